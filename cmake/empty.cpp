@@ -1,0 +1,1 @@
+// Anchor source: the library is assembled from the object libraries of its subfolders.
