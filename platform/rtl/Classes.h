@@ -1,0 +1,38 @@
+#pragma once
+// Root of the class library's persistent objects: assignment between objects and the
+// name path the designer and the streams show.
+#include "platform/rtl/SysUtils.h"
+#include <QString>
+#include <functional>
+
+namespace vel {
+
+class TPersistent;
+
+// An event without arguments beyond its sender.
+using TNotifyEvent = std::function<void(TPersistent *Sender)>;
+
+class TPersistent {
+public:
+    TPersistent() = default;
+    TPersistent(const TPersistent &) = delete;
+    TPersistent &operator=(const TPersistent &) = delete;
+    virtual ~TPersistent() = default;
+
+    // Copies Source into this object; by default asks Source to assign itself to this
+    // object, and raises EConvertError when neither side knows the other.
+    virtual void Assign(TPersistent *Source);
+    virtual QString ClassName() const { return QStringLiteral("TPersistent"); }
+    // "Owner.Name" style path; the class name when the object has no owner.
+    virtual QString GetNamePath() const;
+
+protected:
+    // Assigns this object to Dest; the default raises EConvertError.
+    virtual void AssignTo(TPersistent *Dest);
+    // The object that owns this one in the name path, or none.
+    virtual TPersistent *GetOwner() const { return nullptr; }
+    // Raises "Cannot assign a <Source class> to a <this class>".
+    [[noreturn]] void AssignError(const TPersistent *Source) const;
+};
+
+} // namespace vel
