@@ -1,0 +1,5 @@
+#include <QCoreApplication>
+#include <QString>
+namespace vel {
+QString ApplicationTitle() { return QCoreApplication::applicationName(); }
+}

@@ -1,0 +1,75 @@
+#include "platform/forms/Colors.h"
+#include <array>
+
+namespace vel {
+namespace {
+
+struct ColorName {
+    TColor Color;
+    const char *Name;
+};
+
+constexpr ColorName ColorNames[] = {
+    {clBlack, "clBlack"}, {clMaroon, "clMaroon"}, {clGreen, "clGreen"}, {clOlive, "clOlive"},
+    {clNavy, "clNavy"}, {clPurple, "clPurple"}, {clTeal, "clTeal"}, {clGray, "clGray"},
+    {clSilver, "clSilver"}, {clRed, "clRed"}, {clLime, "clLime"}, {clYellow, "clYellow"},
+    {clBlue, "clBlue"}, {clFuchsia, "clFuchsia"}, {clAqua, "clAqua"}, {clWhite, "clWhite"},
+    {clMoneyGreen, "clMoneyGreen"}, {clSkyBlue, "clSkyBlue"}, {clCream, "clCream"}, {clMedGray, "clMedGray"},
+    {clScrollBar, "clScrollBar"}, {clBackground, "clBackground"}, {clActiveCaption, "clActiveCaption"},
+    {clInactiveCaption, "clInactiveCaption"}, {clMenu, "clMenu"}, {clWindow, "clWindow"},
+    {clWindowFrame, "clWindowFrame"}, {clMenuText, "clMenuText"}, {clWindowText, "clWindowText"},
+    {clCaptionText, "clCaptionText"}, {clActiveBorder, "clActiveBorder"}, {clInactiveBorder, "clInactiveBorder"},
+    {clAppWorkSpace, "clAppWorkSpace"}, {clHighlight, "clHighlight"}, {clHighlightText, "clHighlightText"},
+    {clBtnFace, "clBtnFace"}, {clBtnShadow, "clBtnShadow"}, {clGrayText, "clGrayText"},
+    {clBtnText, "clBtnText"}, {clInactiveCaptionText, "clInactiveCaptionText"},
+    {clBtnHighlight, "clBtnHighlight"}, {cl3DDkShadow, "cl3DDkShadow"}, {cl3DLight, "cl3DLight"},
+    {clInfoText, "clInfoText"}, {clInfoBk, "clInfoBk"}, {clNone, "clNone"}, {clDefault, "clDefault"},
+    // Aliases last, so a number prints with its main name.
+    {clLtGray, "clLtGray"}, {clDkGray, "clDkGray"},
+    {clBtnHighlight, "cl3DHighlight"}, {clBtnShadow, "cl3DShadow"}, {clBtnHighlight, "clBtnHilight"},
+};
+
+// The classic palette behind the system colours.
+constexpr std::array<quint32, 25> SystemPalette{
+    0xC8C8C8, 0x000000, 0x000080, 0x808080, 0xD4D0C8, 0xFFFFFF, 0x000000, 0x000000, 0x000000,
+    0xFFFFFF, 0xD4D0C8, 0xD4D0C8, 0x808080, 0x0A246A, 0xFFFFFF, 0xD4D0C8, 0x808080, 0x808080,
+    0x000000, 0xD4D0C8, 0xFFFFFF, 0x404040, 0xD4D0C8, 0x000000, 0xFFFFE1};
+
+} // namespace
+
+QColor ColorToQColor(TColor color)
+{
+    if (color == clNone)
+        return QColor(Qt::transparent);
+    if (color == clDefault)
+        color = clBtnFace;
+    if (color & clSystemColor) {
+        const int index = color & 0xFF;
+        const quint32 rgb = index < int(SystemPalette.size()) ? SystemPalette[index] : 0;
+        return QColor::fromRgb(QRgb(rgb));
+    }
+    return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
+}
+
+TColor QColorToColor(const QColor &color)
+{
+    return TColor(color.red() | (color.green() << 8) | (color.blue() << 16));
+}
+
+std::optional<TColor> IdentToColor(const QString &ident)
+{
+    for (const ColorName &c : ColorNames)
+        if (ident.compare(QLatin1String(c.Name), Qt::CaseInsensitive) == 0)
+            return c.Color;
+    return std::nullopt;
+}
+
+std::optional<QString> ColorToIdent(TColor color)
+{
+    for (const ColorName &c : ColorNames)
+        if (c.Color == color)
+            return QString::fromLatin1(c.Name);
+    return std::nullopt;
+}
+
+} // namespace vel

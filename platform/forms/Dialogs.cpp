@@ -1,0 +1,311 @@
+#include "platform/forms/Dialogs.h"
+#include "platform/rtl/SysUtils.h"
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace vel {
+
+QString ApplicationTitle(); // Application.cpp
+
+QList<TMsgDlgBtn> TMsgDlgButtons::ToList() const
+{
+    QList<TMsgDlgBtn> list;
+    for (int b = mbYes; b <= mbHelp; ++b)
+        if (Contains(TMsgDlgBtn(b)))
+            list << TMsgDlgBtn(b);
+    return list;
+}
+
+TModalResult ModalResultOf(TMsgDlgBtn button)
+{
+    static constexpr TModalResult results[] = {mrYes, mrNo, mrOk, mrCancel, mrAbort, mrRetry,
+                                               mrIgnore, mrAll, mrNoToAll, mrYesToAll, mrNone};
+    return results[button];
+}
+
+QString ButtonCaption(TMsgDlgBtn button)
+{
+    switch (button) {
+    case mbYes: return QStringLiteral("&Да");
+    case mbNo: return QStringLiteral("&Нет");
+    case mbOK: return QStringLiteral("OK");
+    case mbCancel: return QStringLiteral("Отмена");
+    case mbAbort: return QStringLiteral("&Прервать");
+    case mbRetry: return QStringLiteral("П&овторить");
+    case mbIgnore: return QStringLiteral("П&ропустить");
+    case mbAll: return QStringLiteral("&Все");
+    case mbNoToAll: return QStringLiteral("Н&ет для всех");
+    case mbYesToAll: return QStringLiteral("Д&а для всех");
+    case mbHelp: return QStringLiteral("&Справка");
+    }
+    return {};
+}
+
+QString DialogTypeCaption(TMsgDlgType type)
+{
+    switch (type) {
+    case mtWarning: return QStringLiteral("Предупреждение");
+    case mtError: return QStringLiteral("Ошибка");
+    case mtInformation: return QStringLiteral("Информация");
+    case mtConfirmation: return QStringLiteral("Подтверждение");
+    case mtCustom: break;
+    }
+    return ApplicationTitle();
+}
+
+TMsgDlgBtn DefaultButtonOf(const TMsgDlgButtons &buttons)
+{
+    if (buttons.Contains(mbOK) || buttons.IsEmpty())
+        return mbOK;
+    if (buttons.Contains(mbYes))
+        return mbYes;
+    return buttons.ToList().first();
+}
+
+TDialogService &TDialogService::Instance()
+{
+    static TDialogService service;
+    return service;
+}
+
+void TDialogService::QueueAnswer(TModalResult result, const QString &value)
+{
+    TDialogRecord answer;
+    answer.Result = result;
+    answer.Value = value;
+    answer.Source = TDialogRecord::dsScripted;
+    FAnswers << answer;
+}
+
+const TDialogRecord &TDialogService::LastAsked() const
+{
+    if (FAsked.isEmpty())
+        throw EListError(QStringLiteral("No dialog has been asked"));
+    return FAsked.last();
+}
+
+bool TDialogService::Interactive() const
+{
+    if (FMode != dmAuto)
+        return FMode == dmInteractive;
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return false;
+    const QString platform = QGuiApplication::platformName();
+    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+
+TDialogRecord TDialogService::Ask(const TDialogRequest &request)
+{
+    TDialogRecord record;
+    if (!FAnswers.isEmpty()) {
+        record = FAnswers.takeFirst();
+        if (record.Value.isNull() && request.Kind == TDialogRequest::dkInput)
+            record.Value = request.Value;
+    } else if (Interactive()) {
+        record = AskUser(request);
+    } else {
+        record = DefaultAnswer(request);
+    }
+    record.Request = request;
+    FAsked << record;
+    return record;
+}
+
+TDialogRecord TDialogService::DefaultAnswer(const TDialogRequest &request)
+{
+    TDialogRecord record;
+    record.Source = TDialogRecord::dsDefault;
+    switch (request.Kind) {
+    case TDialogRequest::dkMessage:
+        record.Result = ModalResultOf(request.DefaultButton);
+        break;
+    case TDialogRequest::dkInput:
+        record.Result = mrOk;
+        record.Value = request.Value;
+        break;
+    case TDialogRequest::dkOpenFile:
+    case TDialogRequest::dkSaveFile:
+        // No one to choose a file: as if cancelled.
+        record.Result = mrCancel;
+        break;
+    }
+    return record;
+}
+
+namespace {
+
+// "Text files|*.txt;*.log|All|*.*" -> "Text files (*.txt *.log);;All (*.*)"
+QString QtFilter(const QString &filter)
+{
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList entries;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QString patterns = parts[i + 1];
+        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+        entries << parts[i] + QStringLiteral(" (") + patterns + QLatin1Char(')');
+    }
+    return entries.join(QStringLiteral(";;"));
+}
+
+QMessageBox::Icon IconOf(TMsgDlgType type)
+{
+    switch (type) {
+    case mtWarning: return QMessageBox::Warning;
+    case mtError: return QMessageBox::Critical;
+    case mtInformation: return QMessageBox::Information;
+    case mtConfirmation: return QMessageBox::Question;
+    case mtCustom: break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+TModalResult AskMessage(const TDialogRequest &request)
+{
+    QMessageBox box(IconOf(request.DlgType), request.Caption, request.Text);
+    QList<QPair<QAbstractButton *, TMsgDlgBtn>> buttons;
+    for (TMsgDlgBtn b : request.Buttons.ToList()) {
+        QPushButton *button = box.addButton(ButtonCaption(b), QMessageBox::ActionRole);
+        buttons << qMakePair(button, b);
+        if (b == request.DefaultButton)
+            box.setDefaultButton(button);
+        if (b == mbCancel || (b == mbNo && !request.Buttons.Contains(mbCancel)))
+            box.setEscapeButton(button);
+    }
+    box.exec();
+    for (const auto &[button, b] : buttons)
+        if (box.clickedButton() == button)
+            return ModalResultOf(b);
+    return request.Buttons.Contains(mbCancel) ? mrCancel : mrNone;
+}
+
+} // namespace
+
+TDialogRecord TDialogService::AskUser(const TDialogRequest &request) const
+{
+    TDialogRecord record;
+    record.Source = TDialogRecord::dsUser;
+    switch (request.Kind) {
+    case TDialogRequest::dkMessage:
+        record.Result = AskMessage(request);
+        break;
+    case TDialogRequest::dkInput: {
+        bool ok = false;
+        record.Value = QInputDialog::getText(nullptr, request.Caption, request.Text, QLineEdit::Normal,
+                                             request.Value, &ok);
+        record.Result = ok ? mrOk : mrCancel;
+        break;
+    }
+    case TDialogRequest::dkOpenFile:
+    case TDialogRequest::dkSaveFile: {
+        const QString start = request.Value.isEmpty() ? request.InitialDir
+                                                      : QFileInfo(request.InitialDir, request.Value).filePath();
+        const QString filter = QtFilter(request.Filter);
+        record.Value = request.Kind == TDialogRequest::dkOpenFile
+                           ? QFileDialog::getOpenFileName(nullptr, request.Caption, start, filter)
+                           : QFileDialog::getSaveFileName(nullptr, request.Caption, start, filter);
+        record.Result = record.Value.isEmpty() ? mrCancel : mrOk;
+        break;
+    }
+    }
+    return record;
+}
+
+TModalResult MessageDlgCaption(const QString &caption, const QString &msg, TMsgDlgType type,
+                               const TMsgDlgButtons &buttons, int /*helpCtx*/)
+{
+    TDialogRequest request;
+    request.Caption = caption;
+    request.Text = msg;
+    request.DlgType = type;
+    request.Buttons = buttons.IsEmpty() ? TMsgDlgButtons{mbOK} : buttons;
+    request.DefaultButton = DefaultButtonOf(request.Buttons);
+    return TDialogService::Instance().Ask(request).Result;
+}
+
+TModalResult MessageDlg(const QString &msg, TMsgDlgType type, const TMsgDlgButtons &buttons, int helpCtx)
+{
+    return MessageDlgCaption(DialogTypeCaption(type), msg, type, buttons, helpCtx);
+}
+
+void ShowMessage(const QString &msg)
+{
+    MessageDlgCaption(ApplicationTitle(), msg, mtCustom, {mbOK});
+}
+
+int MessageBox(const QString &text, const QString &caption, int flags)
+{
+    TDialogRequest request;
+    request.Caption = caption;
+    request.Text = text;
+    switch (flags & 0xF) {
+    case MB_OKCANCEL: request.Buttons = {mbOK, mbCancel}; break;
+    case MB_ABORTRETRYIGNORE: request.Buttons = {mbAbort, mbRetry, mbIgnore}; break;
+    case MB_YESNOCANCEL: request.Buttons = {mbYes, mbNo, mbCancel}; break;
+    case MB_YESNO: request.Buttons = {mbYes, mbNo}; break;
+    case MB_RETRYCANCEL: request.Buttons = {mbRetry, mbCancel}; break;
+    default: request.Buttons = {mbOK}; break;
+    }
+    switch (flags & 0xF0) {
+    case MB_ICONHAND: request.DlgType = mtError; break;
+    case MB_ICONQUESTION: request.DlgType = mtConfirmation; break;
+    case MB_ICONEXCLAMATION: request.DlgType = mtWarning; break;
+    case MB_ICONASTERISK: request.DlgType = mtInformation; break;
+    default: request.DlgType = mtCustom; break;
+    }
+    // The box's own button order decides which one is the default.
+    static constexpr TMsgDlgBtn order[6][3] = {{mbOK, mbOK, mbOK},         {mbOK, mbCancel, mbCancel},
+                                               {mbAbort, mbRetry, mbIgnore}, {mbYes, mbNo, mbCancel},
+                                               {mbYes, mbNo, mbNo},          {mbRetry, mbCancel, mbCancel}};
+    const int kind = qMin(flags & 0xF, 5);
+    const int def = qMin((flags & 0xF00) >> 8, 2);
+    request.DefaultButton = order[kind][def];
+    return TDialogService::Instance().Ask(request).Result;
+}
+
+bool InputQuery(const QString &caption, const QString &prompt, QString &value)
+{
+    TDialogRequest request;
+    request.Kind = TDialogRequest::dkInput;
+    request.Caption = caption;
+    request.Text = prompt;
+    request.Buttons = {mbOK, mbCancel};
+    request.Value = value;
+    const TDialogRecord record = TDialogService::Instance().Ask(request);
+    if (record.Result != mrOk)
+        return false;
+    value = record.Value;
+    return true;
+}
+
+QString InputBox(const QString &caption, const QString &prompt, const QString &defaultValue)
+{
+    QString value = defaultValue;
+    return InputQuery(caption, prompt, value) ? value : defaultValue;
+}
+
+bool PromptForFileName(QString &fileName, const QString &filter, const QString &defaultExt, const QString &title,
+                       const QString &initialDir, bool saveDialog)
+{
+    TDialogRequest request;
+    request.Kind = saveDialog ? TDialogRequest::dkSaveFile : TDialogRequest::dkOpenFile;
+    request.Caption = title;
+    request.Value = fileName;
+    request.Filter = filter;
+    request.DefaultExt = defaultExt;
+    request.InitialDir = initialDir;
+    request.Buttons = {mbOK, mbCancel};
+    const TDialogRecord record = TDialogService::Instance().Ask(request);
+    if (record.Result != mrOk || record.Value.isEmpty())
+        return false;
+    fileName = record.Value;
+    if (!defaultExt.isEmpty() && QFileInfo(fileName).suffix().isEmpty())
+        fileName += QLatin1Char('.') + defaultExt;
+    return true;
+}
+
+} // namespace vel
