@@ -1,0 +1,81 @@
+// Rounding and small arithmetic.
+#include "udf/crlclassicudf.h"
+#include <climits>
+#include <cmath>
+#include <cstdint>
+
+namespace {
+
+// 10 to the power n, truncated to a whole number; exact for whole n, where the
+// exponential alone may land just below the power.
+long double Scale(double n)
+{
+    if (n >= 0 && n <= 27 && n == std::trunc(n)) {
+        long double p = 1;
+        for (int i = 0; i < static_cast<int>(n); ++i)
+            p *= 10;
+        return p;
+    }
+    return std::trunc(std::exp(static_cast<long double>(n) * std::log(10.0L)));
+}
+
+} // namespace
+
+extern "C" {
+
+double roundfloat(const double *x, const double *n)
+{
+    const long double p = Scale(*n);
+    // A scale of 0 (negative n) or beyond any double cannot be applied: x stays as it is.
+    if (!(p > 0) || !std::isfinite(p))
+        return *x;
+    const double y = static_cast<double>(*x * p);
+    if (!std::isfinite(y))
+        return *x;
+    constexpr long double half = 0.5000001L;
+    // Kept in extended precision rather than a 64-bit integer: from 2^63 on y is whole
+    // already and the conversion would be undefined.
+    const long double k = y >= 0 ? std::trunc(y + half) : std::trunc(y - half);
+    return static_cast<double>(k / p);
+}
+
+double doubleabs(const double *x)
+{
+    return std::fabs(*x);
+}
+
+int integerabs(const int *x)
+{
+    // The smallest integer has no positive partner and stays as it is.
+    if (*x == INT_MIN)
+        return INT_MIN;
+    return *x < 0 ? -*x : *x;
+}
+
+int truncate(const double *x)
+{
+    if (!std::isfinite(*x))
+        return 0;
+    // The low 32 bits of the integer part, also where it does not fit in 64 bits.
+    double low = std::fmod(std::trunc(*x), 4294967296.0);
+    if (low < 0)
+        low += 4294967296.0;
+    return static_cast<int>(static_cast<std::uint32_t>(low));
+}
+
+double doubleplus(const double *x)
+{
+    return *x >= 0 ? *x : 0;
+}
+
+double doublesqr(const double *x)
+{
+    return *x * *x;
+}
+
+double doublesqrt(const double *x)
+{
+    return std::sqrt(*x);
+}
+
+} // extern "C"
