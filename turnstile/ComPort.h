@@ -1,0 +1,88 @@
+#pragma once
+// The serial port component and its data packets, on QSerialPort. A packet cuts the
+// received byte stream into texts between a start string and a stop string.
+#include "platform/rtl/SysUtils.h"
+#include <QByteArray>
+#include <QObject>
+#include <QSerialPort>
+#include <functional>
+#include <vector>
+
+namespace vel {
+
+VEL_DECLARE_EXCEPTION(EComPort, Exception)
+
+class TComPort;
+
+class TComDataPacket {
+public:
+    TComDataPacket(QByteArray startString, QByteArray stopString, int maxSize = 1024);
+    ~TComDataPacket();
+
+    const QByteArray &StartString() const { return FStart; }
+    const QByteArray &StopString() const { return FStop; }
+    int MaxBufferSize() const { return FMaxSize; }
+    void SetMaxBufferSize(int n) { FMaxSize = n; }
+
+    TComPort *ComPort() const { return FPort; }
+    void SetComPort(TComPort *port);
+
+    // A packet's text, without the start and stop strings.
+    std::function<void(const QByteArray &packet)> OnPacket;
+    // Data dropped: a packet over MaxBufferSize, or one cut short by a new start string.
+    std::function<void(const QByteArray &dropped, bool overflow)> OnDiscard;
+
+    // Bytes as the port delivers them.
+    void Feed(const QByteArray &bytes);
+    void Reset();
+
+private:
+    QByteArray FStart;
+    QByteArray FStop;
+    int FMaxSize;
+    QByteArray FBuffer;
+    bool FInPacket = false;
+    TComPort *FPort = nullptr;
+};
+
+class TComPort : public QObject {
+    Q_OBJECT
+    friend class TComDataPacket;
+
+public:
+    explicit TComPort(QObject *owner = nullptr);
+    ~TComPort() override;
+
+    QString Port() const { return FPort.portName(); }
+    void SetPort(const QString &name);
+    qint32 BaudRate = 9600;
+    QSerialPort::DataBits DataBits = QSerialPort::Data8;
+    QSerialPort::Parity Parity = QSerialPort::NoParity;
+    QSerialPort::StopBits StopBits = QSerialPort::OneStop;
+    QSerialPort::FlowControl FlowControl = QSerialPort::NoFlowControl;
+    bool DTR = false;
+    bool RTS = false;
+
+    // Called for every port error with a number other than 0. Without a handler the
+    // operation that failed raises EComPort; a handler may raise to abandon it.
+    std::function<void(int errorNumber, const QString &text)> OnException;
+
+    void Open();
+    void Close();
+    bool Connected() const { return FPort.isOpen(); }
+    void WriteStr(const QByteArray &bytes);
+
+    void AttachPacket(TComDataPacket *packet);
+    void DetachPacket(TComDataPacket *packet);
+
+private:
+    void RaiseError(int number, const QString &text);
+    void DataArrived();
+    void AsyncError(QSerialPort::SerialPortError error);
+
+    QSerialPort FPort;
+    std::vector<TComDataPacket *> FPackets;
+    bool FInOperation = false;
+};
+
+} // namespace vel

@@ -1,0 +1,105 @@
+#pragma once
+// The device connector: owns the link to the turnstile controllers, on one serial port or
+// as a line-mode TCP server; turns every controller line into normalised event lines
+// (OnGetData) and sends the frames the driver and the desk ask for.
+#include "turnstile/Clock.h"
+#include "turnstile/ComPort.h"
+#include "turnstile/WSocketServer.h"
+#include <QObject>
+#include <QPointer>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace vel {
+
+enum class TConnectorType { velEmpty, velComPort, velNet };
+
+using TLogEvent = std::function<void(QObject *Sender, const QString &Str)>;
+
+// One controller device seen by the connector.
+struct TDeviceInfo {
+    QString IP;
+    QString Device;
+    QString DeviceType;
+    QDateTime LastPing;
+    int DisplayLine = -1; // -1 not yet known, 0 no display, else the width
+};
+
+class TDeviceConnector : public QObject {
+    Q_OBJECT
+public:
+    // Longest controller line, on TCP and on the serial port.
+    static constexpr int LineLimit = 160;
+    static constexpr int SupervisionInterval = 12000;
+    static constexpr int SilentSeconds = 10;
+
+    explicit TDeviceConnector(QObject *owner = nullptr, Clock *clock = nullptr, bool designing = false);
+    ~TDeviceConnector() override;
+
+    TComPort *ComPort() const { return FComport; }
+    void SetComPort(TComPort *port);
+    TWSocketServer *WSocketServer() const { return FWSocketServer; }
+    void SetWSocketServer(TWSocketServer *server);
+    TConnectorType ConnectorType() const { return FConnectorType; }
+    void SetConnectorType(TConnectorType type) { FConnectorType = type; }
+
+    TLogEvent OnError;
+    TLogEvent OnLog;
+    TLogEvent OnGetData;
+
+    // Reading opens the link as a side effect.
+    bool IsConnected();
+    void SetIsConnected(bool value);
+
+    void GetCommand(const QString &AMess);
+    QString SendCommand(const QString &AMess);
+    void SendDirectCommand(const QString &IP, const QString &AMess);
+    void CloseAll();
+
+    // A controller line (start character included) that arrived from IP.
+    void NormalizeIncomingLine(const QString &line, const QString &IP);
+
+    const std::vector<std::unique_ptr<TDeviceInfo>> &DeviceArray() const { return FDeviceArray; }
+    const TDeviceInfo *FindDeviceInfo(const QString &IP, const QString &Device) const;
+    bool SupervisionRunning() const { return FSoketTime && FSoketTime->Enabled(); }
+
+private:
+    void Log(const QString &text) const;
+    void Error(const QString &text) const;
+    TDeviceInfo &TouchDevice(const QString &IP, const QString &Device);
+    void RaiseBuilt(const QString &IP, const QString &Device, const QString &code);
+    void SendFrame(const QString &IP, const QString &frame, bool direct);
+    TTcpSrvClient *ClientOf(const QString &IP) const;
+    void SendDisplay(const QString &command, const QString &IP, const QString &Device);
+    bool DroppedAsCorrupt(const QString &line, const QString &IP) const;
+
+    void ComException(int errorNumber, const QString &text);
+    void OnComData(QChar start, const QByteArray &packet);
+    void OnComDiscard(const QByteArray &dropped, bool overflow);
+
+    void WS_BgException(TWSocketServer *server, const QString &message, bool &canClose);
+    void WS_ClientConnect(TWSocketServer *server, TTcpSrvClient *client, int error);
+    void WS_ClientDisconnect(TWSocketServer *server, TTcpSrvClient *client, int error);
+    void WS_ClientRefused(TWSocketServer *server, const QString &peer);
+    void WS_DataSent(TWSocketServer *server, int error);
+    void WS_SessionClosed(TWSocketServer *server, int error);
+    void ClientDataAvailable(TTcpSrvClient *client, const QByteArray &line);
+    void ClientLineLimitExceeded(TTcpSrvClient *client, qsizetype count);
+    void ClientBgException(TTcpSrvClient *client, const QString &className, const QString &message, bool &canClose);
+    void ProcessData(TTcpSrvClient *client);
+    void SupervisionTick();
+    void InstallServerHandlers(TWSocketServer *server, bool install);
+
+    Clock &FClock;
+    bool FDesigning;
+    TConnectorType FConnectorType = TConnectorType::velEmpty;
+    QPointer<TWSocketServer> FWSocketServer;
+    std::unique_ptr<TClockTimer> FSoketTime;
+    std::vector<std::unique_ptr<TDeviceInfo>> FDeviceArray;
+    std::unique_ptr<TComDataPacket> ComDataPacket1;
+    std::unique_ptr<TComDataPacket> ComDataPacket2;
+    QPointer<TComPort> FComport;
+};
+
+} // namespace vel

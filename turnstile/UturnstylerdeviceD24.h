@@ -1,0 +1,174 @@
+#pragma once
+// The turnstile driver: one pending request per device and card read, decisions through
+// OnCheckSQL, open / refuse / display commands through the connector, status reports
+// through OnCheckStatus and the monitor link, and ping supervision of the controllers.
+#include "turnstile/Clock.h"
+#include "turnstile/MonitorLink.h"
+#include "turnstile/MonitorSockets.h"
+#include "turnstile/UConnector.h"
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QTime>
+#include <QVariant>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace vel {
+
+// Role in the monitor link.
+enum class TConState { velNone, velServer, VelClient };
+
+using TPicture = QImage;
+
+using TCheckStatusDevice = std::function<void(QObject *Sender, const QVariant &AName, const QVariant &IP,
+                                              const QVariant &Device, const QVariant &DeviceType,
+                                              const QVariant &Cardnumber, const QVariant &Status1,
+                                              const QVariant &Status2)>;
+using TCheckSQLDevice = std::function<void(QObject *Sender, const QVariant &IP, const QVariant &Device,
+                                           const QVariant &DeviceType, const QVariant &Cardnumber,
+                                           const QVariant &Status, TPicture *Img, const QVariant &AIndex,
+                                           QVariant &Mess, QVariant &AResult)>;
+using TGetImg = std::function<void(QObject *Sender, const QString &Device, TPicture *Img)>;
+
+// One pending request.
+struct TRFidInfo {
+    QString IP;
+    QString DeviceType;
+    QString CardNumber;
+    QString Device;
+    QString Status;
+    QString StatusHard;
+    QTime Starttime;
+    std::shared_ptr<TPicture> Img;
+    int sys = 0;
+    QString InfoMess;
+    QString Command;
+    QString CommandAdd;
+    QString CRC;
+    bool Finish = false;
+    QTime CRCtime;
+};
+
+// One controller device heard pinging.
+struct TDevicelist {
+    QString IP;
+    QString Device;
+    QString DeviceType;
+    QTime Pingtime;
+};
+
+class TTurnStylerDeviceD24 : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int StackInterval = 10;
+    static constexpr int PingInterval = 2000;
+
+    explicit TTurnStylerDeviceD24(QObject *owner = nullptr, Clock *clock = nullptr, bool designing = false);
+    ~TTurnStylerDeviceD24() override;
+
+    // Published properties.
+    int pingdelay = 15;
+    bool CheckET = false;
+    int RelayOpen = 1;
+    int RelayClose = 0;
+    int RelayOpenDoor = 3;
+    int RelayCloseDoor = 0;
+    int TimeDelayOpen = 2;
+    int TimeOut = 5;
+    TLogEvent OnLog;
+    TLogEvent OnError;
+    TCheckStatusDevice OnCheckStatus;
+    TCheckSQLDevice OnCheckSQL;
+    TGetImg OnGetImg;
+
+    std::vector<std::unique_ptr<TDevicelist>> &DeviceList() { return FDeviceList; }
+    TDeviceConnector *Connector() const { return FConnector; }
+    void SetConnector(TDeviceConnector *connector);
+    QString Server() const { return FServer; }
+    void SetServer(const QString &address);
+    int Port() const { return Fport; }
+    void SetPort(int port);
+    TConState RemoutDevice() const { return FRemoutDevice; }
+    void SetRemoutDevice(TConState role);
+    // Where the monitor server listens and who may connect to it.
+    QString MonitorAddress() const;
+    void SetMonitorAddress(const QString &address);
+    void SetMonitorAllowedPeers(const QStringList &entries);
+
+    // Requests in list order.
+    int RequestCount() const { return int(StackArray.size()); }
+    TRFidInfo &Request(int i); // raises EListError for an index out of range
+    bool StackRunning() const { return StackTime && StackTime->Enabled(); }
+    quint16 MonitorListeningPort() const;
+
+    void p_hw_ProtocolIn(const QString &AMess);
+    QString p_hw_CheckStatus(const QString &IP, const QString &Device, const QString &DeviceType,
+                             const QString &Cardnumber, const QString &Status);
+    int p_hw_FindDevice(const QString &IP, const QString &Device) const;
+    int p_hw_FindIP(const QString &IP) const;
+    int p_hw_FindDeviceByRelay(const QString &IP, const QString &Device, const QString &DeviceType,
+                               const QString &Relay);
+    void p_hw_manual(const QString &IP, const QString &Device, const QString &Status);
+    bool p_hw_SendComCommand(int i, int yesnot);
+    int p_hw_SQLCheck(int i, int AIndex);
+    bool p_hw_relay(const QString &IP, const QString &Device, const QString &Relay, int yesnot);
+    bool p_hw_CheckStatusAll();
+    // One pass of the request state machine.
+    void p_hw_CallStackArray();
+    bool Connected();
+    void SetTimerInterval(int AValue);
+    void SendToMonitor(const QString &AMess);
+
+    void DevicePing(const QString &IP, const QString &Device, const QString &DeviceType);
+    void UpdatePing(const QString &IP, const QString &Device);
+    int DevicePingFind(const QString &IP, const QString &Device) const;
+    void DevicePingTime();
+
+private:
+    void Log(const QString &text);
+    void Error(const QString &text);
+    void OnConnectorData(QObject *sender, const QString &line);
+    void ShowinternalStatus(const QString &AName, const QString &IP, const QString &Device,
+                            const QString &DeviceType, const QString &Cardnumber, const QString &Status1,
+                            const QString &Status2, bool toMonitor = true);
+    void ReportRequest(const QString &AName, const TRFidInfo &r);
+    bool PortReady();
+    void ReportPortFailure();
+    void ProtocolInDollar(const QString &AMess);
+    void ProtocolInHash(const QString &AMess);
+    void SetRequestStatus(const QString &IP, const QString &Device, const QString &status);
+    TRFidInfo &AppendRequest(const QString &IP, const QString &Device, const QString &DeviceType,
+                             const QString &Cardnumber);
+    bool p_hw_checktimeout(int i, int seconds) const;
+    // State machine: the action of one request; true when the request is to be freed.
+    bool StepRequest(int i);
+    void StepOpen(TRFidInfo &r, int i);
+    void RepeatCommand(int i);
+    void FreeRequest(int i);
+    void Guarded(const std::function<void()> &work);
+
+    // Monitor link.
+    void ServerRead(const QString &peer, const QByteArray &block);
+    void ClientRead(const QByteArray &block);
+    bool ClientSocketError(int number);
+    void DeliverMonitorStatus(const std::array<QString, 7> &f);
+
+    Clock &FClock;
+    bool FDesigning;
+    std::unique_ptr<TClockTimer> StackTime;
+    std::unique_ptr<TClockTimer> PingTimer;
+    std::unique_ptr<TServerSocket> DeviceServer;
+    std::unique_ptr<TClientSocket> DeviceClient;
+    std::vector<std::unique_ptr<TRFidInfo>> StackArray;
+    bool IDBusy = false;
+    int Fport = 0;
+    QString FServer;
+    TConState FRemoutDevice = TConState::velNone;
+    std::vector<std::unique_ptr<TDevicelist>> FDeviceList;
+    QPointer<TDeviceConnector> FConnector;
+    TMonitorReader FMonitorReader;
+};
+
+} // namespace vel
