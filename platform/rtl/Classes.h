@@ -8,9 +8,11 @@
 namespace vel {
 
 class TPersistent;
-
-// An event without arguments beyond its sender.
-using TNotifyEvent = std::function<void(TPersistent *Sender)>;
+class TMetaClass;  // class record with the published properties (platform/vcl/TypInfo.h)
+class TFiler;      // component stream reader or writer (platform/vcl/Filer.h)
+// TNotifyEvent and the other event types live with the component model
+// (platform/vcl/Events.h): method pointers there have identity, so handlers
+// can be compared, chained and restored.
 
 class TPersistent {
 public:
@@ -25,6 +27,10 @@ public:
     virtual QString ClassName() const { return QStringLiteral("TPersistent"); }
     // "Owner.Name" style path; the class name when the object has no owner.
     virtual QString GetNamePath() const;
+    // The class record of published classes; nullptr for the others.
+    virtual const TMetaClass *ClassType() const { return nullptr; }
+    // Properties a class stores in streams beyond its published ones.
+    virtual void DefineProperties(TFiler *Filer) {}
 
 protected:
     // Assigns this object to Dest; the default raises EConvertError.

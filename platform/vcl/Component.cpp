@@ -1,0 +1,313 @@
+#include "platform/vcl/Component.h"
+#include "platform/vcl/Filer.h"
+
+namespace vel {
+
+std::shared_ptr<const TMetaClass> TakePendingRunTimeClass(); // TypInfo.cpp
+
+TClass ActualClass(const TComponent *component, TClass staticClass)
+{
+    const auto &runTime = component->RunTimeClass();
+    return runTime ? runTime.get() : staticClass;
+}
+
+VEL_PUBLISHED(TComponent)
+{
+    p.Meta().SetComponentClass(true);
+    p.Property("Name", &TComponent::Name, &TComponent::SetName).Stored(false);
+    p.Property("Tag", &TComponent::Tag, &TComponent::SetTag).Default(0);
+}
+
+bool IsValidIdent(const QString &Ident)
+{
+    if (Ident.isEmpty())
+        return false;
+    const auto alpha = [](QChar c) {
+        return (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+               c == QLatin1Char('_');
+    };
+    if (!alpha(Ident[0]))
+        return false;
+    for (QChar c : Ident)
+        if (!alpha(c) && !(c >= QLatin1Char('0') && c <= QLatin1Char('9')))
+            return false;
+    return true;
+}
+
+TComponent::TComponent(TComponent *AOwner) : FRunTimeClass(TakePendingRunTimeClass())
+{
+    if (AOwner)
+        AOwner->InsertComponent(this);
+}
+
+TComponent::~TComponent()
+{
+    Destroying();
+    RemoveFreeNotifications();
+    DestroyComponents();
+    if (FOwner)
+        FOwner->RemoveComponent(this);
+}
+
+void TComponent::Free()
+{
+    BeforeDestruction();
+    delete this;
+}
+
+void TComponent::BeforeDestruction()
+{
+    Destroying();
+}
+
+void TComponent::Destroying()
+{
+    if (FComponentState.Contains(csDestroying))
+        return;
+    FComponentState.Include(csDestroying);
+    for (TComponent *c : FComponents)
+        c->Destroying();
+}
+
+void TComponent::DestroyComponents()
+{
+    while (!FComponents.isEmpty()) {
+        TComponent *instance = FComponents.last();
+        if (instance->FComponentState.Contains(csFreeNotification) ||
+            (FComponentState.Contains(csDesigning) && FComponentState.Contains(csInline)))
+            RemoveComponent(instance);
+        else
+            Remove(instance);
+        instance->Free();
+    }
+}
+
+TComponent *TComponent::Components(int Index) const
+{
+    if (Index < 0 || Index >= FComponents.size())
+        throw EListError(QStringLiteral("List index out of bounds (%1)").arg(Index));
+    return FComponents[Index];
+}
+
+int TComponent::ComponentIndex() const
+{
+    return FOwner ? int(FOwner->FComponents.indexOf(this)) : -1;
+}
+
+void TComponent::SetComponentIndex(int Value)
+{
+    if (!FOwner)
+        return;
+    QList<TComponent *> &list = FOwner->FComponents;
+    const qsizetype current = list.indexOf(this);
+    if (current < 0)
+        return;
+    const int count = int(list.size());
+    if (Value < 0)
+        Value = 0;
+    if (Value >= count)
+        Value = count - 1;
+    if (Value != current)
+        list.move(current, Value);
+}
+
+TComponent *TComponent::FindComponent(const QString &AName) const
+{
+    if (AName.isEmpty())
+        return nullptr;
+    for (TComponent *c : FComponents)
+        if (c->FName.compare(AName, Qt::CaseInsensitive) == 0)
+            return c;
+    return nullptr;
+}
+
+void TComponent::SetName(const QString &NewName)
+{
+    if (FName == NewName)
+        return;
+    if (!NewName.isEmpty() && !IsValidIdent(NewName))
+        throw EComponentError(QStringLiteral("'%1' is not a valid component name").arg(NewName));
+    if (FOwner)
+        FOwner->ValidateRename(this, FName, NewName);
+    else
+        ValidateRename(nullptr, FName, NewName);
+    ChangeName(NewName);
+}
+
+void TComponent::ChangeName(const QString &NewName)
+{
+    FName = NewName;
+    setObjectName(NewName);
+}
+
+void TComponent::ValidateRename(TComponent *AComponent, const QString &CurName, const QString &NewName)
+{
+    if (AComponent && CurName.compare(NewName, Qt::CaseInsensitive) != 0 && AComponent->FOwner == this &&
+        FindComponent(NewName))
+        throw EComponentError(QStringLiteral("A component named %1 already exists").arg(NewName));
+    if (FComponentState.Contains(csDesigning) && FOwner)
+        FOwner->ValidateRename(AComponent, CurName, NewName);
+}
+
+void TComponent::ValidateContainer(TComponent *AComponent)
+{
+    AComponent->ValidateInsert(this);
+}
+
+void TComponent::SetSubComponent(bool Value)
+{
+    if (Value)
+        FComponentStyle.Include(csSubComponent);
+    else
+        FComponentStyle.Exclude(csSubComponent);
+}
+
+void TComponent::Insert(TComponent *AComponent)
+{
+    FComponents.append(AComponent);
+    AComponent->FOwner = this;
+    AComponent->setParent(this);
+}
+
+void TComponent::Remove(TComponent *AComponent)
+{
+    FComponents.removeOne(AComponent);
+    AComponent->FOwner = nullptr;
+    AComponent->setParent(nullptr);
+}
+
+void TComponent::InsertComponent(TComponent *AComponent)
+{
+    if (!AComponent)
+        return;
+    if (AComponent->FOwner)
+        AComponent->FOwner->RemoveComponent(AComponent);
+    AComponent->ValidateContainer(this);
+    ValidateRename(AComponent, QString(), AComponent->FName);
+    Insert(AComponent);
+    if (FComponentState.Contains(csDesigning))
+        AComponent->SetDesigning(true);
+    Notification(AComponent, opInsert);
+}
+
+void TComponent::RemoveComponent(TComponent *AComponent)
+{
+    if (!AComponent || AComponent->FOwner != this)
+        return;
+    ValidateRename(AComponent, AComponent->FName, QString());
+    Notification(AComponent, opRemove);
+    Remove(AComponent);
+}
+
+void TComponent::FreeNotification(TComponent *AComponent)
+{
+    if (!AComponent || AComponent == this)
+        return;
+    if (!FOwner || AComponent->FOwner != FOwner) {
+        if (!FFreeNotifies.contains(AComponent)) {
+            FFreeNotifies.append(AComponent);
+            AComponent->FreeNotification(this);
+        }
+    }
+    FComponentState.Include(csFreeNotification);
+}
+
+void TComponent::RemoveFreeNotification(TComponent *AComponent)
+{
+    if (!AComponent)
+        return;
+    RemoveNotification(AComponent);
+    AComponent->RemoveNotification(this);
+}
+
+void TComponent::RemoveNotification(TComponent *AComponent)
+{
+    FFreeNotifies.removeOne(AComponent);
+}
+
+void TComponent::RemoveFreeNotifications()
+{
+    // A notified component may add or remove notifications (or free others) while
+    // it is told: take one at a time and look at the list again.
+    while (!FFreeNotifies.isEmpty()) {
+        TComponent *other = FFreeNotifies.takeLast();
+        other->RemoveNotification(this);
+        other->Notification(this, opRemove);
+    }
+}
+
+void TComponent::Notification(TComponent *AComponent, TOperation Operation)
+{
+    if (Operation == opRemove && AComponent)
+        RemoveFreeNotification(AComponent);
+    qsizetype i = FComponents.size() - 1;
+    while (i >= 0) {
+        FComponents[i]->Notification(AComponent, Operation);
+        --i;
+        if (i >= FComponents.size())
+            i = FComponents.size() - 1;
+    }
+}
+
+void NotifyComponent(TComponent *Target, TComponent *AComponent, TOperation Operation)
+{
+    Target->Notification(AComponent, Operation);
+}
+
+void TComponent::GetChildren(const TGetChildProc &, TComponent *)
+{
+}
+
+void TComponent::ReadState(TReader *Reader)
+{
+    Reader->ReadData(this);
+}
+
+void TComponent::WriteState(TWriter *Writer)
+{
+    Writer->WriteData(this);
+}
+
+void TComponent::Loaded()
+{
+    FComponentState.Exclude(csLoading);
+}
+
+void TComponent::SetDesigning(bool Value, bool SetChildren)
+{
+    if (Value)
+        FComponentState.Include(csDesigning);
+    else
+        FComponentState.Exclude(csDesigning);
+    if (SetChildren)
+        for (TComponent *c : FComponents)
+            c->SetDesigning(Value);
+}
+
+void TComponent::SetAncestor(bool Value)
+{
+    if (Value)
+        FComponentState.Include(csAncestor);
+    else
+        FComponentState.Exclude(csAncestor);
+    for (TComponent *c : FComponents)
+        c->SetAncestor(Value);
+}
+
+void TComponent::SetInline(bool Value)
+{
+    if (Value)
+        FComponentState.Include(csInline);
+    else
+        FComponentState.Exclude(csInline);
+}
+
+void TComponent::SetDesignInstance(bool Value)
+{
+    if (Value)
+        FComponentState.Include(csDesignInstance);
+    else
+        FComponentState.Exclude(csDesignInstance);
+}
+
+} // namespace vel

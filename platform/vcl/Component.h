@@ -1,0 +1,131 @@
+#pragma once
+// TComponent: a named object with an owner that frees it, the ordered list of
+// the components it owns, its state, free notification, and the hooks the
+// stream reader and writer call. The owner is also the QObject parent, so Qt
+// tools and guarded pointers see the same tree.
+#include "platform/vcl/Events.h"
+#include <QObject>
+
+namespace vel {
+
+class TFiler;
+class TReader;
+class TWriter;
+
+VEL_ENUM(TComponentStateFlag, csLoading, csReading, csWriting, csDestroying, csDesigning, csAncestor,
+         csUpdating, csFixups, csFreeNotification, csInline, csDesignInstance)
+VEL_SET(TComponentState, TComponentStateFlag)
+VEL_ENUM(TComponentStyleFlag, csInheritable, csCheckPropAvail, csSubComponent, csTransient)
+VEL_SET(TComponentStyle, TComponentStyleFlag)
+VEL_ENUM(TOperation, opInsert, opRemove)
+
+// Receives the children GetChildren lists.
+using TGetChildProc = std::function<void(TComponent *Child)>;
+
+class TComponent : public QObject, public TPersistent {
+    VEL_CLASS(TComponent, TPersistent)
+
+public:
+    explicit TComponent(TComponent *AOwner);
+    ~TComponent() override;
+
+    // Frees the component the way the class library does: marks it destroying
+    // while the whole object still exists, then deletes it. Prefer this to delete.
+    void Free();
+    // csDestroying on this component and everything it owns; called by Free.
+    virtual void BeforeDestruction();
+    void Destroying();
+    void DestroyComponents();
+
+    const QString &Name() const { return FName; }
+    virtual void SetName(const QString &NewName);
+    TComponent *Owner() const { return FOwner; }
+    int ComponentCount() const { return int(FComponents.size()); }
+    TComponent *Components(int Index) const;
+    const QList<TComponent *> &ComponentList() const { return FComponents; }
+    int ComponentIndex() const;
+    void SetComponentIndex(int Value);
+    // Case-insensitive; nullptr when no owned component has that name.
+    TComponent *FindComponent(const QString &AName) const;
+
+    TComponentState ComponentState() const { return FComponentState; }
+    TComponentStyle ComponentStyle() const { return FComponentStyle; }
+    void SetSubComponent(bool Value);
+    qint32 Tag() const { return FTag; }
+    void SetTag(qint32 Value) { FTag = Value; }
+
+    void InsertComponent(TComponent *AComponent);
+    void RemoveComponent(TComponent *AComponent);
+
+    // AComponent is told (Notification opRemove) when this component is freed,
+    // and this one when AComponent is freed.
+    void FreeNotification(TComponent *AComponent);
+    void RemoveFreeNotification(TComponent *AComponent);
+
+    QString GetNamePath() const override { return FName; }
+    TPersistent *GetOwner() const override { return FOwner; }
+
+    // Streaming hooks (the visual layer gives controls their parents).
+    virtual void GetChildren(const TGetChildProc &Proc, TComponent *Root);
+    virtual TComponent *GetChildOwner() { return nullptr; }
+    virtual TComponent *GetChildParent() { return this; }
+    virtual bool HasParent() const { return false; }
+    virtual TComponent *GetParentComponent() const { return nullptr; }
+    virtual void SetParentComponent(TComponent *Value) {}
+    virtual void SetChildOrder(TComponent *Child, int Order) {}
+    virtual void ReadState(TReader *Reader);
+    virtual void WriteState(TWriter *Writer);
+    virtual void Loaded();
+    virtual void Updating() { FComponentState.Include(csUpdating); }
+    virtual void Updated() { FComponentState.Exclude(csUpdating); }
+
+    void SetDesigning(bool Value, bool SetChildren = true);
+    void SetAncestor(bool Value);
+    void SetInline(bool Value);
+    void SetDesignInstance(bool Value);
+
+    // Raised by SetName and by readers; names use the class library's texts.
+    virtual void ValidateRename(TComponent *AComponent, const QString &CurName, const QString &NewName);
+    virtual void ValidateInsert(TComponent *AComponent) {}
+    virtual void ValidateContainer(TComponent *AComponent);
+
+    // The run-time class this component was made from, if any (run-time form classes).
+    const std::shared_ptr<const TMetaClass> &RunTimeClass() const { return FRunTimeClass; }
+
+protected:
+    virtual void Notification(TComponent *AComponent, TOperation Operation);
+    virtual void Loading() {}
+    void ChangeName(const QString &NewName);
+    void SetComponentState(TComponentState Value) { FComponentState = Value; }
+    void IncludeState(TComponentStateFlag f) { FComponentState.Include(f); }
+    void ExcludeState(TComponentStateFlag f) { FComponentState.Exclude(f); }
+    void SetComponentStyle(TComponentStyle Value) { FComponentStyle = Value; }
+
+private:
+    friend class TReader;
+    friend class TWriter;
+    friend class TMetaClass;
+    friend void NotifyComponent(TComponent *Target, TComponent *AComponent, TOperation Operation);
+
+    void Insert(TComponent *AComponent);
+    void Remove(TComponent *AComponent);
+    void RemoveNotification(TComponent *AComponent);
+    void RemoveFreeNotifications();
+
+    QString FName;
+    TComponent *FOwner = nullptr;
+    QList<TComponent *> FComponents;
+    QList<TComponent *> FFreeNotifies;
+    TComponentState FComponentState;
+    TComponentStyle FComponentStyle{csInheritable};
+    qint32 FTag = 0;
+    std::shared_ptr<const TMetaClass> FRunTimeClass;
+};
+
+// Calls AComponent's owner-side Notification from outside the class (readers).
+void NotifyComponent(TComponent *Target, TComponent *AComponent, TOperation Operation);
+
+// True for a name the class library accepts as an identifier.
+bool IsValidIdent(const QString &Ident);
+
+} // namespace vel

@@ -1,0 +1,199 @@
+#pragma once
+// Event types and the handlers a method pointer can call: native member
+// functions, closures, and handlers that exist only as a name. An event is
+// raised with typed arguments; the handler receives a frame of argument
+// addresses, so a script handler can convert every argument to a value and
+// write back var parameters, while a native handler gets its typed arguments.
+//
+//   VEL_EVENT(TCloseEvent, void(TObject *Sender, TCloseAction &Action))
+//   TCloseEvent::Call(FOnClose, this, action);          // raise
+//   form->OnClose = TCloseEvent::Bind<&TForm1::FormClose>(form);
+#include "platform/vcl/Published.h"
+#include <QByteArray>
+#include <utility>
+
+namespace vel {
+
+namespace detail {
+
+// Parameter names from the stringified signature "void(TObject *Sender, Word &Key)".
+QStringList ParamNamesOf(const char *signature);
+[[noreturn]] void RaiseSignatureMismatch(const TEventFrame &frame, const std::type_info &expected);
+[[noreturn]] void RaiseWrongHandlerObject(const TObject *data);
+const TTypeInfo *MakeMethodTypeInfo(const TEventTypeInfo *event);
+
+template <typename A> decltype(auto) ArgAt(void *p)
+{
+    return static_cast<A>(*static_cast<std::remove_cvref_t<A> *>(p));
+}
+
+template <typename A> constexpr quint8 ParamFlagsOf()
+{
+    if constexpr (std::is_lvalue_reference_v<A>)
+        return std::is_const_v<std::remove_reference_t<A>> ? quint8(pfConst) : quint8(pfVar);
+    return 0;
+}
+
+template <typename Sig> struct SignatureTraits;
+template <typename R, typename... A> struct SignatureTraits<R(A...)> {
+    using Result = R;
+    static constexpr size_t Arity = sizeof...(A);
+
+    template <typename F, size_t... I> static void Apply(F &&f, TEventFrame &frame, std::index_sequence<I...>)
+    {
+        if constexpr (std::is_void_v<R>)
+            std::forward<F>(f)(ArgAt<A>(frame.Args[I])...);
+        else
+            *static_cast<R *>(frame.Result) = std::forward<F>(f)(ArgAt<A>(frame.Args[I])...);
+    }
+    template <typename F> static void Apply(F &&f, TEventFrame &frame)
+    {
+        Apply(std::forward<F>(f), frame, std::index_sequence_for<A...>{});
+    }
+};
+
+template <typename M> struct MemberTraits;
+template <typename C, typename R, typename... A> struct MemberTraits<R (C::*)(A...)> {
+    using Class = C;
+    using Signature = R(A...);
+};
+template <typename C, typename R, typename... A> struct MemberTraits<R (C::*)(A...) const> {
+    using Class = C;
+    using Signature = R(A...);
+};
+
+inline void CheckFrame(const TEventFrame &frame, const std::type_info &expected)
+{
+    if (!frame.Type || frame.Type->Signature != std::type_index(expected))
+        RaiseSignatureMismatch(frame, expected);
+}
+
+} // namespace detail
+
+// A published member function as method code; one static instance per member.
+template <auto Member> class TNativeMethodCode final : public TMethodCode {
+    using Traits = detail::MemberTraits<decltype(Member)>;
+    using Class = typename Traits::Class;
+    using Signature = typename Traits::Signature;
+
+public:
+    void Invoke(TObject *Data, TEventFrame &Frame) const override
+    {
+        detail::CheckFrame(Frame, typeid(Signature));
+        auto *object = dynamic_cast<Class *>(Data);
+        if (!object)
+            detail::RaiseWrongHandlerObject(Data);
+        detail::SignatureTraits<Signature>::Apply(
+            [object](auto &&...args) -> decltype(auto) { return (object->*Member)(std::forward<decltype(args)>(args)...); },
+            Frame);
+    }
+
+    static std::shared_ptr<const TMethodCode> Instance()
+    {
+        static const TNativeMethodCode code;
+        return std::shared_ptr<const TMethodCode>(std::shared_ptr<const TMethodCode>(), &code);
+    }
+};
+
+// A closure as method code; each one made is a handler of its own.
+template <typename Sig> class TFunctionMethodCode final : public TMethodCode {
+public:
+    explicit TFunctionMethodCode(std::function<Sig> f) : FFunction(std::move(f)) {}
+    void Invoke(TObject *, TEventFrame &Frame) const override
+    {
+        detail::CheckFrame(Frame, typeid(Sig));
+        detail::SignatureTraits<Sig>::Apply(FFunction, Frame);
+    }
+
+private:
+    std::function<Sig> FFunction;
+};
+
+// A handler known only by its name: the method name a stream stored, kept when
+// no native method of that name exists (design mode; forms whose handlers are
+// script procedures). Calling it does nothing. One code object per name, so
+// two reads of the same name compare equal.
+std::shared_ptr<const TMethodCode> NamedMethodCode(const QString &name);
+inline TMethod NamedMethod(const QString &name, TObject *data)
+{
+    return TMethod{NamedMethodCode(name), data};
+}
+
+// Base of every event type: its description and its typed raise and bind.
+template <typename Tag, typename Sig> struct TEventType;
+template <typename Tag, typename R, typename... A> struct TEventType<Tag, R(A...)> {
+    using Signature = R(A...);
+    using Result = R;
+
+    static const TEventTypeInfo &Info()
+    {
+        static const TEventTypeInfo *info = [] {
+            auto *e = new TEventTypeInfo;
+            e->Name = QString::fromLatin1(Tag::TypeName);
+            e->Signature = typeid(Signature);
+            const QStringList names = detail::ParamNamesOf(Tag::SignatureText);
+            int i = 0;
+            ((e->Params.append(TEventParamInfo{names.value(i), TypeInfoOf<std::remove_cvref_t<A>>(),
+                                               detail::ParamFlagsOf<A>()}),
+              ++i),
+             ...);
+            if constexpr (!std::is_void_v<R>)
+                e->ResultType = TypeInfoOf<R>();
+            e->TypeInfo = detail::MakeMethodTypeInfo(e);
+            return e;
+        }();
+        return *info;
+    }
+
+    // Raises the event: calls the handler when one is assigned; an unassigned
+    // event returns a value-initialised result.
+    static R Call(const TMethod &method, A... args)
+    {
+        if (!method.Code) {
+            if constexpr (!std::is_void_v<R>)
+                return R{};
+            else
+                return;
+        }
+        void *addresses[sizeof...(A) + 1] = {
+            const_cast<void *>(static_cast<const void *>(std::addressof(args)))..., nullptr};
+        TEventFrame frame{&Info(), addresses, nullptr};
+        if constexpr (std::is_void_v<R>) {
+            method.Code->Invoke(method.Data, frame);
+        } else {
+            R result{};
+            frame.Result = &result;
+            method.Code->Invoke(method.Data, frame);
+            return result;
+        }
+    }
+
+    // A method pointer to a member function of Object with this event's signature.
+    template <auto Member, typename C> static TMethod Bind(C *object)
+    {
+        static_assert(std::is_same_v<typename detail::MemberTraits<decltype(Member)>::Signature, Signature>,
+                      "the handler's signature differs from the event's");
+        return TMethod{TNativeMethodCode<Member>::Instance(), object};
+    }
+
+    // A method pointer to a closure (each call makes a distinct handler).
+    static TMethod FromFunction(std::function<Signature> f, TObject *data = nullptr)
+    {
+        return TMethod{std::make_shared<TFunctionMethodCode<Signature>>(std::move(f)), data};
+    }
+};
+
+template <typename C> template <auto Member> void TClassBuilder<C>::Method(const QString &name)
+{
+    FMeta.AddMethod(name, TNativeMethodCode<Member>::Instance());
+}
+
+#define VEL_EVENT(Name, Sig)                                                   \
+    struct Name : ::vel::TEventType<Name, Sig> {                                \
+        static constexpr const char *TypeName = #Name;                          \
+        static constexpr const char *SignatureText = #Sig;                      \
+    };
+
+VEL_EVENT(TNotifyEvent, void(TObject *Sender))
+
+} // namespace vel

@@ -1,0 +1,112 @@
+#include "TestClasses.h"
+#include "platform/vcl/ClassRegistry.h"
+
+namespace vel::test {
+
+const TTypeInfo *TypeInfoTestColor()
+{
+    static const TTypeInfo *t = MakeIntegerTypeInfo(
+        QStringLiteral("TColor"), {{0x000000, QStringLiteral("clBlack")}, {0x0000FF, QStringLiteral("clRed")},
+                                   {0xFFFFFF, QStringLiteral("clWhite")}});
+    return t;
+}
+
+VEL_PUBLISHED(TTestFont)
+{
+    p.Property("Color", &TTestFont::Color).Type(TypeInfoTestColor()).Default(0);
+    p.Property("Name", &TTestFont::Name);
+    p.Property("Size", &TTestFont::Size).Default(8);
+    p.Property("Style", &TTestFont::Style).Default(TTestStyles{});
+}
+
+void TTestFont::Assign(TPersistent *Source)
+{
+    if (auto *f = dynamic_cast<TTestFont *>(Source)) {
+        Name = f->Name;
+        Size = f->Size;
+        Style = f->Style;
+        Color = f->Color;
+        return;
+    }
+    TPersistent::Assign(Source);
+}
+
+VEL_PUBLISHED(TTestItem)
+{
+    p.Property("Caption", &TTestItem::Caption);
+    p.Property("Width", &TTestItem::Width).Default(64);
+}
+
+VEL_PUBLISHED(TTestComponent)
+{
+    p.Property("Number", &TTestComponent::Number).Default(0);
+    p.Property("Flag", &TTestComponent::Flag).Default(false);
+    p.Property("Align", &TTestComponent::Align).Default(taNone);
+    p.Property("Styles", &TTestComponent::Styles).Default(TTestStyles{});
+    p.Property("Caption", &TTestComponent::Caption);
+    p.Property("Ratio", &TTestComponent::Ratio);
+    p.Property("Precise", &TTestComponent::Precise);
+    p.Property("Big", &TTestComponent::Big);
+    p.Property("Letter", &TTestComponent::Letter);
+    p.Property("Color", &TTestComponent::Color).Type(TypeInfoTestColor()).Default(0xFFFFFF);
+    p.Property("Font", &TTestComponent::Font, &TTestComponent::SetFont);
+    p.Property("Link", &TTestComponent::Link, &TTestComponent::SetLink);
+    p.Property("Items", &TTestComponent::Items, &TTestComponent::SetItems);
+    p.Event<TNotifyEvent>("OnClick", &TTestComponent::FOnClick);
+    p.Event<TTestCloseEvent>("OnClose", &TTestComponent::FOnClose);
+    p.Event<TTestKeyEvent>("OnKey", &TTestComponent::FOnKey);
+    p.Event<TTestQueryEvent>("OnQuery", &TTestComponent::FOnQuery);
+    p.Method<&TTestComponent::HandleClick>("HandleClick");
+    p.Method<&TTestComponent::HandleClose>("HandleClose");
+}
+
+TTestComponent::TTestComponent(TComponent *AOwner)
+    : TComponent(AOwner), Color(0xFFFFFF), FFont(new TTestFont),
+      FItems(new TOwnedCollection(this, TTestItem::StaticClass()))
+{
+}
+
+TTestComponent::~TTestComponent()
+{
+    delete FItems;
+    delete FFont;
+}
+
+void TTestComponent::SetLink(TComponent *Value)
+{
+    if (FLink == Value)
+        return;
+    if (FLink)
+        FLink->RemoveFreeNotification(this);
+    FLink = Value;
+    if (FLink)
+        FLink->FreeNotification(this);
+}
+
+void TTestComponent::Notification(TComponent *AComponent, TOperation Operation)
+{
+    TComponent::Notification(AComponent, Operation);
+    Notes.append({AComponent, Operation});
+    if (Operation == opRemove && AComponent == FLink)
+        FLink = nullptr;
+    if (OnNote)
+        OnNote(AComponent, Operation);
+}
+
+VEL_PUBLISHED(TTestRoot)
+{
+    p.Method<&TTestRoot::RootHandler>("RootHandler");
+}
+
+void TTestRoot::GetChildren(const TGetChildProc &Proc, TComponent *Root)
+{
+    for (TComponent *c : ComponentList())
+        Proc(c);
+}
+
+void RegisterTestClasses()
+{
+    RegisterClasses<TTestComponent, TTestRoot, TTestItem, TTestFont>();
+}
+
+} // namespace vel::test

@@ -1,0 +1,100 @@
+#pragma once
+// Small published classes with a property of every kind, shared by the tests.
+#include "platform/vcl/Collection.h"
+#include "platform/vcl/Component.h"
+
+namespace vel::test {
+
+VEL_ENUM(TTestAlign, taNone, taTop, taBottom, taClient)
+VEL_ENUM(TTestStyle, tsBold, tsItalic, tsUnderline, tsStrikeOut)
+VEL_SET(TTestStyles, TTestStyle)
+VEL_ENUM(TTestCloseAction, tcaNone, tcaHide, tcaFree, tcaMinimize)
+
+VEL_EVENT(TTestCloseEvent, void(TObject *Sender, TTestCloseAction &Action))
+VEL_EVENT(TTestKeyEvent, void(TObject *Sender, quint16 &Key, TTestStyles Shift))
+VEL_EVENT(TTestQueryEvent, bool(TObject *Sender, const QString &Text))
+
+const TTypeInfo *TypeInfoTestColor();
+
+// A sub-object stored inline ("Font.Name").
+class TTestFont : public TPersistent {
+    VEL_CLASS(TTestFont, TPersistent)
+
+public:
+    QString Name = QStringLiteral("Tahoma");
+    qint32 Size = 8;
+    TTestStyles Style;
+    qint32 Color = 0;
+    void Assign(TPersistent *Source) override;
+};
+
+class TTestItem : public TCollectionItem {
+    VEL_CLASS(TTestItem, TCollectionItem)
+
+public:
+    explicit TTestItem(TCollection *Collection) : TCollectionItem(Collection) {}
+    QString Caption;
+    qint32 Width = 64;
+};
+
+class TTestComponent : public TComponent {
+    VEL_CLASS(TTestComponent, TComponent)
+
+public:
+    explicit TTestComponent(TComponent *AOwner);
+    ~TTestComponent() override;
+
+    // Fields published directly.
+    qint32 Number = 0;
+    bool Flag = false;
+    TTestAlign Align = taNone;
+    TTestStyles Styles;
+    QString Caption;
+    double Ratio = 0;
+    long double Precise = 0;
+    qint64 Big = 0;
+    QChar Letter;
+    qint32 Color = 0;
+    TMethod FOnClick;
+    TMethod FOnClose;
+    TMethod FOnKey;
+    TMethod FOnQuery;
+
+    TTestFont *Font() const { return FFont; }
+    void SetFont(TTestFont *Value) { FFont->Assign(Value); }
+    TComponent *Link() const { return FLink; }
+    void SetLink(TComponent *Value);
+    TCollection *Items() const { return FItems; }
+    void SetItems(TCollection *Value) { FItems->Assign(Value); }
+
+    // Records the notifications it gets.
+    QList<QPair<TComponent *, TOperation>> Notes;
+    std::function<void(TComponent *, TOperation)> OnNote;
+
+    void Click() { TNotifyEvent::Call(FOnClick, this); }
+    void HandleClick(TObject *Sender) { ++Clicks; }
+    void HandleClose(TObject *Sender, TTestCloseAction &Action) { Action = tcaFree; }
+    int Clicks = 0;
+
+protected:
+    void Notification(TComponent *AComponent, TOperation Operation) override;
+
+private:
+    TTestFont *FFont;
+    TComponent *FLink = nullptr;
+    TOwnedCollection *FItems;
+};
+
+// A root that streams the components it owns as its children (as forms and data modules do).
+class TTestRoot : public TTestComponent {
+    VEL_CLASS(TTestRoot, TTestComponent)
+
+public:
+    explicit TTestRoot(TComponent *AOwner) : TTestComponent(AOwner) {}
+    void GetChildren(const TGetChildProc &Proc, TComponent *Root) override;
+    void RootHandler(TObject *Sender) {}
+};
+
+void RegisterTestClasses();
+
+} // namespace vel::test
