@@ -110,14 +110,16 @@ void TComPort::Open()
     FInOperation = true;
     const bool ok = FPort.open(QIODevice::ReadWrite) && FPort.setBaudRate(BaudRate) && FPort.setDataBits(DataBits)
         && FPort.setParity(Parity) && FPort.setStopBits(StopBits) && FPort.setFlowControl(FlowControl);
-    FInOperation = false;
     if (!ok) {
         const int number = int(FPort.error());
         const QString text = FPort.errorString();
-        FPort.close();
+        if (FPort.isOpen())
+            FPort.close();
         FPort.clearError();
+        FInOperation = false;
         RaiseError(number ? number : int(QSerialPort::OpenError), text);
     }
+    FInOperation = false;
     // Modem lines are not there on every device (a pseudo-terminal has none).
     FPort.setDataTerminalReady(DTR);
     FPort.setRequestToSend(RTS);
