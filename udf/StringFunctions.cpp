@@ -147,7 +147,7 @@ char *blobaspchar(BLOBCALLBACK b)
 {
     if (!b || !b->blob_handle || b->blob_total_length == 0)
         return nullptr;
-    unsigned char buffer[CRLUDF_SHORT_TEXT];
+    unsigned char buffer[CRLUDF_SHORT_TEXT] = {};
     const std::size_t wanted = static_cast<std::size_t>(
         std::clamp<ISC_LONG>(b->blob_total_length, 0, CRLUDF_SHORT_TEXT));
     std::size_t filled = 0;
