@@ -1,5 +1,6 @@
 // Rounding and small arithmetic.
 #include "udf/crlclassicudf.h"
+#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -29,9 +30,10 @@ double roundfloat(const double *x, const double *n)
     // A scale of 0 (negative n) or beyond any double cannot be applied: x stays as it is.
     if (!(p > 0) || !std::isfinite(p))
         return *x;
-    const double y = static_cast<double>(*x * p);
-    if (!std::isfinite(y))
+    const long double scaled = *x * p;
+    if (!(std::fabs(scaled) <= DBL_MAX)) // beyond a double (or not a number)
         return *x;
+    const double y = static_cast<double>(scaled);
     constexpr long double half = 0.5000001L;
     // Kept in extended precision rather than a 64-bit integer: from 2^63 on y is whole
     // already and the conversion would be undefined.

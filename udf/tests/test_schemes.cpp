@@ -48,7 +48,9 @@ TEST(UdfSchemes, TellingRows)
         {127, "PARAM2"},
     };
     const auto all = AllSchemes();
-    for (const auto &[number, text] : rows) {
+    for (const auto &row : rows) {
+        const int number = row.first;
+        const char *text = row.second;
         const auto it = std::find_if(all.begin(), all.end(), [&](const Scheme &s) { return s.number == number; });
         ASSERT_NE(it, all.end());
         EXPECT_EQ(it->text, text) << "closed form of " << number;

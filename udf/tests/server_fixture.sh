@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# Fixture of the function library's server test: "setup" starts the system's Firebird server
+# with the library allowed, "cleanup" puts everything back and stops it again.
+#
+# Debian's server allows no UDF folder at all (UdfAccess = None), so for the test its
+# UdfAccess line names a private folder holding a copy of the library (the build tree may
+# not be readable by the server's user). The original line is kept in the private folder
+# and written back by cleanup, which also repairs what a run that died before its cleanup
+# left behind. Without root, or when the server does not come up, setup leaves no "ready"
+# mark and the test skips with the reason printed here.
+#   server_fixture.sh setup <library> <private folder> | cleanup <library> <private folder>
+set -u
+action=$1 library=$2 dir=$3
+conf=${VELMORA_FB_CONF:-/etc/firebird/3.0/firebird.conf}
+ours="UdfAccess = Restrict $dir/udf"
+
+restore_conf() {
+  [ -f "$dir/udfaccess.orig" ] || return 0
+  local orig tmp
+  orig=$(cat "$dir/udfaccess.orig")
+  tmp=$(mktemp)
+  awk -v ours="$ours" -v orig="$orig" '$0 == ours { if (orig != "") print orig; next } { print }' "$conf" >"$tmp" &&
+    cat "$tmp" >"$conf"
+  rm -f "$tmp" "$dir/udfaccess.orig"
+}
+
+server_up() {
+  for _ in $(seq 150); do
+    (exec 3<>/dev/tcp/127.0.0.1/3050) 2>/dev/null && return 0
+    sleep 0.2
+  done
+  return 1
+}
+
+cleanup() {
+  [ "$(id -u)" -eq 0 ] || exit 0
+  [ -d "$dir" ] || exit 0
+  if [ -f "$dir/udfaccess.orig" ]; then
+    restore_conf
+    if [ -f "$dir/was-running" ]; then
+      service firebird3.0 restart >/dev/null 2>&1 || service firebird3.0 start >/dev/null 2>&1
+    else
+      service firebird3.0 stop >/dev/null 2>&1
+    fi
+  fi
+  rm -rf "$dir"
+}
+
+setup() {
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "udf server test skipped: not root (the test starts the system's Firebird server)"
+    exit 0
+  fi
+  if [ ! -f "$conf" ] || ! command -v service >/dev/null; then
+    echo "udf server test skipped: no Firebird server installed ($conf)"
+    exit 0
+  fi
+  (cleanup)
+  mkdir -p "$dir/udf" "$dir/db" || exit 1
+  chmod 755 "$dir" "$dir/udf"
+  install -m 644 "$library" "$dir/udf/crlclassicudf.so" || exit 1
+  chown firebird:firebird "$dir/db" && chmod 770 "$dir/db" || exit 1
+  pidof fbguard >/dev/null && touch "$dir/was-running"
+
+  grep -m1 '^[[:space:]]*UdfAccess' "$conf" >"$dir/udfaccess.orig"
+  if [ -s "$dir/udfaccess.orig" ]; then
+    awk -v ours="$ours" '!done && /^[[:space:]]*UdfAccess/ { print ours; done = 1; next } { print }' "$conf" >"$dir/conf.new" &&
+      cat "$dir/conf.new" >"$conf"
+    rm -f "$dir/conf.new"
+  else
+    echo "$ours" >>"$conf"
+  fi
+
+  if [ -f "$dir/was-running" ]; then
+    service firebird3.0 restart >/dev/null 2>&1
+  else
+    service firebird3.0 start >/dev/null 2>&1
+  fi
+  if ! server_up; then
+    echo "udf server test skipped: the Firebird server did not start (service firebird3.0 start)"
+    exit 0
+  fi
+  touch "$dir/ready"
+  echo "Firebird server started with UdfAccess restricted to $dir/udf"
+}
+
+case "$action" in
+  setup) setup ;;
+  cleanup) cleanup ;;
+  *) echo "usage: $0 setup|cleanup <library> <folder>" >&2; exit 2 ;;
+esac
