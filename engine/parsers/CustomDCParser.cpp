@@ -24,33 +24,6 @@ static_assert(std::size(kDelphiWords) == cMaxDelphiResWords);
 
 } // namespace
 
-QString FormatMessage(const QString &format, const QStringList &args)
-{
-    QString out;
-    out.reserve(format.size() + 32);
-    int next = 0;
-    for (qsizetype i = 0; i < format.size(); ++i) {
-        const QChar c = format[i];
-        if (c != u'%' || i + 1 >= format.size()) {
-            out += c;
-            continue;
-        }
-        const QChar k = format[i + 1];
-        if (k == u'%') {
-            out += u'%';
-            ++i;
-        } else if (k == u's' || k == u'S' || k == u'd') {
-            if (next < args.size())
-                out += args[next];
-            ++next;
-            ++i;
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
 long double GetFloatFromString(const QString &text)
 {
     // Our own reading, so no process-wide decimal separator is touched.
@@ -193,7 +166,7 @@ void TCustomDCParser::UpdateSettings()
 bool TCustomDCParser::FindResWord(QStringView text)
 {
     for (const BucketEntry &e : FBuckets[std::size_t(HashOf(text))]) {
-        if (SameText(e.Word, text)) {
+        if (SameNoCase(e.Word, text)) {
             FResWordID = e.Index;
             return !FCaseSensitive || e.Word == text;
         }
@@ -358,17 +331,17 @@ void TCustomDCParser::Error(const QString &message)
     throw Exception(message + QStringLiteral(" Строка:%1, Столбец:%2. ").arg(p.y()).arg(p.x()) + GetErrorDesc());
 }
 
-void TCustomDCParser::ErrorFmt(const QString &format, const QStringList &args)
+void TCustomDCParser::ErrorFmt(const QString &format, std::initializer_list<TVarRec> args)
 {
     // The caller's arguments are filled in first, so text taken from the
     // script never acts as a format pattern.
-    Error(FormatMessage(format, args));
+    Error(Format(format, args));
 }
 
 void TCustomDCParser::CheckChar(QChar c)
 {
     if (!IsTokenChar(c))
-        ErrorFmt(SCharExpected, {QString(c)});
+        ErrorFmt(SCharExpected, {c});
 }
 
 void TCustomDCParser::CheckNextChar(QChar c)
@@ -636,7 +609,7 @@ qint32 TCustomDCParser::ParseIdentifier()
 qint32 TCustomDCParser::ParseDelphiIdentifier()
 {
     const qint32 r = ParseIdentifier();
-    if (r == tokResWord && FParserState == psNormal && SameText(RawToken(), u"asm"))
+    if (r == tokResWord && FParserState == psNormal && SameNoCase(RawToken(), u"asm"))
         FParserState = psAsm;
     return r;
 }
@@ -912,7 +885,7 @@ bool TCustomDCParser::NextWordIsEnd() const
     if (!p[0] || !p[1] || !p[2])
         return false;
     const QStringView word(p, 3);
-    if (FCaseSensitive ? word != u"end" : !SameText(word, u"end"))
+    if (FCaseSensitive ? word != u"end" : !SameNoCase(word, u"end"))
         return false;
     // Bounded by the line start: nothing before it belongs to this word.
     if (IsFirstAsmIdentChar(Prev()))

@@ -8,6 +8,7 @@
 #include "engine/parsers/SimpleParser.h"
 #include "engine/parsers/SortedStrings.h"
 #include "engine/parsers/TokenData.h"
+#include "platform/rtl/SysUtils.h"
 #include <QPoint>
 #include <QStringList>
 #include <array>
@@ -116,8 +117,7 @@ public:
     void CheckResWord(qint32 id);
     void CheckNextResWord(qint32 id);
     [[noreturn]] void Error(const QString &message);
-    // Format takes %s, %S and %d, filled in order from Args.
-    [[noreturn]] void ErrorFmt(const QString &format, const QStringList &args);
+    [[noreturn]] void ErrorFmt(const QString &format, std::initializer_list<TVarRec> args);
     virtual QPoint GetErrorPoint() const;  // (column, line), both 1-based
     virtual QString GetErrorDesc() const { return {}; }
 
@@ -254,8 +254,5 @@ private:
 // The value of Text with '.' as the decimal separator, whatever the locale.
 // Raises EConvertError for text that is not a number.
 long double GetFloatFromString(const QString &text);
-
-// Fills Format's %s, %S and %d in order from Args; %% is a percent sign.
-QString FormatMessage(const QString &format, const QStringList &args);
 
 } // namespace vel

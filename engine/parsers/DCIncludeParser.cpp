@@ -147,7 +147,7 @@ void TDCIncludeParser::DoFileConfirm(QString &fileName, bool &considerEmpty)
 
 void TDCIncludeParser::AddIncludeFile(const QString &fileName, bool isInclude)
 {
-    if (!SameText(fileName, GetParsedFileName()))
+    if (!SameNoCase(fileName, GetParsedFileName()))
         FInclFiles.Add(fileName.toUpper(), isInclude);
     if (!isInclude)
         return;

@@ -131,17 +131,17 @@ QString TModuleParser::TokenString() const
 
 bool TModuleParser::DefineIsDefined(const QString &name)
 {
-    if (FPlatformKind == pkWindows ? (SameText(name, SDCMSWINDOWS) || SameText(name, SDCWIN32))
-                                   : SameText(name, SDCLINUX))
+    if (FPlatformKind == pkWindows ? (SameNoCase(name, SDCMSWINDOWS) || SameNoCase(name, SDCWIN32))
+                                   : SameNoCase(name, SDCLINUX))
         return true;
-    if (SameText(name, SDCConditionalExpressions))
+    if (SameNoCase(name, SDCConditionalExpressions))
         return true;
     auto linuxAndVer140 = [this] {
         return DefineIsDefined(SDCLINUX) && DefineIsDefined(QStringLiteral("VER140"));
     };
-    if (SameText(name, u"NOT (DEFINED(LINUX) AND DEFINED(VER140))"))
+    if (SameNoCase(name, u"NOT (DEFINED(LINUX) AND DEFINED(VER140))"))
         return !linuxAndVer140();
-    if (SameText(name, u"DEFINED(LINUX) AND DEFINED(VER140)"))
+    if (SameNoCase(name, u"DEFINED(LINUX) AND DEFINED(VER140)"))
         return linuxAndVer140();
     return FDefines.Contains(name);
 }
@@ -168,7 +168,7 @@ void TModuleParser::OpenLevel(const char16_t *argument, int kind)
 {
     const int level = FConditionalDepth + 1;
     if (level >= MaxIfDefLevel)
-        ErrorFmt(STooManyLevels, {QString::number(MaxIfDefLevel)});
+        ErrorFmt(STooManyLevels, {MaxIfDefLevel});
     FConditionalDepth = level;
     bool skip;
     if (level > 0 && GetSkipFlag(level - 1)) {

@@ -11,8 +11,8 @@
 
 namespace vel {
 
-inline int CompareText(QStringView a, QStringView b) { return a.compare(b, Qt::CaseInsensitive); }
-inline bool SameText(QStringView a, QStringView b) { return CompareText(a, b) == 0; }
+inline int CompareNoCase(QStringView a, QStringView b) { return a.compare(b, Qt::CaseInsensitive); }
+inline bool SameNoCase(QStringView a, QStringView b) { return CompareNoCase(a, b) == 0; }
 
 template <class T = bool>
 class TSortedStrings {
@@ -33,9 +33,9 @@ public:
     bool Find(QStringView name, int &index) const
     {
         auto it = std::lower_bound(FItems.begin(), FItems.end(), name,
-            [](const Entry &e, QStringView n) { return CompareText(e.Name, n) < 0; });
+            [](const Entry &e, QStringView n) { return CompareNoCase(e.Name, n) < 0; });
         index = int(it - FItems.begin());
-        return it != FItems.end() && CompareText(it->Name, name) == 0;
+        return it != FItems.end() && CompareNoCase(it->Name, name) == 0;
     }
     bool Contains(QStringView name) const { int i; return Find(name, i); }
     int IndexOf(QStringView name) const { int i; return Find(name, i) ? i : -1; }

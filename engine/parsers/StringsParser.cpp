@@ -3,7 +3,7 @@
 
 namespace vel {
 
-void TStringsParser::SetStrings(const QStringList *list)
+void TStringsParser::SetStrings(const TStrings *list)
 {
     if (list == FStrings)
         return;
@@ -27,7 +27,7 @@ void TStringsParser::ValidateStrings() const
 
 QString TStringsParser::LineText(qint32 n) const
 {
-    return FStrings && n >= 0 && n < FStrings->size() ? FStrings->at(n) : QString();
+    return FStrings && n >= 0 && n < FStrings->Count() ? FStrings->Get(n) : QString();
 }
 
 void TStringsParser::UpdateLinePtr()
@@ -62,7 +62,7 @@ qint32 TStringsParser::NextToken()
         const qint32 k = SimpleNextToken();
         if (k != tokEOF)
             return k;
-        if (LinePos >= FStrings->size())
+        if (LinePos >= FStrings->Count())
             return tokEOF;
         ++LinePos;
         UpdateLinePtr();

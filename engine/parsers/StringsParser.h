@@ -1,6 +1,7 @@
 #pragma once
 // Scans a list of lines one line at a time (the base of the language parsers).
 #include "engine/parsers/CustomDCParser.h"
+#include "platform/rtl/StringList.h"
 
 namespace vel {
 
@@ -10,8 +11,8 @@ public:
     explicit TStringsParser(QObject *owner = nullptr) : TCustomDCParser(owner) {}
 
     // The lines to scan; not owned. Setting another list restarts at line 0.
-    const QStringList *Strings() const { return FStrings; }
-    void SetStrings(const QStringList *list);
+    const TStrings *Strings() const { return FStrings; }
+    void SetStrings(const TStrings *list);
     // Report the end of every line outside multi-line comments and strings as tokEOL.
     bool EOLIsSignificant = false;
 
@@ -27,7 +28,7 @@ protected:
 private:
     QString LineText(qint32 n) const;
 
-    const QStringList *FStrings = nullptr;
+    const TStrings *FStrings = nullptr;
     QString FLineCopy;
 };
 

@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         ScanAll(module);
     } catch (const vel::Exception &) {
     }
-    const QStringList lines = text.split(QChar(u'\n'));
+    const vel::TStringList lines(text.split(QChar(u'\n')));
     for (const auto &cls : vel::ParserClasses()) {
         std::unique_ptr<vel::TStringsParser> p(cls.Create(nullptr));
         try {
@@ -60,8 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             ScanAll(*p);
             QByteArray colours;
             qint32 state = vel::psNormal;
-            for (const QString &line : lines)
-                state = p->ColorString(line, state, colours);
+            for (int i = 0; i < lines.Count(); ++i)
+                state = p->ColorString(lines.Get(i), state, colours);
         } catch (const vel::Exception &) {
         }
     }

@@ -157,7 +157,7 @@ TEST(Tokenizer, ErrorsCarryThePositionAndNoFormatting)
         EXPECT_EQ(e.Message(), u"Unknown directive : 100%s Строка:2, Столбец:3. ");
     }
     try {
-        s.p.ErrorFmt(QStringLiteral("ожидается %s, но обнаружено %s "), {QStringLiteral("a%d"), QStringLiteral("b")});
+        s.p.ErrorFmt(QStringLiteral("ожидается %s, но обнаружено %s "), {QStringLiteral("a%d"), "b"});
         FAIL();
     } catch (const Exception &e) {
         EXPECT_EQ(e.Message(), u"ожидается a%d, но обнаружено b  Строка:2, Столбец:3. ");
