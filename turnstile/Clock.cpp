@@ -111,6 +111,13 @@ ManualClock::Timer *ManualClock::NextDue(const QDateTime &limit) const
     return next;
 }
 
+void ManualClock::SetNow(const QDateTime &t)
+{
+    FNow = t;
+    for (Timer *timer : FTimers)
+        timer->Restart();
+}
+
 void ManualClock::Advance(qint64 ms)
 {
     const QDateTime target = FNow.addMSecs(ms);

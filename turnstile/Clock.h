@@ -44,8 +44,9 @@ public:
     // Moves time forward by ms, firing every timer that falls due on the way.
     void Advance(qint64 ms);
     void AdvanceSeconds(double s) { Advance(qint64(s * 1000)); }
-    // Jumps to a moment without firing timers (e.g. to just before midnight).
-    void SetNow(const QDateTime &t) { FNow = t; }
+    // Jumps to a moment without firing timers (e.g. to just before midnight); running
+    // timers count their interval from there.
+    void SetNow(const QDateTime &t);
 
 private:
     class Timer;

@@ -56,3 +56,69 @@ std::unique_ptr<sim::TControllerSimulator> NetLink::Controller(const QString &ad
 }
 
 } // namespace vel::test
+
+namespace vel::test {
+
+DriverRig::DriverRig()
+{
+    driver.SetConnector(&connector);
+    driver.OnCheckStatus = [this](QObject *, const QVariant &n, const QVariant &ip, const QVariant &d, const QVariant &t,
+                                  const QVariant &c, const QVariant &s1, const QVariant &s2) {
+        Reports << QStringList{n.toString(), ip.toString(), d.toString(), t.toString(), c.toString(), s1.toString(),
+                               s2.toString()}
+                       .join(u'|');
+    };
+    driver.OnCheckSQL = [this](QObject *, const QVariant &, const QVariant &, const QVariant &, const QVariant &card,
+                               const QVariant &status, TPicture *img, const QVariant &index, QVariant &mess,
+                               QVariant &result) {
+        EXPECT_NE(img, nullptr);
+        Asked << QStringLiteral("%1:%2:%3").arg(index.toInt()).arg(status.toString(), card.toString());
+        if (DuringDecision)
+            DuringDecision(index.toInt());
+        if (Answers.contains(index.toInt()))
+            result = Answers.value(index.toInt());
+        if (index.toInt() == 0)
+            mess = Mess;
+    };
+    driver.OnError = [this](QObject *, const QString &s) { Errors << s; };
+    driver.OnLog = [this](QObject *, const QString &s) { Logs << s; };
+}
+
+void DriverRig::Line(const QString &startAndBody)
+{
+    const auto read = [this] {
+        return std::count_if(Logs.begin(), Logs.end(), [](const QString &l) { return l.startsWith(QStringLiteral("%Считано с порта*% ")); });
+    };
+    const auto before = read();
+    controller.SendLine(startAndBody);
+    EXPECT_TRUE(sim::WaitUntil([&] { return read() > before; })) << startAndBody.toStdString();
+}
+
+QStringList DriverRig::ReportsNamed(const QString &name) const
+{
+    QStringList list;
+    for (const QString &r : Reports)
+        if (r.startsWith(name + u'|'))
+            list << r;
+    return list;
+}
+
+QString DriverRig::LastStatus(const QString &name) const
+{
+    const QStringList list = ReportsNamed(name);
+    return list.isEmpty() ? QString() : list.last().section(u'|', 6);
+}
+
+void DriverRig::KnowDisplay(const QString &dev, const QString &gx)
+{
+    controller.DisplayOf[dev] = gx;
+    controller.Ping(dev);
+    EXPECT_TRUE(sim::WaitUntil([&] {
+        const TDeviceInfo *i = connector.FindDeviceInfo(SerialLineIP, dev);
+        return i && i->DisplayLine >= 0;
+    }));
+    controller.Frames.clear();
+    Reports.clear();
+}
+
+} // namespace vel::test

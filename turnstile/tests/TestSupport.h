@@ -45,3 +45,32 @@ struct NetLink {
 };
 
 } // namespace vel::test
+
+#include "turnstile/UturnstylerdeviceD24.h"
+
+namespace vel::test {
+
+// A driver on a serial link, with a stub in place of the pass database: decisions come
+// from Answers (by decision index; missing index: AResult left alone), display texts
+// from Mess; every status report and decision request is recorded.
+struct DriverRig : SerialLink {
+    TTurnStylerDeviceD24 driver{nullptr, &clock};
+    QStringList Reports; // "NAME|IP|Device|Type|Card|Status1|Status2"
+    QStringList Asked;   // "index:status:card"
+    QStringList Errors;
+    QStringList Logs;
+    QHash<int, QVariant> Answers{{0, 1}, {1, 1}, {2, 1}, {3, 1}, {5, 1}};
+    QString Mess;
+    std::function<void(int index)> DuringDecision;
+
+    DriverRig();
+    // Sends a controller line and waits until the driver has read it.
+    void Line(const QString &startAndBody);
+    void Tick(int passes = 1) { clock.Advance(qint64(passes) * TTurnStylerDeviceD24::StackInterval); }
+    QStringList ReportsNamed(const QString &name) const;
+    QString LastStatus(const QString &name) const;
+    // Makes the controller's display width known (ping, HW reply).
+    void KnowDisplay(const QString &dev, const QString &gx = QStringLiteral("N20x4"));
+};
+
+} // namespace vel::test
