@@ -6,6 +6,12 @@
 #include "turnstile/sim/ControllerSimulator.h"
 #include <QStringList>
 #include <memory>
+#include <ostream>
+
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace vel::test {
 

@@ -1,0 +1,62 @@
+#include "turnstile/LinkSettings.h"
+#include "turnstile/UturnstylerdeviceD24.h"
+#include "turnstile/WSocketServer.h"
+#include <QRegularExpression>
+
+namespace vel {
+
+namespace {
+
+QString Text(QSettings &s, const QString &key, const QString &fallback)
+{
+    const QVariant v = s.value(key);
+    if (!v.isValid())
+        return fallback;
+    // An unquoted value with commas reads as a list.
+    const QString text = v.typeId() == QMetaType::QStringList ? v.toStringList().join(u',') : v.toString();
+    return text.trimmed();
+}
+
+QStringList Peers(QSettings &s, const QString &key)
+{
+    // Commas or blanks; a ";" would start a comment in the setting file.
+    static const QRegularExpression separators(QStringLiteral("[,\\s]+"));
+    return Text(s, key, {}).split(separators, Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+TLinkSettings TLinkSettings::Read(QSettings &settings)
+{
+    TLinkSettings t;
+    settings.beginGroup(Section);
+    t.NetAddress = Text(settings, QStringLiteral("NetAddress"), t.NetAddress);
+    t.NetPort = Text(settings, QStringLiteral("NetPort"), t.NetPort);
+    t.NetAllowedPeers = Peers(settings, QStringLiteral("NetAllowedPeers"));
+    t.RemoteAddress = Text(settings, QStringLiteral("RemoteAddress"), t.RemoteAddress);
+    t.RemoteAllowedPeers = Peers(settings, QStringLiteral("RemoteAllowedPeers"));
+    settings.endGroup();
+    return t;
+}
+
+TLinkSettings TLinkSettings::ReadFile(const QString &iniPath)
+{
+    QSettings settings(iniPath, QSettings::IniFormat);
+    return Read(settings);
+}
+
+void TLinkSettings::ApplyTo(TWSocketServer &server) const
+{
+    server.SetAllowedPeers(NetAllowedPeers);
+    server.Proto = QStringLiteral("tcp");
+    server.Addr = NetAddress;
+    server.Port = NetPort;
+}
+
+void TLinkSettings::ApplyTo(TTurnStylerDeviceD24 &driver) const
+{
+    driver.SetMonitorAllowedPeers(RemoteAllowedPeers);
+    driver.SetMonitorAddress(RemoteAddress);
+}
+
+} // namespace vel
