@@ -12,10 +12,8 @@ std::string PrepareEmbeddedFirebird()
     setenv("FIREBIRD", CRLUDF_FIREBIRD_ROOT, 0);
     if (std::getenv("FIREBIRD_LOCK"))
         return {};
-    char dir[] = "/tmp/velmora-fblock-XXXXXX";
-    if (!mkdtemp(dir))
-        throw FbError("cannot create a lock folder for the embedded engine");
-    setenv("FIREBIRD_LOCK", dir, 1);
+    const std::string dir = MakeTempFolder("velmora-fblock");
+    setenv("FIREBIRD_LOCK", dir.c_str(), 1);
     return dir;
 }
 

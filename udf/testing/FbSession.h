@@ -50,4 +50,11 @@ private:
     isc_db_handle db_ = 0;
 };
 
+// A new folder under /tmp named <prefix>-XXXXXX.
+std::string MakeTempFolder(const std::string &prefix);
+
+// Creates a WIN1251 database and declares every function from the shipped script, through
+// isql-fb as a database administrator would; then attaches to it.
+FbSession CreateUdfDatabase(const std::string &database, const FbLogin &login = {});
+
 } // namespace vel::udf

@@ -2,12 +2,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char **environ;
 
 namespace vel::udf::test {
 
@@ -29,21 +25,13 @@ std::string SysdbaPassword()
     return {};
 }
 
-std::string TempFolder()
-{
-    char dir[] = "/tmp/velmora-udf-sql-XXXXXX";
-    if (!mkdtemp(dir))
-        throw FbError("cannot create a temporary folder");
-    return dir;
-}
-
 SqlTarget ChooseTarget()
 {
     SqlTarget target;
     const char *server = std::getenv("VELMORA_UDF_SERVER");
     if (!server || std::string(server) != "1") {
         target.lockFolder = PrepareEmbeddedFirebird();
-        target.database = TempFolder() + "/udf.fdb";
+        target.database = MakeTempFolder("velmora-udf-sql") + "/udf.fdb";
         return target;
     }
     const char *dir = std::getenv("VELMORA_UDF_SERVER_DIR");
@@ -56,44 +44,6 @@ SqlTarget ChooseTarget()
     if (dir)
         target.database = "localhost:" + std::string(dir) + "/db/udf.fdb";
     return target;
-}
-
-// Runs isql-fb on a script; the login travels in its environment, not on its command line.
-void RunIsql(const std::string &scriptPath, const FbLogin &login)
-{
-    std::vector<std::string> env;
-    for (char **e = environ; *e; ++e)
-        env.emplace_back(*e);
-    if (!login.user.empty()) {
-        env.push_back("ISC_USER=" + login.user);
-        env.push_back("ISC_PASSWORD=" + login.password);
-    }
-    std::vector<char *> envp;
-    for (auto &e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string program = "isql-fb", bail = "-bail", quiet = "-q", input = "-i", path = scriptPath;
-    char *argv[] = {program.data(), bail.data(), quiet.data(), input.data(), path.data(), nullptr};
-    pid_t pid;
-    if (posix_spawnp(&pid, "isql-fb", nullptr, nullptr, argv, envp.data()) != 0)
-        throw FbError("cannot start isql-fb");
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw FbError("isql-fb failed on " + scriptPath);
-}
-
-std::unique_ptr<FbSession> CreateDatabase(const SqlTarget &target)
-{
-    const std::string folder = TempFolder();
-    const std::string script = folder + "/create.sql";
-    std::ofstream(script) << "SET SQL DIALECT 3;\n"
-                          << "CREATE DATABASE '" << target.database << "' DEFAULT CHARACTER SET WIN1251;\n"
-                          << "INPUT '" << CRLUDF_SCRIPT_PATH << "';\n"
-                          << "COMMIT;\n";
-    RunIsql(script, target.login);
-    std::filesystem::remove_all(folder);
-    return std::make_unique<FbSession>(FbSession::Attach(target.database, target.login));
 }
 
 } // namespace
@@ -128,7 +78,7 @@ FbSession *Database(std::string *skipReason)
     }
     if (!session && failure.empty()) {
         try {
-            session = CreateDatabase(target);
+            session = std::make_unique<FbSession>(CreateUdfDatabase(target.database, target.login));
         } catch (const std::exception &e) {
             failure = e.what();
         }
