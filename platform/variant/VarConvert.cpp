@@ -191,8 +191,8 @@ QString ToText(const Variant &v, TVarType target, const TFormatSettings &fs)
     case varEmpty: return QString();
     case varSmallint: return QString::number(v.VSmallint());
     case varInteger: return QString::number(v.VInteger());
-    case varSingle: return FloatToStrGeneral(v.VSingle(), 7, fs.DecimalSeparator);
-    case varDouble: return FloatToStrGeneral(v.VDouble(), 15, fs.DecimalSeparator);
+    case varSingle: return FloatToStrF(v.VSingle(), ffGeneral, 7, 0, fs);
+    case varDouble: return FloatToStr(v.VDouble(), fs);
     case varCurrency: return CurrToStr(v.VCurrency(), fs.DecimalSeparator);
     case varDate: return DateTimeToStr(v.VDate(), fs);
     case varBoolean: return v.VBoolean() ? QStringLiteral("True") : QStringLiteral("False");

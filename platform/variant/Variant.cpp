@@ -196,10 +196,21 @@ Variant Variant::Value() const
 
 void Variant::AssignThroughRef(const Variant &v) const
 {
-    if (FType == (varByRef | varVariant)) {
-        Variant &target = *static_cast<Variant *>(FData.VPointer);
-        if (&target != &v)
-            target = v.Value();
+    // follow a chain of references to the last one; its target receives the value
+    const Variant *ref = this;
+    for (int depth = 0; ref->FType == (varByRef | varVariant); ++depth) {
+        Variant *target = static_cast<Variant *>(ref->FData.VPointer);
+        if (depth == MaxRefDepth)
+            varerr::InvalidOp();
+        if (!target->IsByRef()) {
+            if (target != &v)
+                *target = v.Value();
+            return;
+        }
+        ref = target;
+    }
+    if (ref != this) {
+        ref->AssignThroughRef(v);
         return;
     }
     if (!IsByRef())

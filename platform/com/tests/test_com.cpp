@@ -177,7 +177,8 @@ TEST(ComPtr, AttachDetachAndAssignment)
     ComPtr<ICounter> b;
     b = a;
     EXPECT_EQ(raw->RefCount(), 2u);
-    b = b; // self-assignment keeps the reference
+    ComPtr<ICounter> &same = b;
+    b = same; // self-assignment keeps the reference
     EXPECT_EQ(raw->RefCount(), 2u);
     ComPtr<ICounter> c = std::move(b);
     EXPECT_FALSE(b);
