@@ -160,6 +160,47 @@ double TMemIniFile::ReadFloat(const QString &section, const QString &ident, doub
     return s.isEmpty() ? defaultValue : StrToFloatDef(s, defaultValue, FormatSettings);
 }
 
+namespace {
+
+template <typename Parse>
+TDateTime ReadDateValue(const QString &s, TDateTime defaultValue, const TFormatSettings &fs, Parse parse)
+{
+    TDateTime value = defaultValue;
+    return !s.isEmpty() && parse(s, value, fs) ? value : defaultValue;
+}
+
+} // namespace
+
+TDateTime TMemIniFile::ReadDate(const QString &section, const QString &ident, TDateTime defaultValue)
+{
+    return ReadDateValue(ReadString(section, ident, QString()), defaultValue, FormatSettings, TryStrToDate);
+}
+
+TDateTime TMemIniFile::ReadDateTime(const QString &section, const QString &ident, TDateTime defaultValue)
+{
+    return ReadDateValue(ReadString(section, ident, QString()), defaultValue, FormatSettings, TryStrToDateTime);
+}
+
+TDateTime TMemIniFile::ReadTime(const QString &section, const QString &ident, TDateTime defaultValue)
+{
+    return ReadDateValue(ReadString(section, ident, QString()), defaultValue, FormatSettings, TryStrToTime);
+}
+
+void TMemIniFile::WriteDate(const QString &section, const QString &ident, TDateTime value)
+{
+    WriteString(section, ident, DateToStr(value, FormatSettings));
+}
+
+void TMemIniFile::WriteDateTime(const QString &section, const QString &ident, TDateTime value)
+{
+    WriteString(section, ident, DateTimeToStr(value, FormatSettings));
+}
+
+void TMemIniFile::WriteTime(const QString &section, const QString &ident, TDateTime value)
+{
+    WriteString(section, ident, TimeToStr(value, FormatSettings));
+}
+
 void TMemIniFile::WriteString(const QString &section, const QString &ident, const QString &value)
 {
     CheckEntry(section, ident, value);

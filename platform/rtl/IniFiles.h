@@ -4,6 +4,7 @@
 // pair of enclosing quotes dropped on reading. Lines the calls do not change (comments,
 // blank lines, other sections) are kept as they stand. UTF-8 on disk; every write replaces
 // the file in one step.
+#include "platform/rtl/DateUtils.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/SysUtils.h"
 #include <QString>
@@ -22,7 +23,7 @@ public:
     virtual ~TMemIniFile() = default;
 
     const QString &FileName() const { return FFileName; }
-    // Separators used by the Float routines; the invariant ones by default.
+    // Separators and patterns of the Float and Date routines; the invariant ones by default.
     TFormatSettings FormatSettings;
 
     QString ReadString(const QString &section, const QString &ident, const QString &defaultValue);
@@ -31,6 +32,10 @@ public:
     // A number other than 0 is true.
     bool ReadBool(const QString &section, const QString &ident, bool defaultValue);
     double ReadFloat(const QString &section, const QString &ident, double defaultValue);
+    // In the settings' short date and long time formats; the default when missing or unreadable.
+    TDateTime ReadDate(const QString &section, const QString &ident, TDateTime defaultValue);
+    TDateTime ReadDateTime(const QString &section, const QString &ident, TDateTime defaultValue);
+    TDateTime ReadTime(const QString &section, const QString &ident, TDateTime defaultValue);
 
     // Raises EIniFileException for a line break in any part, or for a key that begins
     // with '[' or ';' or holds '=': written as they are they would change other entries.
@@ -38,6 +43,9 @@ public:
     void WriteInteger(const QString &section, const QString &ident, int value);
     void WriteBool(const QString &section, const QString &ident, bool value);
     void WriteFloat(const QString &section, const QString &ident, double value);
+    void WriteDate(const QString &section, const QString &ident, TDateTime value);
+    void WriteDateTime(const QString &section, const QString &ident, TDateTime value);
+    void WriteTime(const QString &section, const QString &ident, TDateTime value);
 
     // Key names of the section, in file order.
     void ReadSection(const QString &section, TStrings &strings);

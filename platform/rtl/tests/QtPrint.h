@@ -1,5 +1,6 @@
 #pragma once
-// Readable gtest output for Qt text types.
+// Readable gtest output for Qt text types. Every test file of a program that compares
+// these types must include it, or the programs end up with two printers for one type.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>

@@ -1,4 +1,5 @@
 #include "platform/rtl/Classes.h"
+#include "QtPrint.h"
 #include <gtest/gtest.h>
 
 using namespace vel;

@@ -179,3 +179,19 @@ TEST_F(IniFiles, NamedCodePageAndBadText)
     EXPECT_EQ(Read(), QByteArray("[S]\r\nk=\xCA\xE0\xF1\xF1\xE0\r\nj=\xD1\xEA\xEB\xE0\xE4\r\n"));
     EXPECT_THROW(TIniFile{Name}, EReadError); // not UTF-8: an error, never a silent replacement
 }
+
+TEST_F(IniFiles, DatesInTheSettingsFormats)
+{
+    TIniFile ini(Name);
+    const TDateTime when = EncodeDateTime(2024, 1, 7, 13, 5, 9, 0);
+    ini.WriteDate(QStringLiteral("D"), QStringLiteral("date"), when);
+    ini.WriteDateTime(QStringLiteral("D"), QStringLiteral("stamp"), when);
+    ini.WriteTime(QStringLiteral("D"), QStringLiteral("time"), when);
+    ini.WriteString(QStringLiteral("D"), QStringLiteral("bad"), QStringLiteral("32.13.2024"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("D"), QStringLiteral("date"), QString()), QStringLiteral("07.01.2024"));
+    EXPECT_DOUBLE_EQ(ini.ReadDate(QStringLiteral("D"), QStringLiteral("date"), 0), EncodeDate(2024, 1, 7));
+    EXPECT_NEAR(ini.ReadDateTime(QStringLiteral("D"), QStringLiteral("stamp"), 0), when, 1e-9);
+    EXPECT_NEAR(ini.ReadTime(QStringLiteral("D"), QStringLiteral("time"), 0), EncodeTime(13, 5, 9, 0), 1e-9);
+    EXPECT_EQ(ini.ReadDate(QStringLiteral("D"), QStringLiteral("bad"), 42.0), 42.0);
+    EXPECT_EQ(ini.ReadDate(QStringLiteral("D"), QStringLiteral("missing"), 41.0), 41.0);
+}

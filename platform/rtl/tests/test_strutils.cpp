@@ -113,10 +113,12 @@ TEST(SysUtils, IntegerConversions)
         const QString s = QString::fromUtf8(c.text);
         EXPECT_EQ(TryStrToInt(s, v32), c.ok32) << c.text;
         EXPECT_EQ(TryStrToInt64(s, v64), c.ok64) << c.text;
-        if (c.ok32)
+        if (c.ok32) {
             EXPECT_EQ(v32, c.value32) << c.text;
-        if (c.ok64)
+        }
+        if (c.ok64) {
             EXPECT_EQ(v64, c.value64) << c.text;
+        }
     }
     EXPECT_EQ(StrToIntDef(QStringLiteral("x"), 7), 7);
     EXPECT_EQ(IntToHex(-1, 2), QStringLiteral("FFFFFFFF"));

@@ -1,4 +1,5 @@
 #include "platform/settings/Registry.h"
+#include "platform/rtl/tests/QtPrint.h"
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -8,8 +9,6 @@
 using namespace vel;
 
 namespace {
-
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 class Registry : public ::testing::Test {
 protected:
