@@ -2,6 +2,9 @@
 // Token streams as compact text for table-driven tests: "Sym(a) Chr(:) Int(1)".
 #include "engine/parsers/CustomDCParser.h"
 #include <QStringList>
+#include <ostream>
+
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace vel::test {
 
