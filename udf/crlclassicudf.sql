@@ -4,6 +4,8 @@
 -- The server must allow the library's folder: UdfAccess = Restrict <folder> in firebird.conf.
 -- DAY, MONTH, YEAR and CHARACTER are reserved words in Firebird SQL: those four are declared
 -- and called with quoted names, e.g. SELECT "DAY"(CURRENT_DATE) FROM RDB$DATABASE.
+-- Every argument is passed by reference, ISLEAPYEAR's year too (Firebird 3 accepts no
+-- BY VALUE arguments). A NULL argument arrives as 0, the empty text or 17 November 1858.
 -- Texts are Windows-1251; arguments of other character sets are converted by the server.
 -- Texts of up to 4096 bytes are accepted; results of word, trim and blob functions are
 -- at most 255 bytes, of the others at most 4096.
