@@ -161,6 +161,8 @@ public:
     void *VPointer() const { return FData.VPointer; }
     // In-place access to a 32-bit integer (the interpreter's fast path).
     int32_t &IntegerRef() { return FData.VInteger; }
+    // The text of a string value for changing in place; null for other kinds.
+    QString *MutableString() { return IsString() ? &FData.VString : nullptr; }
 
     // Setters keep no trace of the old value.
     void SetInteger(int32_t i)

@@ -178,6 +178,11 @@ double RealOp(Arith op, double a, double b)
 
 Variant Arithmetic(Arith op, const Variant &left, const Variant &right)
 {
+    if (left.VarType() == varInteger && right.VarType() == varInteger) {
+        // two 32-bit operands never overflow 64 bits
+        const int64_t a = left.VInteger(), b = right.VInteger();
+        return IntResult(op == Arith::Add ? a + b : op == Arith::Sub ? a - b : a * b, false);
+    }
     const Operand a(left), b(right);
     if (a->IsNull() || b->IsNull())
         return Variant::Null();
@@ -470,6 +475,25 @@ Variant VarNeg(const Variant &value)
     }
 }
 
+void VarAddInPlace(Variant &dest, const Variant &src)
+{
+    const Variant &s = src.Deref();
+    if (QString *text = dest.MutableString(); text && (s.IsString() || s.IsEmpty()) && &s != &dest) {
+        if (s.IsString())
+            text->append(s.VString());
+        return;
+    }
+    dest = VarAdd(dest, src);
+}
+
+void VarOpInPlace(TVarOp op, Variant &dest, const Variant &src)
+{
+    if (op == TVarOp::Add)
+        VarAddInPlace(dest, src);
+    else
+        dest = VarBinaryOp(op, dest, src);
+}
+
 Variant VarConcat(const Variant &a, const Variant &b)
 {
     return Variant(VarToStr(a) + VarToStr(b));
@@ -477,6 +501,8 @@ Variant VarConcat(const Variant &a, const Variant &b)
 
 TVariantRelationship VarCompareValue(const Variant &left, const Variant &right)
 {
+    if (left.VarType() == varInteger && right.VarType() == varInteger)
+        return FromOrder(left.VInteger() < right.VInteger() ? -1 : left.VInteger() > right.VInteger() ? 1 : 0);
     const Variant &a0 = left.Deref();
     const Variant &b0 = right.Deref();
     if (IsInterfaceValue(a0) && IsInterfaceValue(b0)) {

@@ -19,6 +19,10 @@
 
 namespace vel {
 
+// The binary operators of the language by one enumeration, for code that folds or
+// interprets them from a table.
+enum class TVarOp { Add, Sub, Mul, RealDiv, IntDiv, Mod, Shl, Shr, And, Or, Xor };
+
 Variant VarAdd(const Variant &a, const Variant &b);
 Variant VarSub(const Variant &a, const Variant &b);
 Variant VarMul(const Variant &a, const Variant &b);
@@ -32,6 +36,11 @@ Variant VarOr(const Variant &a, const Variant &b);
 Variant VarXor(const Variant &a, const Variant &b);
 Variant VarNot(const Variant &a);                        // Boolean negation, bitwise not of integers
 Variant VarNeg(const Variant &a);
+
+// dest := dest op src, as the interpreter's in-place instructions do it. Appending a string to
+// a string grows dest in place, so that a loop of s := s + t stays linear.
+void VarAddInPlace(Variant &dest, const Variant &src);
+void VarOpInPlace(TVarOp op, Variant &dest, const Variant &src);
 
 // String concatenation with the texts of both values (Null counts as empty).
 Variant VarConcat(const Variant &a, const Variant &b);
@@ -49,9 +58,6 @@ enum class TVarCompareOp { Equal, NotEqual, Less, LessEqual, Greater, GreaterEqu
 // The Boolean result of a relational operator (vrNotEqual satisfies only NotEqual).
 bool VarCompare(const Variant &a, const Variant &b, TVarCompareOp op);
 
-// The binary operators of the language by one enumeration, for code that folds or
-// interprets them from a table.
-enum class TVarOp { Add, Sub, Mul, RealDiv, IntDiv, Mod, Shl, Shr, And, Or, Xor };
 Variant VarBinaryOp(TVarOp op, const Variant &a, const Variant &b);
 
 } // namespace vel

@@ -210,6 +210,31 @@ TEST(VariantOps, ByReferenceOperandsAreReadThrough)
     EXPECT_TRUE(VarSameValue(ref, 40));
 }
 
+TEST(VariantOps, InPlaceFormsMatchTheBinaryOnes)
+{
+    Variant s(QStringLiteral("ab"));
+    const Variant shared = s; // the copy must not see the append
+    VarAddInPlace(s, "cd");
+    VarAddInPlace(s, Variant());
+    EXPECT_EQ(s.VString(), QStringLiteral("abcd"));
+    EXPECT_EQ(shared.VString(), QStringLiteral("ab"));
+    VarAddInPlace(s, s);
+    EXPECT_EQ(s.VString(), QStringLiteral("abcdabcd"));
+    VarAddInPlace(s, Variant::Null());
+    EXPECT_TRUE(s.IsNull());
+    Variant n(INT_MAX);
+    VarAddInPlace(n, 1);
+    EXPECT_EQ(n.VarType(), varInt64);
+    Variant t("5");
+    VarAddInPlace(t, 1);
+    EXPECT_EQ(t.VarType(), varDouble);
+    Variant d(7);
+    VarOpInPlace(TVarOp::Mod, d, 4);
+    EXPECT_EQ(d.AsInteger(), 3);
+    EXPECT_THROW(VarOpInPlace(TVarOp::IntDiv, d, 0), EDivByZero);
+    EXPECT_EQ(d.AsInteger(), 3);
+}
+
 TEST(VariantOps, BinaryOpByEnumerationMatchesTheFunctions)
 {
     EXPECT_EQ(VarBinaryOp(TVarOp::Add, 1, 2).AsInteger(), 3);
