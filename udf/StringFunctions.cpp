@@ -160,9 +160,9 @@ char *blobaspchar(BLOBCALLBACK b)
             break;
         filled += std::min<std::size_t>(delivered, room);
     }
-    std::string_view text(reinterpret_cast<const char *>(buffer), filled);
-    text = text.substr(0, text.find('\0'));
-    return AllocText(Trimmed(text));
+    // Trimmed first; as a C text it then ends at its first zero byte.
+    const std::string_view text = Trimmed({reinterpret_cast<const char *>(buffer), filled});
+    return AllocText(text.substr(0, text.find('\0')));
 }
 
 } // extern "C"

@@ -223,8 +223,8 @@ TEST(UdfStrings, BlobaspcharReadsTheFirst255Bytes)
 
     FakeBlob small({W("  Текст\r\n")});
     EXPECT_EQ(BlobText(small, small.Total()), W("Текст"));
-    FakeBlob withZero({std::string("ab\0cd", 5)});
-    EXPECT_EQ(BlobText(withZero, withZero.Total()), "ab");
+    FakeBlob withZero({std::string(" ab \0cd ", 9)});
+    EXPECT_EQ(BlobText(withZero, withZero.Total()), "ab ") << "trimmed, then ended at the zero byte";
     bool isNull = true;
     FakeBlob blanks({"    "});
     EXPECT_EQ(BlobText(blanks, blanks.Total(), &isNull), "");
