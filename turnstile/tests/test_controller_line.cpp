@@ -120,8 +120,9 @@ TEST(ControllerLine, CenterTextWidths)
     for (const Case &c : cases) {
         const QString out = CenterText(c.text, c.width);
         EXPECT_EQ(out, c.out) << c.text.toStdString() << " in " << c.width;
-        if (c.text.trimmed().size() < c.width)
+        if (c.text.trimmed().size() < c.width) {
             EXPECT_EQ(out.size(), c.width);
+        }
     }
 }
 
