@@ -1,0 +1,221 @@
+#include "project/app/KRApp.h"
+#include "platform/rtl/DateUtils.h"
+#include "platform/rtl/FormatSettings.h"
+#include "platform/rtl/SysUtils.h"
+#include "project/app/KRConsts.h"
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QObject>
+#include <QProcessEnvironment>
+#include <QtDebug>
+#include <cerrno>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vel {
+
+TKRPackageLoader *PackageLoader = nullptr;
+TIniFile *KRIniFile = nullptr;
+QString InstallPath;
+QString BinPath;
+QString SCompany;
+QString SUserName;
+QString SEdition;
+QString DefaultScript;
+bool ConfirmOnClose = true;
+
+namespace {
+
+QString gTraceLogName;
+QString gExecutablePath;
+std::unique_ptr<TExceptionHandler> gExceptionHandler;
+
+// Reads a string value of a machine key; missing keys, values or other types read as empty.
+QString MachineString(const TSettingsFolders &folders, const QString &key, const QString &name, bool *keyOpened = nullptr)
+{
+    TRegistry reg(folders);
+    reg.SetRootKey(HKEY_LOCAL_MACHINE);
+    const bool opened = reg.OpenKeyReadOnly(key);
+    if (keyOpened)
+        *keyOpened = opened;
+    if (!opened)
+        return {};
+    try {
+        return reg.ReadString(name);
+    } catch (const ERegistryException &) {
+        return {};
+    }
+}
+
+QString ComputeBinPath(const QString &installPath, const QString &executablePath)
+{
+    if (installPath.isEmpty())
+        return IncludeTrailingPathDelimiter(ExtractFileDir(executablePath));
+    return IncludeTrailingPathDelimiter(installPath) + QStringLiteral("Bin/");
+}
+
+QString ExecutableFromProcess()
+{
+    return QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+}
+
+// The per-user place of the trace file: $XDG_STATE_HOME/velmora/krlog.txt.
+QString TraceLogFromEnvironment()
+{
+    QString state = QProcessEnvironment::systemEnvironment().value(QStringLiteral("XDG_STATE_HOME"));
+    if (state.isEmpty() || QDir::isRelativePath(state))
+        state = QDir::homePath() + QStringLiteral("/.local/state");
+    return state + QStringLiteral("/velmora/krlog.txt");
+}
+
+QString TraceLine(const QString &text)
+{
+    const TFormatSettings &fs = TFormatSettings::Default();
+    const QString stamp = FormatDateTime(fs.ShortDateFormat + QLatin1Char(' ') + fs.LongTimeFormat, Now(), fs);
+    return QStringLiteral("%1, Process: %2, Message: %3\r\n").arg(stamp).arg(qint64(::gettid())).arg(text);
+}
+
+// Unit initialisation and finalisation with the process's environment.
+struct KRAppUnit {
+    KRAppUnit() { KRAppInitialize(TKRAppEnvironment::FromProcess()); }
+    ~KRAppUnit() { KRAppFinalize(); }
+};
+
+} // namespace
+
+TKRAppEnvironment TKRAppEnvironment::FromProcess()
+{
+    return {TSettingsFolders::FromEnvironment(), ExecutableFromProcess(), TraceLogFromEnvironment()};
+}
+
+void KRAppInitialize(const TKRAppEnvironment &Environment)
+{
+    gExecutablePath = Environment.ExecutablePath;
+    PackageLoader = new TKRPackageLoader();
+    PackageLoader->UseRegistry = false;
+    PackageLoader->IniSection = QStringLiteral("Packages");
+    PackageLoader->Options = {};
+
+    bool opened = false;
+    const QString windowsKey = QStringLiteral("\\Software\\Microsoft\\Windows\\CurrentVersion");
+    SCompany = MachineString(Environment.Settings, windowsKey, QStringLiteral("RegisteredOrganization"), &opened);
+    SUserName = opened ? MachineString(Environment.Settings, windowsKey, QStringLiteral("RegisteredOwner")) : QString();
+
+    const QString ownKey = QStringLiteral("SOFTWARE\\Vilmora");
+    SEdition = MachineString(Environment.Settings, ownKey, QStringLiteral("Edition"));
+    InstallPath = MachineString(Environment.Settings, ownKey, QStringLiteral("InstallDir"));
+    if (SEdition.isEmpty())
+        SEdition = KRConsts::SEditionType;
+    BinPath = ComputeBinPath(InstallPath, gExecutablePath);
+
+    KRIniFile = new TIniFile(BinPath + QStringLiteral("VelmoraIDE.ini"));
+    DefaultScript = QStringLiteral("DelphiScript");
+    ConfirmOnClose = true;
+    gTraceLogName = Environment.TraceLogName;
+    DebugLog(gExecutablePath + QStringLiteral(" - Started."));
+    gExceptionHandler = std::make_unique<TExceptionHandler>();
+}
+
+void KRAppFinalize()
+{
+    gExceptionHandler.reset();
+    DebugLog(gExecutablePath + QStringLiteral(" - closed."));
+    if (PackageLoader) {
+        // Neither save the list nor unload: unloading is CloseKRApp's job.
+        PackageLoader->IniFile.clear();
+        PackageLoader->Options = {};
+    }
+    delete PackageLoader;
+    PackageLoader = nullptr;
+    delete KRIniFile;
+    KRIniFile = nullptr;
+    for (QString *s : {&InstallPath, &BinPath, &SCompany, &SUserName, &SEdition, &DefaultScript})
+        s->clear();
+}
+
+void InitKRApp(const QString &FileName)
+{
+    QDir::setCurrent(ExtractFileDir(gExecutablePath));
+    PackageLoader->IniFile = ChangeFileExt(FileName, QStringLiteral(".ini"));
+    PackageLoader->LoadConfig();
+    QDir::setCurrent(QFileInfo(FileName).absolutePath());
+}
+
+void CloseKRApp()
+{
+    DebugLog(QStringLiteral("UnregisterPackages - started"));
+    struct Completed {
+        ~Completed() { DebugLog(QStringLiteral("UnregisterPackages - completed")); }
+    } completed;
+    try {
+        PackageLoader->UnRegisterPackages();
+    } catch (const Exception &e) {
+        DebugLog(QStringLiteral("Error!!!! ") + e.Message());
+    }
+}
+
+void DebugLog(const QString &Text)
+{
+    if (gTraceLogName.isEmpty())
+        return;
+    const QByteArray path = QFile::encodeName(gTraceLogName);
+    // Never created, never followed through a link, never a device or a pipe.
+    const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return;
+        if (errno == ELOOP || errno == ENXIO) {
+            qWarning().noquote() << "Trace log" << gTraceLogName << "is not a plain file; nothing is written to it";
+            return;
+        }
+        throw EInOutError(QStringLiteral("I/O error %1: %2").arg(errno).arg(gTraceLogName), errno);
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        qWarning().noquote() << "Trace log" << gTraceLogName << "is not a plain file; nothing is written to it";
+        return;
+    }
+    const QByteArray line = TraceLine(Text).toUtf8();
+    const ssize_t written = ::write(fd, line.constData(), size_t(line.size()));
+    const int err = errno;
+    ::close(fd);
+    if (written != ssize_t(line.size()))
+        throw EInOutError(QStringLiteral("I/O error %1: %2").arg(err).arg(gTraceLogName), err);
+}
+
+void dcWriteLog(const Variant &Value)
+{
+    DebugLog(Value.AsString());
+}
+
+bool IsKestrelExecutable(const QString &Path)
+{
+    const QString name = ExtractFileName(Path).toUpper();
+    return name == QLatin1String("KESTREL.EXE") || name == QLatin1String("KESTREL");
+}
+
+bool KestrelRunning()
+{
+    return IsKestrelExecutable(gExecutablePath);
+}
+
+QString TExceptionHandler::TraceText(QObject *Sender, const Exception &E)
+{
+    if (Sender && !Sender->objectName().isEmpty())
+        return Sender->objectName() + QStringLiteral(" - ") + E.Message();
+    return E.Message();
+}
+
+void TExceptionHandler::HandleException(QObject *Sender, const Exception &E)
+{
+    DebugLog(TraceText(Sender, E));
+    qCritical().noquote() << E.Message();
+}
+
+static KRAppUnit gKRAppUnit;
+
+} // namespace vel

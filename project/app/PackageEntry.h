@@ -1,0 +1,24 @@
+#pragma once
+// What a runtime package (a shared library the package loader loads) exports:
+//
+//   VEL_PACKAGE("Devices")
+//   void VelPackageInit() { RegisterClassesInScript(...); }   // unit initialisation
+//   void VelPackageFini() { UnRegisterClassesInScript(...); } // unit finalisation
+//
+// The loader runs the initialisation right after loading the library and the finalisation
+// right before unloading it. An exception from either is reported by the loader.
+#define VEL_PACKAGE_EXPORT extern "C" __attribute__((visibility("default")))
+
+#define VEL_PACKAGE(description)                                                        \
+    void VelPackageInit();                                                              \
+    void VelPackageFini();                                                              \
+    VEL_PACKAGE_EXPORT const char *vel_package_description() { return description; }   \
+    VEL_PACKAGE_EXPORT void vel_package_init() { VelPackageInit(); }                    \
+    VEL_PACKAGE_EXPORT void vel_package_fini() { VelPackageFini(); }
+
+namespace vel {
+// Entry names the loader looks up.
+inline constexpr const char *PackageInitEntry = "vel_package_init";
+inline constexpr const char *PackageFiniEntry = "vel_package_fini";
+inline constexpr const char *PackageDescriptionEntry = "vel_package_description";
+} // namespace vel

@@ -1,0 +1,72 @@
+#pragma once
+// The runtime-package loader: a list of packages (shared libraries), each with its path,
+// description and loaded state. Loading a package runs its initialisation, which
+// registers its classes; unloading runs its finalisation first.
+#include "platform/rtl/SysUtils.h"
+#include <QFlags>
+#include <QString>
+#include <vector>
+
+namespace vel {
+
+VEL_DECLARE_EXCEPTION(EPackageError, Exception)
+
+enum TPackageLoaderOption {
+    ploSaveOnDestroy = 0x1,     // the list is saved to IniFile when the loader is freed
+    ploUnloadOnDestroy = 0x2,   // the packages are unloaded when the loader is freed
+};
+Q_DECLARE_FLAGS(TPackageLoaderOptions, TPackageLoaderOption)
+Q_DECLARE_OPERATORS_FOR_FLAGS(TPackageLoaderOptions)
+
+class TPackageLoader {
+public:
+    // One loader per process: a second one raises EPackageError.
+    TPackageLoader();
+    virtual ~TPackageLoader();
+    TPackageLoader(const TPackageLoader &) = delete;
+    TPackageLoader &operator=(const TPackageLoader &) = delete;
+
+    int GetPackageCount() const { return int(FEntries.size()); }
+    QString GetPackagePath(int Index) const;
+    QString GetPackageDesc(int Index) const;
+    void SetPackageDesc(int Index, const QString &Text);
+    bool GetPackageLoaded(int Index) const;
+
+    // Appends an entry and loads it when Load; the new index. -1, after telling the user,
+    // when an entry of the same file name (case ignored) exists. Raises when loading fails
+    // (the entry is not added then).
+    int RegisterPackage(const QString &Path, bool Load);
+    // Loads or unloads the package of the entry; raises when that fails.
+    void SetPackageLoaded(int Index, bool Load);
+    bool IsPackageRegistered(const QString &Path, QString &RegisteredPath) const;
+    int RegisteredPackageCount() const;
+    // Unloads from the last entry to the first, then empties the list. Every package is
+    // tried; the first error is raised afterwards.
+    void UnRegisterPackages();
+
+    bool UseRegistry = false;
+    QString IniSection = QStringLiteral("Packages");
+    QString IniFile;
+    TPackageLoaderOptions Options;
+
+protected:
+    // A message for the user; the default writes a warning to the log.
+    virtual void TellUser(const QString &Text);
+    // The index of the entry with the same file name, or -1.
+    int FindFileName(const QString &Path) const;
+
+private:
+    struct Entry {
+        QString Path;
+        QString Description;
+        void *Handle = nullptr;
+    };
+    void Load(Entry &e);
+    void Unload(Entry &e);
+    Entry &At(int Index);
+    const Entry &At(int Index) const;
+
+    std::vector<Entry> FEntries;
+};
+
+} // namespace vel

@@ -1,0 +1,114 @@
+// Application globals from the settings store, the trace log, the exception text.
+#include "AppTestUtil.h"
+#include "project/app/KRConsts.h"
+#include <QObject>
+#include <QRegularExpression>
+
+using namespace vel;
+using namespace vel::test;
+
+namespace {
+
+class KRAppTest : public AppFixture {
+protected:
+    void Machine(const QString &key, const QString &name, const QString &value)
+    {
+        TRegistry reg({Path("user"), Path("machine")});
+        reg.SetRootKey(HKEY_LOCAL_MACHINE);
+        ASSERT_TRUE(reg.OpenKey(key, true));
+        reg.WriteString(name, value);
+    }
+};
+
+TEST_F(KRAppTest, GlobalsWithoutSettings)
+{
+    EXPECT_EQ(BinPath, Path("bin") + "/");
+    EXPECT_TRUE(InstallPath.isEmpty());
+    EXPECT_TRUE(SCompany.isEmpty());
+    EXPECT_EQ(SEdition, KRConsts::SEditionType);
+    EXPECT_EQ(DefaultScript, "DelphiScript");
+    EXPECT_TRUE(ConfirmOnClose);
+    EXPECT_EQ(KRIniFile->FileName(), Path("bin") + "/VelmoraIDE.ini");
+    EXPECT_EQ(PackageLoader->IniSection, "Packages");
+    EXPECT_TRUE(PackageLoader->IniFile.isEmpty());
+    EXPECT_FALSE(PackageLoader->UseRegistry);
+}
+
+TEST_F(KRAppTest, GlobalsFromTheSettingsStore)
+{
+    for (const auto &[install, bin] : {std::pair{"/x/Sys", "/x/Sys/Bin/"}, std::pair{"/x/Sys/", "/x/Sys/Bin/"}}) {
+        Machine("SOFTWARE\\Vilmora", "InstallDir", install);
+        Machine("SOFTWARE\\Vilmora", "Edition", "Pro");
+        Machine("Software\\Microsoft\\Windows\\CurrentVersion", "RegisteredOrganization", "Альфа");
+        Machine("Software\\Microsoft\\Windows\\CurrentVersion", "RegisteredOwner", "Иван");
+        Restart();
+        EXPECT_EQ(BinPath, bin);
+        EXPECT_EQ(InstallPath, install);
+        EXPECT_EQ(SEdition, "Pro");
+        EXPECT_EQ(SCompany, "Альфа");
+        EXPECT_EQ(SUserName, "Иван");
+    }
+}
+
+TEST_F(KRAppTest, TraceLogOnlyWhenTheFileExists)
+{
+    const QString log = Path("krlog.txt");
+    Restart();
+    DebugLog("nothing");
+    EXPECT_FALSE(QFile::exists(log)) << "the trace file is never created";
+
+    KRAppFinalize();
+    WriteText(log, {});
+    KRAppInitialize({{Path("user"), Path("machine")}, Path("bin/velmora"), log});
+    DebugLog("Привет");
+    KRAppFinalize();
+    const QStringList lines = ReadText(log).split("\r\n", Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3);
+    const QRegularExpression shape(QStringLiteral(R"(^\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d, Process: \d+, Message: (.*)$)"));
+    QStringList messages;
+    for (const QString &line : lines) {
+        const auto m = shape.match(line);
+        ASSERT_TRUE(m.hasMatch()) << line.toStdString();
+        messages << m.captured(1);
+    }
+    EXPECT_EQ(messages, (QStringList{Path("bin/velmora") + " - Started.", "Привет", Path("bin/velmora") + " - closed."}));
+    KRAppInitialize({{Path("user"), Path("machine")}, Path("bin/velmora"), log});
+}
+
+TEST_F(KRAppTest, TraceLogIsNotFollowedThroughALink)
+{
+    WriteText(Path("target.txt"), "keep");
+    ASSERT_TRUE(QFile::link(Path("target.txt"), Path("krlog.txt")));
+    DebugLog("must not arrive");
+    EXPECT_EQ(ReadText(Path("target.txt")), "keep");
+}
+
+TEST_F(KRAppTest, KestrelAndTheExceptionText)
+{
+    EXPECT_TRUE(IsKestrelExecutable("C:/x/kestrel.exe"));
+    EXPECT_TRUE(IsKestrelExecutable("/usr/bin/kestrel"));
+    EXPECT_FALSE(IsKestrelExecutable("C:/x/Kestrel2.exe"));
+    EXPECT_FALSE(KestrelRunning());
+    Restart(Path("bin/KESTREL.EXE"));
+    EXPECT_TRUE(KestrelRunning());
+
+    QObject button;
+    button.setObjectName("Button1");
+    const Exception e("Division by zero");
+    EXPECT_EQ(TExceptionHandler::TraceText(&button, e), "Button1 - Division by zero");
+    EXPECT_EQ(TExceptionHandler::TraceText(nullptr, e), "Division by zero");
+    WriteText(Path("krlog.txt"), {});
+    TExceptionHandler().HandleException(&button, e);
+    EXPECT_TRUE(ReadText(Path("krlog.txt")).endsWith("Message: Button1 - Division by zero\r\n"));
+}
+
+TEST(KRConsts, TextsAsGiven)
+{
+    EXPECT_EQ(KRConsts::SDLGEVENTS, QStringLiteral("Диалог событиий"));
+    EXPECT_EQ(KRConsts::SFormTreeGuide, QStringLiteral("Комбинированый справочник"));
+    EXPECT_EQ(KRConsts::SCantCopyItemToFolder, QStringLiteral("Элемент '%s' нельзя скопировать в папку типа '%s'."));
+    EXPECT_EQ(KRConsts::SItemCopyN, QStringLiteral("Копия %s (%d)"));
+    EXPECT_EQ(KRConsts::SCloseConfirm, QStringLiteral("Сохранить изменения в '%s'?"));
+}
+
+} // namespace
