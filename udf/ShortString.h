@@ -13,6 +13,13 @@ std::string_view ShortString(const char *s);
 std::string_view WholeText(const char *s);
 // Without TAB, LF, CR and blank at both ends.
 std::string_view Trimmed(std::string_view s);
+// At most n bytes of s from pos on; never throws (nothing may unwind into the server).
+inline std::string_view Slice(std::string_view s, std::size_t pos, std::size_t n = std::string_view::npos)
+{
+    if (pos > s.size())
+        return {};
+    return {s.data() + pos, n < s.size() - pos ? n : s.size() - pos};
+}
 // ASCII digits and letters only; every other byte separates words.
 bool IsWordChar(char c);
 // A copy of `text` in memory from ib_util_malloc, exactly text plus its terminating zero.

@@ -32,7 +32,7 @@ std::string_view ScanWord(std::string_view text, std::int64_t &p)
         ++p;
     if (start > length)
         return {};
-    return text.substr(start - 1, p - start);
+    return Slice(text, start - 1, p - start);
 }
 
 // Rest := s; every occurrence of `from` becomes `to`, left to right, never searched again.
@@ -42,7 +42,7 @@ void ReplaceAll(std::string_view s, std::string_view from, std::string_view to, 
 {
     std::size_t produced = 0;
     auto put = [&](std::string_view piece) {
-        piece = piece.substr(0, limit - produced);
+        piece = Slice(piece, 0, limit - produced);
         sink(piece);
         produced += piece.size();
     };
@@ -52,7 +52,7 @@ void ReplaceAll(std::string_view s, std::string_view from, std::string_view to, 
             put(s);
             return;
         }
-        put(s.substr(0, i));
+        put(Slice(s, 0, i));
         put(to);
         s.remove_prefix(i + from.size());
     }
@@ -125,7 +125,7 @@ char *copysubstr(const char *s, const int *from, const int *count)
     if (*count <= 0 || start > static_cast<std::int64_t>(text.size()))
         return AllocText({});
     const std::size_t wanted = std::min<std::size_t>(static_cast<std::size_t>(*count), CRLUDF_LONG_TEXT);
-    return AllocText(text.substr(static_cast<std::size_t>(start - 1), wanted));
+    return AllocText(Slice(text, static_cast<std::size_t>(start - 1), wanted));
 }
 
 char *replacestr_it(const char *s, const char *oldText, const char *newText)
@@ -162,7 +162,7 @@ char *blobaspchar(BLOBCALLBACK b)
     }
     // Trimmed first; as a C text it then ends at its first zero byte.
     const std::string_view text = Trimmed({reinterpret_cast<const char *>(buffer), filled});
-    return AllocText(text.substr(0, text.find('\0')));
+    return AllocText(Slice(text, 0, text.find('\0')));
 }
 
 } // extern "C"
