@@ -367,6 +367,8 @@ void TDeviceConnector::OnComData(QChar start, const QByteArray &packet)
         NormalizeIncomingLine(start + text, SerialLineIP);
     } catch (const Exception &e) {
         Log(QStringLiteral("Client exception occured: %1: %2").arg(QString::fromLatin1(e.ClassName()), e.Message()));
+    } catch (const std::exception &e) {
+        Log(QStringLiteral("Client exception occured: std::exception: %1").arg(QString::fromUtf8(e.what())));
     }
 }
 

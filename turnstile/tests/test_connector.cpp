@@ -346,3 +346,22 @@ TEST(DeviceConnector, CloseAllAndReopen)
     link.connector.SetIsConnected(false);
     EXPECT_FALSE(link.server.Listening());
 }
+
+TEST(DeviceConnector, AFailingHandlerClosesOnlyItsClient)
+{
+    NetLink link;
+    auto a = link.Controller("127.0.0.2");
+    auto b = link.Controller("127.0.0.3");
+    ASSERT_TRUE(WaitUntil([&] { return link.server.ClientCount() == 2; }));
+    link.connector.OnGetData = [&](QObject *, const QString &s) {
+        link.texts.Data << s;
+        if (s.contains("RQ"))
+            throw EConvertError("card unreadable");
+    };
+    a->Card("001A", "12");
+    ASSERT_TRUE(WaitUntil([&] { return link.texts.HasLog("Client exception occured: EConvertError: card unreadable"); }));
+    ASSERT_TRUE(WaitUntil([&] { return link.texts.Data.contains(Built("#127.0.0.2:XXXYDC")); }));
+    b->Ping("002A");
+    EXPECT_TRUE(WaitUntil([&] { return b->Count("002A", "ECHO") == 1; }));
+    EXPECT_EQ(link.server.ClientCount(), 1);
+}
