@@ -14,14 +14,16 @@ action=$1 library=$2 dir=$3
 conf=${VELMORA_FB_CONF:-/etc/firebird/3.0/firebird.conf}
 ours="UdfAccess = Restrict $dir/udf"
 
+# Writes back the line kept in folder $1 in place of the one that names that folder.
 restore_conf() {
-  [ -f "$dir/udfaccess.orig" ] || return 0
-  local orig tmp
-  orig=$(cat "$dir/udfaccess.orig")
+  local from=${1:-$dir} orig tmp
+  [ -f "$from/udfaccess.orig" ] || return 0
+  orig=$(cat "$from/udfaccess.orig")
   tmp=$(mktemp)
-  awk -v ours="$ours" -v orig="$orig" '$0 == ours { if (orig != "") print orig; next } { print }' "$conf" >"$tmp" &&
+  awk -v ours="UdfAccess = Restrict $from/udf" -v orig="$orig" \
+    '$0 == ours { if (orig != "") print orig; next } { print }' "$conf" >"$tmp" &&
     cat "$tmp" >"$conf"
-  rm -f "$tmp" "$dir/udfaccess.orig"
+  rm -f "$tmp" "$from/udfaccess.orig"
 }
 
 server_up() {
@@ -56,6 +58,10 @@ setup() {
     exit 0
   fi
   (cleanup)
+  # A run of another build tree that died before its cleanup: its line goes back too.
+  for stale in /tmp/velmora-udf-server-*; do
+    [ -f "$stale/udfaccess.orig" ] && grep -qxF "UdfAccess = Restrict $stale/udf" "$conf" && restore_conf "$stale"
+  done
   mkdir -p "$dir/udf" "$dir/db" || exit 1
   chmod 755 "$dir" "$dir/udf"
   install -m 644 "$library" "$dir/udf/crlclassicudf.so" || exit 1
