@@ -402,3 +402,24 @@ TEST(TurnstileDriver, PingSupervision)
     rig.clock.AdvanceSeconds(3);
     EXPECT_EQ(noping(), 4);
 }
+
+TEST(TurnstileStateMachine, StatesSetByHand)
+{
+    DriverRig rig;
+    rig.Line("$001ARQ" + Card);
+    rig.Line("$002ARQ" + Card);
+    rig.driver.p_hw_manual(SerialLineIP, "001A", "CRC-ERROR");
+    rig.driver.p_hw_manual(SerialLineIP, "002A", "PAUSED");
+    rig.Answers[3] = 0;
+    rig.Reports.clear();
+    rig.Tick(3);
+    // CRC-ERROR is asked with 3 and stays until the answer is 1; an unknown state is left alone.
+    EXPECT_EQ(rig.Asked.filter("3:CRC-ERROR").size(), 3);
+    EXPECT_TRUE(rig.Reports.filter("PAUSED").isEmpty());
+    rig.Answers[3] = 1;
+    rig.Tick();
+    ASSERT_EQ(rig.driver.RequestCount(), 1);
+    EXPECT_EQ(rig.driver.Request(0).Status, "PAUSED");
+    rig.clock.AdvanceSeconds(60);
+    EXPECT_EQ(rig.driver.RequestCount(), 1);
+}
