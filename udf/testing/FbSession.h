@@ -53,8 +53,10 @@ private:
 // A new folder under /tmp named <prefix>-XXXXXX.
 std::string MakeTempFolder(const std::string &prefix);
 
-// Creates a WIN1251 database and declares every function from the shipped script, through
-// isql-fb as a database administrator would; then attaches to it.
-FbSession CreateUdfDatabase(const std::string &database, const FbLogin &login = {});
+// Creates a database (WIN1251 unless another default character set is named) and declares
+// every function from the shipped script, through isql-fb as a database administrator
+// would; then attaches to it.
+FbSession CreateUdfDatabase(const std::string &database, const FbLogin &login = {},
+                            const std::string &charset = "WIN1251");
 
 } // namespace vel::udf

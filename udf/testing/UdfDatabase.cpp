@@ -46,12 +46,12 @@ void RunIsql(const std::string &scriptPath, const FbLogin &login)
 
 } // namespace
 
-FbSession CreateUdfDatabase(const std::string &database, const FbLogin &login)
+FbSession CreateUdfDatabase(const std::string &database, const FbLogin &login, const std::string &charset)
 {
     const std::string folder = MakeTempFolder("velmora-udf-script");
     const std::string script = folder + "/create.sql";
     std::ofstream(script) << "SET SQL DIALECT 3;\n"
-                          << "CREATE DATABASE '" << database << "' DEFAULT CHARACTER SET WIN1251;\n"
+                          << "CREATE DATABASE '" << database << "' DEFAULT CHARACTER SET " << charset << ";\n"
                           << "INPUT '" << CRLUDF_SCRIPT_PATH << "';\n"
                           << "COMMIT;\n";
     try {

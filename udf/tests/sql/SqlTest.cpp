@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <unistd.h>
 #include <vector>
 
@@ -31,7 +32,7 @@ SqlTarget ChooseTarget()
     const char *server = std::getenv("VELMORA_UDF_SERVER");
     if (!server || std::string(server) != "1") {
         target.lockFolder = PrepareEmbeddedFirebird();
-        target.database = MakeTempFolder("velmora-udf-sql") + "/udf.fdb";
+        target.folder = MakeTempFolder("velmora-udf-sql");
         return target;
     }
     const char *dir = std::getenv("VELMORA_UDF_SERVER_DIR");
@@ -42,49 +43,47 @@ SqlTarget ChooseTarget()
     else
         target.login = {"SYSDBA", SysdbaPassword()};
     if (dir)
-        target.database = "localhost:" + std::string(dir) + "/db/udf.fdb";
+        target.folder = "localhost:" + std::string(dir) + "/db";
     return target;
 }
 
 } // namespace
 
-// The database of this program; an embedded one goes with its folders when the program ends.
-struct TestDatabase {
+// The databases of this program; embedded ones go with their folder when the program ends.
+struct TestDatabases {
     SqlTarget target = ChooseTarget();
-    std::unique_ptr<FbSession> session;
-    ~TestDatabase()
+    std::map<std::string, std::unique_ptr<FbSession>> sessions;
+    std::map<std::string, std::string> failures;
+    ~TestDatabases()
     {
-        session.reset();
-        if (target.login.user.empty() && !target.database.empty()) {
-            std::error_code ignored;
-            std::filesystem::remove_all(std::filesystem::path(target.database).parent_path(), ignored);
-        }
-        if (!target.lockFolder.empty()) {
-            std::error_code ignored;
+        sessions.clear();
+        std::error_code ignored;
+        if (target.login.user.empty() && !target.folder.empty())
+            std::filesystem::remove_all(target.folder, ignored);
+        if (!target.lockFolder.empty())
             std::filesystem::remove_all(target.lockFolder, ignored);
-        }
     }
 };
 
-FbSession *Database(std::string *skipReason)
+FbSession *Database(const std::string &charset, std::string *skipReason)
 {
-    static TestDatabase db;
-    const SqlTarget &target = db.target;
-    std::unique_ptr<FbSession> &session = db.session;
-    static std::string failure;
-    if (!target.skipReason.empty()) {
-        *skipReason = target.skipReason;
+    static TestDatabases db;
+    if (!db.target.skipReason.empty()) {
+        *skipReason = db.target.skipReason;
         return nullptr;
     }
+    std::unique_ptr<FbSession> &session = db.sessions[charset];
+    std::string &failure = db.failures[charset];
     if (!session && failure.empty()) {
         try {
-            session = std::make_unique<FbSession>(CreateUdfDatabase(target.database, target.login));
+            const std::string database = db.target.folder + "/udf-" + charset + ".fdb";
+            session = std::make_unique<FbSession>(CreateUdfDatabase(database, db.target.login, charset));
         } catch (const std::exception &e) {
             failure = e.what();
         }
     }
     if (!session)
-        ADD_FAILURE() << "the test database could not be made: " << failure;
+        ADD_FAILURE() << "the " << charset << " test database could not be made: " << failure;
     return session.get();
 }
 

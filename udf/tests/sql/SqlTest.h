@@ -11,21 +11,22 @@
 namespace vel::udf::test {
 
 struct SqlTarget {
-    std::string database;   // as the client names it
+    std::string folder;     // where the databases go, as the client names it
     FbLogin login;
     std::string skipReason; // set when the target is not available here
     std::string lockFolder; // made for the embedded engine
 };
 
-// The session of this program's database; nullptr (with the reason) when it is not available.
-FbSession *Database(std::string *skipReason);
+// This program's database of a default character set, made on first use; nullptr (with
+// the reason) when the target is not available.
+FbSession *Database(const std::string &charset, std::string *skipReason);
 
 class UdfSql : public ::testing::Test {
 protected:
     void SetUp() override
     {
         std::string reason;
-        db_ = Database(&reason);
+        db_ = Database("WIN1251", &reason);
         if (!db_)
             GTEST_SKIP() << reason;
     }

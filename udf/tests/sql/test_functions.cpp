@@ -140,3 +140,23 @@ TEST_F(UdfSql, NullArgumentsArriveAsEmptyValues)
 }
 
 } // namespace
+
+namespace {
+
+// Texts of another character set reach the functions converted to Windows-1251; a character
+// the code page has no byte for is refused, never mangled.
+TEST(UdfSqlCharsets, Utf8DatabaseConvertsToTheLibrarysCodePage)
+{
+    std::string reason;
+    FbSession *db = Database("UTF8", &reason);
+    if (!db)
+        GTEST_SKIP() << reason;
+    db->Execute("CREATE TABLE WORDS (ID INTEGER, WORD VARCHAR(20))");
+    db->Execute(W("INSERT INTO WORDS VALUES (1, 'ёжик')"));
+    db->Execute("INSERT INTO WORDS VALUES (2, CAST(X'C39F' AS VARCHAR(2) CHARACTER SET UTF8))"); // ß
+    const auto r = db->Row("SELECT OCTET_LENGTH(WORD), RUPPER(WORD), STRINGLENGTH(WORD) FROM WORDS WHERE ID = 1");
+    EXPECT_EQ(r, (std::vector<FbValue>{"8", W("ЁЖИК"), "4"}));
+    EXPECT_THROW(db->Row("SELECT RUPPER(WORD) FROM WORDS WHERE ID = 2"), FbError);
+}
+
+} // namespace
