@@ -84,6 +84,26 @@ private:
     std::atomic<uint32_t> FRefCount{0};
 };
 
+// The base of dispatch objects: Primary is IDispatch or an interface derived from it (a dual
+// interface); type information is not offered.
+template <class Primary = IDispatch, class... More>
+class DispatchObject : public ComObject<Primary, More...> {
+public:
+    HRESULT GetTypeInfoCount(uint32_t *count) override
+    {
+        if (!count)
+            return E_POINTER;
+        *count = 0;
+        return S_OK;
+    }
+    HRESULT GetTypeInfo(uint32_t, LCID, ITypeInfo **info) override
+    {
+        if (info)
+            *info = nullptr;
+        return E_NOTIMPL;
+    }
+};
+
 // Fills an EXCEPINFO from an exception of the system's family: wCode 9999, the class name
 // as source, the message as description and the help context.
 void ExceptionToExcepInfo(const Exception &e, EXCEPINFO *info);
@@ -111,6 +131,20 @@ HRESULT DispatchGuard(EXCEPINFO *excepInfo, Body &&body) noexcept
         return DISP_E_EXCEPTION;
     } catch (...) {
         return E_UNEXPECTED;
+    }
+}
+
+// As DispatchGuard, but only exceptions of the system's family are turned into
+// DISP_E_EXCEPTION; any other exception passes through to the caller (for the dispatch
+// objects whose callers are specified to see them).
+template <class Body>
+HRESULT NativeDispatchGuard(EXCEPINFO *excepInfo, Body &&body)
+{
+    try {
+        return body();
+    } catch (const Exception &e) {
+        ExceptionToExcepInfo(e, excepInfo);
+        return DISP_E_EXCEPTION;
     }
 }
 

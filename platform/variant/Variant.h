@@ -7,6 +7,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/variant/Currency.h"
 #include <QList>
+#include <QMetaType>
 #include <QString>
 #include <cstdint>
 #include <initializer_list>
@@ -330,3 +331,6 @@ Variant DispatchInvoke(IDispatch *disp, DISPID id, uint16_t flags, std::span<con
 DISPID DispatchGetID(IDispatch *disp, const QString &name);
 
 } // namespace vel
+
+// So that Qt properties and queued signals can carry Variants.
+Q_DECLARE_METATYPE(vel::Variant)

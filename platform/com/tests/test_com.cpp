@@ -93,14 +93,12 @@ struct IOther : IUnknown {
 int gAlive = 0;
 
 // Counter with a default value (DISPID 0) and a method that raises.
-class TCounter : public ComObject<ICounter, IOther> {
+class TCounter : public DispatchObject<ICounter, IOther> {
 public:
     TCounter() { ++gAlive; }
     ~TCounter() override { --gAlive; }
 
     int Next() override { return ++FValue; }
-    HRESULT GetTypeInfoCount(uint32_t *count) override { *count = 0; return S_OK; }
-    HRESULT GetTypeInfo(uint32_t, LCID, ITypeInfo **info) override { *info = nullptr; return E_NOTIMPL; }
     HRESULT GetIDsOfNames(const TGUID &, const QString *names, uint32_t, LCID, DISPID *ids) override
     {
         if (names[0].compare(QLatin1StringView("Value"), Qt::CaseInsensitive) == 0) { ids[0] = 0; return S_OK; }
@@ -208,6 +206,23 @@ TEST(Dispatch, ExceptionsBecomeDispExceptionWithExcepInfo)
         EXPECT_EQ(e.Source, QStringLiteral("EConvertError"));
     }
     EXPECT_THROW(DispatchInvoke(disp.Get(), 99, DISPATCH_METHOD), EOleSysError);
+}
+
+TEST(Dispatch, NativeGuardLetsForeignExceptionsThrough)
+{
+    EXCEPINFO info;
+    EXPECT_EQ(NativeDispatchGuard(&info, []() -> HRESULT { throw EAbort(QStringLiteral("stop")); }), DISP_E_EXCEPTION);
+    EXPECT_EQ(info.bstrSource, QStringLiteral("EAbort"));
+    EXPECT_THROW(NativeDispatchGuard(&info, []() -> HRESULT { throw std::runtime_error("foreign"); }), std::runtime_error);
+    EXPECT_EQ(DispatchGuard(&info, []() -> HRESULT { throw std::runtime_error("foreign"); }), DISP_E_EXCEPTION);
+    EXPECT_EQ(info.bstrDescription, QStringLiteral("foreign"));
+    EXPECT_EQ(DispatchGuard(&info, []() -> HRESULT { throw 42; }), E_UNEXPECTED);
+    uint32_t count = 7;
+    ComPtr<IDispatch> disp(new TCounter);
+    EXPECT_EQ(disp->GetTypeInfoCount(&count), S_OK);
+    EXPECT_EQ(count, 0u);
+    ITypeInfo *ti = nullptr;
+    EXPECT_EQ(disp->GetTypeInfo(0, 0, &ti), E_NOTIMPL);
 }
 
 TEST(Dispatch, PropertyPutPassesTheNamedArgument)
