@@ -1,4 +1,4 @@
-// Every language parser and the include parser over arbitrary text: no input
+// A language parser or the include parser over arbitrary text: no input
 // may crash, hang or read outside the text.
 #include "engine/parsers/DCIncludeParser.h"
 #include "engine/parsers/LanguageParsers.h"
@@ -41,29 +41,34 @@ void ScanAll(vel::TCustomDCParser &p)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    if (size < 1)
+    // The first byte picks the parser (the include parser or one of the line
+    // parsers) and its options; the rest is the text.
+    if (size < 2)
         return 0;
-    const QString text = size % 2 ? QString::fromLatin1(reinterpret_cast<const char *>(data), qsizetype(size))
-                                  : TextFrom(data, size);
+    const unsigned pick = data[0];
+    ++data;
+    --size;
+    const QString text = pick & 0x80 ? TextFrom(data, size)
+                                     : QString::fromLatin1(reinterpret_cast<const char *>(data), qsizetype(size));
+    const auto &classes = vel::ParserClasses();
+    const unsigned which = (pick & 0x3F) % (classes.size() + 1);
     try {
-        vel::TDCIncludeParser module;
-        module.SetLinePtr(text);
-        ScanAll(module);
-    } catch (const vel::Exception &) {
-    }
-    const vel::TStringList lines(text.split(QChar(u'\n')));
-    for (const auto &cls : vel::ParserClasses()) {
-        std::unique_ptr<vel::TStringsParser> p(cls.Create(nullptr));
-        try {
-            p->EOLIsSignificant = (size & 4) != 0;
-            p->SetStrings(&lines);
-            ScanAll(*p);
-            QByteArray colours;
-            qint32 state = vel::psNormal;
-            for (int i = 0; i < lines.Count(); ++i)
-                state = p->ColorString(lines.Get(i), state, colours);
-        } catch (const vel::Exception &) {
+        if (which == classes.size()) {
+            vel::TDCIncludeParser module;
+            module.SetLinePtr(text);
+            ScanAll(module);
+            return 0;
         }
+        const vel::TStringList lines(text.split(QChar(u'\n')));
+        std::unique_ptr<vel::TStringsParser> p(classes[which].Create(nullptr));
+        p->EOLIsSignificant = (pick & 0x40) != 0;
+        p->SetStrings(&lines);
+        ScanAll(*p);
+        QByteArray colours;
+        qint32 state = vel::psNormal;
+        for (int i = 0; i < lines.Count(); ++i)
+            state = p->ColorString(lines.Get(i), state, colours);
+    } catch (const vel::Exception &) {
     }
     return 0;
 }
