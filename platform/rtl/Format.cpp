@@ -6,6 +6,10 @@ namespace vel {
 
 namespace {
 
+// Widths and precisions beyond this are taken for a broken format, not for a request
+// for a gigabyte of blanks.
+constexpr qint64 MaxWidth = 1 << 20;
+
 class TFormatter {
 public:
     TFormatter(const QString &fmt, std::span<const TVarRec> args, const TFormatSettings &fs)
@@ -49,7 +53,8 @@ private:
         if (Peek() == QLatin1Char('*')) {
             ++Pos;
             const TVarRec &a = NextArg();
-            if (a.VType() != TVarRec::vtInteger && a.VType() != TVarRec::vtInt64)
+            if ((a.VType() != TVarRec::vtInteger && a.VType() != TVarRec::vtInt64) || a.AsInt64() > MaxWidth ||
+                a.AsInt64() < -MaxWidth)
                 Invalid();
             return a.AsInt64();
         }
@@ -58,7 +63,7 @@ private:
         qint64 n = 0;
         while (Peek().isDigit() && Peek().unicode() <= '9') {
             n = n * 10 + (Peek().unicode() - '0');
-            if (n > std::numeric_limits<int>::max())
+            if (n > MaxWidth)
                 Invalid();
             ++Pos;
         }

@@ -212,7 +212,8 @@ QString TStrings::DelimitedTextWith(QChar delimiter, QChar quote) const
 
 void TStrings::SetDelimitedTextWith(const QString &text, QChar delimiter, QChar quote)
 {
-    auto isBlank = [&](qsizetype i) { return i < text.size() && text[i].unicode() >= 1 && text[i].unicode() <= ' '; };
+    // NUL counts as a blank here: it ends the text for the class library.
+    auto isBlank = [&](qsizetype i) { return i < text.size() && text[i].unicode() <= ' '; };
     BeginUpdate();
     Clear();
     qsizetype i = 0;

@@ -132,6 +132,12 @@ TEST(StringList, CommaTextOfPackageLines)
     l.SetQuoteChar(QLatin1Char('\''));
     EXPECT_EQ(l.CommaText(), back.CommaText());
     EXPECT_EQ(l.DelimitedText(), QStringLiteral("'My Devices';/opt/velmora/bin/vil_devices.so;1"));
+    // An embedded NUL neither hangs the reader nor gets lost on the way back.
+    TStringList nul;
+    nul.SetCommaText(QStringLiteral("a") + QChar(0) + QStringLiteral("b,\"") + QChar(0) + QStringLiteral("\""));
+    EXPECT_EQ(nul.ToStringList(), (QStringList{"a", "b", QString(QChar(0))}));
+    back.SetCommaText(nul.CommaText());
+    EXPECT_TRUE(back.Equals(nul));
 }
 
 TEST(StringList, ObjectsTravelWithTheirLines)
