@@ -11,7 +11,7 @@ void ExceptionToExcepInfo(const Exception &e, EXCEPINFO *info)
     info->bstrSource = QString::fromLatin1(e.ClassName());
     info->bstrDescription = e.Message();
     info->dwHelpContext = uint32_t(e.HelpContext());
-    info->scode = DISP_E_EXCEPTION;
+    info->scode = 0; // wCode and scode exclude each other
 }
 
 void RaiseDispatchError(HRESULT hr, const EXCEPINFO &info)

@@ -126,7 +126,6 @@ HRESULT DispatchGuard(EXCEPINFO *excepInfo, Body &&body) noexcept
             excepInfo->Clear();
             excepInfo->wCode = 9999;
             excepInfo->bstrDescription = QString::fromUtf8(e.what());
-            excepInfo->scode = DISP_E_EXCEPTION;
         }
         return DISP_E_EXCEPTION;
     } catch (...) {
@@ -149,7 +148,8 @@ HRESULT NativeDispatchGuard(EXCEPINFO *excepInfo, Body &&body)
 }
 
 // The exception a caller raises for a failed Invoke: EOleException with the EXCEPINFO's
-// description and source when the code is DISP_E_EXCEPTION, EOleSysError otherwise.
+// description and source when the code is DISP_E_EXCEPTION (its error code the scode, else
+// the wCode), EOleSysError otherwise.
 [[noreturn]] void RaiseDispatchError(HRESULT hr, const EXCEPINFO &info);
 
 } // namespace vel

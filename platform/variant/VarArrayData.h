@@ -11,7 +11,7 @@ namespace vel {
 class VarArrayData {
 public:
     // Beyond this an array is refused rather than exhausting memory.
-    static constexpr int64_t MaxElements = int64_t(1) << 24;
+    static constexpr int64_t MaxElements = int64_t(1) << 22;
 
     VarArrayData(TVarType elementType, std::vector<TVarArrayBound> bounds)
         : ElementType(elementType), Bounds(std::move(bounds))

@@ -293,6 +293,12 @@ inline bool VarIsNull(const Variant &v) { return v.Deref().IsNull(); }
 inline bool VarIsClear(const Variant &v) { return v.Deref().IsEmpty(); }
 inline bool VarIsArray(const Variant &v) { return v.Deref().IsArray(); }
 inline bool VarIsByRef(const Variant &v) { return v.IsByRef(); }
+// The marker of a missing optional argument (Variant::EmptyParam).
+inline bool VarIsEmptyParam(const Variant &v)
+{
+    const Variant &d = v.Deref();
+    return d.VarType() == varError && d.VError() == DISP_E_PARAMNOTFOUND;
+}
 bool VarIsStr(const Variant &v);
 bool VarIsOrdinal(const Variant &v);  // integer types and Boolean
 bool VarIsFloat(const Variant &v);    // single, double, currency, date

@@ -204,6 +204,7 @@ TEST(Dispatch, ExceptionsBecomeDispExceptionWithExcepInfo)
     } catch (const EOleException &e) {
         EXPECT_EQ(e.Message(), QStringLiteral("bad value"));
         EXPECT_EQ(e.Source, QStringLiteral("EConvertError"));
+        EXPECT_EQ(e.ErrorCode, 9999);
     }
     EXPECT_THROW(DispatchInvoke(disp.Get(), 99, DISPATCH_METHOD), EOleSysError);
 }

@@ -23,6 +23,8 @@ TEST(Variant, KindsCarryTheirOleTypeCodes)
     EXPECT_EQ(Variant("x").VarType(), 8);
     EXPECT_EQ(Variant(static_cast<IDispatch *>(nullptr)).VarType(), 9);
     EXPECT_EQ(Variant::EmptyParam().VarType(), 10);
+    EXPECT_TRUE(VarIsEmptyParam(Variant::EmptyParam()));
+    EXPECT_FALSE(VarIsEmptyParam(Variant::FromError(0)));
     EXPECT_EQ(Variant(true).VarType(), 11);
     EXPECT_EQ(Variant(static_cast<IUnknown *>(nullptr)).VarType(), 13);
     EXPECT_EQ(Variant::FromShortInt(1).VarType(), 16);
