@@ -316,3 +316,34 @@ void TRegistry::WriteBinaryData(const QString &name, const void *buffer, int buf
 }
 
 } // namespace vel
+
+namespace vel {
+
+template <typename T>
+T TRegistry::ReadFixed(const QString &name)
+{
+    THiveData snapshot;
+    const TSettingsValue *v = FindValue(name, snapshot);
+    if (!v)
+        throw ERegistryException(QStringLiteral("Failed to get data for '%1'").arg(name));
+    if (v->Type != rdBinary || v->Binary.size() != qsizetype(sizeof(T)))
+        ReadError(name);
+    T value;
+    std::memcpy(&value, v->Binary.constData(), sizeof(T));
+    return value;
+}
+
+template <typename T>
+void TRegistry::WriteFixed(const QString &name, T value)
+{
+    WriteBinaryData(name, &value, int(sizeof(T)));
+}
+
+double TRegistry::ReadFloat(const QString &name) { return ReadFixed<double>(name); }
+void TRegistry::WriteFloat(const QString &name, double value) { WriteFixed(name, value); }
+qint64 TRegistry::ReadCurrency(const QString &name) { return ReadFixed<qint64>(name); }
+void TRegistry::WriteCurrency(const QString &name, qint64 scaled) { WriteFixed(name, scaled); }
+double TRegistry::ReadDateTime(const QString &name) { return ReadFixed<double>(name); }
+void TRegistry::WriteDateTime(const QString &name, double value) { WriteFixed(name, value); }
+
+} // namespace vel

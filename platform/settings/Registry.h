@@ -69,6 +69,19 @@ public:
     int ReadBinaryData(const QString &name, void *buffer, int bufSize);
     void WriteBinaryData(const QString &name, const QByteArray &data);
     void WriteBinaryData(const QString &name, const void *buffer, int bufSize);
+    // Stored as binary values of 8 bytes, as the class library does; a value of another
+    // type or size raises ERegistryException.
+    double ReadFloat(const QString &name);
+    void WriteFloat(const QString &name, double value);
+    // The currency value times 10000.
+    qint64 ReadCurrency(const QString &name);
+    void WriteCurrency(const QString &name, qint64 scaled);
+    double ReadDateTime(const QString &name);
+    void WriteDateTime(const QString &name, double value);
+    double ReadDate(const QString &name) { return ReadDateTime(name); }
+    void WriteDate(const QString &name, double value) { WriteDateTime(name, value); }
+    double ReadTime(const QString &name) { return ReadDateTime(name); }
+    void WriteTime(const QString &name, double value) { WriteDateTime(name, value); }
 
 private:
     std::optional<TSettingsHive> Hive() const;
@@ -76,6 +89,10 @@ private:
     const TSettingsValue *FindValue(const QString &name, THiveData &snapshot);
     void SetValue(const QString &name, TSettingsValue value);
     [[noreturn]] void ReadError(const QString &name) const;
+    template <typename T>
+    T ReadFixed(const QString &name);
+    template <typename T>
+    void WriteFixed(const QString &name, T value);
 
     TSettingsFolders FFolders;
     HKEY FRootKey = HKEY_CURRENT_USER;

@@ -80,6 +80,15 @@ TEST_F(Registry, ReadErrorsAsTheClassLibraryGivesThem)
     reg.WriteBinaryData(QStringLiteral("Big"), QByteArray(10, 'x'));
     char small[4];
     EXPECT_EQ(Error([&] { reg.ReadBinaryData(QStringLiteral("Big"), small, sizeof small); }), QStringLiteral("Invalid data type for 'Big'"));
+    reg.WriteFloat(QStringLiteral("F"), 2.5);
+    reg.WriteCurrency(QStringLiteral("C"), 123456);
+    reg.WriteDateTime(QStringLiteral("D"), 45000.25);
+    EXPECT_EQ(reg.ReadFloat(QStringLiteral("f")), 2.5);
+    EXPECT_EQ(reg.ReadCurrency(QStringLiteral("C")), 123456);
+    EXPECT_EQ(reg.ReadDate(QStringLiteral("D")), 45000.25);
+    EXPECT_EQ(reg.GetDataType(QStringLiteral("F")), rdBinary);
+    EXPECT_EQ(Error([&] { reg.ReadFloat(QStringLiteral("Big")); }), QStringLiteral("Invalid data type for 'Big'"));
+    EXPECT_EQ(Error([&] { reg.ReadFloat(QStringLiteral("Gone")); }), QStringLiteral("Failed to get data for 'Gone'"));
     // Retyping a value replaces it.
     reg.WriteInteger(QStringLiteral("text"), 7);
     EXPECT_EQ(reg.ReadInteger(QStringLiteral("Text")), 7);
