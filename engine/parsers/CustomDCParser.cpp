@@ -4,6 +4,9 @@
 
 namespace vel {
 
+VEL_PUBLISHED(TSimpleParser) {}
+VEL_PUBLISHED(TCustomDCParser) {}
+
 namespace {
 
 const char16_t kEmptyText[1] = {0};
@@ -61,7 +64,7 @@ long double GetFloatFromString(const QString &text)
     return value;
 }
 
-TCustomDCParser::TCustomDCParser(QObject *owner)
+TCustomDCParser::TCustomDCParser(TComponent *owner)
     : TSimpleParser(owner), FTokenPtr(kEmptyText), FSourcePtr(kEmptyText), FLinePtr(kEmptyText)
 {
 }
@@ -126,12 +129,12 @@ void TCustomDCParser::SetCaseSensitive(bool value)
 void TCustomDCParser::OnChange()
 {
     UpdateSettings();
-    Q_EMIT Changed();
+    NotifyListeners();
 }
 
 void TCustomDCParser::Loaded()
 {
-    TSimpleParser::Loaded();
+    inherited::Loaded();
     UpdateSettings();
 }
 

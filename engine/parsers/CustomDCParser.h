@@ -50,13 +50,13 @@ private:
 };
 
 class TCustomDCParser : public TSimpleParser {
-    Q_OBJECT
+    VEL_CLASS(TCustomDCParser, TSimpleParser)
 public:
     using TParseProc = qint32 (TCustomDCParser::*)();
     // (sender, token kind, colour bytes of the token, token text)
     using TGetColorDataEvent = std::function<void(TCustomDCParser *, qint32, QByteArray &, const QString &)>;
 
-    explicit TCustomDCParser(QObject *owner = nullptr);
+    explicit TCustomDCParser(TComponent *owner = nullptr);
     ~TCustomDCParser() override;
 
     // ---- The text and the position in it ----

@@ -7,6 +7,8 @@
 
 namespace vel {
 
+VEL_PUBLISHED(TDCIncludeParser) {}
+
 namespace {
 
 // A file that includes itself would otherwise open buffers without end.
@@ -57,7 +59,7 @@ void TDCIncludeTokenData::ProcessSinglePop(TCustomDCParser &parser)
     FOperations.clear();
 }
 
-TDCIncludeParser::TDCIncludeParser(QObject *owner) : TModuleParser(owner) {}
+TDCIncludeParser::TDCIncludeParser(TComponent *owner) : TModuleParser(owner) {}
 
 TDCIncludeParser::~TDCIncludeParser() = default;
 

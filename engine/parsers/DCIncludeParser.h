@@ -28,12 +28,12 @@ private:
 };
 
 class TDCIncludeParser : public TModuleParser {
-    Q_OBJECT
+    VEL_CLASS(TDCIncludeParser, TModuleParser)
 public:
     // (var file name, var consider empty): called when an include file is not found.
     using TDCFileConfirm = std::function<void(QString &fileName, bool &considerEmpty)>;
 
-    explicit TDCIncludeParser(QObject *owner = nullptr);
+    explicit TDCIncludeParser(TComponent *owner = nullptr);
     ~TDCIncludeParser() override;
 
     QString ParsedFileName;

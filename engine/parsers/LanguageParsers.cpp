@@ -1,6 +1,18 @@
 #include "engine/parsers/LanguageParsers.h"
+#include "platform/vcl/ClassRegistry.h"
 
 namespace vel {
+
+VEL_PUBLISHED(TDelphiParser) {}
+VEL_PUBLISHED(TDFMParser) {}
+VEL_PUBLISHED(TVBScriptParser) {}
+VEL_PUBLISHED(TJavaScriptParser) {}
+VEL_PUBLISHED(TCParser) {}
+VEL_PUBLISHED(TCPPParser) {}
+VEL_PUBLISHED(TPythonParser) {}
+VEL_PUBLISHED(TPerlParser) {}
+VEL_PUBLISHED(TSqlParser) {}
+VEL_PUBLISHED(THTMLParser) {}
 
 namespace {
 
@@ -17,29 +29,29 @@ void SetIdentChars(TCharSet &set)
 
 void AppendCharSet(TCharSet &set, const QString &text) { set.Include(text); }
 
-TDelphiParser::TDelphiParser(QObject *owner) : TStringsParser(owner) { InitDelphiSyntax(); }
+TDelphiParser::TDelphiParser(TComponent *owner) : TStringsParser(owner) { InitDelphiSyntax(); }
 
-TDFMParser::TDFMParser(QObject *owner) : TStringsParser(owner) { InitDFMSyntax(); }
+TDFMParser::TDFMParser(TComponent *owner) : TStringsParser(owner) { InitDFMSyntax(); }
 
-TVBScriptParser::TVBScriptParser(QObject *owner) : TStringsParser(owner) { InitVBSyntax(); }
+TVBScriptParser::TVBScriptParser(TComponent *owner) : TStringsParser(owner) { InitVBSyntax(); }
 
-TJavaScriptParser::TJavaScriptParser(QObject *owner) : TStringsParser(owner)
+TJavaScriptParser::TJavaScriptParser(TComponent *owner) : TStringsParser(owner)
 {
     SetCaseSensitive(true);
     InitJScrSyntax();
 }
 
-TCParser::TCParser(QObject *owner) : TStringsParser(owner)
+TCParser::TCParser(TComponent *owner) : TStringsParser(owner)
 {
     SetCaseSensitive(true);
     InitCSyntax();
 }
 
-TCPPParser::TCPPParser(QObject *owner) : TCParser(owner) { InitCppSyntax(); }
+TCPPParser::TCPPParser(TComponent *owner) : TCParser(owner) { InitCppSyntax(); }
 
 // ---- Python ----
 
-TPythonParser::TPythonParser(QObject *owner) : TStringsParser(owner) { InitPythonSyntax(); }
+TPythonParser::TPythonParser(TComponent *owner) : TStringsParser(owner) { InitPythonSyntax(); }
 
 void TPythonParser::InitPythonSyntax()
 {
@@ -96,7 +108,7 @@ qint32 TPythonParser::ParseUniPythonStrConstEnd(char16_t quote)
 
 // ---- Perl ----
 
-TPerlParser::TPerlParser(QObject *owner) : TStringsParser(owner)
+TPerlParser::TPerlParser(TComponent *owner) : TStringsParser(owner)
 {
     SetCaseSensitive(true);
     SetIdentChars(FTermChars);
@@ -211,7 +223,7 @@ qint32 TPerlParser::ParseMultiLineStringEnd()
 
 // ---- SQL ----
 
-TSqlParser::TSqlParser(QObject *owner) : TStringsParser(owner) { InitSqlSyntax(); }
+TSqlParser::TSqlParser(TComponent *owner) : TStringsParser(owner) { InitSqlSyntax(); }
 
 void TSqlParser::InitSqlSyntax()
 {
@@ -252,7 +264,7 @@ qint32 TSqlParser::ParseOracleComment()
 
 // ---- HTML ----
 
-THTMLParser::THTMLParser(QObject *owner) : TStringsParser(owner) { InitHTMLSyntax(); }
+THTMLParser::THTMLParser(TComponent *owner) : TStringsParser(owner) { InitHTMLSyntax(); }
 
 void THTMLParser::InitHTMLSyntax()
 {
@@ -320,18 +332,24 @@ qint32 THTMLParser::ParseHTMLCommentEnd()
 const std::vector<TParserClass> &ParserClasses()
 {
     static const std::vector<TParserClass> classes = {
-        {"THTMLParser", [](QObject *o) -> TStringsParser * { return new THTMLParser(o); }},
-        {"TSqlParser", [](QObject *o) -> TStringsParser * { return new TSqlParser(o); }},
-        {"TPerlParser", [](QObject *o) -> TStringsParser * { return new TPerlParser(o); }},
-        {"TDelphiParser", [](QObject *o) -> TStringsParser * { return new TDelphiParser(o); }},
-        {"TDFMParser", [](QObject *o) -> TStringsParser * { return new TDFMParser(o); }},
-        {"TVBScriptParser", [](QObject *o) -> TStringsParser * { return new TVBScriptParser(o); }},
-        {"TJavaScriptParser", [](QObject *o) -> TStringsParser * { return new TJavaScriptParser(o); }},
-        {"TCParser", [](QObject *o) -> TStringsParser * { return new TCParser(o); }},
-        {"TCPPParser", [](QObject *o) -> TStringsParser * { return new TCPPParser(o); }},
-        {"TPythonParser", [](QObject *o) -> TStringsParser * { return new TPythonParser(o); }},
+        {"THTMLParser", [](TComponent *o) -> TStringsParser * { return new THTMLParser(o); }, THTMLParser::StaticClass()},
+        {"TSqlParser", [](TComponent *o) -> TStringsParser * { return new TSqlParser(o); }, TSqlParser::StaticClass()},
+        {"TPerlParser", [](TComponent *o) -> TStringsParser * { return new TPerlParser(o); }, TPerlParser::StaticClass()},
+        {"TDelphiParser", [](TComponent *o) -> TStringsParser * { return new TDelphiParser(o); }, TDelphiParser::StaticClass()},
+        {"TDFMParser", [](TComponent *o) -> TStringsParser * { return new TDFMParser(o); }, TDFMParser::StaticClass()},
+        {"TVBScriptParser", [](TComponent *o) -> TStringsParser * { return new TVBScriptParser(o); }, TVBScriptParser::StaticClass()},
+        {"TJavaScriptParser", [](TComponent *o) -> TStringsParser * { return new TJavaScriptParser(o); }, TJavaScriptParser::StaticClass()},
+        {"TCParser", [](TComponent *o) -> TStringsParser * { return new TCParser(o); }, TCParser::StaticClass()},
+        {"TCPPParser", [](TComponent *o) -> TStringsParser * { return new TCPPParser(o); }, TCPPParser::StaticClass()},
+        {"TPythonParser", [](TComponent *o) -> TStringsParser * { return new TPythonParser(o); }, TPythonParser::StaticClass()},
     };
     return classes;
+}
+
+void Register()
+{
+    for (const TParserClass &c : ParserClasses())
+        RegisterClass(c.Class);
 }
 
 } // namespace vel

@@ -9,45 +9,45 @@
 namespace vel {
 
 class TDelphiParser : public TStringsParser {
-    Q_OBJECT
+    VEL_CLASS(TDelphiParser, TStringsParser)
 public:
-    explicit TDelphiParser(QObject *owner = nullptr);
+    explicit TDelphiParser(TComponent *owner = nullptr);
 };
 
 class TDFMParser : public TStringsParser {
-    Q_OBJECT
+    VEL_CLASS(TDFMParser, TStringsParser)
 public:
-    explicit TDFMParser(QObject *owner = nullptr);
+    explicit TDFMParser(TComponent *owner = nullptr);
 };
 
 class TVBScriptParser : public TStringsParser {
-    Q_OBJECT
+    VEL_CLASS(TVBScriptParser, TStringsParser)
 public:
-    explicit TVBScriptParser(QObject *owner = nullptr);
+    explicit TVBScriptParser(TComponent *owner = nullptr);
 };
 
 class TJavaScriptParser : public TStringsParser {
-    Q_OBJECT
+    VEL_CLASS(TJavaScriptParser, TStringsParser)
 public:
-    explicit TJavaScriptParser(QObject *owner = nullptr);
+    explicit TJavaScriptParser(TComponent *owner = nullptr);
 };
 
 class TCParser : public TStringsParser {
-    Q_OBJECT
+    VEL_CLASS(TCParser, TStringsParser)
 public:
-    explicit TCParser(QObject *owner = nullptr);
+    explicit TCParser(TComponent *owner = nullptr);
 };
 
 class TCPPParser : public TCParser {
-    Q_OBJECT
+    VEL_CLASS(TCPPParser, TCParser)
 public:
-    explicit TCPPParser(QObject *owner = nullptr);
+    explicit TCPPParser(TComponent *owner = nullptr);
 };
 
 class TPythonParser : public TStringsParser {
-    Q_OBJECT
+    VEL_CLASS(TPythonParser, TStringsParser)
 public:
-    explicit TPythonParser(QObject *owner = nullptr);
+    explicit TPythonParser(TComponent *owner = nullptr);
     void InitPythonSyntax();
     qint32 ParsePythonStrConst();
     qint32 ParsePythonCStrConst();
@@ -57,9 +57,9 @@ public:
 };
 
 class TPerlParser : public TStringsParser {
-    Q_OBJECT
+    VEL_CLASS(TPerlParser, TStringsParser)
 public:
-    explicit TPerlParser(QObject *owner = nullptr);
+    explicit TPerlParser(TComponent *owner = nullptr);
     void InitPerlSyntax();
     qint32 ParsePerlConst();
     qint32 ParsePerlConst1();
@@ -77,17 +77,17 @@ private:
 };
 
 class TSqlParser : public TStringsParser {
-    Q_OBJECT
+    VEL_CLASS(TSqlParser, TStringsParser)
 public:
-    explicit TSqlParser(QObject *owner = nullptr);
+    explicit TSqlParser(TComponent *owner = nullptr);
     void InitSqlSyntax();
     qint32 ParseOracleComment();
 };
 
 class THTMLParser : public TStringsParser {
-    Q_OBJECT
+    VEL_CLASS(THTMLParser, TStringsParser)
 public:
-    explicit THTMLParser(QObject *owner = nullptr);
+    explicit THTMLParser(TComponent *owner = nullptr);
     void InitHTMLSyntax();
     qint32 ParseHTMLTag();
     qint32 ParseHTMLTagEnd();
@@ -103,8 +103,14 @@ void AppendCharSet(TCharSet &set, const QString &text);
 // from its class name.
 struct TParserClass {
     const char *Name;
-    std::function<TStringsParser *(QObject *owner)> Create;
+    std::function<TStringsParser *(TComponent *owner)> Create;
+    TClass Class;
 };
 const std::vector<TParserClass> &ParserClasses();
+
+// Registers the ten parser classes with the class registry, so designers and
+// streams find them by name. (Their palette page is "Скрипт".)
+void Register();
+inline const QString SParserPalettePage = QStringLiteral("Скрипт");
 
 } // namespace vel

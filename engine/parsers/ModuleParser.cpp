@@ -3,6 +3,8 @@
 
 namespace vel {
 
+VEL_PUBLISHED(TModuleParser) {}
+
 namespace {
 
 // Directives nested in directive arguments ("{${$I x}}") are read as plain
@@ -51,7 +53,7 @@ QString DecodeStringLiteral(QStringView raw)
     return out;
 }
 
-TModuleParser::TModuleParser(QObject *owner) : TCustomDCParser(owner)
+TModuleParser::TModuleParser(TComponent *owner) : TCustomDCParser(owner)
 {
     FConditionalDepth = -1;
     for (const char *d : {"DEFINE", "ELSE", "ENDIF", "I", "IF", "IFDEF", "IFEND", "IFNDEF", "IFOPT",

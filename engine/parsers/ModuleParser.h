@@ -20,7 +20,7 @@ enum class TDelphiVer : qint32 {
 };
 
 class TModuleParser : public TCustomDCParser {
-    Q_OBJECT
+    VEL_CLASS(TModuleParser, TCustomDCParser)
 public:
     // Directive numbers: positions in the sorted directive list.
     enum TDirective {
@@ -28,7 +28,7 @@ public:
         dirIFNDEF, dirIFOPT, dirINCLUDE, dirR, dirRESOURCE, dirUNDEF
     };
 
-    explicit TModuleParser(QObject *owner = nullptr);
+    explicit TModuleParser(TComponent *owner = nullptr);
 
     TSortedStrings<> &Defines() { return FDefines; }
     const TSortedStrings<> &Defines() const { return FDefines; }

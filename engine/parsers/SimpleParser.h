@@ -1,17 +1,19 @@
 #pragma once
 // The component pack's simple parser: the base of the tokenizer. It carries the
-// line counter, the change notification and the colouring interface that
-// editors call line by line.
+// line counter, the change listeners and the colouring interface that editors
+// call line by line.
+#include "platform/vcl/Component.h"
 #include <QByteArray>
-#include <QObject>
 #include <QString>
+#include <functional>
+#include <vector>
 
 namespace vel {
 
-class TSimpleParser : public QObject {
-    Q_OBJECT
+class TSimpleParser : public TComponent {
+    VEL_CLASS(TSimpleParser, TComponent)
 public:
-    explicit TSimpleParser(QObject *owner = nullptr) : QObject(owner) {}
+    explicit TSimpleParser(TComponent *owner = nullptr) : TComponent(owner) {}
 
     // 0-based number of the current line; the tokenizer reads and writes it directly.
     qint32 LinePos = 0;
@@ -24,16 +26,23 @@ public:
         return state;
     }
 
-    // Settings are applied when loading from a stream has finished.
-    bool IsLoading() const { return FLoading; }
-    void BeginLoading() { FLoading = true; }
-    virtual void Loaded() { FLoading = false; }
+    // Being loaded or read from a stream: settings wait for Loaded.
+    bool IsLoading() const
+    {
+        return ComponentState().Contains(csLoading) || ComponentState().Contains(csReading);
+    }
 
-Q_SIGNALS:
-    void Changed();
+    void AddChangeListener(std::function<void()> listener) { FListeners.push_back(std::move(listener)); }
+
+protected:
+    void NotifyListeners()
+    {
+        for (const auto &l : FListeners)
+            l();
+    }
 
 private:
-    bool FLoading = false;
+    std::vector<std::function<void()>> FListeners;
 };
 
 } // namespace vel

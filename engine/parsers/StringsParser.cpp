@@ -3,6 +3,8 @@
 
 namespace vel {
 
+VEL_PUBLISHED(TStringsParser) {}
+
 void TStringsParser::SetStrings(const TStrings *list)
 {
     if (list == FStrings)

@@ -6,9 +6,9 @@
 namespace vel {
 
 class TStringsParser : public TCustomDCParser {
-    Q_OBJECT
+    VEL_CLASS(TStringsParser, TCustomDCParser)
 public:
-    explicit TStringsParser(QObject *owner = nullptr) : TCustomDCParser(owner) {}
+    explicit TStringsParser(TComponent *owner = nullptr) : TCustomDCParser(owner) {}
 
     // The lines to scan; not owned. Setting another list restarts at line 0.
     const TStrings *Strings() const { return FStrings; }

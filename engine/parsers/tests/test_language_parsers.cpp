@@ -1,6 +1,7 @@
 // Token streams of every language parser over line lists.
 #include "TokenStream.h"
 #include "engine/parsers/LanguageParsers.h"
+#include "platform/vcl/ClassRegistry.h"
 #include "platform/rtl/SysUtils.h"
 #include <gtest/gtest.h>
 #include <memory>
@@ -78,6 +79,21 @@ TEST(LanguageParsers, CaseRulesAndWordCounts)
         EXPECT_EQ(p->CaseSensitive(), row.CaseSensitive) << row.Parser;
     }
     EXPECT_EQ(ParserClasses().size(), 10u);
+}
+
+TEST(LanguageParsers, AreComponentsWithOwnersAndNames)
+{
+    TComponent owner(nullptr);
+    auto *p = new TPerlParser(&owner);
+    EXPECT_EQ(owner.ComponentCount(), 1);
+    EXPECT_EQ(p->ClassName(), u"TPerlParser");
+    int changes = 0;
+    p->AddChangeListener([&] { ++changes; });
+    p->SetCaseSensitive(false);
+    EXPECT_EQ(changes, 1);
+    Register();
+    for (const auto &c : ParserClasses())
+        EXPECT_EQ(GetClass(QString::fromLatin1(c.Name)), c.Class) << c.Name;
 }
 
 TEST(StringsParser, LineEndsWhenSignificant)
