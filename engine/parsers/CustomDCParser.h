@@ -251,6 +251,9 @@ private:
     std::array<std::vector<BucketEntry>, HASHSIZE> FBuckets;
 };
 
+// Advances a character pointer by one.
+inline void DCIncPtr(const QChar *&p) { ++p; }
+
 // The value of Text with '.' as the decimal separator, whatever the locale.
 // Raises EConvertError for text that is not a number.
 long double GetFloatFromString(const QString &text);

@@ -54,6 +54,7 @@ INSTANTIATE_TEST_SUITE_P(Languages, LanguageStream, ::testing::Values(
     LangCase{"TPythonParser", u"s = '''a\nb ' c\nd''' + \"x\" # c", u"Sym(s) Chr(=) Str('''a) Str(b ' c) Str(d''') Chr(+) Str(\"x\") Com(# c)"},
     LangCase{"TPythonParser", u"\"\"\"doc\n\"\"\" DEF", u"Str(\"\"\"doc) Str(\"\"\") Res(DEF)"},
     LangCase{"TPerlParser", u"$' $#list 'it\\'s' # c", u"Chr($) Chr(') Chr($) Sym(#list) Str('it\\'s') Com(# c)"},
+    LangCase{"TPerlParser", u"'at start'\n\"x\" #c", u"Str('at start') Str(\"x\") Com(#c)"},
     LangCase{"TPerlParser", u"print <<END;\ntext here\nEND\nmy $x", u"Sym(print) Str(<<END;) Str(text here) Str(END) Res(my) Chr($) Sym(x)"},
     LangCase{"TPerlParser", u"print <<\"MY END\";\nMY END\n1 << 2", u"Sym(print) Str(<<\"MY END\";) Str(MY END) Int(1) Chr(<) Chr(<) Int(2)"},
     LangCase{"TSqlParser", u"select a - b -- note\n/* c */ 'it''s' \"Q\"", u"Res(select) Sym(a) Chr(-) Sym(b) Com(-- note) Com(/* c */) Str('it''s') Str(\"Q\")"},

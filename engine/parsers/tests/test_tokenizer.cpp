@@ -49,6 +49,7 @@ INSTANTIATE_TEST_SUITE_P(Pascal, DelphiStream, ::testing::Values(
     StreamCase{u"begin End _x1", u"Res(begin) Res(End) Sym(_x1)"},
     StreamCase{u"asm mov eax, 1 end", u"Res(asm) Asm(mov) Asm(eax,) Asm(1) Asm() Res(end)"},
     StreamCase{u"asm endx xend end;", u"Res(asm) Asm(endx) Asm(xend) Asm() Res(end) Chr(;)"},
+    StreamCase{u"asm\nend", u"Res(asm) Asm() Res(end)"},
     StreamCase{u"asm { c } nop end", u"Res(asm) Com({ c }) Asm(nop) Asm() Res(end)"},
     // Characters beyond Latin scan as 8-bit letters did: in strings and
     // comments as text, elsewhere one character per token.
