@@ -299,6 +299,16 @@ DISPID DispatchGetID(IDispatch *disp, const QString &name)
     return id;
 }
 
+Variant DispatchInvoke(IDispatch *disp, const QString &name, uint16_t flags, std::span<const Variant> args)
+{
+    if (!disp)
+        OleError(E_POINTER);
+    const DISPID id = DispatchGetID(disp, name);
+    if (id == DISPID_UNKNOWN)
+        throw EOleSysError(name + QStringLiteral(": ") + HResultMessage(DISP_E_UNKNOWNNAME), DISP_E_UNKNOWNNAME);
+    return DispatchInvoke(disp, id, flags, args);
+}
+
 // ---- type names and tests ----
 
 QString VarTypeAsText(TVarType t)

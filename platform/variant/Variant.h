@@ -335,6 +335,8 @@ void VarArrayRedim(Variant &v, int32_t highBound);
 Variant DispatchInvoke(IDispatch *disp, DISPID id, uint16_t flags, std::span<const Variant> args = {});
 // GetIDsOfNames for one name; DISPID_UNKNOWN when the object does not know it.
 DISPID DispatchGetID(IDispatch *disp, const QString &name);
+// The member named; a name the object does not know raises EOleSysError with DISP_E_UNKNOWNNAME.
+Variant DispatchInvoke(IDispatch *disp, const QString &name, uint16_t flags, std::span<const Variant> args = {});
 
 } // namespace vel
 

@@ -234,6 +234,14 @@ TEST(Dispatch, PropertyPutPassesTheNamedArgument)
     const Variant args[] = {Variant(41)};
     DispatchInvoke(disp.Get(), 0, DISPATCH_PROPERTYPUT, args);
     EXPECT_EQ(DispatchInvoke(disp.Get(), 0, DISPATCH_PROPERTYGET).AsInteger(), 41);
+    EXPECT_EQ(DispatchInvoke(disp.Get(), QStringLiteral("Value"), DISPATCH_PROPERTYGET).AsInteger(), 41);
+    try {
+        DispatchInvoke(disp.Get(), QStringLiteral("Missing"), DISPATCH_METHOD);
+        FAIL();
+    } catch (const EOleSysError &e) {
+        EXPECT_EQ(e.ErrorCode, DISP_E_UNKNOWNNAME);
+        EXPECT_EQ(e.Message(), QStringLiteral("Missing: Unknown name."));
+    }
 }
 
 TEST(Dispatch, VariantHoldsOneReferenceAndConvertsThroughTheDefaultValue)

@@ -2,6 +2,7 @@
 #include "platform/variant/Int32Ops.h"
 #include "platform/variant/Variant.h"
 #include "VariantPrinters.h"
+#include <QVariant>
 #include <gtest/gtest.h>
 #include <climits>
 #include <cmath>
@@ -40,6 +41,12 @@ TEST(Variant, KindsCarryTheirOleTypeCodes)
     // true is all bits set in the 16-bit value
     EXPECT_EQ(Variant(true).AsInteger(), -1);
     EXPECT_EQ(Variant(false).AsInteger(), 0);
+}
+
+TEST(Variant, TravelsInsideQVariant)
+{
+    const QVariant q = QVariant::fromValue(Variant(QStringLiteral("x")));
+    EXPECT_EQ(q.value<Variant>().VString(), QStringLiteral("x"));
 }
 
 TEST(Variant, TypeNames)
