@@ -19,7 +19,6 @@ constexpr uint32_t MiniStreamCutoff = 4096;
 constexpr uint32_t MiniSectorSize = 64;
 constexpr int DirEntrySize = 128;
 constexpr int HeaderDifatCount = 109;
-constexpr int MaxStorageDepth = 256;
 
 enum : uint8_t { TypeUnknown = 0, TypeStorage = 1, TypeStream = 2, TypeRoot = 5 };
 enum : uint8_t { Red = 0, Black = 1 };

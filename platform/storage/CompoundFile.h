@@ -31,6 +31,10 @@ struct Node {
     std::shared_ptr<Node> Find(const QString &name) const;
 };
 
+// Storages nest at most this deep below the root; deeper files are refused as damaged,
+// so the writer refuses to make them.
+inline constexpr int MaxStorageDepth = 256;
+
 // The format's name order: shorter names first, then by upper-cased UTF-16 units.
 int CompareNames(const QString &a, const QString &b);
 

@@ -184,6 +184,32 @@ bool AnyOpen(const Node &node)
     return std::any_of(node.Children.begin(), node.Children.end(), [](const NodePtr &c) { return AnyOpen(*c); });
 }
 
+// Levels of storages from the root down to node (the root is 0).
+int Depth(const Node &node)
+{
+    int depth = 0;
+    for (const Node *n = node.Parent; n; n = n->Parent)
+        ++depth;
+    return depth;
+}
+
+// Levels of storages in node's subtree, node included.
+int Height(const Node &node)
+{
+    if (!node.IsStorage)
+        return 0;
+    int below = 0;
+    for (const auto &child : node.Children)
+        below = std::max(below, Height(*child));
+    return below + 1;
+}
+
+// Whether placing element under storage keeps the file within the format's nesting.
+bool FitsBelow(const Node &storage, const Node &element)
+{
+    return Depth(storage) + Height(element) <= cfb::MaxStorageDepth;
+}
+
 void MarkReverted(Node &node)
 {
     node.Reverted = true;
@@ -490,6 +516,8 @@ public:
             return STG_E_ACCESSDENIED;
         if (MergeBlocked(*target->FNode, *FNode))
             return STG_E_ACCESSDENIED;
+        if (Depth(*target->FNode) + Height(*FNode) - 1 > cfb::MaxStorageDepth)
+            return STG_E_INVALIDPARAMETER;
         Merge(*target->FNode, *FNode);
         target->FDoc->Touch(*target->FNode);
         return S_OK;
@@ -521,6 +549,8 @@ public:
             return S_OK;   // onto itself
         if (IsSameOrBelow(&destNode, element.get()))
             return STG_E_ACCESSDENIED;
+        if (!FitsBelow(destNode, *element))
+            return STG_E_INVALIDPARAMETER;
         const NodePtr existing = destNode.Find(newName);
         if (existing && AnyOpen(*existing))
             return STG_E_ACCESSDENIED;
@@ -685,6 +715,8 @@ private:
             return STG_E_INVALIDFLAG;
         if (const HRESULT hr = StgCheckName(name); Failed(hr))
             return hr;
+        if (storage && Depth(*FNode) + 1 > cfb::MaxStorageDepth)
+            return STG_E_INVALIDPARAMETER;
         if (const NodePtr existing = FNode->Find(name)) {
             if (!(mode & STGM_CREATE))
                 return STG_E_FILEALREADYEXISTS;

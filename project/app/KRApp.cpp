@@ -1,4 +1,5 @@
 #include "project/app/KRApp.h"
+#include "platform/forms/Dialogs.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/SysUtils.h"
@@ -213,7 +214,7 @@ QString TExceptionHandler::TraceText(QObject *Sender, const Exception &E)
 void TExceptionHandler::HandleException(QObject *Sender, const Exception &E)
 {
     DebugLog(TraceText(Sender, E));
-    qCritical().noquote() << E.Message();
+    MessageDlg(E.Message(), mtError, {mbOK});
 }
 
 static KRAppUnit gKRAppUnit;

@@ -1,4 +1,5 @@
 #include "project/app/PackageLoader.h"
+#include "platform/forms/Dialogs.h"
 #include "platform/rtl/SysUtils.h"
 #include "project/app/PackageEntry.h"
 #include <QFile>
@@ -140,7 +141,7 @@ void TPackageLoader::UnRegisterPackages()
 
 void TPackageLoader::TellUser(const QString &Text)
 {
-    qWarning().noquote() << Text;
+    ShowMessage(Text);
 }
 
 // The library is opened by its path only (never searched for), its initialisation run.

@@ -50,7 +50,7 @@ public:
     TPackageLoaderOptions Options;
 
 protected:
-    // A message for the user; the default writes a warning to the log.
+    // A message for the user, in a message box.
     virtual void TellUser(const QString &Text);
     // The index of the entry with the same file name, or -1.
     int FindFileName(const QString &Path) const;

@@ -298,6 +298,24 @@ TEST_F(StorageTest, SavingGoesThroughLinksAndKeepsPermissions)
     EXPECT_EQ(QDir(FDir.path()).entryList(QDir::Hidden | QDir::Files).filter(".tmp").size(), 0);
 }
 
+TEST_F(StorageTest, NestingStopsWhereTheReaderWould)
+{
+    auto root = CreateFile(Path());
+    ComPtr<IStorage> current = root;
+    for (int depth = 1; depth <= 256; ++depth)
+        current = SubStorage(current.Get(), "L", true);
+    ComPtr<IStorage> deeper;
+    EXPECT_EQ(current->CreateStorage("L", RW, deeper.Put()), STG_E_INVALIDPARAMETER);
+    ComPtr<IStream> s;
+    EXPECT_EQ(current->CreateStream("S", RW, s.Put()), S_OK);
+    s.Reset();
+    current.Reset();
+    ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
+    root.Reset();
+    auto reopened = OpenFile(Path(), RO);
+    EXPECT_TRUE(reopened);
+}
+
 TEST_F(StorageTest, ManyElementsAndLargeStreams)
 {
     // Enough sectors for a FAT beyond the header's 109 entries and a long directory.

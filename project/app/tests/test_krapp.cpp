@@ -1,5 +1,6 @@
 // Application globals from the settings store, the trace log, the exception text.
 #include "AppTestUtil.h"
+#include "platform/forms/Dialogs.h"
 #include "project/app/KRConsts.h"
 #include <QObject>
 #include <QRegularExpression>
@@ -98,8 +99,13 @@ TEST_F(KRAppTest, KestrelAndTheExceptionText)
     EXPECT_EQ(TExceptionHandler::TraceText(&button, e), "Button1 - Division by zero");
     EXPECT_EQ(TExceptionHandler::TraceText(nullptr, e), "Division by zero");
     WriteText(Path("krlog.txt"), {});
+    TDialogService::Instance().SetMode(TDialogService::dmHeadless);
+    TDialogService::Instance().ClearAsked();
     TExceptionHandler().HandleException(&button, e);
     EXPECT_TRUE(ReadText(Path("krlog.txt")).endsWith("Message: Button1 - Division by zero\r\n"));
+    ASSERT_EQ(TDialogService::Instance().Asked().size(), 1) << "then shown in the error message box";
+    EXPECT_EQ(TDialogService::Instance().LastAsked().Request.Text, "Division by zero");
+    EXPECT_EQ(TDialogService::Instance().LastAsked().Request.DlgType, mtError);
 }
 
 TEST(KRConsts, TextsAsGiven)

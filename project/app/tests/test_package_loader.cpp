@@ -1,6 +1,7 @@
 // Runtime packages: real shared libraries registering and unregistering their classes,
 // in order; the companion INI table.
 #include "AppTestUtil.h"
+#include "platform/forms/Dialogs.h"
 #include "project/app/tests/package/TestRegistry.h"
 
 using namespace vel;
@@ -49,7 +50,11 @@ TEST_F(PackageLoaderTest, EntriesLoadUnloadAndRefuseDuplicates)
     EXPECT_EQ(Calls().size(), 2u);
     PackageLoader->SetPackageLoaded(0, false);
     EXPECT_FALSE(veltest::ProcRegistered("Routine_a"));
+    TDialogService::Instance().SetMode(TDialogService::dmHeadless);
+    TDialogService::Instance().ClearAsked();
     EXPECT_EQ(PackageLoader->RegisterPackage("/elsewhere/" + QFileInfo(PackageA).fileName().toUpper(), true), -1);
+    ASSERT_EQ(TDialogService::Instance().Asked().size(), 1) << "the user is told";
+    EXPECT_TRUE(TDialogService::Instance().LastAsked().Request.Text.contains(PackageA));
     QString registered;
     EXPECT_TRUE(PackageLoader->IsPackageRegistered("/x/" + QFileInfo(PackageA).fileName(), registered));
     EXPECT_EQ(registered, PackageA);
