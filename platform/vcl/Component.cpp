@@ -115,10 +115,7 @@ TComponent *TComponent::FindComponent(const QString &AName) const
 {
     if (AName.isEmpty())
         return nullptr;
-    for (TComponent *c : FComponents)
-        if (c->FName.compare(AName, Qt::CaseInsensitive) == 0)
-            return c;
-    return nullptr;
+    return FNameIndex.value(AName.toLower(), nullptr);
 }
 
 void TComponent::SetName(const QString &NewName)
@@ -136,7 +133,11 @@ void TComponent::SetName(const QString &NewName)
 
 void TComponent::ChangeName(const QString &NewName)
 {
+    if (FOwner && !FName.isEmpty())
+        FOwner->FNameIndex.remove(FName.toLower());
     FName = NewName;
+    if (FOwner && !FName.isEmpty())
+        FOwner->FNameIndex.insert(FName.toLower(), this);
     setObjectName(NewName);
 }
 
@@ -165,6 +166,8 @@ void TComponent::SetSubComponent(bool Value)
 void TComponent::Insert(TComponent *AComponent)
 {
     FComponents.append(AComponent);
+    if (!AComponent->FName.isEmpty())
+        FNameIndex.insert(AComponent->FName.toLower(), AComponent);
     AComponent->FOwner = this;
     AComponent->setParent(this);
 }
@@ -172,6 +175,8 @@ void TComponent::Insert(TComponent *AComponent)
 void TComponent::Remove(TComponent *AComponent)
 {
     FComponents.removeOne(AComponent);
+    if (!AComponent->FName.isEmpty())
+        FNameIndex.remove(AComponent->FName.toLower());
     AComponent->FOwner = nullptr;
     AComponent->setParent(nullptr);
 }
@@ -266,6 +271,23 @@ void TComponent::ReadState(TReader *Reader)
 void TComponent::WriteState(TWriter *Writer)
 {
     Writer->WriteData(this);
+}
+
+void TComponent::DefineProperties(TFiler *Filer)
+{
+    const auto *ancestor = dynamic_cast<TComponent *>(Filer->Ancestor());
+    const qint32 info = ancestor ? ancestor->FDesignInfo : 0;
+    const auto word = [](qint32 v, int shift) { return qint32((quint32(v) >> shift) & 0xFFFF); };
+    const auto setWord = [this](qint32 value, int shift) {
+        const quint32 mask = 0xFFFFu << shift;
+        FDesignInfo = qint32((quint32(FDesignInfo) & ~mask) | ((quint32(value) & 0xFFFF) << shift));
+    };
+    Filer->DefineProperty(
+        QStringLiteral("Left"), [setWord](TReader *r) { setWord(r->ReadInteger(), 0); },
+        [this, word](TWriter *w) { w->WriteInteger(word(FDesignInfo, 0)); }, word(FDesignInfo, 0) != word(info, 0));
+    Filer->DefineProperty(
+        QStringLiteral("Top"), [setWord](TReader *r) { setWord(r->ReadInteger(), 16); },
+        [this, word](TWriter *w) { w->WriteInteger(word(FDesignInfo, 16)); }, word(FDesignInfo, 16) != word(info, 16));
 }
 
 void TComponent::Loaded()

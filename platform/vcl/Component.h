@@ -53,6 +53,11 @@ public:
     void SetSubComponent(bool Value);
     qint32 Tag() const { return FTag; }
     void SetTag(qint32 Value) { FTag = Value; }
+    // Where the form designer shows a non-visual component: left in the low word,
+    // top in the high word; stored as the defined properties Left and Top.
+    qint32 DesignInfo() const { return FDesignInfo; }
+    void SetDesignInfo(qint32 Value) { FDesignInfo = Value; }
+    void DefineProperties(TFiler *Filer) override;
 
     void InsertComponent(TComponent *AComponent);
     void RemoveComponent(TComponent *AComponent);
@@ -115,10 +120,12 @@ private:
     QString FName;
     TComponent *FOwner = nullptr;
     QList<TComponent *> FComponents;
+    QHash<QString, TComponent *> FNameIndex; // owned components by lower-case name
     QList<TComponent *> FFreeNotifies;
     TComponentState FComponentState;
     TComponentStyle FComponentStyle{csInheritable};
     qint32 FTag = 0;
+    qint32 FDesignInfo = 0;
     std::shared_ptr<const TMetaClass> FRunTimeClass;
 };
 

@@ -111,21 +111,19 @@ public:
 private:
     struct Fixup;
     void ReadPropValue(TPersistent *Instance, const TPropInfo *Prop);
-    void ReadObjectProperties(TPersistent *Instance, const QString &Path);
-    void ReadStringsValue(TStrings *Strings);
     TComponent *CreateChild(const QString &ClassName, const QString &ChildName, quint8 Flags, int Position);
     TClass FindComponentClass(const QString &ClassName);
     std::shared_ptr<const TMethodCode> FindMethod(const QString &MethodName);
-    void ReadEventValue(TPersistent *Instance, const TPropInfo *Prop);
-    void SkipPropertyValue() { SkipValue(); }
     bool Error(const QString &Message);
     void AddFixup(TPersistent *Instance, const TPropInfo *Prop, const QString &Name);
     void SetComponentName(TComponent *Component, QString Name);
 
     TComponent *FOwner = nullptr;
     TComponent *FParent = nullptr;
+    TComponent *FCurrent = nullptr;   // the component whose data is being read
     QList<TComponent *> FLoaded;
     QList<Fixup> FFixups;
+    int FFixupDepth = 0;              // nesting of ReadData; the outermost resolves references
     QString FPropName;   // the property being read, for error messages
     bool FCanHandleExcepts = false;
     bool FFoundDefined = false;  // a DefineProperty matched the current name
@@ -166,16 +164,16 @@ public:
 
 private:
     void WriteProperty(TPersistent *Instance, const TPropInfo *Prop);
+    void WriteObjectProperty(TPersistent *Instance, const TPropInfo *Prop, const TPropInfo *AncestorProp);
     void WritePropName(const QString &Name);
-    void WriteMinStr(const QString &Name) { WriteStr(Name); }
-    void WriteStringsValue(TStrings *Strings);
-    void WriteComponentRef(TComponent *Component);
-    void WriteChild(TComponent *Child);
-    bool IsDefaultValue(TPersistent *Instance, const TPropInfo *Prop, TPersistent *AncestorObject);
+    // How a reference to Component is written relative to the lookup root.
+    QString ComponentValue(TComponent *Component) const;
+    bool CollectionsEqual(TCollection *A, TCollection *B);
 
     TComponent *FRootAncestor = nullptr;
-    QString FPropPath;                // "Font." while writing a sub-object's properties
+    QString FPropPath;                 // "Font." while writing a sub-object's properties
     QList<TComponent *> FAncestorList; // children of the ancestor, by position
+    bool FAncestorListActive = false;  // writing the children of a component that has an ancestor
     int FAncestorPos = 0;
     int FChildPos = 0;
 };

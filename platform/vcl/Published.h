@@ -47,6 +47,12 @@ template <typename C, typename = void> struct HasStaticClass : std::false_type {
 template <typename C>
 struct HasStaticClass<C, std::void_t<decltype(C::StaticClass())>> : std::true_type {};
 
+class TStrings;
+class TStringList;
+// Class records of the string lists (which live in the run-time library).
+TClass StringsClass();
+TClass StringListClass();
+
 [[noreturn]] void RaiseNoClassRecord(const std::type_info &type);
 [[noreturn]] void RaiseInvalidPropertyValue(const QString &name);
 
@@ -55,6 +61,10 @@ template <typename C> TClass MetaClassOf()
 {
     if constexpr (std::is_same_v<C, TPersistent>)
         return PersistentClass();
+    else if constexpr (std::is_same_v<C, TStrings>)
+        return StringsClass();
+    else if constexpr (std::is_same_v<C, TStringList>)
+        return StringListClass();
     else if constexpr (HasStaticClass<C>::value)
         return C::StaticClass();
     else {

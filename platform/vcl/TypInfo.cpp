@@ -206,6 +206,7 @@ TMetaClass::TMetaClass(QString name, TClass parent) : FName(std::move(name)), FP
     if (parent) {
         FProps = parent->FProps;
         FPropIndex = parent->FPropIndex;
+        FPropExact = parent->FPropExact;
         FIsComponent = parent->FIsComponent;
     }
 }
@@ -220,6 +221,8 @@ bool TMetaClass::InheritsFrom(TClass ancestor) const
 
 const TPropInfo *TMetaClass::FindProperty(const QString &name) const
 {
+    if (const TPropInfo *p = FPropExact.value(name, nullptr))
+        return p;
     return FPropIndex.value(name.toLower(), nullptr);
 }
 
@@ -235,6 +238,7 @@ TPropInfo &TMetaClass::AddProperty(const QString &name, const TTypeInfo *type)
     FOwnProps.append(p);
     FProps.append(p.get());
     FPropIndex.insert(name.toLower(), p.get());
+    FPropExact.insert(name, p.get());
     return *p;
 }
 
@@ -252,7 +256,8 @@ TPropInfo &TMetaClass::RedefineProperty(const QString &name)
     p->Owner = this;
     FOwnProps.append(p);
     FProps[p->NameIndex] = p.get();
-    FPropIndex.insert(name.toLower(), p.get());
+    FPropIndex.insert(p->Name.toLower(), p.get());
+    FPropExact.insert(p->Name, p.get());
     return *p;
 }
 

@@ -287,6 +287,7 @@ private:
     QList<std::shared_ptr<TPropInfo>> FOwnProps;   // storage of records declared here
     TPropList FProps;
     QHash<QString, const TPropInfo *> FPropIndex;  // lower-case name
+    QHash<QString, const TPropInfo *> FPropExact;  // name as declared (the common case, no case folding)
     QList<QPair<QString, std::shared_ptr<const TMethodCode>>> FMethods;
     TComponentFactory FCreateComponent;
     TItemFactory FCreateItem;

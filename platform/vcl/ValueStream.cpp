@@ -6,13 +6,6 @@
 
 namespace vel {
 
-namespace {
-
-// Lists and collections nest; a corrupt stream must not recurse without end.
-constexpr int MaxNesting = 200;
-
-} // namespace
-
 bool IsValueType(quint8 byte)
 {
     return byte <= vaUTF8String || byte == vaDouble;
@@ -192,21 +185,25 @@ qint32 TValueReader::ReadCount()
 TValueType TValueReader::ReadValue()
 {
     const quint8 b = ReadByte();
-    if (!IsValueType(b)) {
-        FPosition -= 1;
-        ReadError(QStringLiteral("Invalid stream format"));
-    }
+    if (!IsValueType(b))
+        throw EReadError(QStringLiteral("Invalid stream format at position %1").arg(FPosition - 1));
     return static_cast<TValueType>(b);
 }
 
-TValueType TValueReader::NextValue()
+quint8 TValueReader::PeekByte()
 {
     char b;
     if (FStream.peek(&b, 1) != 1)
         ReadError();
-    if (!IsValueType(quint8(b)))
+    return quint8(b);
+}
+
+TValueType TValueReader::NextValue()
+{
+    const quint8 b = PeekByte();
+    if (!IsValueType(b))
         ReadError(QStringLiteral("Invalid stream format"));
-    return static_cast<TValueType>(quint8(b));
+    return static_cast<TValueType>(b);
 }
 
 void TValueReader::CheckValue(TValueType expected)
@@ -218,7 +215,7 @@ void TValueReader::CheckValue(TValueType expected)
 
 bool TValueReader::EndOfList()
 {
-    return NextValue() == vaNull;
+    return PeekByte() == vaNull; // raw: an object prefix ($F0..$FF) may follow
 }
 
 void TValueReader::ReadListBegin()
@@ -410,24 +407,16 @@ QStringList TValueReader::ReadSet()
     return elements;
 }
 
-namespace {
-
-struct NestingGuard {
-    NestingGuard(int &depth, const TValueReader &r) : FDepth(depth)
-    {
-        if (FDepth >= MaxNesting)
-            r.ReadError(QStringLiteral("Values nested too deeply"));
-        ++FDepth;
-    }
-    ~NestingGuard() { --FDepth; }
-    int &FDepth;
-};
-
-} // namespace
+TNestingGuard::TNestingGuard(int &depth, const TValueReader &reader) : FDepth(depth)
+{
+    if (FDepth >= MaxNesting)
+        reader.ReadError(QStringLiteral("Values nested too deeply"));
+    ++FDepth;
+}
 
 void TValueReader::SkipValue()
 {
-    NestingGuard guard(FDepth, *this);
+    TNestingGuard guard(FDepth, *this);
     const TValueType v = ReadValue();
     switch (v) {
     case vaNull:

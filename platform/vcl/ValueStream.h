@@ -93,6 +93,7 @@ public:
 
     // Raw access.
     quint8 ReadByte();
+    quint8 PeekByte();
     void Read(void *buffer, qint64 count);
     QByteArray ReadBytes(qint64 count);
     void Skip(qint64 count);
@@ -108,6 +109,19 @@ private:
     QIODevice &FStream;
     qint64 FPosition;
     int FDepth = 0;   // nesting of lists while skipping
+};
+
+// Counts nesting while reading lists, collections or objects: a corrupt stream
+// must not recurse without end. Raises EReadError beyond the limit.
+class TNestingGuard {
+public:
+    static constexpr int MaxNesting = 200;
+    TNestingGuard(int &depth, const TValueReader &reader);
+    TNestingGuard(const TNestingGuard &) = delete;
+    ~TNestingGuard() { --FDepth; }
+
+private:
+    int &FDepth;
 };
 
 // Writes values to a stream; a failed write raises EWriteError.

@@ -1,5 +1,6 @@
 #include "TestClasses.h"
 #include "platform/vcl/ClassRegistry.h"
+#include "platform/vcl/Filer.h"
 
 namespace vel::test {
 
@@ -47,11 +48,12 @@ VEL_PUBLISHED(TTestComponent)
     p.Property("Ratio", &TTestComponent::Ratio);
     p.Property("Precise", &TTestComponent::Precise);
     p.Property("Big", &TTestComponent::Big);
-    p.Property("Letter", &TTestComponent::Letter);
+    p.Property("Letter", &TTestComponent::Letter).Default(QChar());
     p.Property("Color", &TTestComponent::Color).Type(TypeInfoTestColor()).Default(0xFFFFFF);
     p.Property("Font", &TTestComponent::Font, &TTestComponent::SetFont);
     p.Property("Link", &TTestComponent::Link, &TTestComponent::SetLink);
     p.Property("Items", &TTestComponent::Items, &TTestComponent::SetItems);
+    p.Property("Lines", &TTestComponent::Lines, &TTestComponent::SetLines);
     p.Event<TNotifyEvent>("OnClick", &TTestComponent::FOnClick);
     p.Event<TTestCloseEvent>("OnClose", &TTestComponent::FOnClose);
     p.Event<TTestKeyEvent>("OnKey", &TTestComponent::FOnKey);
@@ -62,12 +64,13 @@ VEL_PUBLISHED(TTestComponent)
 
 TTestComponent::TTestComponent(TComponent *AOwner)
     : TComponent(AOwner), Color(0xFFFFFF), FFont(new TTestFont),
-      FItems(new TOwnedCollection(this, TTestItem::StaticClass()))
+      FItems(new TOwnedCollection(this, TTestItem::StaticClass())), FLines(new TStringList)
 {
 }
 
 TTestComponent::~TTestComponent()
 {
+    delete FLines;
     delete FItems;
     delete FFont;
 }
@@ -104,9 +107,42 @@ void TTestRoot::GetChildren(const TGetChildProc &Proc, TComponent *Root)
         Proc(c);
 }
 
+VEL_PUBLISHED(TTestExtras)
+{
+    p.Property("Value", &TTestExtras::Value);
+    p.Property("Wide", &TTestExtras::Wide).Type(TypeInfoWideString());
+    p.Property("Small", &TTestExtras::Small);
+    p.Property("When", &TTestExtras::When).Type(TypeInfoDateTime());
+    p.Property("Money", &TTestExtras::Money).Type(TypeInfoCurrency());
+}
+
+void TTestExtras::DefineProperties(TFiler *Filer)
+{
+    TComponent::DefineProperties(Filer);
+    Filer->DefineBinaryProperty(
+        QStringLiteral("Blob"), [this](QIODevice &in) { Blob = in.readAll(); },
+        [this](QIODevice &out) { out.write(Blob); }, !Blob.isEmpty());
+    Filer->DefineProperty(
+        QStringLiteral("Numbers"),
+        [this](TReader *r) {
+            Numbers.clear();
+            r->ReadListBegin();
+            while (!r->EndOfList())
+                Numbers.append(r->ReadInteger());
+            r->ReadListEnd();
+        },
+        [this](TWriter *w) {
+            w->WriteListBegin();
+            for (qint32 n : Numbers)
+                w->WriteInteger(n);
+            w->WriteListEnd();
+        },
+        !Numbers.isEmpty());
+}
+
 void RegisterTestClasses()
 {
-    RegisterClasses<TTestComponent, TTestRoot, TTestItem, TTestFont>();
+    RegisterClasses<TTestComponent, TTestRoot, TTestItem, TTestFont, TTestExtras>();
 }
 
 } // namespace vel::test

@@ -2,6 +2,8 @@
 // Small published classes with a property of every kind, shared by the tests.
 #include "platform/vcl/Collection.h"
 #include "platform/vcl/Component.h"
+#include "platform/rtl/StringList.h"
+#include "platform/variant/Variant.h"
 
 namespace vel::test {
 
@@ -66,6 +68,8 @@ public:
     void SetLink(TComponent *Value);
     TCollection *Items() const { return FItems; }
     void SetItems(TCollection *Value) { FItems->Assign(Value); }
+    TStrings *Lines() const { return FLines; }
+    void SetLines(TStrings *Value) { FLines->Assign(Value); }
 
     // Records the notifications it gets.
     QList<QPair<TComponent *, TOperation>> Notes;
@@ -83,6 +87,7 @@ private:
     TTestFont *FFont;
     TComponent *FLink = nullptr;
     TOwnedCollection *FItems;
+    TStringList *FLines;
 };
 
 // A root that streams the components it owns as its children (as forms and data modules do).
@@ -93,6 +98,22 @@ public:
     explicit TTestRoot(TComponent *AOwner) : TTestComponent(AOwner) {}
     void GetChildren(const TGetChildProc &Proc, TComponent *Root) override;
     void RootHandler(TObject *Sender) {}
+};
+
+// The remaining kinds: variant, wide string, single, date, currency, and data of its own.
+class TTestExtras : public TComponent {
+    VEL_CLASS(TTestExtras, TComponent)
+
+public:
+    explicit TTestExtras(TComponent *AOwner) : TComponent(AOwner) {}
+    Variant Value;
+    QString Wide;
+    float Small = 0;
+    double When = 0;
+    double Money = 0;
+    QByteArray Blob;       // stored as the binary property "Blob"
+    QList<qint32> Numbers; // stored as the list property "Numbers"
+    void DefineProperties(TFiler *Filer) override;
 };
 
 void RegisterTestClasses();
