@@ -83,6 +83,8 @@ void TCustomDCParser::SetLinePtr(const QChar *text)
 
 void TCustomDCParser::SetLinePtr(const QString &text)
 {
+    if (!FStates.empty())
+        FEarlierTexts.push_back(FText);
     FText = text;
     PlaceAt(reinterpret_cast<const char16_t *>(FText.utf16()));
 }
@@ -423,6 +425,8 @@ bool TCustomDCParser::SinglePop()
     TokenDataToState(top);
     const bool soft = top.Soft;
     FStates.pop_back();
+    if (FStates.empty())
+        FEarlierTexts.clear();
     return soft;
 }
 

@@ -238,6 +238,7 @@ private:
     void RegisterPascalHandlers(bool hexConstants);
 
     QString FText;  // keeps the text of SetLinePtr(QString) alive
+    std::vector<QString> FEarlierTexts;  // texts that saved states still point into
     std::vector<std::unique_ptr<TStateTable>> FTables;
     std::vector<std::unique_ptr<TTokenData>> FStates;
     TTokenData *FLastLeftRecord = nullptr;

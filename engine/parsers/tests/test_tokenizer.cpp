@@ -196,6 +196,19 @@ TEST(Tokenizer, PeekAndSavedStates)
     EXPECT_THROW(s.p.SoftPopState(), Exception);
 }
 
+TEST(Tokenizer, SavedStatesKeepTheirTextAlive)
+{
+    DelphiScanner s;
+    s.p.SetLinePtr(QString::fromLatin1("first second"));  // heap text, so a dangling read shows under ASan
+    s.p.NextToken();
+    s.p.PushState();
+    s.p.SetLinePtr(QString::fromLatin1("other"));
+    s.p.NextToken();
+    s.p.PopState();
+    EXPECT_EQ(s.p.TokenString(), u"first");
+    EXPECT_EQ(s.p.NextTokenStr(), u"second");
+}
+
 TEST(Tokenizer, SkipsAndChecks)
 {
     DelphiScanner s;
