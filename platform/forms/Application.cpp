@@ -1,5 +1,309 @@
+#include "platform/forms/Application.h"
+#include "platform/forms/Forms.h"
+#include "platform/forms/Screen.h"
+#include "platform/forms/DataModule.h"
+#include <QApplication>
 #include <QCoreApplication>
-#include <QString>
+#include <QEventLoop>
+#include <QFileInfo>
+
 namespace vel {
-QString ApplicationTitle() { return QCoreApplication::applicationName(); }
+
+QString ApplicationTitle()
+{
+    return TApplicationRef::Exists() ? Application->Title() : QFileInfo(QCoreApplication::applicationFilePath()).baseName();
 }
+
+namespace {
+
+TApplication *&Instance()
+{
+    static TApplication *app = nullptr;
+    return app;
+}
+
+// The class record of the exception class, for the exception event's description.
+const bool ExceptionClassKnown = [] {
+    static TMetaClass exceptionClass(QStringLiteral("Exception"), nullptr);
+    RegisterExternalClass(typeid(Exception), &exceptionClass);
+    return true;
+}();
+
+} // namespace
+
+VEL_PUBLISHED(TApplication) {}
+
+TApplication::TApplication(TComponent *AOwner) : TComponent(AOwner), FIcon(new TIcon)
+{
+    (void)ExceptionClassKnown;
+    SetExceptionHook([this](QObject *sender, std::exception_ptr error) { HandleException(sender, error); });
+}
+
+TApplication::~TApplication()
+{
+    SetExceptionHook({});
+    // The forms go while the application object is whole: their handlers may ask it.
+    DestroyComponents();
+    DeallocateHWnd(FHandle);
+    delete FIcon;
+}
+
+QString TApplication::Title() const
+{
+    return FTitle.isEmpty() ? QFileInfo(ExeName()).baseName() : FTitle;
+}
+
+void TApplication::SetMainForm(TCustomForm *v)
+{
+    if (v == FMainForm)
+        return;
+    if (FMainForm)
+        FMainForm->RemoveFreeNotification(this);
+    FMainForm = v;
+    if (v)
+        v->FreeNotification(this);
+}
+
+void TApplication::Notification(TComponent *AComponent, TOperation Operation)
+{
+    TComponent::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent == FMainForm)
+        FMainForm = nullptr;
+}
+
+QString TApplication::ExeName() const
+{
+    return QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString();
+}
+
+HWND TApplication::Handle()
+{
+    if (!FHandle)
+        FHandle = AllocateHWnd([this](TMessage &m) { WndProc(m); }, this);
+    return FHandle;
+}
+
+void TApplication::WndProc(TMessage &Message)
+{
+    if (Message.Msg == WM_QUIT || Message.Msg == WM_CLOSE)
+        Terminate();
+}
+
+TComponent *TApplication::CreateForm(TClass InstanceClass)
+{
+    TComponent *instance = InstanceClass->CreateComponent(this);
+    auto *form = dynamic_cast<TCustomForm *>(instance);
+    if (form && !FMainForm)
+        SetMainForm(form);
+    if (form)
+        form->DoCreate();
+    else if (auto *module = dynamic_cast<TDataModule *>(instance))
+        module->DoCreate();
+    return instance;
+}
+
+void TApplication::Run()
+{
+    if (FRunning)
+        throw EInvalidOperation(QStringLiteral("The application is already running"));
+    FRunning = true;
+    if (FMainForm && FShowMainForm)
+        FMainForm->Show();
+    QEventLoop loop;
+    FMainLoop = &loop;
+    while (!FTerminated) {
+        loop.exec();
+        Idle();
+    }
+    FMainLoop = nullptr;
+    FRunning = false;
+}
+
+void TApplication::ProcessMessages()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void TApplication::HandleMessage()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    Idle();
+}
+
+void TApplication::Terminate()
+{
+    FTerminated = true;
+    if (FMainLoop)
+        FMainLoop->quit();
+    for (QEventLoop *loop : std::as_const(FModalLoops))
+        loop->quit();
+}
+
+void TApplication::Idle()
+{
+    bool done = true;
+    TIdleEvent::Call(OnIdle, this, done);
+    if (!TScreenRef::Exists())
+        return;
+    // Action lists of the shown forms refresh their actions' state.
+    for (TCustomForm *form : Screen->FormList())
+        if (form->Visible())
+            for (TComponent *c : form->ComponentList())
+                if (auto *list = dynamic_cast<TCustomActionList *>(c))
+                    list->UpdateActions();
+}
+
+void TApplication::HandleException(TObject *Sender)
+{
+    HandleException(dynamic_cast<QObject *>(Sender), std::current_exception());
+}
+
+void TApplication::HandleException(QObject *Sender, std::exception_ptr Error)
+{
+    auto *senderObject = dynamic_cast<TObject *>(Sender);
+    auto report = [&](Exception &e) {
+        if (OnException)
+            TExceptionEvent::Call(OnException, senderObject, &e);
+        else
+            ShowException(e);
+    };
+    try {
+        try {
+            std::rethrow_exception(Error);
+        } catch (const EAbort &) {
+            // Silent by design.
+        } catch (Exception &e) {
+            report(e);
+        } catch (const std::exception &e) {
+            Exception wrapped(QString::fromUtf8(e.what()));
+            report(wrapped);
+        }
+    } catch (const std::exception &e) {
+        // The exception handler itself failed: nothing is left to tell but the log.
+        qWarning("Exception in the exception handler: %s", e.what());
+    }
+}
+
+void CallNotifyHandled(const TMethod &Event, TObject *Sender)
+{
+    try {
+        TNotifyEvent::Call(Event, Sender);
+    } catch (...) {
+        Application->HandleException(Sender);
+    }
+}
+
+void TApplication::ShowException(const Exception &E)
+{
+    QString message = E.Message();
+    if (!message.isEmpty() && !message.endsWith(QLatin1Char('.')))
+        message += QLatin1Char('.');
+    MessageDlgCaption(Title(), message, mtError, {mbOK});
+}
+
+int TApplication::MessageBox(const QString &Text, const QString &Caption, int Flags)
+{
+    return vel::MessageBox(Text, Caption, Flags);
+}
+
+// ------------------------------------------------------------------ process objects
+
+namespace {
+
+TScreen *&ScreenInstance()
+{
+    static TScreen *screen = nullptr;
+    return screen;
+}
+
+void DoneOnQtExit()
+{
+    DoneApplication();
+}
+
+void WatchQtExit()
+{
+    static bool registered = false;
+    if (!registered && QCoreApplication::instance()) {
+        registered = true;
+        qAddPostRoutine(DoneOnQtExit);
+    }
+}
+
+} // namespace
+
+TApplication *TApplicationRef::Get()
+{
+    TApplication *&app = Instance();
+    if (!app) {
+        RegisterFormsClasses();
+        app = new TApplication(nullptr);
+        app->SetName(QStringLiteral("Application"));
+        WatchQtExit();
+    }
+    return app;
+}
+
+bool TApplicationRef::Exists()
+{
+    return Instance() != nullptr;
+}
+
+TScreen *TScreenRef::Get()
+{
+    TScreen *&screen = ScreenInstance();
+    if (!screen) {
+        screen = new TScreen(nullptr);
+        screen->SetName(QStringLiteral("Screen"));
+        WatchQtExit();
+    }
+    return screen;
+}
+
+bool TScreenRef::Exists()
+{
+    return ScreenInstance() != nullptr;
+}
+
+void DoneApplication()
+{
+    if (TApplication *app = Instance()) {
+        app->Free();
+        Instance() = nullptr;
+    }
+    if (TScreen *screen = ScreenInstance()) {
+        // Forms and modules owned by nobody still go before the screen.
+        while (!screen->FormList().isEmpty())
+            screen->FormList().last()->Free();
+        while (!screen->DataModuleList().isEmpty())
+            screen->DataModuleList().last()->Free();
+        screen->Free();
+        ScreenInstance() = nullptr;
+    }
+}
+
+} // namespace vel
+
+#include "platform/forms/DataModule.h"
+#include "platform/forms/ComCtrls.h"
+#include "platform/forms/ExtCtrls.h"
+#include "platform/forms/StdCtrls.h"
+#include "platform/forms/Timer.h"
+#include "platform/vcl/ClassRegistry.h"
+
+namespace vel {
+
+void RegisterFormsClasses()
+{
+    static const bool done = [] {
+        RegisterClasses<TFont, TPicture, TIcon, TForm, TFrame, TScrollBox, TDataModule, TLabel, TButton, TEdit, TMemo,
+                        TCheckBox, TRadioButton, TComboBox, TListBox, TGroupBox, TMainMenu, TPopupMenu, TMenuItem,
+                        TAction, TActionList, TTimer, TPanel, TBevel, TImage, TSplitter, TStatusBar, TPageControl,
+                        TTabSheet>();
+        return true;
+    }();
+    (void)done;
+}
+
+} // namespace vel

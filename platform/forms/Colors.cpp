@@ -1,15 +1,12 @@
 #include "platform/forms/Colors.h"
+#include <QList>
 #include <array>
+#include <iterator>
 
 namespace vel {
 namespace {
 
-struct ColorName {
-    TColor Color;
-    const char *Name;
-};
-
-constexpr ColorName ColorNames[] = {
+constexpr TColorName ColorNames[] = {
     {clBlack, "clBlack"}, {clMaroon, "clMaroon"}, {clGreen, "clGreen"}, {clOlive, "clOlive"},
     {clNavy, "clNavy"}, {clPurple, "clPurple"}, {clTeal, "clTeal"}, {clGray, "clGray"},
     {clSilver, "clSilver"}, {clRed, "clRed"}, {clLime, "clLime"}, {clYellow, "clYellow"},
@@ -56,9 +53,14 @@ TColor QColorToColor(const QColor &color)
     return TColor(color.red() | (color.green() << 8) | (color.blue() << 16));
 }
 
+QList<TColorName> ColorNameList()
+{
+    return QList<TColorName>(std::begin(ColorNames), std::end(ColorNames));
+}
+
 std::optional<TColor> IdentToColor(const QString &ident)
 {
-    for (const ColorName &c : ColorNames)
+    for (const TColorName &c : ColorNames)
         if (ident.compare(QLatin1String(c.Name), Qt::CaseInsensitive) == 0)
             return c.Color;
     return std::nullopt;
@@ -66,7 +68,7 @@ std::optional<TColor> IdentToColor(const QString &ident)
 
 std::optional<QString> ColorToIdent(TColor color)
 {
-    for (const ColorName &c : ColorNames)
+    for (const TColorName &c : ColorNames)
         if (c.Color == color)
             return QString::fromLatin1(c.Name);
     return std::nullopt;

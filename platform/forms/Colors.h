@@ -2,6 +2,7 @@
 // Colours as the class library numbers them: $00BBGGRR, or a system colour
 // ($80000000 + index) that resolves through the current palette.
 #include <QColor>
+#include <QList>
 #include <QString>
 #include <QtGlobal>
 #include <optional>
@@ -53,4 +54,13 @@ TColor QColorToColor(const QColor &color);
 std::optional<TColor> IdentToColor(const QString &ident);
 std::optional<QString> ColorToIdent(TColor color);
 
+} // namespace vel
+
+namespace vel {
+// Every named colour with its main name, then the aliases.
+struct TColorName {
+    TColor Color;
+    const char *Name;
+};
+QList<TColorName> ColorNameList();
 } // namespace vel

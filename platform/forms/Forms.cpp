@@ -1,0 +1,843 @@
+#include "platform/forms/Forms.h"
+#include "platform/forms/Application.h"
+#include "platform/forms/PublishControl.h"
+#include "platform/forms/Screen.h"
+#include "platform/forms/StdCtrls.h"
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QMenuBar>
+#include <QScreen>
+#include <QScrollArea>
+#include <QWindow>
+
+namespace vel {
+
+VEL_PUBLISHED(TScrollingWinControl)
+{
+    p.Property("AutoScroll", &TScrollingWinControl::AutoScroll, &TScrollingWinControl::SetAutoScroll).Default(true);
+}
+
+VEL_PUBLISHED(TCustomForm) {}
+
+VEL_PUBLISHED(TForm)
+{
+    p.Redefine("Width").Stored(false);
+    p.Redefine("Height").Stored(false);
+    p.Property("ActiveControl", &TForm::ActiveControl, &TForm::SetActiveControl);
+    PublishControl(p, "Align Anchors");
+    p.Property("BorderIcons", &TForm::BorderIcons, &TForm::SetBorderIcons)
+        .Default(TBorderIcons{biSystemMenu, biMinimize, biMaximize});
+    p.Property("BorderStyle", &TForm::BorderStyle, &TForm::SetBorderStyle).Default(bsSizeable);
+    PublishControl(p, "Caption");
+    p.Property("ClientHeight", &TForm::ClientHeight, &TForm::SetClientHeight);
+    p.Property("ClientWidth", &TForm::ClientWidth, &TForm::SetClientWidth);
+    PublishControl(p, "Color Enabled ParentFont Font");
+    p.Property("FormStyle", &TForm::FormStyle, &TForm::SetFormStyle).Default(fsNormal);
+    p.Property("Icon", &TForm::Icon, &TForm::SetIcon);
+    p.Property("KeyPreview", &TForm::KeyPreview, &TForm::SetKeyPreview).Default(false);
+    p.Property("Menu", &TForm::Menu, &TForm::SetMenu);
+    p.Property("OldCreateOrder", &TForm::OldCreateOrder, &TForm::SetOldCreateOrder);
+    PublishControl(p, "PopupMenu");
+    p.Property("Position", &TForm::Position, &TForm::SetPosition).Default(poDefaultPosOnly);
+    PublishControl(p, "ShowHint");
+    p.Property("Visible", &TForm::Visible, &TForm::SetVisible).Default(false);
+    p.Property("WindowState", &TForm::WindowState, &TForm::SetWindowState).Default(wsNormal);
+    p.Event<TNotifyEvent>("OnActivate", &TForm::OnActivate);
+    PublishControl(p, "OnClick");
+    p.Event<TCloseEvent>("OnClose", &TForm::OnClose);
+    p.Event<TCloseQueryEvent>("OnCloseQuery", &TForm::OnCloseQuery);
+    p.Event<TNotifyEvent>("OnCreate", &TForm::OnCreate);
+    PublishControl(p, "OnDblClick");
+    p.Event<TNotifyEvent>("OnDeactivate", &TForm::OnDeactivate);
+    p.Event<TNotifyEvent>("OnDestroy", &TForm::OnDestroy);
+    p.Event<TNotifyEvent>("OnHide", &TForm::OnHide);
+    PublishControl(p, "OnKeyDown OnKeyPress OnKeyUp OnMouseDown OnMouseMove OnMouseUp OnResize");
+    p.Event<TNotifyEvent>("OnShow", &TForm::OnShow);
+    p.Property("PixelsPerInch", &TForm::PixelsPerInch, &TForm::SetPixelsPerInch);
+    p.Property("TextHeight", &TForm::TextHeight, &TForm::SetTextHeight);
+}
+
+VEL_PUBLISHED(TCustomFrame) {}
+
+VEL_PUBLISHED(TFrame)
+{
+    PublishControl(p, "Align Anchors Color ParentColor Enabled Font ParentFont PopupMenu ShowHint ParentShowHint "
+                      "TabOrder TabStop Visible OnClick OnDblClick OnEnter OnExit OnMouseDown OnMouseMove "
+                      "OnMouseUp OnResize");
+}
+
+VEL_PUBLISHED(TScrollBox)
+{
+    PublishControl(p, "Align Anchors");
+    p.Property("BorderStyle", &TScrollBox::BorderStyle, &TScrollBox::SetBorderStyle)
+        .Type(TypeInfoBorderStyle())
+        .Default(bsSingle);
+    PublishControl(p, "Color ParentColor Enabled Font ParentFont PopupMenu ShowHint ParentShowHint TabOrder TabStop "
+                      "Visible OnClick OnDblClick OnEnter OnExit OnMouseDown OnMouseMove OnMouseUp OnResize",
+                   {clBtnFace, false});
+}
+
+void GetOwnedNonVisualChildren(TComponent *Root, const TGetChildProc &Proc)
+{
+    for (TComponent *c : QList<TComponent *>(Root->ComponentList()))
+        if (!c->HasParent())
+            Proc(c);
+}
+
+// ------------------------------------------------------------------ the window
+
+class TFormWindow : public QWidget {
+public:
+    TFormWindow(TCustomForm *form, QWidget *parent, Qt::WindowFlags flags)
+        : QWidget(parent, flags), Form(form), Client(new QWidget(this))
+    {
+        setAttribute(Qt::WA_DeleteOnClose, false);
+        Client->setAutoFillBackground(false);
+    }
+
+    void SetMenuBar(bool on, int height)
+    {
+        if (on && !Bar)
+            Bar = new QMenuBar(this);
+        if (!on && Bar) {
+            delete Bar;
+            Bar = nullptr;
+        }
+        MenuHeight = on ? height : 0;
+        LayOut();
+    }
+
+    void LayOut()
+    {
+        if (Bar)
+            Bar->setGeometry(0, 0, width(), MenuHeight);
+        Client->setGeometry(0, MenuHeight, width(), qMax(0, height() - MenuHeight));
+    }
+
+    QPointer<TCustomForm> Form;
+    QWidget *Client;
+    QMenuBar *Bar = nullptr;
+    int MenuHeight = 0;
+
+protected:
+    void resizeEvent(QResizeEvent *e) override
+    {
+        QWidget::resizeEvent(e);
+        LayOut();
+        if (Form && !Form->UpdatingPeer())
+            SafeDispatch(Form, [this] { Form->PeerResized(width(), height() - MenuHeight); });
+    }
+    void moveEvent(QMoveEvent *e) override
+    {
+        QWidget::moveEvent(e);
+        if (Form && !Form->UpdatingPeer() && isWindow())
+            SafeDispatch(Form, [this] { Form->PeerMoved(x(), y()); });
+    }
+    void closeEvent(QCloseEvent *e) override
+    {
+        // The model decides; the window only goes when the form hides or frees itself.
+        e->ignore();
+        if (Form)
+            SafeDispatch(Form, [this] { Form->PeerClosing(); });
+    }
+    void changeEvent(QEvent *e) override
+    {
+        QWidget::changeEvent(e);
+        if (!Form)
+            return;
+        if (e->type() == QEvent::ActivationChange)
+            SafeDispatch(Form, [this] { Form->PeerActivationChanged(isActiveWindow()); });
+        else if (e->type() == QEvent::WindowStateChange)
+            SafeDispatch(Form, [this] { Form->PeerWindowStateChanged(windowState()); });
+    }
+};
+
+// ------------------------------------------------------------------ TCustomForm
+
+TCustomForm::TCustomForm(TComponent *AOwner) : TScrollingWinControl(AOwner), FIcon(new TIcon)
+{
+    TControl::SetVisible(false);
+    SetBounds(0, 0, 320, 240);
+    FIcon->OnChange = [this] {
+        if (FPeer) {
+            PeerUpdateGuard guard(this);
+            UpdatePeer();
+        }
+    };
+    Screen->AddForm(this);
+}
+
+TCustomForm::~TCustomForm()
+{
+    if (FModalLoop)
+        FModalLoop->quit();
+    // Owned components go while the form is still whole.
+    DestroyComponents();
+    DestroyPeer();
+    if (TScreenRef::Exists())
+        Screen->RemoveForm(this);
+    delete FIcon;
+}
+
+void TCustomForm::BeforeDestruction()
+{
+    if (!FDestroyFired) {
+        FDestroyFired = true;
+        if (FPeer)
+            FPeer->hide();
+        DoDestroy();
+    }
+    TScrollingWinControl::BeforeDestruction();
+}
+
+void TCustomForm::DoCreate()
+{
+    if (FCreated)
+        return;
+    FCreated = true;
+    CallNotifyHandled(OnCreate, this);
+}
+
+void TCustomForm::DoDestroy()
+{
+    CallNotifyHandled(OnDestroy, this);
+}
+
+void TCustomForm::DoShow()
+{
+    TNotifyEvent::Call(OnShow, this);
+}
+
+void TCustomForm::DoHide()
+{
+    TNotifyEvent::Call(OnHide, this);
+}
+
+void TCustomForm::DoClose(TCloseAction &Action)
+{
+    TCloseEvent::Call(OnClose, this, Action);
+}
+
+void TCustomForm::VisibleChanging()
+{
+    if (FFormStyle == fsMDIChild && Visible() && !ComponentState().Contains(csDesigning))
+        throw EInvalidOperation(QStringLiteral("Cannot hide an MDI Child Form"));
+}
+
+void TCustomForm::Activate()
+{
+    FFormState.Include(fsActivated);
+    TNotifyEvent::Call(OnActivate, this);
+}
+
+void TCustomForm::Deactivate()
+{
+    TNotifyEvent::Call(OnDeactivate, this);
+}
+
+bool TCustomForm::Active() const
+{
+    return TScreenRef::Exists() && Screen->ActiveForm() == this;
+}
+
+void TCustomForm::SetVisible(bool v)
+{
+    if (v == Visible() && (!v || FPeer || Loading()))
+        return;
+    if (Loading() || ComponentState().Contains(csDesigning)) {
+        TScrollingWinControl::SetVisible(v);
+        return;
+    }
+    if (v != Visible())
+        VisibleChanging();
+    if (v) {
+        if (FFormStyle == fsMDIChild) {
+            TCustomForm *main = Application->MainForm();
+            if (!main || main->FormStyle() != fsMDIForm)
+                throw EInvalidOperation(QStringLiteral("Cannot create form. No MDI forms are currently active"));
+        }
+        DoShow();
+        TScrollingWinControl::SetVisible(true);
+        ShowPeer();
+        FFormState.Include(fsVisible);
+        Screen->SetActiveForm(this);
+    } else {
+        DoHide();
+        TScrollingWinControl::SetVisible(false);
+        FFormState.Exclude(fsVisible);
+        if (Screen->ActiveForm() == this) {
+            TCustomForm *next = nullptr;
+            for (TCustomForm *f : Screen->FormList())
+                if (f != this && f->Visible()) {
+                    next = f;
+                    break;
+                }
+            Screen->SetActiveForm(next);
+        }
+    }
+}
+
+void TCustomForm::Show()
+{
+    SetVisible(true);
+    if (FPeer) {
+        FPeer->raise();
+        FPeer->activateWindow();
+    }
+}
+
+void TCustomForm::ShowPeer()
+{
+    if (!FPeer) {
+        PlaceOnFirstShow();
+        QWidget *parentWidget = nullptr;
+        if (FFormStyle == fsMDIChild && Application->MainForm())
+            parentWidget = Application->MainForm()->Peer();
+        CreatePeer(parentWidget);
+        if (FMenu)
+            FMenu->AttachMenuBar(static_cast<TFormWindow *>(FPeer.data())->Bar);
+    }
+    FPeer->setWindowModality(FFormState.Contains(fsModal) ? Qt::ApplicationModal : Qt::NonModal);
+    switch (FWindowState) {
+    case wsMaximized: FPeer->showMaximized(); break;
+    case wsMinimized: FPeer->showMinimized(); break;
+    case wsNormal: FPeer->show(); break;
+    }
+}
+
+void TCustomForm::PlaceOnFirstShow()
+{
+    if (FPlaced)
+        return;
+    FPlaced = true;
+    QRect area;
+    switch (FPosition) {
+    case poScreenCenter:
+    case poDesktopCenter:
+        if (QScreen *s = QGuiApplication::primaryScreen())
+            area = s->availableGeometry();
+        break;
+    case poMainFormCenter:
+        if (TCustomForm *main = Application->MainForm(); main && main != this && main->Visible())
+            area = main->BoundsRect();
+        else if (QScreen *s = QGuiApplication::primaryScreen())
+            area = s->availableGeometry();
+        break;
+    case poOwnerFormCenter:
+        if (auto *owner = dynamic_cast<TCustomForm *>(Owner()); owner && owner->Visible())
+            area = owner->BoundsRect();
+        break;
+    default:
+        break;
+    }
+    if (area.isValid())
+        SetBounds(area.left() + (area.width() - Width()) / 2, area.top() + (area.height() - Height()) / 2, Width(),
+                  Height());
+}
+
+TModalResult TCustomForm::ShowModal()
+{
+    if (Visible() || !Enabled() || FFormState.Contains(fsModal) || FFormStyle == fsMDIChild)
+        throw EInvalidOperation(QStringLiteral("Cannot make a visible window modal"));
+    QPointer<TCustomForm> self(this);
+    QEventLoop loop;
+    FFormState.Include(fsModal);
+    FModalResult = mrNone;
+    FModalLoop = &loop;
+    Application->EnterModalLoop(&loop);
+    auto finish = [&] {
+        Application->LeaveModalLoop(&loop);
+        if (!self)
+            return;
+        FModalLoop = nullptr;
+        FFormState.Exclude(fsModal);
+    };
+    try {
+        Show();
+        while (self) {
+            if (Application->Terminated()) {
+                FModalResult = mrCancel;
+            } else if (FModalResult != mrNone) {
+                TCloseAction action = caNone;
+                if (CloseQuery()) {
+                    action = caHide;
+                    DoClose(action);
+                }
+                if (action == caNone)
+                    FModalResult = mrNone;
+                else if (action == caFree)
+                    FReleaseAfterModal = true;
+            }
+            if (FModalResult != mrNone)
+                break;
+            loop.exec();
+        }
+        if (self)
+            Hide();
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+    if (!self)
+        return mrCancel;
+    if (FReleaseAfterModal) {
+        FReleaseAfterModal = false;
+        Release();
+    }
+    return FModalResult;
+}
+
+void TCustomForm::SetModalResult(TModalResult v)
+{
+    FModalResult = v;
+    if (FModalLoop && v != mrNone)
+        FModalLoop->quit();
+}
+
+bool TCustomForm::CloseQuery()
+{
+    if (FFormStyle == fsMDIForm)
+        for (int i = 0; i < MDIChildCount(); ++i)
+            if (!MDIChildren(i)->CloseQuery())
+                return false;
+    bool canClose = true;
+    TCloseQueryEvent::Call(OnCloseQuery, this, canClose);
+    return canClose;
+}
+
+void TCustomForm::Close()
+{
+    if (FFormState.Contains(fsModal)) {
+        SetModalResult(mrCancel);
+        return;
+    }
+    if (!CloseQuery())
+        return;
+    TCloseAction action = caHide;
+    if (FFormStyle == fsMDIChild)
+        action = FBorderIcons.Contains(biMinimize) ? caMinimize : caNone;
+    DoClose(action);
+    if (action == caNone)
+        return;
+    if (Application->MainForm() == this) {
+        Application->Terminate();
+        return;
+    }
+    switch (action) {
+    case caHide: Hide(); break;
+    case caMinimize: SetWindowState(wsMinimized); break;
+    case caFree: Release(); break;
+    case caNone: break;
+    }
+}
+
+void TCustomForm::Release()
+{
+    PostMessage(Handle(), CM_RELEASE, 0, 0);
+}
+
+void TCustomForm::WndProc(TMessage &Message)
+{
+    switch (Message.Msg) {
+    case CM_RELEASE:
+        // A release inside a modal loop waits until the loop has returned.
+        if (FFormState.Contains(fsModal))
+            FReleaseAfterModal = true;
+        else
+            Free();
+        return;
+    case WM_CLOSE:
+        Close();
+        return;
+    default:
+        TScrollingWinControl::WndProc(Message);
+    }
+}
+
+void TCustomForm::PeerClosing()
+{
+    Close();
+}
+
+void TCustomForm::PeerActivationChanged(bool Active)
+{
+    if (Active)
+        Screen->SetActiveForm(this);
+    else if (Screen->ActiveForm() == this && !QGuiApplication::focusWindow())
+        Screen->SetActiveForm(nullptr);
+}
+
+void TCustomForm::PeerWindowStateChanged(Qt::WindowStates States)
+{
+    FWindowState = (States & Qt::WindowMinimized) ? wsMinimized
+                   : (States & Qt::WindowMaximized) ? wsMaximized
+                                                    : wsNormal;
+}
+
+void TCustomForm::PeerResized(int ClientW, int ClientH)
+{
+    PeerUpdateGuard guard(this);
+    SetBounds(Left(), Top(), ClientW + NonClientWidth(), ClientH + NonClientHeight());
+}
+
+void TCustomForm::PeerMoved(int X, int Y)
+{
+    PeerUpdateGuard guard(this);
+    SetBounds(X, Y, Width(), Height());
+}
+
+void TCustomForm::SetActiveControl(TWinControl *v)
+{
+    if (v == FActiveControl)
+        return;
+    if (v && !ContainsControl(v))
+        throw EInvalidOperation(QStringLiteral("Invalid ActiveControl value"));
+    FActiveControl = v;
+    if (TScreenRef::Exists() && Screen->ActiveForm() == this)
+        Screen->ActiveControlChanged();
+}
+
+void TCustomForm::ControlRemoved(TControl *Control)
+{
+    if (FActiveControl && (FActiveControl == Control ||
+                           (dynamic_cast<TWinControl *>(Control) &&
+                            static_cast<TWinControl *>(Control)->ContainsControl(FActiveControl))))
+        FActiveControl = nullptr;
+}
+
+void TCustomForm::Notification(TComponent *AComponent, TOperation Operation)
+{
+    TScrollingWinControl::Notification(AComponent, Operation);
+    if (Operation != opRemove)
+        return;
+    if (AComponent == FMenu)
+        SetMenu(nullptr);
+    if (AComponent == FActiveControl)
+        FActiveControl = nullptr;
+}
+
+void TCustomForm::SetMenu(TMainMenu *v)
+{
+    if (v == FMenu)
+        return;
+    const int clientWidth = ClientWidth(), clientHeight = ClientHeight();
+    if (FMenu)
+        FMenu->RemoveFreeNotification(this);
+    FMenu = v;
+    if (v)
+        v->FreeNotification(this);
+    if (Loading())
+        return;
+    // The window keeps its size; the menu bar takes from the client area.
+    ClientSizeChanged(clientWidth, clientHeight);
+    if (auto *window = static_cast<TFormWindow *>(FPeer.data())) {
+        PeerUpdateGuard guard(this);
+        window->SetMenuBar(v != nullptr, MenuHeight());
+        if (v)
+            v->AttachMenuBar(window->Bar);
+    }
+}
+
+void TCustomForm::SetBorderStyle(TFormBorderStyle v)
+{
+    if (v == FBorderStyle)
+        return;
+    // The client area keeps its size, as the class library does when the frame changes.
+    const int w = ClientWidth(), h = ClientHeight();
+    FBorderStyle = v;
+    if (!Loading()) {
+        SetClientWidth(w);
+        SetClientHeight(h);
+    }
+}
+
+void TCustomForm::SetBorderIcons(TBorderIcons v)
+{
+    FBorderIcons = v;
+}
+
+void TCustomForm::SetWindowState(TWindowState v)
+{
+    if (v == FWindowState)
+        return;
+    FWindowState = v;
+    if (FPeer && Visible()) {
+        switch (v) {
+        case wsMaximized: FPeer->showMaximized(); break;
+        case wsMinimized: FPeer->showMinimized(); break;
+        case wsNormal: FPeer->showNormal(); break;
+        }
+    }
+}
+
+void TCustomForm::SetFormStyle(TFormStyle v)
+{
+    if (v == FFormStyle)
+        return;
+    if (FPeer && (v == fsMDIChild || FFormStyle == fsMDIChild))
+        DestroyPeer();
+    FFormStyle = v;
+    if (FPeer) {
+        PeerUpdateGuard guard(this);
+        UpdatePeer();
+    }
+}
+
+int TCustomForm::MenuHeight() const
+{
+    return FMenu ? 20 : 0;
+}
+
+int TCustomForm::NonClientWidth() const
+{
+    switch (FBorderStyle) {
+    case bsNone: return 0;
+    case bsSizeable: case bsSizeToolWin: return 8;
+    default: return 6;
+    }
+}
+
+int TCustomForm::NonClientHeight() const
+{
+    int caption = 0;
+    switch (FBorderStyle) {
+    case bsNone: caption = 0; break;
+    case bsToolWindow: case bsSizeToolWin: caption = 18; break;
+    default: caption = 19; break;
+    }
+    return NonClientWidth() + caption + MenuHeight();
+}
+
+int TCustomForm::ClientWidth() const
+{
+    if (FPendingClientWidth >= 0)
+        return FPendingClientWidth;
+    return Width() - NonClientWidth();
+}
+
+int TCustomForm::ClientHeight() const
+{
+    if (FPendingClientHeight >= 0)
+        return FPendingClientHeight;
+    return Height() - NonClientHeight();
+}
+
+void TCustomForm::SetClientWidth(int v)
+{
+    // While reading, the menu and border may still change: applied in Loaded.
+    if (Loading()) {
+        FPendingClientWidth = v;
+        return;
+    }
+    SetWidth(v + NonClientWidth());
+}
+
+void TCustomForm::SetClientHeight(int v)
+{
+    if (Loading()) {
+        FPendingClientHeight = v;
+        return;
+    }
+    SetHeight(v + NonClientHeight());
+}
+
+void TCustomForm::Loaded()
+{
+    const int w = FPendingClientWidth, h = FPendingClientHeight;
+    FPendingClientWidth = FPendingClientHeight = -1;
+    TScrollingWinControl::Loaded();
+    if (w >= 0)
+        SetClientWidth(w);
+    if (h >= 0)
+        SetClientHeight(h);
+    if (Visible() && !FPeer && !ComponentState().Contains(csDesigning)) {
+        TControl::SetVisible(false);
+        SafeDispatch(this, [this] { SetVisible(true); });
+    }
+}
+
+void TCustomForm::GetChildren(const TGetChildProc &Proc, TComponent *Root)
+{
+    TScrollingWinControl::GetChildren(Proc, Root);
+    if (Root == this)
+        GetOwnedNonVisualChildren(this, Proc);
+}
+
+int TCustomForm::MDIChildCount() const
+{
+    int n = 0;
+    if (FFormStyle == fsMDIForm && Application->MainForm() == this)
+        for (TCustomForm *f : Screen->FormList())
+            if (f->FormStyle() == fsMDIChild)
+                ++n;
+    return n;
+}
+
+TCustomForm *TCustomForm::MDIChildren(int Index) const
+{
+    int n = 0;
+    if (FFormStyle == fsMDIForm && Application->MainForm() == this)
+        for (TCustomForm *f : Screen->FormList())
+            if (f->FormStyle() == fsMDIChild && n++ == Index)
+                return f;
+    throw EListError(QStringLiteral("List index out of bounds (%1)").arg(Index));
+}
+
+TCustomForm *TCustomForm::ActiveMDIChild() const
+{
+    if (FFormStyle != fsMDIForm)
+        return nullptr;
+    for (TCustomForm *f : Screen->FormList())
+        if (f->FormStyle() == fsMDIChild && f->Visible())
+            return f;
+    return nullptr;
+}
+
+bool TCustomForm::DialogKey(Word Key)
+{
+    if (Key != VK_RETURN && Key != VK_ESCAPE)
+        return false;
+    auto *focused = dynamic_cast<TButton *>(FActiveControl);
+    if (Key == VK_RETURN && focused && focused->Focused()) {
+        focused->Click();
+        return true;
+    }
+    QList<TWinControl *> all = GetTabOrderList();
+    for (TWinControl *w : all) {
+        auto *b = dynamic_cast<TButton *>(w);
+        if (b && b->Visible() && b->Enabled() && ((Key == VK_RETURN && b->Default()) || (Key == VK_ESCAPE && b->Cancel()))) {
+            b->Click();
+            return true;
+        }
+    }
+    return false;
+}
+
+// ------------------------------------------------------------------ peer
+
+QWidget *TCustomForm::CreatePeerWidget(QWidget *ParentWidget)
+{
+    Qt::WindowFlags flags = Qt::Window;
+    switch (FBorderStyle) {
+    case bsNone: flags |= Qt::FramelessWindowHint; break;
+    case bsDialog: flags = Qt::Dialog; break;
+    case bsToolWindow: case bsSizeToolWin: flags = Qt::Tool; break;
+    default: break;
+    }
+    if (FFormStyle == fsStayOnTop)
+        flags |= Qt::WindowStaysOnTopHint;
+    if (FBorderStyle != bsNone) {
+        flags |= Qt::WindowTitleHint | Qt::CustomizeWindowHint;
+        if (FBorderIcons.Contains(biSystemMenu))
+            flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+        if (FBorderIcons.Contains(biMinimize))
+            flags |= Qt::WindowMinimizeButtonHint;
+        if (FBorderIcons.Contains(biMaximize) && FBorderStyle == bsSizeable)
+            flags |= Qt::WindowMaximizeButtonHint;
+        if (FBorderIcons.Contains(biHelp))
+            flags |= Qt::WindowContextHelpButtonHint;
+    }
+    auto *window = new TFormWindow(this, ParentWidget, flags);
+    window->SetMenuBar(FMenu != nullptr, MenuHeight());
+    return window;
+}
+
+void TCustomForm::UpdatePeer()
+{
+    TScrollingWinControl::UpdatePeer();
+    auto *window = static_cast<TFormWindow *>(FPeer.data());
+    window->setWindowTitle(Caption());
+    window->setAutoFillBackground(true);
+    const QImage icon = FIcon->Image();
+    if (!icon.isNull())
+        window->setWindowIcon(QIcon(QPixmap::fromImage(icon)));
+    else if (!Application->Icon()->Empty())
+        window->setWindowIcon(QIcon(QPixmap::fromImage(Application->Icon()->Image())));
+    if (FBorderStyle == bsSingle || FBorderStyle == bsDialog || FBorderStyle == bsToolWindow)
+        window->setFixedSize(ClientWidth(), ClientHeight() + MenuHeight());
+    else
+        window->setMinimumSize(0, 0), window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+}
+
+QRect TCustomForm::PeerGeometry() const
+{
+    return QRect(Left(), Top(), ClientWidth(), ClientHeight() + MenuHeight());
+}
+
+QWidget *TCustomForm::ClientWidget() const
+{
+    auto *window = static_cast<TFormWindow *>(FPeer.data());
+    return window ? window->Client : nullptr;
+}
+
+// ------------------------------------------------------------------ frames and scroll boxes
+
+TCustomFrame::TCustomFrame(TComponent *AOwner) : TScrollingWinControl(AOwner)
+{
+    SetBounds(0, 0, 320, 240);
+}
+
+void TCustomFrame::GetChildren(const TGetChildProc &Proc, TComponent *Root)
+{
+    TScrollingWinControl::GetChildren(Proc, Root);
+    if (Root == this)
+        GetOwnedNonVisualChildren(this, Proc);
+}
+
+TScrollBox::TScrollBox(TComponent *AOwner) : TScrollingWinControl(AOwner)
+{
+    SetBounds(0, 0, 185, 41);
+    SetTabStop(false);
+}
+
+void TScrollBox::SetBorderStyle(TBorderStyle v)
+{
+    FBorderStyle = v == bsNone ? bsNone : bsSingle;
+    if (FPeer) {
+        PeerUpdateGuard guard(this);
+        UpdatePeer();
+    }
+}
+
+QWidget *TScrollBox::CreatePeerWidget(QWidget *ParentWidget)
+{
+    auto *area = new QScrollArea(ParentWidget);
+    FContent = new QWidget;
+    area->setWidget(FContent);
+    area->setWidgetResizable(false);
+    return area;
+}
+
+void TScrollBox::UpdatePeer()
+{
+    TScrollingWinControl::UpdatePeer();
+    auto *area = static_cast<QScrollArea *>(FPeer.data());
+    area->setFrameShape(FBorderStyle == bsSingle ? QFrame::StyledPanel : QFrame::NoFrame);
+    UpdateContentSize();
+}
+
+QWidget *TScrollBox::ClientWidget() const
+{
+    return FPeer ? FContent.data() : nullptr;
+}
+
+void TScrollBox::CreateChildPeers()
+{
+    TScrollingWinControl::CreateChildPeers();
+    UpdateContentSize();
+}
+
+void TScrollBox::UpdateContentSize() const
+{
+    if (!FContent)
+        return;
+    int w = ClientWidth(), h = ClientHeight();
+    for (TControl *c : ControlList()) {
+        w = qMax(w, c->Left() + c->Width());
+        h = qMax(h, c->Top() + c->Height());
+    }
+    FContent->resize(w, h);
+}
+
+} // namespace vel
