@@ -346,6 +346,11 @@ TVariantRelationship CompareResolved(const Variant &a, const Variant &b)
         return FromOrder(int(a.VBoolean()) - int(textBool));
     if (b.VarType() == varBoolean && a.IsString() && TryParseBoolText(a.VString(), textBool))
         return FromOrder(int(textBool) - int(b.VBoolean()));
+    // text next to a date is read as a date
+    if (a.VarType() == varDate && b.IsString())
+        return CompareNums(ToNum(a), ToNum(VarAsType(b, varDate)));
+    if (b.VarType() == varDate && a.IsString())
+        return CompareNums(ToNum(VarAsType(a, varDate)), ToNum(b));
     return CompareNums(ToNum(a), ToNum(b));
 }
 

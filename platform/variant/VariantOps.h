@@ -48,9 +48,10 @@ Variant VarConcat(const Variant &a, const Variant &b);
 enum class TVariantRelationship { vrEqual, vrLessThan, vrGreaterThan, vrNotEqual };
 
 // Compares two values: numbers numerically, strings by their UTF-16 code units (case matters),
-// a string and a number as numbers, dates as numbers. Null equals Null and is less than any
-// other value; two interfaces are equal when they are one object, else vrNotEqual.
-// Arrays raise EVariantInvalidOpError.
+// a string and a number as numbers, a string and a date as dates, Booleans with False before
+// True (and True as -1 next to a number). Null equals only Null and sorts first, Empty equals
+// only Empty and sorts next; two interfaces are equal when they are one object, else
+// vrNotEqual. Arrays raise EVariantInvalidOpError.
 TVariantRelationship VarCompareValue(const Variant &a, const Variant &b);
 bool VarSameValue(const Variant &a, const Variant &b); // VarCompareValue is vrEqual
 

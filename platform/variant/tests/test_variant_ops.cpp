@@ -185,6 +185,8 @@ INSTANTIATE_TEST_SUITE_P(Compare, VariantCompareTable, testing::Values(
     CmpCase{"'True' and true", "True", true, R::vrEqual},
     CmpCase{"currency and int", Variant(Currency::FromDouble(2)), 2, R::vrEqual},
     CmpCase{"date and number", Variant::FromDate(2.5), 2.5, R::vrEqual},
+    CmpCase{"date and date text", Variant::FromDate(46374), "18.12.2026", R::vrEqual},
+    CmpCase{"date text and date", "19.12.2026", Variant::FromDate(46374), R::vrGreaterThan},
     CmpCase{"nan", std::nan(""), 1.0, R::vrNotEqual}));
 
 TEST(VariantOps, CompareOperators)
@@ -196,6 +198,7 @@ TEST(VariantOps, CompareOperators)
     EXPECT_FALSE(VarCompare(std::nan(""), std::nan(""), TVarCompareOp::Equal));
     EXPECT_TRUE(VarCompare(std::nan(""), 1.0, TVarCompareOp::NotEqual));
     EXPECT_THROW(VarCompareValue("abc", 9), EVariantTypeCastError);
+    EXPECT_THROW(VarCompareValue(Variant::FromDate(46374), "46374"), EVariantTypeCastError);
     EXPECT_THROW(VarCompareValue(VarArrayOf({1}), 1), EVariantInvalidOpError);
 }
 
