@@ -39,8 +39,6 @@ struct Num {
     double d = 0;      // Real, Date
 };
 
-bool IsStr(const Variant &v) { return v.IsString(); }
-
 Num ToNum(const Variant &v)
 {
     Num n;
@@ -186,7 +184,9 @@ Variant Arithmetic(Arith op, const Variant &left, const Variant &right)
     const Operand a(left), b(right);
     if (a->IsNull() || b->IsNull())
         return Variant::Null();
-    if (op == Arith::Add && (IsStr(*a) || IsStr(*b)) && (IsStr(*a) || a->IsEmpty()) && (IsStr(*b) || b->IsEmpty()))
+    // string + string (or Empty) concatenates
+    if (op == Arith::Add && (a->IsString() || b->IsString()) && (a->IsString() || a->IsEmpty())
+        && (b->IsString() || b->IsEmpty()))
         return Variant(a->IsEmpty() ? b->VString() : b->IsEmpty() ? a->VString() : a->VString() + b->VString());
     const Num x = ToNum(*a), y = ToNum(*b);
 
