@@ -2,7 +2,7 @@
 #include "engine/pcode/ConstList.h"
 #include "engine/pcode/IDLabelList.h"
 #include "engine/pcode/IdentList.h"
-#include "engine/pcode/VariantStream.h"
+#include "platform/vcl/VariantValue.h"
 #include "platform/rtl/SysUtils.h"
 #include <QBuffer>
 #include <gtest/gtest.h>
