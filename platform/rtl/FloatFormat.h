@@ -1,5 +1,6 @@
 #pragma once
 // Decimal digits of a number as the class library's float-to-text routines see them.
+#include "platform/rtl/SysUtils.h"
 #include <QtGlobal>
 #include <string>
 
@@ -17,12 +18,6 @@ struct TFloatRec {
 TFloatRec FloatToDecimal(double value, int precision, int decimals);
 // The same for a currency value (the number times 10000), exactly.
 TFloatRec CurrencyToDecimal(qint64 scaled, int precision, int decimals);
-
-} // namespace vel
-
-#include "platform/rtl/SysUtils.h"
-
-namespace vel {
 
 // A number handed to the float-to-text routines: a double or an exact currency value.
 struct TFloatValue {

@@ -116,6 +116,10 @@ QString RunGolden(const GoldenLine &g)
     }
     if (g.kind == QLatin1String("FF"))
         return Outcome([&] { return FormatFloat(g.input, FromBits(g.extra)); });
+    if (g.kind == QLatin1String("FSF")) {
+        const QStringList f = g.input.split(QLatin1Char(','));
+        return FloatToStrF(FromBits(g.extra), TFloatFormat(f[0].toInt()), f[1].toInt(), f[2].toInt());
+    }
     if (g.kind == QLatin1String("FTS"))
         return FloatToStr(FromBits(g.extra));
     if (g.kind == QLatin1String("STF"))
@@ -148,6 +152,8 @@ QString RunGolden(const GoldenLine &g)
 const std::map<QString, QString> KnownDifferences = {
     // An empty negative section means the positive one, with the sign.
     {QStringLiteral("FF\t0.00;;\"zero\"\tC008000000000000"), QStringLiteral("-3.00")},
+    // ffGeneral's digits are the exponent's least number of digits.
+    {QStringLiteral("FSF\t0,3,2\t40934A0000000000"), QStringLiteral("1.23E03")},
     // Out-of-range integers are an error rather than wrapped.
     {QStringLiteral("STI\t2147483648\t"), QStringLiteral("!EConvertError")},
 };

@@ -69,6 +69,12 @@ begin
   Line('FF', Pattern, Bits(V), R);
 end;
 
+procedure FSF(V: Double; Fmt: TFloatFormat; Precision, Digits: Integer);
+begin
+  Line('FSF', IntToStr(Ord(Fmt)) + ',' + IntToStr(Precision) + ',' + IntToStr(Digits), Bits(V),
+       FloatToStrF(V, Fmt, Precision, Digits));
+end;
+
 procedure FTS(V: Double);
 begin
   Line('FTS', '', Bits(V), FloatToStr(V));
@@ -160,6 +166,7 @@ begin
   F('%m', [D(1234567.891)]); F('%m', [D(-5.5)]); F('%.0m', [D(7.0)]);
   F('%d', ['x']); F('%s', [1]); F('%f', [1]); F('%d %d', [1]);
   F('%s', ['%d %s %x']); F('%10s|', ['%5d']);
+  F('%.1g', [D(1234)]); F('%.0e', [D(1234)]); F('%.2g', [D(1234)]); F('%.0f', [D(0.5)]); F('%.3n', [D(-0.0005)]);
 
   FF('0.00', 1234.5678); FF('#,##0.00', 1234567.891); FF('#,##0.00', -1234567.891); FF('#.##', 0.5);
   FF('#.##', 0); FF('0', 2.5); FF('0', -2.5); FF('0', 3.5); FF('000.0', 1.25); FF('000.0', 1.35);
@@ -168,6 +175,12 @@ begin
   FF('0.00e+000', -98765.4321); FF('"abc"0.0', 1.5); FF('''x''#', 12); FF('0.0 р.', 12.34); FF('', 1.5); FF('', 1e20);
   FF('#', 0.4); FF('0.##', 1.005); FF('0.00', 0.125); FF('##0.0#', 7); FF(',0', 1234567); FF('0,0.0', 1234567.25);
   FF('#,##0.00', 0.0); FF('00', -0.4); FF('0.0', -0.04); FF('0%', 0.25); FF('#,##0.00', 1e15); FF('0.00', 1e20);
+
+  FF('"abc"0.0', -1.5); FF('#', -0.4); FF('#0#', 5); FF('0.0E+0', 0); FF('#,##0.00;-#,##0.00', -1234.5);
+  FF('00.00', 123.456); FF('#.#', 123.456); FF('0 0', 123); FF('0.00', -0.001);
+
+  FSF(1234.5, ffFixed, 2, 2); FSF(1234.5, ffNumber, 3, 1); FSF(1234.5, ffExponent, 3, 2); FSF(1234.5, ffGeneral, 3, 2);
+  FSF(-0.000123, ffExponent, 4, 0); FSF(1e-7, ffFixed, 15, 2); FSF(1234567.125, ffNumber, 18, 2); FSF(0.5, ffGeneral, 1, 0);
 
   FTS(0); FTS(1); FTS(-1.5); FTS(0.1); FTS(Sum); FTS(Third); FTS(2 * Third); FTS(1e15); FTS(1e16); FTS(123456789012345.0);
   FTS(1234567890123456.0); FTS(1e-4); FTS(1e-5); FTS(1.5e-7); FTS(1e100); FTS(-1e-100); FTS(12345.678);
