@@ -297,6 +297,27 @@ TEST(ClassFactory, CreatesRegisteredClassesAndForgetsRevokedOnes)
     EXPECT_EQ(gAlive, 0);
 }
 
+TEST(ClassFactory, ClassObjectsAndNewerRegistrationsWin)
+{
+    const TGUID clsid = MakeGUID("{6A4B1C8E-5555-4C2B-9D3E-0A1B2C3D4E5F}");
+    int made = 0;
+    ClassRegistration first(clsid, [&] { made = 1; return ComPtr<IUnknown>(static_cast<ICounter *>(new TCounter)); });
+    {
+        ClassRegistration second(clsid, [&] { made = 2; return ComPtr<IUnknown>(static_cast<ICounter *>(new TCounter)); });
+        CreateComObject<IDispatch>(clsid);
+        EXPECT_EQ(made, 2);
+    }
+    CreateComObject<IDispatch>(clsid);
+    EXPECT_EQ(made, 1);
+    ComPtr<IClassFactory> factory;
+    EXPECT_EQ(CoGetClassObject(clsid, IClassFactory::IID, factory.PutVoid()), S_OK);
+    ComPtr<ICounter> counter;
+    EXPECT_EQ(factory->CreateInstance(nullptr, ICounter::IID, counter.PutVoid()), S_OK);
+    EXPECT_EQ(counter->Next(), 1);
+    EXPECT_EQ(CoRevokeClassObject(123456), E_INVALIDARG);
+    EXPECT_EQ(CoRegisterClassObject(clsid, nullptr, nullptr), E_POINTER);
+}
+
 TEST(ClassFactory, AFactoryThatThrowsDoesNotLeakTheException)
 {
     const TGUID clsid = MakeGUID("{6A4B1C8E-4444-4C2B-9D3E-0A1B2C3D4E5F}");
