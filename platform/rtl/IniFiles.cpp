@@ -5,28 +5,40 @@ namespace vel {
 
 namespace {
 
+// The profile calls trim blanks and tabs only; other white space is data.
+QString Blank(const QString &s)
+{
+    qsizetype b = 0, e = s.size();
+    auto blank = [&](qsizetype i) { return s[i] == QLatin1Char(' ') || s[i] == QLatin1Char('\t'); };
+    while (b < e && blank(b))
+        ++b;
+    while (e > b && blank(e - 1))
+        --e;
+    return s.mid(b, e - b);
+}
+
 bool ParseHeader(const QString &line, QString &name)
 {
-    const QString t = line.trimmed();
+    const QString t = Blank(line);
     if (!t.startsWith(QLatin1Char('[')))
         return false;
     const qsizetype close = t.indexOf(QLatin1Char(']'));
-    name = (close < 0 ? t.mid(1) : t.mid(1, close - 1)).trimmed();
+    name = Blank(close < 0 ? t.mid(1) : t.mid(1, close - 1));
     return true;
 }
 
 // A key line: "key=value", or a bare "key" with an empty value.
 bool ParseKey(const QString &line, QString &key, QString *value = nullptr)
 {
-    const QString t = line.trimmed();
+    const QString t = Blank(line);
     if (t.isEmpty() || t.startsWith(QLatin1Char(';')) || t.startsWith(QLatin1Char('[')))
         return false;
     const qsizetype eq = t.indexOf(QLatin1Char('='));
-    key = (eq < 0 ? t : t.left(eq)).trimmed();
+    key = Blank(eq < 0 ? t : t.left(eq));
     if (key.isEmpty())
         return false;
     if (value) {
-        QString v = eq < 0 ? QString() : t.mid(eq + 1).trimmed();
+        QString v = eq < 0 ? QString() : Blank(t.mid(eq + 1));
         if (v.size() >= 2 && (v.front() == QLatin1Char('"') || v.front() == QLatin1Char('\'')) && v.back() == v.front())
             v = v.mid(1, v.size() - 2);
         *value = v;
@@ -53,7 +65,7 @@ void CheckSection(const QString &section)
 void CheckEntry(const QString &section, const QString &ident, const QString &value)
 {
     CheckSection(section);
-    const QString key = ident.trimmed();
+    const QString key = Blank(ident);
     if (key.isEmpty() || HasLineBreak(ident) || key.contains(QLatin1Char('=')) || key.startsWith(QLatin1Char('[')) ||
         key.startsWith(QLatin1Char(';')))
         throw EIniFileException(QStringLiteral("Invalid key name \"%1\" in section [%2]").arg(ident, section));
@@ -113,7 +125,7 @@ std::optional<TMemIniFile::Range> TMemIniFile::FirstSection(const QString &name)
 int TMemIniFile::FindKey(const Range &r, const QString &ident) const
 {
     QString key;
-    const QString wanted = ident.trimmed();
+    const QString wanted = Blank(ident);
     for (int i = r.Begin; i < r.End; ++i)
         if (ParseKey(FLines[i], key) && Same(key, wanted))
             return i;
@@ -205,7 +217,7 @@ void TMemIniFile::WriteString(const QString &section, const QString &ident, cons
 {
     CheckEntry(section, ident, value);
     BeforeRead();
-    const QString line = ident.trimmed() + QLatin1Char('=') + value;
+    const QString line = Blank(ident) + QLatin1Char('=') + value;
     const auto r = FirstSection(section);
     if (!r) {
         AppendSection(section);
@@ -224,7 +236,7 @@ void TMemIniFile::WriteString(const QString &section, const QString &ident, cons
     } else {
         // After the section's last non-blank line, so blank lines stay between sections.
         int at = r->End;
-        while (at > r->Begin && FLines[at - 1].trimmed().isEmpty())
+        while (at > r->Begin && Blank(FLines[at - 1]).isEmpty())
             --at;
         FLines.insert(at, line);
     }
@@ -304,7 +316,7 @@ void TMemIniFile::WriteSectionValues(const QString &section, const TStrings &str
     if (r) {
         // Keep the blank lines that part this section from the next one.
         int end = r->End;
-        while (end > r->Begin && FLines[end - 1].trimmed().isEmpty())
+        while (end > r->Begin && Blank(FLines[end - 1]).isEmpty())
             --end;
         FLines.remove(r->Begin, end - r->Begin);
     }

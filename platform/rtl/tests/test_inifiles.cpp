@@ -51,6 +51,7 @@ TEST_F(IniFiles, ReadsWithTheWindowsMeaning)
           "Hex=0x1F\r\n"
           "Bad=12x\r\n"
           "Float=2.5\r\n"
+          "Nbsp=\xC2\xA0" "100\xC2\xA0\t\r\n"
           "\r\n"
           "[Пакеты]\r\n"
           "Имя=Значение\r\n"
@@ -68,6 +69,7 @@ TEST_F(IniFiles, ReadsWithTheWindowsMeaning)
         {"ApplicationList", ";Hidden", "<default>"},
         {"ApplicationList", "Bare", ""},
         {"ApplicationList", "Eq", "a=b"},
+        {"ApplicationList", "Nbsp", "\u00A0100\u00A0"},
         {"ApplicationList", "Later", "<default>"},
         {"ApplicationList", "stray", "<default>"},
         {"ПАКЕТЫ", "имя", "Значение"},
@@ -84,7 +86,7 @@ TEST_F(IniFiles, ReadsWithTheWindowsMeaning)
     EXPECT_DOUBLE_EQ(ini.ReadFloat(QStringLiteral("ApplicationList"), QStringLiteral("Bad"), 1.5), 1.5);
     EXPECT_EQ(Lines([&](TStrings &l) { ini.ReadSections(l); }), (QStringList{"ApplicationList", "Пакеты"}));
     EXPECT_EQ(Lines([&](TStrings &l) { ini.ReadSection(QStringLiteral("applicationlist"), l); }),
-              (QStringList{"ApplicationFile", "applicationfile", "Quoted", "Half", "Single", "Bare", "Eq", "Hex", "Bad", "Float"}));
+              (QStringList{"ApplicationFile", "applicationfile", "Quoted", "Half", "Single", "Bare", "Eq", "Hex", "Bad", "Float", "Nbsp"}));
     EXPECT_TRUE(ini.ValueExists(QStringLiteral("ApplicationList"), QStringLiteral("bare")));
     EXPECT_FALSE(ini.ValueExists(QStringLiteral("ApplicationList"), QStringLiteral("Later")));
     EXPECT_TRUE(ini.SectionExists(QStringLiteral("пакеты")));
