@@ -34,19 +34,22 @@ QString gTraceLogName;
 QString gExecutablePath;
 std::unique_ptr<TExceptionHandler> gExceptionHandler;
 
-// Reads a string value of a machine key; missing keys, values or other types read as empty.
+// Reads a string value of a machine key; missing keys or values, values of other types
+// and unreadable hives read as empty: start-up never fails on them.
 QString MachineString(const TSettingsFolders &folders, const QString &key, const QString &name, bool *keyOpened = nullptr)
 {
-    TRegistry reg(folders);
-    reg.SetRootKey(HKEY_LOCAL_MACHINE);
-    const bool opened = reg.OpenKeyReadOnly(key);
     if (keyOpened)
-        *keyOpened = opened;
-    if (!opened)
-        return {};
+        *keyOpened = false;
     try {
+        TRegistry reg(folders);
+        reg.SetRootKey(HKEY_LOCAL_MACHINE);
+        if (!reg.OpenKeyReadOnly(key))
+            return {};
+        if (keyOpened)
+            *keyOpened = true;
         return reg.ReadString(name);
-    } catch (const ERegistryException &) {
+    } catch (const Exception &e) {
+        qWarning().noquote() << "Setting" << key << name << "could not be read:" << e.Message();
         return {};
     }
 }
@@ -79,10 +82,20 @@ QString TraceLine(const QString &text)
     return QStringLiteral("%1, Process: %2, Message: %3\r\n").arg(stamp).arg(qint64(::gettid())).arg(text);
 }
 
-// Unit initialisation and finalisation with the process's environment.
+// Unit initialisation and finalisation with the process's environment. They run while
+// the library loads and unloads, where an exception would end the process: it is reported.
 struct KRAppUnit {
-    KRAppUnit() { KRAppInitialize(TKRAppEnvironment::FromProcess()); }
-    ~KRAppUnit() { KRAppFinalize(); }
+    KRAppUnit() { Guarded([] { KRAppInitialize(TKRAppEnvironment::FromProcess()); }); }
+    ~KRAppUnit() { Guarded(KRAppFinalize); }
+    template <class F>
+    static void Guarded(F step)
+    {
+        try {
+            step();
+        } catch (const Exception &e) {
+            qCritical().noquote() << "Project runtime:" << e.Message();
+        }
+    }
 };
 
 } // namespace
@@ -123,7 +136,11 @@ void KRAppInitialize(const TKRAppEnvironment &Environment)
 void KRAppFinalize()
 {
     gExceptionHandler.reset();
-    DebugLog(gExecutablePath + QStringLiteral(" - closed."));
+    try {
+        DebugLog(gExecutablePath + QStringLiteral(" - closed."));
+    } catch (const EInOutError &e) {
+        qWarning().noquote() << e.Message();   // the rest must still be freed
+    }
     if (PackageLoader) {
         // Neither save the list nor unload: unloading is CloseKRApp's job.
         PackageLoader->IniFile.clear();

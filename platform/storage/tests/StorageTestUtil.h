@@ -2,6 +2,7 @@
 // Helpers of the storage tests: short forms of the storage calls and the outside tools.
 #include "platform/rtl/SysUtils.h"
 #include "platform/storage/Storage.h"
+#include "platform/storage/tests/Unprivileged.h"
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <QJsonDocument>
@@ -9,10 +10,7 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
-#include <functional>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace vel::test {
 
@@ -104,25 +102,6 @@ inline QString OleClsid(const CLSID &id)
     if (id.IsNull())
         return {};
     return GUIDToString(id).mid(1, 36);
-}
-
-// Runs check without root's rights (in a child as user nobody when the test runs as root),
-// so that file permissions apply; the result is check's, or -1 when that was not possible.
-inline int RunUnprivileged(const std::function<bool()> &check)
-{
-    if (::geteuid() != 0)
-        return check() ? 0 : 1;
-    const pid_t child = ::fork();
-    if (child < 0)
-        return -1;
-    if (child == 0) {
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
-            ::_exit(2);
-        ::_exit(check() ? 0 : 1);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 } // namespace vel::test

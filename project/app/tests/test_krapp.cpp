@@ -1,9 +1,11 @@
 // Application globals from the settings store, the trace log, the exception text.
 #include "AppTestUtil.h"
 #include "platform/forms/Dialogs.h"
+#include "platform/storage/tests/Unprivileged.h"
 #include "project/app/KRConsts.h"
 #include <QObject>
 #include <QRegularExpression>
+#include <sys/stat.h>
 
 using namespace vel;
 using namespace vel::test;
@@ -82,6 +84,23 @@ TEST_F(KRAppTest, TraceLogIsNotFollowedThroughALink)
     ASSERT_TRUE(QFile::link(Path("target.txt"), Path("krlog.txt")));
     DebugLog("must not arrive");
     EXPECT_EQ(ReadText(Path("target.txt")), "keep");
+}
+
+TEST_F(KRAppTest, AFailedAppendRaisesInTheCaller)
+{
+    WriteText(Path("krlog.txt"), {});
+    ASSERT_EQ(::chmod(QFile::encodeName(FDir.path()).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(Path("krlog.txt")).constData(), 0444), 0);
+    EXPECT_EQ(RunUnprivileged([] {
+                  try {
+                      DebugLog("x");
+                  } catch (const EInOutError &e) {
+                      return e.ErrorCode == EACCES;
+                  }
+                  return false;
+              }),
+              0);
+    ::chmod(QFile::encodeName(Path("krlog.txt")).constData(), 0644);
 }
 
 TEST_F(KRAppTest, KestrelAndTheExceptionText)
