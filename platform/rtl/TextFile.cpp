@@ -15,12 +15,18 @@ QString ReadTextFile(const QString &fileName, std::optional<CodePage> codePage)
         throw EReadError(QStringLiteral("Cannot read file \"%1\". %2").arg(fileName, f.errorString()));
     if (codePage)
         return DecodeCodePage(bytes, *codePage);
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes.remove(0, 3);
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    // A UTF-16 byte order mark (files saved as "Unicode" on Windows) names its encoding.
+    QStringDecoder::Encoding encoding = QStringDecoder::Utf8;
+    if (bytes.startsWith("\xFF\xFE"))
+        encoding = QStringDecoder::Utf16LE;
+    else if (bytes.startsWith("\xFE\xFF"))
+        encoding = QStringDecoder::Utf16BE;
+    bytes.remove(0, encoding == QStringDecoder::Utf8 ? (bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0) : 2);
+    QStringDecoder decoder(encoding, QStringDecoder::Flag::Stateless);
     QString text = decoder.decode(bytes);
     if (decoder.hasError())
-        throw EReadError(QStringLiteral("File \"%1\" is not UTF-8 text").arg(fileName));
+        throw EReadError(QStringLiteral("File \"%1\" is not %2 text")
+                             .arg(fileName, encoding == QStringDecoder::Utf8 ? QStringLiteral("UTF-8") : QStringLiteral("UTF-16")));
     return text;
 }
 

@@ -6,8 +6,9 @@
 
 namespace vel {
 
-// Reads the file; a UTF-8 byte order mark is skipped. Raises EFOpenError when the file
-// cannot be read and EReadError when it is not valid UTF-8.
+// Reads the file; a UTF-8 byte order mark is skipped, a UTF-16 one reads the file as UTF-16.
+// Raises EFOpenError when the file cannot be read and EReadError when its bytes are not
+// valid in that encoding.
 QString ReadTextFile(const QString &fileName, std::optional<CodePage> codePage = std::nullopt);
 // Writes through a temporary file renamed over the target, so readers never see half a file.
 // Raises EFCreateError when it cannot be written and ECodePageError for a character the

@@ -229,6 +229,11 @@ TEST(StringList, FilesInUtf8OrANamedCodePage)
     bom.close();
     back.LoadFromFile(name);
     EXPECT_EQ(back.ToStringList(), (QStringList{"x", "y"}));
+    ASSERT_TRUE(bom.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    bom.write(QByteArray("\xFF\xFE\x1F\x04\r\0\n\0", 8)); // "П\r\n" in UTF-16LE
+    bom.close();
+    back.LoadFromFile(name);
+    EXPECT_EQ(back.ToStringList(), QStringList{QStringLiteral("П")});
     EXPECT_THROW(back.LoadFromFile(tmp.filePath(QStringLiteral("missing.txt"))), EFOpenError);
     EXPECT_THROW(l.SaveToFile(tmp.filePath(QStringLiteral("no/such/dir.txt"))), EFCreateError);
 }
