@@ -44,7 +44,8 @@ int TStrings::AddObject(const QString &s, void *object)
 void TStrings::AddStrings(const TStrings &strings)
 {
     BeginUpdate();
-    for (int i = 0; i < strings.Count(); ++i)
+    const int count = strings.Count(); // once: the source may be this list
+    for (int i = 0; i < count; ++i)
         AddObject(strings.Get(i), strings.GetObject(i));
     EndUpdate();
 }
@@ -437,6 +438,15 @@ void TStringList::Exchange(int index1, int index2)
     Changing();
     std::swap(FItems[size_t(index1)], FItems[size_t(index2)]);
     Changed();
+}
+
+void TStringList::Move(int curIndex, int newIndex)
+{
+    if (FSorted)
+        Error(SSortedListError, 0);
+    CheckIndex(curIndex, Count());
+    CheckIndex(newIndex, Count());
+    TStrings::Move(curIndex, newIndex);
 }
 
 bool TStringList::Find(const QString &s, int &index) const

@@ -123,6 +123,8 @@ public:
     int Add(const QString &s) override;
     int AddObject(const QString &s, void *object) override;
     void Exchange(int index1, int index2) override;
+    // Checks both places first, so a refused move loses no line.
+    void Move(int curIndex, int newIndex) override;
     int IndexOf(const QString &s) const override;
 
     // Binary search of a sorted list: true and the first equal line's index, or false and

@@ -156,6 +156,12 @@ TEST(StringList, ObjectsTravelWithTheirLines)
     l.Exchange(0, 1);
     EXPECT_EQ(l.Objects(0), &c);
     EXPECT_EQ(l.IndexOfObject(&b), 1);
+    EXPECT_THROW(l.Move(0, 3), EStringListError);
+    EXPECT_EQ(l.Count(), 3); // nothing lost
+    TStringList sorted(QStringList{"a", "b"});
+    sorted.SetSorted(true);
+    EXPECT_THROW(sorted.Move(0, 1), EStringListError);
+    EXPECT_EQ(sorted.Count(), 2);
     l.CustomSort([](TStringList *list, int i, int j) { return *static_cast<int *>(list->Objects(j)) - *static_cast<int *>(list->Objects(i)); });
     EXPECT_EQ(l.ToStringList(), (QStringList{"c", "b", "a"}));
 }
@@ -196,6 +202,9 @@ TEST(StringList, AssignCopiesLinesObjectsAndSeparators)
     EXPECT_EQ(b.Values(QStringLiteral("k")), QStringLiteral("v"));
     b.Assign(&b);
     EXPECT_EQ(b.Count(), 1);
+    b.SetSorted(false);
+    b.AddStrings(b);
+    EXPECT_EQ(b.Count(), 2);
     class TOther : public TPersistent {} other;
     EXPECT_EQ(Error([&] { b.Assign(&other); }), QStringLiteral("EConvertError: Cannot assign a TPersistent to a TStringList"));
 }
