@@ -83,7 +83,11 @@ void TCustomDCParser::SetLinePtr(const QChar *text)
 
 void TCustomDCParser::SetLinePtr(const QString &text)
 {
-    if (!FStates.empty())
+    // Saved states, and the position after popping them, may point into the
+    // texts given before; those live until no state is left.
+    if (FStates.empty())
+        FEarlierTexts.clear();
+    else
         FEarlierTexts.push_back(FText);
     FText = text;
     PlaceAt(reinterpret_cast<const char16_t *>(FText.utf16()));
@@ -425,8 +429,6 @@ bool TCustomDCParser::SinglePop()
     TokenDataToState(top);
     const bool soft = top.Soft;
     FStates.pop_back();
-    if (FStates.empty())
-        FEarlierTexts.clear();
     return soft;
 }
 
