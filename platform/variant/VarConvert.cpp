@@ -194,7 +194,12 @@ QString ToText(const Variant &v, TVarType target, const TFormatSettings &fs)
     case varSingle: return FloatToStrF(v.VSingle(), ffGeneral, 7, 0, fs);
     case varDouble: return FloatToStr(v.VDouble(), fs);
     case varCurrency: return CurrToStr(v.VCurrency(), fs.DecimalSeparator);
-    case varDate: return DateTimeToStr(v.VDate(), fs);
+    case varDate: {
+        int y, m, d, h, n, sec, ms;
+        if (!TryDecodeDateTime(v.VDate(), y, m, d, h, n, sec, ms))
+            varerr::CastError(varDate, target);
+        return DateTimeToStr(v.VDate(), fs);
+    }
     case varBoolean: return v.VBoolean() ? QStringLiteral("True") : QStringLiteral("False");
     case varShortInt: return QString::number(v.VShortInt());
     case varByte: return QString::number(v.VByte());

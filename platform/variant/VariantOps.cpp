@@ -163,6 +163,14 @@ Variant CurResult(__int128 scaled)
     return Variant::FromCurrency(Currency::FromScaled(int64_t(scaled)));
 }
 
+// A date between 0001-01-01 and 9999-12-31; beyond, the arithmetic overflowed.
+Variant DateResult(double d)
+{
+    if (!(d > -693594.0 && d < 2958466.0))
+        varerr::Overflow();
+    return Variant::FromDate(d);
+}
+
 enum class Arith { Add, Sub, Mul };
 
 double RealOp(Arith op, double a, double b)
@@ -193,7 +201,7 @@ Variant Arithmetic(Arith op, const Variant &left, const Variant &right)
     if (x.kind == Num::Date || y.kind == Num::Date) {
         const double r = RealOp(op, AsReal(x), AsReal(y));
         const bool isDate = op == Arith::Add || (op == Arith::Sub && !(x.kind == Num::Date && y.kind == Num::Date));
-        return isDate ? Variant::FromDate(r) : Variant::FromDouble(r);
+        return isDate ? DateResult(r) : Variant::FromDouble(r);
     }
     if (x.kind == Num::Cur || y.kind == Num::Cur) {
         if (x.kind == Num::Real || y.kind == Num::Real)
@@ -226,14 +234,15 @@ Variant Arithmetic(Arith op, const Variant &left, const Variant &right)
 
 struct Whole {
     int64_t value;
-    bool wide;
+    bool wide;     // keep 64 bits in the result
+    bool integral; // an integer kind (Boolean and Empty included), not a rounded number
 };
 
 Whole ToWhole(const Variant &v)
 {
     const Num n = ToNum(v);
     const int64_t i = AsWhole(n);
-    return {i, n.wide || !FitsInt32(i)};
+    return {i, n.wide || !FitsInt32(i), n.kind == Num::Int};
 }
 
 // ---- logic ----
@@ -241,7 +250,7 @@ Whole ToWhole(const Variant &v)
 struct Logical {
     bool isBool = false;
     bool b = false;
-    Whole whole{0, false};
+    Whole whole{0, false, true};
 };
 
 Logical ToLogical(const Variant &v)
@@ -250,7 +259,7 @@ Logical ToLogical(const Variant &v)
     if (v.VarType() == varBoolean) {
         l.isBool = true;
         l.b = v.VBoolean();
-        l.whole = {l.b ? -1 : 0, false};
+        l.whole = {l.b ? -1 : 0, false, true};
         return l;
     }
     if (v.IsString()) {
@@ -258,7 +267,7 @@ Logical ToLogical(const Variant &v)
         if (TryParseBoolText(v.VString(), b)) {
             l.isBool = true;
             l.b = b;
-            l.whole = {b ? -1 : 0, false};
+            l.whole = {b ? -1 : 0, false, true};
             return l;
         }
     }
@@ -286,8 +295,8 @@ Variant LogicOp(Logic op, const Variant &left, const Variant &right)
         return Variant::Null();
     }
     const Logical x = ToLogical(*a), y = ToLogical(*b);
-    // a Boolean next to a number makes the operation logical
-    if (x.isBool || y.isBool) {
+    // two Booleans give a Boolean; a Boolean next to a number counts as -1 or 0 bitwise
+    if (x.isBool && y.isBool) {
         switch (op) {
         case Logic::And: return Variant(x.b && y.b);
         case Logic::Or: return Variant(x.b || y.b);
@@ -324,10 +333,10 @@ TVariantRelationship CompareNums(const Num &x, const Num &y)
     return FromOrder(a < b ? -1 : a > b ? 1 : 0);
 }
 
-// Null sorts first, then Empty; each equals only itself.
+// Empty sorts first, then Null; each equals only itself.
 int Rank(const Variant &v)
 {
-    return v.IsNull() ? 0 : v.IsEmpty() ? 1 : 2;
+    return v.IsEmpty() ? 0 : v.IsNull() ? 1 : 2;
 }
 
 TVariantRelationship CompareResolved(const Variant &a, const Variant &b)
@@ -401,13 +410,14 @@ bool ReadWholes(const Variant &left, const Variant &right, Whole &x, Whole &y)
     return true;
 }
 
-// The width of the left operand decides the width of the shift and its count modulus.
+// Two 32-bit integer kinds shift in 32 bits (the count modulo 32); a 64-bit integer or a
+// number that had to be rounded on either side makes it a 64-bit shift (modulo 64).
 Variant Shift(const Variant &left, const Variant &right, bool toLeft)
 {
     Whole x, y;
     if (!ReadWholes(left, right, x, y))
         return Variant::Null();
-    if (x.wide) {
+    if (x.wide || y.wide || !x.integral || !y.integral) {
         const unsigned n = unsigned(uint64_t(y.value) & 63u);
         const uint64_t u = uint64_t(x.value);
         return Variant::FromInt64(int64_t(toLeft ? u << n : u >> n));
@@ -457,7 +467,17 @@ Variant VarNot(const Variant &value)
     const Logical l = ToLogical(*a);
     if (l.isBool)
         return Variant(!l.b);
-    return IntResult(~l.whole.value, l.whole.wide);
+    // integer kinds keep their kind, unsigned ones their width
+    switch (a->VarType()) {
+    case varSmallint: return Variant::FromSmallint(int16_t(~a->VSmallint()));
+    case varShortInt: return Variant::FromShortInt(int8_t(~a->VShortInt()));
+    case varByte: return Variant::FromByte(uint8_t(~a->VByte()));
+    case varWord: return Variant::FromWord(uint16_t(~a->VWord()));
+    case varLongWord: return Variant::FromLongWord(~a->VLongWord());
+    case varInt64: return Variant::FromInt64(~a->VInt64());
+    case varUInt64: return Variant::FromUInt64(~a->VUInt64());
+    default: return IntResult(~l.whole.value, l.whole.wide);
+    }
 }
 
 Variant VarNeg(const Variant &value)
@@ -474,7 +494,7 @@ Variant VarNeg(const Variant &value)
     case Num::Cur:
         return CurResult(-__int128(n.i));
     case Num::Date:
-        return Variant::FromDate(-n.d);
+        return DateResult(-n.d);
     default:
         return Variant::FromDouble(-n.d);
     }

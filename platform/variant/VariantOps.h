@@ -5,6 +5,8 @@
 // Coercions, in short:
 // - Null in an operand makes the result Null (and/or follow three-valued logic for Booleans:
 //   False and Null is False, True or Null is True).
+// - and/or/xor of two Booleans give a Boolean; next to a number a Boolean counts as -1 or 0 and
+//   the operation is bitwise. not keeps the kind of an integer.
 // - Empty counts as 0, or as the empty text next to a string.
 // - String + string concatenates; a string next to a number is read as a number
 //   (EVariantTypeCastError when it is not one).
@@ -12,7 +14,9 @@
 //   one a double. Booleans count as -1 and 0 in arithmetic.
 // - Integer division and remainder by zero raise EDivByZero; real division by zero raises
 //   EZeroDivide (0/0 EInvalidOp); a floating result that overflows raises EOverflow.
-// - Shifts take the count modulo the width of the left operand (32 or 64).
+// - Shifts of two 32-bit integer kinds work in 32 bits, count modulo 32; with a 64-bit integer
+//   or a rounded number on either side in 64 bits, count modulo 64.
+// - Date arithmetic beyond the years 1 to 9999 raises EVariantOverflowError.
 // - Arrays, interfaces without a default value and other types that do not convert raise
 //   EVariantInvalidOpError or EVariantTypeCastError.
 #include "platform/variant/Variant.h"
@@ -49,8 +53,8 @@ enum class TVariantRelationship { vrEqual, vrLessThan, vrGreaterThan, vrNotEqual
 
 // Compares two values: numbers numerically, strings by their UTF-16 code units (case matters),
 // a string and a number as numbers, a string and a date as dates, Booleans with False before
-// True (and True as -1 next to a number). Null equals only Null and sorts first, Empty equals
-// only Empty and sorts next; two interfaces are equal when they are one object, else
+// True (and True as -1 next to a number). Empty equals only Empty and sorts first, Null
+// equals only Null and sorts next; two interfaces are equal when they are one object, else
 // vrNotEqual. Arrays raise EVariantInvalidOpError.
 TVariantRelationship VarCompareValue(const Variant &a, const Variant &b);
 bool VarSameValue(const Variant &a, const Variant &b); // VarCompareValue is vrEqual

@@ -156,6 +156,7 @@ INSTANTIATE_TEST_SUITE_P(Conversions, VariantConversionTable, testing::Values(
     ConvCase{"currency overflow", 1e300, varCurrency, nullptr},
     ConvCase{"date text", Variant::FromDate(45351.75), varOleStr, "29.02.2024 18:00:00"},
     ConvCase{"date text at midnight", Variant::FromDate(45351), varOleStr, "29.02.2024"},
+    ConvCase{"a date beyond 9999 has no text", Variant::FromDate(1e12), varOleStr, nullptr},
     ConvCase{"text to date", "29.02.2024 18:00", varDate, "29.02.2024 18:00:00"},
     ConvCase{"bad date text", "31.02.2024", varDate, nullptr},
     ConvCase{"int64 min text", Variant::FromInt64(INT64_MIN), varOleStr, "-9223372036854775808"},

@@ -16,7 +16,7 @@ struct OpCase {
     BinOp op;
     Variant a, b;
     TVarType type;      // expected result type
-    const char *text;   // expected VarToStr of the result
+    const char *text;   // expected VarToStr of the result; nullptr: EVariantOverflowError
 };
 
 class VariantOpTable : public testing::TestWithParam<OpCase> {};
@@ -24,6 +24,10 @@ class VariantOpTable : public testing::TestWithParam<OpCase> {};
 TEST_P(VariantOpTable, GivesTypeAndValue)
 {
     const OpCase &c = GetParam();
+    if (!c.text) {
+        EXPECT_THROW(c.op(c.a, c.b), EVariantOverflowError) << c.name;
+        return;
+    }
     const Variant r = c.op(c.a, c.b);
     EXPECT_EQ(VarTypeAsText(r.VarType()), VarTypeAsText(c.type)) << c.name;
     EXPECT_EQ(VarToStr(r), QString::fromUtf8(c.text)) << c.name;
@@ -78,7 +82,12 @@ INSTANTIATE_TEST_SUITE_P(Arithmetic, VariantOpTable, testing::Values(
     OpCase{"-1 shr 28 fills zeros", VarShr, -1, 28, varInteger, "15"},
     OpCase{"shift by a negative count", VarShl, 1, -1, varInteger, "-2147483648"},
     OpCase{"int64 shl 40", VarShl, Variant::FromInt64(1), 40, varInt64, "1099511627776"},
-    OpCase{"int64 shl 64", VarShl, Variant::FromInt64(1), 64, varInt64, "1"}));
+    OpCase{"int64 shl 64", VarShl, Variant::FromInt64(1), 64, varInt64, "1"},
+    OpCase{"a 64-bit count makes a 64-bit shift", VarShl, 1, Variant::FromInt64(40), varInt64, "1099511627776"},
+    OpCase{"a rounded count makes a 64-bit shift", VarShl, INT_MAX, 1.5, varInt64, "8589934588"},
+    OpCase{"boolean counts stay 32-bit", VarShr, -1, true, varInteger, "1"},
+    OpCase{"date beyond 9999 overflows", VarAdd, Variant::FromDate(2958465), 1, varDate, nullptr},
+    OpCase{"date before year 1 overflows", VarSub, Variant::FromDate(-693593), 1, varDate, nullptr}));
 
 INSTANTIATE_TEST_SUITE_P(Logic, VariantOpTable, testing::Values(
     OpCase{"true and false", VarAnd, true, false, varBoolean, "False"},
@@ -87,7 +96,10 @@ INSTANTIATE_TEST_SUITE_P(Logic, VariantOpTable, testing::Values(
     OpCase{"bits and", VarAnd, 12, 10, varInteger, "8"},
     OpCase{"bits or", VarOr, 12, 10, varInteger, "14"},
     OpCase{"bits xor", VarXor, 12, 10, varInteger, "6"},
-    OpCase{"number and Boolean is logical", VarAnd, 5, true, varBoolean, "True"},
+    OpCase{"number and True is bitwise", VarAnd, 5, true, varInteger, "5"},
+    OpCase{"False or number is bitwise", VarOr, false, 7, varInteger, "7"},
+    OpCase{"True xor number", VarXor, true, 5, varInteger, "-6"},
+    OpCase{"'True' or False", VarOr, "True", false, varBoolean, "True"},
     OpCase{"'True' and false", VarAnd, "True", false, varBoolean, "False"},
     OpCase{"null and false", VarAnd, Null, false, varBoolean, "False"},
     OpCase{"null and true", VarAnd, Null, true, varNull, ""},
@@ -122,6 +134,10 @@ INSTANTIATE_TEST_SUITE_P(Unary, VariantUnaryTable, testing::Values(
     UnaryCase{"not empty", VarNot, Variant(), varInteger, "-1"},
     UnaryCase{"not 1.5 rounds", VarNot, 1.5, varInteger, "-3"},
     UnaryCase{"not 'True'", VarNot, "True", varBoolean, "False"},
+    UnaryCase{"not byte keeps the byte", VarNot, Variant::FromByte(200), varByte, "55"},
+    UnaryCase{"not longword keeps 32 bits", VarNot, Variant::FromLongWord(4000000000u), varLongWord, "294967295"},
+    UnaryCase{"not smallint", VarNot, Variant::FromSmallint(3), varSmallint, "-4"},
+    UnaryCase{"not int64", VarNot, Variant::FromInt64(0), varInt64, "-1"},
     UnaryCase{"not null", VarNot, Variant::Null(), varNull, ""},
     UnaryCase{"-minint promotes", VarNeg, INT_MIN, varInt64, "2147483648"},
     UnaryCase{"-empty", VarNeg, Variant(), varInteger, "0"},
@@ -175,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(Compare, VariantCompareTable, testing::Values(
     CmpCase{"null and null", Variant::Null(), Variant::Null(), R::vrEqual},
     CmpCase{"null and 0", Variant::Null(), 0, R::vrLessThan},
     CmpCase{"null before -1", Variant::Null(), -1, R::vrLessThan},
-    CmpCase{"null before empty", Variant::Null(), Variant(), R::vrLessThan},
+    CmpCase{"empty before null", Variant(), Variant::Null(), R::vrLessThan},
     CmpCase{"empty and empty", Variant(), Variant(), R::vrEqual},
     CmpCase{"empty before 0", Variant(), 0, R::vrLessThan},
     CmpCase{"empty before ''", Variant(), "", R::vrLessThan},
