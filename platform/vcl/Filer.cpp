@@ -1169,6 +1169,31 @@ TComponent *BytesToComponent(const QByteArray &Bytes, TComponent *Instance)
     return ReadComponent(buffer, Instance);
 }
 
+void WritePersistent(QIODevice &Stream, TPersistent *Instance)
+{
+    TWriter writer(Stream);
+    writer.WriteSignature();
+    writer.WriteStr(Instance->ClassName());
+    writer.WriteProperties(Instance);
+    writer.WriteListEnd();
+    if (auto *collection = AsCollection(Instance))
+        writer.WriteCollection(collection);
+}
+
+void ReadPersistent(QIODevice &Stream, TPersistent *Instance)
+{
+    TReader reader(Stream);
+    reader.ReadSignature();
+    reader.ReadStr();
+    while (!reader.EndOfList())
+        reader.ReadProperty(Instance);
+    reader.ReadListEnd();
+    if (auto *collection = AsCollection(Instance)) {
+        reader.CheckValue(vaCollection);
+        reader.ReadCollection(collection);
+    }
+}
+
 QString ReadComponentClassName(QIODevice &Stream)
 {
     const qint64 start = Stream.pos();

@@ -192,6 +192,12 @@ TComponent *BytesToComponent(const QByteArray &Bytes, TComponent *Instance);
 // The class name written in a stream's first object header; the stream is left where it was.
 QString ReadComponentClassName(QIODevice &Stream);
 
+// An object that is not a component (a collection of breakpoints, say): the
+// signature, its class name, its properties and, for a collection, its items.
+void WritePersistent(QIODevice &Stream, TPersistent *Instance);
+// Reads into Instance; the class name in the stream is not checked.
+void ReadPersistent(QIODevice &Stream, TPersistent *Instance);
+
 // Global loading brackets: roots read between Begin and Notify get Loaded only
 // at Notify, after references between all of them are resolved.
 void BeginGlobalLoading();

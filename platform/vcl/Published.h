@@ -54,6 +54,8 @@ TClass StringsClass();
 TClass StringListClass();
 
 [[noreturn]] void RaiseNoClassRecord(const std::type_info &type);
+// A tkClass type description for a class outside the persistent hierarchy.
+const TTypeInfo *ForeignClassTypeInfo(const std::type_info &type);
 [[noreturn]] void RaiseInvalidPropertyValue(const QString &name);
 
 // The class record of a C++ class.
@@ -81,7 +83,11 @@ template <typename T> const TTypeInfo *TypeInfoOf()
     using U = std::remove_cv_t<T>;
     if constexpr (std::is_pointer_v<U>) {
         using C = std::remove_cv_t<std::remove_pointer_t<U>>;
-        return MetaClassOf<C>()->ClassInfo();
+        if constexpr (std::is_same_v<C, TStrings> || std::is_same_v<C, TStringList> ||
+                      std::is_base_of_v<TPersistent, C>)
+            return MetaClassOf<C>()->ClassInfo();
+        else
+            return ForeignClassTypeInfo(typeid(C)); // an exception object, say: a class without properties
     } else {
         return VelTypeInfo(static_cast<U *>(nullptr));
     }

@@ -3,6 +3,8 @@
 #include "platform/vcl/Published.h"
 #include <QMutex>
 #include <QMutexLocker>
+#include <cxxabi.h>
+#include <cstdlib>
 #include <unordered_map>
 
 namespace vel {
@@ -414,6 +416,25 @@ TClass ClassOf(const TObject *object)
     if (TClass c = FindExternalClass(typeid(*object)))
         return c;
     return PersistentClass();
+}
+
+const TTypeInfo *ForeignClassTypeInfo(const std::type_info &type)
+{
+    static QMutex lock;
+    static std::unordered_map<std::type_index, const TTypeInfo *> types;
+    QMutexLocker guard(&lock);
+    const TTypeInfo *&slot = types[std::type_index(type)];
+    if (!slot) {
+        int status = 0;
+        char *demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+        QString name = QString::fromLatin1(status == 0 && demangled ? demangled : type.name());
+        std::free(demangled);
+        name = name.mid(name.lastIndexOf(QLatin1Char(':')) + 1);
+        TTypeInfo *t = NewType(tkClass, "");
+        t->Name = name;
+        slot = t;
+    }
+    return slot;
 }
 
 void RaiseNoClassRecord(const std::type_info &type)

@@ -299,3 +299,21 @@ TEST(Collection, ItemsKeepOrderIdsAndNamePath)
     EXPECT_EQ(c.Items()->Count(), 1);
     EXPECT_EQ(GetPropInfo(second, QStringLiteral("Width"))->Default, 64);
 }
+
+namespace {
+VEL_EVENT(TTestExceptionEvent, void(TObject *Sender, Exception *E))
+}
+
+TEST(Published, EventParametersMayBeObjectsOutsideThePersistentClasses)
+{
+    const TEventTypeInfo &info = TTestExceptionEvent::Info();
+    ASSERT_EQ(info.Params.size(), 2);
+    EXPECT_EQ(info.Params[1].Type->Kind, tkClass);
+    EXPECT_EQ(info.Params[1].Type->Name, QStringLiteral("Exception"));
+    EXPECT_EQ(info.Params[1].Type->ClassType, nullptr);
+    QString seen;
+    const TMethod m = TTestExceptionEvent::FromFunction([&](TObject *, Exception *e) { seen = e->Message(); });
+    EAbort abort(QStringLiteral("stop"));
+    TTestExceptionEvent::Call(m, nullptr, &abort);
+    EXPECT_EQ(seen, QStringLiteral("stop"));
+}

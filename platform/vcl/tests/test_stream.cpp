@@ -478,3 +478,27 @@ TEST(ComponentStream, ReadsTheClassNameWithoutMovingTheStream)
     EXPECT_EQ(ReadComponentClassName(buffer), QStringLiteral("TTestRoot"));
     EXPECT_EQ(buffer.pos(), 0);
 }
+
+TEST(ComponentStream, CollectionsOutsideComponentsRoundTrip)
+{
+    TCollection items(TTestItem::StaticClass());
+    static_cast<TTestItem *>(items.Add())->Caption = QStringLiteral("a");
+    auto *b = static_cast<TTestItem *>(items.Add());
+    b->Caption = QStringLiteral("b");
+    b->Width = 7;
+    QByteArray bytes;
+    {
+        QBuffer out(&bytes);
+        out.open(QIODevice::WriteOnly);
+        WritePersistent(out, &items);
+    }
+    TCollection copy(TTestItem::StaticClass());
+    copy.Add(); // replaced by what the stream holds
+    QBuffer in(&bytes);
+    in.open(QIODevice::ReadOnly);
+    ReadPersistent(in, &copy);
+    ASSERT_EQ(copy.Count(), 2);
+    EXPECT_EQ(static_cast<TTestItem *>(copy.Items(0))->Caption, QStringLiteral("a"));
+    EXPECT_EQ(static_cast<TTestItem *>(copy.Items(1))->Width, 7);
+    EXPECT_EQ(in.pos(), bytes.size());
+}
