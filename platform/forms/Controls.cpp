@@ -880,6 +880,9 @@ bool TWinControl::PeerEvent(QEvent *Event)
         const TShiftState shift = ShiftStateOf(e->modifiers());
         if (key && DoKeyDown(key, shift))
             return true;
+        if ((key == VK_RETURN || key == VK_ESCAPE) && !WantsKey(key))
+            if (TCustomForm *form = GetParentForm(); form && form->DialogKey(key))
+                return true;
         const QString text = e->text();
         if (text.size() == 1 && (text[0].isPrint() || text[0] == QLatin1Char('\r') || text[0] == QLatin1Char('\b'))) {
             QChar ch = text[0];

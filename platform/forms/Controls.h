@@ -86,6 +86,7 @@ public:
     // One text serves Caption and Text, as in the class library.
     QString Caption() const { return GetText(); }
     void SetCaption(const QString &v) { SetText(v); }
+    QString Text() const { return GetText(); }
     virtual QString GetText() const { return FText; }
     virtual void SetText(const QString &v);
 
@@ -252,6 +253,8 @@ public:
     virtual bool DoKeyDown(Word &Key, TShiftState Shift);
     virtual bool DoKeyPress(QChar &Key);
     virtual bool DoKeyUp(Word &Key, TShiftState Shift);
+    // Controls that take Enter or Esc themselves (a memo's new line) say so.
+    virtual bool WantsKey(Word Key) const { return false; }
 
 protected:
     void CreatePeer(QWidget *ParentWidget) override;

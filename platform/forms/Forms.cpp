@@ -280,6 +280,8 @@ void TCustomForm::SetVisible(bool v)
 void TCustomForm::Show()
 {
     SetVisible(true);
+    if (Visible())
+        Screen->SetActiveForm(this);
     if (FPeer) {
         FPeer->raise();
         FPeer->activateWindow();

@@ -150,6 +150,7 @@ public:
     void SetWantTabs(bool v);
     TAlignment Alignment() const { return FAlignment; }
     void SetAlignment(TAlignment v) { FAlignment = v; }
+    bool WantsKey(Word Key) const override { return Key == VK_RETURN && FWantReturns; }
 
 protected:
     QWidget *CreatePeerWidget(QWidget *ParentWidget) override;
