@@ -1,4 +1,5 @@
 #include "project/app/KRApp.h"
+#include "platform/forms/Application.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/FormatSettings.h"
@@ -7,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QObject>
 #include <QProcessEnvironment>
 #include <QtDebug>
 #include <cerrno>
@@ -33,6 +33,7 @@ namespace {
 QString gTraceLogName;
 QString gExecutablePath;
 std::unique_ptr<TExceptionHandler> gExceptionHandler;
+TMethod gInstalledHook;   // what InstallExceptionHook put into Application->OnException
 
 // Reads a string value of a machine key; missing keys or values, values of other types
 // and unreadable hives read as empty: start-up never fails on them.
@@ -131,10 +132,24 @@ void KRAppInitialize(const TKRAppEnvironment &Environment)
     gTraceLogName = Environment.TraceLogName;
     DebugLog(gExecutablePath + QStringLiteral(" - Started."));
     gExceptionHandler = std::make_unique<TExceptionHandler>();
+    if (TApplicationRef::Exists())
+        InstallExceptionHook();
+}
+
+void InstallExceptionHook()
+{
+    gInstalledHook = TExceptionEvent::FromFunction([](TObject *Sender, Exception *E) {
+        if (gExceptionHandler && E)
+            gExceptionHandler->HandleException(Sender, *E);
+    });
+    Application->OnException = gInstalledHook;
 }
 
 void KRAppFinalize()
 {
+    if (gInstalledHook && TApplicationRef::Exists() && Application->OnException == gInstalledHook)
+        Application->OnException = TMethod{};
+    gInstalledHook = TMethod{};
     gExceptionHandler.reset();
     try {
         DebugLog(gExecutablePath + QStringLiteral(" - closed."));
@@ -221,14 +236,14 @@ bool KestrelRunning()
     return IsKestrelExecutable(gExecutablePath);
 }
 
-QString TExceptionHandler::TraceText(QObject *Sender, const Exception &E)
+QString TExceptionHandler::TraceText(TObject *Sender, const Exception &E)
 {
-    if (Sender && !Sender->objectName().isEmpty())
-        return Sender->objectName() + QStringLiteral(" - ") + E.Message();
+    if (const auto *component = dynamic_cast<TComponent *>(Sender))
+        return component->Name() + QStringLiteral(" - ") + E.Message();
     return E.Message();
 }
 
-void TExceptionHandler::HandleException(QObject *Sender, const Exception &E)
+void TExceptionHandler::HandleException(TObject *Sender, const Exception &E)
 {
     DebugLog(TraceText(Sender, E));
     MessageDlg(E.Message(), mtError, {mbOK});

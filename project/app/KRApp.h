@@ -5,11 +5,10 @@
 #include "platform/rtl/IniFiles.h"
 #include "platform/settings/Registry.h"
 #include "platform/variant/Variant.h"
+#include "platform/vcl/TypInfo.h"
 #include "project/app/KRPackageLoader.h"
 #include "project/app/PackageConfig.h"
 #include <QString>
-
-class QObject;
 
 namespace vel {
 
@@ -29,7 +28,8 @@ void InitKRApp(const QString &FileName);
 // Unloads and forgets every package; an error of the system's family is traced, others
 // propagate.
 void CloseKRApp();
-// Appends one line to the trace log, only when the file already exists: local date and
+// Appends one line to the trace log ($XDG_STATE_HOME/velmora/krlog.txt, by default
+// ~/.local/state/velmora/krlog.txt), only when the file already exists: local date and
 // time, ", Process: ", the thread id, ", Message: ", the text, CR LF. The file is never
 // created and never followed through a link; a failed append raises EInOutError.
 void DebugLog(const QString &Text);
@@ -41,10 +41,13 @@ bool IsKestrelExecutable(const QString &Path);
 // The hook for exceptions that no handler caught: traces and shows them.
 class TExceptionHandler {
 public:
-    void HandleException(QObject *Sender, const Exception &E);
-    // "<component name> - <message>" for a named sender, else the message.
-    static QString TraceText(QObject *Sender, const Exception &E);
+    void HandleException(TObject *Sender, const Exception &E);
+    // "<component name> - <message>" for a component sender, else the message.
+    static QString TraceText(TObject *Sender, const Exception &E);
 };
+// Makes the hook the application object's OnException. The initialisation does it when
+// the application object exists; a program that makes it later calls this then.
+void InstallExceptionHook();
 
 // What the unit's initialisation reads from the process; tests give their own.
 struct TKRAppEnvironment {

@@ -1,9 +1,9 @@
 // Application globals from the settings store, the trace log, the exception text.
 #include "AppTestUtil.h"
+#include "platform/forms/Application.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/storage/tests/Unprivileged.h"
 #include "project/app/KRConsts.h"
-#include <QObject>
 #include <QRegularExpression>
 #include <sys/stat.h>
 
@@ -112,8 +112,8 @@ TEST_F(KRAppTest, KestrelAndTheExceptionText)
     Restart(Path("bin/KESTREL.EXE"));
     EXPECT_TRUE(KestrelRunning());
 
-    QObject button;
-    button.setObjectName("Button1");
+    TComponent button(nullptr);
+    button.SetName("Button1");
     const Exception e("Division by zero");
     EXPECT_EQ(TExceptionHandler::TraceText(&button, e), "Button1 - Division by zero");
     EXPECT_EQ(TExceptionHandler::TraceText(nullptr, e), "Division by zero");
@@ -125,6 +125,23 @@ TEST_F(KRAppTest, KestrelAndTheExceptionText)
     ASSERT_EQ(TDialogService::Instance().Asked().size(), 1) << "then shown in the error message box";
     EXPECT_EQ(TDialogService::Instance().LastAsked().Request.Text, "Division by zero");
     EXPECT_EQ(TDialogService::Instance().LastAsked().Request.DlgType, mtError);
+}
+
+TEST_F(KRAppTest, UncaughtExceptionsOfTheApplicationAreTracedAndShown)
+{
+    InstallExceptionHook();
+    TComponent button(nullptr);
+    button.SetName("Button1");
+    WriteText(Path("krlog.txt"), {});
+    TDialogService::Instance().SetMode(TDialogService::dmHeadless);
+    TDialogService::Instance().ClearAsked();
+    Application->HandleException(&button, std::make_exception_ptr(EConvertError("'x' is not a valid integer value")));
+    EXPECT_TRUE(ReadText(Path("krlog.txt")).endsWith("Message: Button1 - 'x' is not a valid integer value\r\n"));
+    ASSERT_EQ(TDialogService::Instance().Asked().size(), 1);
+    KRAppFinalize();
+    EXPECT_FALSE(Application->OnException) << "finalisation removes the hook";
+    KRAppInitialize({{Path("user"), Path("machine")}, Path("bin/velmora"), Path("krlog.txt")});
+    EXPECT_TRUE(Application->OnException) << "installed at start-up when the application exists";
 }
 
 TEST(KRConsts, TextsAsGiven)

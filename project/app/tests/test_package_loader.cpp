@@ -77,6 +77,24 @@ TEST_F(PackageLoaderTest, FailuresRaiseAndAddNoEntry)
     EXPECT_EQ(PackageLoader->GetPackageCount(), 0);
 }
 
+TEST_F(PackageLoaderTest, CloseKRAppTracesAFailedFinalisationAndUnloadsTheRest)
+{
+    ASSERT_EQ(PackageLoader->RegisterPackage(PackageA, true), 0);
+    ASSERT_EQ(PackageLoader->RegisterPackage(QStringLiteral(VEL_TEST_PACKAGE_BADFINI), true), 1);
+    ASSERT_EQ(PackageLoader->RegisterPackage(PackageB, true), 2);
+    WriteText(Path("krlog.txt"), {});
+    CloseKRApp();
+    EXPECT_FALSE(veltest::ItemClassRegistered("TItem_a")) << "unloading went on past the failure";
+    EXPECT_FALSE(veltest::ItemClassRegistered("TItem_b"));
+    EXPECT_EQ(PackageLoader->GetPackageCount(), 0);
+    const QStringList lines = ReadText(Path("krlog.txt")).split("\r\n", Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_TRUE(lines[0].endsWith("Message: UnregisterPackages - started"));
+    EXPECT_TRUE(lines[1].contains("Message: Error!!!! ")) << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].contains("the package's finalisation failed"));
+    EXPECT_TRUE(lines[2].endsWith("Message: UnregisterPackages - completed"));
+}
+
 class PackageIniTest : public PackageLoaderTest {
 protected:
     void SetUp() override

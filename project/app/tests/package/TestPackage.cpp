@@ -1,5 +1,6 @@
 // A runtime package: registers an item class and a script routine when loaded and
-// unregisters them when unloaded. The failing build throws after its first registration.
+// unregisters them when unloaded. The failing builds throw after their first registration
+// or at the end of their finalisation.
 #include "TestRegistry.h"
 #include "project/app/PackageEntry.h"
 #include <stdexcept>
@@ -19,4 +20,7 @@ void VelPackageFini()
 {
     veltest::UnregisterProc("Routine_" TEST_PACKAGE_NAME);
     veltest::UnregisterItemClass("TItem_" TEST_PACKAGE_NAME);
+#ifdef TEST_PACKAGE_FINI_FAILS
+    throw std::runtime_error("the package's finalisation failed");
+#endif
 }

@@ -1,0 +1,26 @@
+// One QApplication (offscreen) for every test of the program: the application object needs it.
+#include <QApplication>
+#include <gtest/gtest.h>
+
+namespace {
+
+class QtEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char name[] = "project_app_tests";
+        static char *argv[] = {name, nullptr};
+        if (!QApplication::instance())
+            FApp = new QApplication(argc, argv);
+    }
+
+private:
+    QApplication *FApp = nullptr;
+};
+
+const auto *const Registered = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+} // namespace
