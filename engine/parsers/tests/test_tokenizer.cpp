@@ -164,9 +164,20 @@ TEST(Tokenizer, ErrorsCarryThePositionAndNoFormatting)
         EXPECT_EQ(e.Message(), u"ожидается a%d, но обнаружено b  Строка:2, Столбец:3. ");
     }
     s.p.SetLinePtr(QStringLiteral("x"));
+    s.p.LinePos = 0;  // a new text does not reset the line counter
     s.p.NextToken();
-    EXPECT_THROW(s.p.CheckChar(u';'), Exception);
-    EXPECT_THROW(s.p.CheckResWord(8), Exception);
+    try {
+        s.p.CheckResWord(8);
+        FAIL();
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.Message(), u"begin expected Строка:1, Столбец:1. ");
+    }
+    try {
+        s.p.CheckChar(u';');
+        FAIL();
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.Message(), u"';' expected Строка:1, Столбец:1. ");
+    }
 }
 
 TEST(Tokenizer, PeekAndSavedStates)
@@ -207,6 +218,33 @@ TEST(Tokenizer, SavedStatesKeepTheirTextAlive)
     s.p.PopState();
     EXPECT_EQ(s.p.TokenString(), u"first");
     EXPECT_EQ(s.p.NextTokenStr(), u"second");
+}
+
+TEST(Tokenizer, SoftStates)
+{
+    DelphiScanner s;
+    s.p.SetLinePtr(QStringLiteral("a b c d"));
+    s.p.NextToken();
+    s.p.SoftPushState();  // at a
+    s.p.NextToken();
+    s.p.PushState();      // at b
+    s.p.NextToken();
+    // The top is not soft: the nearest soft state is restored and kept.
+    EXPECT_FALSE(s.p.SoftPopState());
+    EXPECT_EQ(s.p.TokenString(), u"a");
+    EXPECT_EQ(s.p.GetInternalState(), 1);
+    s.p.PopState();       // back to b
+    EXPECT_EQ(s.p.TokenString(), u"b");
+    EXPECT_TRUE(s.p.SoftPopState());
+    EXPECT_EQ(s.p.TokenString(), u"a");
+    EXPECT_EQ(s.p.GetInternalState(), -1);
+    EXPECT_EQ(s.p.SkipTokens(2), tokSymbol);
+    EXPECT_EQ(s.p.TokenString(), u"c");
+    EXPECT_EQ(s.p.SkipTokens(0), tokSymbol);
+    EXPECT_FALSE(s.p.IsPeekTokenResWord(8));
+    EXPECT_TRUE(s.p.IsPeekTokenChar(u'd') == false);
+    EXPECT_EQ(s.p.PeekToken(), tokSymbol);
+    EXPECT_EQ(s.p.TokenString(), u"c");
 }
 
 TEST(Tokenizer, SkipsAndChecks)
