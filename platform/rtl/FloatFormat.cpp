@@ -46,21 +46,23 @@ void Limit(TFloatRec &rec, int precision, int decimals)
 
 } // namespace
 
-TFloatRec FloatToDecimal(double value, int precision, int decimals)
+TFloatRec FloatToDecimal(double value, int precision, int decimals, int sourceDigits)
 {
     TFloatRec rec;
     rec.Negative = std::signbit(value);
     if (value == 0)
         return rec;
-    // Enough digits that rounding them half away from zero equals rounding the exact value.
+    // 60 digits: enough that rounding them half away from zero equals rounding the exact value.
     char buf[96];
-    auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific, 60);
+    auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific, 59);
     const std::string text(buf, res.ptr);
     const size_t e = text.find('e');
     rec.Digits = text.substr(0, 1) + text.substr(2, e - 2);
     rec.Exponent = std::stoi(text.substr(e + 1)) + 1;
     while (!rec.Digits.empty() && rec.Digits.back() == '0')
         rec.Digits.pop_back();
+    if (sourceDigits > 0)
+        RoundDigits(rec, sourceDigits);
     Limit(rec, precision, decimals);
     return rec;
 }
@@ -351,8 +353,11 @@ private:
     void IntegerDigit(int k)
     {
         if (P.Scientific) {
-            if (k < int(Rec.Digits.size()) || (P.FirstForced >= 0 && k >= P.FirstForced))
-                Out += DigitAt(Rec, k);
+            // Every place before the point shows: the exponent was chosen for them.
+            Out += DigitAt(Rec, k);
+            const int place = P.DecimalIndex - 1 - k;
+            if (P.Grouped && place > 0 && place % 3 == 0 && !Fs.ThousandSeparator.isNull())
+                Out += Fs.ThousandSeparator;
             return;
         }
         const int place = P.DecimalIndex - 1 - k;
@@ -372,6 +377,10 @@ private:
 
     void FractionDigit(int j)
     {
+        // Without placeholders before the point the whole part still shows, before it.
+        if (j == 0 && P.DecimalIndex == 0 && !P.Scientific)
+            for (int place = Rec.Exponent - 1; place >= 0; --place)
+                Digit(place);
         const int index = P.Scientific ? P.DecimalIndex + j : Rec.Exponent + j;
         if (j > P.LastForced && index >= int(Rec.Digits.size()))
             return;
@@ -415,13 +424,24 @@ QString FormatFloat(const QString &pattern, double value, const TFormatSettings 
     const QStringList sections = SplitSections(pattern);
     const int wanted = value > 0 ? 0 : value < 0 ? 1 : 2;
     const bool own = wanted < sections.size() && !sections[wanted].isEmpty();
-    const TPicture picture = ScanPicture(own ? sections[wanted] : sections[0]);
-    const TFloatRec rec = picture.Scientific
-                              ? FloatToDecimal(std::fabs(value), std::max(picture.DigitCount, 1), 10000)
-                              : FloatToDecimal(std::fabs(value), MaxDigits, picture.DigitCount - picture.DecimalIndex);
-    if (!picture.Scientific && rec.Exponent > MaxDigits)
+    const QString &section = own ? sections[wanted] : sections[0];
+    if (section.isEmpty())
         return FloatToStr(value, settings);
-    const QString text = TPictureWriter(picture, rec, settings).Write();
+    const TPicture picture = ScanPicture(section);
+    // Pictures work with 17 significant digits; a whole part longer than that is shown
+    // in general format instead.
+    constexpr int PictureDigits = 17;
+    const TFloatRec rec =
+        picture.Scientific
+            ? FloatToDecimal(std::fabs(value), std::clamp(picture.DigitCount, 1, PictureDigits), 10000, PictureDigits)
+            : FloatToDecimal(std::fabs(value), PictureDigits, picture.DigitCount - picture.DecimalIndex, PictureDigits);
+    if (!picture.Scientific && rec.Exponent > PictureDigits)
+        return FloatToStr(value, settings);
+    TPicture shown = picture;
+    // A value too small for the decimals shows them all as zeros rather than none at all.
+    if (value != 0 && rec.Digits.empty() && !picture.Scientific)
+        shown.LastForced = picture.DigitCount - picture.DecimalIndex - 1;
+    const QString text = TPictureWriter(shown, rec, settings).Write();
     return value < 0 && !(own && wanted == 1) ? QLatin1Char('-') + text : text;
 }
 

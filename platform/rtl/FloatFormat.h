@@ -14,8 +14,9 @@ struct TFloatRec {
 };
 
 // At most `precision` (and at most 18) significant digits and `decimals` digits after the
-// point, the last one rounded half away from zero from the exact binary value.
-TFloatRec FloatToDecimal(double value, int precision, int decimals);
+// point, the last one rounded half away from zero from the exact binary value, or, with
+// `sourceDigits`, from the value first rounded to that many significant digits.
+TFloatRec FloatToDecimal(double value, int precision, int decimals, int sourceDigits = 0);
 // The same for a currency value (the number times 10000), exactly.
 TFloatRec CurrencyToDecimal(qint64 scaled, int precision, int decimals);
 

@@ -39,9 +39,9 @@ struct GoldenLine {
     int line;
 };
 
-std::vector<GoldenLine> Golden()
+std::vector<GoldenLine> Golden(const char *name)
 {
-    const QString path = QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + QStringLiteral("/golden/sysutils_golden.tsv");
+    const QString path = QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + QStringLiteral("/golden/") + QString::fromLatin1(name);
     QFile f(path);
     EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
     std::vector<GoldenLine> out;
@@ -162,7 +162,7 @@ const std::map<QString, QString> KnownDifferences = {
 
 TEST(FormatGolden, MatchesTheClassLibrary)
 {
-    const auto lines = Golden();
+    const auto lines = Golden("sysutils_golden.tsv");
     ASSERT_GT(lines.size(), 150u);
     for (const GoldenLine &g : lines) {
         const QString key = g.kind + QLatin1Char('\t') + g.input + QLatin1Char('\t') + g.extra;
@@ -170,4 +170,18 @@ TEST(FormatGolden, MatchesTheClassLibrary)
         const QString expected = known != KnownDifferences.end() ? known->second : g.expected;
         EXPECT_EQ(RunGolden(g), expected) << "line " << g.line << ": " << key.toStdString();
     }
+}
+
+TEST(FormatGolden, RandomPicturesAndDirectives)
+{
+    const auto lines = Golden("random_golden.tsv");
+    ASSERT_EQ(lines.size(), 3000u);
+    int failures = 0;
+    for (const GoldenLine &g : lines) {
+        const QString got = RunGolden(g);
+        if (got != g.expected && ++failures <= 20)
+            ADD_FAILURE() << "line " << g.line << ": " << g.kind.toStdString() << " " << g.input.toStdString() << " "
+                          << g.extra.toStdString() << ": got " << got.toStdString() << ", want " << g.expected.toStdString();
+    }
+    EXPECT_EQ(failures, 0);
 }
