@@ -205,7 +205,10 @@ public:
     // Conversions, as the class library's variant casts: raise EVariantTypeCastError when a
     // value cannot be converted (Null included), EVariantOverflowError when it does not fit.
     // Floating values become integers by rounding (halves to even). Dispatch values convert
-    // through their default property.
+    // through their default property. Text: doubles in the general format with 15 significant
+    // digits (singles with 7), currency with up to four decimals, dates as DateTimeToStr,
+    // Booleans "True" and "False"; text is read as a number (StrToInt64, else StrToFloat),
+    // as "True"/"False" for Booleans and as StrToDateTime for dates.
     int32_t AsInteger() const;
     int64_t AsInt64() const;
     double AsDouble() const;
