@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTimeZone>
 #include <QtDebug>
 #include <algorithm>
@@ -115,6 +116,26 @@ public:
     Node Root;
 };
 
+// Temporary files of saves that were cut short (the process died) carry no lock any more;
+// only the holder of the file's lock saves it, so any unlocked one of this file is stale.
+void RemoveStaleTempFiles(const QFileInfo &info)
+{
+    const QRegularExpression pattern(QStringLiteral("^\\.%1\\.[0-9a-f]{16}\\.tmp$")
+                                         .arg(QRegularExpression::escape(info.fileName())));
+    const QDir dir = info.absoluteDir();
+    for (const QString &name : dir.entryList({QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!pattern.match(name).hasMatch())
+            continue;
+        const QByteArray path = QFile::encodeName(dir.filePath(name));
+        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlink(path.constData());
+        ::close(fd);
+    }
+}
+
 // Writes the whole file anew beside the old one and renames it into place. The new file
 // is locked before it becomes visible, so the exclusive hold on the path never lapses.
 HRESULT Document::Commit()
@@ -126,10 +147,19 @@ HRESULT Document::Commit()
     const QByteArray image = cfb::Serialize(Root);
     const QFileInfo info(Path);
     const QByteArray dir = QFile::encodeName(info.absolutePath());
-    const QByteArray temp = QFile::encodeName(QStringLiteral("%1/.%2.%3.tmp")
-                                                  .arg(info.absolutePath(), info.fileName())
-                                                  .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0')));
-    const int tfd = ::open(temp.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    // A name no other save uses: the process id keeps forked children apart, a taken name
+    // is tried again.
+    QByteArray temp;
+    int tfd = -1;
+    for (int attempt = 0; attempt < 16 && tfd < 0; ++attempt) {
+        const quint64 unique = QRandomGenerator::global()->generate64() ^ (quint64(::getpid()) << 40);
+        temp = QFile::encodeName(QStringLiteral("%1/.%2.%3.tmp")
+                                     .arg(info.absolutePath(), info.fileName())
+                                     .arg(unique, 16, 16, QLatin1Char('0')));
+        tfd = ::open(temp.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (tfd < 0 && errno != EEXIST)
+            break;
+    }
     if (tfd < 0)
         return ErrnoToStatus(errno, STG_E_WRITEFAULT);
     auto fail = [&](HRESULT hr) {
@@ -149,6 +179,7 @@ HRESULT Document::Commit()
     if (::rename(temp.constData(), QFile::encodeName(Path).constData()) != 0)
         return fail(ErrnoToStatus(errno, STG_E_WRITEFAULT));
     Probe(CommitStage::Renamed);
+    RemoveStaleTempFiles(info);
     const int dfd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
         ::fsync(dfd);

@@ -1,6 +1,8 @@
 // A save killed at any step leaves either the previous file or the new one, never a mix.
 #include "StorageTestUtil.h"
 #include "platform/storage/CommitProbe.h"
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <csignal>
 #include <sys/wait.h>
@@ -56,6 +58,18 @@ TEST_P(KilledSave, LeavesACompleteFile)
     auto root = OpenFile(path, RO);
     ASSERT_TRUE(root);
     EXPECT_EQ(GetStream(root.Get(), "SCRIPT"), QByteArray(300000, GetParam().NewContentExpected ? 'n' : 'o'));
+    root.Reset();
+
+    // The next save clears what the killed one left behind, and only that.
+    const auto temps = [&] { return QDir(dir.path()).entryList({".*.tmp"}, QDir::Files | QDir::Hidden); };
+    EXPECT_EQ(temps().size(), GetParam().NewContentExpected ? 0 : 1);
+    QFile other(dir.filePath(".other.vapp.0123456789abcdef.tmp"));
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.close();
+    root = OpenFile(path);
+    PutStream(root.Get(), "After", "a");
+    ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
+    EXPECT_EQ(temps(), QStringList{".other.vapp.0123456789abcdef.tmp"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Stages, KilledSave,
