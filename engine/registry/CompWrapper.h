@@ -1,0 +1,160 @@
+#pragma once
+// TDCompWrapper: the dispatch object through which scripts hold native objects
+// (and classes). It resolves names against the object's published properties and
+// the registry, hands out dispatch ids from the registry's handle table and
+// serves reads, writes and method calls (the latter through the call bridge).
+#include "engine/registry/Registry.h"
+#include "platform/com/ComObject.h"
+#include "platform/com/ComPtr.h"
+#include <QMetaObject>
+#include <QString>
+#include <shared_mutex>
+
+namespace vel {
+
+struct IDCompWrapper : IUnknown {
+    static constexpr TGUID IID = MakeGUID("{BA0887B2-F1D3-11D3-BBEA-0000E8DC209E}");
+    using Base = IUnknown;
+    virtual void SetAutoRelease() = 0;
+    virtual void SetModuleMode() = 0;
+};
+inline constexpr TGUID IID_IDCompWrapper = IDCompWrapper::IID;
+
+// What a runner's globals wrapper needs of its runner (the script runner
+// implements it): its class (for the reserved routines), the host's user
+// variables and the class of the form made for its module.
+class TWrapperRunner {
+public:
+    virtual ~TWrapperRunner() = default;
+    virtual TClass RunnerClass() const = 0;
+    virtual int GetUserVarID(const QString &Name) = 0;  // -1 when the host has none of that name
+    virtual Variant GetUserVar(int ID) = 0;
+    virtual void SetUserVar(int ID, const Variant &Value) = 0;
+    virtual TClass ModuleClass() const { return nullptr; }
+};
+
+// A script component's own cache of the wrappers made for it; holds a reference to each.
+class TWrapperList {
+public:
+    TWrapperList() = default;
+    TWrapperList(const TWrapperList &) = delete;
+    TWrapperList &operator=(const TWrapperList &) = delete;
+    ~TWrapperList();
+    int Count() const;
+    void Clear();
+
+private:
+    friend class TDCompWrapper;
+    friend void GetObjectDispatch(TObject *, TWrapperList *, ComPtr<IDispatch> &);
+    friend ComPtr<IDispatch> GetModuleDispatch(TObject *, TWrapperList *);
+    QList<IDispatch *> FItems;  // guarded by the registry lock
+};
+
+class TDCompWrapper;
+void GetObjectDispatch(TObject *Obj, TWrapperList *List, ComPtr<IDispatch> &Result);
+ComPtr<IDispatch> GetClassDispatch(TClass Cls);
+ComPtr<IDispatch> GetModuleDispatch(TObject *Obj, TWrapperList *List = nullptr);
+TObject *Disp2Object(IDispatch *Dispatch);
+
+class TDCompWrapper : public DispatchObject<IDispatch, IDCompWrapper> {
+public:
+    TDCompWrapper();
+
+    // IDCompWrapper
+    void SetAutoRelease() override;
+    void SetModuleMode() override;
+
+    // IDispatch
+    HRESULT GetIDsOfNames(const TGUID &iid, const QString *names, uint32_t count, LCID lcid, DISPID *dispIds) override;
+    HRESULT Invoke(DISPID dispId, const TGUID &iid, LCID lcid, uint16_t flags, DISPPARAMS *params, Variant *result,
+                   EXCEPINFO *excepInfo, uint32_t *argErr) override;
+    uint32_t AddRef() override;
+    uint32_t Release() override;
+
+    // Binds the wrapper to its object; a component's wrapper lives at least as long
+    // as the component (it is told when the component is freed).
+    void SetWrappObject(TObject *Obj);
+    void SetWrappClass(TClass Cls);
+    TObject *WrappObject() const { return FObject; }
+    TClass WrappClass() const { return FClassRef; }
+    bool IsClassRef() const { return FIsClassRef; }
+    bool AutoRelease() const { return FAutoRelease; }
+    bool ModuleMode() const { return FModuleMode; }
+    // The object served: WrappObject, or in module mode the thread's current module object.
+    TObject *GetWrapObj() const;
+    TWrapperRunner *Runner() const { return FRunner; }
+    void SetRunner(TWrapperRunner *R) { FRunner = R; }
+    // The 32-bit handle that stands for the wrapped object in integer casts.
+    int32_t ObjectHandle() const { return FObjectHandle; }
+    // Called when the wrapped object is freed.
+    void ObjectFreed();
+
+    // Name resolution and invocation, for callers that want no DISPPARAMS.
+    DISPID FindID(const QString &Name);
+    HRESULT InvokeID(DISPID DispID, uint16_t Flags, TArgs Args, Variant *Result);
+
+protected:
+    ~TDCompWrapper() override;
+    HRESULT QueryOtherInterface(const TGUID &iid, void **obj) override;
+
+private:
+    friend void GetObjectDispatch(TObject *, TWrapperList *, ComPtr<IDispatch> &);
+    friend ComPtr<IDispatch> GetClassDispatch(TClass);
+    friend ComPtr<IDispatch> GetModuleDispatch(TObject *, TWrapperList *);
+    friend TObject *Disp2Object(IDispatch *);
+    friend bool TryAddRefLive(TDCompWrapper *);
+    DISPID Resolve(const QString &Name);
+    HRESULT Read(DISPID DispID, TObject *O, TArgs Args, Variant &Result);
+    HRESULT Write(DISPID DispID, TObject *O, TArgs Args);
+    void Detach();
+
+    std::atomic<uint32_t> FRefs{0};
+    TObject *FObject = nullptr;
+    TClass FClassRef = nullptr;
+    QString FCachedName;
+    DISPID FCachedDispID = DISPID_UNKNOWN;
+    uint32_t FCachedCounter = 0;
+    bool FAutoRelease = false;
+    bool FModuleMode = false;
+    bool FIsClassRef = false;
+    bool FSelfRef = false;
+    bool FListed = false;  // in the wrapper list (or the module list)
+    int32_t FObjectHandle = 0;
+    TWrapperRunner *FRunner = nullptr;
+    QMetaObject::Connection FFreeNotification;
+};
+
+// The class made for new wrappers (a factory, so a host can install a subclass).
+using TCompWrapperFactory = TDCompWrapper *(*)();
+extern TCompWrapperFactory CompWrapperClass;
+
+// The lock of the wrapper lists and the script-component lists.
+std::shared_mutex &RegistryLock();
+
+// ---- getting wrappers ----
+// nil gives the nil-object dispatch; an object's existing wrapper is reused.
+void GetObjectDispatch(TObject *Obj, TWrapperList *List, ComPtr<IDispatch> &Result);
+ComPtr<IDispatch> GetObjectDispatch(TObject *Obj, TWrapperList *List = nullptr);
+// The wrapper of a class (a class name used in a script).
+ComPtr<IDispatch> GetClassDispatch(TClass Cls);
+// The module-mode wrapper of a form or data module (searched and kept in the module list).
+ComPtr<IDispatch> GetModuleDispatch(TObject *Obj, TWrapperList *List);
+// The wrapper with no object: resolves global routines, classes, variables and constants.
+ComPtr<IDispatch> NilObjectDispatch();
+// The object a wrapper dispatch stands for; nullptr for foreign and record dispatches.
+TObject *Disp2Object(IDispatch *Dispatch);
+TDCompWrapper *Disp2Wrapper(IDispatch *Dispatch);
+// P as an object when an ordinary or module wrapper exists for it; else nullptr.
+TObject *FindWrappedObject(const void *P);
+// The live object behind an object handle; nullptr when the handle names no live object.
+TObject *HandleToObject(int32_t Handle);
+// The handle of an object (made with its wrapper).
+int32_t ObjectToHandle(TObject *Obj);
+// Tells the wrappers that an object that is not a component is being freed.
+void NotifyObjectFreed(TObject *Obj);
+
+// The current module object of this thread (set by event handlers before they enter a script).
+void SetCurrentModuleObject(TObject *Obj);
+TObject *CurrentModuleObject();
+
+} // namespace vel
