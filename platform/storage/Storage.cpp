@@ -877,7 +877,8 @@ HRESULT StgOpenStorage(const QString &fileName, uint32_t mode, IStorage **out)
         return STG_E_INVALIDFLAG;
     const bool writable = access != STGM_READ;
     const QString path = ResolvedPath(fileName);
-    const int fd = ::open(QFile::encodeName(path).constData(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    // Non-blocking, so that a pipe in the file's place fails instead of hanging.
+    const int fd = ::open(QFile::encodeName(path).constData(), (writable ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return ErrnoToStatus(errno, STG_E_FILENOTFOUND);
     auto fail = [fd](HRESULT hr) {
@@ -920,7 +921,7 @@ HRESULT StgCreateDocfile(const QString &fileName, uint32_t mode, IStorage **out)
             return STG_E_FILEALREADYEXISTS;
         if (info.isDir())
             return STG_E_ACCESSDENIED;
-        fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
             return ErrnoToStatus(errno, STG_E_ACCESSDENIED);
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {

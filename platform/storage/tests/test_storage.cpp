@@ -256,6 +256,9 @@ TEST_F(StorageTest, OpenFailuresNameTheCause)
     EXPECT_EQ(StgIsStorageFile(Path("text.vapp")), S_FALSE);
     EXPECT_EQ(StgCreateDocfile(Path("text.vapp"), RW, stg.Put()), STG_E_FILEALREADYEXISTS);
     EXPECT_EQ(StgCreateDocfile(Path("nodir/x.vapp"), RW, stg.Put()), STG_E_PATHNOTFOUND);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(Path("pipe.vapp")).constData(), 0600), 0);
+    EXPECT_EQ(StgOpenStorage(Path("pipe.vapp"), RO, stg.Put()), STG_E_ACCESSDENIED) << "a pipe is no file";
+    EXPECT_EQ(StgOpenStorage(FDir.path(), RO, stg.Put()), STG_E_ACCESSDENIED) << "nor is a folder";
     try {
         StgCheck(STG_E_INVALIDHEADER, "text.vapp");
         FAIL();
