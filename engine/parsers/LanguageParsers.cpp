@@ -346,7 +346,7 @@ const std::vector<TParserClass> &ParserClasses()
     return classes;
 }
 
-void Register()
+void LanguageParsers::Register()
 {
     for (const TParserClass &c : ParserClasses())
         RegisterClass(c.Class);

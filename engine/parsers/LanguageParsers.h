@@ -108,9 +108,12 @@ struct TParserClass {
 };
 const std::vector<TParserClass> &ParserClasses();
 
-// Registers the ten parser classes with the class registry, so designers and
-// streams find them by name. (Their palette page is "Скрипт".)
+// The unit's registration (every unit has one, hence the namespace): puts the
+// ten parser classes in the class registry, so designers and streams find
+// them by name. Their palette page is "Скрипт".
+namespace LanguageParsers {
 void Register();
-inline const QString SParserPalettePage = QStringLiteral("Скрипт");
+inline const QString SPalettePage = QStringLiteral("Скрипт");
+} // namespace LanguageParsers
 
 } // namespace vel

@@ -92,7 +92,7 @@ TEST(LanguageParsers, AreComponentsWithOwnersAndNames)
     p->AddChangeListener([&] { ++changes; });
     p->SetCaseSensitive(false);
     EXPECT_EQ(changes, 1);
-    Register();
+    LanguageParsers::Register();
     for (const auto &c : ParserClasses())
         EXPECT_EQ(GetClass(QString::fromLatin1(c.Name)), c.Class) << c.Name;
 }
