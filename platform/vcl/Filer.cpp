@@ -284,7 +284,7 @@ void TReader::ReadSignature()
     char sig[4];
     Read(sig, 4);
     if (std::memcmp(sig, Signature, 4) != 0)
-        throw EReadError(QStringLiteral("Invalid stream format"));
+        RaiseInvalidImage();
 }
 
 void TReader::ReadPrefix(quint8 &Flags, int &AChildPos)
@@ -371,8 +371,8 @@ TComponent *TReader::ReadRootComponent(TComponent *Root)
         FLoaded.clear();
         FRoot->ReadState(this);
         FRoot->ExcludeState(csReading);
-        for (TComponent *c : FLoaded)
-            if (!loaded.contains(c))
+        for (const QPointer<TComponent> &c : std::as_const(FLoaded))
+            if (c && !loaded.contains(c))
                 loaded.append(c);
         if (!global) {
             const QList<QPointer<TComponent>> all = loaded;
@@ -513,6 +513,10 @@ void TReader::ReadComponents(TComponent *AOwner, TComponent *AParent, const std:
         ReadListEnd();
     }
     FixupReferences();
+    const QList<QPointer<TComponent>> loaded = std::exchange(FLoaded, {});
+    for (const QPointer<TComponent> &c : loaded)
+        if (c)
+            c->Loaded();
 }
 
 void TReader::ReadData(TComponent *Instance)

@@ -6,6 +6,7 @@
 #include "platform/vcl/Component.h"
 #include "platform/vcl/ValueStream.h"
 #include <QIODevice>
+#include <QPointer>
 
 namespace vel {
 
@@ -121,7 +122,7 @@ private:
     TComponent *FOwner = nullptr;
     TComponent *FParent = nullptr;
     TComponent *FCurrent = nullptr;   // the component whose data is being read
-    QList<TComponent *> FLoaded;
+    QList<QPointer<TComponent>> FLoaded; // read, waiting for Loaded (guarded: a handler may free one)
     QList<Fixup> FFixups;
     int FFixupDepth = 0;              // nesting of ReadData; the outermost resolves references
     QString FPropName;   // the property being read, for error messages

@@ -25,7 +25,7 @@ public:
         char sig[4];
         R.Read(sig, 4);
         if (std::memcmp(sig, Signature, 4) != 0)
-            throw EReadError(QStringLiteral("Invalid stream format"));
+            RaiseInvalidImage();
         Object();
         return Out;
     }

@@ -6,6 +6,11 @@
 
 namespace vel {
 
+void RaiseInvalidImage()
+{
+    throw EReadError(QStringLiteral("Invalid stream format"));
+}
+
 bool IsValueType(quint8 byte)
 {
     return byte <= vaUTF8String || byte == vaDouble;

@@ -37,6 +37,10 @@ enum TValueType : quint8 {
     vaDouble = 200,   // 8-byte IEEE double (constants of compiled scripts)
 };
 
+// The class library's error for a stream that is not what it should be
+// (a wrong signature): EReadError "Invalid stream format".
+[[noreturn]] void RaiseInvalidImage();
+
 // True for the bytes that name a value type.
 bool IsValueType(quint8 byte);
 

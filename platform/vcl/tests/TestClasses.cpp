@@ -142,7 +142,54 @@ void TTestExtras::DefineProperties(TFiler *Filer)
 
 void RegisterTestClasses()
 {
-    RegisterClasses<TTestComponent, TTestRoot, TTestItem, TTestFont, TTestExtras>();
+    RegisterClasses<TTestComponent, TTestRoot, TTestItem, TTestFont, TTestExtras, TTestPanel, TTestForm>();
+}
+
+} // namespace vel::test
+
+namespace vel::test {
+
+VEL_PUBLISHED(TTestPanel)
+{
+}
+
+TTestPanel::~TTestPanel()
+{
+    SetParentComponent(nullptr);
+    for (TTestPanel *c : Children)
+        c->ParentPanel = nullptr;
+}
+
+void TTestPanel::SetParentComponent(TComponent *Value)
+{
+    if (ParentPanel)
+        ParentPanel->Children.removeOne(this);
+    ParentPanel = dynamic_cast<TTestPanel *>(Value);
+    if (ParentPanel)
+        ParentPanel->Children.append(this);
+}
+
+void TTestPanel::GetChildren(const TGetChildProc &Proc, TComponent *)
+{
+    for (TTestPanel *c : Children)
+        Proc(c);
+}
+
+void TTestPanel::Loaded()
+{
+    TTestComponent::Loaded();
+    ++LoadedCalls;
+}
+
+VEL_PUBLISHED(TTestForm)
+{
+}
+
+void TTestForm::GetChildren(const TGetChildProc &Proc, TComponent *)
+{
+    for (TComponent *c : ComponentList())
+        if (!c->HasParent() || !c->GetParentComponent())
+            Proc(c);
 }
 
 } // namespace vel::test

@@ -119,3 +119,34 @@ public:
 void RegisterTestClasses();
 
 } // namespace vel::test
+
+namespace vel::test {
+
+// A container with visual children: the root owns every component, a panel is the
+// parent of what it holds (as controls are).
+class TTestPanel : public TTestComponent {
+    VEL_CLASS(TTestPanel, TTestComponent)
+
+public:
+    explicit TTestPanel(TComponent *AOwner) : TTestComponent(AOwner) {}
+    ~TTestPanel() override;
+    TTestPanel *ParentPanel = nullptr;
+    QList<TTestPanel *> Children;
+    int LoadedCalls = 0;
+    bool HasParent() const override { return true; }
+    TComponent *GetParentComponent() const override { return ParentPanel; }
+    void SetParentComponent(TComponent *Value) override;
+    void GetChildren(const TGetChildProc &Proc, TComponent *Root) override;
+    void Loaded() override;
+};
+
+// A form: streams the components it owns that have no parent; the panels stream their own.
+class TTestForm : public TTestRoot {
+    VEL_CLASS(TTestForm, TTestRoot)
+
+public:
+    explicit TTestForm(TComponent *AOwner) : TTestRoot(AOwner) {}
+    void GetChildren(const TGetChildProc &Proc, TComponent *Root) override;
+};
+
+} // namespace vel::test

@@ -502,3 +502,88 @@ TEST(ComponentStream, CollectionsOutsideComponentsRoundTrip)
     EXPECT_EQ(static_cast<TTestItem *>(copy.Items(1))->Width, 7);
     EXPECT_EQ(in.pos(), bytes.size());
 }
+
+TEST(ComponentStream, ChildrenKeepTheirOwnerAndParent)
+{
+    RegisterTestClasses();
+    Owned form(new TTestForm(nullptr));
+    form->SetName(QStringLiteral("Form1"));
+    auto *outer = new TTestPanel(form.get());
+    outer->SetName(QStringLiteral("Outer"));
+    auto *inner = new TTestPanel(form.get());
+    inner->SetName(QStringLiteral("Inner"));
+    inner->SetParentComponent(outer);
+    auto *button = new TTestPanel(form.get());
+    button->SetName(QStringLiteral("Button"));
+    button->SetParentComponent(inner);
+    button->SetLink(outer);
+
+    const QByteArray bytes = ComponentToBytes(form.get());
+    EXPECT_EQ(ObjectBinaryToText(bytes).toStdString(),
+              std::string("object Form1: TTestForm\r\n"
+                          "  Font.Name = 'Tahoma'\r\n"
+                          "  Items = <>\r\n"
+                          "  object Outer: TTestPanel\r\n"
+                          "    Font.Name = 'Tahoma'\r\n"
+                          "    Items = <>\r\n"
+                          "    object Inner: TTestPanel\r\n"
+                          "      Font.Name = 'Tahoma'\r\n"
+                          "      Items = <>\r\n"
+                          "      object Button: TTestPanel\r\n"
+                          "        Font.Name = 'Tahoma'\r\n"
+                          "        Link = Outer\r\n"
+                          "        Items = <>\r\n"
+                          "      end\r\n"
+                          "    end\r\n"
+                          "  end\r\n"
+                          "end\r\n"));
+
+    Owned copy(BytesToComponent(bytes, nullptr));
+    auto *outer2 = static_cast<TTestPanel *>(copy->FindComponent(QStringLiteral("Outer")));
+    auto *inner2 = static_cast<TTestPanel *>(copy->FindComponent(QStringLiteral("Inner")));
+    auto *button2 = static_cast<TTestPanel *>(copy->FindComponent(QStringLiteral("Button")));
+    ASSERT_TRUE(outer2 && inner2 && button2); // all owned by the form
+    EXPECT_EQ(outer2->ParentPanel, nullptr);
+    EXPECT_EQ(inner2->ParentPanel, outer2);
+    EXPECT_EQ(button2->ParentPanel, inner2);
+    EXPECT_EQ(button2->Link(), outer2);
+    EXPECT_EQ(button2->LoadedCalls, 1);
+    EXPECT_EQ(ComponentToBytes(copy.get()), bytes);
+
+    // Pasting components (each with its own signature) into another form and parent.
+    Owned loose(new TTestPanel(nullptr));
+    loose->SetName(QStringLiteral("Loose"));
+    QByteArray clip = ComponentToBytes(inner2); // "TPF0" + Inner with its children
+    clip.append(ComponentToBytes(loose.get()));
+    clip.append(char(0));
+    Owned target(new TTestForm(nullptr));
+    auto *host = new TTestPanel(target.get());
+    host->SetName(QStringLiteral("Host"));
+    QBuffer buffer(&clip);
+    buffer.open(QIODevice::ReadOnly);
+    TReader reader(buffer);
+    QStringList pasted;
+    reader.ReadComponents(target.get(), host, [&](TComponent *c) { pasted << c->Name(); });
+    EXPECT_EQ(pasted, (QStringList{QStringLiteral("Inner"), QStringLiteral("Loose")}));
+    EXPECT_EQ(target->ComponentCount(), 4); // Host, Inner, Button, Loose
+    auto *pastedInner = static_cast<TTestPanel *>(target->FindComponent(QStringLiteral("Inner")));
+    ASSERT_NE(pastedInner, nullptr);
+    EXPECT_EQ(pastedInner->ParentPanel, host);
+    EXPECT_EQ(pastedInner->LoadedCalls, 1);
+}
+
+TEST(ComponentStream, ASecondInstanceOfAFormGetsAUniqueName)
+{
+    RegisterTestClasses();
+    Owned first(new TTestRoot(nullptr));
+    Owned second(new TTestRoot(nullptr));
+    const QByteArray bytes = ObjectTextToBinary(QStringLiteral("object Form1: TTestRoot\r\nend\r\n"));
+    BytesToComponent(bytes, first.get());
+    const int handle = RegisterFindGlobalComponentProc([&](const QString &name) -> TComponent * {
+        return first->Name().compare(name, Qt::CaseInsensitive) == 0 ? first.get() : nullptr;
+    });
+    BytesToComponent(bytes, second.get());
+    UnregisterFindGlobalComponentProc(handle);
+    EXPECT_EQ(first->Name(), QStringLiteral("Form1"));
+    EXPECT_EQ(second->Name(), QStringLiteral("Form1_1"));
+}

@@ -48,6 +48,7 @@ TEST(ValueStream, IntegersTakeTheSmallestTypeAndReadBackSignExtended)
         TValueReader reader(r.buffer);
         EXPECT_EQ(reader.ReadInt64(), c.value);
         EXPECT_EQ(reader.Position(), bytes.size());
+        EXPECT_EQ(r.buffer.pos(), bytes.size()); // nothing read ahead
     }
 }
 
