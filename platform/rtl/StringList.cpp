@@ -232,11 +232,11 @@ void TStrings::SetDelimitedTextWith(const QString &text, QChar delimiter, QChar 
         while (isBlank(i))
             ++i;
         if (i < text.size() && text[i] == delimiter) {
-            if (i + 1 == text.size())
-                Add(QString());
             do
                 ++i;
             while (isBlank(i));
+            if (i == text.size()) // a delimiter at the end ends an empty field
+                Add(QString());
         }
     }
     EndUpdate();

@@ -38,7 +38,7 @@ bool ParseInteger(const QString &s, qint64 minValue, qint64 maxValue, quint64 he
     if (i < s.size() && (s[i] == QLatin1Char('-') || s[i] == QLatin1Char('+')))
         negative = s[i++] == QLatin1Char('-');
     int base = 10;
-    if (i < s.size() && s[i] == QLatin1Char('$')) {
+    if (i < s.size() && (s[i] == QLatin1Char('$') || s[i] == QLatin1Char('x') || s[i] == QLatin1Char('X'))) {
         base = 16;
         ++i;
     } else if (i + 1 < s.size() && s[i] == QLatin1Char('0') && (s[i + 1] == QLatin1Char('x') || s[i + 1] == QLatin1Char('X'))) {

@@ -168,7 +168,7 @@ QString Format(const QString &fmt, std::initializer_list<TVarRec> args, const TF
 
 // ---- Integers ---------------------------------------------------------------------------
 QString IntToStr(qint64 value);
-// Decimal with optional sign, or hexadecimal after '$' or "0x"; leading blanks allowed.
+// Decimal with optional sign, or hexadecimal after '$', 'x' or "0x"; leading blanks allowed.
 // A value out of range is an error, never wrapped.
 int StrToInt(const QString &s);
 qint64 StrToInt64(const QString &s);

@@ -175,7 +175,7 @@ TEST(FormatGolden, MatchesTheClassLibrary)
 TEST(FormatGolden, RandomPicturesAndDirectives)
 {
     const auto lines = Golden("random_golden.tsv");
-    ASSERT_EQ(lines.size(), 3000u);
+    ASSERT_EQ(lines.size(), 5500u);
     int failures = 0;
     for (const GoldenLine &g : lines) {
         const QString got = RunGolden(g);

@@ -6,13 +6,22 @@
   Free Pascal agree. }
 {$mode delphi}{$H+}
 program gen_random_golden;
-uses SysUtils, Math;
+uses SysUtils, Classes, Math;
 const Ints: array[0..7] of string = ('0','#','#,##0','0,000','##0','#0','00','#,#');
 const Fracs: array[0..6] of string = ('','.','.0','.00','.##','.0#','.000###');
 const Exps: array[0..5] of string = ('','','','E+00','e-0','E+000');
 const Lits: array[0..3] of string = ('','"x"',' р','''q''');
 const Types: array[0..4] of Char = ('f','n','e','g','m');
-var i: Integer; P, R: string; V: Double; T: Char;
+const Fields: array[0..8] of string = ('a',' ',',','"','b','""',#9,'x y','''');
+var i, j: Integer; P, R: string; V: Double; T: Char; L: TStringList;
+
+function Esc(const S: string): string;
+var k: Integer;
+begin
+  Result := '';
+  for k := 1 to Length(S) do
+    if S[k] = #9 then Result := Result + '\t' else Result := Result + S[k];
+end;
 
 function Section: string;
 begin
@@ -69,5 +78,23 @@ begin
   begin
     V := RandomValue;
     writeln('FTS', #9, #9, Bits(V), #9, FloatToStr(V));
+  end;
+  L := TStringList.Create;
+  for i := 1 to 1000 do
+  begin
+    P := '';
+    for j := 1 to Random(8) do P := P + Fields[Random(9)];
+    L.CommaText := P;
+    R := IntToStr(L.Count);
+    for j := 0 to L.Count - 1 do R := R + '|' + L[j];
+    writeln('CTSET', #9, Esc(P), #9, #9, Esc(R));
+    writeln('CTGET', #9, Esc(Copy(R, Pos('|', R + '|') + 1, MaxInt)), #9, L.Count, #9, Esc(L.CommaText));
+  end;
+  for i := 1 to 500 do
+  begin
+    P := '';
+    for j := 1 to Random(6) do P := P + Copy('0123456789.e-+ $x,', Random(18) + 1, 1);
+    try R := IntToStr(StrToInt(P)); except R := '!EConvertError'; end;
+    writeln('STI', #9, P, #9, #9, R);
   end;
 end.
