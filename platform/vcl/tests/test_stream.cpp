@@ -5,6 +5,7 @@
 #include "platform/vcl/ObjectText.h"
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <gtest/gtest.h>
 #include <memory>
@@ -16,8 +17,7 @@ namespace {
 
 QByteArray Golden(const char *name)
 {
-    QFile f(QString::fromLocal8Bit(qgetenv("VELMORA_SOURCE_DIR")) + QStringLiteral("/platform/vcl/tests/golden/") +
-            QLatin1String(name));
+    QFile f(QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + QStringLiteral("/golden/") + QLatin1String(name));
     EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
     return f.readAll();
 }
