@@ -514,8 +514,11 @@ int TypeConvertToParamRec(const TTypeConvertInfo &Info, TParamRec &Param, quint8
         Param.ParamFlags |= pfByRef;
     if (isArray)
         Param.ParamFlags &= quint8(~pfByRef);
-    Param.UseRegister = Info.Shape == S::LString || Info.Shape == S::ArrayOfConst || isArray
-        || (Info.tSize <= int(sizeof(void *)) && Info.Shape != S::Single);
+    // A register holds a word or a pointer; floating values never go there.
+    const bool pointer = Info.Shape == S::Class || Info.Shape == S::Interface || Info.Shape == S::PChar
+        || Info.Shape == S::PWideChar || Info.Shape == S::Pointer || Info.Shape == S::WString;
+    Param.UseRegister = Info.Shape == S::LString || Info.Shape == S::ArrayOfConst || isArray || pointer
+        || (Info.tSize <= 4 && Info.Shape != S::Single);
     const int bytes = GetDWordSize(Info.tSize) * 4;
     StackSize += bytes;
     return bytes;
