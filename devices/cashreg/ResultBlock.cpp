@@ -2,10 +2,18 @@
 #include "devices/cashreg/PrinterCodePage.h"
 #include "devices/cashreg/StatusWord.h"
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <initializer_list>
 
 namespace vel::cashreg {
+
+// The packed layout callers copy: fields without gaps, pointers of the platform's width.
+constexpr size_t PointerSize = sizeof(void *);
+static_assert(offsetof(TRetData, Status) == 12 && offsetof(TRetData, CmdName) == 16);
+static_assert(offsetof(TRetData, RetItem) == 16 + 3 * PointerSize);
+static_assert(offsetof(TRetData, OrigStat) == 16 + 23 * PointerSize);
+static_assert(sizeof(TRetData) == 22 + 23 * PointerSize);
 
 std::string FixUpReply(int32_t cmd, std::string data)
 {
