@@ -651,6 +651,7 @@ void RegisterTemplateFun(const QString &Language, TTemplateFun Builder)
 
 TTemplateFun FindTemplateFun(const QString &Language)
 {
+    InitRegistry();
     for (const auto &t : Data().Templates)
         if (t.first.compare(Language, Qt::CaseInsensitive) == 0)
             return t.second;
@@ -659,12 +660,13 @@ TTemplateFun FindTemplateFun(const QString &Language)
 
 // ------------------------------------------------------------------ queries
 
-bool IsMethodRegistered(const QString &Name) { return Data().Procs.contains(Key(Name)); }
-bool IsVarRegistered(const QString &Name) { return Data().Vars.Find(Name) != nullptr; }
-bool IsConstRegistered(const QString &Name) { return Data().Consts.Find(Name) != nullptr; }
-bool IsClassRegistered(const QString &Name) { return Data().ClassNames.Find(Name) != nullptr; }
+bool IsMethodRegistered(const QString &Name) { InitRegistry(); return Data().Procs.contains(Key(Name)); }
+bool IsVarRegistered(const QString &Name) { InitRegistry(); return Data().Vars.Find(Name) != nullptr; }
+bool IsConstRegistered(const QString &Name) { InitRegistry(); return Data().Consts.Find(Name) != nullptr; }
+bool IsClassRegistered(const QString &Name) { InitRegistry(); return Data().ClassNames.Find(Name) != nullptr; }
 bool IsPropRegistered(const QString &Name)
 {
+    InitRegistry();
     const QString key = Key(Name);
     return key == QLatin1String("EXCEPTIONMESSAGE") || Data().PropNames.contains(key);
 }
@@ -676,6 +678,7 @@ bool IsIdentRegistered(const QString &Name)
 
 bool GetRegisteredConst(const QString &Name, Variant &Value)
 {
+    InitRegistry();
     if (TRegisteredConstInfo *c = Data().Consts.Find(Name)) {
         Value = c->Value;
         return true;
@@ -684,21 +687,23 @@ bool GetRegisteredConst(const QString &Name, Variant &Value)
     return false;
 }
 
-QStringList GetRegisteredClassesList() { return Data().ClassNames.Names(); }
+QStringList GetRegisteredClassesList() { InitRegistry(); return Data().ClassNames.Names(); }
 QStringList GetRegisteredProcList()
 {
+    InitRegistry();
     QStringList out;
     for (const TProcCount &c : Data().Procs)
         out.append(c.Name);
     out.sort(Qt::CaseInsensitive);
     return out;
 }
-int GetRegisteredProcCount(const QString &Name) { return Data().Procs.value(Key(Name)).Count; }
-QStringList GetRegisteredConstList() { return Data().Consts.Names(); }
-QStringList GetRegisteredVarList() { return Data().Vars.Names(); }
-QStringList GetRegisteredPropNames() { return Data().PropNames.values(); }
+int GetRegisteredProcCount(const QString &Name) { InitRegistry(); return Data().Procs.value(Key(Name)).Count; }
+QStringList GetRegisteredConstList() { InitRegistry(); return Data().Consts.Names(); }
+QStringList GetRegisteredVarList() { InitRegistry(); return Data().Vars.Names(); }
+QStringList GetRegisteredPropNames() { InitRegistry(); return Data().PropNames.values(); }
 TClass FindRegisteredClass(const QString &Name)
 {
+    InitRegistry();
     TRegisteredClassInfo *rec = Data().ClassNames.Find(Name);
     return rec ? rec->ClassRef : nullptr;
 }
@@ -730,6 +735,7 @@ TRegisteredClassInfo *FindReservedClassInfo(TClass AClass) { return Data().Reser
 
 TMethodInfo *GetMethodInfo(TClass AClass, const QString &Name)
 {
+    InitRegistry();
     return ChainLookup(Data().Classes, AClass, [&](TRegisteredClassInfo *r) { return r->Methods.Find(Name); });
 }
 TMethodInfo *GetReservedMethodInfo(TClass AClass, const QString &Name)
@@ -754,8 +760,8 @@ TChildObjInfo *GetChildrenInfo(TClass AClass)
                 return r->Children.get();
     return nullptr;
 }
-TRegisteredConstInfo *FindConstInfo(const QString &Name) { return Data().Consts.Find(Name); }
-TVarInfo *FindVarInfo(const QString &Name) { return Data().Vars.Find(Name); }
+TRegisteredConstInfo *FindConstInfo(const QString &Name) { InitRegistry(); return Data().Consts.Find(Name); }
+TVarInfo *FindVarInfo(const QString &Name) { InitRegistry(); return Data().Vars.Find(Name); }
 
 uint32_t RegistrationCounter() { return gCounter.load(std::memory_order_acquire); }
 
@@ -779,22 +785,27 @@ int32_t PublishedDispID(const TPropInfo *Prop)
 void RegisterEngineGlobals();  // EngineGlobals.cpp
 
 namespace {
-std::mutex gInitLock;
+std::recursive_mutex gInitLock;
 bool gInitDone = false;
+std::atomic<bool> gReady{false};
 } // namespace
 
 void InitRegistry()
 {
+    if (gReady.load(std::memory_order_acquire))
+        return;
     std::lock_guard lock(gInitLock);
     if (gInitDone)
         return;
     gInitDone = true;
     RegisterEngineGlobals();
+    gReady.store(true, std::memory_order_release);
 }
 
 void DoneRegistry()
 {
     std::lock_guard lock(gInitLock);
+    gReady.store(false, std::memory_order_release);
     TRegistryData &d = Data();
     d.ClearCache();
     d.Classes.Clear();

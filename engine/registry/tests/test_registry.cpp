@@ -104,6 +104,8 @@ TEST_F(RegistryTest, CounterMovesWithRegistrations)
 
 TEST_F(RegistryTest, QueriesAndReservedNames)
 {
+    for (const char *builtIn : {"LoadLibrary", "FreeLibrary", "InSet", "MkSet", "Chr", "CreateObject"})
+        EXPECT_TRUE(IsMethodRegistered(builtIn)) << builtIn;
     EXPECT_TRUE(IsPropRegistered("ExceptionMessage"));
     EXPECT_TRUE(IsIdentRegistered("EXCEPTIONMESSAGE"));
     EXPECT_TRUE(IsClassRegistered("tdog"));

@@ -113,6 +113,16 @@ TEST_F(WrapperTest, VariablesAndConstantsThroughTheNilObject)
     EXPECT_EQ(g.Id("WrapCounter", id), DISP_E_UNKNOWNNAME);
 }
 
+TEST_F(WrapperTest, EngineGlobals)
+{
+    Client g(NilObjectDispatch());
+    EXPECT_EQ(g.Get("Chr", {Variant(0xC0)}).AsString(), "А");
+    const Variant module = g.Get("LoadLibrary", {Variant(VEL_REGISTRY_TESTLIB)});
+    EXPECT_NE(module.AsInt64(), 0);
+    EXPECT_TRUE(g.Get("FreeLibrary", {module}).AsBoolean());
+    EXPECT_EQ(g.Get("LoadLibrary", {Variant("/no/such/library.so")}).AsInt64(), 0);
+}
+
 TEST_F(WrapperTest, ErrorCodes)
 {
     Client a(GetObjectDispatch(Animal));
