@@ -263,6 +263,7 @@ void TControl::SetColor(TColor v)
         PeerUpdateGuard guard(this);
         UpdatePeer();
     }
+    ColorChanged();
 }
 
 void TControl::SetParentColor(bool v)
@@ -700,6 +701,11 @@ void TWinControl::FontChanged()
 void TWinControl::ParentColorChanged()
 {
     TControl::ParentColorChanged();
+    ColorChanged();
+}
+
+void TWinControl::ColorChanged()
+{
     for (TControl *c : std::as_const(FControls))
         c->ParentColorChanged();
 }

@@ -175,6 +175,8 @@ protected:
     virtual void FontChanged();
     virtual void ParentFontChanged();
     virtual void ParentColorChanged();
+    // This control's colour changed: children that take it follow.
+    virtual void ColorChanged() {}
     // For controls whose click the peer reports itself (buttons).
     virtual bool ClicksFromMouse() const { return true; }
     // Controls whose default colour is not the button face.
@@ -262,6 +264,7 @@ protected:
     bool PeerEvent(QEvent *Event) override;
     void FontChanged() override;
     void ParentColorChanged() override;
+    void ColorChanged() override;
     // The widget the children's peers are placed on.
     virtual QWidget *ClientWidget() const { return FPeer.data(); }
     // The part of the client area aligned children share.

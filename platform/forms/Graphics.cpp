@@ -1,4 +1,5 @@
 #include "platform/forms/Graphics.h"
+#include "platform/vcl/Filer.h"
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
@@ -225,6 +226,71 @@ void TPicture::LoadFromFile(const QString &fileName)
     else if (suffix == QLatin1String("png"))
         graphicClass = QStringLiteral("TPngImage");
     SetData(graphicClass, data);
+}
+
+namespace {
+
+// Graphic classes whose stored data starts with its own 32-bit length.
+bool IsSizedGraphic(const QString &graphicClass)
+{
+    return graphicClass.compare(QLatin1String("TBitmap"), Qt::CaseInsensitive) == 0 ||
+           graphicClass.compare(QLatin1String("TJPEGImage"), Qt::CaseInsensitive) == 0;
+}
+
+QByteArray ReadAll(QIODevice &stream)
+{
+    return stream.readAll();
+}
+
+} // namespace
+
+void TPicture::DefineProperties(TFiler *Filer)
+{
+    Filer->DefineBinaryProperty(
+        QStringLiteral("Data"),
+        [this](QIODevice &stream) {
+            const QByteArray bytes = ReadAll(stream);
+            if (bytes.isEmpty()) {
+                Clear();
+                return;
+            }
+            const int nameLength = quint8(bytes[0]);
+            if (1 + nameLength > bytes.size())
+                throw EReadError(QStringLiteral("Picture data is truncated (class name)"));
+            const QString graphicClass = QString::fromLatin1(bytes.mid(1, nameLength));
+            QByteArray data = bytes.mid(1 + nameLength);
+            if (IsSizedGraphic(graphicClass)) {
+                if (data.size() < 4)
+                    throw EReadError(QStringLiteral("Picture data is truncated (size)"));
+                const quint32 size = quint8(data[0]) | quint8(data[1]) << 8 | quint8(data[2]) << 16 |
+                                     quint32(quint8(data[3])) << 24;
+                if (size > quint32(data.size() - 4))
+                    throw EReadError(QStringLiteral("Picture data is truncated: %1 bytes stated, %2 present")
+                                         .arg(size)
+                                         .arg(data.size() - 4));
+                data = data.mid(4, int(size));
+            }
+            SetData(graphicClass, data);
+        },
+        [this](QIODevice &stream) {
+            const QByteArray name = FGraphicClass.toLatin1().left(255);
+            stream.putChar(char(name.size()));
+            stream.write(name);
+            if (IsSizedGraphic(FGraphicClass)) {
+                const quint32 size = quint32(FData.size());
+                const char prefix[4] = {char(size), char(size >> 8), char(size >> 16), char(size >> 24)};
+                stream.write(prefix, 4);
+            }
+            stream.write(FData);
+        },
+        !Empty());
+}
+
+void TIcon::DefineProperties(TFiler *Filer)
+{
+    Filer->DefineBinaryProperty(
+        QStringLiteral("Data"), [this](QIODevice &stream) { SetData(QStringLiteral("TIcon"), ReadAll(stream)); },
+        [this](QIODevice &stream) { stream.write(Data()); }, !Empty());
 }
 
 QImage TPicture::Image() const

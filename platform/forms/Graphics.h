@@ -90,6 +90,9 @@ public:
 
     std::function<void()> OnChange;
 
+    // Streams keep the picture as "Picture.Data": the graphic's class name, then its data.
+    void DefineProperties(TFiler *Filer) override;
+
 private:
     QString FGraphicClass;
     QByteArray FData;
@@ -98,6 +101,10 @@ private:
 // A window icon, as its stored bytes.
 class TIcon : public TPicture {
     VEL_CLASS(TIcon, TPicture)
+
+public:
+    // An icon stores its icon file alone as "Icon.Data".
+    void DefineProperties(TFiler *Filer) override;
 };
 
 } // namespace vel

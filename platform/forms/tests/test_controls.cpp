@@ -1,0 +1,279 @@
+// Controls as models: alignment and anchors, actions, menus, pictures, radio groups.
+#include "FormsTestSupport.h"
+#include "platform/forms/Application.h"
+#include "platform/forms/ComCtrls.h"
+#include "platform/forms/DataModule.h"
+#include "platform/forms/ExtCtrls.h"
+#include "platform/forms/Forms.h"
+#include "platform/forms/Screen.h"
+#include "platform/forms/StdCtrls.h"
+#include "platform/forms/Timer.h"
+#include "platform/vcl/Filer.h"
+#include "platform/vcl/ObjectText.h"
+#include <QBuffer>
+#include <QMenuBar>
+#include <gtest/gtest.h>
+
+using namespace vel;
+
+namespace {
+
+class ControlsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        RegisterFormsClasses();
+        TDialogService::Instance().SetMode(TDialogService::dmHeadless);
+        Form = new TForm(Application);
+        Form->SetName(QStringLiteral("Form1"));
+        Form->SetClientWidth(400);
+        Form->SetClientHeight(300);
+    }
+    void TearDown() override { DoneApplication(); }
+
+    template <typename T> T *Add(TWinControl *parent, const char *name = nullptr)
+    {
+        auto *c = new T(Form);
+        if (name)
+            c->SetName(QString::fromLatin1(name));
+        c->SetParent(parent);
+        return c;
+    }
+
+    TForm *Form = nullptr;
+};
+
+} // namespace
+
+TEST_F(ControlsTest, AlignedControlsShareTheClientAreaAndAnchorsFollowResizes)
+{
+    auto *top = Add<TPanel>(Form);
+    top->SetHeight(40);
+    top->SetAlign(alTop);
+    auto *status = Add<TStatusBar>(Form);   // bottom-aligned by default, 19 high
+    auto *left = Add<TPanel>(Form);
+    left->SetWidth(100);
+    left->SetAlign(alLeft);
+    auto *memo = Add<TMemo>(Form);
+    memo->SetAlign(alClient);
+    auto *corner = Add<TButton>(Form);
+    corner->SetBounds(300, 250, 75, 25);
+    corner->SetAnchors(TAnchors{akRight, akBottom});
+    auto *wide = Add<TEdit>(Form);
+    wide->SetBounds(110, 50, 200, 21);
+    wide->SetAnchors(TAnchors{akLeft, akTop, akRight});
+
+    const struct {
+        TControl *Control;
+        QRect At400x300, At500x400;
+    } expected[] = {
+        {top, {0, 0, 400, 40}, {0, 0, 500, 40}},
+        {status, {0, 281, 400, 19}, {0, 381, 500, 19}},
+        {left, {0, 40, 100, 241}, {0, 40, 100, 341}},
+        {memo, {100, 40, 300, 241}, {100, 40, 400, 341}},
+        {corner, {300, 250, 75, 25}, {400, 350, 75, 25}},
+        {wide, {110, 50, 200, 21}, {110, 50, 300, 21}},
+    };
+    for (const auto &e : expected)
+        EXPECT_EQ(e.Control->BoundsRect(), e.At400x300) << e.Control->ClassName().toStdString();
+    Form->SetClientWidth(500);
+    Form->SetClientHeight(400);
+    for (const auto &e : expected)
+        EXPECT_EQ(e.Control->BoundsRect(), e.At500x400) << e.Control->ClassName().toStdString();
+    // An invisible aligned control gives its room to the others.
+    top->Hide();
+    EXPECT_EQ(left->BoundsRect(), QRect(0, 0, 100, 381));
+}
+
+TEST_F(ControlsTest, ParentFontAndColorFollowTheParentUntilSetOwn)
+{
+    auto *panel = Add<TPanel>(Form);
+    auto *label = Add<TLabel>(panel);
+    label->SetParentColor(true);
+    Form->Font()->SetCharset(RUSSIAN_CHARSET);
+    EXPECT_EQ(label->Font()->Charset(), RUSSIAN_CHARSET);
+    EXPECT_TRUE(label->ParentFont());
+    panel->SetColor(clYellow);
+    EXPECT_EQ(label->Color(), clYellow);
+    label->Font()->SetSize(12);
+    EXPECT_FALSE(label->ParentFont());
+    Form->Font()->SetName(QStringLiteral("Tahoma"));
+    EXPECT_EQ(label->Font()->Name(), QStringLiteral("MS Sans Serif"));
+    EXPECT_EQ(label->Font()->Height(), -16);
+}
+
+TEST_F(ControlsTest, ActionsDriveLinkedButtonsAndMenuItems)
+{
+    auto *list = new TActionList(Form);
+    auto *action = new TAction(Form);
+    action->SetActionList(list);
+    action->SetCaption(QStringLiteral("Провести"));
+    int executed = 0;
+    action->OnExecute = TNotifyEvent::FromFunction([&](TObject *) { ++executed; });
+    auto *button = Add<TButton>(Form);
+    button->SetAction(action);
+    auto *item = new TMenuItem(Form);
+    item->SetAction(action);
+    EXPECT_EQ(button->Caption(), QStringLiteral("Провести"));
+    EXPECT_EQ(item->Caption(), QStringLiteral("Провести"));
+    button->Click();
+    item->Click();
+    EXPECT_EQ(executed, 2) << "a handler equal to the action's runs once, through the action";
+    action->SetEnabled(false);
+    EXPECT_FALSE(button->Enabled());
+    EXPECT_FALSE(item->Enabled());
+    button->Click();
+    EXPECT_EQ(executed, 2) << "a disabled action does not run";
+    // Freeing the action unlinks its clients.
+    action->Free();
+    EXPECT_EQ(button->Action(), nullptr);
+    EXPECT_EQ(item->Action(), nullptr);
+    EXPECT_EQ(list->ActionCount(), 0);
+}
+
+TEST_F(ControlsTest, MainMenuBecomesTheWindowsMenuBarAndItsItemsClick)
+{
+    auto *menu = new TMainMenu(Form);
+    auto *file = new TMenuItem(Form);
+    file->SetCaption(QStringLiteral("&Файл"));
+    menu->Items()->Add(file);
+    auto *open = new TMenuItem(Form);
+    open->SetCaption(QStringLiteral("&Открыть"));
+    file->Add(open);
+    auto *line = new TMenuItem(Form);
+    line->SetCaption(QStringLiteral("-"));
+    file->Add(line);
+    int clicks = 0;
+    open->OnClick = TNotifyEvent::FromFunction([&](TObject *) { ++clicks; });
+    Form->SetMenu(menu);
+    EXPECT_EQ(Form->ClientHeight(), 280) << "the menu bar takes from the client area";
+    Form->Show();
+    auto *bar = Form->Peer()->findChild<QMenuBar *>();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar->actions().size(), 1);
+    EXPECT_EQ(bar->actions()[0]->text(), QStringLiteral("&Файл"));
+    QMenu *sub = bar->actions()[0]->menu();
+    ASSERT_EQ(sub->actions().size(), 2);
+    EXPECT_TRUE(sub->actions()[1]->isSeparator());
+    sub->actions()[0]->trigger();
+    EXPECT_EQ(clicks, 1);
+    open->SetCaption(QStringLiteral("О&ткрыть..."));
+    EXPECT_EQ(bar->actions()[0]->menu()->actions()[0]->text(), QStringLiteral("О&ткрыть..."));
+}
+
+TEST_F(ControlsTest, RadioButtonsOfOneParentExcludeEachOther)
+{
+    auto *a = Add<TRadioButton>(Form);
+    auto *b = Add<TRadioButton>(Form);
+    auto *group = Add<TGroupBox>(Form);
+    auto *other = Add<TRadioButton>(group);
+    a->SetChecked(true);
+    other->SetChecked(true);
+    b->SetChecked(true);
+    EXPECT_FALSE(a->Checked());
+    EXPECT_TRUE(b->Checked());
+    EXPECT_TRUE(other->Checked()) << "another parent is another group";
+}
+
+TEST_F(ControlsTest, PicturesTravelAsPictureData)
+{
+    QImage image(4, 3, QImage::Format_RGB32);
+    image.fill(Qt::magenta);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    auto *picture = Add<TImage>(Form, "Image1");
+    picture->Picture()->SetData(QStringLiteral("TBitmap"), png);
+    Form->Icon()->SetData(QStringLiteral("TIcon"), QByteArray("icon bytes"));
+    const QByteArray stream = ComponentToBytes(Form);
+
+    auto *copy = new TForm(nullptr);
+    BytesToComponent(stream, copy);
+    auto *read = dynamic_cast<TImage *>(copy->FindComponent(QStringLiteral("Image1")));
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->Picture()->GraphicClass(), QStringLiteral("TBitmap"));
+    EXPECT_EQ(read->Picture()->Data(), png);
+    EXPECT_EQ(read->Picture()->Image().pixelColor(1, 1), QColor(Qt::magenta));
+    EXPECT_EQ(copy->Icon()->Data(), QByteArray("icon bytes"));
+    EXPECT_TRUE(ObjectBinaryToText(stream).contains(QStringLiteral("Picture.Data = {")));
+    copy->Free();
+}
+
+TEST_F(ControlsTest, TruncatedPictureDataIsAReadErrorNotAnOverrun)
+{
+    // A bitmap that states 255 bytes and has none.
+    const QString text = QStringLiteral(
+        "object Form1: TForm\n  object Image1: TImage\n    Picture.Data = {07544269746D6170FF000000}\n  end\nend\n");
+    auto *copy = new TForm(nullptr);
+    EXPECT_THROW(BytesToComponent(ObjectTextToBinary(text), copy), EReadError);
+    copy->Free();
+}
+
+TEST_F(ControlsTest, DataModuleStreamsItsComponentsAndComesBackEqual)
+{
+    auto *module = new TDataModule(Application);
+    module->SetName(QStringLiteral("DM1"));
+    module->SetLeft(200);
+    module->SetHeight(150);
+    module->OnCreate = NamedMethod(QStringLiteral("DataModuleCreate"), module);
+    auto *timer = new TTimer(module);
+    timer->SetName(QStringLiteral("PollTimer"));
+    timer->SetEnabled(false);
+    auto *list = new TActionList(module);
+    list->SetName(QStringLiteral("Actions"));
+    auto *refresh = new TAction(module);
+    refresh->SetName(QStringLiteral("actRefresh"));
+    refresh->SetActionList(list);
+    refresh->SetShortCut(scCtrl | 'R');
+
+    auto *copy = new TDataModule(nullptr);
+    BytesToComponent(ComponentToBytes(module), copy);
+    const QStringList differences = formstest::CompareComponents(module, copy);
+    EXPECT_TRUE(differences.isEmpty()) << differences.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(Screen->DataModuleCount(), 2);
+    copy->Free();
+}
+
+TEST_F(ControlsTest, SplitterResizesTheControlAgainstItWithinMinSize)
+{
+    auto *left = Add<TPanel>(Form);
+    left->SetWidth(120);
+    left->SetAlign(alLeft);
+    auto *splitter = Add<TSplitter>(Form);
+    splitter->SetLeft(200);
+    auto *rest = Add<TMemo>(Form);
+    rest->SetAlign(alClient);
+    EXPECT_EQ(splitter->Left(), 120);
+    ASSERT_EQ(splitter->ResizeControl(), left);
+    splitter->MoveBy(30);
+    EXPECT_EQ(left->Width(), 150);
+    EXPECT_EQ(splitter->Left(), 150);
+    EXPECT_EQ(rest->Left(), 153);
+    splitter->MoveBy(-500);
+    EXPECT_EQ(left->Width(), splitter->MinSize());
+}
+
+TEST_F(ControlsTest, PageControlShowsOnlyTheActivePageAndAsksBeforeChanging)
+{
+    auto *pages = Add<TPageControl>(Form);
+    auto *one = new TTabSheet(Form);
+    one->SetPageControl(pages);
+    auto *two = new TTabSheet(Form);
+    two->SetPageControl(pages);
+    EXPECT_EQ(pages->ActivePage(), one);
+    EXPECT_TRUE(one->Visible());
+    EXPECT_FALSE(two->Visible());
+    EXPECT_EQ(one->BoundsRect(), pages->DisplayRect());
+    bool allow = false;
+    pages->OnChanging = TTabChangingEvent::FromFunction([&](TObject *, bool &a) { a = allow; });
+    pages->SelectNextPage(true);
+    EXPECT_EQ(pages->ActivePage(), one);
+    allow = true;
+    pages->SelectNextPage(true);
+    EXPECT_EQ(pages->ActivePage(), two);
+    EXPECT_FALSE(one->Visible());
+    two->Free();
+    EXPECT_EQ(pages->ActivePage(), one) << "the next page takes over";
+    EXPECT_EQ(pages->PageCount(), 1);
+}
