@@ -118,15 +118,24 @@ Variant DecodeValueStream(const QByteArray &bytes, const Variant &Default)
     }
 }
 
-HRESULT WriteValueToStream(IStream *stream, const Variant &value, const QString &name)
+namespace {
+
+// Writes bytes from the stream's start and cuts it after them.
+HRESULT WriteFromStart(IStream *stream, const QByteArray &bytes)
 {
-    const QByteArray bytes = EncodeValueStream(value, name);
     HRESULT hr = stream->Seek(0, STREAM_SEEK_SET, nullptr);
     if (Succeeded(hr))
         hr = stream->Write(bytes.constData(), uint32_t(bytes.size()), nullptr);
     if (Succeeded(hr))
         hr = stream->SetSize(uint64_t(bytes.size()));
     return hr;
+}
+
+} // namespace
+
+HRESULT WriteValueToStream(IStream *stream, const Variant &value, const QString &name)
+{
+    return WriteFromStart(stream, EncodeValueStream(value, name));
 }
 
 Variant ReadValueFromStream(IStream *stream, const Variant &Default)
@@ -139,15 +148,14 @@ Variant ReadValueFromStream(IStream *stream, const Variant &Default)
 
 HRESULT WriteStorageValue(IStorage *storage, const QString &name, const Variant &value)
 {
-    const QByteArray check = EncodeValueStream(value, name);   // refuse bad text before touching the file
-    (void)check;
+    const QByteArray bytes = EncodeValueStream(value, name);   // bad text is refused before the file changes
     ComPtr<IStream> stream;
     HRESULT hr = storage->OpenStream(name, ExclusiveRW, stream.Put());
     if (Failed(hr))
         hr = storage->CreateStream(name, ExclusiveRW | STGM_CREATE, stream.Put());
     if (Failed(hr))
         return hr;
-    hr = WriteValueToStream(stream.Get(), value, name);
+    hr = WriteFromStart(stream.Get(), bytes);
     if (Succeeded(hr))
         hr = stream->Commit(STGC_DEFAULT);
     return hr;
