@@ -568,28 +568,22 @@ HRESULT TDCompWrapper::Write(DISPID DispID, TObject *O, TArgs Args)
 
 // ------------------------------------------------------------------ getting wrappers
 
-void GetObjectDispatch(TObject *Obj, TWrapperList *List, ComPtr<IDispatch> &Result)
+ComPtr<IDispatch> FindOrMakeWrapper(TObject *Obj, TWrapperList *List)
 {
-    if (!Obj) {
-        Result = NilObjectDispatch();
-        return;
-    }
+    if (!Obj)
+        return NilObjectDispatch();
     InitRegistry();
     TWrapperState &s = State();
     {
         std::shared_lock lock(s.Lock);
         if (TDCompWrapper *w = s.Wrappers.value(Obj))
-            if (TryAddRef(w->FRefs)) {
-                Result = ComPtr<IDispatch>::Attach(w);
-                return;
-            }
+            if (TryAddRef(w->FRefs))
+                return ComPtr<IDispatch>::Attach(w);
     }
     std::unique_lock lock(s.Lock);
     if (TDCompWrapper *w = s.Wrappers.value(Obj))
-        if (TryAddRef(w->FRefs)) {
-            Result = ComPtr<IDispatch>::Attach(w);
-            return;
-        }
+        if (TryAddRef(w->FRefs))
+            return ComPtr<IDispatch>::Attach(w);
     TDCompWrapper *w = CompWrapperClass();
     w->SetWrappObject(Obj);
     w->FListed = true;
@@ -599,11 +593,18 @@ void GetObjectDispatch(TObject *Obj, TWrapperList *List, ComPtr<IDispatch> &Resu
         s.NextHandle = 1;
     s.Handles.insert(w->FObjectHandle, w);
     w->AddRef();
-    Result = ComPtr<IDispatch>::Attach(w);
     if (List) {
         w->AddRef();
         List->FItems.append(w);
     }
+    return ComPtr<IDispatch>::Attach(w);
+}
+
+
+void GetObjectDispatch(TObject *Obj, TWrapperList *List, ComPtr<IDispatch> &Result)
+{
+    // Result is assigned outside the lock: dropping what it held may free a wrapper.
+    Result = FindOrMakeWrapper(Obj, List);
 }
 
 ComPtr<IDispatch> GetObjectDispatch(TObject *Obj, TWrapperList *List)

@@ -45,13 +45,14 @@ public:
 
 private:
     friend class TDCompWrapper;
-    friend void GetObjectDispatch(TObject *, TWrapperList *, ComPtr<IDispatch> &);
+    friend ComPtr<IDispatch> FindOrMakeWrapper(TObject *, TWrapperList *);
     friend ComPtr<IDispatch> GetModuleDispatch(TObject *, TWrapperList *);
     QList<IDispatch *> FItems;  // guarded by the registry lock
 };
 
 class TDCompWrapper;
 void GetObjectDispatch(TObject *Obj, TWrapperList *List, ComPtr<IDispatch> &Result);
+ComPtr<IDispatch> FindOrMakeWrapper(TObject *Obj, TWrapperList *List);
 ComPtr<IDispatch> GetClassDispatch(TClass Cls);
 ComPtr<IDispatch> GetModuleDispatch(TObject *Obj, TWrapperList *List = nullptr);
 TObject *Disp2Object(IDispatch *Dispatch);
@@ -98,7 +99,7 @@ protected:
     HRESULT QueryOtherInterface(const TGUID &iid, void **obj) override;
 
 private:
-    friend void GetObjectDispatch(TObject *, TWrapperList *, ComPtr<IDispatch> &);
+    friend ComPtr<IDispatch> FindOrMakeWrapper(TObject *, TWrapperList *);
     friend ComPtr<IDispatch> GetClassDispatch(TClass);
     friend ComPtr<IDispatch> GetModuleDispatch(TObject *, TWrapperList *);
     friend TObject *Disp2Object(IDispatch *);

@@ -4,6 +4,7 @@
 #include "TestPackage.h"
 #include "engine/registry/RecordWrapper.h"
 #include "engine/registry/VarConv.h"
+#include <thread>
 
 namespace vel::regtest {
 namespace {
@@ -199,6 +200,24 @@ TEST_F(WrapperTest, OneWrapperPerObjectUntilTheObjectGoes)
     DISPID id;
     EXPECT_EQ(a.Id("Caption", id), DISP_E_UNKNOWNNAME);
     EXPECT_EQ(a.Get("InSet", {Variant(1), Variant(2)}).AsBoolean(), true);
+}
+
+TEST_F(WrapperTest, ThreadsShareOneWrapperPerObject)
+{
+    std::vector<IDispatch *> seen(4);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 200; ++i) {
+                ComPtr<IDispatch> d = GetObjectDispatch(Dog);
+                ComPtr<IDispatch> other = GetObjectDispatch(Animal);
+                seen[size_t(t)] = d.Get();
+            }
+        });
+    for (std::thread &t : threads)
+        t.join();
+    for (IDispatch *d : seen)
+        EXPECT_EQ(d, GetObjectDispatch(Dog).Get());
 }
 
 TEST_F(WrapperTest, ClassCastTakesOnlyLiveObjects)
