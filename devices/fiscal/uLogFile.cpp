@@ -249,6 +249,6 @@ void TzLogFile::ShowError(const QString &text, const Exception &e) const
     MessageBox(text + e.Message(), Application->Name(), MB_OK | MB_ICONSTOP);
 }
 
-void Register() { RegisterClasses<TzLogFile>(); }
-
 } // namespace vel
+
+void vel::uLogFile::Register() { RegisterClasses<TzLogFile>(); }

@@ -96,7 +96,9 @@ private:
     QMutex FLock;
 };
 
-// Design-time registration of the component.
-void Register();
-
 } // namespace vel
+
+namespace vel::uLogFile {
+// Design-time registration of the unit's component (each unit has a Register of its own).
+void Register();
+} // namespace vel::uLogFile

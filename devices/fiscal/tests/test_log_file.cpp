@@ -3,6 +3,7 @@
 #include "platform/forms/Dialogs.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/StringList.h"
+#include "platform/vcl/ClassRegistry.h"
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
@@ -298,6 +299,8 @@ TEST(LogFileComponent, PublishesItsSettings)
         EXPECT_NE(meta->FindProperty(QString::fromLatin1(name)), nullptr) << name;
     EXPECT_FALSE(log.Active());
     EXPECT_EQ(log.LogLevel(), llINFO);
+    uLogFile::Register();
+    EXPECT_EQ(FindClass(QStringLiteral("TzLogFile")), meta);
 }
 
 } // namespace
