@@ -34,6 +34,44 @@ template <typename A> constexpr quint8 ParamFlagsOf()
     return 0;
 }
 
+// Access to a value of type T through its address (see TArgAccess).
+template <typename T> const TArgAccess *ArgAccessOf()
+{
+    static const TArgAccess access = [] {
+        TArgAccess a;
+        if constexpr (IsOrdinalCpp<T>) {
+            a.GetOrd = [](const void *p) { return ToOrdinal<T>(*static_cast<const T *>(p)); };
+            a.SetOrd = [](void *p, qint64 v) { *static_cast<T *>(p) = FromOrdinal<T>(v); };
+        } else if constexpr (std::is_floating_point_v<T>) {
+            a.GetFloat = [](const void *p) { return static_cast<long double>(*static_cast<const T *>(p)); };
+            a.SetFloat = [](void *p, long double v) { *static_cast<T *>(p) = static_cast<T>(v); };
+        } else if constexpr (std::is_same_v<T, QString>) {
+            a.GetStr = [](const void *p) { return *static_cast<const QString *>(p); };
+            a.SetStr = [](void *p, const QString &v) { *static_cast<QString *>(p) = v; };
+        } else if constexpr (std::is_pointer_v<T>) {
+            using C = std::remove_cv_t<std::remove_pointer_t<T>>;
+            a.GetPointer = [](const void *p) -> void * {
+                return const_cast<C *>(*static_cast<const T *>(p));
+            };
+            if constexpr (std::is_base_of_v<TPersistent, C> || std::is_same_v<C, TPersistent>) {
+                a.GetObject = [](const void *p) -> TObject * { return *static_cast<const T *>(p); };
+                a.SetObject = [](void *p, TObject *v) {
+                    C *typed = v ? dynamic_cast<C *>(v) : nullptr;
+                    if (v && !typed)
+                        return false;
+                    *static_cast<T *>(p) = typed;
+                    return true;
+                };
+            }
+        } else if constexpr (std::is_same_v<T, Variant>) {
+            a.GetVariant = [](const void *p, Variant &out) { out = *static_cast<const T *>(p); };
+            a.SetVariant = [](void *p, const Variant &v) { *static_cast<T *>(p) = v; };
+        }
+        return a;
+    }();
+    return &access;
+}
+
 template <typename Sig> struct SignatureTraits;
 template <typename R, typename... A> struct SignatureTraits<R(A...)> {
     using Result = R;
@@ -134,11 +172,14 @@ template <typename Tag, typename R, typename... A> struct TEventType<Tag, R(A...
             const QStringList names = detail::ParamNamesOf(Tag::SignatureText);
             int i = 0;
             ((e->Params.append(TEventParamInfo{names.value(i), TypeInfoOf<std::remove_cvref_t<A>>(),
-                                               detail::ParamFlagsOf<A>()}),
+                                               detail::ParamFlagsOf<A>(),
+                                               detail::ArgAccessOf<std::remove_cvref_t<A>>()}),
               ++i),
              ...);
-            if constexpr (!std::is_void_v<R>)
+            if constexpr (!std::is_void_v<R>) {
                 e->ResultType = TypeInfoOf<R>();
+                e->ResultAccess = detail::ArgAccessOf<R>();
+            }
             e->TypeInfo = detail::MakeMethodTypeInfo(e);
             return e;
         }();

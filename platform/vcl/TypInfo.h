@@ -170,11 +170,31 @@ struct TMethod {
     bool operator==(const TMethod &o) const { return Code.get() == o.Code.get() && Data == o.Data; }
 };
 
+// Reads and writes a value of one C++ type through its address: how a script
+// handler converts an event argument to a value and writes a var parameter
+// back. Only the entries that fit the type are set (an ordinal type has
+// GetOrd/SetOrd, a string type GetStr/SetStr, a class pointer GetObject/SetObject
+// or, outside the persistent classes, GetPointer).
+struct TArgAccess {
+    qint64 (*GetOrd)(const void *) = nullptr;
+    void (*SetOrd)(void *, qint64) = nullptr;
+    long double (*GetFloat)(const void *) = nullptr;
+    void (*SetFloat)(void *, long double) = nullptr;
+    QString (*GetStr)(const void *) = nullptr;
+    void (*SetStr)(void *, const QString &) = nullptr;
+    TObject *(*GetObject)(const void *) = nullptr;
+    bool (*SetObject)(void *, TObject *) = nullptr; // false when the object is of another class
+    void *(*GetPointer)(const void *) = nullptr;
+    void (*GetVariant)(const void *, Variant &) = nullptr;
+    void (*SetVariant)(void *, const Variant &) = nullptr;
+};
+
 // Description of one event parameter, for the script binding.
 struct TEventParamInfo {
     QString Name;
     const TTypeInfo *Type = nullptr;
     quint8 Flags = 0;  // TParamFlag bits
+    const TArgAccess *Access = nullptr;
     bool IsVar() const { return Flags & pfVar; }
 };
 
@@ -183,6 +203,7 @@ struct TEventTypeInfo {
     QString Name;
     QList<TEventParamInfo> Params;
     const TTypeInfo *ResultType = nullptr;  // nullptr for procedures
+    const TArgAccess *ResultAccess = nullptr;
     std::type_index Signature = typeid(void); // the C++ signature, for native handlers
     const TTypeInfo *TypeInfo = nullptr;    // the tkMethod type description
 };

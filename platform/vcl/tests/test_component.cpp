@@ -229,19 +229,32 @@ TEST(Published, EventTypesDescribeTheirParameters)
     EXPECT_EQ(query.Params[1].Flags, pfConst);
     EXPECT_EQ(GetPropInfo(TTestComponent::StaticClass(), QStringLiteral("OnKey"))->PropType->EventType, &key);
 
-    // A script handler sees the frame: it reads values and writes var parameters by address.
+    // A script handler sees the frame: it reads every argument through the parameter's
+    // access entries, and writes var parameters back the same way.
     class TScriptLike : public TMethodCode {
     public:
         void Invoke(TObject *, TEventFrame &f) const override
         {
-            ASSERT_EQ(f.Type->Params[1].Type->Kind, tkInteger);
-            *static_cast<quint16 *>(f.Args[1]) = 99;
+            const QList<TEventParamInfo> &params = f.Type->Params;
+            Sender = params[0].Access->GetObject(f.Args[0]);
+            Key = params[1].Access->GetOrd(f.Args[1]);
+            Shift = params[2].Access->GetOrd(f.Args[2]);
+            params[1].Access->SetOrd(f.Args[1], 99);
         }
+        mutable TObject *Sender = nullptr;
+        mutable qint64 Key = 0, Shift = 0;
     };
-    TMethod script{std::make_shared<TScriptLike>(), nullptr};
+    auto code = std::make_shared<TScriptLike>();
+    TMethod script{code, nullptr};
+    TTestComponent sender(nullptr); // a component: its TObject part is not at its start
     quint16 k = 1;
-    TTestKeyEvent::Call(script, nullptr, k, TTestStyles{});
+    TTestKeyEvent::Call(script, &sender, k, TTestStyles{tsItalic});
     EXPECT_EQ(k, 99);
+    EXPECT_EQ(code->Sender, static_cast<TObject *>(&sender));
+    EXPECT_EQ(code->Key, 1);
+    EXPECT_EQ(code->Shift, 2);
+    EXPECT_NE(query.ResultAccess->SetOrd, nullptr);
+    EXPECT_NE(query.Params[1].Access->GetStr, nullptr);
 }
 
 TEST(ClassRegistry, FindsByNameAndAcceptsRunTimeClasses)
