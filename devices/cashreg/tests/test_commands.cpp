@@ -3,6 +3,7 @@
 #include "devices/cashreg/PrinterCodePage.h"
 #include <clocale>
 #include <functional>
+#include <locale>
 
 namespace vel::test {
 namespace {
@@ -102,16 +103,25 @@ TEST_F(CommandTest, EachExportSendsItsDataText)
     }
 }
 
+struct CommaPoint : std::numpunct<char> {
+    char do_decimal_point() const override { return ','; }
+    char do_thousands_sep() const override { return ' '; }
+    std::string do_grouping() const override { return "\3"; }
+};
+
 TEST_F(CommandTest, NumbersUseAPointWhateverTheLocale)
 {
+    // The C++ locale always, the C locale where the machine has one with a decimal comma.
+    const std::locale savedCpp = std::locale::global(std::locale(std::locale::classic(), new CommaPoint));
     const char *saved = std::setlocale(LC_NUMERIC, nullptr);
     const std::string keep = saved ? saved : "C";
-    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && !std::setlocale(LC_NUMERIC, "ru_RU.UTF-8"))
-        GTEST_SKIP() << "no locale with a decimal comma installed";
+    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8"))
+        std::setlocale(LC_NUMERIC, "ru_RU.UTF-8");
     Open();
-    RegisterItemExT(0, Capture, 0, "X", A, 1.25, 2, 1);
+    RegisterItemExT(0, Capture, 0, "X", A, 1234.25, 2, 1);
     std::setlocale(LC_NUMERIC, keep.c_str());
-    EXPECT_EQ(Printer->LastRequest().Data, cashreg::ToPrinter(Cp("X\tА1.25*2.000,1.00")));
+    std::locale::global(savedCpp);
+    EXPECT_EQ(Printer->LastRequest().Data, cashreg::ToPrinter(Cp("X\tА1234.25*2.000,1.00")));
 }
 
 TEST_F(CommandTest, SetDecimalsTakesZeroToThreeOnly)

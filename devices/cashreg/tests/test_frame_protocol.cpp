@@ -148,7 +148,6 @@ TEST_F(FrameProtocolTest, EveryReplyOutcomeReachesTheCallback)
         {"missing 04 restarts", Raw(Frame("ab").replace(6, 1, "\x06")), CASHREG_STATUS_CHECK_MISMATCH, {"ab"}},
         {"NAK after noise", Raw("\x16\x16\x15"), CASHREG_STATUS_NAK, {}},
     };
-    cashreg::TFrameProtocol::Instance().SetReadTiming({10, 24});
     Open();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -249,8 +248,7 @@ TEST_F(FrameProtocolTest, ACommandFromInsideTheCallbackIsAccepted)
 
 TEST_F(FrameProtocolTest, AnotherThreadIsRefusedWhileACommandIsInFlight)
 {
-    cashreg::TFrameProtocol::Instance().SetReadTiming({5, 24});
-    Open();
+    Open(); // the silent command below stays in flight for about 480 ms
     Printer->Queue(TFiscalAnswer::Of(TFiscalAnswer::Silence));
     std::thread first([] { SendCmdCbk(Capture, 1, 74, "W"); });
     while (Printer->Requests().empty())
