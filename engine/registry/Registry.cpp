@@ -255,6 +255,30 @@ TMethodInfo *RegisterProc(TClass AClass, const QString &Name, TMethodType Method
                       NewMethod(AClass, Name, MethodType, TypeData, Params, Address, CallType, AClass != nullptr, nullptr, nullptr));
 }
 
+namespace {
+const TMethodTypeData &TypeDataOf(const TTypeInfo *TypeInfo, TMethodTypeData &storage)
+{
+    if (!TypeInfo || TypeInfo->Kind != tkMethod || !TypeInfo->EventType)
+        throw EInvalidArgument(QStringLiteral("A routine's signature must be a method type"));
+    storage = TMethodTypeData::FromEvent(*TypeInfo->EventType);
+    return storage;
+}
+} // namespace
+
+TMethodInfo *RegisterProc(TClass AClass, const QString &Name, TMethodType MethodType, const TTypeInfo *TypeInfo,
+                          const QList<TTypeDesc> &Params, intptr_t Address, TCallType CallType)
+{
+    TMethodTypeData data;
+    return RegisterProc(AClass, Name, MethodType, TypeDataOf(TypeInfo, data), Params, Address, CallType);
+}
+
+TMethodInfo *RegRegisterMethod(TClass AClass, const QString &Name, const TTypeInfo *TypeInfo,
+                               const QList<TTypeDesc> &Params, intptr_t Address)
+{
+    TMethodTypeData data;
+    return RegisterProc(AClass, Name, mtMethod, TypeDataOf(TypeInfo, data), Params, Address, cRegister);
+}
+
 TMethodInfo *RegisterProcedure(const QString &Name, const TMethodTypeData &TypeData, const QList<TTypeDesc> &Params,
                                intptr_t Address, TCallType CallType)
 {

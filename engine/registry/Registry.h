@@ -115,6 +115,12 @@ inline const QList<TTypeDesc> NoParams{};
 // ---- routines ----
 TMethodInfo *RegisterProc(TClass AClass, const QString &Name, TMethodType MethodType, const TMethodTypeData &TypeData,
                           const QList<TTypeDesc> &Params, intptr_t Address, TCallType CallType);
+// The same with the signature given as an event-style method type (a VEL_EVENT's
+// TypeInfo, kind tkMethod): its parameters' flags, names and type names.
+TMethodInfo *RegisterProc(TClass AClass, const QString &Name, TMethodType MethodType, const TTypeInfo *TypeInfo,
+                          const QList<TTypeDesc> &Params, intptr_t Address, TCallType CallType);
+TMethodInfo *RegRegisterMethod(TClass AClass, const QString &Name, const TTypeInfo *TypeInfo,
+                               const QList<TTypeDesc> &Params, intptr_t Address);
 TMethodInfo *RegisterProcedure(const QString &Name, const TMethodTypeData &TypeData, const QList<TTypeDesc> &Params,
                                intptr_t Address, TCallType CallType);
 TMethodInfo *RegisterMethod(TClass AClass, const QString &Name, const TMethodTypeData &TypeData,

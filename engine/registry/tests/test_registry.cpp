@@ -65,6 +65,22 @@ TEST_F(RegistryTest, ClassChainEndsWithTheGlobalRoutines)
     UnregisterProcedure("ChainGlobal", global);
 }
 
+VEL_EVENT(TScaleProc, double(double Value, qint32 &Times))
+
+TEST_F(RegistryTest, SignatureFromAMethodType)
+{
+    TMethodInfo *m = RegisterProc(nullptr, "ScaleSig", mtProc, TScaleProc::Info().TypeInfo,
+                                  {TypeInfoDouble(), TypeInfoInteger(), TypeInfoDouble()}, 70000, cCdecl);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->ParamCount, 2);
+    EXPECT_FALSE(m->Params[0].IsByRef());
+    EXPECT_TRUE(m->Params[1].IsByRef());
+    EXPECT_EQ(m->TypeData.Params[1].Name, "Times");
+    EXPECT_EQ(m->ResultType, TTypeDesc(TypeInfoDouble()));
+    EXPECT_THROW(RegisterProc(nullptr, "BadSig", mtProc, TypeInfoInteger(), NoParams, 70000, cCdecl), EInvalidArgument);
+    UnregisterProcedure("ScaleSig", m);
+}
+
 TEST_F(RegistryTest, AddressRule)
 {
     struct Case {
