@@ -335,7 +335,7 @@ TComponent *TReader::ReadRootComponent(TComponent *Root)
         int position = 0;
         ReadPrefix(flags, position);
         if (!Root) {
-            TClass cls = FindClass(ReadStr());
+            TClass cls = FindComponentClass(ReadStr());
             result = cls->CreateComponent(nullptr);
             created = true;
             result->SetName(ReadStr());

@@ -587,3 +587,70 @@ TEST(ComponentStream, ASecondInstanceOfAFormGetsAUniqueName)
     EXPECT_EQ(first->Name(), QStringLiteral("Form1"));
     EXPECT_EQ(second->Name(), QStringLiteral("Form1_1"));
 }
+
+TEST(ComponentStream, ReaderHooksAnswerForClassesNamesReferencesAndMethods)
+{
+    RegisterTestClasses();
+    QByteArray bytes = ObjectTextToBinary(QStringLiteral("object Form9: TScriptForm\r\n"
+                                                         "  OnClick = FormClick\r\n"
+                                                         "  object Edit1: TTestComponent\r\n"
+                                                         "    Link = OldName\r\n"
+                                                         "    OnClick = RootHandler\r\n"
+                                                         "  end\r\n"
+                                                         "  object Target: TTestComponent\r\n"
+                                                         "  end\r\n"
+                                                         "end\r\n"));
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    TReader reader(buffer);
+    // A class known only to the reader's host (a form class made from a script, say).
+    reader.OnFindComponentClass = [](TReader *, const QString &name, TClass &cls) {
+        if (name == QLatin1String("TScriptForm"))
+            cls = TTestRoot::StaticClass();
+    };
+    int created = 0;
+    reader.OnCreateComponent = [&](TReader *, TClass cls, TComponent *&component) {
+        ++created;
+        component = cls->CreateComponent(reader.Owner());
+    };
+    reader.OnSetName = [](TReader *, TComponent *, QString &name) {
+        if (name == QLatin1String("Edit1"))
+            name = QStringLiteral("EditRenamed");
+    };
+    reader.OnReferenceName = [](TReader *, QString &name) {
+        if (name == QLatin1String("OldName"))
+            name = QStringLiteral("Target");
+    };
+    QStringList asked;
+    std::shared_ptr<const TMethodCode> scriptCode = NamedMethodCode(QStringLiteral("script:FormClick"));
+    reader.OnFindMethod = [&](TReader *, const QString &name, std::shared_ptr<const TMethodCode> &code, bool &error) {
+        asked << name;
+        if (name == QLatin1String("FormClick")) {
+            code = scriptCode;
+            error = false;
+        }
+    };
+    Owned form(reader.ReadRootComponent(nullptr));
+    EXPECT_EQ(form->ClassName(), QStringLiteral("TTestRoot"));
+    EXPECT_EQ(created, 2); // the children; the root comes from its class
+    auto *edit = static_cast<TTestComponent *>(form->FindComponent(QStringLiteral("EditRenamed")));
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->Link(), form->FindComponent(QStringLiteral("Target")));
+    EXPECT_EQ(static_cast<TTestRoot *>(form.get())->FOnClick.Code, scriptCode);
+    // The root's own published method is found first; the hook is still asked and could override it.
+    EXPECT_EQ(MethodNameOf(edit->FOnClick), QStringLiteral("RootHandler"));
+    EXPECT_EQ(asked, (QStringList{QStringLiteral("FormClick"), QStringLiteral("RootHandler")}));
+
+    // Without kept names an unknown handler is an error.
+    QByteArray strict = ObjectTextToBinary(QStringLiteral("object F: TTestRoot\r\n  OnClick = Nowhere\r\nend\r\n"));
+    QBuffer strictBuffer(&strict);
+    strictBuffer.open(QIODevice::ReadOnly);
+    TReader strictReader(strictBuffer);
+    strictReader.KeepMethodNames = false;
+    try {
+        Owned f(strictReader.ReadRootComponent(nullptr));
+        FAIL();
+    } catch (const EReadError &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Error reading F.OnClick: Invalid property value"));
+    }
+}
