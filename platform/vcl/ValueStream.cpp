@@ -330,14 +330,17 @@ double TValueReader::ReadDate()
 
 QString TValueReader::ReadStr()
 {
+    // Names and short strings are the bulk of a component stream: no byte array on the way.
+    char bytes[255];
     const quint8 n = ReadByte();
-    return AnsiToString(ReadBytes(n));
+    Read(bytes, n);
+    return DecodeCodePage(bytes, n, AnsiCodePage);
 }
 
 QString TValueReader::ReadStringPayload(TValueType type)
 {
     switch (type) {
-    case vaString: return AnsiToString(ReadBytes(ReadByte()));
+    case vaString: return ReadStr();
     case vaLString: return AnsiToString(ReadBytes(ReadCount()));
     case vaWString: {
         const qint32 units = ReadCount();
