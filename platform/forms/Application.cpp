@@ -287,6 +287,7 @@ void DoneApplication()
 
 #include "platform/forms/DataModule.h"
 #include "platform/forms/ComCtrls.h"
+#include "platform/forms/DialogComponents.h"
 #include "platform/forms/ExtCtrls.h"
 #include "platform/forms/StdCtrls.h"
 #include "platform/forms/Timer.h"
@@ -300,7 +301,7 @@ void RegisterFormsClasses()
         RegisterClasses<TFont, TPicture, TIcon, TForm, TFrame, TScrollBox, TDataModule, TLabel, TButton, TEdit, TMemo,
                         TCheckBox, TRadioButton, TComboBox, TListBox, TGroupBox, TMainMenu, TPopupMenu, TMenuItem,
                         TAction, TActionList, TTimer, TPanel, TBevel, TImage, TSplitter, TStatusBar, TPageControl,
-                        TTabSheet>();
+                        TTabSheet, TOpenDialog, TSaveDialog>();
         return true;
     }();
     (void)done;

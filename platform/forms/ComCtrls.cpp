@@ -254,7 +254,7 @@ void TPageControl::InsertPage(TTabSheet *Page)
     FPages << Page;
     Page->FPageControl = this;
     PlacePages();
-    if (!FActivePage && !Loading())
+    if (!FActivePage && !IsLoading())
         SetActivePage(Page);
     UpdatePeerIfShown();
 }
@@ -296,7 +296,7 @@ void TPageControl::SetActivePage(TTabSheet *v)
         return;
     TTabSheet *old = FActivePage;
     FActivePage = v;
-    if (Loading())
+    if (IsLoading())
         return;
     ShowActivePage();
     if (old)

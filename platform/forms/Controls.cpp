@@ -128,7 +128,7 @@ TControl::~TControl()
     delete FFont;
 }
 
-bool TControl::Loading() const
+bool TControl::IsLoading() const
 {
     return ComponentState().Contains(csLoading);
 }
@@ -176,7 +176,7 @@ void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
     UpdatePeerGeometry();
     if (FParent && FAlign != alNone)
         FParent->AlignControls();
-    if (resized && !Loading())
+    if (resized && !IsLoading())
         Resize();
 }
 
@@ -325,7 +325,7 @@ void TControl::SetPopupMenu(TPopupMenu *v)
 
 void TControl::SetAction(TBasicAction *v)
 {
-    LinkAction(this, this, FAction, v, Loading());
+    LinkAction(this, this, FAction, v, IsLoading());
 }
 
 void TControl::ActionChange(TBasicAction *Sender, bool CheckDefaults)
@@ -721,7 +721,7 @@ void TWinControl::ClientSizeChanged(int OldWidth, int OldHeight)
 {
     if (OldWidth == ClientWidth() && OldHeight == ClientHeight())
         return;
-    if (!Loading())
+    if (!IsLoading())
         AnchorChildren(OldWidth, OldHeight);
     AlignControls();
 }
@@ -756,7 +756,7 @@ void TWinControl::AnchorChildren(int OldWidth, int OldHeight)
 
 void TWinControl::AlignControls()
 {
-    if (FAlignLevel > 0 || Loading() || ComponentState().Contains(csDestroying))
+    if (FAlignLevel > 0 || IsLoading() || ComponentState().Contains(csDestroying))
         return;
     ++FAlignLevel;
     const QRect area = AlignRect();

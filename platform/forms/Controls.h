@@ -181,7 +181,7 @@ protected:
     virtual bool ClicksFromMouse() const { return true; }
     // Controls whose default colour is not the button face.
     void InitColor(TColor v) { FColor = v; }
-    bool Loading() const;
+    bool IsLoading() const;
 
     struct PeerUpdateGuard {
         explicit PeerUpdateGuard(TControl *c) : C(c) { ++C->FUpdatingPeer; }

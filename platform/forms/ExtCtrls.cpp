@@ -234,7 +234,7 @@ TImage::~TImage()
 
 void TImage::PictureChanged()
 {
-    if (FAutoSize && !FPicture->Empty() && !Loading())
+    if (FAutoSize && !FPicture->Empty() && !IsLoading())
         SetBounds(Left(), Top(), FPicture->Width(), FPicture->Height());
     if (FPeer)
         FPeer->update();

@@ -242,9 +242,9 @@ bool TCustomForm::Active() const
 
 void TCustomForm::SetVisible(bool v)
 {
-    if (v == Visible() && (!v || FPeer || Loading()))
+    if (v == Visible() && (!v || FPeer || IsLoading()))
         return;
-    if (Loading() || ComponentState().Contains(csDesigning)) {
+    if (IsLoading() || ComponentState().Contains(csDesigning)) {
         TScrollingWinControl::SetVisible(v);
         return;
     }
@@ -529,7 +529,7 @@ void TCustomForm::SetMenu(TMainMenu *v)
     FMenu = v;
     if (v)
         v->FreeNotification(this);
-    if (Loading())
+    if (IsLoading())
         return;
     // The window keeps its size; the menu bar takes from the client area.
     ClientSizeChanged(clientWidth, clientHeight);
@@ -548,7 +548,7 @@ void TCustomForm::SetBorderStyle(TFormBorderStyle v)
     // The client area keeps its size, as the class library does when the frame changes.
     const int w = ClientWidth(), h = ClientHeight();
     FBorderStyle = v;
-    if (!Loading()) {
+    if (!IsLoading()) {
         SetClientWidth(w);
         SetClientHeight(h);
     }
@@ -628,7 +628,7 @@ int TCustomForm::ClientHeight() const
 void TCustomForm::SetClientWidth(int v)
 {
     // While reading, the menu and border may still change: applied in Loaded.
-    if (Loading()) {
+    if (IsLoading()) {
         FPendingClientWidth = v;
         return;
     }
@@ -637,7 +637,7 @@ void TCustomForm::SetClientWidth(int v)
 
 void TCustomForm::SetClientHeight(int v)
 {
-    if (Loading()) {
+    if (IsLoading()) {
         FPendingClientHeight = v;
         return;
     }

@@ -189,7 +189,7 @@ void TLabel::FontChanged()
 
 void TLabel::AdjustBounds()
 {
-    if (!FAutoSize || Loading() || FWordWrap)
+    if (!FAutoSize || IsLoading() || FWordWrap)
         return;
     const QFontMetrics metrics(Font()->ToQFont());
     const QString text = Caption().isEmpty() ? QStringLiteral(" ") : QString(Caption()).remove(QLatin1Char('&'));
@@ -321,7 +321,7 @@ TCustomEdit::TCustomEdit(TComponent *AOwner) : TWinControl(AOwner)
 
 void TCustomEdit::Change()
 {
-    if (!Loading())
+    if (!IsLoading())
         TNotifyEvent::Call(OnChange, this);
 }
 
@@ -544,7 +544,7 @@ void TCheckBox::SetState(TCheckBoxState v)
         PeerUpdateGuard guard(this);
         UpdatePeer();
     }
-    if (!Loading())
+    if (!IsLoading())
         Click();
 }
 
@@ -605,7 +605,7 @@ void TRadioButton::SetChecked(bool v)
         PeerUpdateGuard guard(this);
         UpdatePeer();
     }
-    if (v && !Loading())
+    if (v && !IsLoading())
         Click();
 }
 
@@ -644,7 +644,7 @@ TCustomListControl::~TCustomListControl()
 void TCustomListControl::SetItemIndex(int v)
 {
     // While reading, the items may come after the index.
-    if (!Loading() && (v < -1 || v >= FItems->Count()))
+    if (!IsLoading() && (v < -1 || v >= FItems->Count()))
         v = -1;
     FItemIndex = v;
     if (FPeer) {
@@ -661,7 +661,7 @@ void TCustomListControl::SetSorted(bool v)
 
 void TCustomListControl::ItemsChanged()
 {
-    if (!Loading() && FItemIndex >= FItems->Count())
+    if (!IsLoading() && FItemIndex >= FItems->Count())
         FItemIndex = -1;
     if (FPeer && !UpdatingPeer()) {
         PeerUpdateGuard guard(this);
@@ -682,7 +682,7 @@ TComboBox::TComboBox(TComponent *AOwner) : TCustomListControl(AOwner)
 
 void TComboBox::Change()
 {
-    if (!Loading())
+    if (!IsLoading())
         TNotifyEvent::Call(OnChange, this);
 }
 
@@ -703,7 +703,7 @@ void TComboBox::SetStyle(TComboBoxStyle v)
 void TComboBox::SetItemIndex(int v)
 {
     TCustomListControl::SetItemIndex(v);
-    if (!Loading() && FItemIndex >= 0)
+    if (!IsLoading() && FItemIndex >= 0)
         TWinControl::SetText(FItems->Get(FItemIndex));
 }
 
@@ -712,7 +712,7 @@ void TComboBox::SetText(const QString &v)
     if (v == GetText())
         return;
     TWinControl::SetText(v);
-    if (!Loading()) {
+    if (!IsLoading()) {
         FItemIndex = FItems->IndexOf(v);
         Change();
     }

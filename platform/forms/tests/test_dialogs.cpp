@@ -96,3 +96,32 @@ TEST_F(DialogsTest, FileDialogsReturnTheScriptedNameOrNothing)
     EXPECT_EQ(Service().LastAsked().Request.Kind, TDialogRequest::dkSaveFile);
     EXPECT_EQ(Service().LastAsked().Request.Caption, QStringLiteral("Сохранить"));
 }
+
+#include "platform/forms/DialogComponents.h"
+#include <QFile>
+#include <QTemporaryDir>
+
+TEST_F(DialogsTest, FileDialogComponentsCheckExistenceAndOverwrite)
+{
+    QTemporaryDir dir;
+    const QString existing = dir.filePath(QStringLiteral("a.txt"));
+    QFile(existing).open(QIODevice::WriteOnly);
+    TOpenDialog open(nullptr);
+    open.SetOptions(open.Options() + TOpenOptions{ofFileMustExist});
+    Service().QueueFileName(dir.filePath(QStringLiteral("missing.txt")));
+    EXPECT_FALSE(open.Execute());
+    EXPECT_EQ(Service().LastAsked().Request.DlgType, mtWarning);
+    Service().QueueFileName(existing);
+    EXPECT_TRUE(open.Execute());
+    EXPECT_EQ(open.FileName(), existing);
+
+    TSaveDialog save(nullptr);
+    save.SetOptions(save.Options() + TOpenOptions{ofOverwritePrompt});
+    Service().QueueFileName(existing);
+    Service().QueueAnswer(mrNo);
+    EXPECT_FALSE(save.Execute());
+    Service().QueueFileName(existing);
+    Service().QueueAnswer(mrYes);
+    EXPECT_TRUE(save.Execute());
+    EXPECT_EQ(Service().Asked().size(), 7);
+}
