@@ -186,7 +186,7 @@ void NotifyGlobalLoading()
         return;
     const QList<QPointer<TComponent>> loaded = *tGlobalLoaded.last();
     for (const QPointer<TComponent> &c : loaded)
-        if (c && c->ComponentState().Contains(csLoading))
+        if (c)
             c->Loaded();
 }
 
@@ -652,8 +652,11 @@ void TReader::ReadProperty(TPersistent *AInstance)
 void TReader::ReadPropValue(TPersistent *Instance, const TPropInfo *Prop)
 {
     const TTypeInfo *type = Prop->PropType;
-    if (!Prop->IsWritable())
+    // Every failure below leaves the stream after the value, so that OnError can skip it.
+    if (!Prop->IsWritable()) {
+        SkipValue();
         throw EReadError(QStringLiteral("Property is read-only"));
+    }
     const auto invalid = [] { throw EReadError(QStringLiteral("Invalid property value")); };
     switch (type->Kind) {
     case tkInteger:
@@ -710,10 +713,12 @@ void TReader::ReadPropValue(TPersistent *Instance, const TPropInfo *Prop)
             Prop->SetObject(Instance, nullptr);
             return;
         case vaCollection: {
-            ReadValue();
             TCollection *collection = AsCollection(Prop->GetObject ? Prop->GetObject(Instance) : nullptr);
-            if (!collection)
+            if (!collection) {
+                SkipValue();
                 invalid();
+            }
+            ReadValue();
             ReadCollection(collection);
             return;
         }

@@ -428,6 +428,8 @@ TEST(ComponentStream, UnknownNamesAreClearErrors)
     // OnError may skip what it does not know; the rest is read.
     QByteArray bytes = ObjectTextToBinary(QStringLiteral("object A: TTestRoot\r\n"
                                                          "  Bogus = 'x'\r\n"
+                                                         "  Font = <\r\n    item\r\n      Caption = 'c'\r\n    end>\r\n"
+                                                         "  Font.Name.Deeper = (\r\n    1\r\n    2)\r\n"
                                                          "  Number = 9\r\n"
                                                          "  object B: TNoSuch\r\n"
                                                          "    Caption = 'skipped'\r\n"
@@ -447,7 +449,7 @@ TEST(ComponentStream, UnknownNamesAreClearErrors)
     EXPECT_EQ(static_cast<TTestRoot *>(a.get())->Number, 9);
     ASSERT_EQ(a->ComponentCount(), 1);
     EXPECT_EQ(a->Components(0)->Name(), QStringLiteral("C"));
-    EXPECT_EQ(errors.size(), 2);
+    EXPECT_EQ(errors.size(), 4) << errors.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST(ComponentStream, TruncatedOrCorruptStreamsRaiseReadErrorAndLeakNothing)
