@@ -58,8 +58,9 @@ TEST(VariantValue, ConstantsOfCompiledScriptsKeepTheirKinds)
         EXPECT_EQ(bytes.toHex(), QByteArray(c.hex)) << c.hex;
         const Variant back = Decoded(bytes, &ReadVariantValue);
         EXPECT_EQ(back.VarType(), c.readBack) << c.hex;
-        if (!c.value.IsEmpty() && !c.value.IsNull())
+        if (!c.value.IsEmpty() && !c.value.IsNull()) {
             EXPECT_TRUE(VarSameValue(back, c.value)) << c.hex;
+        }
     }
 }
 
@@ -98,7 +99,8 @@ TEST(VariantValue, PropertyEncodingUsesEveryValueType)
         EXPECT_EQ(bytes.toHex(), hex) << c.hex;
         const Variant back = Decoded(bytes, &ReadVariantProperty);
         EXPECT_EQ(back.IsEmpty(), c.value.IsEmpty());
-        if (!c.value.IsEmpty() && !c.value.IsNull())
+        if (!c.value.IsEmpty() && !c.value.IsNull()) {
             EXPECT_TRUE(VarSameValue(back, c.value)) << c.hex;
+        }
     }
 }
