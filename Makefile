@@ -29,7 +29,7 @@ test-main:
 test-san:
 	CC=clang CXX=clang++ cmake -S . -B $(SANBUILD) -G Ninja -DVELMORA_SANITIZE=ON -DVELMORA_FUZZ=ON -DVELMORA_BENCH=OFF
 	cmake --build $(SANBUILD) --parallel $(JOBS)
-	bash scripts/run-tests.sh $(SANBUILD) sanitize
+	bash scripts/run-tests.sh $(SANBUILD)
 
 bench: build
 	bash scripts/run-bench.sh $(BUILD)

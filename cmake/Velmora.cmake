@@ -50,18 +50,20 @@ function(vel_add_tests name)
   add_executable(${name} ${_srcs})
   vel_target_defaults(${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
-  # Never empty: an empty value would shift the property list of the discovered tests.
-  set(_labels ${name} ${T_LABELS})
-  if(T_SANITIZE)
-    list(APPEND _labels sanitize)
-  endif()
-  if(T_TSAN)
-    list(APPEND _labels tsan)
-  endif()
+  # The test environment travels as a launcher: gtest_discover_tests splits list-valued
+  # PROPERTIES, so an ENVIRONMENT list or a second label would be torn apart there.
   set(_env QT_QPA_PLATFORM=offscreen VELMORA_SOURCE_DIR=${CMAKE_SOURCE_DIR} VELMORA_BINARY_DIR=${CMAKE_BINARY_DIR} ${T_ENV})
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "env;${_env}")
+  # One label only (see above): the first one given, else the program's name.
+  # The sanitizer trees create only the programs meant for them, so they need no label to select.
+  if(T_LABELS)
+    list(GET T_LABELS 0 _label)
+  else()
+    set(_label ${name})
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${_labels}" ENVIRONMENT "${_env}")
+    PROPERTIES LABELS ${_label})
 endfunction()
 
 # vel_add_fuzzer(<name> SOURCE file LIBS ... [RUNS n])
