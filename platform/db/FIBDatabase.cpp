@@ -1,0 +1,245 @@
+#include "platform/db/FIBDatabase.h"
+#include "platform/db/FIBTransaction.h"
+
+namespace vel {
+
+VEL_PUBLISHED(TpFIBDatabase)
+{
+    p.Property("DBName", &TpFIBDatabase::DBName, &TpFIBDatabase::SetDBName);
+    p.Property("DBParams", &TpFIBDatabase::DBParams, &TpFIBDatabase::SetDBParams);
+    p.Property("SQLDialect", &TpFIBDatabase::SQLDialect, &TpFIBDatabase::SetSQLDialect).Default(3);
+    p.Property("LibraryName", &TpFIBDatabase::LibraryName, &TpFIBDatabase::SetLibraryName);
+    p.Property("DefaultTransaction", &TpFIBDatabase::DefaultTransaction, &TpFIBDatabase::SetDefaultTransaction);
+    p.Property("DefaultUpdateTransaction", &TpFIBDatabase::DefaultUpdateTransaction,
+               &TpFIBDatabase::SetDefaultUpdateTransaction);
+    p.Property("Connected", &TpFIBDatabase::Connected, &TpFIBDatabase::SetConnected).Default(false);
+}
+
+QString DatabaseServerSetting() { return qEnvironmentVariable("VELMORA_DB_SERVER").trimmed(); }
+
+bool IsLocalDatabaseName(const QString &name)
+{
+    // "host:path" and "host/port:path" name a server; a Linux path has no colon before its
+    // first slash. "\\host\path" and "path@host" are the old Windows forms of a server.
+    const qsizetype colon = name.indexOf(QLatin1Char(':'));
+    const qsizetype slash = name.indexOf(QLatin1Char('/'));
+    if (name.startsWith(QLatin1String("\\\\")) || name.contains(QLatin1Char('@')))
+        return false;
+    if (colon < 0)
+        return true;
+    return slash >= 0 && slash < colon && name.startsWith(QLatin1Char('/'));
+}
+
+TpFIBDatabase::TpFIBDatabase(TComponent *AOwner) : TComponent(AOwner), FDBParams(new TStringList) {}
+
+TpFIBDatabase::~TpFIBDatabase()
+{
+    try {
+        Close();
+    } catch (const Exception &) {
+        ReleaseAttachment(); // a failing detach still lets go of the handle
+    }
+    for (TpFIBTransaction *t : QList<TpFIBTransaction *>(FTransactions))
+        t->SetDefaultDatabase(nullptr);
+    delete FDBParams;
+}
+
+void TpFIBDatabase::SetDBName(const QString &Value)
+{
+    if (Value == FDBName)
+        return;
+    if (Connected())
+        throw EDatabaseError(QStringLiteral("Cannot change DBName of %1 while it is connected").arg(Name()));
+    FDBName = Value;
+}
+
+void TpFIBDatabase::SetSQLDialect(qint32 Value)
+{
+    if (Value != 1 && Value != 3)
+        throw EDatabaseError(QStringLiteral("SQL dialect %1 is not supported").arg(Value));
+    FSQLDialect = Value;
+}
+
+void TpFIBDatabase::SetDefaultTransaction(TpFIBTransaction *Value)
+{
+    if (Value == FDefaultTransaction)
+        return;
+    FDefaultTransaction = Value;
+    if (Value) {
+        Value->FreeNotification(this);
+        if (!Value->DefaultDatabase())
+            Value->SetDefaultDatabase(this);
+    }
+}
+
+void TpFIBDatabase::SetDefaultUpdateTransaction(TpFIBTransaction *Value)
+{
+    if (Value == FDefaultUpdateTransaction)
+        return;
+    FDefaultUpdateTransaction = Value;
+    if (Value) {
+        Value->FreeNotification(this);
+        if (!Value->DefaultDatabase())
+            Value->SetDefaultDatabase(this);
+    }
+}
+
+void TpFIBDatabase::Notification(TComponent *AComponent, TOperation Operation)
+{
+    TComponent::Notification(AComponent, Operation);
+    if (Operation != opRemove)
+        return;
+    if (AComponent == FDefaultTransaction)
+        FDefaultTransaction = nullptr;
+    if (AComponent == FDefaultUpdateTransaction)
+        FDefaultUpdateTransaction = nullptr;
+}
+
+void TpFIBDatabase::SetConnected(bool Value)
+{
+    if (ComponentState().Contains(csLoading)) {
+        FStreamedConnected = Value;
+        return;
+    }
+    if (Value)
+        Open();
+    else
+        Close();
+}
+
+void TpFIBDatabase::Loaded()
+{
+    TComponent::Loaded();
+    if (FStreamedConnected && !ComponentState().Contains(csDesigning))
+        Open();
+}
+
+QString TpFIBDatabase::ConnectString() const
+{
+    const QString server = DatabaseServerSetting();
+    if (!server.isEmpty() && IsLocalDatabaseName(FDBName))
+        return server + QLatin1Char(':') + FDBName;
+    return FDBName;
+}
+
+QByteArray TpFIBDatabase::BuildDPB() const
+{
+    QByteArray dpb(1, char(isc_dpb_version1));
+    auto add = [&](char tag, const QByteArray &value) {
+        if (value.size() > 255)
+            throw EDatabaseError(QStringLiteral("A database parameter of %1 is too long").arg(Name()));
+        dpb += tag;
+        dpb += char(value.size());
+        dpb += value;
+    };
+    // Names, user and password travel as UTF-8.
+    add(char(isc_dpb_utf8_filename), QByteArray());
+    add(char(isc_dpb_sql_dialect), QByteArray(1, char(FSQLDialect)));
+    add(char(isc_dpb_lc_ctype), FCharset.Name().toLatin1());
+    for (int i = 0; i < FDBParams->Count(); ++i) {
+        const QString line = FDBParams->Get(i);
+        if (line.trimmed().isEmpty())
+            continue;
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        QString key = (eq < 0 ? line : line.left(eq)).trimmed().toLower();
+        const QString value = eq < 0 ? QString() : line.mid(eq + 1);
+        if (key.startsWith(QLatin1String("isc_dpb_")))
+            key = key.mid(8);
+        if (key == QLatin1String("user_name"))
+            add(char(isc_dpb_user_name), value.toUtf8());
+        else if (key == QLatin1String("password"))
+            add(char(isc_dpb_password), value.toUtf8());
+        else if (key == QLatin1String("sql_role_name"))
+            add(char(isc_dpb_sql_role_name), value.toUtf8());
+        else if (key == QLatin1String("lc_ctype"))
+            continue; // taken into FCharset by Open
+        else
+            throw EDatabaseError(QStringLiteral("Unknown database parameter '%1' of %2").arg(key, Name()));
+    }
+    return dpb;
+}
+
+void TpFIBDatabase::Open()
+{
+    if (Connected())
+        return;
+    if (FDBName.trimmed().isEmpty())
+        throw EDatabaseError(QStringLiteral("Database name of %1 is missing").arg(Name()));
+    FCharset = TFIBCharset::FromName(FDBParams->Values(QStringLiteral("lc_ctype")));
+    const QByteArray dpb = BuildDPB();
+    const QByteArray name = ConnectString().toUtf8();
+    ISC_STATUS_ARRAY status;
+    isc_db_handle handle = 0;
+    if (isc_attach_database(status, short(name.size()), name.constData(), &handle, short(dpb.size()), dpb.constData()))
+        RaiseFIBError(status, QStringLiteral("Cannot connect %1 to %2").arg(Name(), ConnectString()));
+    FHandle = handle;
+}
+
+void TpFIBDatabase::Close()
+{
+    if (!Connected())
+        return;
+    // Data sets and queries close first, so no cursor is left to finish.
+    for (TFIBClient *c : QList<TFIBClient *>(FClients))
+        c->DatabaseClosing();
+    for (TpFIBTransaction *t : QList<TpFIBTransaction *>(FTransactions))
+        if (t->Active())
+            t->Rollback();
+    ISC_STATUS_ARRAY status;
+    if (isc_detach_database(status, &FHandle)) {
+        ReleaseAttachment();
+        RaiseFIBError(status, QStringLiteral("Cannot disconnect %1").arg(Name()));
+    }
+    FHandle = 0;
+}
+
+// Forgets a dead attachment and everything on it; the server has rolled back its work.
+void TpFIBDatabase::ReleaseAttachment()
+{
+    for (TFIBClient *c : QList<TFIBClient *>(FClients))
+        c->DatabaseClosing();
+    for (TpFIBTransaction *t : QList<TpFIBTransaction *>(FTransactions))
+        t->DatabaseLost();
+    if (FHandle) {
+        ISC_STATUS_ARRAY status;
+        isc_detach_database(status, &FHandle); // frees the client's side of the handle
+    }
+    FHandle = 0;
+}
+
+void TpFIBDatabase::CheckConnected() const
+{
+    if (!Connected())
+        throw EDatabaseError(QStringLiteral("Database %1 is not connected").arg(Name()));
+}
+
+void TpFIBDatabase::Check(const ISC_STATUS *status, const QString &what)
+{
+    if (!StatusFailed(status))
+        return;
+    if (IsConnectionLostCode(status[1])) {
+        ISC_STATUS_ARRAY saved;
+        std::copy(status, status + ISC_STATUS_LENGTH, saved);
+        ReleaseAttachment();
+        RaiseFIBError(saved, what);
+    }
+    RaiseFIBError(status, what);
+}
+
+void TpFIBDatabase::AddClient(TFIBClient *Client)
+{
+    if (!FClients.contains(Client))
+        FClients.append(Client);
+}
+
+void TpFIBDatabase::RemoveClient(TFIBClient *Client) { FClients.removeAll(Client); }
+
+void TpFIBDatabase::AddTransaction(TpFIBTransaction *Transaction)
+{
+    if (!FTransactions.contains(Transaction))
+        FTransactions.append(Transaction);
+}
+
+void TpFIBDatabase::RemoveTransaction(TpFIBTransaction *Transaction) { FTransactions.removeAll(Transaction); }
+
+} // namespace vel

@@ -1,0 +1,98 @@
+#pragma once
+// TpFIBDatabase: one attachment to a Firebird database.
+//
+// DBName is what Firebird takes: a plain file path opens the embedded engine in this
+// process (no server, no password check); "host:path" or "host/port:path" reaches a server.
+// When the setting VELMORA_DB_SERVER (environment; "host" or "host/port") is not empty, a
+// plain path goes to that server instead, so one application runs embedded or against a
+// server without a change. DBParams hold "user_name=", "password=", "sql_role_name=" and
+// "lc_ctype=" lines (the connection character set, UTF8 when none is given).
+#include "platform/db/FIBCharset.h"
+#include "platform/db/FIBError.h"
+#include "platform/rtl/StringList.h"
+#include "platform/vcl/Component.h"
+#include <ibase.h>
+
+namespace vel {
+
+class TpFIBTransaction;
+
+// What lives on an attachment or a transaction and must let go of it first.
+class TFIBClient {
+public:
+    virtual ~TFIBClient() = default;
+    // The attachment closes (or is lost): free every handle on it.
+    virtual void DatabaseClosing() = 0;
+    // The transaction ends (commit or rollback, not retaining): finish open cursors on it.
+    virtual void TransactionEnding(TpFIBTransaction *Transaction) {}
+};
+
+class TpFIBDatabase : public TComponent {
+    VEL_CLASS(TpFIBDatabase, TComponent)
+
+public:
+    explicit TpFIBDatabase(TComponent *AOwner);
+    ~TpFIBDatabase() override;
+
+    QString DBName() const { return FDBName; }
+    void SetDBName(const QString &Value);
+    TStrings *DBParams() const { return FDBParams; }
+    void SetDBParams(TStrings *Value) { FDBParams->Assign(Value); }
+    qint32 SQLDialect() const { return FSQLDialect; }
+    void SetSQLDialect(qint32 Value);
+    // Kept for forms made elsewhere ("fbclient.dll"): the system's client library is used.
+    QString LibraryName() const { return FLibraryName; }
+    void SetLibraryName(const QString &Value) { FLibraryName = Value; }
+    TpFIBTransaction *DefaultTransaction() const { return FDefaultTransaction; }
+    void SetDefaultTransaction(TpFIBTransaction *Value);
+    TpFIBTransaction *DefaultUpdateTransaction() const { return FDefaultUpdateTransaction; }
+    void SetDefaultUpdateTransaction(TpFIBTransaction *Value);
+
+    bool Connected() const { return FHandle != 0; }
+    void SetConnected(bool Value);
+    void Open();
+    // Rolls back what is still open, closes the data sets and queries on it, detaches.
+    void Close();
+    // The name Firebird is given: DBName, sent to the configured server when that is set.
+    QString ConnectString() const;
+
+    // For the layer itself.
+    isc_db_handle *Handle() { return &FHandle; }
+    const TFIBCharset &Charset() const { return FCharset; }
+    void CheckConnected() const;
+    // Raises EFIBError for a failed status vector; a lost attachment is closed first (its
+    // transactions are gone with it).
+    void Check(const ISC_STATUS *status, const QString &what);
+    void AddClient(TFIBClient *Client);
+    void RemoveClient(TFIBClient *Client);
+    void AddTransaction(TpFIBTransaction *Transaction);
+    void RemoveTransaction(TpFIBTransaction *Transaction);
+
+    void Loaded() override;
+
+protected:
+    void Notification(TComponent *AComponent, TOperation Operation) override;
+
+private:
+    QByteArray BuildDPB() const;
+    void ReleaseAttachment();
+
+    QString FDBName;
+    TStringList *FDBParams;
+    qint32 FSQLDialect = 3;
+    QString FLibraryName;
+    TpFIBTransaction *FDefaultTransaction = nullptr;
+    TpFIBTransaction *FDefaultUpdateTransaction = nullptr;
+    bool FStreamedConnected = false;
+    isc_db_handle FHandle = 0;
+    TFIBCharset FCharset;
+    QList<TFIBClient *> FClients;
+    QList<TpFIBTransaction *> FTransactions;
+};
+
+// The server from the setting VELMORA_DB_SERVER, or empty for the embedded engine.
+QString DatabaseServerSetting();
+// True for a name Firebird reads as a local file ("/data/a.fdb", "a.fdb"), not a server's.
+bool IsLocalDatabaseName(const QString &name);
+
+} // namespace vel
