@@ -97,6 +97,7 @@ class TTestRoot : public TTestComponent {
 public:
     explicit TTestRoot(TComponent *AOwner) : TTestComponent(AOwner) {}
     void GetChildren(const TGetChildProc &Proc, TComponent *Root) override;
+    void SetChildOrder(TComponent *Child, int Order) override { Child->SetComponentIndex(Order); }
     void RootHandler(TObject *Sender) {}
 };
 

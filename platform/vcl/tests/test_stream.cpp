@@ -656,3 +656,22 @@ TEST(ComponentStream, ReaderHooksAnswerForClassesNamesReferencesAndMethods)
         EXPECT_EQ(e.Message(), QStringLiteral("Error reading F.OnClick: Invalid property value"));
     }
 }
+
+TEST(ComponentStream, ChildrenMovedAgainstTheAncestorKeepTheirPlace)
+{
+    Owned ancestor = MakeGoldenTree();
+    Owned descendant = MakeGoldenTree();
+    descendant->FindComponent(QStringLiteral("Beta"))->SetComponentIndex(0);
+    const QByteArray bytes = ComponentToBytes(descendant.get(), ancestor.get());
+    EXPECT_EQ(ObjectBinaryToText(bytes).toStdString(), std::string("inherited Root: TTestRoot\r\n"
+                                                                   "  inherited Beta: TTestComponent [0]\r\n"
+                                                                   "  end\r\n"
+                                                                   "  inherited Alpha: TTestComponent [1]\r\n"
+                                                                   "  end\r\n"
+                                                                   "end\r\n"));
+    Owned target = MakeGoldenTree();
+    BytesToComponent(bytes, target.get());
+    EXPECT_EQ(target->Components(0)->Name(), QStringLiteral("Beta"));
+    EXPECT_EQ(target->Components(1)->Name(), QStringLiteral("Alpha"));
+    EXPECT_EQ(ObjectTextToBinary(ObjectBinaryToText(bytes)), bytes);
+}
