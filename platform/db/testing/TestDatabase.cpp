@@ -36,6 +36,7 @@ void CreateDatabase(const QString &name, const TLogin &login)
     };
     add(char(isc_dpb_utf8_filename), {});
     add(char(isc_dpb_set_db_charset), "UTF8");
+    add(char(isc_dpb_sql_dialect), QByteArray(1, char(3)));
     if (!login.User.isEmpty()) {
         add(char(isc_dpb_user_name), login.User.toUtf8());
         add(char(isc_dpb_password), login.Password.toUtf8());
