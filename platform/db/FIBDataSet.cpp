@@ -442,6 +442,12 @@ void TpFIBDataSet::Refresh()
         ReplaceCurrentValues(row);
 }
 
+void TpFIBDataSet::FullRefresh()
+{
+    CheckBrowseMode();
+    Reopen();
+}
+
 void TpFIBDataSet::InitNewRecord()
 {
     if (!FGeneratorName.trimmed().isEmpty() && !FKeyFields.trimmed().isEmpty()) {

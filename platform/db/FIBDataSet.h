@@ -67,7 +67,10 @@ public:
     // conditions the application adds to the SQL.
     QString SQLFieldName(const QString &FieldName) const;
     bool CanModify() const override;
+    // The current row read again through RefreshSQL (the whole data set without it).
     void Refresh() override;
+    // Every row read again, keeping the position.
+    void FullRefresh();
 
     void DatabaseClosing() override;
     void TransactionEnding(TpFIBTransaction *Transaction) override;
@@ -92,6 +95,7 @@ private:
     protected:
         void ActiveChanged() override { FOwner->MasterChanged(); }
         void DataSetChanged() override { FOwner->MasterChanged(); }
+        void RecordChanged(TField *) override { FOwner->MasterChanged(); }
 
     private:
         TpFIBDataSet *FOwner;
