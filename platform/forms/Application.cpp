@@ -2,6 +2,7 @@
 #include "platform/forms/Forms.h"
 #include "platform/forms/Screen.h"
 #include "platform/forms/DataModule.h"
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -37,6 +38,10 @@ TApplication::TApplication(TComponent *AOwner) : TComponent(AOwner), FIcon(new T
 {
     (void)ExceptionClassKnown;
     SetExceptionHook([this](QObject *sender, std::exception_ptr error) { HandleException(sender, error); });
+    // The loop is idle when it is about to wait: actions refresh then.
+    if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance())
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this,
+                         [this] { SafeDispatch(this, [this] { Idle(); }); });
 }
 
 TApplication::~TApplication()
@@ -111,10 +116,8 @@ void TApplication::Run()
         FMainForm->Show();
     QEventLoop loop;
     FMainLoop = &loop;
-    while (!FTerminated) {
+    while (!FTerminated)
         loop.exec();
-        Idle();
-    }
     FMainLoop = nullptr;
     FRunning = false;
 }
@@ -128,7 +131,6 @@ void TApplication::ProcessMessages()
 void TApplication::HandleMessage()
 {
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    Idle();
 }
 
 void TApplication::Terminate()
@@ -142,6 +144,14 @@ void TApplication::Terminate()
 
 void TApplication::Idle()
 {
+    // Handlers may pump messages themselves; one idle pass at a time.
+    if (FInIdle)
+        return;
+    FInIdle = true;
+    struct Reset {
+        bool &Flag;
+        ~Reset() { Flag = false; }
+    } reset{FInIdle};
     bool done = true;
     TIdleEvent::Call(OnIdle, this, done);
     if (!TScreenRef::Exists())

@@ -56,7 +56,7 @@ public:
     void HandleMessage();
     // Ends Run and every modal loop.
     void Terminate();
-    // Runs OnIdle and the actions' updates.
+    // Runs OnIdle and the actions' updates; the loop calls it whenever it is about to wait.
     void Idle();
 
     // Passes the current exception to OnException, else shows it.
@@ -85,6 +85,7 @@ private:
     HWND FHandle = 0;
     bool FTerminated = false;
     bool FRunning = false;
+    bool FInIdle = false;
     QEventLoop *FMainLoop = nullptr;
     QList<QEventLoop *> FModalLoops;
 };

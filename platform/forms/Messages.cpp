@@ -165,10 +165,18 @@ void SafeDispatch(QObject *sender, const std::function<void()> &call)
     try {
         call();
     } catch (...) {
-        if (ExceptionHook())
+        if (ExceptionHook()) {
             ExceptionHook()(sender, std::current_exception());
-        else
+            return;
+        }
+        // No application object to tell: the log is all that is left.
+        try {
+            throw;
+        } catch (const std::exception &e) {
+            qWarning("Unhandled exception in a message handler: %s", e.what());
+        } catch (...) {
             qWarning("Unhandled exception in a message handler");
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 #include "platform/forms/Forms.h"
 #include "platform/forms/Screen.h"
 #include "platform/forms/StdCtrls.h"
+#include "platform/forms/ActnList.h"
 #include "platform/forms/Timer.h"
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -378,4 +379,27 @@ TEST_F(FormsTest, TimerTicksThroughTheLoopOnlyWhileEnabledWithAHandler)
     EXPECT_FALSE(timer->Running());
     timer->Timer();
     EXPECT_EQ(ticks, 3) << "Timer() is one tick";
+}
+
+TEST_F(FormsTest, ActionsRefreshWhenTheLoopIsIdle)
+{
+    auto *form = new TForm(Application);
+    auto *list = new TActionList(form);
+    auto *action = new TAction(form);
+    action->SetActionList(list);
+    int updates = 0;
+    action->OnUpdate = TNotifyEvent::FromFunction([&](TObject *) {
+        ++updates;
+        action->SetEnabled(false);
+    });
+    auto *button = new TButton(form);
+    button->SetParent(form);
+    button->SetAction(action);
+    form->Show();
+    // Let the loop wait once: it is idle then.
+    QEventLoop loop;
+    QTimer::singleShot(5, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_GT(updates, 0);
+    EXPECT_FALSE(button->Enabled()) << "the action's new state reached its button";
 }
