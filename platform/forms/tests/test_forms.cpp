@@ -6,8 +6,12 @@
 #include "platform/forms/Screen.h"
 #include "platform/forms/StdCtrls.h"
 #include "platform/forms/ActnList.h"
+#include "platform/forms/ComCtrls.h"
 #include "platform/forms/Timer.h"
 #include <QCheckBox>
+#include <QComboBox>
+#include <QListWidget>
+#include <QPlainTextEdit>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QPointer>
@@ -402,4 +406,51 @@ TEST_F(FormsTest, ActionsRefreshWhenTheLoopIsIdle)
     loop.exec();
     EXPECT_GT(updates, 0);
     EXPECT_FALSE(button->Enabled()) << "the action's new state reached its button";
+}
+
+TEST_F(FormsTest, ListAndMemoPeersReportSelectionAndTextAndWindowResizes)
+{
+    auto *form = new TForm(Application);
+    form->SetClientWidth(300);
+    form->SetClientHeight(200);
+    auto *memo = new TMemo(form);
+    memo->SetParent(form);
+    memo->Lines()->Add(QStringLiteral("первая"));
+    auto *combo = new TComboBox(form);
+    combo->SetParent(form);
+    combo->Items()->SetCommaText(QStringLiteral("a,b,c"));
+    auto *list = new TListBox(form);
+    list->SetParent(form);
+    list->Items()->SetCommaText(QStringLiteral("x,y"));
+    auto *status = new TStatusBar(form);
+    status->SetParent(form);
+    int selects = 0, resizes = 0;
+    combo->OnSelect = TNotifyEvent::FromFunction([&](TObject *) { ++selects; });
+    form->OnResize = TNotifyEvent::FromFunction([&](TObject *) { ++resizes; });
+    form->Show();
+
+    auto *text = static_cast<QPlainTextEdit *>(memo->Peer());
+    EXPECT_EQ(text->toPlainText(), QStringLiteral("первая"));
+    text->setPlainText(QStringLiteral("раз\nдва"));
+    EXPECT_EQ(memo->Lines()->Count(), 2);
+    EXPECT_EQ(memo->Lines()->Strings(1), QStringLiteral("два"));
+
+    auto *box = static_cast<QComboBox *>(combo->Peer());
+    ASSERT_EQ(box->count(), 3);
+    emit box->activated(2);
+    EXPECT_EQ(combo->ItemIndex(), 2);
+    EXPECT_EQ(combo->Text(), QStringLiteral("c"));
+    EXPECT_EQ(selects, 1);
+
+    static_cast<QListWidget *>(list->Peer())->setCurrentRow(1);
+    EXPECT_EQ(list->ItemIndex(), 1);
+    list->Items()->Clear();
+    EXPECT_EQ(list->ItemIndex(), -1);
+
+    form->Peer()->resize(400, 260);
+    EXPECT_EQ(form->ClientWidth(), 400);
+    EXPECT_EQ(form->ClientHeight(), 260);
+    EXPECT_EQ(status->BoundsRect(), QRect(0, 241, 400, 19)) << "aligned controls follow the window";
+    EXPECT_EQ(status->Peer()->geometry(), QRect(0, 241, 400, 19));
+    EXPECT_GE(resizes, 1);
 }
