@@ -2,9 +2,10 @@
 JOBS    ?= $(shell nproc)
 BUILD   ?= build
 SANBUILD ?= build-san
+TSANBUILD ?= build-tsan
 CMAKE_FLAGS ?=
 
-.PHONY: all setup configure build run test test-main test-san bench clean
+.PHONY: all setup configure build run test test-main test-san test-tsan bench clean
 
 all: build
 
@@ -21,7 +22,7 @@ run: build
 	bash scripts/run-main.sh $(BUILD)
 
 test: build
-	$(MAKE) --no-print-directory test-main test-san
+	$(MAKE) --no-print-directory test-main test-san test-tsan
 
 test-main:
 	bash scripts/run-tests.sh $(BUILD)
@@ -31,8 +32,16 @@ test-san:
 	cmake --build $(SANBUILD) --parallel $(JOBS)
 	bash scripts/run-tests.sh $(SANBUILD)
 
+# The ThreadSanitizer tree builds only the test programs it defines (the
+# TSAN-flagged ones: each has a test discovery file) and what they link.
+test-tsan:
+	CC=clang CXX=clang++ cmake -S . -B $(TSANBUILD) -G Ninja -DVELMORA_TSAN=ON -DVELMORA_BENCH=OFF
+	targets=$$(ninja -C $(TSANBUILD) -t targets all | sed -n 's/^[^ ]*\/\([A-Za-z0-9_]*\)\[1\]_tests\.cmake: .*/\1/p' | sort -u); \
+	  if [ -n "$$targets" ]; then cmake --build $(TSANBUILD) --parallel $(JOBS) --target $$targets; fi
+	bash scripts/run-tests.sh $(TSANBUILD) tsan
+
 bench: build
 	bash scripts/run-bench.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(SANBUILD)
+	rm -rf $(BUILD) $(SANBUILD) $(TSANBUILD)
