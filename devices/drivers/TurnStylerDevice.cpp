@@ -1,0 +1,511 @@
+#include "devices/drivers/TurnStylerDevice.h"
+#include "devices/drivers/DeviceLine.h"
+#include "platform/rtl/SysUtils.h"
+#include "turnstile/ControllerLine.h"
+
+namespace vel::devices {
+
+namespace {
+const QString PortNotReady = QStringLiteral("Порт не открыт или не назначен");
+const QString SentPrefix = QStringLiteral("%Отправлено на порт% ");
+const QString ReadPrefix = QStringLiteral("%Считано с порта% ");
+
+// The packet as a log line may show it: the card number of a read ("R") is masked.
+QString LoggedPacket(const QString &S)
+{
+    if (S.size() > 5 && S.startsWith(u'$') && S.at(4) == u'R')
+        return S.left(5) + MaskCard(S.mid(5));
+    return S;
+}
+} // namespace
+
+TTurnStylerDevice::TTurnStylerDevice(QObject *owner, Clock *clock, bool designing)
+    : QObject(owner), FClock(clock ? *clock : Clock::System()), FDesigning(designing),
+      FMonitor(std::make_unique<TDeviceMonitor>())
+{
+    if (!FDesigning) {
+        FPacketDollar = std::make_unique<TComDataPacket>(QByteArray("$"), QByteArray("\r"));
+        FPacketHash = std::make_unique<TComDataPacket>(QByteArray("#"), QByteArray("\r"));
+        FPacketDollar->OnPacket = [this](const QByteArray &p) { Guarded([&] { p_hw_ProtocolIn(u'$' + FromWire(p)); }); };
+        FPacketHash->OnPacket = [this](const QByteArray &p) { Guarded([&] { p_hw_ProtocolIn(u'#' + FromWire(p)); }); };
+        StackTime = FClock.NewTimer(StackInterval);
+        StackTime->OnTimer = [this] { Guarded([this] { p_hw_CallStackArray(); }); };
+    }
+    FMonitor->OnServerRead = [this](const QString &packet) { Guarded([&] { p_hw_ProtocolIn(packet); }); };
+    FMonitor->OnLog = [this](const QString &t) { Log(t); };
+    FMonitor->OnError = [this](const QString &t) { Error(t); };
+    FMonitor->OnStatus = [this](const std::array<QString, 7> &f) { ClientStatus(f); };
+    FMonitor->OnSocketError = [this](int number) {
+        if (!OnError)
+            return false;
+        Error(QStringLiteral("[12] Client Error Code ") + QString::number(number));
+        return true;
+    };
+}
+
+TTurnStylerDevice::~TTurnStylerDevice()
+{
+    if (StackTime)
+        StackTime->SetEnabled(false);
+    FMonitor.reset();
+}
+
+void TTurnStylerDevice::SetComPort(TComPort *port)
+{
+    if (FDesigning || port == FComPort)
+        return;
+    FComPort = port;
+    FPacketDollar->SetComPort(port);
+    FPacketHash->SetComPort(port);
+}
+
+QString TTurnStylerDevice::Server() const { return FMonitor->Server(); }
+void TTurnStylerDevice::SetServer(const QString &address) { FMonitor->SetServer(address); }
+int TTurnStylerDevice::Port() const { return FMonitor->Port(); }
+void TTurnStylerDevice::SetPort(int port) { FMonitor->SetPort(port); }
+TConState TTurnStylerDevice::RemoutDevice() const { return FMonitor->Role(); }
+void TTurnStylerDevice::SetRemoutDevice(TConState role) { FMonitor->SetRole(role); }
+
+TRFidInfo &TTurnStylerDevice::Request(int i)
+{
+    if (i < 0 || i >= RequestCount())
+        throw EListError(QStringLiteral("Request index out of bounds (%1)").arg(i));
+    return *StackArray[size_t(i)];
+}
+
+// ---- texts and reports ----
+
+void TTurnStylerDevice::Log(const QString &text)
+{
+    if (!OnLog)
+        return;
+    try {
+        OnLog(this, text);
+    } catch (const std::exception &e) {
+        Error(QStringLiteral("[07] ") + QString::fromUtf8(e.what()));
+    }
+}
+
+void TTurnStylerDevice::Error(const QString &text)
+{
+    if (!OnError)
+        return;
+    try {
+        OnError(this, text);
+    } catch (const std::exception &) {
+        // The error handler is the last place a report can go.
+    }
+}
+
+void TTurnStylerDevice::Guarded(const std::function<void()> &work)
+{
+    try {
+        work();
+    } catch (const Exception &e) {
+        Error(e.Message());
+    } catch (const std::exception &e) {
+        Error(QString::fromUtf8(e.what()));
+    }
+}
+
+void TTurnStylerDevice::ServerEcho(const QString &text)
+{
+    if (FMonitor->Role() != TConState::velServer || !Connected())
+        return;
+    FMonitor->Echo(text, true, [this](const QString &m) { Error(QStringLiteral("[07] ") + m); });
+}
+
+void TTurnStylerDevice::ShowinternalStatus(const QString &N, const QString &Device, const QString &Cardnumber,
+                                           const QString &Status1, const QString &Status2)
+{
+    if (OnCheckStatus) {
+        try {
+            OnCheckStatus(this, N, Device, Cardnumber, Status1, Status2);
+        } catch (const Exception &e) {
+            Error(QStringLiteral("[07] ") + e.Message());
+        } catch (const std::exception &e) {
+            Error(QStringLiteral("[07] ") + QString::fromUtf8(e.what()));
+        }
+    }
+    ServerEcho(DeviceStatusMessage(N, Device, Cardnumber, Status1, Status2));
+}
+
+void TTurnStylerDevice::Report(const QString &N, const TRFidInfo &r)
+{
+    // Copies: a handler may change the request.
+    const QString device = r.Device, card = r.Cardnumber, status = r.Status;
+    ShowinternalStatus(N, device, card, status, status);
+}
+
+// ---- frames ----
+
+bool TTurnStylerDevice::PortReady() const
+{
+    return FComPort && FComPort->Connected();
+}
+
+void TTurnStylerDevice::WriteFrame(const QString &frame, const QString &code)
+{
+    if (!PortReady()) {
+        Error(QStringLiteral("[04] ") + PortNotReady);
+        ServerEcho(MonitorErrorMessage(QStringLiteral("[04] ") + PortNotReady));
+        return;
+    }
+    QString closed;
+    try {
+        closed = CloseFrame(frame);
+        FComPort->WriteStr(ToWire(closed));
+    } catch (const Exception &e) {
+        Error(code + e.Message());
+        ServerEcho(MonitorErrorMessage(code + e.Message()));
+        if (closed.isEmpty())
+            return; // no frame could be made: nothing to log as sent
+    }
+    Log(SentPrefix + closed);
+    ServerEcho(MonitorLogMessage(SentPrefix + closed));
+}
+
+bool TTurnStylerDevice::p_hw_SendComCommand(int i, int kind)
+{
+    const TRFidInfo &r = Request(i);
+    const QString head = u'$' + r.Device;
+    if (kind == 0)
+        WriteFrame(head + QString::number(RelayClose) + u'0' + u'0', QStringLiteral("[04] "));
+    else if (kind == 1 && IsTurnstile(r.Device))
+        WriteFrame(head + QString::number(RelayOpen) + u'0' + QString::number(TimeDelayOpen + 1), QStringLiteral("[04] "));
+    else if (kind == 1)
+        WriteFrame(head + QString::number(RelayOpenDoor) + u'2' + QString::number(TimeDelayOpen + 1), QStringLiteral("[04] "));
+    return true;
+}
+
+bool TTurnStylerDevice::p_hw_relay(const QString &Device, const QString &Relay, int Mode)
+{
+    const QString head = u'$' + Device + Relay;
+    if (Mode == 0 || (Mode == 1 && IsTurnstile(Device)))
+        WriteFrame(head + QStringLiteral("00"), QStringLiteral("[04] "));
+    else if (Mode == 1)
+        WriteFrame(head + QStringLiteral("20"), QStringLiteral("[04] "));
+    return true;
+}
+
+bool TTurnStylerDevice::p_hw_CheckStatusAll()
+{
+    WriteFrame(QStringLiteral("$000900"), QStringLiteral("[03] "));
+    return true;
+}
+
+// ---- requests ----
+
+bool TTurnStylerDevice::IsTurnstile(const QString &Device)
+{
+    return Device.size() >= 3 && Device.at(2) == u'A';
+}
+
+bool TTurnStylerDevice::IsDoor(const QString &Device) const
+{
+    return Device.size() >= 3 && !DoorIndex.isEmpty() && Device.at(2) == DoorIndex.at(0);
+}
+
+bool TTurnStylerDevice::p_hw_checktimeout(const QTime &T1, const QTime &T2, int N)
+{
+    return SecondsBetweenTimes(T1, T2) > N;
+}
+
+bool TTurnStylerDevice::Older(const TRFidInfo &r, int seconds) const
+{
+    return p_hw_checktimeout(r.Starttime, FClock.TimeOfDay(), seconds);
+}
+
+int TTurnStylerDevice::p_hw_FindDevice(const QString &Device) const
+{
+    for (size_t i = 0; i < StackArray.size(); ++i)
+        if (StackArray[i]->Device == Device)
+            return int(i);
+    return -1;
+}
+
+TRFidInfo &TTurnStylerDevice::AppendRequest(const QString &Device, const QString &Cardnumber)
+{
+    auto r = std::make_unique<TRFidInfo>();
+    r->Cardnumber = Cardnumber;
+    r->Device = Device;
+    r->Status = QStringLiteral("NEW");
+    r->Starttime = FClock.TimeOfDay();
+    r->Img = std::make_unique<TPicture>();
+    StackArray.push_back(std::move(r));
+    return *StackArray.back();
+}
+
+int TTurnStylerDevice::p_hw_FindDeviceByRelay(const QString &Device, const QString &Cardnumber)
+{
+    for (size_t i = 0; i < StackArray.size(); ++i)
+        if (StackArray[i]->Device == Device && StackArray[i]->Cardnumber == Cardnumber)
+            return int(i);
+    AppendRequest(Device, Cardnumber);
+    return RequestCount() - 1;
+}
+
+QString TTurnStylerDevice::p_hw_CheckStatus(const QString &Device, const QString &Cardnumber, const QString &Kind)
+{
+    QString status;
+    const int i = p_hw_FindDevice(Device);
+    if (i >= 0) {
+        status = StackArray[size_t(i)]->Status;
+    } else {
+        TRFidInfo &r = AppendRequest(Device, Cardnumber);
+        status = r.Status;
+        if (OnGetImg) {
+            try {
+                OnGetImg(this, Device, r.Img.get());
+            } catch (const Exception &e) {
+                Error(QStringLiteral("[05] ") + e.Message());
+            }
+        }
+    }
+    ShowinternalStatus(QStringLiteral("CHECK"), Device, Cardnumber, Kind, status);
+    return status;
+}
+
+int TTurnStylerDevice::p_hw_SQLCheck(int i, int AIndex)
+{
+    if (AIndex < 0 || AIndex > 3)
+        return -1;
+    int result = AIndex == 0 ? -1 : 1;
+    TRFidInfo &r = Request(i);
+    if (OnCheckSQL) {
+        QVariant AResult = -1;
+        try {
+            OnCheckSQL(this, r.Device, r.Cardnumber, r.Status, r.Img.get(), AIndex, AResult);
+            bool ok = false;
+            const int v = AResult.toInt(&ok);
+            result = ok ? v : -1;
+        } catch (const Exception &e) {
+            Error(QStringLiteral("[05] ") + e.Message());
+        } catch (const std::exception &e) {
+            Error(QStringLiteral("[05] ") + QString::fromUtf8(e.what()));
+        }
+    }
+    if (AIndex == 0 && IsPlaceholderCard(r.Cardnumber))
+        r.Status = QStringLiteral("OPEN");
+    return result;
+}
+
+void TTurnStylerDevice::FreeRequest(int i)
+{
+    StackArray.erase(StackArray.begin() + i);
+}
+
+// ---- packets ----
+
+void TTurnStylerDevice::p_hw_ProtocolIn(const QString &packet)
+{
+    const std::optional<QString> body = StripReceivedCheck(packet);
+    if (!body) {
+        Error(QStringLiteral("[33] Bad CRC ") + LoggedPacket(packet));
+        return;
+    }
+    const QString &S = *body;
+    Log(ReadPrefix + LoggedPacket(S));
+    ServerEcho(MonitorLogMessage(ReadPrefix + LoggedPacket(S)));
+    if (FMonitor->Role() == TConState::VelClient && Connected()) {
+        try {
+            FMonitor->Forward(packet);
+        } catch (const Exception &e) {
+            Error(QStringLiteral("[01] ") + e.Message());
+        }
+        return;
+    }
+    if (S == QLatin1String("$000900")) {
+        p_hw_CheckStatusAll();
+        return;
+    }
+    if (S.startsWith(u'$'))
+        ProtocolInDollar(S);
+    else if (S.startsWith(u'#'))
+        ProtocolInHash(S);
+    if (StackTime && !StackTime->Enabled()) {
+        StackTime->SetEnabled(true);
+        p_hw_CallStackArray();
+    }
+}
+
+void TTurnStylerDevice::ProtocolInDollar(const QString &S)
+{
+    const QString Device = S.mid(1, 3);
+    const QString Kind = S.mid(4, 1);
+    const QString Data = S.mid(5);
+    if (!DeviceList.contains(Device))
+        Error(QStringLiteral("[02] Device not found ") + Device);
+    if (Kind == u"R") {
+        const QString St = p_hw_CheckStatus(Device, Data, QStringLiteral("R"));
+        ShowinternalStatus(QStringLiteral("COME"), Device, Data, St, St);
+        return;
+    }
+    const int i = p_hw_FindDevice(Device);
+    if (i < 0)
+        return;
+    TRFidInfo &r = *StackArray[size_t(i)];
+    if (Kind == u"P") {
+        if (IsDoor(Device))
+            r.Status = QStringLiteral("FINISH");
+        else if (IsTurnstile(Device))
+            r.Status = QStringLiteral("PROGRESS");
+    } else if (Kind == u"G") {
+        r.Status = QStringLiteral("FINISH");
+    } else if (Kind == u"F") {
+        r.Status = QStringLiteral("TIMEOUT");
+    } else {
+        return;
+    }
+    Report(QStringLiteral("COME"), r);
+}
+
+void TTurnStylerDevice::ButtonPressed(const QString &Device)
+{
+    const int i = p_hw_FindDevice(Device);
+    if (i < 0) {
+        p_hw_CheckStatus(Device, ButtonCard, QStringLiteral("R"));
+    } else if (StackArray[size_t(i)]->Status == u"NEW") {
+        p_hw_SendComCommand(i, 1);
+        StackArray[size_t(i)]->Status = QStringLiteral("OPEN");
+    }
+}
+
+void TTurnStylerDevice::ProtocolInHash(const QString &S)
+{
+    const QString Device = S.mid(1, 3);
+    const QString Text = S.mid(4);
+    const auto is = [&Text](const char *word) { return Text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0; };
+    const auto request = [this, &Device]() -> TRFidInfo * {
+        const int i = p_hw_FindDevice(Device);
+        return i < 0 ? nullptr : StackArray[size_t(i)].get();
+    };
+    const auto announce = [this, &Device] {
+        if (!DeviceList.contains(Device))
+            DeviceList.append(Device);
+    };
+    if (is("HardReset") || is("Wait-Card")) {
+        announce();
+    } else if (Text.left(5).compare(QLatin1String("Relay"), Qt::CaseInsensitive) == 0) {
+        announce();
+        if (TRFidInfo *r = request())
+            r->StatusHard = QStringLiteral("RELAY");
+    } else if (is("CRC-ERROR")) {
+        if (TRFidInfo *r = request())
+            r->StatusHard = QStringLiteral("CRC-ERROR");
+    } else if (is("Gate-Open")) {
+        if (TRFidInfo *r = request()) {
+            r->StatusHard = QStringLiteral("GATEOPEN");
+            if (IsDoor(Device))
+                r->Status = QStringLiteral("FINISH");
+        }
+    } else if ((is("Btn-Activ") && IsDoor(Device)) || is("InG-Activ")) {
+        ButtonPressed(Device);
+    }
+    ShowinternalStatus(QStringLiteral("COME"), Device, QStringLiteral("NOCARDNUMBER"), Text, Text);
+}
+
+// ---- state machine ----
+
+bool TTurnStylerDevice::StepRequest(int i)
+{
+    TRFidInfo &r = *StackArray[size_t(i)];
+    if (r.Status == u"NEW") {
+        Report(QStringLiteral("STACK"), r);
+        const int v = p_hw_SQLCheck(i, 0);
+        if (v == 0) {
+            p_hw_SendComCommand(i, 0);
+            r.Status = QStringLiteral("CLOSE");
+        } else if (v == 1) {
+            p_hw_SendComCommand(i, 1);
+            if (!IsPlaceholderCard(r.Cardnumber))
+                r.Status = QStringLiteral("OPEN");
+        }
+    }
+    if (r.Status == u"OPEN") {
+        Report(QStringLiteral("STACK"), r);
+        if (IsTurnstile(r.Device) && Older(r, TimeOut + 2))
+            r.Status = QStringLiteral("TIMEOUT");
+        if (IsDoor(r.Device) && Older(r, 3))
+            r.Status = QStringLiteral("TIMEOUT");
+    }
+    if (r.StatusHard.isEmpty() && r.Status == u"OPEN" && Older(r, 1))
+        r.Status = QStringLiteral("NOANSWER");
+    if (r.Status == u"NOANSWER") {
+        Report(QStringLiteral("STACK"), r);
+        if (p_hw_SQLCheck(i, 3) == 1)
+            return true;
+    }
+    if (r.Status == u"TIMEOUT") {
+        Report(QStringLiteral("STACK"), r);
+        if (p_hw_SQLCheck(i, 1) == 1)
+            return true;
+    }
+    if (r.Status == u"CLOSE") {
+        Report(QStringLiteral("STACK"), r);
+        return true;
+    }
+    if (r.Status == u"PROGRESS") {
+        Report(QStringLiteral("STACK"), r);
+        if (IsTurnstile(r.Device) && Older(r, TimeOut + 10))
+            r.Status = QStringLiteral("TIMEOUT");
+    }
+    if (r.Status == u"FINISH") {
+        Report(QStringLiteral("STACK"), r);
+        if (p_hw_SQLCheck(i, 2) == 1)
+            return true;
+    }
+    return false;
+}
+
+void TTurnStylerDevice::p_hw_CallStackArray()
+{
+    if (!IDBusy) {
+        const int count = RequestCount();
+        for (int i = 0; i < count && i < RequestCount(); ++i) {
+            IDBusy = true;
+            bool free = false;
+            try {
+                free = StepRequest(i);
+            } catch (...) {
+                IDBusy = false;
+                throw;
+            }
+            if (free) {
+                FreeRequest(i);
+                IDBusy = false;
+                return;
+            }
+        }
+        IDBusy = false;
+    }
+    if (StackArray.empty() && StackTime)
+        StackTime->SetEnabled(false);
+}
+
+void TTurnStylerDevice::SetTimerInterval(int AValue)
+{
+    if (StackTime)
+        StackTime->SetInterval(AValue);
+}
+
+// ---- monitor link ----
+
+bool TTurnStylerDevice::Connected()
+{
+    const QString code = FMonitor->Role() == TConState::velServer ? QStringLiteral("[06] ") : QStringLiteral("[01] ");
+    return FMonitor->Connected(PortReady(), [this, &code](const QString &m) { Error(code + m); });
+}
+
+void TTurnStylerDevice::ClientStatus(const std::array<QString, 7> &f)
+{
+    if (!OnCheckStatus)
+        return;
+    try {
+        OnCheckStatus(this, f[0], f[1], f[2], f[3], f[4]);
+    } catch (const Exception &e) {
+        Error(QStringLiteral("[07] ") + e.Message());
+    }
+}
+
+} // namespace vel::devices

@@ -1,0 +1,126 @@
+#pragma once
+// The turnstile and door device: controllers on one serial line of its own. One pending
+// request per device address, decisions through OnCheckSQL, open and close frames with
+// their XOR check, the request states on a 100-ms timer, status reports through
+// OnCheckStatus and the monitor link.
+#include "devices/drivers/DeviceMonitor.h"
+#include "turnstile/Clock.h"
+#include "turnstile/ComPort.h"
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QTime>
+#include <QVariant>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace vel::devices {
+
+using TPicture = QImage;
+using TLogEvent = std::function<void(QObject *Sender, const QString &Str)>;
+using TCheckStatusDevice = std::function<void(QObject *Sender, const QVariant &AName, const QVariant &Device,
+                                              const QVariant &Cardnumber, const QVariant &Status1,
+                                              const QVariant &Status2)>;
+using TCheckSQLDevice = std::function<void(QObject *Sender, const QVariant &Device, const QVariant &Cardnumber,
+                                           const QVariant &Status, TPicture *Img, const QVariant &AIndex,
+                                           QVariant &AResult)>;
+using TGetImg = std::function<void(QObject *Sender, const QString &Device, TPicture *Img)>;
+
+// One pending request.
+struct TRFidInfo {
+    QString Cardnumber;
+    QString Device;
+    QString Status;
+    QString StatusHard;
+    QTime Starttime;
+    std::unique_ptr<TPicture> Img;
+    int sys = 0;
+};
+
+class TTurnStylerDevice : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int StackInterval = 100;
+
+    explicit TTurnStylerDevice(QObject *owner = nullptr, Clock *clock = nullptr, bool designing = false);
+    ~TTurnStylerDevice() override;
+
+    // Published properties.
+    QStringList DeviceList;
+    int RelayOpen = 1;
+    int RelayClose = 0;
+    int RelayOpenDoor = 3;
+    int RelayCloseDoor = 0;
+    int TimeDelayOpen = 2;
+    int TimeOut = 5;
+    QString DoorIndex = QStringLiteral("D");
+    TLogEvent OnLog;
+    TLogEvent OnError;
+    TCheckStatusDevice OnCheckStatus;
+    TCheckSQLDevice OnCheckSQL;
+    TGetImg OnGetImg;
+
+    TComPort *ComPort() const { return FComPort; }
+    void SetComPort(TComPort *port);
+    QString Server() const;
+    void SetServer(const QString &address);
+    int Port() const;
+    void SetPort(int port);
+    TConState RemoutDevice() const;
+    void SetRemoutDevice(TConState role);
+    TDeviceMonitor *Monitor() const { return FMonitor.get(); }
+
+    int RequestCount() const { return int(StackArray.size()); }
+    TRFidInfo &Request(int i); // raises EListError for an index out of range
+    bool StackRunning() const { return StackTime && StackTime->Enabled(); }
+
+    void p_hw_ProtocolIn(const QString &S);
+    QString p_hw_CheckStatus(const QString &Device, const QString &Cardnumber, const QString &Kind);
+    int p_hw_FindDevice(const QString &Device) const;
+    int p_hw_FindDeviceByRelay(const QString &Device, const QString &Cardnumber);
+    bool p_hw_SendComCommand(int i, int kind);
+    bool p_hw_relay(const QString &Device, const QString &Relay, int Mode);
+    bool p_hw_CheckStatusAll();
+    int p_hw_SQLCheck(int i, int AIndex);
+    void p_hw_CallStackArray();
+    static bool p_hw_checktimeout(const QTime &T1, const QTime &T2, int N);
+    bool Connected();
+    void SetTimerInterval(int AValue);
+
+private:
+    void Log(const QString &text);
+    void Error(const QString &text);
+    // Any exception of a port event or a timer tick ends here, so the host keeps running.
+    void Guarded(const std::function<void()> &work);
+    void ServerEcho(const QString &text);
+    void ShowinternalStatus(const QString &N, const QString &Device, const QString &Cardnumber,
+                            const QString &Status1, const QString &Status2);
+    void Report(const QString &N, const TRFidInfo &r);
+    void WriteFrame(const QString &frame, const QString &code);
+    bool PortReady() const;
+    TRFidInfo &AppendRequest(const QString &Device, const QString &Cardnumber);
+    bool IsDoor(const QString &Device) const;
+    static bool IsTurnstile(const QString &Device);
+    bool Older(const TRFidInfo &r, int seconds) const;
+    void ProtocolInDollar(const QString &S);
+    void ProtocolInHash(const QString &S);
+    void ButtonPressed(const QString &Device);
+    // The action of one request in a pass; true when it is to be freed.
+    bool StepRequest(int i);
+    void FreeRequest(int i);
+    void ClientStatus(const std::array<QString, 7> &f);
+
+    Clock &FClock;
+    bool FDesigning;
+    QPointer<TComPort> FComPort;
+    std::unique_ptr<TComDataPacket> FPacketDollar;
+    std::unique_ptr<TComDataPacket> FPacketHash;
+    std::unique_ptr<TClockTimer> StackTime;
+    std::unique_ptr<TDeviceMonitor> FMonitor;
+    std::vector<std::unique_ptr<TRFidInfo>> StackArray;
+    bool IDBusy = false;
+};
+
+} // namespace vel::devices

@@ -1,0 +1,206 @@
+#include "DoorControllerSim.h"
+#include "devices/drivers/TurnStylerDevice.h"
+#include <gtest/gtest.h>
+
+namespace vel::test {
+namespace {
+
+using devices::TTurnStylerDevice;
+
+// A device on a pseudo-terminal line with a door controller at the far end; decisions
+// come from Answers by decision index (missing: AResult left alone).
+struct DoorRig : PtyLine {
+    DoorControllerSim controller{peer};
+    TTurnStylerDevice device{nullptr, &clock};
+    Texts texts;
+    QStringList Reports; // "NAME|Device|Card|Status1|Status2"
+    QStringList Asked;   // "index:status"
+    QHash<int, QVariant> Answers{{0, 1}, {1, 1}, {2, 1}, {3, 1}};
+
+    DoorRig()
+    {
+        port.Open();
+        device.SetComPort(&port);
+        device.OnLog = [this](QObject *, const QString &s) { texts.Log << s; };
+        device.OnError = [this](QObject *, const QString &s) { texts.Errors << s; };
+        device.OnCheckStatus = [this](QObject *, const QVariant &n, const QVariant &d, const QVariant &c,
+                                      const QVariant &s1, const QVariant &s2) {
+            Reports << QStringList{n.toString(), d.toString(), c.toString(), s1.toString(), s2.toString()}.join(u'|');
+        };
+        device.OnCheckSQL = [this](QObject *, const QVariant &, const QVariant &, const QVariant &status,
+                                   devices::TPicture *, const QVariant &index, QVariant &result) {
+            Asked << QStringLiteral("%1:%2").arg(index.toInt()).arg(status.toString());
+            if (Answers.contains(index.toInt()))
+                result = Answers.value(index.toInt());
+        };
+    }
+    // A packet from the controller, read by the device.
+    void Packet(const QString &packet)
+    {
+        const qsizetype before = texts.Log.size() + texts.Errors.size();
+        controller.Send(packet);
+        EXPECT_TRUE(WaitUntil([&] { return texts.Log.size() + texts.Errors.size() > before; })) << packet.toStdString();
+    }
+    // Frames written by the device, as the controller got them.
+    bool WaitFrames(qsizetype n)
+    {
+        return WaitUntil([&] { return controller.Frames.size() + controller.BadFrames >= n; });
+    }
+    QString Status(const QString &dev)
+    {
+        const int i = device.p_hw_FindDevice(dev);
+        return i < 0 ? QString() : device.Request(i).Status;
+    }
+};
+
+TEST(TurnStylerDevice, FramesCarryTheXorCheck)
+{
+    // Poll, door open (relay 3, mode 2, time 3), turnstile open (relay 1, mode 0), close.
+    EXPECT_EQ(devices::XorCheckHex(QStringLiteral("$000900")), QStringLiteral("1D"));
+    EXPECT_EQ(devices::XorCheckHex(QStringLiteral("$01D323")), QStringLiteral("63"));
+    EXPECT_EQ(devices::XorCheckHex(QStringLiteral("$02A103")), QStringLiteral("65"));
+    EXPECT_EQ(devices::XorCheckHex(QStringLiteral("$12A000")), QStringLiteral("69"));
+    EXPECT_THROW(devices::XorCheckHex(QStringLiteral("$0xA000")), EConvertError);
+    EXPECT_EQ(devices::StripReceivedCheck(QStringLiteral("$0009001D")), QStringLiteral("$000900"));
+    EXPECT_FALSE(devices::StripReceivedCheck(QStringLiteral("$0009001E")));
+    EXPECT_FALSE(devices::StripReceivedCheck(QStringLiteral("1D")));
+}
+
+TEST(TurnStylerDevice, PollFrameOnTheLine)
+{
+    DoorRig rig;
+    rig.device.p_hw_CheckStatusAll();
+    ASSERT_TRUE(rig.WaitFrames(1));
+    EXPECT_EQ(rig.peer.Received, QByteArray("$0009001D\r"));
+    EXPECT_TRUE(rig.texts.Log.contains(QStringLiteral("%Отправлено на порт% $0009001D\r")));
+}
+
+TEST(TurnStylerDevice, PassThroughTheDoor)
+{
+    DoorRig rig;
+    rig.Packet(QStringLiteral("#01DHardReset"));
+    EXPECT_EQ(rig.device.DeviceList, QStringList{QStringLiteral("01D")});
+
+    rig.Packet(QStringLiteral("$01DR00123456"));
+    ASSERT_TRUE(rig.WaitFrames(1));
+    EXPECT_EQ(rig.controller.Frames, QStringList{QStringLiteral("$01D32363")});
+    EXPECT_EQ(rig.controller.BadFrames, 0);
+    EXPECT_EQ(rig.Status(QStringLiteral("01D")), QStringLiteral("OPEN"));
+    EXPECT_TRUE(rig.Reports.contains(QStringLiteral("CHECK|01D|00123456|R|NEW")));
+    EXPECT_TRUE(rig.Reports.contains(QStringLiteral("COME|01D|00123456|NEW|NEW")));
+    EXPECT_EQ(rig.Asked, QStringList{QStringLiteral("0:NEW")});
+    // The card shows masked in the log.
+    EXPECT_TRUE(rig.texts.Log.contains(QStringLiteral("%Считано с порта% $01DR****3456")));
+
+    rig.Packet(QStringLiteral("#01DRelay1000"));
+    rig.clock.Advance(1500);
+    EXPECT_EQ(rig.Status(QStringLiteral("01D")), QStringLiteral("OPEN"));
+    rig.Packet(QStringLiteral("$01DP"));
+    // The door's passage finishes at once; the next pass asks with index 2 and frees it.
+    EXPECT_EQ(rig.Status(QStringLiteral("01D")), QStringLiteral("FINISH"));
+    rig.clock.Advance(100);
+    EXPECT_EQ(rig.device.RequestCount(), 0);
+    EXPECT_EQ(rig.Asked.last(), QStringLiteral("2:FINISH"));
+    rig.clock.Advance(100);
+    EXPECT_FALSE(rig.device.StackRunning());
+    EXPECT_TRUE(rig.texts.Errors.isEmpty()) << rig.texts.Errors.join(u'\n').toStdString();
+}
+
+TEST(TurnStylerDevice, SilentControllerIsNoAnswer)
+{
+    DoorRig rig;
+    rig.Answers.remove(3);
+    rig.Packet(QStringLiteral("$02AR77"));
+    ASSERT_TRUE(rig.WaitFrames(1));
+    EXPECT_EQ(rig.controller.Frames, QStringList{QStringLiteral("$02A10365")});
+    EXPECT_TRUE(rig.texts.Errors.contains(QStringLiteral("[02] Device not found 02A")));
+    rig.clock.Advance(1900);
+    EXPECT_EQ(rig.Status(QStringLiteral("02A")), QStringLiteral("OPEN"));
+    rig.clock.Advance(100);
+    EXPECT_EQ(rig.Status(QStringLiteral("02A")), QStringLiteral("NOANSWER"));
+    EXPECT_EQ(rig.Asked.last(), QStringLiteral("3:NOANSWER"));
+    // Undecided: asked again on every tick, until it answers 1.
+    const qsizetype asked = rig.Asked.size();
+    rig.clock.Advance(300);
+    EXPECT_EQ(rig.Asked.size(), asked + 3);
+    rig.Answers[3] = 1;
+    rig.clock.Advance(100);
+    EXPECT_EQ(rig.device.RequestCount(), 0);
+}
+
+TEST(TurnStylerDevice, RefusalClosesAndTurnstileTimesOut)
+{
+    DoorRig rig;
+    rig.Answers[0] = 0;
+    rig.Packet(QStringLiteral("$03AR5"));
+    ASSERT_TRUE(rig.WaitFrames(1));
+    EXPECT_EQ(rig.controller.Frames.first().left(7), QStringLiteral("$03A000"));
+    EXPECT_EQ(rig.device.RequestCount(), 0); // closed and freed in the same pass
+
+    rig.Answers[0] = 1;
+    rig.Packet(QStringLiteral("$03AR6"));
+    rig.Packet(QStringLiteral("#03DRELAY"));
+    rig.Packet(QStringLiteral("#03ARelay"));
+    rig.Packet(QStringLiteral("$03AP"));
+    EXPECT_EQ(rig.Status(QStringLiteral("03A")), QStringLiteral("PROGRESS"));
+    rig.Answers.remove(1);
+    rig.clock.Advance(15900);
+    EXPECT_EQ(rig.Status(QStringLiteral("03A")), QStringLiteral("PROGRESS"));
+    rig.clock.Advance(100);
+    EXPECT_EQ(rig.Status(QStringLiteral("03A")), QStringLiteral("TIMEOUT"));
+    rig.clock.Advance(100);
+    EXPECT_EQ(rig.Asked.last(), QStringLiteral("1:TIMEOUT"));
+}
+
+TEST(TurnStylerDevice, ButtonOpensDoorsOnly)
+{
+    DoorRig rig;
+    rig.Answers.remove(0);
+    rig.Packet(QStringLiteral("#04ABtn-Activ"));
+    EXPECT_EQ(rig.device.RequestCount(), 0);
+    EXPECT_TRUE(rig.Reports.contains(QStringLiteral("COME|04A|NOCARDNUMBER|Btn-Activ|Btn-Activ")));
+
+    rig.Packet(QStringLiteral("#05DBtn-Activ"));
+    // A button request is opened at the decision step whatever the handler says.
+    ASSERT_TRUE(rig.WaitFrames(0));
+    EXPECT_EQ(rig.Status(QStringLiteral("05D")), QStringLiteral("OPEN"));
+    EXPECT_EQ(rig.device.Request(0).Cardnumber, QStringLiteral("-2-2-2-2-2"));
+
+    rig.Packet(QStringLiteral("$06AR1"));
+    EXPECT_EQ(rig.Status(QStringLiteral("06A")), QStringLiteral("NEW"));
+    rig.Packet(QStringLiteral("#06AInG-Activ"));
+    ASSERT_TRUE(rig.WaitFrames(1));
+    EXPECT_EQ(rig.Status(QStringLiteral("06A")), QStringLiteral("OPEN"));
+    EXPECT_EQ(rig.controller.Frames.last().left(7), QStringLiteral("$06A103"));
+}
+
+TEST(TurnStylerDevice, BadCheckAndHandlerFaultsAreReported)
+{
+    DoorRig rig;
+    rig.controller.Frames.clear();
+    rig.peer.Send(QByteArray("$07AR999900\r"));
+    ASSERT_TRUE(WaitUntil([&] { return !rig.texts.Errors.isEmpty(); }));
+    EXPECT_EQ(rig.texts.Errors.first(), QStringLiteral("[33] Bad CRC $07AR**9900"));
+    EXPECT_EQ(rig.device.RequestCount(), 0);
+
+    rig.device.OnCheckStatus = [](QObject *, const QVariant &, const QVariant &, const QVariant &, const QVariant &,
+                                  const QVariant &) { throw Exception(QStringLiteral("status broke")); };
+    rig.device.OnCheckSQL = [](QObject *, const QVariant &, const QVariant &, const QVariant &, devices::TPicture *,
+                               const QVariant &, QVariant &) { throw Exception(QStringLiteral("db down")); };
+    rig.Packet(QStringLiteral("$07AR1"));
+    EXPECT_TRUE(rig.texts.Errors.contains(QStringLiteral("[07] status broke")));
+    EXPECT_TRUE(rig.texts.Errors.contains(QStringLiteral("[05] db down")));
+    EXPECT_EQ(rig.Status(QStringLiteral("07A")), QStringLiteral("NEW"));
+}
+
+TEST(TurnStylerDevice, ClosedPortWritesNothing)
+{
+    DoorRig rig;
+    rig.port.Close();
+    rig.device.p_hw_relay(QStringLiteral("01D"), QStringLiteral("1"), 1);
+    EXPECT_EQ(rig.texts.Errors, QStringList{QStringLiteral("[04] Порт не открыт или не назначен")});
+    EXPECT_TRUE(rig.texts.Log.isEmpty());
+}
+
+} // namespace
+} // namespace vel::test
