@@ -23,20 +23,12 @@ TApplication *&Instance()
     return app;
 }
 
-// The class record of the exception class, for the exception event's description.
-const bool ExceptionClassKnown = [] {
-    static TMetaClass exceptionClass(QStringLiteral("Exception"), nullptr);
-    RegisterExternalClass(typeid(Exception), &exceptionClass);
-    return true;
-}();
-
 } // namespace
 
 VEL_PUBLISHED(TApplication) {}
 
 TApplication::TApplication(TComponent *AOwner) : TComponent(AOwner), FIcon(new TIcon)
 {
-    (void)ExceptionClassKnown;
     SetExceptionHook([this](QObject *sender, std::exception_ptr error) { HandleException(sender, error); });
     // The loop is idle when it is about to wait: actions refresh then.
     if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance())

@@ -184,3 +184,39 @@ TEST(FormStream, UnknownClassInAStreamIsAClearError)
         EXPECT_TRUE(e.Message().contains(QStringLiteral("TNoSuchButton"))) << e.Message().toStdString();
     }
 }
+
+#include "platform/forms/DataModule.h"
+#include "platform/forms/DialogComponents.h"
+#include "platform/vcl/ClassRegistry.h"
+
+TEST(FormStream, EveryRegisteredClassIsCreatedByNameAndStreamsBackEqual)
+{
+    RegisterFormsClasses();
+    const char *names[] = {"TForm", "TFrame", "TScrollBox", "TDataModule", "TLabel", "TButton", "TEdit", "TMemo",
+                           "TCheckBox", "TRadioButton", "TComboBox", "TListBox", "TGroupBox", "TMainMenu",
+                           "TPopupMenu", "TMenuItem", "TAction", "TActionList", "TTimer", "TPanel", "TBevel",
+                           "TImage", "TSplitter", "TStatusBar", "TPageControl", "TTabSheet", "TOpenDialog",
+                           "TSaveDialog"};
+    for (const char *name : names) {
+        SCOPED_TRACE(name);
+        TClass cls = FindClass(QString::fromLatin1(name));
+        ASSERT_TRUE(cls->CanCreate());
+        TComponent *a = cls->CreateComponent(nullptr);
+        a->SetName(QStringLiteral("Thing1"));
+        TComponent *b = cls->CreateComponent(nullptr);
+        BytesToComponent(ComponentToBytes(a), b);
+        const QStringList differences = formstest::CompareComponents(a, b);
+        EXPECT_TRUE(differences.isEmpty()) << differences.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(b->ClassName(), QString::fromLatin1(name));
+        a->Free();
+        b->Free();
+    }
+    // The event types carry their parameters for the script binding.
+    const TEventTypeInfo &key = TKeyEvent::Info();
+    ASSERT_EQ(key.Params.size(), 3);
+    EXPECT_EQ(key.Params[1].Name, QStringLiteral("Key"));
+    EXPECT_TRUE(key.Params[1].IsVar());
+    EXPECT_EQ(TCloseEvent::Info().Params[1].Type->Name, QStringLiteral("TCloseAction"));
+    EXPECT_EQ(TExceptionEvent::Info().Params.size(), 2);
+    DoneApplication();
+}
