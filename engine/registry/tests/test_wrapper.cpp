@@ -246,6 +246,11 @@ TEST_F(WrapperTest, CreateObjectOwnsWhatItMakes)
     }
     EXPECT_EQ(TAnimal::Alive, before);
     EXPECT_TRUE(g.Get("CreateObject", {Variant(5)}).IsNull());
+    // A constructor called through the class: the owner owns the new object.
+    Variant owned = Client(GetClassDispatch(TDog::StaticClass())).Get("Create", {VarFromObject(Owner.get())});
+    auto *dog = dynamic_cast<TDog *>(VarToObject(owned));
+    ASSERT_NE(dog, nullptr);
+    EXPECT_EQ(dog->Owner(), Owner.get());
 }
 
 struct TPoint2 {
@@ -276,6 +281,23 @@ TEST_F(WrapperTest, RecordWrapperServesFieldsAndGoesWithItsLastReference)
     EXPECT_EQ(c.Get("X").AsInteger(), 17);
     EXPECT_EQ(Disp2Object(d.Get()), nullptr);
     EXPECT_EQ(VarToObject(Variant(d)), nullptr);
+}
+
+IDispatch *NewPoint()
+{
+    return (new TPoint2Record)->Dispatch().Detach();
+}
+
+TEST_F(WrapperTest, RecordTypeNameIsAGlobalCreator)
+{
+    TMethodInfo *creator = RegisterRWProc("TPoint2", &NewPoint);
+    Client g(NilObjectDispatch());
+    Variant point = g.Get("TPoint2");
+    Client p(VarToInterface(point));
+    p.Put("X", {Variant(3)});
+    EXPECT_EQ(p.Get("X").AsInteger(), 3);
+    EXPECT_EQ(Client(VarToInterface(g.Get("TPoint2"))).Get("X").AsInteger(), 0);  // a new record each time
+    UnregisterProcedure("TPoint2", creator);
 }
 
 } // namespace
