@@ -137,7 +137,7 @@ void TDataSet::Notification(TComponent *AComponent, TOperation Operation)
 {
     TComponent::Notification(AComponent, Operation);
     if (Operation == opRemove)
-        FDataSources.removeAll(static_cast<TDataSource *>(AComponent));
+        FDataSources.removeIf([&](TDataSource *s) { return static_cast<TComponent *>(s) == AComponent; });
 }
 
 // ---- rows ----
