@@ -93,6 +93,9 @@ bool TDialogService::Interactive() const
 {
     if (FMode != dmAuto)
         return FMode == dmInteractive;
+    // Test runs on a virtual display say so for every program they start.
+    if (qEnvironmentVariable("VELMORA_DIALOGS") == QLatin1String("headless"))
+        return false;
     if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
         return false;
     const QString platform = QGuiApplication::platformName();

@@ -108,7 +108,8 @@ public:
     const TDialogRecord &LastAsked() const;
     void ClearAsked() { FAsked.clear(); }
 
-    // dmAuto shows dialogs only on a real display (not offscreen or minimal).
+    // dmAuto shows dialogs only on a real display (not offscreen or minimal) and
+    // not when VELMORA_DIALOGS=headless.
     void SetMode(TMode mode) { FMode = mode; }
     TMode Mode() const { return FMode; }
     bool Interactive() const;
