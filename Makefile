@@ -30,7 +30,7 @@ test-main:
 test-san:
 	CC=clang CXX=clang++ cmake -S . -B $(SANBUILD) -G Ninja -DVELMORA_SANITIZE=ON -DVELMORA_FUZZ=ON -DVELMORA_BENCH=OFF
 	cmake --build $(SANBUILD) --parallel $(JOBS)
-	bash scripts/run-tests.sh $(SANBUILD)
+	bash scripts/run-tests.sh $(SANBUILD) sanitize
 
 # The ThreadSanitizer tree builds only the test programs it defines (the
 # TSAN-flagged ones: each has a test discovery file) and what they link.

@@ -54,9 +54,13 @@ function(vel_add_tests name)
   # PROPERTIES, so an ENVIRONMENT list or a second label would be torn apart there.
   set(_env QT_QPA_PLATFORM=offscreen VELMORA_SOURCE_DIR=${CMAKE_SOURCE_DIR} VELMORA_BINARY_DIR=${CMAKE_BINARY_DIR} ${T_ENV})
   set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "env;${_env}")
-  # One label only (see above): the first one given, else the program's name.
-  # The sanitizer trees create only the programs meant for them, so they need no label to select.
-  if(T_LABELS)
+  # One label only (see above). The sanitizer trees label their programs by tree, so that
+  # fixtures added with plain add_test stay out of their runs.
+  if(VELMORA_SANITIZE)
+    set(_label sanitize)
+  elseif(VELMORA_TSAN)
+    set(_label tsan)
+  elseif(T_LABELS)
     list(GET T_LABELS 0 _label)
   else()
     set(_label ${name})
