@@ -863,7 +863,11 @@ void TDCScripter::Notification(TComponent *AComponent, TOperation Operation)
     // shows its own class, so GetModule may not recognise it any more.
     const bool isModule =
         AComponent != Owner() && ((FUseModule && AComponent == FModule.data()) || AComponent == GetModule());
-    if (FUsedScripters.removeOne(static_cast<TDCScripter *>(AComponent))) {
+    // Compared as components: a scripter being destroyed is no longer one.
+    auto used = std::find_if(FUsedScripters.begin(), FUsedScripters.end(),
+                             [&](TDCScripter *s) { return static_cast<TComponent *>(s) == AComponent; });
+    if (used != FUsedScripters.end()) {
+        FUsedScripters.erase(used);
         UnregisterUsedObjects(AComponent);
         return;
     }

@@ -279,7 +279,8 @@ void BuildRunner(TRunInfo *Info, const TRunInfoParams &P)
     runner->AddItem(QStringLiteral("vcl"), true, NilObjectDispatch().Get());
     runner->AddGlobals();
     if (P.Scripter) {
-        P.Scripter->SetRunInfo(Info);
+        // Seen by the scripter's own thread while it is made; other callers wait for it whole.
+        P.Scripter->SetBuildingRunInfo(Info);
         P.Scripter->AddObjectsToScript();
     }
     if (P.DefaultObject)
@@ -295,7 +296,7 @@ TRunInfo *CreateRunInfo(const TRunInfoParams &P)
     info->ModalRun = P.ModalRun;
     auto abandon = [&] {
         if (P.Scripter)
-            P.Scripter->SetRunInfo(nullptr);
+            P.Scripter->SetBuildingRunInfo(nullptr);
         FreeRunInfo(info);
     };
     try {

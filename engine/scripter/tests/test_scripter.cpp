@@ -4,8 +4,6 @@
 #include "platform/forms/Forms.h"
 #include <QBuffer>
 #include <QCoreApplication>
-#include <condition_variable>
-#include <thread>
 
 namespace vel::test {
 
@@ -214,40 +212,6 @@ TEST_F(ScripterTest, StopInsideACallOnTheSameThreadWaitsForTheOutermostCall)
     EXPECT_EQ(S->ScriptRun(), nullptr);
     EXPECT_EQ(S->CallNoParamsMethod(QStringLiteral("Added")), Variant(4));
     EXPECT_EQ(order, QStringList({QStringLiteral("stop asked"), QStringLiteral("left")}));
-}
-
-TEST_F(ScripterTest, StopFromAnotherThreadWaitsForTheRunningCall)
-{
-    std::mutex m;
-    std::condition_variable cv;
-    bool inside = false, release = false;
-    std::atomic<int> freedWhileInside{-1};
-    FakeHooks()[QStringLiteral("Block")] = [&](TFakeRunner *) {
-        std::unique_lock lock(m);
-        inside = true;
-        cv.notify_all();
-        cv.wait(lock, [&] { return release; });
-        freedWhileInside = Fake().Freed.load();
-    };
-    SetText(QStringLiteral("hook Block"));
-    S->Run();  // loaded on this thread
-    std::thread caller([&] { S->CallNoParamsMethod(QStringLiteral("Block")); });
-    {
-        std::unique_lock lock(m);
-        cv.wait(lock, [&] { return inside; });
-    }
-    EXPECT_TRUE(S->IsRunning());
-    std::thread stopper([&] { S->Stop(); });
-    {
-        std::lock_guard lock(m);
-        release = true;
-    }
-    cv.notify_all();
-    caller.join();
-    stopper.join();
-    EXPECT_EQ(freedWhileInside, 0);
-    EXPECT_EQ(Fake().Freed, 1);
-    EXPECT_FALSE(S->IsRunning());
 }
 
 TEST_F(ScripterTest, AReleaseInsideACallFreesAfterTheCallReturns)

@@ -3,6 +3,8 @@
 #include "engine/scripter/tests/FakeRunner.h"
 #include <gtest/gtest.h>
 #include <barrier>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace vel::test {
@@ -34,6 +36,46 @@ TEST(ScripterThreads, TwoFirstCallsAtOnceCompileOnce)
         s->Free();
         EXPECT_EQ(Fake().Freed, 1);
     }
+}
+
+TEST(ScripterThreads, AStopFromAnotherThreadWaitsForTheRunningCall)
+{
+    RegisterFakeRunner();
+    Fake().Reset();
+    std::mutex m;
+    std::condition_variable cv;
+    bool inside = false, release = false;
+    std::atomic<int> freedWhileInside{-1};
+    FakeHooks()[QStringLiteral("Block")] = [&](TFakeRunner *) {
+        std::unique_lock lock(m);
+        inside = true;
+        cv.notify_all();
+        cv.wait(lock, [&] { return release; });
+        freedWhileInside = Fake().Freed.load();
+    };
+    auto *s = new TDCScripter(nullptr);
+    s->SetLanguage(QStringLiteral("TestScript"));
+    s->Script()->SetText(QStringLiteral("hook Block"));
+    s->Run();  // loaded on this thread
+    std::thread caller([&] { s->CallNoParamsMethod(QStringLiteral("Block")); });
+    {
+        std::unique_lock lock(m);
+        cv.wait(lock, [&] { return inside; });
+    }
+    EXPECT_TRUE(s->IsRunning());
+    std::thread stopper([&] { s->Stop(); });
+    {
+        std::lock_guard lock(m);
+        release = true;
+    }
+    cv.notify_all();
+    caller.join();
+    stopper.join();
+    EXPECT_EQ(freedWhileInside, 0);
+    EXPECT_EQ(Fake().Freed, 1);
+    EXPECT_EQ(s->ScriptRun(), nullptr);
+    s->Free();
+    FakeHooks().clear();
 }
 
 } // namespace vel::test
