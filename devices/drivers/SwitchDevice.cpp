@@ -1,0 +1,428 @@
+#include "devices/drivers/SwitchDevice.h"
+#include "devices/drivers/DeviceLine.h"
+#include "platform/rtl/DateUtils.h"
+#include "platform/rtl/SysUtils.h"
+#include "turnstile/ControllerLine.h"
+
+namespace vel::devices {
+
+namespace {
+const QString PortNotReady = QStringLiteral("Порт не открыт или не назначен");
+const QString SentPrefix = QStringLiteral("%Отправлено на порт% ");
+const QString ReadPrefix = QStringLiteral("%Считано с порта% ");
+const QString Relays[] = {QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("7"), QStringLiteral("8")};
+} // namespace
+
+TSwitchDevice::TSwitchDevice(QObject *owner, Clock *clock, bool designing)
+    : QObject(owner), FClock(clock ? *clock : Clock::System()), FDesigning(designing),
+      FMonitor(std::make_unique<TDeviceMonitor>())
+{
+    if (!FDesigning) {
+        FPacketDollar = std::make_unique<TComDataPacket>(QByteArray("$"), QByteArray("\r"));
+        FPacketHash = std::make_unique<TComDataPacket>(QByteArray("#"), QByteArray("\r"));
+        FPacketDollar->OnPacket = [this](const QByteArray &p) { Guarded([&] { p_hw_ProtocolIn(u'$' + FromWire(p)); }); };
+        FPacketHash->OnPacket = [this](const QByteArray &p) { Guarded([&] { p_hw_ProtocolIn(u'#' + FromWire(p)); }); };
+        StackTime = FClock.NewTimer(StackInterval);
+        StackTime->OnTimer = [this] { Guarded([this] { p_hw_CallStackArray(); }); };
+        CheckTime = FClock.NewTimer(CheckInterval);
+        CheckTime->OnTimer = [this] { Guarded([this] { OnCheckTimer(); }); };
+        CheckTime->SetEnabled(true);
+    }
+    FMonitor->OnServerRead = [this](const QString &packet) { Guarded([&] { p_hw_ProtocolIn(packet); }); };
+    FMonitor->OnLog = [this](const QString &t) { Log(t); };
+    FMonitor->OnError = [this](const QString &t) { Error(t); };
+    FMonitor->OnStatus = [this](const std::array<QString, 7> &f) {
+        if (OnCheckStatus)
+            Guarded([&] { OnCheckStatus(this, f[0], f[1], f[2], f[3], f[4], QString()); });
+    };
+    FMonitor->OnSocketError = [this](int number) {
+        if (!OnError)
+            return false;
+        Error(QStringLiteral("[12] Client Error Code ") + QString::number(number));
+        return true;
+    };
+}
+
+TSwitchDevice::~TSwitchDevice()
+{
+    if (StackTime)
+        StackTime->SetEnabled(false);
+    if (CheckTime)
+        CheckTime->SetEnabled(false);
+    FMonitor.reset();
+}
+
+void TSwitchDevice::SetComPort(TComPort *port)
+{
+    if (FDesigning || port == FComPort)
+        return;
+    FComPort = port;
+    FPacketDollar->SetComPort(port);
+    FPacketHash->SetComPort(port);
+}
+
+TRelayInfo &TSwitchDevice::Record(int i)
+{
+    if (i < 0 || i >= StackItemsCount())
+        throw EListError(QStringLiteral("Relay index out of bounds (%1)").arg(i));
+    return *StackArray[size_t(i)];
+}
+
+// ---- texts and reports ----
+
+void TSwitchDevice::Log(const QString &text)
+{
+    if (!OnLog)
+        return;
+    try {
+        OnLog(this, text);
+    } catch (const std::exception &) {
+        // A failing log handler must not stop the line.
+    }
+}
+
+void TSwitchDevice::Error(const QString &text)
+{
+    if (!OnError)
+        return;
+    try {
+        OnError(this, text);
+    } catch (const std::exception &) {
+    }
+}
+
+void TSwitchDevice::Guarded(const std::function<void()> &work)
+{
+    try {
+        work();
+    } catch (const Exception &e) {
+        Error(e.Message());
+    } catch (const std::exception &e) {
+        Error(QString::fromUtf8(e.what()));
+    }
+}
+
+void TSwitchDevice::Echo(const QString &text)
+{
+    if (FMonitor->Role() != TConState::velServer || !Connected())
+        return;
+    FMonitor->Echo(text, false, [this](const QString &m) { Error(m); });
+}
+
+void TSwitchDevice::ShowinternalStatus(const QString &N, const QString &Device, const QString &Relay,
+                                       const QString &Status1, const QString &Status2)
+{
+    if (!OnCheckStatus)
+        return;
+    try {
+        OnCheckStatus(this, N, Device, Relay, Status1, Status2, QString());
+    } catch (const Exception &e) {
+        Error(e.Message());
+    } catch (const std::exception &e) {
+        Error(QString::fromUtf8(e.what()));
+    }
+}
+
+void TSwitchDevice::Report(const QString &N, const TRelayInfo &r, const QString &monitorName)
+{
+    const QString device = r.Device, relay = r.Relay, status = r.Status, statusDevice = r.StatusDevice;
+    ShowinternalStatus(N, device, relay, status, statusDevice);
+    Echo(DeviceStatusMessage(monitorName.isEmpty() ? N : monitorName, device, relay, status, statusDevice));
+}
+
+// ---- frames ----
+
+bool TSwitchDevice::PortReady() const
+{
+    return FComPort && FComPort->Connected();
+}
+
+QString TSwitchDevice::CloseFrameOf(const QString &frame)
+{
+    return CloseFrame(frame);
+}
+
+void TSwitchDevice::WriteRaw(const QString &frame)
+{
+    if (!PortReady()) {
+        Error(PortNotReady);
+        Echo(MonitorErrorMessage(PortNotReady));
+        return;
+    }
+    try {
+        FComPort->WriteStr(ToWire(frame));
+    } catch (const Exception &e) {
+        Error(e.Message());
+        Echo(MonitorErrorMessage(e.Message()));
+    }
+    Log(SentPrefix + frame);
+    Echo(MonitorLogMessage(SentPrefix + frame));
+}
+
+bool TSwitchDevice::p_hw_relay(const QString &Device, const QString &Relay)
+{
+    WriteFrame(u'$' + Device + Relay + QStringLiteral("00"));
+    return true;
+}
+
+bool TSwitchDevice::p_hw_SendComCommand(int i, int kind)
+{
+    const QString device = Record(i).Device;
+    if (kind == 0)
+        WriteFrame(u'$' + device + QStringLiteral("000"));
+    else if (kind == 1)
+        WriteFrame(u'$' + device + QStringLiteral("10") + QString::number(TimeDelayOpen + 1));
+    return true;
+}
+
+bool TSwitchDevice::p_hw_CheckStatusAll()
+{
+    WriteFrame(QStringLiteral("$000900"));
+    return true;
+}
+
+// ---- records ----
+
+int TSwitchDevice::p_hw_FindDevice(const QString &Device, const QString &Relay)
+{
+    for (size_t i = 0; i < StackArray.size(); ++i)
+        if (StackArray[i]->Device == Device && StackArray[i]->Relay == Relay)
+            return int(i);
+    auto r = std::make_unique<TRelayInfo>();
+    r->Device = Device;
+    r->Relay = Relay;
+    r->Status = QStringLiteral("NONE");
+    r->StatusDevice = QStringLiteral("NONE");
+    r->Starttime = FClock.TimeOfDay();
+    r->EndTime = FClock.Now();
+    StackArray.push_back(std::move(r));
+    return StackItemsCount() - 1;
+}
+
+QString TSwitchDevice::p_hw_CheckStatus(const QString &Device, const QString &Relay, const QString &Status,
+                                        const QDateTime &EndTime)
+{
+    TRelayInfo &r = Record(p_hw_FindDevice(Device, Relay));
+    r.Status = Status;
+    r.EndTime = EndTime;
+    Report(QStringLiteral("CHECK OLD"), r, QStringLiteral("CHECK"));
+    for (int i = 0; i < StackItemsCount(); ++i)
+        Log(QString::number(i) + u' ' + StackArray[size_t(i)]->Device + u' ' + StackArray[size_t(i)]->StatusDevice);
+    return Status;
+}
+
+int TSwitchDevice::p_hw_SQLCheck(int i, int AIndex)
+{
+    if (AIndex < 0 || AIndex > 3)
+        return -1;
+    int result = 1;
+    const TRelayInfo &r = Record(i);
+    if (OnCheckSQL) {
+        QVariant AResult = 1;
+        try {
+            OnCheckSQL(this, r.Device, r.Relay, r.Status, r.StatusDevice, AIndex, AResult);
+            bool ok = false;
+            result = AResult.toInt(&ok);
+            if (!ok)
+                result = -1;
+        } catch (const Exception &e) {
+            // A failed permission check must not switch anything.
+            Error(e.Message());
+            result = -1;
+        }
+    }
+    return result;
+}
+
+int TSwitchDevice::p_hw_checktimeout(const QDateTime &T1, const QDateTime &T2)
+{
+    const int seconds = int(T2.msecsTo(T1) / 1000);
+    if (OnLog)
+        Log(DateTimeToStr(QDateTimeToDateTime(T1)) + u' ' + DateTimeToStr(QDateTimeToDateTime(T2)) + u' '
+            + QString::number(seconds));
+    return seconds;
+}
+
+bool TSwitchDevice::p_hw_checktimebetween(const QTime &T1, const QTime &T2, int N)
+{
+    return SecondsBetweenTimes(T1, T2) > N;
+}
+
+QVariant TSwitchDevice::StackItemGetValue(int, const QString &) const
+{
+    return QVariant();
+}
+
+bool TSwitchDevice::StackItemSetValue(int, const QString &, const QVariant &)
+{
+    return false;
+}
+
+// ---- packets ----
+
+void TSwitchDevice::p_hw_ProtocolIn(const QString &S)
+{
+    Log(ReadPrefix + S);
+    Echo(MonitorLogMessage(ReadPrefix + S));
+    if (FMonitor->Role() == TConState::VelClient && Connected()) {
+        try {
+            FMonitor->Forward(S);
+        } catch (const Exception &e) {
+            Error(e.Message());
+        }
+        return;
+    }
+    if (S == QLatin1String("$000900")) {
+        p_hw_CheckStatusAll();
+        return;
+    }
+    if (S.mid(4, 3) == QLatin1String("900")) {
+        WriteRaw(S); // a poll of one device goes out as it is
+        return;
+    }
+    if (S.startsWith(u'$'))
+        ProtocolInDollar(S);
+    else if (S.startsWith(u'#'))
+        ProtocolInHash(S);
+    if (StackTime && !StackTime->Enabled()) {
+        StackTime->SetEnabled(true);
+        p_hw_CallStackArray();
+    }
+}
+
+void TSwitchDevice::ProtocolInDollar(const QString &S)
+{
+    Echo(QStringLiteral("MESSAGE!") + S + u'&');
+    const QString Device = S.mid(1, 3);
+    const QString Kind = S.mid(4, 1);
+    const QString Relay = S.mid(5, 1);
+    TDateTime end = 0;
+    const QDateTime EndTime = TryStrToDateTime(S.mid(6).trimmed(), end) ? DateTimeToQDateTime(end)
+                                                                       : FClock.Now().addDays(354);
+    if (Kind == u"N") {
+        const QString St = p_hw_CheckStatus(Device, Relay, QStringLiteral("ON"), EndTime);
+        ShowinternalStatus(QStringLiteral("COME"), Device, Relay, Kind, St);
+        Echo(DeviceStatusMessage(QStringLiteral("COME"), Device, Relay, Kind, St));
+    } else if (Kind == u"F") {
+        TRelayInfo &r = Record(p_hw_FindDevice(Device, Relay));
+        r.Status = QStringLiteral("OFF");
+        Report(QStringLiteral("COME"), r);
+    }
+}
+
+void TSwitchDevice::ProtocolInHash(const QString &S)
+{
+    const QString Device = S.mid(1, 3);
+    const QString Text = S.mid(4);
+    ShowinternalStatus(QStringLiteral("COME"), Device, QStringLiteral("NOCARDNUMBER"), Text, Text);
+    Echo(DeviceStatusMessage(QStringLiteral("COME"), Device, QStringLiteral("NOCARDNUMBER"), Text, Text));
+    if (!Text.startsWith(QLatin1String("Relay"), Qt::CaseInsensitive))
+        return;
+    // Characters 6 to 9 of the notice report relays 8, 7, 6 and 5.
+    for (int k = 0; k < 4; ++k) {
+        const qsizetype pos = 8 - k;
+        const bool on = pos < Text.size() && Text.at(pos) == u'1';
+        Record(p_hw_FindDevice(Device, Relays[k])).StatusDevice = on ? QStringLiteral("ON") : QStringLiteral("OFF");
+    }
+}
+
+// ---- state machine ----
+
+void TSwitchDevice::StepRecord(int i)
+{
+    TRelayInfo &r = *StackArray[size_t(i)];
+    const QString stack = QStringLiteral("STACK");
+    if (r.StatusDevice == u"NOTINLINE") {
+        Report(stack, r);
+        if (p_hw_SQLCheck(i, 3) == 1) {
+            r.Status = QStringLiteral("OFF");
+            ShowinternalStatus(stack, r.Device, r.Relay, r.Status, QStringLiteral("XXX"));
+            Echo(DeviceStatusMessage(stack, r.Device, r.Relay, r.Status, QStringLiteral("XXX")));
+            const QString text = QStringLiteral("Device ") + r.Device + QStringLiteral(" does not working");
+            Error(text);
+            Echo(MonitorErrorMessage(text));
+        }
+        r.StatusDevice = QStringLiteral("OFF");
+    }
+    if (r.StatusDevice == u"NONE") {
+        p_hw_ProtocolIn(CloseFrame(u'$' + r.Device + QStringLiteral("900")).chopped(1));
+        if (p_hw_checktimebetween(r.Starttime, FClock.TimeOfDay(), 2))
+            r.StatusDevice = QStringLiteral("NOTINLINE");
+        Report(stack, r);
+    }
+    if (r.Status == u"NONE") {
+        QVariant NewStatus = QStringLiteral("OFF");
+        if (OnNewItem) {
+            try {
+                OnNewItem(this, r.Device, r.Relay, r.Status, r.StatusDevice, NewStatus);
+            } catch (const std::exception &) {
+                // The application's answer stays the default.
+            }
+        }
+        r.Status = NewStatus.toString();
+    }
+    if (r.Status == u"ON" && r.StatusDevice == u"OFF") {
+        Report(stack, r);
+        if (p_hw_SQLCheck(i, 0) == 1)
+            p_hw_relay(r.Device, r.Relay);
+        else
+            r.Status = QStringLiteral("OFF");
+    }
+    if (r.Status == u"OFF" && r.StatusDevice == u"ON") {
+        Report(stack, r);
+        if (p_hw_SQLCheck(i, 1) == 1) {
+            r.StatusDevice = QStringLiteral("OFF");
+            p_hw_relay(r.Device, r.Relay);
+        } else {
+            r.Status = QStringLiteral("ON");
+        }
+    }
+    if (r.Status == u"ON" && r.StatusDevice == u"ON") {
+        Report(stack, r);
+        if (p_hw_checktimeout(r.EndTime, FClock.Now()) < 0) {
+            if (p_hw_SQLCheck(i, 2) == 1) {
+                r.Status = QStringLiteral("OFF");
+                Report(stack, r);
+                r.StatusDevice = QStringLiteral("OFF");
+                Report(stack, r);
+                p_hw_relay(r.Device, r.Relay);
+            } else {
+                r.EndTime = FClock.Now().addSecs(60);
+            }
+        }
+    }
+}
+
+void TSwitchDevice::p_hw_CallStackArray()
+{
+    if (IDBusy)
+        return;
+    IDBusy = true;
+    try {
+        for (int i = StackItemsCount() - 1; i >= 0; --i)
+            StepRecord(i);
+    } catch (...) {
+        IDBusy = false;
+        throw;
+    }
+    IDBusy = false;
+}
+
+void TSwitchDevice::OnCheckTimer()
+{
+    for (int i = StackItemsCount() - 1; i >= 0; --i) {
+        TRelayInfo &r = *StackArray[size_t(i)];
+        if (r.Status == u"OFF" && r.StatusDevice == u"OFF")
+            r.Status = QStringLiteral("NONE");
+    }
+    p_hw_CheckStatusAll();
+}
+
+// ---- monitor link ----
+
+bool TSwitchDevice::Connected()
+{
+    return FMonitor->Connected(PortReady(), [this](const QString &m) { Error(m); });
+}
+
+} // namespace vel::devices
