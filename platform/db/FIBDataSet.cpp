@@ -103,13 +103,7 @@ void TpFIBDataSet::SetDatabase(TpFIBDatabase *Value)
         Close();
     for (TFIBStatement *s : {&FSelect, &FInsert, &FUpdate, &FDelete, &FRefresh, &FGenerator})
         s->Drop();
-    if (FDatabase)
-        FDatabase->RemoveClient(this);
-    FDatabase = Value;
-    if (Value) {
-        Value->FreeNotification(this);
-        Value->AddClient(this);
-    }
+    RelinkClient(this, this, FDatabase, Value);
 }
 
 void TpFIBDataSet::SetTransaction(TpFIBTransaction *Value)

@@ -226,6 +226,17 @@ void TpFIBDatabase::Check(const ISC_STATUS *status, const QString &what)
     RaiseFIBError(status, what);
 }
 
+void RelinkClient(TFIBClient *Client, TComponent *Self, TpFIBDatabase *&Field, TpFIBDatabase *Value)
+{
+    if (Field)
+        Field->RemoveClient(Client);
+    Field = Value;
+    if (Value) {
+        Value->FreeNotification(Self);
+        Value->AddClient(Client);
+    }
+}
+
 void TpFIBDatabase::AddClient(TFIBClient *Client)
 {
     if (!FClients.contains(Client))

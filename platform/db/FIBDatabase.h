@@ -90,6 +90,9 @@ private:
     QList<TpFIBTransaction *> FTransactions;
 };
 
+// Moves a client (Self, a component) from the database in Field to Value.
+void RelinkClient(TFIBClient *Client, TComponent *Self, TpFIBDatabase *&Field, TpFIBDatabase *Value);
+
 // The server from the setting VELMORA_DB_SERVER, or empty for the embedded engine.
 QString DatabaseServerSetting();
 // True for a name Firebird reads as a local file ("/data/a.fdb", "a.fdb"), not a server's.

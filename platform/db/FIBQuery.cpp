@@ -34,13 +34,7 @@ void TpFIBQuery::SetDatabase(TpFIBDatabase *Value)
         return;
     Close();
     FStatement.Drop();
-    if (FDatabase)
-        FDatabase->RemoveClient(this);
-    FDatabase = Value;
-    if (Value) {
-        Value->FreeNotification(this);
-        Value->AddClient(this);
-    }
+    RelinkClient(this, this, FDatabase, Value);
 }
 
 void TpFIBQuery::SetTransaction(TpFIBTransaction *Value)
