@@ -28,6 +28,25 @@ TWrapperState &State()
 
 thread_local TObject *tCurrentModuleObject = nullptr;
 
+// The one-entry name cache; a wrapper may be used from several threads at once.
+class TCacheGuard {
+public:
+    explicit TCacheGuard(std::atomic_flag &flag) : FFlag(flag)
+    {
+        while (FFlag.test_and_set(std::memory_order_acquire))
+            FFlag.wait(true, std::memory_order_relaxed);
+    }
+    ~TCacheGuard()
+    {
+        FFlag.clear(std::memory_order_release);
+        FFlag.notify_one();
+    }
+
+private:
+    std::atomic_flag &FFlag;
+};
+
+
 // One reference more, unless the wrapper is already on its way out.
 bool TryAddRef(std::atomic<uint32_t> &refs)
 {
@@ -304,6 +323,7 @@ void TDCompWrapper::ObjectFreed()
         FFreeNotification = {};
         FObject = nullptr;
         FAutoRelease = false;  // the object is gone already
+        TCacheGuard guard(FCacheLock);
         FCachedName.clear();
         FCachedDispID = DISPID_UNKNOWN;
         dropSelf = FSelfRef;
@@ -358,10 +378,14 @@ DISPID TDCompWrapper::Resolve(const QString &Name)
 DISPID TDCompWrapper::FindID(const QString &Name)
 {
     const uint32_t counter = RegistrationCounter();
-    if (counter == FCachedCounter && FCachedDispID != DISPID_UNKNOWN && Name == FCachedName)
-        return FCachedDispID;
+    {
+        TCacheGuard guard(FCacheLock);
+        if (counter == FCachedCounter && FCachedDispID != DISPID_UNKNOWN && Name == FCachedName)
+            return FCachedDispID;
+    }
     const DISPID id = Resolve(Name);
     if (id != DISPID_UNKNOWN) {
+        TCacheGuard guard(FCacheLock);
         FCachedName = Name;
         FCachedDispID = id;
         FCachedCounter = counter;

@@ -112,6 +112,7 @@ private:
     std::atomic<uint32_t> FRefs{0};
     TObject *FObject = nullptr;
     TClass FClassRef = nullptr;
+    std::atomic_flag FCacheLock;
     QString FCachedName;
     DISPID FCachedDispID = DISPID_UNKNOWN;
     uint32_t FCachedCounter = 0;

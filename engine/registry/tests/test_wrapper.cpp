@@ -218,6 +218,25 @@ TEST_F(WrapperTest, ThreadsShareOneWrapperPerObject)
         t.join();
     for (IDispatch *d : seen)
         EXPECT_EQ(d, GetObjectDispatch(Dog).Get());
+    // One wrapper called by name from several threads at once.
+    Client shared(GetObjectDispatch(Dog));
+    std::atomic<int> wrong{0};
+    threads.clear();
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            Client mine(shared.D);
+            const QString name = t % 2 ? QStringLiteral("Add") : QStringLiteral("Speak");
+            for (int i = 0; i < 300; ++i) {
+                Variant r;
+                const HRESULT hr = t % 2 ? mine.Call(name, DISPATCH_METHOD, {Variant(i), Variant(1)}, &r)
+                                         : mine.Call(name, DISPATCH_METHOD, {}, &r);
+                if (hr != S_OK || (t % 2 ? r.AsInteger() != i + 1 : r.AsString() != "Woof"))
+                    ++wrong;
+            }
+        });
+    for (std::thread &t : threads)
+        t.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST_F(WrapperTest, ClassCastTakesOnlyLiveObjects)
