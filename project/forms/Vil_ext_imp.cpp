@@ -1,0 +1,7 @@
+#include "project/forms/Vil_ext_imp.h"
+
+namespace vel {
+
+void RegisterVilExtImp() {}
+
+} // namespace vel
