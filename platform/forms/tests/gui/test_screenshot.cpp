@@ -22,8 +22,8 @@ using namespace vel;
 namespace {
 
 const char *const DesignedForm = R"(object Form1: TForm
-  Left = 40
-  Top = 30
+  Left = 600
+  Top = 500
   BorderStyle = bsNone
   Caption = 'Screenshot'
   ClientHeight = 240
@@ -113,6 +113,7 @@ TEST(FormScreenshot, DesignedFormShowsItsControlsWhereTheStreamPutThem)
     QElapsedTimer waited;
     waited.start();
     do {
+        window->raise();  // other programs may share the virtual display
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         shot = window->screen()->grabWindow(window->winId()).toImage();
     } while (!Near(shot.pixelColor(22, 32), Qt::red) && waited.elapsed() < 5000);
@@ -136,6 +137,7 @@ TEST(FormScreenshot, DesignedFormShowsItsControlsWhereTheStreamPutThem)
         EXPECT_TRUE(Near(shot.pixelColor(p.X, p.Y), p.Expected))
             << p.What << ": " << shot.pixelColor(p.X, p.Y).name().toStdString() << " at " << p.X << "," << p.Y
             << " in " << file.toStdString();
+    EXPECT_EQ(window->geometry().topLeft(), QPoint(600, 500)) << "the window sits where the stream put it";
     // The button and the edit sit where the stream put them.
     auto *button = dynamic_cast<TButton *>(form->FindComponent(QStringLiteral("Button1")));
     EXPECT_EQ(button->Peer()->geometry(), QRect(150, 30, 90, 25));
