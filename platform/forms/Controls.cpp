@@ -526,7 +526,7 @@ bool TControl::PeerEvent(QEvent *Event)
         return false;
     }
     case QEvent::ContextMenu:
-        if (FPopupMenu) {
+        if (FPopupMenu && FPopupMenu->AutoPopup()) {
             FPopupMenu->PopupComponent = this;
             const QPoint at = static_cast<QContextMenuEvent *>(Event)->globalPos();
             FPopupMenu->Popup(at.x(), at.y());
