@@ -1,0 +1,406 @@
+#include "devices/drivers/ScalesDevice.h"
+#include "platform/rtl/SysUtils.h"
+#include <QCoreApplication>
+#include <QThread>
+#include <algorithm>
+
+namespace vel::devices {
+
+namespace {
+const char ENQ = 0x05, ACK = 0x06, DC1 = 0x11, SOH = 0x01, EOT = 0x04;
+
+const QStringList Texts[3] = {
+    {QStringLiteral("[1] Не найден компонент для чтения порта!"), QStringLiteral("[2] Весы перегружены!"),
+     QStringLiteral("[3] Отрицательный вес!"), QStringLiteral("[4] Весы не отвечают!"),
+     QStringLiteral("[5] Неверный ответ весов!")},
+    {QStringLiteral("[1] Не знайдено компонент для обробки порта!"), QStringLiteral("[2] Вага перевантажена!"),
+     QStringLiteral("[3] Від`ємна вага!"), QStringLiteral("[4] Вага не відповідає!"),
+     QStringLiteral("[5] Невірна відповідь ваги!")},
+    {QStringLiteral("[1] Com port not found!"), QStringLiteral("[2] Scales are overvalue!"),
+     QStringLiteral("[3] Weight <0!"), QStringLiteral("[4] Scales does not answer!"),
+     QStringLiteral("[5] Bad reply of the scales!")},
+};
+// Text 4 marks a reply that cannot be read.
+constexpr int BadReply = 4;
+} // namespace
+
+TScalesDevice::TScalesDevice(QObject *owner, Clock *clock, bool designing)
+    : QObject(owner), FClock(clock ? *clock : Clock::System()), FDesigning(designing)
+{
+    FLastTime = FClock.TimeOfDay();
+    if (!FDesigning) {
+        FPacket = std::make_unique<TRawPacket>();
+        FSendTimer = FClock.NewTimer(1000);
+        FSendTimer->OnTimer = [this] { OnSendSymbolTimer(); };
+    }
+}
+
+TScalesDevice::~TScalesDevice()
+{
+    if (FSendTimer)
+        FSendTimer->SetEnabled(false);
+}
+
+QString TScalesDevice::GetMessage(int code) const
+{
+    if (IDLang < 0 || IDLang > 2 || code < 0 || code >= Texts[IDLang].size())
+        return {};
+    return Texts[IDLang][code];
+}
+
+void TScalesDevice::GetScalesList(QStringList &List)
+{
+    List = {QStringLiteral("Не выбрано"), QStringLiteral("«МАССА-К» МК_ТВ, МК_ТН"),
+            QStringLiteral("«CAS» АР, AD, DB, ER, EM"),
+            QStringLiteral("ВА-xx, ВЕ-xx, ПВ-xx, ПВм-xx, ВТА-60, ICSxxNT, TigerE"),
+            QStringLiteral("ВР4149, BS-15D1.3T")};
+}
+
+void TScalesDevice::Log(const QString &text)
+{
+    if (!OnLog)
+        return;
+    try {
+        OnLog(this, text);
+    } catch (const std::exception &) {
+        // A failing log handler must not stop the scale.
+    }
+}
+
+void TScalesDevice::Error(const QString &text)
+{
+    if (!OnError)
+        return;
+    try {
+        OnError(this, text);
+    } catch (const std::exception &) {
+    }
+}
+
+void TScalesDevice::SetLastWeight(int value)
+{
+    if (value != FLastWeight && value > 0 && OnWeight && !FInEvent) {
+        FLastWeight = value;
+        FInEvent = true;
+        try {
+            OnWeight(this, value);
+        } catch (const Exception &e) {
+            Error(e.Message());
+        } catch (const std::exception &e) {
+            Error(QString::fromUtf8(e.what()));
+        }
+        FInEvent = false;
+    }
+    FLastWeight = value;
+}
+
+void TScalesDevice::SetComPort(TComPort *port)
+{
+    if (FDesigning)
+        return;
+    FComPort = port;
+    FPacket->Reset();
+    SetRules();
+}
+
+void TScalesDevice::SetSendInterval(int ms)
+{
+    if (FDesigning || ms == FSendInterval)
+        return;
+    FSendInterval = ms;
+    FSendTimer->SetEnabled(false);
+    if (ms != -1) {
+        FSendTimer->SetInterval(ms);
+        FSendTimer->SetEnabled(true);
+    }
+}
+
+bool TScalesDevice::IsConnected() const
+{
+    return FComPort && FComPort->Connected();
+}
+
+void TScalesDevice::SetUpComport()
+{
+    if (!FComPort)
+        return;
+    switch (ScalesType) {
+    case 1:
+        FComPort->BaudRate = 4800;
+        FComPort->Parity = QSerialPort::EvenParity;
+        break;
+    case 2:
+    case 3:
+        FComPort->BaudRate = 9600;
+        FComPort->Parity = QSerialPort::NoParity;
+        break;
+    default:
+        SetRules();
+        return;
+    }
+    FComPort->DataBits = QSerialPort::Data8;
+    FComPort->StopBits = QSerialPort::OneStop;
+    SetRules();
+}
+
+bool TScalesDevice::SetConnection(bool Open)
+{
+    if (!FComPort) {
+        Error(GetMessage(0));
+        return false;
+    }
+    try {
+        if (Open) {
+            SetUpComport();
+            FComPort->Open();
+        } else {
+            FComPort->Close();
+        }
+    } catch (const Exception &e) {
+        Error(e.Message());
+        return false;
+    }
+    return true;
+}
+
+// ---- packets ----
+
+void TScalesDevice::SetRules()
+{
+    if (!FPacket)
+        return;
+    const int type = ScalesType;
+    FPacket->Start = [this, type](const QByteArray &held) -> std::optional<qsizetype> {
+        if (type == 2) {
+            const qsizetype at = held.lastIndexOf(FPhase == u"HEY" ? ACK : SOH);
+            if (at >= 0)
+                return at;
+        }
+        return std::nullopt;
+    };
+    FPacket->End = [this, type](const QByteArray &held) -> std::optional<qsizetype> {
+        switch (type) {
+        case 1:
+            return held.size();
+        case 2: {
+            const qsizetype at = held.lastIndexOf(FPhase == u"HEY" ? ACK : EOT);
+            if (at < 0 || (FPhase == u"ASK" && !held.startsWith(SOH)))
+                return std::nullopt;
+            return at + 1;
+        }
+        case 3:
+        case 4:
+            if (held.size() >= 17)
+                return held.size();
+            return std::nullopt;
+        default:
+            return std::nullopt;
+        }
+    };
+    FPacket->OnPacket = [this](const QByteArray &p) { HandlePacket(p); };
+}
+
+void TScalesDevice::DataArrived(const QByteArray &bytes)
+{
+    if (!FPacket || ScalesType < 1 || ScalesType > 4) {
+        if (FPacket)
+            FPacket->Reset();
+        return;
+    }
+    try {
+        FPacket->Feed(bytes);
+    } catch (const Exception &e) {
+        Error(e.Message());
+    }
+}
+
+void TScalesDevice::HandlePacket(const QByteArray &P)
+{
+    FLastTime = FClock.TimeOfDay();
+    switch (ScalesType) {
+    case 1:
+        HandleType1(P);
+        break;
+    case 2:
+        HandleType2(P);
+        break;
+    case 3:
+    case 4:
+        HandleType34(P);
+        break;
+    }
+}
+
+void TScalesDevice::ChangeWeight(int w)
+{
+    if (qAbs(w - FLastWeight) >= 3)
+        SetLastWeight(w);
+}
+
+void TScalesDevice::HandleType1(const QByteArray &P)
+{
+    if (P.size() != 2)
+        return;
+    if (FPhase == u"HEY") {
+        if (quint8(P[0]) & 0x80) {
+            Send("E");
+            FPhase = QStringLiteral("ASK");
+        }
+        return;
+    }
+    const int w = quint8(P[1]) * 256 + quint8(P[0]);
+    Log(QString::number(FLastWeight) + u' ' + QString::number(w));
+    ChangeWeight(w);
+}
+
+void TScalesDevice::HandleType2(const QByteArray &packet)
+{
+    if (FPhase == u"HEY") {
+        Send(QByteArray(1, DC1));
+        FPhase = QStringLiteral("ASK");
+        FLastTime = FClock.TimeOfDay();
+        return;
+    }
+    const QByteArray P = packet.left(21);
+    if (P.size() < 4) {
+        Error(GetMessage(BadReply));
+        return;
+    }
+    if (P[2] == 'F') {
+        Error(GetMessage(1));
+    } else if (P[2] == 'S') {
+        if (P[3] == '-') {
+            Error(GetMessage(2));
+            return;
+        }
+        // Bytes 5 to 10: the weight's digits, blanks skipped.
+        QByteArray digits = P.mid(4, 6);
+        digits.replace(' ', "");
+        const bool number = !digits.isEmpty()
+            && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+        if (!number) {
+            Error(GetMessage(BadReply)); // not a weight: dropped
+            return;
+        }
+        ChangeWeight(digits.toInt());
+    }
+}
+
+void TScalesDevice::HandleType34(const QByteArray &P)
+{
+    FPhase = QStringLiteral("ASK");
+    QByteArray text;
+    for (int i = 5; i >= 0; --i)
+        text += P[i];
+    if (text.trimmed().isEmpty())
+        return;
+    bool ok = false;
+    const int w = text.trimmed().toInt(&ok);
+    if (!ok || w < 0) {
+        Error(GetMessage(BadReply)); // not a weight: dropped
+        return;
+    }
+    Log(QString::fromLatin1(text));
+    FLastWeight = w;
+    Log(QString::number(w));
+}
+
+// ---- requests ----
+
+void TScalesDevice::Send(const QByteArray &bytes)
+{
+    FComPort->WriteStr(bytes);
+}
+
+void TScalesDevice::SendRequest()
+{
+    switch (ScalesType) {
+    case 1:
+        Send("D");
+        break;
+    case 2:
+        Send(QByteArray(1, ENQ));
+        break;
+    case 3:
+        Send(QByteArray("\0\0\x03", 3));
+        break;
+    case 4:
+        Send(QByteArray("\0\0\x03\0\0\0\0\0", 8));
+        break;
+    }
+}
+
+bool TScalesDevice::Late() const
+{
+    return SecondsBetweenTimes(FLastTime, FClock.TimeOfDay()) > 2;
+}
+
+int TScalesDevice::GetWeight(bool NoWait)
+{
+    // A timer tick or a handler inside our own wait: the outer call gets the reading.
+    if (FWaiting)
+        return FLastWeight;
+    FLastWeight = 0;
+    int result = -1;
+    if (!IsConnected() || ScalesType < 1 || ScalesType > 4)
+        return result;
+    try {
+        if (Late()) {
+            if (FMissCount >= 3 && OnError) {
+                Error(GetMessage(3));
+                FMissCount = 0;
+            }
+            if (ScalesType == 1)
+                Reset();
+            SendRequest();
+            FPhase = QStringLiteral("HEY");
+            ++FMissCount;
+            if (ScalesType != 1)
+                Reset();
+        } else {
+            FMissCount = 0;
+            FPhase = QStringLiteral("HEY");
+            SendRequest();
+        }
+        FLastTime = FClock.TimeOfDay();
+        if (NoWait)
+            return FLastWeight;
+        FWaiting = true;
+        while (FLastWeight <= 0 && !Late()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QThread::msleep(1);
+        }
+        FWaiting = false;
+        result = FLastWeight;
+    } catch (const Exception &e) {
+        FWaiting = false;
+        Error(e.Message());
+        result = -1;
+    }
+    return result;
+}
+
+void TScalesDevice::Reset()
+{
+    const bool running = FSendTimer && FSendTimer->Enabled();
+    if (FSendTimer)
+        FSendTimer->SetEnabled(false);
+    if (FPacket)
+        FPacket->Reset();
+    if (FComPort)
+        FComPort->Close();
+    FLastTime = FClock.TimeOfDay();
+    FPhase = QStringLiteral("HEY");
+    SetRules();
+    if (SetConnection(true) && running)
+        FSendTimer->SetEnabled(true);
+    Log(QStringLiteral("[07] Reset port ") + (FComPort ? FComPort->Port() : QString()));
+}
+
+void TScalesDevice::OnSendSymbolTimer()
+{
+    if (!FDesigning && IsConnected())
+        GetWeight(true);
+}
+
+} // namespace vel::devices

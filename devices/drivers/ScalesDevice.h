@@ -1,0 +1,81 @@
+#pragma once
+// The scales device: reads the weight from an electronic scale on a serial port, in one
+// of four built-in protocols chosen by ScalesType. GetWeight asks and waits, or lets the
+// reading arrive through OnWeight; a timer can ask periodically.
+#include "devices/drivers/RawPacket.h"
+#include "turnstile/Clock.h"
+#include "turnstile/ComPort.h"
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QTime>
+#include <functional>
+#include <memory>
+
+namespace vel::devices {
+
+using TScalesLogEvent = std::function<void(QObject *Sender, const QString &AStr)>;
+using TWeightEvent = std::function<void(QObject *Sender, int Weight)>;
+
+class TScalesDevice : public QObject {
+public:
+    explicit TScalesDevice(QObject *owner = nullptr, Clock *clock = nullptr, bool designing = false);
+    ~TScalesDevice() override;
+
+    // Published properties.
+    int IDLang = 0;
+    int ScalesType = 0;
+    TScalesLogEvent OnLog;
+    TScalesLogEvent OnError;
+    TWeightEvent OnWeight;
+
+    int LastWeight() const { return FLastWeight; }
+    void SetLastWeight(int value);
+    TComPort *ComPort() const { return FComPort; }
+    void SetComPort(TComPort *port);
+    int SendInterval() const { return FSendInterval; }
+    void SetSendInterval(int ms);
+
+    int GetWeight(bool NoWait);
+    bool SetConnection(bool Open);
+    bool IsConnected() const;
+    static void GetScalesList(QStringList &List);
+    void SetUpComport();
+    void Reset();
+    QString GetMessage(int code) const;
+
+    // Bytes as the port delivers them.
+    void DataArrived(const QByteArray &bytes);
+
+    QString Phase() const { return FPhase; }
+    int MissCount() const { return FMissCount; }
+
+private:
+    void Log(const QString &text);
+    void Error(const QString &text);
+    void Send(const QByteArray &bytes);
+    void SendRequest();
+    void SetRules();
+    void HandlePacket(const QByteArray &P);
+    void HandleType1(const QByteArray &P);
+    void HandleType2(const QByteArray &P);
+    void HandleType34(const QByteArray &P);
+    void ChangeWeight(int w);
+    bool Late() const;
+    void OnSendSymbolTimer();
+
+    Clock &FClock;
+    bool FDesigning;
+    QPointer<TComPort> FComPort;
+    std::unique_ptr<TRawPacket> FPacket;
+    std::unique_ptr<TClockTimer> FSendTimer;
+    QString FPhase = QStringLiteral("HEY");
+    QTime FLastTime;
+    int FMissCount = 0;
+    bool FInEvent = false;
+    bool FWaiting = false;
+    int FLastWeight = 0;
+    int FSendInterval = -1;
+};
+
+} // namespace vel::devices
