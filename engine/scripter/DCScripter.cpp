@@ -1,8 +1,11 @@
 #include "engine/scripter/DCScripter.h"
+#include "engine/scripter/FileSystems.h"
 #include "engine/scripter/Notifiers.h"
 #include "engine/scripter/RunnerRegistry.h"
 #include "platform/forms/DataModule.h"
+#include "platform/rtl/TextFile.h"
 #include <QCoreApplication>
+#include <QStringDecoder>
 #include <algorithm>
 #include <condition_variable>
 
@@ -73,6 +76,22 @@ void RemoveLoaded(TDCScripter *S)
 {
     std::unique_lock lock(RegistryLock());
     SortedRemove(Lists().Loaded, S);
+}
+
+// The text of a script file on the file system of FilerID.
+QString ReadScriptText(const QString &FilerID, const QString &FileName)
+{
+    if (FilerID.isEmpty())
+        return ReadTextFile(FileName);  // byte order marks as the disk's text files have them
+    std::unique_ptr<QIODevice> stream = GetFileSystem(FilerID)->OpenFileRead(FileName);
+    QByteArray bytes = stream->readAll();
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (utf8.hasError())
+        throw EReadError(QStringLiteral("%1 is not UTF-8 text").arg(FileName));
+    return text;
 }
 
 void FireCreation(TComponent *Module)
@@ -387,10 +406,7 @@ bool TDCScripter::CreateScriptRunner()
 bool TDCScripter::LoadScript()
 {
     if (!FScriptFile.isEmpty()) {
-        if (!FFilerID.isEmpty())
-            throw EFOpenError(QStringLiteral("Cannot open %1: the file system \"%2\" is not registered")
-                                  .arg(FScriptFile, FFilerID));
-        FScript->LoadFromFile(FScriptFile);
+        FScript->SetText(ReadScriptText(FFilerID, FScriptFile));
         if (!FModule) {
             TComponent *module = LoadModule(FFilerID, ChangeFileExt(FScriptFile, QStringLiteral(".dfm")));
             FCreatedModule = module;

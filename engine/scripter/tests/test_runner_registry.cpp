@@ -1,5 +1,7 @@
 // The runner registry and how a script component picks its runner.
 #include "ScripterFixture.h"
+#include "engine/scripter/FileSystems.h"
+#include <QBuffer>
 
 namespace vel::test {
 
@@ -122,6 +124,52 @@ TEST_F(ScripterTest, AScriptFileIsReadAtLoad)
     S->SetFileName(dir.path() + QStringLiteral("/missing.tst"));
     EXPECT_THROW(S->Run(), Exception);
     EXPECT_EQ(S->ScriptRun(), nullptr);
+}
+
+} // namespace vel::test
+
+namespace vel::test {
+
+namespace {
+
+// Files held in memory under a filer id of their own.
+class TMemoryFileSystem : public TDCFileSystem {
+public:
+    QHash<QString, QByteArray> Files;
+    bool FileExists(const QString &FileName) override { return Files.contains(FileName); }
+    std::unique_ptr<QIODevice> OpenFileRead(const QString &FileName) override
+    {
+        if (!Files.contains(FileName))
+            throw EFOpenError(QStringLiteral("no ") + FileName);
+        auto buffer = std::make_unique<QBuffer>();
+        buffer->setData(Files.value(FileName));
+        buffer->open(QIODevice::ReadOnly);
+        return buffer;
+    }
+};
+
+} // namespace
+
+TEST_F(ScripterTest, AScriptFileIsReadThroughItsFileSystem)
+{
+    auto fs = std::make_shared<TMemoryFileSystem>();
+    fs->Files.insert(QStringLiteral("unit2.tst"), QByteArray("\xEF\xBB\xBFmain 21\r\n"));
+    fs->Files.insert(QStringLiteral("bad.tst"), QByteArray("main \xFF"));
+    RegisterFileSystem(QStringLiteral("Project1"), fs);
+    S->SetLanguage(QString());
+    S->SetFilerID(QStringLiteral("PROJECT1"));
+    S->SetFileName(QStringLiteral("unit2.tst"));
+    EXPECT_EQ(S->Run(), Variant(21));
+    S->SetFileName(QStringLiteral("bad.tst"));
+    EXPECT_THROW(S->Run(), EReadError);
+    UnregisterFileSystem(QStringLiteral("project1"));
+    S->SetFileName(QStringLiteral("unit2.tst"));
+    try {
+        S->Run();
+        FAIL();
+    } catch (const EFOpenError &e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("PROJECT1")));
+    }
 }
 
 } // namespace vel::test
