@@ -1,0 +1,37 @@
+// The fiscal printer package: its start opens the command library (a missing library or
+// export stops the package from loading) and registers the components for streams.
+#include "devices/fiscal/CashRegImports.h"
+#include "devices/fiscal/uDatecsFP3530.h"
+#include "devices/fiscal/uLogFile.h"
+#include "platform/vcl/ClassRegistry.h"
+#include "project/app/PackageEntry.h"
+
+VEL_PACKAGE("Фискальный регистратор Datecs FP-3530")
+
+namespace {
+// Starts and stops of the package in this process: the work is done at the first start
+// and the last stop only.
+int gStarts = 0;
+} // namespace
+
+void VelPackageInit()
+{
+    if (gStarts++ > 0)
+        return;
+    try {
+        vel::LoadCashRegImports();
+        vel::uLogFile::Register();
+        vel::uDatecsFP3530::Register();
+    } catch (...) {
+        gStarts = 0;
+        throw;
+    }
+}
+
+void VelPackageFini()
+{
+    if (gStarts == 0 || --gStarts > 0)
+        return;
+    vel::UnRegisterClass(vel::TzDatecsFP3530::StaticClass());
+    vel::UnRegisterClass(vel::TzLogFile::StaticClass());
+}
