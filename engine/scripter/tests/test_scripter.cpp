@@ -349,3 +349,27 @@ TEST_F(ScripterTest, RunnerBaseOperations)
 }
 
 } // namespace vel::test
+
+namespace vel::test {
+
+TEST_F(ScripterTest, ShutdownReleasesEveryLoadedScripter)
+{
+    auto *other = new TDCScripter(nullptr);
+    other->SetLanguage(QStringLiteral("TestScript"));
+    other->Script()->SetText(QStringLiteral("main 2"));
+    SetText(QStringLiteral("main 1"));
+    S->Run();
+    other->Run();
+    QPointer<TDCScripter> a(S), b(other);
+    other->AddRef();  // someone else still holds this one
+    ReleaseLoadedScripters();
+    EXPECT_TRUE(a.isNull());
+    ASSERT_FALSE(b.isNull());
+    EXPECT_FALSE(LoadedScripters().contains(other));
+    EXPECT_EQ(Fake().Freed, 1);
+    other->Release();
+    EXPECT_TRUE(b.isNull());
+    S = nullptr;
+}
+
+} // namespace vel::test
