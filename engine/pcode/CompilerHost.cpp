@@ -1,0 +1,10 @@
+#include "engine/pcode/CompilerHost.h"
+
+namespace vel {
+
+QString CompileErrorText(const QString &message, qint32 line, qint32 column)
+{
+    return Format(QStringLiteral("Синтаксическая ошибка в строке: %d столбце: %d\r\n%s"), {line, column, message});
+}
+
+} // namespace vel
