@@ -729,6 +729,14 @@ void TDCScripter::CheckRegItem()
     FRunnerItem = FLanguage.isEmpty() ? nullptr : FindScriptRunnerByAttribute(SRunnerDescription, FLanguage);
 }
 
+QString TDCScripter::CodeDesignerExtension()
+{
+    CheckRegItem();
+    if (FRunnerItem)
+        return ScriptRunnerAttribute(FRunnerItem, SRunnerExtension);
+    return ExtensionWithoutDots(FScriptFile);
+}
+
 TScriptRunClass TDCScripter::GetScriptRunClass()
 {
     if (!FLanguage.isEmpty()) {

@@ -145,6 +145,9 @@ public:
     void HookEvents();
     void UnHookEvents();
     void CheckRegItem();
+    // The extension the code designer is looked up by: the language's runner
+    // extension, else the script file's (the code designers' registry maps it to a class).
+    QString CodeDesignerExtension();
     TScriptRunClass RunnerItem() const { return FRunnerItem; }
 
     // ---- properties ----

@@ -82,6 +82,16 @@ TEST_F(ScripterTest, TheLanguageWinsOverTheFileExtension)
     EXPECT_TRUE(LogBytes().isEmpty());
 }
 
+TEST_F(ScripterTest, TheCodeDesignerExtensionFollowsTheLanguageThenTheFile)
+{
+    S->SetFileName(QStringLiteral("a.b.pas"));
+    EXPECT_EQ(S->CodeDesignerExtension(), QStringLiteral("tst"));
+    S->SetLanguage(QStringLiteral("Unknown"));
+    EXPECT_EQ(S->CodeDesignerExtension(), QStringLiteral("pas"));
+    S->SetLanguage(QString());
+    EXPECT_EQ(S->CodeDesignerExtension(), QStringLiteral("pas"));
+}
+
 TEST_F(ScripterTest, AHandledRaiseEndsSilently)
 {
     S->SetLanguage(QStringLiteral("Nope"));
