@@ -9,7 +9,7 @@ namespace {
 const char STX = 0x02, ETX = 0x03, EOT = 0x04, ACK = 0x06, FS = 0x1C;
 const QByteArray Refusal("!");
 
-const QStringList Texts[3] = {
+const TLanguageTexts Texts = {{
     {QStringLiteral("[1] Не найден компонент для чтения порта!"), QStringLiteral("[2] Запрос суммы платежа от терминала..."),
      QStringLiteral("[3] Отмена операции..."), QStringLiteral("[4] Отправлена сумма платежа "),
      QStringLiteral("[5] Ожидание ответа..."), QStringLiteral("[6] Ошибка"), QStringLiteral("[7] Подтверджено"),
@@ -22,7 +22,7 @@ const QStringList Texts[3] = {
      QStringLiteral("[3] Canceling operation..."), QStringLiteral("[4] Payment amount has been sent "),
      QStringLiteral("[5] Waiting answer..."), QStringLiteral("[6] Error"), QStringLiteral("[7] Confirmed"),
      QStringLiteral("[8] Waiting card...")},
-};
+}};
 
 QByteArray Digits12(qint64 v)
 {
@@ -51,9 +51,7 @@ TBankPos::~TBankPos()
 
 QString TBankPos::GetMessage(int code) const
 {
-    if (IDLang < 0 || IDLang > 2 || code < 0 || code >= Texts[IDLang].size())
-        return {};
-    return Texts[IDLang][code];
+    return TextOf(Texts, IDLang, code);
 }
 
 void TBankPos::GetPosList(QStringList &List)
@@ -64,23 +62,12 @@ void TBankPos::GetPosList(QStringList &List)
 
 void TBankPos::Log(const QString &text)
 {
-    if (!OnLog)
-        return;
-    try {
-        OnLog(this, text);
-    } catch (const std::exception &) {
-        // A failing log handler must not stop the payment.
-    }
+    RaiseText(OnLog, this, text);
 }
 
 void TBankPos::Error(const QString &text)
 {
-    if (!OnError)
-        return;
-    try {
-        OnError(this, text);
-    } catch (const std::exception &) {
-    }
+    RaiseText(OnError, this, text);
 }
 
 void TBankPos::SetComPort(TComPort *port)
@@ -197,7 +184,14 @@ void TBankPos::DataArrived(const QByteArray &bytes)
 {
     if (!FPacket || PosType < 1 || PosType > 3)
         return;
-    FPacket->Feed(bytes);
+    // Nothing a handler raises may stop the port's event.
+    try {
+        FPacket->Feed(bytes);
+    } catch (const Exception &e) {
+        Error(e.Message());
+    } catch (const std::exception &e) {
+        Error(QString::fromUtf8(e.what()));
+    }
 }
 
 void TBankPos::Send(const QByteArray &bytes)

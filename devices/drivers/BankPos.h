@@ -2,6 +2,7 @@
 // The bank card terminal (Ingenico ICT220 family): the terminal leads the dialogue; the
 // component acknowledges or refuses each message, sends the amount the application
 // gives, and reports every step through OnRequestOperation.
+#include "devices/drivers/DeviceEvents.h"
 #include "devices/drivers/RawPacket.h"
 #include "turnstile/Clock.h"
 #include "turnstile/ComPort.h"
@@ -14,7 +15,7 @@
 
 namespace vel::devices {
 
-using TBankLogEvent = std::function<void(QObject *Sender, const QString &AStr)>;
+
 using TRequestAmount = std::function<void(QObject *Sender, int &Amount, int &Discount, bool &Apply)>;
 using TRequestOperation = std::function<void(
     QObject *Sender, const QString &CardNo, const QString &CardType, const QString &CardHolder,
@@ -32,8 +33,8 @@ public:
     int TimeOut = 0;
     QString CodeError;
     QString CodeOk;
-    TBankLogEvent OnLog;
-    TBankLogEvent OnError;
+    TLogEvent OnLog;
+    TLogEvent OnError;
     TRequestOperation OnRequestOperation;
     TRequestAmount OnRequestAmount;
 

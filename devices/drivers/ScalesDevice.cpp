@@ -9,7 +9,7 @@ namespace vel::devices {
 namespace {
 const char ENQ = 0x05, ACK = 0x06, DC1 = 0x11, SOH = 0x01, EOT = 0x04;
 
-const QStringList Texts[3] = {
+const TLanguageTexts Texts = {{
     {QStringLiteral("[1] Не найден компонент для чтения порта!"), QStringLiteral("[2] Весы перегружены!"),
      QStringLiteral("[3] Отрицательный вес!"), QStringLiteral("[4] Весы не отвечают!"),
      QStringLiteral("[5] Неверный ответ весов!")},
@@ -19,7 +19,7 @@ const QStringList Texts[3] = {
     {QStringLiteral("[1] Com port not found!"), QStringLiteral("[2] Scales are overvalue!"),
      QStringLiteral("[3] Weight <0!"), QStringLiteral("[4] Scales does not answer!"),
      QStringLiteral("[5] Bad reply of the scales!")},
-};
+}};
 // Text 4 marks a reply that cannot be read.
 constexpr int BadReply = 4;
 } // namespace
@@ -43,9 +43,7 @@ TScalesDevice::~TScalesDevice()
 
 QString TScalesDevice::GetMessage(int code) const
 {
-    if (IDLang < 0 || IDLang > 2 || code < 0 || code >= Texts[IDLang].size())
-        return {};
-    return Texts[IDLang][code];
+    return TextOf(Texts, IDLang, code);
 }
 
 void TScalesDevice::GetScalesList(QStringList &List)
@@ -58,23 +56,12 @@ void TScalesDevice::GetScalesList(QStringList &List)
 
 void TScalesDevice::Log(const QString &text)
 {
-    if (!OnLog)
-        return;
-    try {
-        OnLog(this, text);
-    } catch (const std::exception &) {
-        // A failing log handler must not stop the scale.
-    }
+    RaiseText(OnLog, this, text);
 }
 
 void TScalesDevice::Error(const QString &text)
 {
-    if (!OnError)
-        return;
-    try {
-        OnError(this, text);
-    } catch (const std::exception &) {
-    }
+    RaiseText(OnError, this, text);
 }
 
 void TScalesDevice::SetLastWeight(int value)

@@ -2,6 +2,7 @@
 // The scales device: reads the weight from an electronic scale on a serial port, in one
 // of four built-in protocols chosen by ScalesType. GetWeight asks and waits, or lets the
 // reading arrive through OnWeight; a timer can ask periodically.
+#include "devices/drivers/DeviceEvents.h"
 #include "devices/drivers/RawPacket.h"
 #include "turnstile/Clock.h"
 #include "turnstile/ComPort.h"
@@ -14,7 +15,7 @@
 
 namespace vel::devices {
 
-using TScalesLogEvent = std::function<void(QObject *Sender, const QString &AStr)>;
+
 using TWeightEvent = std::function<void(QObject *Sender, int Weight)>;
 
 class TScalesDevice : public QObject {
@@ -25,8 +26,8 @@ public:
     // Published properties.
     int IDLang = 0;
     int ScalesType = 0;
-    TScalesLogEvent OnLog;
-    TScalesLogEvent OnError;
+    TLogEvent OnLog;
+    TLogEvent OnError;
     TWeightEvent OnWeight;
 
     int LastWeight() const { return FLastWeight; }

@@ -72,23 +72,12 @@ TRelayInfo &TSwitchDevice::Record(int i)
 
 void TSwitchDevice::Log(const QString &text)
 {
-    if (!OnLog)
-        return;
-    try {
-        OnLog(this, text);
-    } catch (const std::exception &) {
-        // A failing log handler must not stop the line.
-    }
+    RaiseText(OnLog, this, text);
 }
 
 void TSwitchDevice::Error(const QString &text)
 {
-    if (!OnError)
-        return;
-    try {
-        OnError(this, text);
-    } catch (const std::exception &) {
-    }
+    RaiseText(OnError, this, text);
 }
 
 void TSwitchDevice::Guarded(const std::function<void()> &work)

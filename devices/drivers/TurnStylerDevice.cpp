@@ -88,13 +88,7 @@ void TTurnStylerDevice::Log(const QString &text)
 
 void TTurnStylerDevice::Error(const QString &text)
 {
-    if (!OnError)
-        return;
-    try {
-        OnError(this, text);
-    } catch (const std::exception &) {
-        // The error handler is the last place a report can go.
-    }
+    RaiseText(OnError, this, text);
 }
 
 void TTurnStylerDevice::Guarded(const std::function<void()> &work)

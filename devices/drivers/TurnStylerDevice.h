@@ -3,6 +3,7 @@
 // request per device address, decisions through OnCheckSQL, open and close frames with
 // their XOR check, the request states on a 100-ms timer, status reports through
 // OnCheckStatus and the monitor link.
+#include "devices/drivers/DeviceEvents.h"
 #include "devices/drivers/DeviceMonitor.h"
 #include "turnstile/Clock.h"
 #include "turnstile/ComPort.h"
@@ -19,7 +20,7 @@
 namespace vel::devices {
 
 using TPicture = QImage;
-using TLogEvent = std::function<void(QObject *Sender, const QString &Str)>;
+
 using TCheckStatusDevice = std::function<void(QObject *Sender, const QVariant &AName, const QVariant &Device,
                                               const QVariant &Cardnumber, const QVariant &Status1,
                                               const QVariant &Status2)>;

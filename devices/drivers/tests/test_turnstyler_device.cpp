@@ -1,5 +1,6 @@
 #include "DoorControllerSim.h"
 #include "devices/drivers/TurnStylerDevice.h"
+#include <QTcpSocket>
 #include <gtest/gtest.h>
 
 namespace vel::test {
@@ -200,6 +201,38 @@ TEST(TurnStylerDevice, ClosedPortWritesNothing)
     rig.device.p_hw_relay(QStringLiteral("01D"), QStringLiteral("1"), 1);
     EXPECT_EQ(rig.texts.Errors, QStringList{QStringLiteral("[04] Порт не открыт или не назначен")});
     EXPECT_TRUE(rig.texts.Log.isEmpty());
+}
+
+} // namespace
+} // namespace vel::test
+
+namespace vel::test {
+namespace {
+
+TEST(TurnStylerDevice, MonitorGetsLogAndFiveFieldStatus)
+{
+    DoorRig rig;
+    rig.device.Monitor()->SetListenAddress(QStringLiteral("127.0.0.1"));
+    rig.device.SetPort(0);
+    rig.device.SetRemoutDevice(TConState::velServer);
+    ASSERT_TRUE(rig.device.Connected()) << rig.texts.Errors.join(u'\n').toStdString();
+    QTcpSocket monitor;
+    monitor.connectToHost(QHostAddress::LocalHost, rig.device.Monitor()->ListeningPort());
+    ASSERT_TRUE(WaitUntil([&] { return monitor.state() == QAbstractSocket::ConnectedState; }));
+    Settle(20);
+    rig.Packet(QStringLiteral("#01DWait-Card"));
+    QByteArray got;
+    ASSERT_TRUE(WaitUntil([&] {
+        got += monitor.readAll();
+        return got.contains("STATUS!COME");
+    }));
+    EXPECT_TRUE(got.contains("STATUS!COME!01D!NOCARDNUMBER!Wait-Card!Wait-Card&")) << got.toStdString();
+    EXPECT_TRUE(got.contains(ToWire(QStringLiteral("LOG!%Считано с порта% #01DWait-Card&"))));
+
+    // A poll a monitor sends (with its check) is written to the line.
+    monitor.write("$0009001D");
+    ASSERT_TRUE(rig.WaitFrames(1));
+    EXPECT_EQ(rig.controller.Frames.last(), QStringLiteral("$0009001D"));
 }
 
 } // namespace
