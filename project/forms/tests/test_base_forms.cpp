@@ -1,0 +1,213 @@
+// Base forms: the private messages reach every open form (never a freed one), the
+// close message defers its free, the window menu and tabs follow the open forms,
+// closing the main window releases its project, and SendMessage from scripts.
+#include "engine/registry/CompWrapper.h"
+#include "engine/registry/NativeThunks.h"
+#include "platform/forms/Application.h"
+#include "platform/forms/Screen.h"
+#include "platform/forms/StdCtrls.h"
+#include "project/forms/KRStddm.h"
+#include "project/forms/MainFrm.h"
+#include "project/forms/Win_imp.h"
+#include <QCoreApplication>
+#include <QPointer>
+#include <gtest/gtest.h>
+
+namespace vel {
+namespace {
+
+struct FakeRoot : IKRProjectRoot {
+    QString Title() const override { return QStringLiteral("Касса"); }
+    QString HelpFile() const override { return QStringLiteral("help.chm"); }
+    QString FileName() const override { return QStringLiteral("/tmp/none/app.vapp"); }
+    TComponent *Component() const override { return Main; }
+    void ShowAboutBox() override {}
+    void SetInstance(bool v) override { Instance = v; }
+    void Release() override { ++Released; }
+    TComponent *Main = nullptr;
+    bool Instance = true;
+    int Released = 0;
+};
+
+class BaseFormsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        RegisterMainFormClasses();
+        Main = new TMainForm(Application);
+        Main->SetFormStyle(fsMDIForm);
+        Application->SetMainForm(Main);
+        Root.Main = Main;
+        Main->SetProject(&Root);
+        Menu = new TdxBarListItem(Main);
+        Main->SetMDIMenuList(Menu);
+        Tabs = new TcxTabControl(Main);
+        Tabs->SetParent(Main);
+    }
+    void TearDown() override
+    {
+        SetOpenProjectsProc({});
+        QCoreApplication::processEvents();
+        for (TKRForm *f : Children)
+            if (f)
+                f->Free();
+        if (Main)
+            Main->Free();
+        QCoreApplication::processEvents();
+    }
+    TKRForm *Child(const QString &caption)
+    {
+        auto *f = new TKRForm(Application);
+        f->SetFormStyle(fsMDIChild);
+        f->MDIParams()->SetMDITabControl(Tabs);
+        f->MDIParams()->SetMDIMenuList(Menu);
+        f->MDIParams()->SetMDIMenuCaption(caption);
+        f->MDIParams()->SetMDIButtonCaption(caption);
+        f->OnRefreshData = TNotifyEvent::FromFunction([this, f](TObject *) { Refreshed << f->Caption(); });
+        f->OnLoadresource = TNotifyEvent::FromFunction([this, f](TObject *) { Loaded << f->Caption(); });
+        Children << f;
+        return f;
+    }
+    QPointer<TMainForm> Main;
+    FakeRoot Root;
+    TdxBarListItem *Menu = nullptr;
+    TcxTabControl *Tabs = nullptr;
+    QList<QPointer<TKRForm>> Children;
+    QStringList Refreshed, Loaded;
+};
+
+TEST_F(BaseFormsTest, WindowMenuAndTabsFollowTheOpenForms)
+{
+    TKRForm *a = Child("Справочник");
+    TKRForm *b = Child("Журнал");
+    EXPECT_EQ(Menu->Items()->Count(), 2);
+    EXPECT_EQ(Menu->Items()->Strings(1), "Журнал");
+    ASSERT_EQ(Tabs->TabCount(), 2);
+    EXPECT_EQ(Tabs->Tab(0).Caption, "Справочник");
+    EXPECT_EQ(a->Caption(), "Справочник");
+    b->MDIParams()->SetMDIMenuCaption("Журнал документов");
+    EXPECT_EQ(Menu->Items()->Strings(1), "Журнал документов");
+
+    // The window menu selects the active child and shows the one clicked.
+    a->Show();
+    b->Show();
+    Menu->Popup();
+    EXPECT_EQ(Menu->ItemIndex(), Menu->Items()->IndexOfObject(static_cast<TComponent *>(Main->ActiveMDIChild())));
+    Menu->ClickItem(0);
+    EXPECT_EQ(Main->ActiveMDIChild(), a);
+
+    // Activation selects the form's tab and refreshes it.
+    Refreshed.clear();
+    b->Activate();
+    EXPECT_EQ(Tabs->TabIndex(), 1);
+    EXPECT_EQ(Refreshed, QStringList{"Журнал документов"});
+
+    a->Free();
+    EXPECT_EQ(Menu->Items()->Count(), 1);
+    EXPECT_EQ(Tabs->TabCount(), 1);
+    EXPECT_EQ(Tabs->Tab(0).Object, b);
+}
+
+TEST_F(BaseFormsTest, PrivateMessagesReachEveryOpenFormAndNotAFreedOne)
+{
+    TKRForm *a = Child("A");
+    TKRForm *b = Child("B");
+    const HWND gone = b->Handle();
+    b->Free();
+    for (TCustomForm *f : QList<TCustomForm *>(Screen->FormList()))
+        PostMessage(f->Handle(), SX_REFRESHDATA, 0, 0);
+    EXPECT_FALSE(PostMessage(gone, SX_REFRESHDATA, 0, 0));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Refreshed, QStringList{"A"});
+    SendMessage(a->Handle(), SX_LOADRESOURCE, 0, 0);
+    EXPECT_EQ(Loaded, QStringList{"A"});
+}
+
+TEST_F(BaseFormsTest, CloseMessageDefersTheFreeAndHonoursCloseQuery)
+{
+    TKRForm *keep = Child("keep");
+    keep->OnCloseQuery = TCloseQueryEvent::FromFunction([](TObject *, bool &can) { can = false; });
+    TKRForm *go = Child("go");
+    QPointer<TKRForm> goGuard(go);
+    // The form freeing itself from inside its own message would pull the object away.
+    go->OnClose = TCloseEvent::FromFunction([&](TObject *, TCloseAction &) { EXPECT_TRUE(goGuard); });
+    SendMessage(go->Handle(), SX_CLOSEAPPLICATION, 0, 0);
+    SendMessage(keep->Handle(), SX_CLOSEAPPLICATION, 0, 0);
+    EXPECT_TRUE(goGuard);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(goGuard);
+    EXPECT_TRUE(Children[0]);
+}
+
+TEST_F(BaseFormsTest, ClosingAnItemFormReleasesTheItemAndTheMainWindowTheProject)
+{
+    TKRForm *f = Child("item");
+    FakeRoot item;
+    f->FormItem = &item;
+    f->Show();
+    f->OnClose = TCloseEvent::FromFunction([](TObject *, TCloseAction &a) { a = caFree; });
+    f->Close();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(Children[0]);
+    EXPECT_FALSE(item.Instance);
+    EXPECT_EQ(item.Released, 1);
+
+    // A second project's main window takes over when the first one closes.
+    TMainForm *other = new TMainForm(Application);
+    FakeRoot second;
+    second.Main = other;
+    SetOpenProjectsProc([&] { return QList<IKRProjectRoot *>{&Root, &second}; });
+    EXPECT_EQ(NextMainForm(&Root), other);
+    EXPECT_EQ(NextMainForm(&second), Main);
+    Main->Close();
+    EXPECT_EQ(Root.Released, 1);
+    EXPECT_EQ(Application->MainForm(), other);
+    other->Free();
+}
+
+TEST_F(BaseFormsTest, CharsetOfTheMainFormReachesNewFormsAndDataModules)
+{
+    Main->Font()->SetCharset(RUSSIAN_CHARSET);
+    auto *f = new TKRForm(Application);
+    auto *edit = new TEdit(f);
+    edit->SetParent(f);
+    Children << f;
+    EXPECT_EQ(f->Font()->Charset(), RUSSIAN_CHARSET);
+    EXPECT_EQ(f->Caption(), Application->Title());
+    auto *dm = new TKRDataModule(nullptr);
+    auto *owned = new TEdit(dm);
+    PropagateFontCharset(owned, ANSI_CHARSET);
+    SendMessage(dm->Handle(), SX_LOADRESOURCE, 0, 0);
+    EXPECT_EQ(owned->Font()->Charset(), RUSSIAN_CHARSET);
+    dm->Free();
+}
+
+qint32 CallSendMessage(const QString &name, std::vector<Variant> args)
+{
+    ComPtr<IDispatch> g = NilObjectDispatch();
+    DISPID id = DISPID_UNKNOWN;
+    EXPECT_EQ(g->GetIDsOfNames(IID_NULL, &name, 1, 0, &id), S_OK);
+    std::vector<Variant> reversed(args.rbegin(), args.rend());
+    DISPPARAMS p{reversed.data(), nullptr, uint32_t(reversed.size()), 0};
+    Variant r;
+    EXCEPINFO e;
+    EXPECT_EQ(g->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &p, &r, &e, nullptr), S_OK);
+    return r.AsInteger();
+}
+
+TEST_F(BaseFormsTest, ScriptsSendMessagesToOurFormsOnly)
+{
+    RegisterWinImp();
+    TKRForm *f = Child("S");
+    CallSendMessage("SendMessage", {Variant(int(f->Handle())), Variant(1125), Variant(0), Variant(0)});
+    EXPECT_EQ(Refreshed, QStringList{"S"});
+    // An unknown handle reaches nothing.
+    EXPECT_EQ(CallSendMessage("SendMessageA", {Variant(987654), Variant(1125), Variant(0), Variant(0)}), 0);
+    EXPECT_EQ(Refreshed.size(), 1);
+    Variant v;
+    EXPECT_TRUE(GetRegisteredConst("EM_EXLINEFROMCHAR", v));
+    EXPECT_EQ(v.AsInteger(), 1078);
+}
+
+} // namespace
+} // namespace vel
