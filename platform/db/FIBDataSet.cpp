@@ -21,8 +21,6 @@ VEL_PUBLISHED(TpFIBDataSet)
     p.Property("GeneratorName", &TpFIBDataSet::GeneratorName, &TpFIBDataSet::SetGeneratorName);
     p.Property("CycleAppend", &TpFIBDataSet::CycleAppend, &TpFIBDataSet::SetCycleAppend).Default(false);
     p.Property("CycleAppendAction", &TpFIBDataSet::CycleAppendAction, &TpFIBDataSet::SetCycleAppendAction);
-    // Active last: a stream sets everything else before the data set opens.
-    p.Redefine("Active");
 }
 
 namespace {

@@ -1,0 +1,15 @@
+#include "platform/db/DBRegistration.h"
+#include "platform/db/FIBDataSet.h"
+#include "platform/db/FIBQuery.h"
+#include "platform/vcl/ClassRegistry.h"
+
+namespace vel {
+
+void RegisterDataAccessClasses()
+{
+    RegisterClasses<TpFIBDatabase, TpFIBTransaction, TpFIBQuery, TpFIBDataSet, TDataSource>();
+    for (TClass c : FieldClasses())
+        RegisterClasses({c});
+}
+
+} // namespace vel
