@@ -59,18 +59,31 @@ void TIdentList::SetSorted(bool sorted)
         std::stable_sort(FItems.begin(), FItems.end(),
                          [](const Entry &a, const Entry &b) { return CompareNames(a.Name, b.Name) < 0; });
     FSorted = sorted;
+    RebuildIndex();
+}
+
+void TIdentList::AddToIndex(const QString &name, int index)
+{
+    const QString key = name.toCaseFolded();
+    if (!FIndex.contains(key))  // the first of equal names stays
+        FIndex.insert(key, index);
+}
+
+void TIdentList::RebuildIndex()
+{
+    FIndex.clear();
+    if (FSorted)
+        return;
+    for (std::size_t i = 0; i < FItems.size(); ++i)
+        AddToIndex(FItems[i].Name, int(i));
 }
 
 bool TIdentList::Find(QStringView name, int &index) const
 {
     if (!FSorted) {
-        for (std::size_t i = 0; i < FItems.size(); ++i)
-            if (CompareNames(FItems[i].Name, name) == 0) {
-                index = int(i);
-                return true;
-            }
-        index = -1;
-        return false;
+        const auto it = FIndex.constFind(name.toString().toCaseFolded());
+        index = it == FIndex.cend() ? -1 : it.value();
+        return index >= 0;
     }
     auto it = std::lower_bound(FItems.begin(), FItems.end(), name,
                                [](const Entry &e, QStringView n) { return CompareNames(e.Name, n) < 0; });
@@ -86,6 +99,8 @@ int TIdentList::Insert(const QString &name, std::unique_ptr<TIdentListItem> item
                                           [](QStringView n, const Entry &e) { return CompareNames(n, e.Name) < 0; })
                          - FItems.begin());
     FItems.insert(FItems.begin() + std::ptrdiff_t(at), Entry{name, std::move(item)});
+    if (!FSorted)
+        AddToIndex(name, int(at));
     return int(at);
 }
 
@@ -148,6 +163,7 @@ void TIdentList::LoadFromStream(TValueReader &reader)
         loaded.Insert(name, std::move(d));
     }
     FItems = std::move(loaded.FItems);
+    RebuildIndex();
 }
 
 } // namespace vel

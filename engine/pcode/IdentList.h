@@ -2,6 +2,7 @@
 // The compiler's identifier list: one descriptor per variable, parameter,
 // function result, procedure and function, filed under its full dotted name.
 #include "platform/vcl/ValueStream.h"
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -66,7 +67,11 @@ public:
     TIdentListItem *AddIdent(const QString &name, qint32 address);
     int AddIdentIndex(const QString &name, qint32 address);
     bool GetAddress(QStringView name, qint32 &address) const;
-    void Clear() { FItems.clear(); }
+    void Clear()
+    {
+        FItems.clear();
+        FIndex.clear();
+    }
 
     // The identifier-list record of the compiler state; default values and
     // array bounds are not part of it.
@@ -80,9 +85,14 @@ private:
         std::unique_ptr<TIdentListItem> Item;
     };
     int Insert(const QString &name, std::unique_ptr<TIdentListItem> item);
+    void RebuildIndex();
+    void AddToIndex(const QString &name, int index);
 
     std::vector<Entry> FItems;
     bool FSorted;
+    // Unsorted lists: the case-folded name to the first entry of that name, so
+    // that a module of thousands of identifiers still finds one at once.
+    QHash<QString, int> FIndex;
 };
 
 } // namespace vel

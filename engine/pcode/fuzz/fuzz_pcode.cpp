@@ -1,0 +1,63 @@
+// Random source into the compiler and random bytes into the image loader: no
+// input may crash or touch memory outside what it holds. Errors are exceptions.
+#include "engine/pcode/BinProg.h"
+#include "engine/pcode/HalCompiler.h"
+#include "platform/rtl/SysUtils.h"
+#include <QBuffer>
+#include <cstdint>
+
+namespace {
+
+// Words that make the compiler reach deep; random bytes pick and join them.
+const char *const kPieces[] = {
+    "begin ", "end", ";", " := ", "var ", "const ", "type ", "procedure ", "function ", "(", ")", "[", "]",
+    ",", ".", "..", ":", "=", "<", ">", "+", "-", "*", "/", " div ", " mod ", " and ", " or ", " not ", " xor ",
+    " shl ", " if ", " then ", " else ", " while ", " do ", " for ", " to ", " downto ", " repeat ", " until ",
+    " case ", " of ", " with ", " try ", " except ", " finally ", " raise ", " goto ", " label ", " break ",
+    " continue ", " exit ", " out x\n", "x", "y", "P", "F", "T", "Inc", "Dec", "Sqr", "Evaluate", "True", "nil",
+    "1", "2.5", "'s'", "$FF", "4294967295", " array ", " class ", " record ", " public ", " forward", " uses ",
+    " program ", "Result", "{$IFDEF X}", "{$ENDIF}", "\n"};
+
+QString SourceFrom(const uint8_t *data, size_t size)
+{
+    QString s;
+    for (size_t i = 0; i < size; ++i)
+        s += QString::fromLatin1(kPieces[data[i] % std::size(kPieces)]);
+    return s;
+}
+
+void LoadImage(QByteArray image)
+{
+    QBuffer in(&image);
+    in.open(QIODevice::ReadOnly);
+    vel::TBinProg prog(in, nullptr);
+    (void)prog.ListingText();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    const uint8_t mode = data[0] % 3;
+    ++data;
+    --size;
+    try {
+        if (mode == 2) {
+            LoadImage(QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
+            return 0;
+        }
+        const QString source = mode == 0 ? SourceFrom(data, size)
+                                         : QString::fromLatin1(reinterpret_cast<const char *>(data), qsizetype(size));
+        QByteArray image;
+        QBuffer out(&image);
+        out.open(QIODevice::WriteOnly);
+        vel::THalCompiler compiler(source, nullptr, &out);
+        compiler.Compile();
+        out.close();
+        LoadImage(image);  // what the compiler writes, the loader takes
+    } catch (const vel::Exception &) {
+    }
+    return 0;
+}
