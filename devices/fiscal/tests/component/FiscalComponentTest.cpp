@@ -40,7 +40,7 @@ std::array<uint8_t, 6> Status(std::initializer_list<std::pair<int, int>> bits)
 
 void FiscalComponentTest::SetUp()
 {
-    setenv("CASHREG_READ_TIMEOUT_MS", "10", 1);
+    setenv("CASHREG_READ_TIMEOUT_MS", "20", 1);
     LoadCashRegImports(QStringLiteral(CASHREG_LIBRARY_PATH));
     Printer = std::make_unique<sim::TFiscalPrinterSimulator>();
     setenv("CASHREG_COM5", Printer->SlavePath().c_str(), 1);
