@@ -239,3 +239,21 @@ TEST(ScalesDevice, TimerAsksWithoutWaiting)
 
 } // namespace
 } // namespace vel::test
+
+namespace vel::test {
+namespace {
+
+TEST(ScalesDevice, NestedCallInsideTheWaitSendsNothing)
+{
+    ScaleRig rig(1);
+    rig.scale.Weight = 900;
+    QList<int> nested;
+    // The log handler runs inside the waiting call, as a timer tick would.
+    rig.device.OnLog = [&](QObject *, const QString &) { nested << rig.device.GetWeight(false); };
+    EXPECT_EQ(rig.Wait(), 900);
+    EXPECT_EQ(nested, QList<int>{0});
+    EXPECT_EQ(rig.scale.Requests, (QList<QByteArray>{"D", "E"}));
+}
+
+} // namespace
+} // namespace vel::test

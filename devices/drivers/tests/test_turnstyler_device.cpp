@@ -237,3 +237,22 @@ TEST(TurnStylerDevice, MonitorGetsLogAndFiveFieldStatus)
 
 } // namespace
 } // namespace vel::test
+
+namespace vel::test {
+namespace {
+
+TEST(TurnStylerDevice, AgesCountOnTheTimeOfDay)
+{
+    DoorRig rig;
+    rig.Answers.remove(3);
+    rig.clock.SetNow(QDateTime(QDate(2026, 3, 2), QTime(23, 59, 59, 500)));
+    rig.Packet(QStringLiteral("$08AR1"));
+    EXPECT_EQ(rig.Status(QStringLiteral("08A")), QStringLiteral("OPEN"));
+    // Just after midnight the request looks a day old: its limits are reached at once.
+    rig.clock.Advance(600);
+    EXPECT_EQ(rig.Asked.last(), QStringLiteral("1:TIMEOUT"));
+    EXPECT_EQ(rig.device.RequestCount(), 0);
+}
+
+} // namespace
+} // namespace vel::test
