@@ -1,0 +1,90 @@
+#include "turnstile/app/AppSetting.h"
+#include "platform/rtl/IniFiles.h"
+#include "platform/rtl/SysUtils.h"
+#include <QFile>
+
+namespace vel {
+
+namespace {
+const QString DbSection = QStringLiteral("Database Setting");
+const QString DevSection = QStringLiteral("Device Setting");
+} // namespace
+
+TAppSetting TAppSetting::Load(const QString &fileName)
+{
+    TMemIniFile ini(fileName);
+    TAppSetting s;
+    s.Protocol = ini.ReadInteger(DbSection, "Protocol", s.Protocol);
+    s.Server = ini.ReadString(DbSection, "Server", s.Server);
+    s.DataBase = ini.ReadString(DbSection, "DataBase", s.DataBase);
+    s.CodePage = ini.ReadString(DbSection, "CodePage", s.CodePage);
+    s.UserName = ini.ReadString(DbSection, "UserName", s.UserName);
+    s.Password = ini.ReadString(DbSection, "Password", s.Password);
+    s.Role = ini.ReadString(DbSection, "Role", s.Role);
+    s.RemotePort = ini.ReadInteger(DevSection, "RemotePort", s.RemotePort);
+    s.Remote = ini.ReadInteger(DevSection, "Remote", s.Remote);
+    s.ServerType = ini.ReadInteger(DevSection, "ServerType", s.ServerType);
+    s.ServerComPort = ini.ReadString(DevSection, "ServerComPort", s.ServerComPort);
+    s.RFIDConvert = ini.ReadInteger(DevSection, "RFIDConvert", s.RFIDConvert);
+    s.Screen = ini.ReadBool(DevSection, "Screen", s.Screen);
+    s.TimeDelayOpen = ini.ReadInteger(DevSection, "TimeDelayOpen", s.TimeDelayOpen);
+    s.TimeOut = ini.ReadInteger(DevSection, "TimeOut", s.TimeOut);
+    s.StoreAllLog = ini.ReadBool(DevSection, "StoreAllLog", s.StoreAllLog);
+    s.IDLang = ini.ReadInteger(DevSection, "IDLang", s.IDLang);
+    s.AutoStart = ini.ReadBool(DevSection, "AutoStart", s.AutoStart);
+    return s;
+}
+
+void TAppSetting::SaveDeskKeys(const QString &fileName) const
+{
+    // Create the file owner-only before anything is written into it.
+    {
+        QFile f(fileName);
+        if (!f.exists() && !f.open(QIODevice::WriteOnly))
+            throw Exception(QStringLiteral("Cannot create %1: %2").arg(fileName, f.errorString()));
+    }
+    QFile::setPermissions(fileName, QFile::ReadOwner | QFile::WriteOwner);
+    TMemIniFile ini(fileName);
+    ini.WriteInteger(DbSection, "Protocol", Protocol);
+    ini.WriteString(DbSection, "Server", Server);
+    ini.WriteString(DbSection, "DataBase", DataBase);
+    ini.WriteString(DbSection, "CodePage", CodePage);
+    ini.WriteString(DbSection, "UserName", UserName);
+    ini.WriteString(DbSection, "Password", Password);
+    ini.WriteInteger(DevSection, "ServerType", ServerType);
+    ini.WriteString(DevSection, "ServerComPort", ServerComPort);
+    ini.WriteInteger(DevSection, "RFIDConvert", RFIDConvert);
+    ini.WriteBool(DevSection, "Screen", Screen);
+    ini.WriteInteger(DevSection, "IDLang", IDLang);
+    ini.WriteBool(DevSection, "AutoStart", AutoStart);
+    ini.UpdateFile();
+    if (!QFile::setPermissions(fileName, QFile::ReadOwner | QFile::WriteOwner))
+        throw Exception(QStringLiteral("Cannot restrict the access to %1").arg(fileName));
+}
+
+QString TAppSetting::DatabaseName(int protocol, const QString &server, const QString &database)
+{
+    switch (protocol) {
+    case 1: return QStringLiteral("\\\\%1\\%2").arg(server, database);
+    case 2: return QStringLiteral("%1@%2").arg(server, database);
+    case 3: return QStringLiteral("%1:%2").arg(server, database);
+    default: return database;
+    }
+}
+
+QStringList TAppSetting::ConnectionParams(const QString &user, const QString &password, const QString &role,
+                                          const QString &codePage)
+{
+    QStringList params;
+    const auto add = [&params](const char *name, const QString &value) {
+        if (!value.trimmed().isEmpty())
+            params << QStringLiteral("%1=%2").arg(QLatin1String(name), value);
+    };
+    add("user_name", user);
+    add("password", password);
+    add("sql_role_name", role);
+    add("lc_ctype", codePage);
+    return params;
+}
+
+} // namespace vel

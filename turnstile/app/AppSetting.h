@@ -1,0 +1,46 @@
+#pragma once
+// "setting.ini" of the turnstile server programs: every key with its default, the
+// database name by protocol and the connection parameters built from it.
+#include <QString>
+#include <QStringList>
+
+namespace vel {
+
+struct TAppSetting {
+    // "Database Setting"
+    int Protocol = 0;
+    QString Server = QStringLiteral("Empty");
+    QString DataBase = QStringLiteral("Empty");
+    QString CodePage = QStringLiteral("WIN1251");
+    QString UserName;
+    QString Password;
+    QString Role;
+    // "Device Setting"
+    int RemotePort = 0;
+    int Remote = 0;
+    int ServerType = 0;
+    QString ServerComPort = QStringLiteral("COM1");
+    int RFIDConvert = 0;
+    bool Screen = false;
+    int TimeDelayOpen = 2;
+    int TimeOut = 5;
+    bool StoreAllLog = false;
+    int IDLang = 0;
+    bool AutoStart = false;
+
+    // Reads the file; a missing file gives the defaults.
+    static TAppSetting Load(const QString &fileName);
+    // Writes the keys the desk's settings page edits; the others keep their values in the
+    // file. The file holds the database password: it is left readable by its owner only.
+    void SaveDeskKeys(const QString &fileName) const;
+
+    // The database name as Protocol forms it from Server and DataBase.
+    static QString DatabaseName(int protocol, const QString &server, const QString &database);
+    QString DatabaseName() const { return DatabaseName(Protocol, Server, DataBase); }
+    // "name=value" for each value not blank after trimming (the value as read).
+    static QStringList ConnectionParams(const QString &user, const QString &password, const QString &role,
+                                        const QString &codePage);
+    QStringList ConnectionParams() const { return ConnectionParams(UserName, Password, Role, CodePage); }
+};
+
+} // namespace vel

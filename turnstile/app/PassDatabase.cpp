@@ -1,0 +1,70 @@
+#include "turnstile/app/PassDatabase.h"
+#include "platform/db/FIBQuery.h"
+#include "platform/db/FIBTransaction.h"
+#include "platform/rtl/SysUtils.h"
+#include <QFile>
+#include <QRegularExpression>
+#include <memory>
+
+namespace vel {
+
+QString PassDatabaseScript()
+{
+    QFile f(QStringLiteral(":/velmora/turnstile/db/pass_database.sql"));
+    if (!f.open(QIODevice::ReadOnly))
+        throw Exception(QStringLiteral("The pass database script is missing from the program"));
+    return QString::fromUtf8(f.readAll());
+}
+
+QStringList ScriptStatements(const QString &script)
+{
+    static const QRegularExpression setTerm(QStringLiteral(R"(^\s*SET\s+TERM\s+(\S+)\s*(\S+)\s*$)"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    QStringList statements;
+    QString terminator = QStringLiteral(";");
+    QString current;
+    const auto flush = [&] {
+        if (!current.trimmed().isEmpty())
+            statements << current.trimmed();
+        current.clear();
+    };
+    for (const QString &line : script.split(u'\n')) {
+        const QString trimmed = line.trimmed();
+        if (current.trimmed().isEmpty() && trimmed.startsWith(QLatin1String("--")))
+            continue;
+        if (const auto m = setTerm.match(trimmed); m.hasMatch()) {
+            flush();
+            terminator = m.captured(1);
+            continue;
+        }
+        if (trimmed.endsWith(terminator)) {
+            current += line.left(line.lastIndexOf(terminator));
+            flush();
+        } else {
+            current += line + u'\n';
+        }
+    }
+    flush();
+    return statements;
+}
+
+void CreatePassDatabase(TpFIBDatabase *database)
+{
+    TComponent owner(nullptr);
+    auto *tr = new TpFIBTransaction(&owner);
+    tr->SetDefaultDatabase(database);
+    auto *q = new TpFIBQuery(&owner);
+    q->SetDatabase(database);
+    q->SetTransaction(tr);
+    q->SetParamCheck(false);
+    tr->StartTransaction();
+    // DDL must be committed before later statements can use what it made.
+    for (const QString &statement : ScriptStatements(PassDatabaseScript())) {
+        q->SQL()->SetText(statement);
+        q->ExecQuery();
+        tr->CommitRetaining();
+    }
+    tr->Commit();
+}
+
+} // namespace vel

@@ -1,0 +1,83 @@
+#pragma once
+// The data module of both turnstile server programs: the pass database, the serial port
+// and TCP server, one device connector and one turnstile driver, "setting.ini", the pass
+// decisions and the day and error logs. The desk program fills the desk hooks; the
+// service leaves them empty.
+#include "platform/db/DataSource.h"
+#include "platform/db/FIBDataSet.h"
+#include "platform/db/FIBQuery.h"
+#include "turnstile/ComPort.h"
+#include "turnstile/UConnector.h"
+#include "turnstile/UturnstylerdeviceD24.h"
+#include "turnstile/WSocketServer.h"
+#include "turnstile/app/AppSetting.h"
+#include <QObject>
+#include <functional>
+
+namespace vel {
+
+class TAppDM : public QObject {
+    Q_OBJECT
+public:
+    // programPath: the program file; "setting.ini" lies beside it, the logs are named after it.
+    explicit TAppDM(const QString &programPath, Clock *clock = nullptr, QObject *owner = nullptr);
+    ~TAppDM() override;
+
+    bool StoreAllLog = true;
+    int FAlgo = 0;
+    bool FScreen = false;
+    int lastid = 0;
+    int IDLang = 0;
+
+    // Desk build: every log text as date TAB time TAB text; the running state for the
+    // start, stop and settings buttons; the driver's status reports and the connector's
+    // log texts for the controller list and the panel.
+    bool DeskBuild = false;
+    std::function<void(const QString &line)> OnDisplay;
+    std::function<void(bool running)> OnRunning;
+    TCheckStatusDevice OnDeskStatus;
+    TLogEvent OnDeskConnectorLog;
+
+    QString SettingFile() const;
+    QString DayLogFile() const;
+    QString ErrorLogFile() const;
+    const TAppSetting &Setting() const { return FSetting; }
+
+    void LoadSetting();
+    bool CheckConnction();
+    void CloseAll();
+    void SaveToSQLLog(const QString &, const QString &, const QString &, const QString &, const QString &) {}
+    void WriteDayLog(const QString &text);
+    void WriteErrorLog(const QString &text);
+
+    void TurnStylerDeviceD241CheckSQL(QObject *Sender, const QVariant &IP, const QVariant &Device,
+                                      const QVariant &DeviceType, const QVariant &Cardnumber,
+                                      const QVariant &Status, TPicture *picture, const QVariant &AIndex,
+                                      QVariant &Mess, QVariant &AResult);
+
+    TComponent Components{nullptr};
+    TpFIBDatabase *BellDatabase;
+    TpFIBTransaction *pFIBTransaction1;
+    TpFIBTransaction *pFIBTransaction2;
+    TpFIBQuery *pFIBQuery1;
+    TpFIBDataSet *InfoSQL;
+    TpFIBDataSet *xc_turnstyle;
+    TpFIBDataSet *SQLLogList;
+    TDataSource *DSSQLLogList;
+    TComPort ComPort1;
+    TWSocketServer WSocketServer1;
+    TDeviceConnector DeviceConnector1;
+    TTurnStylerDeviceD24 TurnStylerDeviceD241;
+
+private:
+    void SetUpComponents();
+    void PassCommand(const QString &device, const QString &card, const QString &command);
+    void BalanceMessage(const QString &card, QVariant &Mess);
+    void RollbackPass();
+
+    QString FProgramPath;
+    Clock &FClock;
+    TAppSetting FSetting;
+};
+
+} // namespace vel

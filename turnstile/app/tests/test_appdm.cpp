@@ -1,0 +1,335 @@
+// The data module against an embedded pass database made from the script, with a
+// controller simulator on a pseudo-terminal.
+#include "platform/db/testing/TestDatabase.h"
+#include "turnstile/ControllerLine.h"
+#include "turnstile/app/AppLog.h"
+#include "turnstile/app/CardConvert.h"
+#include "turnstile/app/PassDatabase.h"
+#include "turnstile/app/UAppDM.h"
+#include "turnstile/sim/ControllerSimulator.h"
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+using namespace vel;
+using sim::WaitUntil;
+
+namespace {
+
+int argc = 1;
+char arg0[] = "turnstile_app_tests";
+char *argv[] = {arg0, nullptr};
+QCoreApplication app(argc, argv);
+
+QString ReadAll(const QString &file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+void WriteIni(const QString &file, const QString &text)
+{
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text.toUtf8());
+}
+
+// A pass database with two cards, a turnstile 001A/001B and a data module on a serial
+// line to a simulated controller.
+struct PassRig {
+    dbtest::TTestDatabase db;
+    QTemporaryDir dir;
+    ManualClock clock;
+    sim::TControllerSimulator controller;
+    std::unique_ptr<TAppDM> dm;
+
+    explicit PassRig(const QString &extraDeviceKeys = {})
+    {
+        CreatePassDatabase(db.Database);
+        db.Execute({
+            "INSERT INTO ZONES (IDKEY, TEXT) VALUES (1, 'Вход')",
+            "INSERT INTO TURNSTYLES (IDKEY, TEXT, GATEA, IDZONAA, GATEB, IDZONAB, IPADRESS) "
+            "VALUES (1, 'Главный', '001A', 1, '001B', 1, NULL)",
+            "INSERT INTO CARDS (IDKEY, RFID, NAME) VALUES (1, '0012345678', 'Иванов')",
+            "INSERT INTO BALANCES (IDRFID, AMOUNT) VALUES (1, 125.50)",
+            "INSERT INTO CARDS (IDKEY, RFID, NAME, BLOCKED) VALUES (2, '0099999999', 'Петров', 1)",
+        });
+        controller.OpenPty();
+        WriteSetting(db.Name(), extraDeviceKeys);
+        dm = std::make_unique<TAppDM>(dir.filePath("vilsrv"), &clock);
+    }
+
+    void WriteSetting(const QString &database, const QString &extraDeviceKeys = {})
+    {
+        WriteIni(dir.filePath("setting.ini"),
+                 "[Database Setting]\nProtocol=0\nDataBase=" + database + "\nCodePage=WIN1251\nUserName=  \n"
+                 "[Device Setting]\nServerType=2\nServerComPort=" + controller.SlavePath() + "\nScreen=1\n" +
+                     extraDeviceKeys);
+    }
+
+    bool Start()
+    {
+        dm->LoadSetting();
+        return dm->CheckConnction();
+    }
+
+    void KnowDisplay(const QString &dev)
+    {
+        controller.Ping(dev);
+        ASSERT_TRUE(WaitUntil([&] {
+            const TDeviceInfo *i = dm->DeviceConnector1.FindDeviceInfo(SerialLineIP, dev);
+            return i && i->DisplayLine >= 0;
+        }));
+        controller.Frames.clear();
+    }
+
+    QStringList PassLog()
+    {
+        QStringList rows;
+        auto *ds = db.DataSet("SELECT EVENTTYPE, DEVICE, CARDNUMBER, PG_STATUS FROM QV_LOG ORDER BY IDKEY");
+        ds->Open();
+        for (; !ds->Eof(); ds->Next())
+            rows << QStringList{ds->FieldByName("EVENTTYPE")->AsString(), ds->FieldByName("DEVICE")->AsString(),
+                                ds->FieldByName("CARDNUMBER")->AsString(), ds->FieldByName("PG_STATUS")->AsString()}
+                        .join(u'|');
+        ds->Close();
+        db.ReadTransaction->Commit();
+        return rows;
+    }
+
+    QString ErrorLog() const { return ReadAll(dm->ErrorLogFile()); }
+    QString DayLog() const { return ReadAll(dm->DayLogFile()); }
+};
+
+} // namespace
+
+TEST(TurnstileCardConvert, Conversions)
+{
+    struct Case {
+        int algo;
+        QString in, out;
+    };
+    const Case cases[] = {
+        {1, "123,45678", "007BB26E"}, {1, "255", "000000FF"},   {1, " 4294967295 ", "FFFFFFFF"},
+        {3, "AB123456", "123456"},    {2, "X1", "1"},           {7, "123456789", "789"},
+        {0, "00AB", "00AB"},          {-1, "00AB", "00AB"},     {8, "00AB", "00AB"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ConvertCard(c.algo, c.in), c.out) << c.algo << " " << c.in.toStdString();
+}
+
+TEST(TurnstileCardConvert, GroupsThatCannotBeConverted)
+{
+    // Empty groups, and a group beyond 64 bits: reported, never wrapped.
+    for (const QString &bad : {QStringLiteral("12,,3"), QStringLiteral(",12"), QStringLiteral("18446744073709551616")})
+        EXPECT_THROW(ConvertCardDecimalToHex(bad), EConvertError) << bad.toStdString();
+    EXPECT_EQ(ConvertCardDecimalToHex("18446744073709551615"), "FFFFFFFFFFFFFFFF");
+}
+
+TEST(TurnstileSetting, DatabaseNameAndParameters)
+{
+    EXPECT_EQ(TAppSetting::DatabaseName(0, "srv", "/d/pass.fdb"), "/d/pass.fdb");
+    EXPECT_EQ(TAppSetting::DatabaseName(1, "srv", "pass"), "\\\\srv\\pass");
+    EXPECT_EQ(TAppSetting::DatabaseName(2, "srv", "pass"), "srv@pass");
+    EXPECT_EQ(TAppSetting::DatabaseName(3, "srv", "/d/pass.fdb"), "srv:/d/pass.fdb");
+    EXPECT_EQ(TAppSetting::DatabaseName(9, "srv", "pass"), "pass");
+    EXPECT_EQ(TAppSetting::ConnectionParams("   ", " pw ", "", "WIN1251"),
+              (QStringList{"password= pw ", "lc_ctype=WIN1251"}));
+    EXPECT_EQ(TAppSetting::ConnectionParams("GATE", "", "R1", ""), (QStringList{"user_name=GATE", "sql_role_name=R1"}));
+}
+
+TEST(TurnstileSetting, DeskKeysRoundTripOwnerOnly)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("setting.ini");
+    WriteIni(file, "[Database Setting]\nPassword=plain secret\nRole=GATES\n[Device Setting]\nTimeOut=9\nRemote=1\n");
+    TAppSetting s = TAppSetting::Load(file);
+    EXPECT_EQ(s.Password, "plain secret");
+    EXPECT_EQ(s.TimeOut, 9);
+    EXPECT_EQ(s.CodePage, "WIN1251");
+    EXPECT_EQ(s.ServerComPort, "COM1");
+    s.Protocol = 3;
+    s.Server = "gatehost";
+    s.ServerType = 2;
+    s.RFIDConvert = 4;
+    s.Screen = true;
+    s.AutoStart = true;
+    s.IDLang = 2;
+    s.Password = "new one";
+    s.TimeOut = 1; // no control on the page: not written
+    s.SaveDeskKeys(file);
+    const TAppSetting back = TAppSetting::Load(file);
+    EXPECT_EQ(back.Protocol, 3);
+    EXPECT_EQ(back.Server, "gatehost");
+    EXPECT_EQ(back.ServerType, 2);
+    EXPECT_EQ(back.RFIDConvert, 4);
+    EXPECT_TRUE(back.Screen);
+    EXPECT_TRUE(back.AutoStart);
+    EXPECT_EQ(back.IDLang, 2);
+    EXPECT_EQ(back.Password, "new one");
+    EXPECT_EQ(back.TimeOut, 9);
+    EXPECT_EQ(back.Role, "GATES");
+    EXPECT_EQ(back.Remote, 1);
+    EXPECT_EQ(QFile::permissions(file) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ReadOwner | QFile::WriteOwner),
+              QFile::Permissions());
+}
+
+TEST(TurnstileLogs, DayLogStartsAnewEachDayErrorLogKeepsGrowing)
+{
+    QTemporaryDir dir;
+    const QString day = dir.filePath("vilsrv.log");
+    const QString err = dir.filePath("vilsrv.err");
+    EXPECT_EQ(ProgramFileWithExtension(dir.filePath("vilsrv"), ".log"), day);
+    EXPECT_EQ(ProgramFileWithExtension(dir.filePath("vilsrv.exe"), ".err"), err);
+    const QDateTime yesterday(QDate(2026, 3, 1), QTime(23, 0));
+    const QDateTime today(QDate(2026, 3, 2), QTime(8, 0));
+    for (const QString &f : {day, err}) {
+        AppendLogLine(f, yesterday, "old", false);
+        QFile file(f);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(yesterday, QFileDevice::FileModificationTime));
+    }
+    AppendLogLine(day, today, "new", true);
+    AppendLogLine(err, today, "new", false);
+    EXPECT_FALSE(ReadAll(day).contains("old"));
+    EXPECT_TRUE(ReadAll(day).endsWith("\tnew\r\r\n"));
+    EXPECT_TRUE(ReadAll(err).contains("old"));
+    EXPECT_EQ(ReadAll(err).count("\r\r\n"), 2);
+}
+
+TEST(TurnstilePassDatabase, ScriptStatements)
+{
+    const QStringList s = ScriptStatements("-- note\nSET TERM ^ ;\nCREATE TABLE T (A INTEGER)^\n"
+                                           "CREATE PROCEDURE P AS\nBEGIN\n  EXIT;\nEND^\nSET TERM ; ^\nSELECT 1 FROM RDB$DATABASE;\n");
+    ASSERT_EQ(s.size(), 3);
+    EXPECT_EQ(s[0], "CREATE TABLE T (A INTEGER)");
+    EXPECT_TRUE(s[1].endsWith("EXIT;\nEND"));
+    EXPECT_EQ(s[2], "SELECT 1 FROM RDB$DATABASE");
+}
+
+TEST(TurnstilePass, AllowedCardOpensWithTheDisplayText)
+{
+    PassRig rig;
+    ASSERT_TRUE(rig.Start()) << rig.ErrorLog().toStdString();
+    rig.KnowDisplay("001A");
+    rig.controller.Card("001A", "0012345678");
+    ASSERT_TRUE(WaitUntil([&] { return rig.controller.Count("001A", "GO") == 1; })) << rig.ErrorLog().toStdString();
+    EXPECT_EQ(rig.controller.Display("001A")[0].trimmed(), "Проход");
+    EXPECT_EQ(rig.controller.Display("001A")[1].trimmed(), "разрешен");
+    EXPECT_TRUE(rig.DayLog().contains("SQL\tNEW\t001A\t0012345678\r"));
+    // Walked through: the passage is recorded with G.
+    rig.controller.PassageStarted("001A");
+    ASSERT_TRUE(WaitUntil([&] { return rig.dm->TurnStylerDeviceD241.Request(0).Status == "PROGRESSSTART"; }));
+    rig.clock.Advance(10);
+    rig.controller.PassageDone("001A");
+    ASSERT_TRUE(WaitUntil([&] { return rig.dm->TurnStylerDeviceD241.Request(0).Status == "FINISH"; }));
+    rig.clock.Advance(10);
+    EXPECT_EQ(rig.dm->TurnStylerDeviceD241.RequestCount(), 0);
+    EXPECT_EQ(rig.PassLog(), (QStringList{"R|001A|0012345678|ALLOWED", "G|001A|0012345678|PASSED"}));
+    EXPECT_EQ(rig.controller.BadFrames, 0);
+}
+
+TEST(TurnstilePass, RefusedAndUnknownCards)
+{
+    PassRig rig;
+    ASSERT_TRUE(rig.Start());
+    rig.KnowDisplay("001A");
+    rig.controller.Card("001A", "0099999999");
+    ASSERT_TRUE(WaitUntil([&] { return rig.controller.Count("001A", "PH") == 1; }));
+    EXPECT_EQ(rig.controller.Display("001A")[1].trimmed(), "запрещен");
+    rig.clock.Advance(20);
+    rig.controller.Card("001A", "0000000001");
+    ASSERT_TRUE(WaitUntil([&] { return rig.controller.Count("001A", "PH") == 2; }));
+    EXPECT_EQ(rig.controller.Display("001A")[1].trimmed(), "не найдена");
+    EXPECT_EQ(rig.controller.Count("001A", "GO"), 0);
+}
+
+TEST(TurnstilePass, HandOpeningUsesThePlaceholderCommand)
+{
+    PassRig rig("RFIDConvert=1\n");
+    ASSERT_TRUE(rig.Start());
+    rig.dm->TurnStylerDeviceD241.p_hw_ProtocolIn("$0.0.0.0:001BRQ-1-1-1-1-100");
+    ASSERT_TRUE(WaitUntil([&] { return rig.controller.Count("001B", "GO") == 1; }));
+    // Never converted; its passage and timeout are not recorded.
+    rig.clock.AdvanceSeconds(30);
+    EXPECT_EQ(rig.PassLog(), QStringList{"H|001B|-1-1-1-1-1|HAND"});
+}
+
+TEST(TurnstilePass, FailingProcedureRefusesAndRollsBack)
+{
+    PassRig rig;
+    rig.db.Execute({"CREATE EXCEPTION E_TEST_BROKEN 'pass check broken'",
+                    "ALTER PROCEDURE SP_GATES_NEW (DEPOTID VARCHAR(20), RFID VARCHAR(100), COMMANDID VARCHAR(1), "
+                    "IDLANG INTEGER) RETURNS (RESULT INTEGER, IDRFID INTEGER, MESS VARCHAR(200)) AS BEGIN "
+                    "INSERT INTO PASSLOG (EVENTTYPE, DEVICE) VALUES ('X', :DEPOTID); "
+                    "EXCEPTION E_TEST_BROKEN; END"});
+    ASSERT_TRUE(rig.Start());
+    QVariant mess, result = -1;
+    rig.dm->TurnStylerDeviceD241CheckSQL(nullptr, SerialLineIP, "001A", "T", "0012345678", "NEW", nullptr, 0, mess,
+                                         result);
+    EXPECT_EQ(result.toInt(), 0);
+    EXPECT_FALSE(rig.dm->pFIBTransaction2->Active());
+    EXPECT_TRUE(rig.ErrorLog().contains("pass check broken"));
+    EXPECT_TRUE(rig.PassLog().isEmpty());
+}
+
+TEST(TurnstilePass, CardTooLargeIsReportedByTheDriver)
+{
+    PassRig rig("RFIDConvert=1\n");
+    ASSERT_TRUE(rig.Start());
+    rig.controller.Card("001A", "99999999999999999999");
+    ASSERT_TRUE(WaitUntil([&] { return rig.ErrorLog().contains("Error in compenent [05] "); }));
+    EXPECT_EQ(rig.dm->TurnStylerDeviceD241.Request(0).Status, "NOANSWER");
+    EXPECT_TRUE(rig.PassLog().isEmpty());
+}
+
+TEST(TurnstilePass, BalanceOnTheInformationTerminal)
+{
+    struct Case {
+        QString card;
+        bool screen;
+        QString mess;
+    };
+    const Case cases[] = {{"0012345678", true, "|Ваш баланс|125.5|||"},
+                          {"0000000001", true, "|Счет|не найден|||"},
+                          {"0012345678", false, ""}};
+    PassRig rig;
+    ASSERT_TRUE(rig.Start());
+    for (const Case &c : cases) {
+        rig.dm->FScreen = c.screen;
+        QVariant mess = "unchanged", result = -1;
+        rig.dm->TurnStylerDeviceD241CheckSQL(nullptr, SerialLineIP, "003I", "I", c.card, "NEW", nullptr, 0, mess,
+                                             result);
+        EXPECT_EQ(result.toInt(), 1);
+        EXPECT_EQ(mess.toString(), c.mess) << c.card.toStdString();
+    }
+    // A turnstile decision with the display off sends no text.
+    rig.dm->FScreen = false;
+    QVariant mess = "x", result = -1;
+    rig.dm->TurnStylerDeviceD241CheckSQL(nullptr, SerialLineIP, "001A", "T", "0012345678", "NEW", nullptr, 0, mess,
+                                         result);
+    EXPECT_EQ(result.toInt(), 1);
+    EXPECT_EQ(mess.toString(), "");
+}
+
+TEST(TurnstileConnection, DatabaseThatComesUpLate)
+{
+    PassRig rig;
+    const QString later = rig.dir.filePath("later.fdb");
+    rig.WriteSetting(later);
+    EXPECT_FALSE(rig.Start());
+    EXPECT_TRUE(rig.ErrorLog().contains(u'\t' + later));
+    dbtest::CreateDatabase(later); // the database is there now
+    rig.WriteSetting(later);
+    EXPECT_TRUE(rig.Start()) << rig.ErrorLog().toStdString();
+    EXPECT_TRUE(rig.DayLog().contains("\tDatabase Open\r"));
+    EXPECT_TRUE(rig.DayLog().contains("\tLoad data\r"));
+    rig.dm->CloseAll();
+    EXPECT_FALSE(rig.dm->BellDatabase->Connected());
+}
