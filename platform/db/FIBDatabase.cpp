@@ -9,9 +9,9 @@ VEL_PUBLISHED(TpFIBDatabase)
     p.Property("DBParams", &TpFIBDatabase::DBParams, &TpFIBDatabase::SetDBParams);
     p.Property("SQLDialect", &TpFIBDatabase::SQLDialect, &TpFIBDatabase::SetSQLDialect).Default(3);
     p.Property("LibraryName", &TpFIBDatabase::LibraryName, &TpFIBDatabase::SetLibraryName);
-    p.Property("DefaultTransaction", &TpFIBDatabase::DefaultTransaction, &TpFIBDatabase::SetDefaultTransaction);
-    p.Property("DefaultUpdateTransaction", &TpFIBDatabase::DefaultUpdateTransaction,
-               &TpFIBDatabase::SetDefaultUpdateTransaction);
+    p.Property("DefaultTransaction", &TpFIBDatabase::DefaultTransactionRef, &TpFIBDatabase::SetDefaultTransactionRef);
+    p.Property("DefaultUpdateTransaction", &TpFIBDatabase::DefaultUpdateTransactionRef,
+               &TpFIBDatabase::SetDefaultUpdateTransactionRef);
     p.Property("Connected", &TpFIBDatabase::Connected, &TpFIBDatabase::SetConnected).Default(false);
 }
 
@@ -58,6 +58,27 @@ void TpFIBDatabase::SetSQLDialect(qint32 Value)
     if (Value != 1 && Value != 3)
         throw EDatabaseError(QStringLiteral("SQL dialect %1 is not supported").arg(Value));
     FSQLDialect = Value;
+}
+
+namespace {
+TpFIBTransaction *AsTransaction(TComponent *Value, const QString &property)
+{
+    auto *tr = dynamic_cast<TpFIBTransaction *>(Value);
+    if (Value && !tr)
+        throw EPropertyError(QStringLiteral("Invalid property value: %1 is no transaction for %2").arg(Value->Name(), property));
+    return tr;
+}
+} // namespace
+
+TComponent *TpFIBDatabase::DefaultTransactionRef() const { return FDefaultTransaction; }
+void TpFIBDatabase::SetDefaultTransactionRef(TComponent *Value)
+{
+    SetDefaultTransaction(AsTransaction(Value, QStringLiteral("DefaultTransaction")));
+}
+TComponent *TpFIBDatabase::DefaultUpdateTransactionRef() const { return FDefaultUpdateTransaction; }
+void TpFIBDatabase::SetDefaultUpdateTransactionRef(TComponent *Value)
+{
+    SetDefaultUpdateTransaction(AsTransaction(Value, QStringLiteral("DefaultUpdateTransaction")));
 }
 
 void TpFIBDatabase::SetDefaultTransaction(TpFIBTransaction *Value)

@@ -48,6 +48,13 @@ public:
     TpFIBTransaction *DefaultUpdateTransaction() const { return FDefaultUpdateTransaction; }
     void SetDefaultUpdateTransaction(TpFIBTransaction *Value);
 
+    // The published forms of the two: typed as components, because the transaction's class
+    // names this one and the class records are built from each other.
+    TComponent *DefaultTransactionRef() const;
+    void SetDefaultTransactionRef(TComponent *Value);
+    TComponent *DefaultUpdateTransactionRef() const;
+    void SetDefaultUpdateTransactionRef(TComponent *Value);
+
     bool Connected() const { return FHandle != 0; }
     void SetConnected(bool Value);
     void Open();

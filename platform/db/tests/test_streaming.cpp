@@ -7,10 +7,25 @@
 using namespace vel;
 using namespace vel::dbtest;
 
+namespace vel {
+// A data module in small: it streams the components it owns.
+class TTestModule : public TComponent {
+    VEL_CLASS(TTestModule, TComponent)
+public:
+    explicit TTestModule(TComponent *AOwner) : TComponent(AOwner) {}
+    void GetChildren(const TGetChildProc &Proc, TComponent *Root) override
+    {
+        for (TComponent *c : ComponentList())
+            Proc(c);
+    }
+};
+VEL_PUBLISHED(TTestModule) {}
+} // namespace vel
+
 TEST_F(DbTest, ComponentsSurviveAStreamAndConnectWhenLoaded)
 {
     RegisterDataAccessClasses();
-    TComponent form(nullptr);
+    TTestModule form(nullptr);
     form.SetName(QStringLiteral("frmGuide"));
     auto *db = new TpFIBDatabase(&form);
     db->SetName(QStringLiteral("BellDatabase"));
@@ -34,7 +49,7 @@ TEST_F(DbTest, ComponentsSurviveAStreamAndConnectWhenLoaded)
     db->Close();
     T.Execute({"INSERT INTO GOODS (IDKEY, TEXT) VALUES (1, 'Соль')"});
 
-    TComponent copy(nullptr);
+    TTestModule copy(nullptr);
     BytesToComponent(stream, &copy);
     auto *db2 = dynamic_cast<TpFIBDatabase *>(copy.FindComponent(QStringLiteral("belldatabase")));
     auto *ds2 = dynamic_cast<TpFIBDataSet *>(copy.FindComponent(QStringLiteral("ListDataSet")));
