@@ -256,3 +256,32 @@ TEST(TurnStylerDevice, AgesCountOnTheTimeOfDay)
 
 } // namespace
 } // namespace vel::test
+
+namespace vel::test {
+namespace {
+
+TEST(TurnStylerDevice, ClientForwardsPacketsAndKeepsNoRequests)
+{
+    DoorRig rig;
+    TServerSocket server;
+    server.Address = QStringLiteral("127.0.0.1");
+    server.Port = 0;
+    server.Open();
+    QByteArray forwarded;
+    server.OnClientRead = [&](const QString &, const QByteArray &block) { forwarded += block; };
+    rig.device.SetServer(QStringLiteral("127.0.0.1"));
+    rig.device.SetPort(server.ListeningPort());
+    rig.device.SetRemoutDevice(TConState::VelClient);
+    ASSERT_TRUE(rig.device.Connected());
+    ASSERT_TRUE(WaitUntil([&] { return !server.Connections().empty(); }));
+
+    rig.Packet(QStringLiteral("$01DR42"));
+    ASSERT_TRUE(WaitUntil([&] { return !forwarded.isEmpty(); }));
+    // Forwarded with its check, so the server verifies it as if read from its line.
+    EXPECT_EQ(forwarded, ToWire(QStringLiteral("$01DR42") + devices::ReceivedCheckHex(QStringLiteral("$01DR42"))));
+    EXPECT_EQ(rig.device.RequestCount(), 0);
+    EXPECT_FALSE(rig.device.StackRunning());
+}
+
+} // namespace
+} // namespace vel::test
