@@ -1,0 +1,219 @@
+#include "engine/pcode/OpcodeEffects.h"
+#include "engine/pcode/Opcodes.h"
+#include "engine/registry/CompWrapper.h"
+#include "platform/variant/Int32Ops.h"
+#include "platform/variant/VariantOps.h"
+#include <cmath>
+
+namespace vel::pcode {
+
+namespace {
+
+bool BothInt(const Variant &d, const Variant &s) { return d.VarType() == varInteger && s.VarType() == varInteger; }
+bool BothBool(const Variant &d, const Variant &s) { return d.VarType() == varBoolean && s.VarType() == varBoolean; }
+
+TVarCompareOp RelationOf(qint32 op)
+{
+    switch (BaseOpcode(op)) {
+    case ocGreaterEqual: case ocIfGreaterEqual: return TVarCompareOp::GreaterEqual;
+    case ocLessEqual: case ocIfLessEqual: return TVarCompareOp::LessEqual;
+    case ocGreater: case ocIfGreater: return TVarCompareOp::Greater;
+    case ocLess: case ocIfLess: return TVarCompareOp::Less;
+    case ocNotEqual: case ocIfNotEqual: return TVarCompareOp::NotEqual;
+    default: return TVarCompareOp::Equal;
+    }
+}
+
+bool IntRelation(TVarCompareOp r, qint32 a, qint32 b)
+{
+    switch (r) {
+    case TVarCompareOp::GreaterEqual: return a >= b;
+    case TVarCompareOp::LessEqual: return a <= b;
+    case TVarCompareOp::Greater: return a > b;
+    case TVarCompareOp::Less: return a < b;
+    case TVarCompareOp::NotEqual: return a != b;
+    default: return a == b;
+    }
+}
+
+bool Relation(qint32 op, const Variant &d, const Variant &s)
+{
+    const TVarCompareOp r = RelationOf(op);
+    if (r == TVarCompareOp::Equal || r == TVarCompareOp::NotEqual)
+        return EqualityRule(d, s) == (r == TVarCompareOp::Equal);
+    if (BothInt(d, s))
+        return IntRelation(r, d.VInteger(), s.VInteger());
+    return VarCompare(d, s, r);
+}
+
+qint64 AsRuleInteger(const Variant &v)
+{
+    switch (v.VarType()) {
+    case varSmallint: return v.VSmallint();
+    case varInteger: return v.VInteger();
+    case varDispatch: return qint64(reinterpret_cast<quintptr>(v.VDispatch()));
+    default: return 0;  // null
+    }
+}
+
+} // namespace
+
+void Arith(qint32 op, Variant &d, const Variant &s)
+{
+    const qint32 base = BaseOpcode(op);
+    if (BothInt(d, s) && base != ocSlash) {
+        const qint32 a = d.VInteger(), b = s.VInteger();
+        qint32 r;
+        switch (base) {
+        case ocAdd: case ocIncBy: r = int32ops::Add(a, b); break;
+        case ocSub: case ocDecBy: r = int32ops::Sub(a, b); break;
+        case ocMul: r = int32ops::Mul(a, b); break;
+        case ocDiv: r = int32ops::Div(a, b); break;
+        case ocMod: r = int32ops::Mod(a, b); break;
+        case ocShl: r = int32ops::Shl(a, b); break;
+        case ocShr: r = int32ops::Shr(a, b); break;
+        case ocOr: r = a | b; break;
+        case ocXor: r = a ^ b; break;
+        default: r = a & b; break;
+        }
+        d.IntegerRef() = r;
+        return;
+    }
+    if (BothBool(d, s) && (base == ocOr || base == ocXor || base == ocAnd)) {
+        const bool a = d.VBoolean(), b = s.VBoolean();
+        d.SetBoolean(base == ocOr ? (a || b) : base == ocXor ? (a != b) : (a && b));
+        return;
+    }
+    static const struct {
+        qint32 Op;
+        TVarOp Var;
+    } ops[] = {{ocAdd, TVarOp::Add}, {ocIncBy, TVarOp::Add}, {ocSub, TVarOp::Sub}, {ocDecBy, TVarOp::Sub},
+               {ocMul, TVarOp::Mul}, {ocDiv, TVarOp::IntDiv}, {ocMod, TVarOp::Mod}, {ocShl, TVarOp::Shl},
+               {ocShr, TVarOp::Shr}, {ocOr, TVarOp::Or}, {ocXor, TVarOp::Xor}, {ocAnd, TVarOp::And},
+               {ocSlash, TVarOp::RealDiv}};
+    for (const auto &o : ops)
+        if (o.Op == base) {
+            VarOpInPlace(o.Var, d, s);
+            return;
+        }
+    throw Exception(SInvalidOpcode);
+}
+
+void Unary(qint32 op, Variant &d)
+{
+    const bool isInt = d.VarType() == varInteger;
+    switch (op) {
+    case ocNot:
+        if (isInt)
+            d.IntegerRef() = ~d.VInteger();
+        else if (d.VarType() == varBoolean)
+            d.SetBoolean(!d.VBoolean());
+        else
+            d = VarNot(d);
+        return;
+    case ocNeg:
+        if (isInt)
+            d.IntegerRef() = int32ops::Neg(d.VInteger());
+        else
+            d = VarNeg(d);
+        return;
+    case ocincvar:
+    case ocdecvar:
+        Arith(op == ocincvar ? ocAdd : ocSub, d, Variant(1));
+        return;
+    default: break;
+    }
+    const double x = d.AsDouble();
+    double r;
+    switch (op) {
+    case ocCos: r = std::cos(x); break;
+    case ocSin: r = std::sin(x); break;
+    case ocExp: r = std::exp(x); break;
+    case ocLn: r = std::log(x); break;
+    case ocArcTan: r = std::atan(x); break;
+    case ocSqr: r = x * x; break;
+    case ocSqrt: r = std::sqrt(x); break;
+    default: throw Exception(SInvalidOpcode);
+    }
+    d.SetDouble(r);
+}
+
+void Compare(qint32 op, Variant &d, const Variant &s) { d.SetBoolean(Relation(op, d, s)); }
+
+bool RelationHolds(qint32 op, const Variant &d, const Variant &s) { return Relation(op, d, s); }
+
+bool IntRelationHolds(qint32 op, const Variant &d, qint32 b)
+{
+    if (d.VarType() != varInteger)
+        return true;
+    const TVarCompareOp r = op == ocIfGreaterInt ? TVarCompareOp::Greater
+                          : op == ocIfLessInt    ? TVarCompareOp::Less
+                          : op == ocIfLessEqualInt ? TVarCompareOp::LessEqual
+                                                   : TVarCompareOp::GreaterEqual;
+    return IntRelation(r, d.VInteger(), b);
+}
+
+bool EqualityRule(const Variant &a, const Variant &b)
+{
+    if (a.VarType() == varDispatch && b.VarType() == varDispatch && a.VDispatch() && b.VDispatch()) {
+        TObject *x = Disp2Object(a.VDispatch());
+        if (x && x == Disp2Object(b.VDispatch()))
+            return true;
+    }
+    auto beyondInt = [](const Variant &v) { return v.VarType() > varInteger && v.VarType() != varDispatch; };
+    if (beyondInt(a) || beyondInt(b))
+        return VarCompare(a, b, TVarCompareOp::Equal);
+    if (a.IsEmpty() || b.IsEmpty())
+        return a.IsEmpty() && b.IsEmpty();
+    return AsRuleInteger(a) == AsRuleInteger(b);
+}
+
+bool IfJumps(const Variant &d)
+{
+    if (d.VarType() == varBoolean)
+        return !d.VBoolean();
+    return VarNot(d).AsBoolean();
+}
+
+bool TrueCheckJumps(const Variant &d)
+{
+    return (d.VarType() == varBoolean && d.VBoolean()) || (d.VarType() == varInteger && d.VInteger() == -1);
+}
+
+bool FalseCheckJumps(const Variant &d)
+{
+    return (d.VarType() == varBoolean && !d.VBoolean()) || (d.VarType() == varInteger && d.VInteger() == 0);
+}
+
+void Move(Variant &d, const Variant &s)
+{
+    if (s.VarType() == varInteger && (d.VarType() == varInteger || d.IsEmpty()))
+        d.SetInteger(s.VInteger());
+    else
+        d = s;
+}
+
+void LoadBoolConst(Variant &d, qint32 b) { d.SetBoolean((b & 0xFFFF) != 0); }
+
+Variant GetItem(const Variant &index, const Variant &container)
+{
+    const qint32 i = index.AsInteger();
+    if (container.IsArray())
+        return container.ArrayGet({i});
+    const QString text = VarToStr(container);
+    return i >= 1 && i <= text.size() ? Variant(QString(text.at(i - 1))) : Variant(QString());
+}
+
+void SetTextItem(Variant &container, const Variant &index, const Variant &value)
+{
+    QString text = VarToStr(container);
+    const qint32 i = index.AsInteger();
+    if (i < 1 || i > text.size())
+        throw ERangeError(QStringLiteral("Range check error"));
+    const QString v = VarToStr(value);
+    if (!v.isEmpty())
+        text[i - 1] = v.at(0);
+    container = Variant(text);
+}
+
+} // namespace vel::pcode
