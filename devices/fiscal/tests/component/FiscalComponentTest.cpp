@@ -53,6 +53,7 @@ void FiscalComponentTest::SetUp()
     log->SetFileDir(Dir->path());
     log->SetFileName(QStringLiteral("fp"));
     log->SetFileExt(QStringLiteral(".log"));
+    log->SetFormatDateStr(QStringLiteral("_yyyy")); // an empty pattern would stamp the time
     log->SetLogLevel(llInfinity);
     log->SetAddMessageTypeToLog(true);
     log->Prepare();
