@@ -19,7 +19,6 @@ VEL_PUBLISHED(TMDIParams)
 
 VEL_PUBLISHED(TKRForm)
 {
-    p.Property("FormStyle", &TKRForm::FormStyle, &TKRForm::SetFormStyle).Default(fsNormal);
     p.Event<TNotifyEvent>("OnLoadresource", &TKRForm::OnLoadresource);
     p.Event<TSetFormParamsEvent>("OnSetFormParams", &TKRForm::OnSetFormParams);
     p.Event<TNotifyEvent>("OnRestoreSetting", &TKRForm::OnRestoreSetting);
@@ -54,18 +53,13 @@ void PropagateFontCharset(TComponent *Component, TFontCharset Charset)
         PropagateCharset(Component, QString::fromLatin1(name), Charset);
 }
 
-namespace {
-
-// Runs a handler whose errors the forms drop (refreshes, window-list clean-up).
-template <typename F> void IgnoringErrors(F &&f)
+void IgnoringErrors(const std::function<void()> &Call)
 {
     try {
-        f();
+        Call();
     } catch (const Exception &) {
     }
 }
-
-} // namespace
 
 // ------------------------------------------------------------------ TMDIParams
 

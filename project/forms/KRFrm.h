@@ -27,6 +27,9 @@ void PropagateCharset(TComponent *Component, const QString &PropName, TFontChars
 // "BandFont", "PreviewFont", "ItemFont".
 void PropagateFontCharset(TComponent *Component, TFontCharset Charset);
 
+// Runs a handler whose errors the forms drop (refreshes, window lists, stored settings).
+void IgnoringErrors(const std::function<void()> &Call);
+
 // Where a form appears in the main window's window lists.
 class TMDIParams : public TPersistent {
     VEL_CLASS(TMDIParams, TPersistent)

@@ -32,14 +32,6 @@ TOpenProjectsProc &OpenProjectsProc()
     return proc;
 }
 
-template <typename F> void IgnoringErrors(F &&f)
-{
-    try {
-        f();
-    } catch (const Exception &) {
-    }
-}
-
 } // namespace
 
 void SetOpenProjectsProc(TOpenProjectsProc Proc)

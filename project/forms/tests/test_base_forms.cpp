@@ -9,6 +9,7 @@
 #include "project/forms/KRStddm.h"
 #include "project/forms/MainFrm.h"
 #include "project/forms/Win_imp.h"
+#include "platform/vcl/Filer.h"
 #include <QCoreApplication>
 #include <QPointer>
 #include <gtest/gtest.h>
@@ -207,6 +208,62 @@ TEST_F(BaseFormsTest, ScriptsSendMessagesToOurFormsOnly)
     Variant v;
     EXPECT_TRUE(GetRegisteredConst("EM_EXLINEFROMCHAR", v));
     EXPECT_EQ(v.AsInteger(), 1078);
+}
+
+} // namespace
+} // namespace vel
+
+namespace vel {
+namespace {
+
+TEST_F(BaseFormsTest, WindowButtonOnTheMainFormsBar)
+{
+    auto *bars = new TdxBarManager(Main);
+    bars->AddBar("Окна");
+    TKRForm *f = Child("Касса");
+    f->MDIParams()->SetMDIWindowsBarIndex(0);
+    TdxBarButton *button = f->MDIParams()->WindowButton();
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(bars->Bar(0)->ItemLinks().size(), 1);
+    EXPECT_EQ(button->GroupIndex(), 10);
+    EXPECT_EQ(button->ButtonStyle(), bsChecked);
+    EXPECT_TRUE(button->Down());
+    f->MDIParams()->SetMDIButtonCaption("Касса 1");
+    EXPECT_EQ(button->Caption(), "Касса 1");
+    button->Click();
+    EXPECT_TRUE(f->Visible());
+    // Once as the form with a tab becomes active, once by the refresh message.
+    EXPECT_EQ(Refreshed, (QStringList{"Касса", "Касса"}));
+    QPointer<TdxBarButton> guard(button);
+    f->Free();
+    EXPECT_FALSE(guard);
+    EXPECT_TRUE(bars->Bar(0)->ItemLinks().value(0).isNull());
+}
+
+TEST_F(BaseFormsTest, StoredBarButtonWithActionAndClickRunsOnlyTheAction)
+{
+    TKRForm source(nullptr);
+    source.SetName("Form1");
+    auto *action = new TAction(&source);
+    action->SetName("Act");
+    auto *button = new TdxBarButton(&source);
+    button->SetName("Btn");
+    button->SetAction(action);
+    button->OnClick = NamedMethod("BtnClick", &source);
+    TVariable *v = source.Variablist()->Add();
+    v->SetName("Total");
+    v->SetVarValue(Variant(5));
+    const QByteArray bytes = ComponentToBytes(&source);
+
+    auto *read = new TKRForm(Application);
+    Children << read;
+    BytesToComponent(bytes, read);
+    auto *b = dynamic_cast<TdxBarButton *>(read->FindComponent("Btn"));
+    ASSERT_NE(b, nullptr);
+    EXPECT_FALSE(b->OnClick.Code);
+    EXPECT_NE(b->Action(), nullptr);
+    ASSERT_EQ(read->Variablist()->Count(), 1);
+    EXPECT_EQ(read->Variablist()->Items(0)->VarValue().AsInteger(), 5);
 }
 
 } // namespace
