@@ -70,7 +70,6 @@ QString JoinHelpPath(const QString &Folder, const QString &File)
 TMainForm::TMainForm(TComponent *AOwner)
     : TdxRibbonForm(AOwner), FVariablist(new TVariablist(static_cast<TPersistent *>(this)))
 {
-    Started();
 }
 
 TMainForm::~TMainForm()
@@ -84,12 +83,11 @@ void TMainForm::Loaded()
     Started();
 }
 
-// Once the form is built (and read): its settings and texts.
+// Once the form is read (no handler can be set before): its settings and texts.
 void TMainForm::Started()
 {
-    if (FStarted || Designing() || IsLoading())
+    if (Designing())
         return;
-    FStarted = true;
     TNotifyEvent::Call(OnRestoreSetting, this);
     TNotifyEvent::Call(OnLoadresource, this);
 }

@@ -56,7 +56,6 @@ private:
 
     QPointer<TdxBarListItem> FMDIMenuList;
     bool FShowMdiMaximized = false;
-    bool FStarted = false;
     TVariablist *FVariablist;
 };
 
