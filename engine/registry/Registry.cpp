@@ -1,5 +1,6 @@
 #include "engine/registry/Registry.h"
 #include "engine/registry/DispTable.h"
+#include "engine/registry/CompWrapper.h"
 #include <QHash>
 #include <QMap>
 #include <algorithm>
@@ -822,6 +823,8 @@ void InitRegistry()
     if (gInitDone)
         return;
     gInitDone = true;
+    // Wrappers of objects that are not components learn of their end this way.
+    SetPersistentFreeHook([](TPersistent *Obj) { NotifyObjectFreed(Obj); });
     RegisterEngineGlobals();
     gReady.store(true, std::memory_order_release);
 }

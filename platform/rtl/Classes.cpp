@@ -1,6 +1,23 @@
 #include "platform/rtl/Classes.h"
 
+#include <atomic>
+
 namespace vel {
+
+namespace {
+std::atomic<TPersistentFreeHook> gFreeHook{nullptr};
+}
+
+void SetPersistentFreeHook(TPersistentFreeHook Hook)
+{
+    gFreeHook.store(Hook, std::memory_order_release);
+}
+
+TPersistent::~TPersistent()
+{
+    if (TPersistentFreeHook hook = gFreeHook.load(std::memory_order_acquire))
+        hook(this);
+}
 
 void TPersistent::Assign(TPersistent *Source)
 {

@@ -14,12 +14,17 @@ class TFiler;      // component stream reader or writer (platform/vcl/Filer.h)
 // (platform/vcl/Events.h): method pointers there have identity, so handlers
 // can be compared, chained and restored.
 
+// Told of every persistent object as it goes away, so that weak holders (script
+// wrappers of fonts, string lists, ...) let go of it; components have their own notice too.
+using TPersistentFreeHook = void (*)(TPersistent *);
+void SetPersistentFreeHook(TPersistentFreeHook Hook);
+
 class TPersistent {
 public:
     TPersistent() = default;
     TPersistent(const TPersistent &) = delete;
     TPersistent &operator=(const TPersistent &) = delete;
-    virtual ~TPersistent() = default;
+    virtual ~TPersistent();
 
     // Copies Source into this object; by default asks Source to assign itself to this
     // object, and raises EConvertError when neither side knows the other.

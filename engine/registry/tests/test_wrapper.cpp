@@ -4,6 +4,7 @@
 #include "TestPackage.h"
 #include "engine/registry/RecordWrapper.h"
 #include "engine/registry/VarConv.h"
+#include "platform/rtl/StringList.h"
 #include <thread>
 
 namespace vel::regtest {
@@ -200,6 +201,21 @@ TEST_F(WrapperTest, OneWrapperPerObjectUntilTheObjectGoes)
     DISPID id;
     EXPECT_EQ(a.Id("Caption", id), DISP_E_UNKNOWNNAME);
     EXPECT_EQ(a.Get("InSet", {Variant(1), Variant(2)}).AsBoolean(), true);
+}
+
+TEST_F(WrapperTest, WrapperOfAPlainPersistentLetsGoWhenItIsFreed)
+{
+    // Not a component: no destroyed signal, only the persistent object's own notice.
+    auto *lines = new TStringList;
+    ComPtr<IDispatch> d = GetObjectDispatch(lines);
+    ASSERT_EQ(Disp2Object(d.Get()), lines);
+    delete lines;
+    EXPECT_EQ(Disp2Object(d.Get()), nullptr);
+    // A new object at the same address gets a wrapper of its own, not the stale one.
+    auto *again = new TStringList;
+    ComPtr<IDispatch> d2 = GetObjectDispatch(again);
+    EXPECT_EQ(Disp2Object(d2.Get()), again);
+    delete again;
 }
 
 TEST_F(WrapperTest, ThreadsShareOneWrapperPerObject)
