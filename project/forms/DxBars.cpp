@@ -3,7 +3,9 @@
 #include "platform/forms/PublishControl.h"
 #include "platform/vcl/ClassRegistry.h"
 #include <QBuffer>
+#include <QMenu>
 #include <QTabBar>
+#include <QToolBar>
 
 namespace vel {
 
@@ -117,6 +119,47 @@ TdxBar *TdxBarManager::AddBar(const QString &Caption)
 {
     auto *bar = static_cast<TdxBar *>(FBars->Add());
     bar->SetCaption(Caption);
+    return bar;
+}
+
+QToolBar *TdxBarManager::CreateToolBar(int Index, QWidget *Parent) const
+{
+    auto *bar = new QToolBar(Bar(Index)->Caption(), Parent);
+    for (const QPointer<TdxBarItem> &item : Bar(Index)->ItemLinks()) {
+        if (!item)
+            continue;
+        QAction *action = bar->addAction(item->Caption());
+        QPointer<TdxBarItem> guard = item;
+        if (auto *list = dynamic_cast<TdxBarListItem *>(item.data())) {
+            auto *menu = new QMenu(bar);
+            action->setMenu(menu);
+            QObject::connect(menu, &QMenu::aboutToShow, menu, [guard, menu] {
+                auto *l = static_cast<TdxBarListItem *>(guard.data());
+                menu->clear();
+                if (!l)
+                    return;
+                SafeDispatch(nullptr, [&] { l->Popup(); });
+                for (int i = 0; i < l->Items()->Count(); ++i) {
+                    QAction *entry = menu->addAction(l->Items()->Strings(i));
+                    entry->setCheckable(true);
+                    entry->setChecked(i == l->ItemIndex());
+                    QObject::connect(entry, &QAction::triggered, entry, [guard, i] {
+                        if (guard)
+                            SafeDispatch(nullptr, [&] { static_cast<TdxBarListItem *>(guard.data())->ClickItem(i); });
+                    });
+                }
+            });
+            continue;
+        }
+        if (auto *button = dynamic_cast<TdxBarButton *>(item.data()); button && button->ButtonStyle() == bsChecked) {
+            action->setCheckable(true);
+            action->setChecked(button->Down());
+        }
+        QObject::connect(action, &QAction::triggered, action, [guard] {
+            if (guard)
+                SafeDispatch(nullptr, [&] { guard->Click(); });
+        });
+    }
     return bar;
 }
 

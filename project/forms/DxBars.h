@@ -10,6 +10,7 @@
 #include <QPointer>
 
 class QTabBar;
+class QToolBar;
 
 namespace vel {
 
@@ -124,6 +125,9 @@ public:
     int BarCount() const { return FBars->Count(); }
     TdxBar *Bar(int Index) const { return static_cast<TdxBar *>(FBars->Items(Index)); }
     TdxBar *AddBar(const QString &Caption);
+    // Shows a bar as a Qt tool bar: buttons as actions (checkable when checked-style),
+    // list items as drop-down menus of their entries.
+    QToolBar *CreateToolBar(int Index, QWidget *Parent) const;
 
 private:
     TOwnedCollection *FBars;

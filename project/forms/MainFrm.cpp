@@ -5,6 +5,7 @@
 #include "platform/forms/Screen.h"
 #include "platform/vcl/ClassRegistry.h"
 #include <QFileInfo>
+#include <QToolBar>
 
 namespace vel {
 
@@ -90,6 +91,24 @@ void TMainForm::Started()
         return;
     TNotifyEvent::Call(OnRestoreSetting, this);
     TNotifyEvent::Call(OnLoadresource, this);
+}
+
+void TMainForm::CreatePeer(QWidget *ParentWidget)
+{
+    TdxRibbonForm::CreatePeer(ParentWidget);
+    QWidget *client = ClientWidget();
+    if (!client)
+        return;
+    int top = 0;
+    for (TComponent *c : ComponentList())
+        if (auto *manager = dynamic_cast<TdxBarManager *>(c))
+            for (int i = 0; i < manager->BarCount(); ++i) {
+                QToolBar *bar = manager->CreateToolBar(i, client);
+                bar->adjustSize();
+                bar->setGeometry(0, top, client->width(), bar->sizeHint().height());
+                bar->show();
+                top += bar->height();
+            }
 }
 
 void TMainForm::DoDestroy()

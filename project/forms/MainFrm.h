@@ -44,6 +44,8 @@ public:
     bool Designing() const { return ComponentState().Contains(csDesigning); }
 
 protected:
+    // The window shows the bars of its bar managers as tool bars along its top.
+    void CreatePeer(QWidget *ParentWidget) override;
     void DoClose(TCloseAction &Action) override;
     void DoDestroy() override;
 

@@ -268,3 +268,39 @@ TEST_F(BaseFormsTest, StoredBarButtonWithActionAndClickRunsOnlyTheAction)
 
 } // namespace
 } // namespace vel
+
+#include <QAction>
+#include <QToolBar>
+
+namespace vel {
+namespace {
+
+TEST_F(BaseFormsTest, BarsShowAsToolBarsOfTheMainWindow)
+{
+    auto *bars = new TdxBarManager(Main);
+    TdxBar *bar = bars->AddBar("Главная");
+    auto *exit = new TdxBarButton(Main);
+    exit->SetCaption("Выход");
+    int clicks = 0;
+    exit->OnClick = TNotifyEvent::FromFunction([&](TObject *) { ++clicks; });
+    bar->AddItemLink(exit);
+    Menu->SetCaption("Окна");
+    bar->AddItemLink(Menu);
+    Child("Касса");
+    Main->Show();
+    ASSERT_NE(Main->Peer(), nullptr);
+    const QList<QToolBar *> shown = Main->Peer()->findChildren<QToolBar *>();
+    ASSERT_EQ(shown.size(), 1);
+    const QList<QAction *> actions = shown[0]->actions();
+    ASSERT_EQ(actions.size(), 2);
+    EXPECT_EQ(actions[0]->text(), "Выход");
+    actions[0]->trigger();
+    EXPECT_EQ(clicks, 1);
+    ASSERT_NE(actions[1]->menu(), nullptr);
+    QMetaObject::invokeMethod(actions[1]->menu(), "aboutToShow");
+    ASSERT_EQ(actions[1]->menu()->actions().size(), 1);
+    EXPECT_EQ(actions[1]->menu()->actions()[0]->text(), "Касса");
+}
+
+} // namespace
+} // namespace vel
