@@ -1,0 +1,87 @@
+#pragma once
+// The desk program's window: controller list, start / stop / settings / hide / Log
+// buttons, the settings page over "setting.ini", the turnstile panel, the message pane
+// and today's pass log, the auto-start timer and the tray menu.
+#include "turnstile/app/UAppDM.h"
+#include "turnstile/app/Uturnstyler.h"
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+class QSystemTrayIcon;
+class QTableWidget;
+class QTabWidget;
+class QTreeWidget;
+
+namespace vel {
+
+class TAppTestForm : public QWidget {
+    Q_OBJECT
+public:
+    static inline const QString Title = QStringLiteral("Vilmora Сервер турникетов");
+    static constexpr int AutoStartInterval = 5000;
+
+    TAppTestForm(const QString &programPath, Clock *clock = nullptr, QWidget *parent = nullptr);
+    ~TAppTestForm() override;
+
+    TAppDM &DM() { return *FDM; }
+    TTurnStyler &TurnStyler() { return FTurnStyler; }
+
+    // Questions and notices; tests answer them.
+    std::function<bool(const QString &question)> Ask;
+    std::function<void(const QString &text)> Inform;
+
+    void Display(const QString &line);
+    void ConnectorLog(const QString &text);
+    void CheckStatus(const QString &AName, const QString &IP, const QString &Device, const QString &Status1);
+    void BuildPanel();
+    void StartClick();
+    void StopClick();
+    void SettingsClick();
+    void SaveClick();
+    void TestClick();
+    void LogClick();
+    void HandOpen(const QString &IP, const QString &Gate);
+    bool AutoStartRunning() const { return FAutoStart->Enabled(); }
+
+    // Settings page <-> "setting.ini".
+    void SettingToControls(const TAppSetting &s);
+    TAppSetting ControlsToSetting() const;
+
+    // Controls the tests reach.
+    QTreeWidget *ControllerList;
+    QPlainTextEdit *MessagePane;
+    QPushButton *StartButton, *StopButton, *SettingsButton, *HideButton, *LogButton, *SaveButton, *TestButton;
+    QStackedWidget *Pages;
+    QScrollArea *PanelBox;
+    QTabWidget *BottomPages;
+    QTableWidget *LogGrid;
+    QCheckBox *AutoConnect, *UseScreen;
+    QComboBox *Transport, *ComPortName, *Convert, *Language, *Protocol, *CodePage;
+    QLineEdit *Server, *Database, *User, *Password;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void BuildControls();
+    void SetRunning(bool running);
+    void RefreshLogGrid();
+
+    Clock &FClock;
+    std::unique_ptr<TAppDM> FDM;
+    TTurnStyler FTurnStyler;
+    TImageList FStateImages;
+    TImageList FButtonImages;
+    std::unique_ptr<TClockTimer> FAutoStart;
+    QSystemTrayIcon *FTray = nullptr;
+};
+
+} // namespace vel
