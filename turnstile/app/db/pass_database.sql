@@ -1,6 +1,6 @@
 -- The pass database of the turnstile server: cards, balances, zones, turnstiles, the
 -- pass log, the views the server reads and its two procedures. Runs in isql
--- (isql -ch WIN1251 -i pass_database.sql on a new database) and in the tests.
+-- (the file is UTF-8: isql-fb -ch UTF8, then INPUT it on a new database) and in the tests.
 SET TERM ^ ;
 
 CREATE EXCEPTION E_GATES_COMMAND 'Unknown pass command'^
