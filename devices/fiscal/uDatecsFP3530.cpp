@@ -30,15 +30,17 @@ thread_local TzDatecsFP3530 *gCaller = nullptr;
 // Class records for the receipt model, which events and bindings pass as objects.
 void RegisterModelClasses()
 {
+    // Kept for the life of the process, as the registry refers to them.
+    static TMetaClass itemClass(QStringLiteral("TItem"), PersistentClass());
+    static TMetaClass articleClass(QStringLiteral("TArticle"), PersistentClass());
+    static TMetaClass visitClass(QStringLiteral("TVisit"), PersistentClass());
     static const bool done = [] {
-        const auto add = [](const std::type_info &type, const char *name, TMetaClass::TInstanceFactory make) {
-            auto *meta = new TMetaClass(QString::fromLatin1(name), PersistentClass());
-            meta->SetFactories(nullptr, nullptr, std::move(make));
-            RegisterExternalClass(type, meta);
-        };
-        add(typeid(TItem), "TItem", [] { return new TItem; });
-        add(typeid(TArticle), "TArticle", [] { return new TArticle; });
-        add(typeid(TVisit), "TVisit", [] { return new TVisit; });
+        itemClass.SetFactories(nullptr, nullptr, [] { return new TItem; });
+        articleClass.SetFactories(nullptr, nullptr, [] { return new TArticle; });
+        visitClass.SetFactories(nullptr, nullptr, [] { return new TVisit; });
+        RegisterExternalClass(typeid(TItem), &itemClass);
+        RegisterExternalClass(typeid(TArticle), &articleClass);
+        RegisterExternalClass(typeid(TVisit), &visitClass);
         return true;
     }();
     (void)done;
