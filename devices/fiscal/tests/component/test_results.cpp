@@ -174,3 +174,29 @@ TEST(CashRegImports, AMissingLibraryOrExportIsNamed)
 }
 
 } // namespace vel::test
+
+namespace vel::test {
+
+TEST_F(FiscalComponentTest, AClockReplyThatDoesNotReadRaises)
+{
+    Reply(); Reply(QStringLiteral("5.3.26 9.07"));
+    TDateTime dt = 0;
+    EXPECT_THROW(FP->GetRegistratorDateTime(dt), Exception);
+    EXPECT_EQ(dt, 0);
+    EXPECT_TRUE(LogText().contains(QStringLiteral("Ошибка при Получение даты / времени регистратора.")));
+    EXPECT_EQ(FP->CallStackDeep(), 0);
+}
+
+TEST_F(FiscalComponentTest, PrintReceiptRaisesWhenAskedAndStillClosesThePort)
+{
+    FP->SetExceptionGenerateOptions({egoPrintReceipt});
+    bool finished = false;
+    FP->FOnFinishPrintReceipt = TOnFinishRegistratorEventExtended::FromFunction(
+        [&](TObject *, bool, const TRetData &, qint32 resalt) { finished = resalt == -1; });
+    EXPECT_THROW(FP->PrintReceipt(false), Exception);
+    EXPECT_TRUE(finished);
+    EXPECT_FALSE(FP->Connected());
+    EXPECT_FALSE(FP->KeepOpened());
+}
+
+} // namespace vel::test
