@@ -1,4 +1,5 @@
 #include "project/app/KRApp.h"
+#include "project/app/OptionSettings.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/rtl/DateUtils.h"
@@ -126,7 +127,10 @@ void KRAppInitialize(const TKRAppEnvironment &Environment)
         SEdition = KRConsts::SEditionType;
     BinPath = ComputeBinPath(InstallPath, gExecutablePath);
 
+    OptionsFileName = BinPath + QStringLiteral("VelmoraIDE.opt");
     KRIniFile = new TIniFile(BinPath + QStringLiteral("VelmoraIDE.ini"));
+    StoreOptionsInFile = true;
+    WriteLogEvent = dcWriteLog;
     DefaultScript = QStringLiteral("DelphiScript");
     ConfirmOnClose = true;
     gTraceLogName = Environment.TraceLogName;

@@ -4,6 +4,7 @@
 #include "platform/forms/Dialogs.h"
 #include "platform/storage/tests/Unprivileged.h"
 #include "project/app/KRConsts.h"
+#include "project/app/OptionSettings.h"
 #include <QRegularExpression>
 #include <sys/stat.h>
 
@@ -32,6 +33,9 @@ TEST_F(KRAppTest, GlobalsWithoutSettings)
     EXPECT_EQ(DefaultScript, "DelphiScript");
     EXPECT_TRUE(ConfirmOnClose);
     EXPECT_EQ(KRIniFile->FileName(), Path("bin") + "/VelmoraIDE.ini");
+    EXPECT_EQ(OptionsFileName, Path("bin") + "/VelmoraIDE.opt");
+    EXPECT_TRUE(StoreOptionsInFile);
+    EXPECT_EQ(WriteLogEvent, &dcWriteLog);
     EXPECT_EQ(PackageLoader->IniSection, "Packages");
     EXPECT_TRUE(PackageLoader->IniFile.isEmpty());
     EXPECT_FALSE(PackageLoader->UseRegistry);

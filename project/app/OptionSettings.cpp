@@ -1,0 +1,9 @@
+#include "project/app/OptionSettings.h"
+
+namespace vel {
+
+QString OptionsFileName;
+bool StoreOptionsInFile = false;
+void (*WriteLogEvent)(const Variant &Value) = nullptr;
+
+} // namespace vel
