@@ -32,11 +32,11 @@ macro(vel_add_subdirs)
   endforeach()
 endmacro()
 
-# vel_add_tests(<name> [DIR dir] [LIBS ...] [SANITIZE] [TSAN] [LABELS ...] [ENV ...])
+# vel_add_tests(<name> [DIR dir] [LIBS ...] [SANITIZE] [TSAN] [LABELS label] [ENV ...] [LOCK resource])
 # One GoogleTest program from every *.cpp in DIR (default: tests/).
 # SANITIZE: the test also runs in the AddressSanitizer tree; TSAN: in the ThreadSanitizer tree.
 function(vel_add_tests name)
-  cmake_parse_arguments(T "SANITIZE;TSAN" "DIR" "LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(T "SANITIZE;TSAN" "DIR;LOCK" "LIBS;LABELS;ENV" ${ARGN})
   if(NOT T_DIR)
     set(T_DIR ${CMAKE_CURRENT_SOURCE_DIR}/tests)
   endif()
@@ -65,9 +65,14 @@ function(vel_add_tests name)
   else()
     set(_label ${name})
   endif()
+  # LOCK: tests of every program naming the same resource never run at the same time.
+  set(_lock)
+  if(T_LOCK)
+    set(_lock RESOURCE_LOCK ${T_LOCK})
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${_label})
+    PROPERTIES LABELS ${_label} ${_lock})
 endfunction()
 
 # vel_add_fuzzer(<name> SOURCE file LIBS ... [RUNS n])
