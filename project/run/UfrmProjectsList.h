@@ -1,0 +1,35 @@
+#pragma once
+// The application list window: pick the application to start, or edit the list.
+#include "platform/forms/Forms.h"
+#include "platform/forms/StdCtrls.h"
+#include "project/forms/CxTreeList.h"
+
+namespace vel {
+
+class TfrmProjectsList : public TForm {
+    VEL_CLASS(TfrmProjectsList, TForm)
+public:
+    // Reads the list file (AppListFileName) and focuses the first entry.
+    explicit TfrmProjectsList(TComponent *AOwner);
+
+    // Columns of the tree list: name, file (hidden), description.
+    TcxTreeList *cxTreeList1;
+    TButton *cxButton1, *cxButton2, *cxButton3, *cxButton4, *cxButton5, *cxButton6;
+
+    void StartClick();
+    void AddClick();
+    void EditClick();
+    void DeleteClick();
+    void ConfigClick();
+
+protected:
+    // Closing in any way writes the list back.
+    void DoClose(TCloseAction &Action) override;
+
+private:
+    TButton *MakeButton(const char *Name, int Left);
+    void SetTexts();
+    QStringList FocusedTexts() const;
+};
+
+} // namespace vel

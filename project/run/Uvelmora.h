@@ -1,0 +1,50 @@
+#pragma once
+// The application list beside the loader ("VelmoraAppList.txt"), the chooser over it, and the
+// desktop's file association of application projects (freedesktop, per user).
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+namespace vel {
+
+// Primary language identifiers the list windows have texts for.
+enum : int { LangHungarian = 14, LangRussian = 25, LangUkrainian = 34 };
+// The primary language of the user's default locale (QLocale's default), as a language id.
+int AppListLanguage();
+
+struct TAppListEntry {
+    QString Name, File, Desc;
+};
+
+// "VelmoraAppList.txt" in the running executable's folder; tests may point it elsewhere
+// (an empty name restores the default).
+QString AppListFileName();
+void SetAppListFileName(const QString &FileName);
+
+// The entries of section "Projects"; a missing file is an empty list, a missing key reads as
+// its stem ("Name", "File", "Desc").
+std::vector<TAppListEntry> ReadAppList(const QString &FileName);
+// Replaces section "Projects" with Count and the entries in order; other sections stay.
+void WriteAppList(const QString &FileName, const std::vector<TAppListEntry> &Entries);
+
+// Shows the list window; the focused entry's file when it closes with OK, else empty.
+QString GetFile();
+
+// Starts a program detached (the list window's Config button); tests replace it.
+using TShellLaunch = std::function<void(const QString &Program, const QStringList &Args)>;
+void SetShellLaunch(TShellLaunch Launch);
+void ShellLaunch(const QString &Program, const QStringList &Args);
+
+// The per-user association: a MIME type for *.vapp, a desktop entry opening it with the
+// loader in Folder and an edit action opening it with the development environment, the
+// default application for the type. Folder ends with a path separator. Failures are silent.
+void VelInstall(const QString &Folder);
+// Removes what VelInstall wrote; missing pieces are no error.
+void VelUnInstall();
+
+// Where the association lives: $XDG_DATA_HOME, else ~/.local/share.
+QString AssociationDataHome();
+inline constexpr const char *VelmoraMimeType = "application/x-velmora-application";
+
+} // namespace vel
