@@ -1,0 +1,53 @@
+// VilmoraServiceApp: runs one application package (.vappl) as a service, a foreground
+// daemon under systemd. "install [unit folder]" and "uninstall [unit folder]" write and
+// remove its unit file (folder: VELMORA_UNIT_DIR, else /etc/systemd/system).
+#include "loaders/service/ServiceRuntime.h"
+#include "loaders/service/UVilmoraService.h"
+#include "platform/forms/Application.h"
+#include "platform/svc/ServiceShell.h"
+#include <QApplication>
+#include <cstdio>
+#include <exception>
+
+int main(int argc, char **argv)
+{
+    // Nobody is logged on: components that want a screen get an offscreen one.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
+        && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    vel::Application->SetTitle(QString::fromLatin1(vel::TVilmoraService::ApplicationTitle));
+    const QStringList args = app.arguments();
+    vel::TVilmoraService service(QCoreApplication::applicationFilePath(), vel::RuntimeProjectLoader());
+    try {
+        const QString command = args.value(1);
+        if (command == QLatin1String("install")) {
+            std::printf("%s\n", qPrintable(service.ServiceAfterInstall(vel::SystemdUnitDir(args.value(2)))));
+            return 0;
+        }
+        if (command == QLatin1String("uninstall")) {
+            service.ServiceAfterUninstall(vel::SystemdUnitDir(args.value(2)));
+            return 0;
+        }
+        bool started = false;
+        service.ServiceStart(started);
+        if (!started) {
+            std::fprintf(stderr, "%s did not start (see %s)\n", vel::TVilmoraService::Name,
+                         qPrintable(service.LogFileName()));
+            return 1;
+        }
+    } catch (const vel::Exception &e) {
+        std::fprintf(stderr, "%s: %s\n", vel::TVilmoraService::Name, qPrintable(e.Message()));
+        return 1;
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s: %s\n", vel::TVilmoraService::Name, e.what());
+        return 1;
+    }
+    vel::NotifyServiceManager("READY=1");
+    vel::TStopSignal stop([&] { service.Terminate(); });
+    service.ServiceExecute();
+    vel::NotifyServiceManager("STOPPING=1");
+    bool stopped = false;
+    service.ServiceStop(stopped);
+    return 0;
+}

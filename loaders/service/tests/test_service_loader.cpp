@@ -1,0 +1,206 @@
+// The service loader: its start, stop and log entries, in process with stand-in projects and
+// as the real program in child processes.
+#include "loaders/service/UVilmoraService.h"
+#include "platform/rtl/SysUtils.h"
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace vel;
+
+namespace {
+
+struct FakeProject : IServiceProject {
+    int RunResult = 0;
+    bool RunRaises = false, CloseRaises = false;
+    int Closes = 0;
+    int Run() override
+    {
+        if (RunRaises)
+            throw Exception("Script failed");
+        return RunResult;
+    }
+    int Close() override
+    {
+        ++Closes;
+        if (CloseRaises)
+            throw Exception("Close failed");
+        return 0;
+    }
+};
+
+QByteArray ReadBytes(const QString &fileName)
+{
+    QFile f(fileName);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void WriteBytes(const QString &fileName, const QByteArray &bytes)
+{
+    QFile f(fileName);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+// The entry texts of a log, without date and time; every entry must end with CR CR LF.
+QStringList EntryTexts(const QByteArray &log)
+{
+    QStringList texts;
+    QByteArray rest = log;
+    while (!rest.isEmpty()) {
+        const int end = rest.indexOf("\r\r\n");
+        if (end < 0) {
+            ADD_FAILURE() << "entry without its line end: " << rest.constData();
+            break;
+        }
+        const QList<QByteArray> parts = rest.left(end).split('\t');
+        EXPECT_EQ(parts.size(), 3);
+        texts << QString::fromUtf8(parts.value(2));
+        rest = rest.mid(end + 3);
+    }
+    return texts;
+}
+
+class ServiceLoaderTest : public ::testing::Test {
+protected:
+    QString Program() const { return Dir.filePath("vilmoraserviceapp"); }
+    void Configure(const QString &line) { WriteBytes(Dir.filePath("vilmoraserviceapp.ini"), line.toUtf8()); }
+    QString Package(const QString &name)
+    {
+        const QString path = Dir.filePath(name);
+        WriteBytes(path, "package");
+        return path;
+    }
+    QStringList Log() const { return EntryTexts(ReadBytes(Dir.filePath("vilmoraserviceapp.log"))); }
+    QTemporaryDir Dir;
+};
+
+TEST_F(ServiceLoaderTest, StartTable)
+{
+    struct Case {
+        const char *Name;
+        QString Config;     // the ApplicationFile line, empty: no file at all
+        bool LoaderGives;   // the runtime returns a project
+        int RunResult;
+        bool RunRaises;
+        bool Started;
+        QStringList Entries;  // with %1 for the path
+    };
+    const QString vappl = Package("shop.vappl"), mixed = Package("gate.VaPpL"), vapp = Package("till.vapp");
+    const QString gone = Dir.filePath("gone.vappl");
+    const Case cases[] = {
+        {"no configuration", {}, true, 0, false, false, {"File not found "}},
+        {"empty key", "[ApplicationList]\nApplicationFile=\n", true, 0, false, false, {"File not found "}},
+        {"missing file", "[ApplicationList]\nApplicationFile=" + gone, true, 0, false, false, {"File not found %1"}},
+        {"application, not a library", "[ApplicationList]\nApplicationFile=" + vapp, true, 0, false, false,
+         {"File can not be Load %1 Create .vappl lib for the service ", "File can not be Load %1"}},
+        {"no project obtained", "[ApplicationList]\nApplicationFile=" + vappl, false, 0, false, false,
+         {"File can not be Load %1"}},
+        {"runs", "[ApplicationList]\nApplicationFile=" + vappl, true, 0, false, true,
+         {"File Loaded %1", "Project run %1", "Vilmora Service Started"}},
+        {"upper and lower case extension", "[ApplicationList]\nApplicationFile=" + mixed, true, 0, false, true,
+         {"File Loaded %1", "Project run %1", "Vilmora Service Started"}},
+        {"Run fails", "[ApplicationList]\nApplicationFile=" + vappl, true, 5, false, true,
+         {"File Loaded %1", "Vilmora Service Started"}},
+        {"Run raises", "[ApplicationList]\nApplicationFile=" + vappl, true, 0, true, false,
+         {"File Loaded %1", "Script failed for %1"}},
+    };
+    for (const Case &c : cases) {
+        QFile::remove(Dir.filePath("vilmoraserviceapp.log"));
+        QFile::remove(Dir.filePath("vilmoraserviceapp.ini"));
+        if (!c.Config.isEmpty())
+            Configure(c.Config);
+        FakeProject project;
+        project.RunResult = c.RunResult;
+        project.RunRaises = c.RunRaises;
+        QString loaded;
+        TVilmoraService service(Program(), [&](const QString &path) -> IServiceProject * {
+            loaded = path;
+            return c.LoaderGives ? &project : nullptr;
+        });
+        bool started = !c.Started;
+        service.ServiceStart(started);
+        EXPECT_EQ(started, c.Started) << c.Name;
+        const QString path = c.Config.section('=', 1).trimmed();
+        QStringList expected;
+        for (const QString &e : c.Entries)
+            expected << QString(e).replace("%1", path);
+        EXPECT_EQ(Log(), expected) << c.Name;
+    }
+}
+
+TEST_F(ServiceLoaderTest, StopClosesTheProjectAndLogsAFailedClose)
+{
+    Configure("[ApplicationList]\nApplicationFile=" + Package("shop.vappl"));
+    FakeProject project;
+    project.CloseRaises = true;
+    TVilmoraService service(Program(), [&](const QString &) { return &project; });
+    bool started = false, stopped = false;
+    service.ServiceStart(started);
+    ASSERT_TRUE(started);
+    service.ServiceStop(stopped);
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(project.Closes, 1);
+    const QStringList log = Log();
+    ASSERT_GE(log.size(), 2);
+    EXPECT_EQ(log.mid(log.size() - 2), QStringList({"Error Close failed", "Vilmora Service Stoped"}));
+    EXPECT_EQ(service.Project(), &project);  // kept, never freed by the service
+}
+
+TEST_F(ServiceLoaderTest, AnUnwritableLogLosesEntriesSilently)
+{
+    QDir().mkpath(Dir.filePath("vilmoraserviceapp.log"));  // a folder where the log would be
+    TVilmoraService service(Program(), [](const QString &) { return nullptr; });
+    bool started = true, stopped = false;
+    EXPECT_NO_THROW(service.ServiceStart(started));
+    EXPECT_FALSE(started);
+    service.ServiceStop(stopped);
+    EXPECT_TRUE(stopped);
+}
+
+// The real program, copied beside its INI so that it finds it.
+class ServiceProgramTest : public ServiceLoaderTest {
+protected:
+    void SetUp() override { ASSERT_TRUE(QFile::copy(QStringLiteral(VEL_SERVICE_APP), Program())); }
+    int RunProgram(const QStringList &args, QProcessEnvironment env = QProcessEnvironment::systemEnvironment())
+    {
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(Program(), args);
+        EXPECT_TRUE(p.waitForFinished(60000));
+        Output = p.readAllStandardError() + p.readAllStandardOutput();
+        return p.exitCode();
+    }
+    QByteArray Output;
+};
+
+TEST_F(ServiceProgramTest, ANotStartedServiceEndsWithAFailure)
+{
+    EXPECT_EQ(RunProgram({}), 1);
+    EXPECT_EQ(Log(), QStringList({"File not found "}));
+    const QString vapp = Package("till.vapp");
+    Configure("[ApplicationList]\nApplicationFile=" + vapp);
+    QFile::remove(Dir.filePath("vilmoraserviceapp.log"));
+    EXPECT_EQ(RunProgram({}), 1);
+    EXPECT_EQ(Log().size(), 2);
+    EXPECT_TRUE(Output.contains("did not start"));
+}
+
+TEST_F(ServiceProgramTest, InstallAndUninstallRoundTripTheUnitFile)
+{
+    const QString units = Dir.filePath("units");
+    QDir().mkpath(units);
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert("VELMORA_UNIT_DIR", units);
+    EXPECT_EQ(RunProgram({"install"}, env), 0);
+    const QByteArray unit = ReadBytes(units + "/VilmoraService.service");
+    EXPECT_TRUE(unit.contains("ExecStart=\"" + Program().toUtf8() + "\""));
+    EXPECT_TRUE(unit.contains("Type=notify"));
+    EXPECT_EQ(RunProgram({"uninstall"}, env), 0);
+    EXPECT_FALSE(QFile::exists(units + "/VilmoraService.service"));
+    EXPECT_EQ(RunProgram({"uninstall", units}), 0);  // missing: still fine
+}
+
+} // namespace

@@ -1,0 +1,78 @@
+// Unit files, the stop signal and readiness of our daemons.
+#include "platform/rtl/SysUtils.h"
+#include "platform/svc/ServiceShell.h"
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+using namespace vel;
+
+TEST(ServiceShell, UnitFileRoundTripAndRefusedPaths)
+{
+    QTemporaryDir dir;
+    const TUnitFile unit{"VilmoraService", "Vilmora Service Application Loader", "Vilmora Script loader",
+                         "/opt/vel mora/vilmoraserviceapp", true};
+    const QString file = WriteSystemdUnit(dir.path(), unit);
+    EXPECT_EQ(file, dir.filePath("VilmoraService.service"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(f.readAll());
+    EXPECT_TRUE(text.contains("Type=notify\n"));
+    EXPECT_TRUE(text.contains("ExecStart=\"/opt/vel mora/vilmoraserviceapp\"\n"));
+    EXPECT_TRUE(text.contains("WorkingDirectory=\"/opt/vel mora\"\n"));
+    EXPECT_TRUE(text.contains("Description=Vilmora Script loader\n"));
+    RemoveSystemdUnit(dir.path(), "VilmoraService");
+    RemoveSystemdUnit(dir.path(), "VilmoraService");  // missing: no error
+    EXPECT_FALSE(QFile::exists(file));
+
+    for (const char *bad : {"/opt/a\"b", "/opt/a\nb", "/opt/a\\b"})
+        EXPECT_THROW(WriteSystemdUnit(dir.path(), {"X", "X", "X", bad, false}), Exception) << bad;
+    EXPECT_THROW(WriteSystemdUnit(dir.filePath("no/such"), unit), Exception);
+    EXPECT_EQ(SystemdUnitDir("/tmp/u"), "/tmp/u");
+}
+
+TEST(ServiceShell, SigtermRunsTheStopOnTheEventLoop)
+{
+    int argc = 1;
+    char name[] = "svc_tests";
+    char *argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    int stops = 0;
+    TStopSignal stop([&] {
+        ++stops;
+        app.quit();
+    });
+    QTimer::singleShot(0, [] { ::raise(SIGTERM); });
+    QTimer::singleShot(5000, &app, [&] { app.exit(1); });  // a guard only: never reached when it works
+    EXPECT_EQ(app.exec(), 0);
+    EXPECT_EQ(stops, 1);
+}
+
+TEST(ServiceShell, ReadinessReachesTheNotifySocket)
+{
+    qunsetenv("NOTIFY_SOCKET");
+    EXPECT_FALSE(NotifyServiceManager("READY=1"));
+
+    const int fd = ::socket(AF_UNIX, SOCK_DGRAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const QByteArray abstractName = "@velmora-notify-test-" + QByteArray::number(::getpid());
+    std::memcpy(addr.sun_path + 1, abstractName.constData() + 1, std::size_t(abstractName.size() - 1));
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr *>(&addr),
+                     socklen_t(offsetof(sockaddr_un, sun_path) + std::size_t(abstractName.size()))),
+              0);
+    qputenv("NOTIFY_SOCKET", abstractName);
+    EXPECT_TRUE(NotifyServiceManager("READY=1"));
+    char buf[64] = {};
+    const auto n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+    EXPECT_EQ(QByteArray(buf, int(n)), "READY=1");
+    ::close(fd);
+    qunsetenv("NOTIFY_SOCKET");
+}
