@@ -1,9 +1,7 @@
 #include "turnstile/app/UVilmoraTurnStyle.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/svc/ServiceShell.h"
 #include "turnstile/app/AppLog.h"
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 
 namespace vel {
 
@@ -40,49 +38,14 @@ void TVilmoraTurnStyle::Timer1Timer()
         FTimer->SetEnabled(false);
 }
 
-QString TVilmoraTurnStyle::UnitFile(const QString &unitDir)
-{
-    return QDir(unitDir).filePath(Name + QStringLiteral(".service"));
-}
-
-QString TVilmoraTurnStyle::UnitText(const QString &programPath)
-{
-    const QString path = QFileInfo(programPath).absoluteFilePath();
-    // The path goes into a unit file line: refuse what would end the line or the quotes.
-    if (path.contains(u'\n') || path.contains(u'\r') || path.contains(u'"') || path.contains(u'\\'))
-        throw Exception(QStringLiteral("The program path cannot be written to a unit file: ") + path);
-    return QStringLiteral("# %1\n"
-                          "[Unit]\n"
-                          "Description=%2\n"
-                          "After=network.target\n"
-                          "\n"
-                          "[Service]\n"
-                          "Type=simple\n"
-                          "ExecStart=\"%3\"\n"
-                          "WorkingDirectory=\"%4\"\n"
-                          "KillSignal=SIGTERM\n"
-                          "Restart=on-failure\n"
-                          "\n"
-                          "[Install]\n"
-                          "WantedBy=multi-user.target\n")
-        .arg(DisplayName, Description, path, QFileInfo(path).absolutePath());
-}
-
 QString TVilmoraTurnStyle::ServiceAfterInstall(const QString &unitDir, const QString &programPath)
 {
-    const QString file = UnitFile(unitDir);
-    QFile f(file);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw Exception(QStringLiteral("Cannot write %1: %2").arg(file, f.errorString()));
-    f.write(UnitText(programPath).toUtf8());
-    return file;
+    return WriteSystemdUnit(unitDir, {Name, DisplayName, Description, programPath, false});
 }
 
 void TVilmoraTurnStyle::ServiceAfterUninstall(const QString &unitDir)
 {
-    const QString file = UnitFile(unitDir);
-    if (QFile::exists(file) && !QFile::remove(file))
-        throw Exception(QStringLiteral("Cannot remove ") + file);
+    RemoveSystemdUnit(unitDir, Name);
 }
 
 } // namespace vel

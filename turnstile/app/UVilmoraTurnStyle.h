@@ -23,8 +23,6 @@ public:
     bool Retrying() const { return FTimer->Enabled(); }
 
     // The unit file in unitDir ("VilmoraTurnStyle.service"); returns its path.
-    static QString UnitFile(const QString &unitDir);
-    static QString UnitText(const QString &programPath);
     static QString ServiceAfterInstall(const QString &unitDir, const QString &programPath);
     static void ServiceAfterUninstall(const QString &unitDir);
 

@@ -43,7 +43,7 @@ TEST(TurnstileService, UnitFileInstallAndUninstall)
     EXPECT_TRUE(text.contains("Description=Vilmora TurnStyle Controller\n"));
     EXPECT_TRUE(text.contains("ExecStart=\"/opt/velmora/bin/vilmoraturnstyler\"\n"));
     EXPECT_TRUE(text.contains("WorkingDirectory=\"/opt/velmora/bin\"\n"));
-    EXPECT_THROW(TVilmoraTurnStyle::UnitText("/opt/x\nExecStartPre=/bin/evil"), Exception);
+    EXPECT_THROW(TVilmoraTurnStyle::ServiceAfterInstall(dir.path(), "/opt/x\nExecStartPre=/bin/evil"), Exception);
     TVilmoraTurnStyle::ServiceAfterUninstall(dir.path());
     EXPECT_FALSE(QFile::exists(file));
     TVilmoraTurnStyle::ServiceAfterUninstall(dir.path()); // already gone: nothing to do
