@@ -1,0 +1,58 @@
+#pragma once
+// The records the built-ins are filed under, kept so that they can be removed
+// again one by one.
+#include "engine/registry/NativeThunks.h"
+
+namespace vel {
+
+class TBuiltinTable {
+public:
+    explicit TBuiltinTable(TClass RunnerClass) : FRunner(RunnerClass) {}
+    TBuiltinTable(const TBuiltinTable &) = delete;
+    TBuiltinTable &operator=(const TBuiltinTable &) = delete;
+    ~TBuiltinTable() { Clear(); }
+
+    // A fixed-signature routine: its parameters and result come from F's C++ type
+    // (non-const references are var parameters).
+    template <auto F> void Proc(const QString &Name) { Keep(Name, RegisterNativeReservedProc<F>(FRunner, Name)); }
+    // A routine that reads its arguments itself (argument count, last argument first).
+    void Script(const QString &Name, TScriptProc P)
+    {
+        Keep(Name, RegisterReservedProcEx(FRunner, Name, TMethodTypeData{}, NoParams, reinterpret_cast<intptr_t>(P),
+                                          cRegister, mtScriptProc));
+    }
+    void Clear()
+    {
+        for (auto it = FRecords.crbegin(); it != FRecords.crend(); ++it)
+            UnregisterReservedProc(FRunner, it->first, it->second);
+        FRecords.clear();
+    }
+    TClass Runner() const { return FRunner; }
+
+private:
+    void Keep(const QString &Name, TMethodInfo *Info)
+    {
+        if (Info)
+            FRecords.append({Name, Info});
+    }
+    TClass FRunner;
+    QList<QPair<QString, TMethodInfo *>> FRecords;
+};
+
+// Each group of routines files itself here.
+void RegisterNumberBuiltins(TBuiltinTable &T);
+void RegisterStringBuiltins(TBuiltinTable &T);
+void RegisterMemoryBuiltins(TBuiltinTable &T);
+void RegisterDirectoryBuiltins(TBuiltinTable &T);
+void RegisterFileBuiltins(TBuiltinTable &T);
+void RegisterExternalProcBuiltins(TBuiltinTable &T);
+
+// The variable an argument stands for: a by-reference argument is followed to
+// its target; any other argument is its own (temporary) value.
+inline Variant &ArgTarget(Variant &Arg)
+{
+    Variant *t = Arg.RefTarget();
+    return t ? *t : Arg;
+}
+
+} // namespace vel

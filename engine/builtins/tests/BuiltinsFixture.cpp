@@ -1,0 +1,5 @@
+#include "BuiltinsFixture.h"
+
+namespace vel::builtinstest {
+VEL_PUBLISHED(TTestRunner) {}
+} // namespace vel::builtinstest
