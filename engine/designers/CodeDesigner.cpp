@@ -1,0 +1,59 @@
+#include "engine/designers/CodeDesigner.h"
+
+namespace vel {
+
+VEL_PUBLISHED(TCodeDesigner) {}
+
+void AbstractError() { throw EAbstractError(QStringLiteral("Abstract Error")); }
+
+namespace {
+
+QString TypeNameOf(const TTypeInfo *Type)
+{
+    if (!Type)
+        return {};
+    // Our persistent root stands for the class library's TObject.
+    if (Type == PersistentClass()->ClassInfo())
+        return QStringLiteral("TObject");
+    return Type->Name;
+}
+
+} // namespace
+
+TEventTypeDesc TEventTypeDesc::FromEventType(const TEventTypeInfo &Info)
+{
+    TEventTypeDesc d;
+    d.MethodKind = Info.ResultType ? mkFunction : mkProcedure;
+    for (const TEventParamInfo &p : Info.Params) {
+        quint8 flags = 0;
+        if (p.Flags & pfVar)
+            flags |= dpVar;
+        if (p.Flags & pfConst)
+            flags |= dpConst;
+        d.Params.append({flags, p.Name, TypeNameOf(p.Type)});
+    }
+    d.ResultType = TypeNameOf(Info.ResultType);
+    return d;
+}
+
+void TCodeDesigner::SetModuleOwner(TComponent *Value)
+{
+    if (Value == FModuleOwner)
+        return;
+    if (FModuleOwner)
+        FModuleOwner->RemoveFreeNotification(this);
+    FModuleOwner = Value;
+    if (Value)
+        Value->FreeNotification(this);
+}
+
+void TCodeDesigner::ShowSource(qint32 x, qint32 y) { TShowSourceEvent::Call(OnShowSource, this, x, y); }
+
+void TCodeDesigner::Notification(TComponent *AComponent, TOperation Operation)
+{
+    inherited::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent == FModuleOwner)
+        FModuleOwner = nullptr;
+}
+
+} // namespace vel

@@ -1,0 +1,168 @@
+#include "engine/designers/LiteDesigner.h"
+#include "engine/scripter/DCScripter.h"
+#include "platform/vcl/Filer.h"
+#include <memory>
+
+namespace vel {
+
+VEL_PUBLISHED(TCustomLiteDesigner)
+{
+    p.Property("Active", &TCustomLiteDesigner::Active, &TCustomLiteDesigner::SetActive).Default(false);
+    p.Property("UseGlobalOptions", &TCustomLiteDesigner::UseGlobalOptions, &TCustomLiteDesigner::SetUseGlobalOptions)
+        .Default(false);
+    p.Property("UseAncestor", &TCustomLiteDesigner::UseAncestor, &TCustomLiteDesigner::SetUseAncestor).Default(false);
+    p.Property("ShowPalette", &TCustomLiteDesigner::ShowPalette, &TCustomLiteDesigner::SetShowPalette).Default(true);
+    p.Event<TNotifyEvent>("OnChange", &TCustomLiteDesigner::OnChange);
+    p.Event<TNotifyEvent>("OnCloseForm", &TCustomLiteDesigner::OnCloseForm);
+    p.Event<TGetAncestorEvent>("OnGetAncestor", &TCustomLiteDesigner::OnGetAncestor);
+}
+
+// ---------------------------------------------------------------- TLiteFormDesigner
+
+void TLiteFormDesigner::AddUsedModule(TComponent *Module)
+{
+    if (!Module || UsedModules().contains(Module))
+        return;
+    FUsedModules.append(Module);
+}
+
+void TLiteFormDesigner::RemoveUsedModule(TComponent *Module)
+{
+    FUsedModules.removeIf([Module](const QPointer<TComponent> &m) { return m.isNull() || m == Module; });
+}
+
+QList<TComponent *> TLiteFormDesigner::UsedModules() const
+{
+    QList<TComponent *> result;
+    for (const QPointer<TComponent> &m : FUsedModules)
+        if (m)
+            result.append(m.data());
+    return result;
+}
+
+QString TLiteFormDesigner::UniqueName(TComponent *Root, const QString &Name)
+{
+    const auto taken = [Root](const QString &n) {
+        return Root && (Root->FindComponent(n) || Root->Name().compare(n, Qt::CaseInsensitive) == 0);
+    };
+    if (!taken(Name))
+        return Name;
+    for (int i = 1;; ++i) {
+        const QString candidate = Name + QString::number(i);
+        if (!taken(candidate))
+            return candidate;
+    }
+}
+
+int TLiteFormDesigner::EventID(const QString &ProcName)
+{
+    for (auto it = FEventNames.cbegin(); it != FEventNames.cend(); ++it)
+        if (it.value().compare(ProcName, Qt::CaseInsensitive) == 0)
+            return it.key();
+    const int id = FNextEventID++;
+    FEventNames.insert(id, ProcName);
+    return id;
+}
+
+// ---------------------------------------------------------------- TCustomLiteDesigner
+
+TCustomLiteDesigner::TCustomLiteDesigner(TComponent *AOwner) : TComponent(AOwner) {}
+
+TCustomLiteDesigner::~TCustomLiteDesigner() = default;
+
+void TCustomLiteDesigner::SetDesignedComponent(TComponent *Value)
+{
+    if (Value == FDesignedComponent)
+        return;
+    if (FDesignedComponent)
+        FDesignedComponent->RemoveFreeNotification(this);
+    FDesignedComponent = Value;
+    if (Value)
+        Value->FreeNotification(this);
+}
+
+void TCustomLiteDesigner::SetActive(bool Value) { FActive = Value; }
+
+void TCustomLiteDesigner::SetCodeDesigner(TCodeDesigner *Value)
+{
+    if (Value == FCodeDesigner)
+        return;
+    if (FCodeDesigner)
+        FCodeDesigner->RemoveFreeNotification(this);
+    FCodeDesigner = Value;
+    if (Value)
+        Value->FreeNotification(this);
+}
+
+void TCustomLiteDesigner::Modified() { TNotifyEvent::Call(OnChange, this); }
+
+void TCustomLiteDesigner::CloseForm() { TNotifyEvent::Call(OnCloseForm, this); }
+
+TComponent *TCustomLiteDesigner::CreateFromStream(QIODevice &Stream, TClass ComponentClass)
+{
+    if (!ComponentClass)
+        throw EComponentError(QStringLiteral("No component class to read the stream into"));
+    std::unique_ptr<TComponent, void (*)(TComponent *)> made(ComponentClass->CreateComponent(nullptr),
+                                                             [](TComponent *c) { c->Free(); });
+    ReadComponent(Stream, made.get());
+    SetDesignedComponent(made.get());
+    return made.release();
+}
+
+void TCustomLiteDesigner::SaveToStream(QIODevice &Stream)
+{
+    if (!FDesignedComponent)
+        return;
+    TComponent *ancestor = nullptr;
+    if (FUseAncestor)
+        TGetAncestorEvent::Call(OnGetAncestor, this, ancestor);
+    if (!ancestor) {
+        WriteComponent(Stream, FDesignedComponent);
+        return;
+    }
+    std::unique_ptr<TComponent, void (*)(TComponent *)> keep(ancestor, [](TComponent *c) { c->Free(); });
+    WriteDescendent(Stream, FDesignedComponent, ancestor);
+}
+
+void TCustomLiteDesigner::CreateEventHandler(TComponent *Component, const QString &EventName, const QString &ProcName)
+{
+    if (FScripter)
+        FScripter->CreateEvent(Component, EventName, ProcName);
+    FFormDesigner.EventID(ProcName);
+    Modified();
+}
+
+void TCustomLiteDesigner::RenameEventHandler(const QString &OldName, const QString &NewName)
+{
+    if (FScripter)
+        FScripter->RenameEvent(OldName, NewName);
+    Modified();
+}
+
+void TCustomLiteDesigner::EventHandlerDeleted(const QString &ProcName)
+{
+    if (FScripter)
+        FScripter->EventDeleted(ProcName);
+    Modified();
+}
+
+void TCustomLiteDesigner::DeleteEmptyEvents()
+{
+    if (FCodeDesigner && FCodeDesigner->GetStrings())
+        FCodeDesigner->DeleteEmptyMethods();
+}
+
+void TCustomLiteDesigner::Notification(TComponent *AComponent, TOperation Operation)
+{
+    inherited::Notification(AComponent, Operation);
+    if (Operation != opRemove)
+        return;
+    if (AComponent == FDesignedComponent)
+        FDesignedComponent = nullptr;
+    if (AComponent == FCodeDesigner)
+        FCodeDesigner = nullptr;
+    if (AComponent == FScripter)
+        FScripter = nullptr;
+}
+
+} // namespace vel

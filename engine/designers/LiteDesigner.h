@@ -1,0 +1,107 @@
+#pragma once
+// TCustomLiteDesigner: a small form designer of our own. It holds the designed
+// component (a form or data module), a scripter and a code designer, writes
+// and reads the designed component through component streams, and has an
+// active state. Handlers for events are made, renamed and deleted through the
+// scripter. It presents nothing itself; a host shows what it designs.
+#include "engine/designers/CodeDesigner.h"
+#include <QHash>
+#include <QIODevice>
+#include <QPointer>
+
+namespace vel {
+
+class TDCSimpleScripter;
+
+// (Sender, var Ancestor): the ancestor the designed component is written against.
+VEL_EVENT(TGetAncestorEvent, void(TObject *Sender, TComponent *&Ancestor))
+
+// What the designer knows besides the designed component: modules whose
+// components may be referenced, unique names, and the names of handlers by
+// their design-time event id.
+class TLiteFormDesigner {
+public:
+    void AddUsedModule(TComponent *Module);
+    void RemoveUsedModule(TComponent *Module);
+    void ClearUsedModules() { FUsedModules.clear(); }
+    QList<TComponent *> UsedModules() const;
+
+    // Name, or Name followed by the first number that no component of Root
+    // (nor Root itself) uses yet; names compare without regard to case.
+    static QString UniqueName(TComponent *Root, const QString &Name);
+
+    // The id of a handler name (one id per name), and back (empty when unknown).
+    int EventID(const QString &ProcName);
+    QString EventNameByID(int ID) const { return FEventNames.value(ID); }
+
+private:
+    QList<QPointer<TComponent>> FUsedModules;
+    QHash<int, QString> FEventNames;
+    int FNextEventID = 1;
+};
+
+class TCustomLiteDesigner : public TComponent {
+    VEL_CLASS(TCustomLiteDesigner, TComponent)
+public:
+    explicit TCustomLiteDesigner(TComponent *AOwner);
+    ~TCustomLiteDesigner() override;
+
+    TComponent *DesignedComponent() const { return FDesignedComponent; }
+    void SetDesignedComponent(TComponent *Value);
+    // The component whose code the code designer edits (the designed one).
+    TComponent *RealDesignedComponent() const { return FDesignedComponent; }
+
+    bool Active() const { return FActive; }
+    virtual void SetActive(bool Value);
+
+    // The slots: not owned by the slot; whoever makes them frees them.
+    TDCSimpleScripter *Scripter() const { return FScripter; }
+    void SetFormScripter(TDCSimpleScripter *Value) { FScripter = Value; }
+    TCodeDesigner *CodeDesigner() const { return FCodeDesigner; }
+    void SetCodeDesigner(TCodeDesigner *Value);
+
+    bool UseGlobalOptions() const { return FUseGlobalOptions; }
+    void SetUseGlobalOptions(bool Value) { FUseGlobalOptions = Value; }
+    bool UseAncestor() const { return FUseAncestor; }
+    void SetUseAncestor(bool Value) { FUseAncestor = Value; }
+    bool ShowPalette() const { return FShowPalette; }
+    void SetShowPalette(bool Value) { FShowPalette = Value; }
+
+    TMethod OnChange;       // TNotifyEvent: the designed component was changed
+    TMethod OnCloseForm;    // TNotifyEvent: the user closed the designed form
+    TMethod OnGetAncestor;  // TGetAncestorEvent
+
+    TLiteFormDesigner &FormDesigner() { return FFormDesigner; }
+    // Tells OnChange that the designed component changed.
+    void Modified();
+    void CloseForm();
+
+    // Reads a new component of ComponentClass (no owner) from Stream and makes it
+    // the designed component. Raises what the reader raises; nothing is kept then.
+    TComponent *CreateFromStream(QIODevice &Stream, TClass ComponentClass);
+    // Writes the designed component; against OnGetAncestor's ancestor when
+    // UseAncestor is on and one is given (the ancestor is freed afterwards).
+    void SaveToStream(QIODevice &Stream);
+
+    // Handler edits, through the scripter.
+    void CreateEventHandler(TComponent *Component, const QString &EventName, const QString &ProcName);
+    void RenameEventHandler(const QString &OldName, const QString &NewName);
+    void EventHandlerDeleted(const QString &ProcName);
+    // Deletes the handlers in the code that have no body.
+    void DeleteEmptyEvents();
+
+protected:
+    void Notification(TComponent *AComponent, TOperation Operation) override;
+
+private:
+    TComponent *FDesignedComponent = nullptr;
+    TDCSimpleScripter *FScripter = nullptr;
+    TCodeDesigner *FCodeDesigner = nullptr;
+    bool FActive = false;
+    bool FUseGlobalOptions = false;
+    bool FUseAncestor = false;
+    bool FShowPalette = true;
+    TLiteFormDesigner FFormDesigner;
+};
+
+} // namespace vel
