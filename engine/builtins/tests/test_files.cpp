@@ -1,0 +1,205 @@
+// File routines over a file object held in a script variable: text lines in and
+// out, records, the routines of the other mode doing nothing, and values that
+// hold no file.
+#include "BuiltinsFixture.h"
+#include "platform/rtl/CodePage.h"
+#include <QFile>
+
+namespace vel::builtinstest {
+namespace {
+
+class FileRoutinesTest : public BuiltinsTest {
+protected:
+    QString Path(const char *Name) const { return Dir.filePath(QString::fromLatin1(Name)); }
+    Variant Assign(const QString &Name)
+    {
+        Variant f;
+        Call("AssignFile", {Ref(f), Variant(Name)});
+        return f;
+    }
+    static QByteArray Bytes(const QString &Name)
+    {
+        QFile file(Name);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+    static void Put(const QString &Name, const QByteArray &Bytes)
+    {
+        QFile file(Name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(Bytes);
+    }
+    QTemporaryDir Dir;
+};
+
+TEST_F(FileRoutinesTest, WritelnThenReadlnAndRead)
+{
+    Variant f = Assign(Path("lines.txt"));
+    Call("Rewrite", {Ref(f)});
+    Call("Writeln", {Ref(f), Variant("Сумма: "), Variant(42)});
+    Call("Write", {Ref(f), Variant("a"), Variant::Null(), Variant("b")});
+    Call("Writeln", {Ref(f)});  // only the file: a line end
+    Call("Writeln", {Ref(f), Variant("")});
+    Call("Writeln", {Ref(f), Variant("last")});
+    Call("CloseFile", {Ref(f)});
+    EXPECT_EQ(Bytes(Path("lines.txt")), QByteArray("Сумма: 42\nab\n\nlast\n"));
+
+    Call("Reset", {Ref(f)});
+    Variant first, second;
+    // Readln of two variables reads two lines.
+    Call("Readln", {Ref(f), Ref(first), Ref(second)});
+    EXPECT_EQ(first.AsString(), QString::fromUtf8("Сумма: 42"));
+    EXPECT_EQ(second.AsString(), "ab");
+    Variant empty("x");
+    Call("Readln", {Ref(f), Ref(empty)});
+    EXPECT_TRUE(empty.IsNull());  // an empty line
+    // Read gives the rest of the line to the first variable and nothing to the second.
+    Call("Read", {Ref(f), Ref(first), Ref(second)});
+    EXPECT_EQ(first.AsString(), "last");
+    EXPECT_EQ(second.VarType(), varOleStr);
+    EXPECT_EQ(second.AsString(), "");
+    EXPECT_FALSE(Call("Eof", {Ref(f)}).AsBoolean());
+    Call("Readln", {Ref(f)});  // skips the rest of the line
+    EXPECT_TRUE(Call("Eof", {Ref(f)}).AsBoolean());
+    Call("CloseFile", {Ref(f)});
+}
+
+TEST_F(FileRoutinesTest, LineEndsOfEveryKindAndLegacyBytes)
+{
+    QByteArray bytes("one\r\ntwo\rthree\n");
+    bytes += EncodeCodePage(QString::fromUtf8("Привет"), CodePage::Windows1251);
+    Put(Path("mixed.txt"), bytes);
+    Variant f = Assign(Path("mixed.txt"));
+    Call("Reset", {Ref(f)});
+    QStringList lines;
+    while (!Call("Eof", {Ref(f)}).AsBoolean()) {
+        Variant line;
+        Call("Readln", {Ref(f), Ref(line)});
+        lines << line.AsString();
+    }
+    EXPECT_EQ(lines, QStringList({"one", "two", "three", QString::fromUtf8("Привет")}));
+}
+
+TEST_F(FileRoutinesTest, AppendSeekEofAndSeekEoln)
+{
+    Put(Path("a.txt"), "  12  \n\n   \n");
+    Variant f = Assign(Path("a.txt"));
+    Call("Reset", {Ref(f)});
+    EXPECT_FALSE(Call("SeekEoln", {Ref(f)}).AsBoolean());  // "12" follows the blanks
+    Variant v;
+    Call("Read", {Ref(f), Ref(v)});
+    EXPECT_EQ(v.AsString(), "12  ");
+    EXPECT_TRUE(Call("SeekEoln", {Ref(f)}).AsBoolean());
+    EXPECT_TRUE(Call("SeekEof", {Ref(f)}).AsBoolean());  // only blanks and line ends are left
+    Call("CloseFile", {Ref(f)});
+
+    Call("Append", {Ref(f)});
+    Call("Write", {Ref(f), Variant("end")});
+    Call("Flush", {Ref(f)});
+    Call("CloseFile", {Ref(f)});
+    EXPECT_EQ(Bytes(Path("a.txt")), QByteArray("  12  \n\n   \nend"));
+    // Appending wants the file to be there.
+    Variant g = Assign(Path("absent.txt"));
+    Call("Append", {Ref(g)});
+    Call("Writeln", {Ref(g), Variant("lost")});
+    EXPECT_FALSE(QFile::exists(Path("absent.txt")));
+}
+
+TEST_F(FileRoutinesTest, RecordsThroughBlockWriteAndBlockRead)
+{
+    Variant block;
+    Call("GetMem", {Ref(block), Variant(12)});
+    auto *bytes = static_cast<char *>(VarToPointer(block));
+    std::memcpy(bytes, "AAAABBBBCCCC", 12);
+
+    Variant f = Assign(Path("rec.bin"));
+    Call("Rewrite", {Ref(f), Variant(4)});
+    Variant done;
+    Call("BlockWrite", {Ref(f), block, Variant(3), Ref(done)});
+    EXPECT_EQ(done.AsInteger(), 3);
+    EXPECT_EQ(Call("FileSize", {Ref(f)}).AsInteger(), 3);
+    EXPECT_EQ(Call("FilePos", {Ref(f)}).AsInteger(), 3);
+    EXPECT_TRUE(Call("Eof", {Ref(f)}).AsBoolean());
+    Call("Seek", {Ref(f), Variant(1)});
+    Call("Truncate", {Ref(f)});
+    EXPECT_EQ(Call("FileSize", {Ref(f)}).AsInteger(), 1);
+    Call("CloseFile", {Ref(f)});
+
+    Call("FillChar", {block, Variant(12), Variant(0)});
+    Call("Reset", {Ref(f), Variant(2)});
+    EXPECT_EQ(Call("FileSize", {Ref(f)}).AsInteger(), 2);
+    Call("BlockRead", {Ref(f), block, Variant(5), Ref(done)});
+    EXPECT_EQ(done.AsInteger(), 2);  // only what the file holds
+    EXPECT_EQ(QByteArray(bytes, 4), QByteArray("AAAA"));
+    // A read that would run past the block is refused.
+    Call("Seek", {Ref(f), Variant(0)});
+    Variant r;
+    EXPECT_THROW(TryCall("BlockRead", {Ref(f), block, Variant(7)}, r), ERangeError);
+    Call("CloseFile", {Ref(f)});
+    Call("FreeMem", {Ref(block)});
+}
+
+TEST_F(FileRoutinesTest, RoutinesOfTheOtherModeDoNothing)
+{
+    Put(Path("t.txt"), "abc\n");
+    Variant f = Assign(Path("t.txt"));
+    Call("Reset", {Ref(f)});
+    EXPECT_TRUE(Call("FileSize", {Ref(f)}).IsEmpty());
+    Call("Seek", {Ref(f), Variant(2)});
+    Call("Truncate", {Ref(f)});
+    Variant line;
+    Call("Readln", {Ref(f), Ref(line)});
+    EXPECT_EQ(line.AsString(), "abc");
+    Call("CloseFile", {Ref(f)});
+    EXPECT_EQ(Bytes(Path("t.txt")), QByteArray("abc\n"));
+
+    // A record-mode file takes no text.
+    Call("Reset", {Ref(f), Variant(1)});
+    Call("Writeln", {Ref(f), Variant("x")});
+    Variant v("kept");
+    Call("Read", {Ref(f), Ref(v)});
+    EXPECT_EQ(v.AsString(), "kept");
+    Call("CloseFile", {Ref(f)});
+    EXPECT_EQ(Bytes(Path("t.txt")), QByteArray("abc\n"));
+}
+
+TEST_F(FileRoutinesTest, EraseRenameAndFilesThatCannotOpen)
+{
+    Put(Path("old.txt"), "x");
+    Variant f = Assign(Path("old.txt"));
+    Call("Rename", {Ref(f), Variant(Path("new.txt"))});
+    EXPECT_FALSE(QFile::exists(Path("old.txt")));
+    Call("Reset", {Ref(f)});  // the object follows the new name
+    EXPECT_FALSE(Call("Eof", {Ref(f)}).AsBoolean());
+    Call("Erase", {Ref(f)});
+    EXPECT_FALSE(QFile::exists(Path("new.txt")));
+
+    Variant missing = Assign(Path("missing.txt"));
+    Call("Reset", {Ref(missing)});
+    EXPECT_TRUE(Call("Eof", {Ref(missing)}).AsBoolean());
+    Variant v("kept");
+    Call("Readln", {Ref(missing), Ref(v)});
+    EXPECT_TRUE(v.IsNull());
+
+    // A value that holds no file object: nothing happens, and loops over Eof end.
+    Variant none(5);
+    for (const char *routine : {"Reset", "Rewrite", "Append", "CloseFile", "Erase", "Flush", "Truncate"})
+        Call(routine, {Ref(none)});
+    EXPECT_TRUE(Call("Eof", {Ref(none)}).AsBoolean());
+    EXPECT_TRUE(Call("FileSize", {Ref(none)}).IsEmpty());
+    EXPECT_EQ(none.AsInteger(), 5);
+}
+
+TEST_F(FileRoutinesTest, TheFileObjectOutlivesNoReferenceAndStaysOpenWithOne)
+{
+    Variant f = Assign(Path("held.txt"));
+    Call("Rewrite", {Ref(f)});
+    Variant copy = f;  // a second script value holding the same object
+    Call("Write", {Ref(copy), Variant("one")});
+    f.Clear();
+    Call("Write", {Ref(copy), Variant("two")});
+    Call("CloseFile", {Ref(copy)});
+    EXPECT_EQ(Bytes(Path("held.txt")), QByteArray("onetwo"));
+}
+
+} // namespace
+} // namespace vel::builtinstest
