@@ -221,18 +221,18 @@ template <bool WholeLines> void ReadRoutine(int ArgCount, Variant *Args, Variant
         reader->ReadLine(skipped);
         return;
     }
+    // Only variables take part; any other argument is passed over.
     for (int i = first; i < ArgCount; ++i) {
         Variant *target = a.Arg(i).RefTarget();
+        if (!target)
+            continue;
         if (!WholeLines) {
-            const QString text = reader->ReadToLineEnd();
-            if (target)
-                *target = Variant(text);
+            *target = Variant(reader->ReadToLineEnd());
             continue;
         }
         QString line;
         reader->ReadLine(line);
-        if (target)
-            *target = line.isEmpty() ? Variant::Null() : Variant(line);
+        *target = line.isEmpty() ? Variant::Null() : Variant(line);
     }
 }
 

@@ -46,7 +46,8 @@ TEST_F(FileRoutinesTest, WritelnThenReadlnAndRead)
     Call("Reset", {Ref(f)});
     Variant first, second;
     // Readln of two variables reads two lines.
-    Call("Readln", {Ref(f), Ref(first), Ref(second)});
+    // A value that is no variable reads nothing.
+    Call("Readln", {Ref(f), Variant("not a variable"), Ref(first), Ref(second)});
     EXPECT_EQ(first.AsString(), QString::fromUtf8("Сумма: 42"));
     EXPECT_EQ(second.AsString(), "ab");
     Variant empty("x");
