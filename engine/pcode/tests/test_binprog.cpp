@@ -10,33 +10,6 @@ using namespace vel::test;
 
 namespace {
 
-constexpr qint32 kLastInstruction = -0x7FFFFFFF;
-
-// A small assembler: instructions in, image bytes out.
-QByteArray Assemble(const TProgList &code, const QList<Variant> &consts = {}, const QStringList &strings = {},
-                    qint32 globals = 0, qint32 init = kLastInstruction)
-{
-    QByteArray bytes;
-    QBuffer b(&bytes);
-    b.open(QIODevice::WriteOnly);
-    TValueWriter w(b);
-    w.WriteInteger(consts.size());
-    for (const Variant &c : consts)
-        WriteVariantValue(w, c);
-    w.WriteInteger(strings.size());
-    for (const QString &s : strings)
-        w.WriteString(s);
-    w.WriteInteger(qint64(code.size()));
-    for (const TProgItem &p : code) {
-        const qint32 words[5] = {qToLittleEndian(p.Operand1), qToLittleEndian(p.Operand2), qToLittleEndian(p.Opcode),
-                                 qToLittleEndian(p.Line), qToLittleEndian(p.Column)};
-        w.Write(words, sizeof words);
-    }
-    w.WriteInteger(globals);
-    w.WriteInteger(init == kLastInstruction ? qint32(code.size()) - 1 : init);
-    return bytes;
-}
-
 std::unique_ptr<TBinProg> Load(QByteArray bytes)
 {
     QBuffer in(&bytes);

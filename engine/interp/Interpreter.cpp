@@ -1,0 +1,261 @@
+#include "engine/interp/Interpreter.h"
+#include "engine/pcode/CompilerHost.h"
+#include "engine/pcode/Opcodes.h"
+#include <exception>
+
+namespace vel {
+
+namespace {
+
+// Without a runner: no identifiers, no named items, and every failed call by name raises.
+class TNoHost : public IInterpreterHost {
+public:
+    bool HasExecuteLineHandler() const override { return false; }
+    [[noreturn]] void ReportCompileError(const QString &message, qint32 line, qint32 column) override
+    {
+        throw ECompilerError(CompileErrorText(message, line, column));
+    }
+    const TIdentListItem *Identifier(qint32) const override { return nullptr; }
+    bool FindNamedItem(const QString &, ComPtr<IDispatch> &) override { return false; }
+    void ProcessProcedureCall(const QString &, Variant *, Variant &result, bool &found, HRESULT &, EXCEPINFO &,
+                              uint16_t, int) override
+    {
+        result.Clear();
+        found = false;
+    }
+    void InvokeError(const QString &, HRESULT, EXCEPINFO &info) override
+    {
+        throw Exception(info.bstrSource.isEmpty() ? info.bstrDescription
+                                                  : info.bstrSource + QStringLiteral("\r\n") + info.bstrDescription);
+    }
+};
+
+TNoHost GNoHost;
+
+} // namespace
+
+TInterpreter::TInterpreter(std::unique_ptr<TBinProg> prog, IInterpreterHost *host)
+    : FProg(std::move(prog)), FHost(host ? host : &GNoHost)
+{
+    FMain.ThreadId = MainThreadId();
+}
+
+TInterpreter::TInterpreter(QIODevice &image, IInterpreterHost *host)
+    : TInterpreter(std::make_unique<TBinProg>(image, host), host)
+{
+}
+
+TInterpreter::~TInterpreter()
+{
+    FDestroying = true;
+    FProg->Destroying = true;
+    RequestStopAll();
+}
+
+// ---- threads ----
+
+TBinProgThreadVars &TInterpreter::GetThreadVars()
+{
+    const std::thread::id self = std::this_thread::get_id();
+    if (self == FMain.ThreadId)
+        return FMain;
+    std::lock_guard lock(FLock);
+    TBinProgThreadVars *t = FThreads.Find(self);
+    return t ? *t : FMain;
+}
+
+TBinProgThreadVars &TInterpreter::EnterThread()
+{
+    const std::thread::id self = std::this_thread::get_id();
+    if (self == FMain.ThreadId) {
+        ++FMain.RunDepth;
+        return FMain;
+    }
+    std::lock_guard lock(FLock);
+    TBinProgThreadVars &t = FThreads.Add(self);
+    ++t.RefCount;
+    ++t.RunDepth;
+    return t;
+}
+
+void TInterpreter::LeaveThread(TBinProgThreadVars &t)
+{
+    if (&t == &FMain) {
+        --FMain.RunDepth;
+        return;
+    }
+    std::lock_guard lock(FLock);
+    --t.RunDepth;
+    if (--t.RefCount <= 0)
+        FThreads.Remove(t.ThreadId);
+}
+
+// ---- stop requests ----
+
+void TInterpreter::RequestStop(bool stop) { GetThreadVars().StopRequested = stop; }
+
+bool TInterpreter::StopRequested() { return GetThreadVars().StopRequested; }
+
+void TInterpreter::RequestStopAll()
+{
+    std::lock_guard lock(FLock);
+    if (FMain.RunDepth > 0)
+        FMain.StopRequested = true;
+    FThreads.ForEach([](TBinProgThreadVars &t) { t.StopRequested = true; });
+}
+
+// ---- saved state ----
+
+TBinProgState TInterpreter::SaveRunState(TBinProgThreadVars &t)
+{
+    TBinProgState s;
+    s.InstructionIndex = t.InstructionIndex;
+    s.PendingTarget = t.PendingTarget;
+    s.PendingAction = t.PendingAction;
+    s.Blocks = t.BlockStack.TakeAll();
+    s.Handlers = t.HandlerStack.TakeAll();
+    s.Returns = t.ReturnStack.TakeAll();
+    s.RunValueBase = t.RunValueBase;
+    s.RunFrameBase = t.RunFrameBase;
+    return s;
+}
+
+void TInterpreter::RestoreRunState(TBinProgThreadVars &t, TBinProgState &s)
+{
+    t.InstructionIndex = s.InstructionIndex;
+    t.PendingTarget = s.PendingTarget;
+    t.PendingAction = s.PendingAction;
+    t.BlockStack.PutAll(std::move(s.Blocks));
+    t.HandlerStack.PutAll(std::move(s.Handlers));
+    t.ReturnStack.PutAll(std::move(s.Returns));
+    t.RunValueBase = s.RunValueBase;
+    t.RunFrameBase = s.RunFrameBase;
+}
+
+// ---- calls from outside ----
+
+void TInterpreter::PushArguments(TBinProgThreadVars &t, const DISPPARAMS *args, const TIdentListItem &d)
+{
+    const int n = int(d.Params().size());
+    const int given = args ? int(args->cArgs) : 0;
+    const int passed = std::min(given, n);
+    for (int i = 0; i < passed; ++i) {
+        Variant &arg = args->rgvarg[given - 1 - i].Deref();
+        if (d.GetParam(i) == ptVar)
+            t.ValueStack.Push(Variant::MakeRef(&arg));
+        else
+            t.ValueStack.Push(arg.Value());
+    }
+    const int defaults = int(d.DefaultValues.size());
+    for (int i = passed; i < n; ++i) {
+        // A parameter without a default (the caller checked the count) starts empty.
+        const qint64 k = qint64(i) - (n - defaults);
+        const qint32 c = k >= 0 ? d.DefaultValues[std::size_t(k)] : -1;
+        if (c >= 0 && c < FProg->ConstCount())
+            t.ValueStack.Push(FProg->Const(c));
+        else
+            t.ValueStack.Expand(1);
+    }
+}
+
+void TInterpreter::RunInitialisation(TBinProgThreadVars &t)
+{
+    if (FInitDone.load(std::memory_order_acquire))
+        return;
+    // Another thread calling in meanwhile waits here; a nested run of the initialising thread passes.
+    std::lock_guard lock(FInitLock);
+    if (FProg->Initialised)
+        return;
+    FProg->Initialised = true;
+    struct Done {
+        std::atomic<bool> &Flag;
+        ~Done() { Flag.store(true, std::memory_order_release); }
+    } done{FInitDone};
+    const qint32 entry = t.InstructionIndex;
+    if (FProg->InstructionCount() > 0) {
+        t.InstructionIndex = FProg->InitEntry();
+        RunLoop(t);
+    }
+    t.InstructionIndex = entry;
+}
+
+void TInterpreter::RunRoutine(qint32 entry, const DISPPARAMS *args, const TIdentListItem *descriptor, Variant *result)
+{
+    TBinProgThreadVars &t = EnterThread();
+    TBinProgState saved = SaveRunState(t);
+    const qint32 valueBase = t.ValueStack.Count();
+    const qint32 frameBase = t.FrameBase;
+    const qint32 frameCount = t.FrameStack.Count();
+    const qint32 routineCount = t.Routines.Count();
+    const qint32 dispatchCount = t.DispatchStack.Count();
+    const qint32 withCount = t.WithStack.Count();
+    const bool isFunction = descriptor && descriptor->IdentType == tifunction;
+    t.RunValueBase = valueBase;
+    t.RunFrameBase = frameCount;
+    t.InstructionIndex = entry;
+    t.StopRequested = false;
+
+    std::exception_ptr failure;
+    try {
+        if (isFunction)
+            t.ValueStack.Expand(1);
+        if (descriptor)
+            PushArguments(t, args, *descriptor);
+        RunInitialisation(t);
+        if (!FProg->Destroying)
+            RunLoop(t);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (isFunction && result) {
+        if (Variant *r = t.ValueStack.Items(valueBase))
+            *result = std::move(*r);
+    }
+    // Whether it ended well or not, the run leaves the stacks as it found them.
+    t.ValueStack.CutTo(valueBase);
+    t.FrameBase = frameBase;
+    t.FrameStack.Truncate(frameCount);
+    t.Routines.Truncate(routineCount);
+    t.DispatchStack.Truncate(dispatchCount);
+    t.WithStack.Truncate(withCount);
+    if (!FDestroying)
+        RestoreRunState(t, saved);
+    LeaveThread(t);
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void TInterpreter::RunInStepMode()
+{
+    FProg->StepMode = true;
+    RunLoop(GetThreadVars());
+}
+
+// ---- questions of the runner and the evaluator ----
+
+qint32 TInterpreter::CurrentRoutine()
+{
+    TBinProgThreadVars &t = GetThreadVars();
+    return t.Routines.IsEmpty() ? -1 : t.Routines.Top();
+}
+
+QString TInterpreter::CurrentRoutineName()
+{
+    const qint32 r = CurrentRoutine();
+    const TIdentListItem *d = r >= 0 && FHost ? FHost->Identifier(r) : nullptr;
+    return d ? d->Name : QString();
+}
+
+Variant *TInterpreter::GetSlot(qint32 address)
+{
+    TBinProgThreadVars &t = GetThreadVars();
+    return FProg->GetSlot(address, t.ValueStack, t.FrameBase);
+}
+
+qint32 TInterpreter::CurrentExecutionLine()
+{
+    const qint32 i = GetThreadVars().InstructionIndex;
+    return i >= 0 && i < FProg->InstructionCount() ? FProg->Instruction(i).Line : -1;
+}
+
+} // namespace vel

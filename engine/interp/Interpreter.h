@@ -1,0 +1,166 @@
+#pragma once
+// Runs a loaded p-code program: calls of script routines from outside with
+// OLE arguments, the run loop with frames, returns, protected blocks and calls
+// by name, the machine state kept per thread, stop requests and the hooks a
+// connected debugger follows the run through.
+//
+// One interpreter runs one TBinProg and is shared by every thread that calls
+// into the module: the main thread uses the main state without locking, every
+// other thread gets a state of its own for the length of its outermost run.
+#include "engine/interp/InterpreterHost.h"
+#include "engine/interp/ThreadVarList.h"
+#include "engine/interp/ThreadVars.h"
+#include "engine/pcode/BinProg.h"
+#include "engine/pcode/IdentList.h"
+#include <QIODevice>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+namespace vel {
+
+// The previous and the current instruction, for the line and exception hooks.
+struct TLineDebugInfo {
+    const TProgItem *Previous = nullptr;
+    const TProgItem *Current = nullptr;
+};
+
+using TChangeLineNotifyEvent = std::function<void(const TLineDebugInfo &info)>;
+// Enter: (current line, reported line, routine name, argument count, copies of the
+// arguments, first parameter first). Exit: (line, reported line, "", 0, null).
+using TCallStackNotifyEvent =
+    std::function<void(qint32 newLine, qint32 oldLine, const QString &callName, int argCount, const Variant *args)>;
+using TExceptionNotifyEvent = std::function<void(const Exception &e, const TLineDebugInfo &info)>;
+
+class TInterpreter {
+public:
+    // Takes the program; Host is its runner (not owned) and must outlive the interpreter.
+    TInterpreter(std::unique_ptr<TBinProg> prog, IInterpreterHost *host);
+    // Loads the program from an image (EReadError for a damaged one).
+    TInterpreter(QIODevice &image, IInterpreterHost *host);
+    // Ends with the stop request set: a run still in its loop on another thread
+    // ends after its current instruction.
+    ~TInterpreter();
+    TInterpreter(const TInterpreter &) = delete;
+    TInterpreter &operator=(const TInterpreter &) = delete;
+
+    TBinProg &Prog() { return *FProg; }
+    const TBinProg &Prog() const { return *FProg; }
+    IInterpreterHost *Host() const { return FHost; }
+
+    // Calls the code at instruction Entry as the routine Descriptor describes (none:
+    // no parameters, no result). Args are in DISPPARAMS order (last first); a ptVar
+    // parameter given a variant by reference writes straight into the caller's
+    // variant; missing trailing parameters take their defaults. A function's result
+    // goes to Result when given. The first call into the program runs the
+    // initialisation code first. An exception no protected block takes leaves here;
+    // either way the thread's stacks are left as they were before the call.
+    void RunRoutine(qint32 entry, const DISPPARAMS *args, const TIdentListItem *descriptor, Variant *result);
+    // The main block.
+    void RunMain() { RunRoutine(0, nullptr, nullptr, nullptr); }
+    // Step mode on, then the loop from the calling thread's current instruction.
+    void RunInStepMode();
+
+    // The calling thread's state: its own during a run on a thread other than the
+    // main thread, the main state otherwise.
+    TBinProgThreadVars &GetThreadVars();
+    // The calling thread's value-stack count.
+    qint32 StackCount() { return GetThreadVars().ValueStack.Count(); }
+
+    TBinProgState SaveRunState(TBinProgThreadVars &t);
+    void RestoreRunState(TBinProgThreadVars &t, TBinProgState &state);
+
+    // Stop requests. RequestStop reaches the calling thread's run only (the
+    // runner's error path); RequestStopAll every run in progress (an interrupt).
+    void RequestStop(bool stop = true);
+    void RequestStopAll();
+    bool StopRequested();
+
+    // The innermost open routine of the calling thread: its identifier index
+    // (0: the initialisation code), −1 when only the main block or nothing runs.
+    qint32 CurrentRoutine();
+    // Its name; empty when there is none.
+    QString CurrentRoutineName();
+    // The slot an operand address designates in the calling thread's current frame.
+    Variant *GetSlot(qint32 address);
+    // Whether the calling thread's run has an open protected block.
+    bool HasOpenBlock() { return !GetThreadVars().HandlerStack.IsEmpty(); }
+    // The line of the instruction at the calling thread's instruction index; −1 outside.
+    qint32 CurrentExecutionLine();
+
+    // Hooks installed while a debugger is connected (set while no run is in progress).
+    TChangeLineNotifyEvent OnChangeLine;
+    TCallStackNotifyEvent OnEnterProc;
+    TCallStackNotifyEvent OnExitProc;
+    TExceptionNotifyEvent OnException;
+
+private:
+    TBinProgThreadVars &EnterThread();
+    void LeaveThread(TBinProgThreadVars &t);
+    void PushArguments(TBinProgThreadVars &t, const DISPPARAMS *args, const TIdentListItem &descriptor);
+    void RunInitialisation(TBinProgThreadVars &t);
+
+    // The loop and the instructions (RunLoop.cpp).
+    void RunLoop(TBinProgThreadVars &t);
+    bool Execute(TBinProgThreadVars &t, qint32 index, const TProgItem &item);
+    void TraceStep(TBinProgThreadVars &t);
+    void TraceException(TBinProgThreadVars &t, const Exception &e);
+    bool TakeException(TBinProgThreadVars &t, qint32 index, const Exception &e);
+    // The slot an operand addresses; an address outside the frame's stack raises.
+    Variant &Slot(TBinProgThreadVars &t, qint32 address)
+    {
+        Variant *v = address < VarParamBase ? t.ValueStack.Items(qint64(t.FrameBase) + address)
+                                            : FProg->GetSlot(address, t.ValueStack, t.FrameBase);
+        if (!v)
+            RaiseBadSlot(address);
+        return *v;
+    }
+    [[noreturn]] static void RaiseBadSlot(qint32 address);
+    // Operand word K after the instruction at Index: the records that follow give
+    // three words each, their Opcode, Operand1 and Operand2 in that order.
+    qint32 Word(qint32 index, qint32 k) const
+    {
+        const TProgItem &r = FProg->Instruction(index + 1 + k / 3);
+        return k % 3 == 0 ? r.Opcode : k % 3 == 1 ? r.Operand1 : r.Operand2;
+    }
+    void SkipOperandRecords(TBinProgThreadVars &t, qint32 index, const TProgItem &item)
+    {
+        t.InstructionIndex = index + 1 + OperandRecordCount(item);
+    }
+    void CloseBlock(TBinProgThreadVars &t);
+    void EnterHook(TBinProgThreadVars &t, const TIdentListItem &routine);
+    void ExitHook(TBinProgThreadVars &t);
+    TLineDebugInfo DebugInfo(const TBinProgThreadVars &t) const;
+    void EnterProc(TBinProgThreadVars &t, qint32 locals, qint32 routine);
+    void LeaveFrame(TBinProgThreadVars &t);
+    bool Return(TBinProgThreadVars &t, qint32 index);
+    void Goto(TBinProgThreadVars &t, qint32 index, qint32 target);
+    void Try(TBinProgThreadVars &t, qint32 index, qint32 end, bool isFinally);
+    bool EndFinally(TBinProgThreadVars &t, qint32 index);
+    bool Unwind(TBinProgThreadVars &t);
+    bool LeavesBlock(TBinProgThreadVars &t, qint32 index, qint32 target);
+
+    // Data instructions that need operand words or objects (Items.cpp).
+    void SetVarray(TBinProgThreadVars &t, qint32 index, const TProgItem &item);
+    void CreateArray(TBinProgThreadVars &t, qint32 index, const TProgItem &item);
+    void GetItem(TBinProgThreadVars &t, const TProgItem &item);
+    void GetItem2(TBinProgThreadVars &t, qint32 index, const TProgItem &item);
+    void SetItem(TBinProgThreadVars &t, qint32 index, const TProgItem &item);
+    void SetItem2(TBinProgThreadVars &t, qint32 index, const TProgItem &item);
+
+    // Calls by name, objects and external routines (CallByName.cpp).
+    void CallByName(TBinProgThreadVars &t, qint32 index, const TProgItem &item);
+    void CallValue(TBinProgThreadVars &t, qint32 index, const TProgItem &item);
+    std::vector<Variant> ReadArguments(TBinProgThreadVars &t, qint32 index, qint32 firstWord, qint32 count);
+
+    std::unique_ptr<TBinProg> FProg;
+    IInterpreterHost *FHost;
+    TBinProgThreadVars FMain;
+    TBinProgThreadVarList FThreads;
+    std::mutex FLock;             // guards the thread table
+    std::recursive_mutex FInitLock;  // the initialisation code runs once, other threads wait for it
+    std::atomic<bool> FInitDone{false};
+    std::atomic<bool> FDestroying{false};
+};
+
+} // namespace vel

@@ -1,0 +1,46 @@
+#pragma once
+// What the interpreter needs of its runner. The Pascal runner implements it;
+// tests use small hosts of their own.
+#include "engine/pcode/BinProg.h"
+#include "engine/pcode/IdentList.h"
+#include "platform/com/ComPtr.h"
+#include "platform/com/Dispatch.h"
+#include "platform/com/HResult.h"
+#include "platform/variant/Variant.h"
+
+namespace vel {
+
+class IInterpreterHost : public IBinProgRunner {
+public:
+    // The descriptor of identifier Index of the module (ocEnterProc names its
+    // routine so); null when there is none.
+    virtual const TIdentListItem *Identifier(qint32 index) const = 0;
+
+    // A named item of the runner: its object, and true, when there is one of that name.
+    virtual bool FindNamedItem(const QString &name, ComPtr<IDispatch> &item) = 0;
+    // A call by name that no receiver and no named item takes: the with-objects of
+    // the calling thread, the global items, "ExceptionMessage". Args are last first.
+    virtual void ProcessProcedureCall(const QString &name, Variant *args, Variant &result, bool &found,
+                                      HRESULT &code, EXCEPINFO &excepInfo, uint16_t flags, int argCount) = 0;
+    // A failed call by name: raises a script exception, or lets the error handler
+    // decide and asks for a stop (TInterpreter::RequestStop) when it does not handle it.
+    virtual void InvokeError(const QString &name, HRESULT code, EXCEPINFO &excepInfo) = 0;
+
+    // The debugger's stack state, saved with every protected block.
+    virtual qint32 GetStackState() { return 0; }
+    virtual void SetStackState(qint32 state) { (void)state; }
+
+    // Trace step: the execute-line handler (called only while HasExecuteLineHandler),
+    // and the in-process debug object: become its current component, report a breakpoint.
+    virtual void ExecuteLine(qint32 line) { (void)line; }
+    virtual void MakeDebugObjectCurrent() {}
+    virtual bool DebugObjectBreakpoint(qint32 line) { (void)line; return false; }
+
+    // ocEvaluate, ocUseUnit, ocUnloadUnit, ocCauseBreak.
+    virtual Variant EvaluateExpression(const QString &expression) { (void)expression; return {}; }
+    virtual void UseUnit(const QString &unitName) { (void)unitName; }
+    virtual void UnloadUnit(const QString &unitName) { (void)unitName; }
+    virtual void CauseBreak() {}
+};
+
+} // namespace vel

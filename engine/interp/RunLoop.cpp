@@ -1,0 +1,404 @@
+// The run loop, frames, returns and protected blocks.
+#include "engine/interp/Interpreter.h"
+#include "engine/interp/DispatchMember.h"
+#include "engine/pcode/OpcodeEffects.h"
+#include "engine/pcode/Opcodes.h"
+#include "platform/variant/VariantOps.h"
+
+namespace vel {
+
+using namespace pcode;
+
+void TInterpreter::RaiseBadSlot(qint32 address)
+{
+    throw Exception(QStringLiteral("Invalid slot address %1").arg(address));
+}
+
+void TInterpreter::RunLoop(TBinProgThreadVars &t)
+{
+    TBinProg &p = *FProg;
+    t.StopRequested = false;
+    if (p.Tracing) {
+        p.ReportedLine = 0;
+        p.TracePosition = 0;
+    }
+    const qint32 count = p.InstructionCount();
+    const TProgItem *code = p.Instructions().data();
+    qint32 current = t.InstructionIndex;
+    for (;;) {
+        try {
+            while (!t.StopRequested.load(std::memory_order_relaxed)) {
+                if (p.Tracing)
+                    TraceStep(t);
+                current = t.InstructionIndex;
+                if (current < 0 || current >= count)
+                    throw Exception(SInvalidOpcode);
+                const TProgItem &item = code[current];
+                if (item.Opcode == ocInternalGoto) {
+                    t.InstructionIndex = item.Operand1;
+                    continue;
+                }
+                t.InstructionIndex = current + 1;
+                if (Execute(t, current, item))
+                    return;
+            }
+            return;
+        } catch (const Exception &e) {
+            if (!TakeException(t, current, e))
+                throw;
+        } catch (const std::bad_alloc &) {
+            if (!TakeException(t, current, Exception(QStringLiteral("Out of memory"))))
+                throw;
+        } catch (const std::exception &e) {
+            if (!TakeException(t, current, Exception(QString::fromUtf8(e.what()))))
+                throw;
+        }
+    }
+}
+
+// A traced run unwinds as an untraced one does; the debugger only hears of it first.
+bool TInterpreter::TakeException(TBinProgThreadVars &t, qint32 index, const Exception &e)
+{
+    if (t.ErrorIndex == -1)
+        t.ErrorIndex = index;
+    t.ExceptionMessage = e.Message();
+    if (FProg->Tracing)
+        TraceException(t, e);
+    return Unwind(t);
+}
+
+bool TInterpreter::Execute(TBinProgThreadVars &t, qint32 index, const TProgItem &item)
+{
+    const qint32 op = item.Opcode, a = item.Operand1, b = item.Operand2;
+    switch (op) {
+    case ocNop:
+    case ocWrite:
+    case ocWriteln: break;
+    case ocNot:
+    case ocNotConst:
+    case ocNeg:
+    case ocincvar:
+    case ocdecvar:
+    case ocCos: case ocSin: case ocExp: case ocLn: case ocArcTan: case ocSqr: case ocSqrt:
+        Unary(BaseOpcode(op), Slot(t, a));
+        break;
+    case ocAdd: case ocSub: case ocMul: case ocDiv: case ocMod: case ocShl: case ocShr:
+    case ocOr: case ocXor: case ocAnd: case ocSlash: case ocIncBy: case ocDecBy:
+        Arith(op, Slot(t, a), Slot(t, b));
+        break;
+    case ocGreaterEqual: case ocEqual: case ocLessEqual: case ocNotEqual: case ocGreater: case ocLess:
+        Compare(op, Slot(t, a), Slot(t, b));
+        break;
+    case ocIfGreater: case ocIfLess: case ocIfNotEqual: case ocIfEqual: case ocIfLessEqual: case ocIfGreaterEqual:
+        if (!RelationHolds(op, Slot(t, a), Slot(t, b)))
+            ++t.InstructionIndex;
+        break;
+    case ocIfGreaterInt: case ocIfLessInt: case ocIfLessEqualInt: case ocIfGreaterEqualInt:
+        if (!IntRelationHolds(op, Slot(t, a), b))
+            ++t.InstructionIndex;
+        break;
+    case ocIF:
+        if (IfJumps(Slot(t, a)))
+            t.InstructionIndex = b;
+        break;
+    case ocTrueCheck:
+        if (TrueCheckJumps(Slot(t, a)))
+            t.InstructionIndex = b;
+        break;
+    case ocFalseCheck:
+        if (FalseCheckJumps(Slot(t, a)))
+            t.InstructionIndex = b;
+        break;
+    case ocloadconst: Slot(t, a) = FProg->Const(b); break;
+    case ocmov: Move(Slot(t, a), Slot(t, b)); break;
+    case ocMovRef: {
+        Variant &d = Slot(t, a);
+        // References always lead to a plain value, so that no chain or cycle of them forms.
+        Variant *target = &Slot(t, b).Deref();
+        if (target != &d) {
+            d.Clear();
+            d = Variant::MakeRef(target);
+        }
+        break;
+    }
+    case ocloadintconst: Slot(t, a).SetInteger(b); break;
+    case ocloadboolconst: LoadBoolConst(Slot(t, a), b); break;
+    case ocvarraycreate: Slot(t, a) = VarArrayCreate({0, b - 1}); break;
+    case ocsetvarray: SetVarray(t, index, item); break;
+    case ocCreateArray: CreateArray(t, index, item); break;
+    case ocGetItem: GetItem(t, item); break;
+    case ocGetItem2: GetItem2(t, index, item); break;
+    case ocSetItem: SetItem(t, index, item); break;
+    case ocSetItem2: SetItem2(t, index, item); break;
+
+    case ocPush0: t.ValueStack.Expand(1); break;
+    case ocPush: t.ValueStack.Push(Slot(t, a)); break;
+    case ocPop: t.ValueStack.PopLast(&Slot(t, a)); break;
+    case ocPushRef: t.ValueStack.Push(Variant::MakeRef(&Slot(t, a).Deref())); break;
+    case ocPushConst: t.ValueStack.Push(FProg->Const(a)); break;
+
+    case ocGoto: Goto(t, index, a); break;
+    case occall:
+        t.ReturnStack.Push(index + 1);
+        t.InstructionIndex = a;
+        break;
+    case ocEnterProc: EnterProc(t, a, b); break;
+    case ocreturn: return Return(t, index);
+    case ochalt:
+        LeaveFrame(t);
+        return true;
+    case ocTry: Try(t, index, a, b == 0); break;
+    case ocEndTry: CloseBlock(t); break;
+    case ocNormalFinally: t.PendingAction = paNone; break;
+    case ocEndFinally: return EndFinally(t, index);
+    case ocRaise:
+        if (a != -1)
+            t.ExceptionMessage = VarToStr(Slot(t, a));
+        throw Exception(t.ExceptionMessage);
+
+    case ocScriptInvoke: case ocScriptInvoke2: case ocScriptDispatch: case ocScriptDispatch2: case ocDispAssign:
+        CallByName(t, index, item);
+        break;
+    case ocPushIDisp: t.DispatchStack.Push(DispatchOf(Slot(t, a))); break;
+    case ocPopIDisp: t.DispatchStack.Pop(); break;
+    case ocAddWith: t.WithStack.Push(DispatchOf(Slot(t, a))); break;
+    case ocRemoveWith: t.WithStack.Pop(); break;
+    case ocCallValue: CallValue(t, index, item); break;
+    case ocEvaluate: {
+        Variant &d = Slot(t, a);
+        d = FHost->EvaluateExpression(VarToStr(d));
+        break;
+    }
+    case ocUseUnit: FHost->UseUnit(VarToStr(Slot(t, a))); break;
+    case ocUnloadUnit: FHost->UnloadUnit(VarToStr(Slot(t, a))); break;
+    case ocCauseBreak: FHost->CauseBreak(); break;
+    default:
+        if (op > ocConstBase && op <= ocIfGreaterEqualConst) {
+            const Variant &s = FProg->Const(b);
+            const qint32 base = BaseOpcode(op);
+            if (base <= ocSlash)
+                Arith(op, Slot(t, a), s);
+            else if (base <= ocLess)
+                Compare(op, Slot(t, a), s);
+            else if (!RelationHolds(op, Slot(t, a), s))
+                ++t.InstructionIndex;
+            break;
+        }
+        throw Exception(SInvalidOpcode);
+    }
+    return false;
+}
+
+// ---- frames ----
+
+void TInterpreter::EnterProc(TBinProgThreadVars &t, qint32 locals, qint32 routine)
+{
+    t.FrameStack.Push(t.FrameBase);
+    t.FrameBase = t.ValueStack.Count();
+    const TIdentListItem *r = routine >= 0 ? FHost->Identifier(routine) : nullptr;
+    qint32 cleanup = locals + (r ? qint32(r->Params().size()) : 0);
+    t.Routines.Push(routine);
+    if (FProg->Tracing && r)
+        EnterHook(t, *r);
+    if (locals > 0) {
+        t.ValueStack.Expand(locals + 1);
+        ++cleanup;
+    }
+    t.FrameStack.Push(cleanup);
+}
+
+void TInterpreter::LeaveFrame(TBinProgThreadVars &t)
+{
+    // Malformed p-code must not take frames or slots of an outer run with it.
+    if (t.FrameStack.Count() - 2 < t.RunFrameBase)
+        RaiseStackEmpty();
+    const qint32 cleanup = t.FrameStack.Pop();
+    if (cleanup < 0 || t.ValueStack.Count() - cleanup < t.RunValueBase)
+        RaiseStackEmpty();
+    t.ValueStack.Collapse(cleanup);
+    t.FrameBase = t.FrameStack.Pop();
+    const qint32 routine = t.Routines.IsEmpty() ? -1 : t.Routines.Pop();
+    if (FProg->Tracing && routine >= 0)
+        ExitHook(t);
+}
+
+bool TInterpreter::Return(TBinProgThreadVars &t, qint32 index)
+{
+    const qint32 count = FProg->InstructionCount();
+    for (;;) {
+        const qint32 r = t.ReturnStack.IsEmpty() ? count + 1 : t.ReturnStack.Top();
+        if (!LeavesBlock(t, index, r))
+            break;
+        const TFinalInfo &block = t.BlockStack.Top();
+        if (block.IsFinally) {
+            t.PendingAction = paReturn;
+            t.InstructionIndex = block.EndIndex;
+            return false;
+        }
+        CloseBlock(t);
+    }
+    LeaveFrame(t);
+    const qint32 r = t.ReturnStack.IsEmpty() ? count + 1 : t.ReturnStack.Top();
+    if (r >= count)
+        return true;
+    t.ReturnStack.Pop();
+    t.InstructionIndex = r;
+    return false;
+}
+
+// ---- protected blocks ----
+
+bool TInterpreter::LeavesBlock(TBinProgThreadVars &t, qint32 index, qint32 target)
+{
+    if (t.BlockStack.IsEmpty())
+        return false;
+    const TFinalInfo &b = t.BlockStack.Top();
+    return index >= b.StartIndex && index <= b.EndIndex && (target < b.StartIndex || target > b.EndIndex);
+}
+
+void TInterpreter::Try(TBinProgThreadVars &t, qint32 index, qint32 end, bool isFinally)
+{
+    TFinalInfo f;
+    f.StartIndex = index + 1;
+    f.EndIndex = end;
+    f.ReturnCount = t.ReturnStack.Count();
+    f.ValueCount = t.ValueStack.Count();
+    f.FrameBase = t.FrameBase;
+    f.FrameCount = t.FrameStack.Count();
+    f.StackState = FHost->GetStackState();
+    f.IsFinally = isFinally;
+    f.DispatchCount = t.DispatchStack.Count();
+    f.WithCount = t.WithStack.Count();
+    t.HandlerStack.Push(end);
+    t.BlockStack.Push(f);
+}
+
+void TInterpreter::CloseBlock(TBinProgThreadVars &t)
+{
+    t.HandlerStack.Pop();
+    t.BlockStack.Pop();
+}
+
+void TInterpreter::Goto(TBinProgThreadVars &t, qint32 index, qint32 target)
+{
+    while (LeavesBlock(t, index, target) && !t.BlockStack.Top().IsFinally)
+        CloseBlock(t);
+    if (LeavesBlock(t, index, target)) {
+        t.PendingAction = paGoto;
+        t.PendingTarget = target;
+        t.InstructionIndex = t.BlockStack.Top().EndIndex;
+    } else {
+        t.InstructionIndex = target;
+    }
+}
+
+bool TInterpreter::EndFinally(TBinProgThreadVars &t, qint32 index)
+{
+    switch (t.PendingAction) {
+    case paGoto: Goto(t, index, t.PendingTarget); break;
+    case paReturn: return Return(t, index);
+    case paException:
+        if (!Unwind(t))
+            throw Exception(t.ExceptionMessage);
+        break;
+    default: break;
+    }
+    return false;
+}
+
+bool TInterpreter::Unwind(TBinProgThreadVars &t)
+{
+    if (t.HandlerStack.IsEmpty())
+        return false;
+    t.InstructionIndex = t.HandlerStack.Pop();
+    const TFinalInfo f = t.BlockStack.Pop();
+    t.ReturnStack.Truncate(f.ReturnCount);
+    t.ValueStack.CutTo(f.ValueCount);
+    t.FrameBase = f.FrameBase;
+    t.FrameStack.Truncate(f.FrameCount);
+    t.Routines.Truncate(f.FrameCount / 2);
+    t.DispatchStack.Truncate(f.DispatchCount);
+    t.WithStack.Truncate(f.WithCount);
+    FHost->SetStackState(f.StackState);
+    if (f.IsFinally) {
+        t.InstructionIndex = f.EndIndex + 1;
+        t.PendingAction = paException;
+    } else {
+        t.ErrorIndex = -1;
+        t.InstructionIndex = f.EndIndex;
+    }
+    return true;
+}
+
+// ---- tracing ----
+
+TLineDebugInfo TInterpreter::DebugInfo(const TBinProgThreadVars &t) const
+{
+    const qint32 count = FProg->InstructionCount();
+    auto at = [&](qint32 i) { return i >= 0 && i < count ? &FProg->Instruction(i) : nullptr; };
+    return {at(FProg->TracePosition), at(t.InstructionIndex)};
+}
+
+void TInterpreter::TraceStep(TBinProgThreadVars &t)
+{
+    TBinProg &p = *FProg;
+    const qint32 i = t.InstructionIndex;
+    if (i < 0 || i >= p.InstructionCount())
+        return;
+    FHost->MakeDebugObjectCurrent();
+    const TProgItem &item = p.Instruction(i);
+    const qint32 line = item.Line;
+    if (FHost->HasExecuteLineHandler())
+        FHost->ExecuteLine(line);
+    p.CurrentLine = line;
+    if (item.Opcode != ochalt && item.Opcode != ocEnterProc) {
+        if (p.CurrentLine != p.ReportedLine && OnChangeLine) {
+            const TLineDebugInfo info = DebugInfo(t);
+            p.ReportedLine = p.CurrentLine;
+            OnChangeLine(info);
+        }
+        p.TracePosition = i;
+    }
+    if (p.StepMode && (line != p.LastLine || i < p.LastIndex))
+        t.StopRequested = true;
+    if (FHost->DebugObjectBreakpoint(line))
+        t.StopRequested = true;
+    p.LastLine = line;
+    p.LastIndex = i;
+}
+
+void TInterpreter::TraceException(TBinProgThreadVars &t, const Exception &e)
+{
+    if (t.PendingAction == paException || !OnException)
+        return;
+    OnException(e, DebugInfo(t));
+}
+
+void TInterpreter::EnterHook(TBinProgThreadVars &t, const TIdentListItem &routine)
+{
+    if (OnEnterProc) {
+        const qint32 n = qint32(routine.Params().size());
+        std::vector<Variant> copies;
+        copies.reserve(std::size_t(n));
+        for (qint32 i = 0; i < n; ++i) {
+            const Variant *s = t.ValueStack.Items(qint64(t.FrameBase) - n + i);
+            copies.push_back(s ? s->Value() : Variant());
+        }
+        OnEnterProc(FProg->CurrentLine, FProg->ReportedLine, routine.Name, n, copies.data());
+    }
+    t.CallNames.append(routine.Name);
+}
+
+void TInterpreter::ExitHook(TBinProgThreadVars &t)
+{
+    if (t.CallNames.isEmpty())
+        return;
+    t.CallNames.removeLast();
+    if (OnExitProc) {
+        const qint32 i = t.InstructionIndex;
+        const qint32 line = i >= 0 && i < FProg->InstructionCount() ? FProg->Instruction(i).Line : FProg->CurrentLine;
+        OnExitProc(line, FProg->ReportedLine, QString(), 0, nullptr);
+    }
+}
+
+} // namespace vel

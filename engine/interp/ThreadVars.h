@@ -1,0 +1,80 @@
+#pragma once
+// The machine state of one thread running a p-code program, the record of an
+// open protected block, and the state saved around a call from outside.
+#include "engine/interp/IntStack.h"
+#include "engine/interp/VariantStack.h"
+#include "platform/com/ComPtr.h"
+#include "platform/com/Dispatch.h"
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <thread>
+
+namespace vel {
+
+// What ocEndFinally does.
+enum TPendingAction : quint8 { paNone = 0, paGoto = 1, paReturn = 2, paException = 3 };
+
+// One open protected block.
+struct TFinalInfo {
+    qint32 StartIndex = 0;    // the instruction after ocTry
+    qint32 EndIndex = 0;      // ocTry's Operand1
+    qint32 ReturnCount = 0;
+    qint32 ValueCount = 0;
+    qint32 FrameBase = 0;
+    qint32 FrameCount = 0;
+    qint32 StackState = 0;    // the runner's debugger stack state
+    bool IsFinally = false;
+    // A failed statement can leave receivers and with-objects behind; the
+    // block drops them when it takes the exception.
+    qint32 DispatchCount = 0;
+    qint32 WithCount = 0;
+};
+
+using TObjectStack = TStackOf<ComPtr<IDispatch>>;
+
+struct TBinProgThreadVars {
+    std::thread::id ThreadId;
+    TObjectStack DispatchStack;   // receivers of ocScriptDispatch; every call by name pushes one entry
+    TIntStack ReturnStack;        // instruction indexes pushed by occall
+    TIntStack FrameStack;         // per frame: the caller's frame base, then the cleanup count
+    QString ExceptionMessage;     // message of the last script exception
+    qint32 ErrorIndex = -1;       // instruction at which the current error arose
+    TObjectStack WithStack;       // objects of the enclosing with statements
+    TIntStack HandlerStack;       // end index of every open protected block
+    qint32 InstructionIndex = 0;  // the next instruction
+    TStackOf<TFinalInfo> BlockStack;
+    qint32 PendingTarget = 0;
+    TVariantStack ValueStack;
+    qint32 FrameBase = 0;
+    qint32 RefCount = 0;          // nesting of runs (threads other than the main thread)
+    QStringList CallNames;        // routines entered while tracing, innermost last
+    quint8 PendingAction = paNone;
+
+    // Identifier index of every open frame (−1 for the main block), for the
+    // evaluator's current routine and the exit hook.
+    TIntStack Routines;
+    // Runs in progress on this thread; a stop request only reaches a state in a run.
+    qint32 RunDepth = 0;
+    // The stop request of this thread's run: another thread's run neither
+    // clears it nor sees it.
+    std::atomic<bool> StopRequested{false};
+    // The lowest value slot and frame entry the innermost run may remove.
+    qint32 RunValueBase = 0;
+    qint32 RunFrameBase = 0;
+};
+
+// Saved around a call from outside, so that a nested run starts with empty
+// return, handler and block stacks and the outer run gets its own back.
+struct TBinProgState {
+    qint32 InstructionIndex = 0;
+    qint32 PendingTarget = 0;
+    quint8 PendingAction = paNone;
+    std::vector<TFinalInfo> Blocks;
+    std::vector<qint32> Handlers;
+    std::vector<qint32> Returns;
+    qint32 RunValueBase = 0;
+    qint32 RunFrameBase = 0;
+};
+
+} // namespace vel

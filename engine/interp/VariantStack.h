@@ -1,0 +1,61 @@
+#pragma once
+// The value stack of one thread: parameters, results, locals and temporaries
+// of every frame. Slots live in pages of 1024 and never move while they exist,
+// so a slot reference (a by-reference value pointing at a slot) stays valid.
+#include "engine/pcode/BinProg.h"
+#include "platform/variant/Variant.h"
+#include <memory>
+#include <vector>
+
+namespace vel {
+
+class TVariantStack : public ISlotStack {
+public:
+    static constexpr qint32 PageSlots = 1024;
+
+    TVariantStack() = default;
+    ~TVariantStack() override = default;
+    TVariantStack(const TVariantStack &) = delete;
+    TVariantStack &operator=(const TVariantStack &) = delete;
+
+    void Push(const Variant &value);
+    void PushInt(qint32 n);
+    // Copies the top value into Dest when given, then removes the top slot.
+    void PopLast(Variant *dest = nullptr);
+    void Pop(Variant &dest) { PopLast(&dest); }
+    // N empty slots on top.
+    void Expand(qint32 n);
+    // Removes the top N slots; "Стек пуст" when there are fewer.
+    void Collapse(qint32 n);
+    // Removes slots down to Count (nothing when already that low).
+    void CutTo(qint32 count)
+    {
+        if (count >= 0 && count < FCount)
+            Collapse(FCount - count);
+    }
+
+    // Slot I from the bottom, or null outside 0 .. Count - 1.
+    Variant *Items(qint64 i)
+    {
+        if (i < 0 || i >= FCount)
+            return nullptr;
+        return &FPages[std::size_t(i / PageSlots)][std::size_t(i % PageSlots)];
+    }
+    Variant *StackItem(qint64 index) override { return Items(index); }
+    qint32 Count() const { return FCount; }
+    bool IsEmpty() const { return FCount == 0; }
+    // The addresses of N consecutive slots from Start; false when they are not all there.
+    bool FillWithItems(Variant **dest, qint32 start, qint32 n);
+
+private:
+    Variant &NewTop();
+    void DropTopPage();
+
+    std::vector<std::unique_ptr<Variant[]>> FPages;
+    // One emptied page is kept, so that a stack swinging across a page
+    // boundary does not allocate on every call.
+    std::unique_ptr<Variant[]> FSpare;
+    qint32 FCount = 0;
+};
+
+} // namespace vel
