@@ -5,6 +5,7 @@
 #include "engine/registry/CallBridge.h"
 #include "engine/registry/VarConv.h"
 #include <dlfcn.h>
+#include <link.h>
 
 namespace vel {
 namespace {
@@ -196,10 +197,38 @@ bool CallExternalProc(const Variant &D, int ArgCount, Variant *Args, Variant &Re
     return true;
 }
 
+namespace {
+
+// A script hands the module over as a number: only the handle of a library that
+// is loaded now may reach dlsym.
+bool IsLoadedLibrary(void *Module)
+{
+    if (!Module)
+        return false;
+    QList<QByteArray> names;
+    dl_iterate_phdr(
+        [](dl_phdr_info *info, size_t, void *data) {
+            static_cast<QList<QByteArray> *>(data)->append(QByteArray(info->dlpi_name ? info->dlpi_name : ""));
+            return 0;
+        },
+        &names);
+    for (const QByteArray &name : names) {
+        void *h = dlopen(name.isEmpty() ? nullptr : name.constData(), RTLD_LAZY | RTLD_NOLOAD);
+        if (!h)
+            continue;
+        dlclose(h);
+        if (h == Module)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 Variant LoadExternalProc(void *Module, const QString &ProcName, const QString &Declaration)
 {
     RegisterStandardTypes();
-    if (!Module)
+    if (!IsLoadedLibrary(Module))
         throw EOSError(QStringLiteral("System Error.  Code: 6.\nThe handle is invalid"));
     dlerror();
     void *address = dlsym(Module, ProcName.toUtf8().constData());

@@ -156,7 +156,16 @@ TEST_F(ExternalProcTest, MissingRoutinesAndDeclarationErrorsRaise)
 {
     Variant r;
     EXPECT_THROW(TryCall("LoadExternalProc", {Module(), Variant("bt_absent"), Variant("procedure P;")}, r), EOSError);
-    EXPECT_THROW(TryCall("LoadExternalProc", {Variant(0), Variant("bt_add"), Variant("procedure P;")}, r), EOSError);
+    // Numbers that are no library handle never reach the loader.
+    const Variant notModules[] = {Variant(0), Variant(12345), Variant::FromInt64(qint64(reinterpret_cast<intptr_t>(&r)))};
+    for (const Variant &m : notModules)
+        EXPECT_THROW(TryCall("LoadExternalProc", {m, Variant("bt_add"), Variant("procedure P;")}, r), EOSError);
+    // The program itself is a module too.
+    void *self = dlopen(nullptr, RTLD_LAZY);
+    EXPECT_EQ(TryCall("LoadExternalProc", {Variant::FromInt64(qint64(reinterpret_cast<intptr_t>(self))), Variant("abs"),
+                                          Variant("function abs(X: Integer): Integer; cdecl;")}, r), S_OK);
+    EXPECT_EQ(Invoke(r, {Variant(-9)}).AsInteger(), 9);
+    dlclose(self);
     EXPECT_THROW(TryCall("LoadExternalProc", {Module(), Variant("bt_add"), Variant("function F(A: Nope): Integer;")}, r),
                  Exception);
 }
