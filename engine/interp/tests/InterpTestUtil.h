@@ -9,6 +9,7 @@
 #include <QBuffer>
 #include <QMap>
 #include <functional>
+#include <mutex>
 #include <gtest/gtest.h>
 
 QT_BEGIN_NAMESPACE
@@ -115,6 +116,7 @@ public:
             QStringList parts;
             for (int i = argCount - 1; i >= 0; --i)
                 parts << VarToStr(args[i].Deref());
+            std::lock_guard lock(OutputLock);
             Output << parts.join(u' ');
             result.Clear();
             found = true;
@@ -145,6 +147,7 @@ public:
     qint32 GetStackState() override { return StackState; }
     void SetStackState(qint32 s) override { RestoredStates << s; }
     void ExecuteLine(qint32 line) override { OnLine(line); }
+    bool DebugObjectBreakpoint(qint32 line) override { return Breakpoint && Breakpoint(line); }
 
     THalCompiler *Compiler = nullptr;
     TInterpreter *Interp = nullptr;
@@ -157,6 +160,8 @@ public:
     qint32 StackState = 0;
     QList<qint32> RestoredStates;
     std::function<void(qint32)> OnLine;
+    std::function<bool(qint32)> Breakpoint;
+    std::mutex OutputLock;
 };
 
 // A compiled module and its interpreter over one host.

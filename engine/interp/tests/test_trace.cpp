@@ -1,0 +1,81 @@
+// The trace step: the line, enter, exit and exception hooks, the execute-line
+// handler, breakpoints and step mode.
+#include "engine/interp/tests/InterpTestUtil.h"
+
+using namespace vel;
+using namespace vel::test;
+
+namespace {
+
+const char16_t *const kTraced = u"procedure P(a; var b);\n"  // 0
+                                u"begin\n"                  // 1
+                                u"  b := a + 1\n"           // 2
+                                u"end;\n"                   // 3
+                                u"var x;\n"                 // 4
+                                u"begin\n"                  // 5
+                                u"  x := 1;\n"              // 6
+                                u"  P(5, x);\n"             // 7
+                                u"  Print(x)\n"             // 8
+                                u"end.";
+
+TEST(Trace, LineEnterAndExitHooks)
+{
+    TScript s(QString::fromUtf16(kTraced));
+    s.Interp->Prog().Tracing = true;
+    QList<qint32> lines;
+    QStringList calls;
+    s.Interp->OnChangeLine = [&](const TLineDebugInfo &info) {
+        ASSERT_TRUE(info.Current && info.Previous);
+        lines << info.Current->Line;
+    };
+    s.Interp->OnEnterProc = [&](qint32, qint32, const QString &name, int n, const Variant *args) {
+        QStringList a;
+        for (int i = 0; i < n; ++i)
+            a << VarToStr(args[i]);
+        calls << QStringLiteral("enter %1(%2)").arg(name, a.join(u','));
+    };
+    s.Interp->OnExitProc = [&](qint32, qint32, const QString &name, int n, const Variant *) {
+        calls << QStringLiteral("exit %1 %2").arg(name).arg(n);
+    };
+    EXPECT_EQ(s.Run(), QStringLiteral("6"));
+    // The initialisation code is the nameless routine; P's var parameter shows the caller's value.
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("enter ()"), QStringLiteral("exit  0"), QStringLiteral("enter P(5,1)"),
+                                  QStringLiteral("exit  0")}));
+    EXPECT_TRUE(s.Interp->GetThreadVars().CallNames.isEmpty());
+    // Each line once, in the order it runs.
+    const QList<qint32> expected{6, 7, 2, 3, 8};
+    QList<qint32> seen;
+    for (qint32 l : lines)
+        if (expected.contains(l) && (seen.isEmpty() || seen.last() != l))
+            seen << l;
+    EXPECT_EQ(seen, expected);
+}
+
+TEST(Trace, ExceptionHookHearsOfEachExceptionOnce)
+{
+    TScript s(QStringLiteral("begin try try raise ('one') finally Print('f') end except Print(ExceptionMessage) end end."));
+    s.Interp->Prog().Tracing = true;
+    QStringList heard;
+    s.Interp->OnException = [&](const Exception &e, const TLineDebugInfo &) { heard << e.Message(); };
+    // A traced run takes exceptions as an untraced one does.
+    EXPECT_EQ(s.Run(), QStringLiteral("f\none"));
+    EXPECT_EQ(heard, QStringList{QStringLiteral("one")});
+}
+
+TEST(Trace, ExecuteLineHandlerAndBreakpointStop)
+{
+    TScript s(QString::fromUtf16(kTraced));
+    s.Interp->Prog().Tracing = true;
+    QList<qint32> executed;
+    s.Host.OnLine = [&](qint32 line) { executed << line; };
+    s.Host.Breakpoint = [](qint32 line) { return line == 7; };
+    s.Run();
+    // The run stops after the first instruction of line 7: P never runs, nothing is printed.
+    EXPECT_TRUE(s.Host.Output.isEmpty());
+    EXPECT_TRUE(executed.contains(6));
+    EXPECT_EQ(executed.last(), 7);
+    EXPECT_FALSE(executed.contains(2));
+    EXPECT_EQ(s.Interp->StackCount(), 0);
+}
+
+} // namespace
