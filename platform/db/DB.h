@@ -18,6 +18,11 @@ VEL_ENUM(TFieldType, ftUnknown, ftString, ftSmallint, ftInteger, ftWord, ftBoole
 // How a cached row differs from what the database holds.
 VEL_ENUM(TUpdateStatus, usUnmodified, usModified, usInserted, usDeleted)
 
+// The events of a data set, as its container hears them.
+VEL_ENUM(TKindDataSetEvent, deBeforeOpen, deAfterOpen, deBeforeClose, deAfterClose, deBeforeInsert, deAfterInsert,
+         deBeforeEdit, deAfterEdit, deBeforePost, deAfterPost, deBeforeCancel, deAfterCancel, deBeforeDelete,
+         deAfterDelete, deBeforeScroll, deAfterScroll, deOnNewRecord)
+
 VEL_ENUM(TLocateOption, loCaseInsensitive, loPartialKey)
 VEL_SET(TLocateOptions, TLocateOption)
 

@@ -7,7 +7,7 @@ namespace vel {
 
 void RegisterDataAccessClasses()
 {
-    RegisterClasses<TpFIBDatabase, TpFIBTransaction, TpFIBQuery, TpFIBDataSet, TDataSource>();
+    RegisterClasses<TpFIBDatabase, TpFIBTransaction, TpFIBQuery, TpFIBDataSet, TDataSource, TDataSetsContainer>();
     for (TClass c : FieldClasses())
         RegisterClasses({c});
 }

@@ -37,7 +37,11 @@ TDataSet::~TDataSet()
     DestroyFields();
 }
 
-void TDataSet::Event(const TMethod &Handler) { TDataSetNotifyEvent::Call(Handler, this); }
+void TDataSet::Event(const TMethod &Handler, TKindDataSetEvent Kind)
+{
+    TDataSetNotifyEvent::Call(Handler, this);
+    DataSetEvent(Kind);
+}
 
 void TDataSet::CheckActive() const
 {
@@ -56,13 +60,13 @@ void TDataSet::SetActive(bool Value)
     if (Value == Active())
         return;
     if (Value) {
-        Event(FBeforeOpen);
+        Event(FBeforeOpen, deBeforeOpen);
         std::vector<TColumnDef> columns;
         try {
             columns = InternalOpen();
             CreateFields(columns);
         } catch (...) {
-            DestroyFields();
+            ReleaseFields();
             InternalClose();
             throw;
         }
@@ -74,9 +78,9 @@ void TDataSet::SetActive(bool Value)
         FBof = true;
         FEof = FCurrent < 0;
         DataEvent(TDataEvent::ActiveChange);
-        Event(FAfterOpen);
+        Event(FAfterOpen, deAfterOpen);
     } else {
-        Event(FBeforeClose);
+        Event(FBeforeClose, deBeforeClose);
         FState = dsInactive;
         InternalClose();
         FRows.clear();
@@ -86,8 +90,8 @@ void TDataSet::SetActive(bool Value)
         FBof = FEof = true;
         FAllFetched = true;
         DataEvent(TDataEvent::ActiveChange);
-        DestroyFields();
-        Event(FAfterClose);
+        ReleaseFields();
+        Event(FAfterClose, deAfterClose);
     }
 }
 
@@ -109,8 +113,14 @@ void TDataSet::Reopen()
 
 void TDataSet::CreateFields(const std::vector<TColumnDef> &Columns)
 {
-    DestroyFields();
     FFields.FOwnerName = Name();
+    FColumnCount = int(Columns.size());
+    if (!FFields.FList.isEmpty() && !FDefaultFields) {
+        BindFields(Columns);
+        return;
+    }
+    DestroyFields();
+    FDefaultFields = true;
     for (size_t i = 0; i < Columns.size(); ++i) {
         const TColumnDef &c = Columns[i];
         auto *field = static_cast<TField *>(c.FieldClass->CreateComponent(this));
@@ -118,19 +128,72 @@ void TDataSet::CreateFields(const std::vector<TColumnDef> &Columns)
         field->SetOrigin(c.Origin);
         field->SetSize(c.Size);
         field->SetRequired(c.Required);
+        field->Attach(this);
         field->FFieldNo = int(i);
-        field->SetDataSet(this);
     }
+}
+
+namespace {
+// Field classes that hold the same kind of value: a designed field may be of another
+// class than the column's own, as long as it reads the value the column gives.
+bool SameValueKind(TClass designed, TClass column)
+{
+    if (designed->InheritsFrom(column) || column->InheritsFrom(designed))
+        return true;
+    for (TClass family : {TStringField::StaticClass(), TNumericField::StaticClass(), TDateTimeField::StaticClass(),
+                          TBinaryField::StaticClass(), TBlobField::StaticClass(), TBooleanField::StaticClass()})
+        if (designed->InheritsFrom(family))
+            return column->InheritsFrom(family);
+    return designed->InheritsFrom(TVariantField::StaticClass());
+}
+} // namespace
+
+void TDataSet::BindFields(const std::vector<TColumnDef> &Columns)
+{
+    for (TField *f : FFields.FList) {
+        auto column = std::find_if(Columns.begin(), Columns.end(), [&](const TColumnDef &c) {
+            return c.Name.compare(f->FieldName(), Qt::CaseInsensitive) == 0;
+        });
+        if (column == Columns.end())
+            throw EDatabaseError(QStringLiteral("%1: Field '%2' not found").arg(Name(), f->FieldName()));
+        if (!SameValueKind(f->ClassType(), column->FieldClass))
+            throw EDatabaseError(QStringLiteral("Type mismatch for field '%1', expecting: %2 actual: %3")
+                                     .arg(f->FieldName(), f->ClassType()->ClassName(), column->FieldClass->ClassName()));
+        if (f->Origin().isEmpty())
+            f->SetOrigin(column->Origin);
+        f->FFieldNo = int(column - Columns.begin());
+    }
+}
+
+void TDataSet::ReleaseFields()
+{
+    if (FDefaultFields) {
+        DestroyFields();
+        return;
+    }
+    for (TField *f : FFields.FList)
+        f->FFieldNo = -1;
 }
 
 void TDataSet::DestroyFields()
 {
     const QList<TField *> fields = FFields.FList;
     FFields.FList.clear();
+    FDefaultFields = false;
     for (TField *f : fields) {
         f->FDataSet = nullptr;
         f->Free();
     }
+}
+
+void TDataSet::GetChildren(const TGetChildProc &Proc, TComponent *Root)
+{
+    // The designed fields (the form owns them); fields made at Open are not stored.
+    if (FDefaultFields)
+        return;
+    for (TField *f : QList<TField *>(FFields.FList))
+        if (f->Owner() == Root)
+            Proc(f);
 }
 
 void TDataSet::Notification(TComponent *AComponent, TOperation Operation)
@@ -192,7 +255,7 @@ void TDataSet::SetFieldValue(TField *Field, const Variant &Value)
 {
     if (FState != dsEdit && FState != dsInsert)
         throw EDatabaseError(QStringLiteral("%1: Dataset not in edit or insert mode").arg(Name()));
-    if (Field->ReadOnly())
+    if (Field->ReadOnly() || Field->FFieldNo < 0)
         throw EDatabaseError(QStringLiteral("Field '%1' cannot be modified").arg(Field->FieldName()));
     TFieldNotifyEvent::Call(Field->FOnValidate, Field);
     FEditBuffer[size_t(Field->FFieldNo)] = Value;
@@ -239,10 +302,10 @@ void TDataSet::MoveTo(int Index)
 {
     if (Index == FCurrent)
         return;
-    Event(FBeforeScroll);
+    Event(FBeforeScroll, deBeforeScroll);
     FCurrent = Index;
     DataEvent(TDataEvent::DataSetScroll);
-    Event(FAfterScroll);
+    Event(FAfterScroll, deAfterScroll);
 }
 
 void TDataSet::First()
@@ -438,10 +501,10 @@ void TDataSet::Edit()
         Insert(); // an empty data set gets a new row, as the class library does
         return;
     }
-    Event(FBeforeEdit);
+    Event(FBeforeEdit, deBeforeEdit);
     FEditBuffer = CurrentRecord()->Values;
     SetState(dsEdit);
-    Event(FAfterEdit);
+    Event(FAfterEdit, deAfterEdit);
 }
 
 void TDataSet::BeginNewRecord(bool AtEnd)
@@ -449,15 +512,15 @@ void TDataSet::BeginNewRecord(bool AtEnd)
     CheckBrowseMode();
     if (!CanModify())
         throw EDatabaseError(QStringLiteral("%1: Cannot modify a read-only dataset").arg(Name()));
-    Event(FBeforeInsert);
+    Event(FBeforeInsert, deBeforeInsert);
     if (AtEnd)
         FetchAll();
     FInsertAt = AtEnd || FCurrent < 0 ? int(FRows.size()) : FCurrent;
-    FEditBuffer.assign(size_t(FFields.Count()), Variant::Null());
+    FEditBuffer.assign(size_t(FColumnCount), Variant::Null());
     SetState(dsInsert);
     try {
         InitNewRecord();
-        Event(FOnNewRecord);
+        Event(FOnNewRecord, deOnNewRecord);
     } catch (...) {
         FEditBuffer.clear();
         SetState(dsBrowse);
@@ -465,7 +528,7 @@ void TDataSet::BeginNewRecord(bool AtEnd)
     }
     FModified = false;
     DataEvent(TDataEvent::DataSetChange);
-    Event(FAfterInsert);
+    Event(FAfterInsert, deAfterInsert);
 }
 
 void TDataSet::Insert() { BeginNewRecord(false); }
@@ -477,7 +540,7 @@ void TDataSet::Post()
     if (FState != dsEdit && FState != dsInsert)
         throw EDatabaseError(QStringLiteral("%1: Dataset not in edit or insert mode").arg(Name()));
     DataEvent(TDataEvent::UpdateRecord);
-    Event(FBeforePost);
+    Event(FBeforePost, deBeforePost);
     for (TField *f : FFields.List())
         if (f->Required() && FEditBuffer[size_t(f->FFieldNo)].IsNull() && !f->ReadOnly())
             throw EDatabaseError(QStringLiteral("Field '%1' must have a value").arg(f->DisplayLabel()));
@@ -485,7 +548,7 @@ void TDataSet::Post()
     DoPost(); // on failure the edit stays, so the user can put it right or cancel
     SetState(dsBrowse);
     DataEvent(TDataEvent::DataSetChange);
-    Event(FAfterPost);
+    Event(FAfterPost, deAfterPost);
     Posted(inserted);
 }
 
@@ -527,11 +590,11 @@ void TDataSet::Cancel()
 {
     if (FState != dsEdit && FState != dsInsert)
         return;
-    Event(FBeforeCancel);
+    Event(FBeforeCancel, deBeforeCancel);
     FEditBuffer.clear();
     SetState(dsBrowse);
     DataEvent(TDataEvent::DataSetChange);
-    Event(FAfterCancel);
+    Event(FAfterCancel, deAfterCancel);
 }
 
 void TDataSet::Delete()
@@ -547,7 +610,7 @@ void TDataSet::Delete()
         throw EDatabaseError(QStringLiteral("%1: Cannot modify a read-only dataset").arg(Name()));
     if (FState == dsEdit)
         Cancel();
-    Event(FBeforeDelete);
+    Event(FBeforeDelete, deBeforeDelete);
     TRecordPtr record = FRows[size_t(FCurrent)];
     if (FCachedUpdates) {
         if (record->Status != usInserted) {
@@ -562,7 +625,7 @@ void TDataSet::Delete()
         FCurrent = int(FRows.size()) - 1;
     FBof = FEof = FCurrent < 0;
     DataEvent(TDataEvent::DataSetChange);
-    Event(FAfterDelete);
+    Event(FAfterDelete, deAfterDelete);
 }
 
 void TDataSet::Refresh()

@@ -152,9 +152,16 @@ protected:
     void ReplaceCurrentValues(const std::vector<Variant> &Values);
     void Loaded() override;
     void Notification(TComponent *AComponent, TOperation Operation) override;
+    void GetChildren(const TGetChildProc &Proc, TComponent *Root) override;
+    // Every event of the data set, after its handler (a container listens here).
+    virtual void DataSetEvent(TKindDataSetEvent Kind) {}
 
 private:
     void CreateFields(const std::vector<TColumnDef> &Columns);
+    // Binds the designed fields to the result columns of their names.
+    void BindFields(const std::vector<TColumnDef> &Columns);
+    // At Close: the fields made at Open go, designed ones stay unbound.
+    void ReleaseFields();
     void DestroyFields();
     void SetState(TDataSetState Value);
     void MoveTo(int Index);
@@ -163,10 +170,12 @@ private:
     bool RowMatches(const TRecordData &Record, const QList<TField *> &Fields, const QList<Variant> &Values,
                     TLocateOptions Options) const;
     int FindRow(const QString &KeyFields, const Variant &KeyValues, TLocateOptions Options, int From);
-    void Event(const TMethod &Handler);
+    void Event(const TMethod &Handler, TKindDataSetEvent Kind);
 
     TDataSetState FState = dsInactive;
     TFields FFields;
+    bool FDefaultFields = false; // the fields were made from the result at Open
+    int FColumnCount = 0;
     std::vector<TRecordPtr> FRows;
     std::vector<TRecordPtr> FDeletedCache;
     int FCurrent = -1;

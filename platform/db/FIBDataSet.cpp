@@ -1,4 +1,5 @@
 #include "platform/db/FIBDataSet.h"
+#include "platform/forms/ActnList.h"
 #include <QRegularExpression>
 
 namespace vel {
@@ -21,6 +22,7 @@ VEL_PUBLISHED(TpFIBDataSet)
     p.Property("GeneratorName", &TpFIBDataSet::GeneratorName, &TpFIBDataSet::SetGeneratorName);
     p.Property("CycleAppend", &TpFIBDataSet::CycleAppend, &TpFIBDataSet::SetCycleAppend).Default(false);
     p.Property("CycleAppendAction", &TpFIBDataSet::CycleAppendAction, &TpFIBDataSet::SetCycleAppendAction);
+    p.Property("Container", &TpFIBDataSet::Container, &TpFIBDataSet::SetContainer);
 }
 
 namespace {
@@ -86,6 +88,7 @@ TpFIBDataSet::~TpFIBDataSet()
         // the data set goes away either way
     }
     FMasterLink.SetDataSource(nullptr);
+    SetContainer(nullptr);
     SetDatabase(nullptr);
     FClientOf.LeaveAll(this);
     FSelectSQL->OnChange = nullptr;
@@ -138,11 +141,30 @@ void TpFIBDataSet::SetDataSource(TDataSource *Value)
     FMasterLink.SetDataSource(Value);
 }
 
-void TpFIBDataSet::SetCycleAppendAction(TComponent *Value)
+void TpFIBDataSet::SetCycleAppendAction(TBasicAction *Value)
 {
     FCycleAppendAction = Value;
     if (Value)
         Value->FreeNotification(this);
+}
+
+void TpFIBDataSet::SetContainer(TDataSetsContainer *Value)
+{
+    if (Value == FContainer)
+        return;
+    if (FContainer)
+        FContainer->RemoveDataSet(this);
+    FContainer = Value;
+    if (Value) {
+        Value->FreeNotification(this);
+        Value->AddDataSet(this);
+    }
+}
+
+void TpFIBDataSet::DataSetEvent(TKindDataSetEvent Kind)
+{
+    if (FContainer)
+        FContainer->DataSetEvent(this, Kind);
 }
 
 void TpFIBDataSet::Notification(TComponent *AComponent, TOperation Operation)
@@ -165,6 +187,8 @@ void TpFIBDataSet::Notification(TComponent *AComponent, TOperation Operation)
         FMasterLink.SetDataSource(nullptr);
     if (AComponent == FCycleAppendAction)
         FCycleAppendAction = nullptr;
+    if (AComponent == FContainer)
+        FContainer = nullptr;
 }
 
 void TpFIBDataSet::SQLChanged()
@@ -249,17 +273,18 @@ std::vector<Variant> TpFIBDataSet::SelectValues() const
 std::vector<Variant> TpFIBDataSet::RowValues(const TFIBStatement &Statement, const QString &What,
                                              const std::vector<Variant> &New, const std::vector<Variant> &Old) const
 {
-    auto valueOf = [&](const std::vector<Variant> &row, const QString &fieldName, const Variant &none) {
-        TField *f = FindField(fieldName);
-        return f && f->Index() >= 0 && size_t(f->Index()) < row.size() ? std::optional<Variant>(row[size_t(f->Index())])
-                                                                        : (none.IsEmpty() ? std::nullopt : std::optional<Variant>(none));
+    // Rows hold every result column, also those no designed field shows.
+    auto valueOf = [&](const std::vector<Variant> &row, const QString &columnName, const Variant &none) {
+        const int i = ColumnIndex(columnName);
+        return i >= 0 && size_t(i) < row.size() ? std::optional<Variant>(row[size_t(i)])
+                                                : (none.IsEmpty() ? std::nullopt : std::optional<Variant>(none));
     };
     std::vector<Variant> values;
     for (const QString &name : Statement.ParamNames()) {
         std::optional<Variant> v;
         if (name.startsWith(QLatin1String("OLD_"), Qt::CaseInsensitive))
             v = valueOf(Old, name.mid(4), Old.empty() ? Variant::Null() : Variant());
-        else if (name.startsWith(QLatin1String("NEW_"), Qt::CaseInsensitive) && FindField(name.mid(4)))
+        else if (name.startsWith(QLatin1String("NEW_"), Qt::CaseInsensitive) && ColumnIndex(name.mid(4)) >= 0)
             v = valueOf(New, name.mid(4), Variant());
         if (!v)
             v = valueOf(New, name, Variant());
@@ -417,8 +442,8 @@ bool TpFIBDataSet::ReadRow(const std::vector<Variant> &Values, std::vector<Varia
     // RefreshSQL may read some of the columns, in any order: they go by name.
     Row = Values;
     for (size_t i = 0; i < FRefresh.Columns().size() && i < got.size(); ++i)
-        if (TField *f = FindField(FRefresh.Columns()[i].Name))
-            Row[size_t(f->Index())] = got[i];
+        if (const int at = ColumnIndex(FRefresh.Columns()[i].Name); at >= 0 && size_t(at) < Row.size())
+            Row[size_t(at)] = got[i];
     return true;
 }
 
@@ -465,9 +490,24 @@ void TpFIBDataSet::InitNewRecord()
     }
 }
 
+int TpFIBDataSet::ColumnIndex(const QString &Name) const
+{
+    const std::vector<TFIBColumn> &columns = FSelect.Columns();
+    for (size_t i = 0; i < columns.size(); ++i)
+        if (columns[i].Name.compare(Name, Qt::CaseInsensitive) == 0)
+            return int(i);
+    return -1;
+}
+
 void TpFIBDataSet::Posted(bool Inserted)
 {
-    if (Inserted && FCycleAppend)
+    if (!Inserted || !FCycleAppend)
+        return;
+    // The action runs the application's own append (required master fields, events);
+    // one that does nothing leaves the plain append.
+    if (FCycleAppendAction && FCycleAppendAction->Execute())
+        return;
+    if (State() == dsBrowse)
         Append();
 }
 

@@ -6,12 +6,15 @@
 // DataSource, parameters of SelectSQL named like a master field take that field's value,
 // and the rows are read again when the master moves to another row.
 #include "platform/db/DataSet.h"
+#include "platform/db/DataSetsContainer.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/FIBStatement.h"
 #include "platform/db/FIBTransaction.h"
 #include "platform/db/FIBXSQLVAR.h"
 
 namespace vel {
+
+class TBasicAction;
 
 VEL_ENUM(TpFIBDsOption, poRefreshAfterPost, poStartTransaction)
 VEL_SET(TpFIBDsOptions, TpFIBDsOption)
@@ -52,11 +55,15 @@ public:
     void SetKeyFields(const QString &Value) { FKeyFields = Value; }
     QString GeneratorName() const { return FGeneratorName; }
     void SetGeneratorName(const QString &Value) { FGeneratorName = Value; }
-    // Continuous entry: a posted new row is followed by a new one.
+    // Continuous entry: a posted new row is followed by a new one, made by running
+    // CycleAppendAction when there is one (so its checks and events run), else by Append.
     bool CycleAppend() const { return FCycleAppend; }
     void SetCycleAppend(bool Value) { FCycleAppend = Value; }
-    TComponent *CycleAppendAction() const { return FCycleAppendAction; }
-    void SetCycleAppendAction(TComponent *Value);
+    TBasicAction *CycleAppendAction() const { return FCycleAppendAction; }
+    void SetCycleAppendAction(TBasicAction *Value);
+    // The container that hears this data set's events.
+    TDataSetsContainer *Container() const { return FContainer; }
+    void SetContainer(TDataSetsContainer *Value);
 
     TFIBXSQLDA *Params() { return &FParams; }
     TFIBXSQLVAR *ParamByName(const QString &Name) const { return FParams.ByName(Name); }
@@ -85,6 +92,7 @@ protected:
     void AfterWrite(TRecordData &Record) override;
     void InitNewRecord() override;
     void Posted(bool Inserted) override;
+    void DataSetEvent(TKindDataSetEvent Kind) override;
     void Notification(TComponent *AComponent, TOperation Operation) override;
 
 private:
@@ -116,6 +124,8 @@ private:
     void MasterChanged();
     void CommitIfAuto();
     void SQLChanged();
+    // The position of a result column in the rows, -1 when there is none of that name.
+    int ColumnIndex(const QString &Name) const;
 
     TpFIBDatabase *FDatabase = nullptr;
     TpFIBTransaction *FTransaction = nullptr;
@@ -131,7 +141,8 @@ private:
     QString FKeyFields;
     QString FGeneratorName;
     bool FCycleAppend = false;
-    TComponent *FCycleAppendAction = nullptr;
+    TBasicAction *FCycleAppendAction = nullptr;
+    TDataSetsContainer *FContainer = nullptr;
     TFIBXSQLDA FParams;
     TFIBStatement FSelect{QStringLiteral("SelectSQL")};
     TFIBStatement FInsert{QStringLiteral("InsertSQL")};

@@ -20,17 +20,39 @@ VEL_PUBLISHED(TField)
 
 TField::TField(TComponent *AOwner) : TComponent(AOwner) {}
 
-TField::~TField() { SetDataSet(nullptr); }
+TField::~TField() { Attach(nullptr); }
 
 void TField::SetDataSet(TDataSet *Value)
+{
+    if (Value == FDataSet)
+        return;
+    // An open data set's rows are laid out for the fields it has.
+    for (TDataSet *ds : {FDataSet, Value})
+        if (ds && ds->Active())
+            throw EDatabaseError(QStringLiteral("%1: Cannot perform this operation on an open dataset").arg(ds->Name()));
+    Attach(Value);
+}
+
+void TField::Attach(TDataSet *Value)
 {
     if (Value == FDataSet)
         return;
     if (FDataSet)
         FDataSet->Fields()->FList.removeAll(this);
     FDataSet = Value;
+    FFieldNo = -1;
     if (Value)
         Value->Fields()->FList.append(this);
+}
+
+TComponent *TField::GetParentComponent() const { return FDataSet; }
+
+void TField::SetParentComponent(TComponent *Value)
+{
+    auto *ds = dynamic_cast<TDataSet *>(Value);
+    if (Value && !ds)
+        throw EDatabaseError(QStringLiteral("Field '%1' can only belong to a dataset, not to %2").arg(Name(), Value->Name()));
+    SetDataSet(ds);
 }
 
 int TField::Index() const { return FDataSet ? int(FDataSet->Fields()->List().indexOf(const_cast<TField *>(this))) : -1; }

@@ -30,8 +30,13 @@ public:
     QString Origin() const { return FOrigin; }
     void SetOrigin(const QString &Value) { FOrigin = Value; }
 
+    // A field designed in a form is a child of its data set in the stream; it stays with the
+    // data set when it closes and is bound to the result column of its name at Open.
     TDataSet *DataSet() const { return FDataSet; }
     void SetDataSet(TDataSet *Value);
+    bool HasParent() const override { return true; }
+    TComponent *GetParentComponent() const override;
+    void SetParentComponent(TComponent *Value) override;
     TFieldType DataType() const { return FDataType; }
     // Position among the data set's fields (0-based), -1 when it has none.
     int Index() const;
@@ -73,6 +78,7 @@ protected:
 
 private:
     friend class TDataSet;
+    void Attach(TDataSet *Value);
     QString FFieldName;
     QString FDisplayLabel;
     QString FOrigin;

@@ -2,7 +2,36 @@
 #include "platform/db/testing/TestDatabase.h"
 #include <gtest/gtest.h>
 
+namespace vel {
+// A form in small: it streams the components it owns that no other one streams as its child.
+class TTestModule : public TComponent {
+    VEL_CLASS(TTestModule, TComponent)
+public:
+    explicit TTestModule(TComponent *AOwner) : TComponent(AOwner) {}
+    void GetChildren(const TGetChildProc &Proc, TComponent *Root) override
+    {
+        for (TComponent *c : ComponentList())
+            if (!c->HasParent() || !c->GetParentComponent())
+                Proc(c);
+    }
+};
+} // namespace vel
+
 namespace vel::dbtest {
+
+// The first value of a select, read on a transaction of its own.
+inline QString ReadOne(TpFIBDatabase *db, const QString &sql)
+{
+    TComponent owner(nullptr);
+    auto *tr = new TpFIBTransaction(&owner);
+    tr->SetDefaultDatabase(db);
+    auto *q = new TpFIBQuery(&owner);
+    q->SetTransaction(tr);
+    q->SetOptions({qoStartTransaction});
+    q->SQL()->SetText(sql);
+    q->ExecQuery();
+    return q->Eof() ? QStringLiteral("<none>") : q->Fields()->Vars(0)->AsString();
+}
 
 // A goods table with Cyrillic names, a tree of groups, and a document with its lines.
 inline void CreateSchema(const TTestDatabase &t)
@@ -38,15 +67,7 @@ protected:
     QString Seen(const QString &sql, const QString &charset = QStringLiteral("UTF8"))
     {
         TComponent owner(nullptr);
-        TpFIBDatabase *db = T.Connect(&owner, charset);
-        auto *tr = new TpFIBTransaction(&owner);
-        tr->SetDefaultDatabase(db);
-        auto *q = new TpFIBQuery(&owner);
-        q->SetTransaction(tr);
-        q->SetOptions({qoStartTransaction});
-        q->SQL()->SetText(sql);
-        q->ExecQuery();
-        return q->Eof() ? QStringLiteral("<none>") : q->Fields()->Vars(0)->AsString();
+        return ReadOne(T.Connect(&owner, charset), sql);
     }
 };
 

@@ -8,17 +8,6 @@ using namespace vel;
 using namespace vel::dbtest;
 
 namespace vel {
-// A data module in small: it streams the components it owns.
-class TTestModule : public TComponent {
-    VEL_CLASS(TTestModule, TComponent)
-public:
-    explicit TTestModule(TComponent *AOwner) : TComponent(AOwner) {}
-    void GetChildren(const TGetChildProc &Proc, TComponent *Root) override
-    {
-        for (TComponent *c : ComponentList())
-            Proc(c);
-    }
-};
 VEL_PUBLISHED(TTestModule) {}
 } // namespace vel
 
