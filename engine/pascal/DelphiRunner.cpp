@@ -1,0 +1,834 @@
+#include "engine/pascal/DelphiRunner.h"
+#include "engine/interp/DispatchMember.h"
+#include "engine/pascal/ExprParser.h"
+#include "engine/pcode/Opcodes.h"
+#include "engine/scripter/DCScripter.h"
+#include <QBuffer>
+#include <QtEndian>
+
+namespace vel {
+
+namespace {
+
+const QString SNotCompiled = QStringLiteral("Необходимо откомпилировать перед запуском");
+const QString SNotParsed = QStringLiteral("Script is not parsed");
+const QString SBadParamCount = QStringLiteral("Bad parameters count");
+const QString SStreamReadError = QStringLiteral("Stream read error");
+
+int ArgCount(const DISPPARAMS *Params) { return Params ? int(Params->cArgs) : 0; }
+
+// Argument I in call order (the array holds the last one first).
+const Variant &CallArg(const DISPPARAMS &Params, int I)
+{
+    return Params.rgvarg[Params.cArgs - 1 - uint32_t(I)].Deref();
+}
+
+// Selects from a variable's value by one index: an array element, the default
+// member of an object, or a character of the text.
+Variant SelectByIndex(const Variant &Value, int32_t Index)
+{
+    const Variant &v = Value.Deref();
+    if (v.IsArray())
+        return v.ArrayGet({Index});
+    if (v.VarType() == varDispatch && v.VDispatch()) {
+        const Variant arg(Index);
+        return GetDefaultMember(v.VDispatch(), std::span(&arg, 1));
+    }
+    const QString text = VarToStr(v);
+    if (Index < 1 || Index > text.size())
+        return Variant(QString());
+    return Variant(QString(text[Index - 1]));
+}
+
+QString ExceptionText(std::exception_ptr e)
+{
+    try {
+        std::rethrow_exception(e);
+    } catch (const Exception &x) {
+        return x.Message();
+    } catch (const std::bad_alloc &) {
+        return InvokeErrorText(E_OUTOFMEMORY);
+    } catch (const std::exception &x) {
+        return QString::fromUtf8(x.what());
+    } catch (...) {
+        return InvokeErrorText(E_UNEXPECTED);
+    }
+}
+
+// The text of a script exception made from an error record: source, CR LF, description.
+QString ErrorText(const EXCEPINFO &Info)
+{
+    QString text = Info.bstrSource;
+    if (!text.isEmpty())
+        text += QStringLiteral("\r\n");
+    return text + Info.bstrDescription;
+}
+
+bool IsSilentAbort(std::exception_ptr e)
+{
+    try {
+        std::rethrow_exception(e);
+    } catch (const EAbort &) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+// The image bytes of a payload: a 32-bit little-endian length, then that many bytes.
+QByteArray ReadImage(QIODevice &Stream)
+{
+    const QByteArray head = Stream.read(4);
+    if (head.size() != 4)
+        throw EReadError(SStreamReadError);
+    const qint32 length = qFromLittleEndian<qint32>(head.constData());
+    if (length < 0)
+        throw EReadError(SStreamReadError);
+    QByteArray image = Stream.read(length);
+    if (image.size() != length)
+        throw EReadError(SStreamReadError);
+    return image;
+}
+
+void WriteImage(QIODevice &Stream, const QByteArray &Image)
+{
+    char head[4];
+    qToLittleEndian<qint32>(qint32(Image.size()), head);
+    if (Stream.write(head, 4) != 4 || Stream.write(Image) != Image.size())
+        throw EWriteError(QStringLiteral("Stream write error"));
+}
+
+std::unique_ptr<TInterpreter> LoadProgram(const QByteArray &Image, IInterpreterHost *Host)
+{
+    QBuffer in;
+    in.setData(Image);
+    in.open(QIODevice::ReadOnly);
+    return std::make_unique<TInterpreter>(in, Host);
+}
+
+} // namespace
+
+// The runner as the compiler's host; a class of its own because the runner's
+// published fields carry the same names as the host's questions.
+class TDelphiRunner::TCompilerHost : public ICompilerHost {
+public:
+    explicit TCompilerHost(TDelphiRunner *Runner) : FRunner(Runner) {}
+    bool HasNamedItem(const QString &name) const override { return FRunner->IndexOfItem(name) >= 0; }
+    bool StrictSyntaxCheck() const override { return FRunner->TScriptRunner::StrictSyntaxCheck; }
+    int GetUserVarID(const QString &name) const override { return FRunner->TScriptRunner::GetUserVarID(name); }
+    [[noreturn]] void ReportCompileError(const QString &message, qint32 line, qint32 column) override
+    {
+        vel::ReportCompileError(FRunner, FRunner, message, line, column);
+    }
+
+private:
+    TDelphiRunner *FRunner;
+};
+
+VEL_PUBLISHED(TDelphiRunner) {}
+
+// ---------------------------------------------------------------- life
+
+TDelphiRunner::TDelphiRunner(TDCScripter *AScripter, const QString &AScriptName)
+    : TScriptRunner(AScripter, AScriptName), FHost(std::make_unique<TCompilerHost>(this))
+{
+    FDebugUnit = CreateDebugUnit(this);
+}
+
+TDelphiRunner::~TDelphiRunner()
+{
+    if (FDebugUnit) {
+        if (IDebugProject *project = FDebugUnit->Project())
+            project->OnFirstUnitUnLoaded();
+        if (!ScripterDestroyed)
+            FDebugUnit->ClearRootDebugRun();
+        FDebugUnit.reset();
+    }
+    FreeProg();
+}
+
+void TDelphiRunner::FreeRunner()
+{
+    Release();
+}
+
+HRESULT TDelphiRunner::QueryInterface(const TGUID &iid, void **obj)
+{
+    if (!obj)
+        return E_POINTER;
+    if (iid == IUnknown::IID || iid == IDispatch::IID) {
+        *obj = static_cast<IDispatch *>(this);
+        AddRef();
+        return S_OK;
+    }
+    *obj = nullptr;
+    return E_NOINTERFACE;
+}
+
+uint32_t TDelphiRunner::AddRef()
+{
+    // The owner's own reference does not count for callers.
+    return FRefCount.fetch_add(1, std::memory_order_relaxed) + 1 - 1;
+}
+
+uint32_t TDelphiRunner::Release()
+{
+    const uint32_t left = FRefCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
+    if (left == 0)
+        delete this;
+    // The owner's own reference does not count for callers.
+    return left == 0 ? 0 : left - 1;
+}
+
+// ---------------------------------------------------------------- compiling
+
+std::unique_ptr<THalCompiler> TDelphiRunner::CompileSource(const QString &Text, QByteArray &Image)
+{
+    QBuffer out(&Image);
+    out.open(QIODevice::WriteOnly);
+    auto compiler = std::make_unique<THalCompiler>(Text, FHost.get(), &out);
+    compiler->Compile();
+    return compiler;
+}
+
+bool TDelphiRunner::ParseScript(const QString &Text)
+{
+    FreeProg();
+    QByteArray image;
+    std::unique_ptr<THalCompiler> compiler = CompileSource(Text, image);
+    FProg = LoadProgram(image, this);
+    FCompiler = std::move(compiler);
+    FSource = Text;
+    if (FOnExecuteLine)
+        FProg->Prog().Tracing = true;
+    if (FDebugUnit) {
+        FDebugUnit->Init(FSource);
+        FDebugProject = FDebugUnit->Project();
+        FDebugUnit->OnDebuggerConnect = [this](IDebugUnit *u) { _OnDebuggerConnect(u); };
+        FDebugUnit->OnDebuggerDisconnect = [this](IDebugUnit *u) { _OnDebuggerDisconnect(u); };
+    }
+    return true;
+}
+
+void TDelphiRunner::CheckCompiled() const
+{
+    if (!FProg)
+        throw Exception(SNotCompiled);
+}
+
+void TDelphiRunner::FreeProg()
+{
+    FProg.reset();
+    FCompiler.reset();
+    ClearNameCache();
+}
+
+void TDelphiRunner::SaveToStream(QIODevice &Stream)
+{
+    if (!FCompiler || !FProg)
+        throw Exception(SNotParsed);
+    if (!FSource.isEmpty()) {
+        QByteArray image;
+        std::unique_ptr<THalCompiler> fresh = CompileSource(FSource, image);
+        fresh->SaveState(Stream);
+        WriteImage(Stream, image);
+        return;
+    }
+    FCompiler->SaveState(Stream);
+    WriteImage(Stream, FProg->Prog().Image());
+}
+
+void TDelphiRunner::LoadFromStream(QIODevice &Stream)
+{
+    FreeProg();
+    FSource.clear();
+    std::unique_ptr<THalCompiler> compiler = THalCompiler::LoadState(Stream, FHost.get());
+    FProg = LoadProgram(ReadImage(Stream), this);
+    FCompiler = std::move(compiler);
+    if (FOnExecuteLine)
+        FProg->Prog().Tracing = true;
+}
+
+void ReportCompileError(TObject *Sender, TScriptRunner *Runner, const QString &Message, qint32 Line, qint32 Column)
+{
+    if (Runner) {
+        EXCEPINFO info;
+        info.bstrDescription = Message;
+        bool handled = false;
+        Runner->ScriptError(Sender, info, Column, Line, handled);
+        if (handled || Runner->Silent)
+            Abort();
+    }
+    // Shown to the user: positions count from 1 there.
+    throw ECompilerError(CompileErrorText(Message, Line + 1, Column + 1));
+}
+
+void TDelphiRunner::ReportCompileError(const QString &message, qint32 line, qint32 column)
+{
+    vel::ReportCompileError(this, this, message, line, column);
+}
+
+// ---------------------------------------------------------------- dispatch ids
+
+void TDelphiRunner::ClearNameCache()
+{
+    std::lock_guard lock(FNameCache.Lock);
+    FNameCache.Valid = false;
+    FNameCache.Name.clear();
+    FNameCache.ID = DISPID_UNKNOWN;
+}
+
+void TDelphiRunner::AddItem(const QString &Name, bool IsGlobal, IDispatch *Dispatch)
+{
+    // Item ids are positions in a sorted list: a new item moves the ones after it.
+    ClearNameCache();
+    TScriptRunner::AddItem(Name, IsGlobal, Dispatch);
+}
+
+void TDelphiRunner::DoRemoveItem(const QString &Name)
+{
+    ClearNameCache();
+    TScriptRunner::DoRemoveItem(Name);
+}
+
+DISPID TDelphiRunner::LookupName(const QString &Name) const
+{
+    int index = 0;
+    auto identID = [&](const QString &n) -> DISPID {
+        if (FCompiler && FCompiler->Idents().Find(n, index) && index < LastIdentDispID)
+            return index + 1;
+        return DISPID_UNKNOWN;
+    };
+    DISPID id = identID(Name);
+    if (id == DISPID_UNKNOWN && DefaultObject())
+        id = identID(QStringLiteral("T") + DefaultObject()->Name() + QLatin1Char('.') + Name);
+    if (id == DISPID_UNKNOWN && Scripter() && !ScripterDestroyed && !Scripter()->ModuleClassName().isEmpty())
+        id = identID(Scripter()->ModuleClassName() + QLatin1Char('.') + Name);
+    if (id != DISPID_UNKNOWN)
+        return id;
+    index = IndexOfItem(Name);
+    if (index >= 0 && index < -LastItemDispID)
+        return -(index + 1);
+    if (FCompiler) {
+        const TDeclConstList &consts = FCompiler->DeclConsts();
+        for (int i = 0; i < consts.Count(); ++i)
+            if (SameText(consts.Names(i), Name))
+                return FirstConstDispID + i;
+    }
+    return DISPID_UNKNOWN;
+}
+
+HRESULT TDelphiRunner::GetTypeInfoCount(uint32_t *count)
+{
+    if (!count)
+        return E_POINTER;
+    *count = 0;
+    return S_OK;
+}
+
+HRESULT TDelphiRunner::GetTypeInfo(uint32_t, LCID, ITypeInfo **info)
+{
+    if (info)
+        *info = nullptr;
+    return E_NOTIMPL;
+}
+
+HRESULT TDelphiRunner::GetIDsOfNames(const TGUID &, const QString *names, uint32_t count, LCID, DISPID *dispIds)
+{
+    if (!names || !dispIds || count == 0)
+        return E_INVALIDARG;
+    for (uint32_t i = 1; i < count; ++i)
+        dispIds[i] = DISPID_UNKNOWN;
+    const QString &name = names[0];
+    {
+        std::lock_guard lock(FNameCache.Lock);
+        if (FNameCache.Valid && !name.isEmpty() && name == FNameCache.Name) {
+            dispIds[0] = FNameCache.ID;
+            return S_OK;
+        }
+    }
+    const DISPID id = LookupName(name);
+    dispIds[0] = id;
+    if (id == DISPID_UNKNOWN)
+        return DISP_E_UNKNOWNNAME;
+    std::lock_guard lock(FNameCache.Lock);
+    FNameCache.Name = name;
+    FNameCache.ID = id;
+    FNameCache.Valid = true;
+    return S_OK;
+}
+
+// ---------------------------------------------------------------- Invoke
+
+bool TDelphiRunner::UsesExceptions() const
+{
+    return Scripter() && !ScripterDestroyed && Scripter()->UseExceptions();
+}
+
+HRESULT TDelphiRunner::Invoke(DISPID dispId, const TGUID &, LCID, uint16_t flags, DISPPARAMS *params, Variant *result,
+                              EXCEPINFO *excepInfo, uint32_t *)
+{
+    EXCEPINFO ownInfo;
+    EXCEPINFO &info = excepInfo ? *excepInfo : ownInfo;
+    const TIdentListItem *descriptor = nullptr;
+    try {
+        return DoInvoke(dispId, flags, params, result, info, descriptor);
+    } catch (...) {
+        // The one deliberate way out for an exception: the host asked for them.
+        if (UsesExceptions())
+            throw;
+        return InvokeFailed(std::current_exception(), descriptor, info);
+    }
+}
+
+Variant TDelphiRunner::DispatchMethod(const QString &Name, int ParamCount, Variant *Params)
+{
+    Variant result;
+    const int id = GetIDByName(Name);
+    if (id == -1)
+        return result;
+    TRunCounter running(this);
+    DISPPARAMS args{Params, nullptr, uint32_t(ParamCount), 0};
+    EXCEPINFO info;
+    const HRESULT hr = Invoke(id, IID_NULL, LOCALE_SYSTEM_DEFAULT, DISPATCH_METHOD, &args, &result, &info, nullptr);
+    if (hr == DISP_E_EXCEPTION && FProg && FProg->HasOpenBlock())
+        throw Exception(ErrorText(info));
+    return result;
+}
+
+HRESULT TDelphiRunner::InvokeFailed(std::exception_ptr error, const TIdentListItem *descriptor, EXCEPINFO &info)
+{
+    info.Clear();
+    info.wCode = 9999;
+    info.bstrDescription = ExceptionText(error);
+    info.bstrSource = descriptor ? descriptor->Name : QString();
+    // A silent abort was reported where it was raised (a handled error): it is not told twice.
+    if (FProg && !IsSilentAbort(error)) {
+        try {
+            InvokeError(QString(), DISP_E_EXCEPTION, info);
+        } catch (const Exception &) {
+            // Inside a protected block of a run on this thread: the code and the
+            // description carry the error to whoever made this call, and a script
+            // caller raises it there as the error of its call.
+        }
+    }
+    return DISP_E_EXCEPTION;
+}
+
+HRESULT TDelphiRunner::DoInvoke(DISPID dispId, uint16_t flags, DISPPARAMS *params, Variant *result, EXCEPINFO &info,
+                                const TIdentListItem *&descriptor)
+{
+    CheckCompiled();
+    const bool wantsValue = result && (flags & (DISPATCH_METHOD | DISPATCH_PROPERTYGET));
+    if (dispId < 0) {
+        const int index = -dispId - 1;
+        if (dispId < LastItemDispID || index >= ItemCount())
+            return DISP_E_MEMBERNOTFOUND;
+        if (wantsValue)
+            *result = Variant(ItemDispatch(index));
+        return S_OK;
+    }
+    if (dispId == 0)
+        return DISP_E_MEMBERNOTFOUND;
+    if (dispId >= FirstConstDispID) {
+        const int index = dispId - FirstConstDispID;
+        if (!FCompiler || index >= FCompiler->DeclConsts().Count())
+            return DISP_E_MEMBERNOTFOUND;
+        if (result && (flags & DISPATCH_PROPERTYGET))
+            *result = FCompiler->DeclConsts().Values(index);
+        return S_OK;
+    }
+    descriptor = Identifier(dispId - 1);
+    if (!descriptor)
+        return DISP_E_MEMBERNOTFOUND;
+    return InvokeIdent(*descriptor, flags, params, result, info);
+}
+
+HRESULT TDelphiRunner::InvokeIdent(const TIdentListItem &d, uint16_t flags, DISPPARAMS *params, Variant *result,
+                                   EXCEPINFO &info)
+{
+    const bool isRoutine = d.IdentType != tivariable;
+    if ((flags & DISPATCH_METHOD) && isRoutine) {
+        const int n = int(d.Params().size());
+        const int m = int(d.DefaultValues.size());
+        const int given = ArgCount(params);
+        if (given < n - m || given > n) {
+            info.Clear();
+            info.wCode = 9999;
+            info.bstrDescription = SBadParamCount;
+            return DISP_E_BADPARAMCOUNT;
+        }
+        return MethodCall(d, params, result);
+    }
+    const uint16_t access = flags & ~DISPATCH_METHOD;
+    if (access & DISPATCH_PROPERTYGET) {
+        if (isRoutine)
+            return MethodCall(d, params, result);
+        const HRESULT hr = GetProperty(d, result);
+        if (result && ArgCount(params) > 0)
+            *result = SelectByIndex(*result, params->rgvarg[0].Deref().AsInteger());
+        return hr;
+    }
+    if (access & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF))
+        return PutProperty(d, params);
+    return DISP_E_MEMBERNOTFOUND;
+}
+
+HRESULT TDelphiRunner::MethodCall(const TIdentListItem &Descriptor, DISPPARAMS *Params, Variant *Result)
+{
+    if (!Descriptor.Name.isEmpty())
+        FProg->RunRoutine(Descriptor.Address, Params, &Descriptor, Result);
+    else
+        FProg->RunMain();
+    return S_OK;
+}
+
+HRESULT TDelphiRunner::GetProperty(const TIdentListItem &Descriptor, Variant *Result)
+{
+    if (!Result)
+        return S_OK;
+    if (Variant *slot = FProg->GetSlot(Descriptor.Address))
+        *Result = *slot;
+    return S_OK;
+}
+
+HRESULT TDelphiRunner::PutProperty(const TIdentListItem &Descriptor, DISPPARAMS *Params)
+{
+    const int given = ArgCount(Params);
+    if (given == 0)
+        return DISP_E_BADPARAMCOUNT;
+    Variant *slot = FProg->GetSlot(Descriptor.Address);
+    if (!slot)
+        return DISP_E_MEMBERNOTFOUND;
+    const Variant &value = Params->rgvarg[0].Deref();
+    if (given < 2) {
+        *slot = value;
+        return S_OK;
+    }
+    std::vector<int32_t> indexes;
+    for (int i = 0; i < given - 1; ++i)
+        indexes.push_back(CallArg(*Params, i).AsInteger());
+    slot->ArrayPut(indexes, value);
+    return S_OK;
+}
+
+// ---------------------------------------------------------------- errors
+
+QString InvokeErrorText(HRESULT Code)
+{
+    switch (uint32_t(Code)) {
+    case 1001:
+        return Format(QStringLiteral("Неизвестный идентификатор: %s"), {QString()});
+    case 0x80020001:
+        return QStringLiteral("Неизвестный интерфейс");
+    case 0x80020003:
+        return QStringLiteral("Свойство не существует или только для чтения");
+    case 0x80020004:
+        return QStringLiteral("Параметр не найден");
+    case 0x80020005:
+        return QStringLiteral("Несоответствие типа параметра");
+    case 0x80020007:
+        return QStringLiteral("Именованные аргументы не поддерживаются");
+    case 0x80020008:
+        return QStringLiteral("Один из параметров имеет ошибочный вариантный тип");
+    case 0x8002000A:
+    case 0x8002000E:
+        return QStringLiteral(" Неправильное количество параметров");
+    case 0x8002000F:
+        return QStringLiteral("Требуемый параметр был пропущен");
+    case 0x8007000E:
+        return QStringLiteral("Not enough storage is available to complete this operation.");
+    default:
+        return QStringLiteral("Неизвестная ошибка");
+    }
+}
+
+void TDelphiRunner::InvokeError(const QString &name, HRESULT code, EXCEPINFO &excepInfo)
+{
+    if (!FProg->HasOpenBlock() && !UsesExceptions()) {
+        if (!OnScriptError)
+            return;
+        const TBinProg &prog = FProg->Prog();
+        const qint32 index = FProg->GetThreadVars().ErrorIndex;
+        qint32 line = 0, column = 0;
+        if (index >= 0 && index < prog.InstructionCount()) {
+            line = prog.Instruction(index).Line;
+            column = prog.Instruction(index).Column;
+        }
+        if (code != DISP_E_EXCEPTION) {
+            excepInfo.bstrDescription = name;
+            excepInfo.bstrSource = InvokeErrorText(code);
+        }
+        bool handled = false;
+        CallScriptErrorHandler(OnScriptError, this, excepInfo, column, line, handled);
+        FProg->RequestStop(!handled);
+        return;
+    }
+    throw Exception(ErrorText(excepInfo));
+}
+
+// ---------------------------------------------------------------- the interpreter's host
+
+const TIdentListItem *TDelphiRunner::Identifier(qint32 index) const
+{
+    if (!FCompiler || index < 0 || index >= FCompiler->Idents().Count())
+        return nullptr;
+    return FCompiler->Idents().Items(index);
+}
+
+bool TDelphiRunner::FindNamedItem(const QString &name, ComPtr<IDispatch> &item)
+{
+    const int i = IndexOfItem(name);
+    if (i < 0)
+        return false;
+    item = ItemDispatch(i);
+    return true;
+}
+
+void TDelphiRunner::ProcessProcedureCall(const QString &name, Variant *args, Variant &result, bool &found,
+                                         HRESULT &code, EXCEPINFO &excepInfo, uint16_t flags, int argCount)
+{
+    found = false;
+    auto tryObject = [&](IDispatch *object) {
+        InvokeDispatchMember(object, name, args, result, found, code, excepInfo, flags, argCount);
+        return found || code != S_OK;
+    };
+    const TObjectStack &with = FProg->GetThreadVars().WithStack;
+    for (qint32 i = with.Count() - 1; i >= 0; --i)
+        if (tryObject(with[i].Get()))
+            return;
+    const TStringList &globals = GlobalItems();
+    for (int i = globals.Count() - 1; i >= 0; --i)
+        if (tryObject(FindItem(globals[i])))
+            return;
+    if (flags == (DISPATCH_METHOD | DISPATCH_PROPERTYGET) && SameText(name, QStringLiteral("ExceptionMessage"))) {
+        result = Variant(FProg->GetThreadVars().ExceptionMessage);
+        found = true;
+        return;
+    }
+    result = Variant();
+}
+
+void TDelphiRunner::ExecuteLine(qint32 line)
+{
+    TExecuteLineEvent::Call(FOnExecuteLine, this, line);
+}
+
+void TDelphiRunner::CauseBreak()
+{
+    if (FDebugProject) {
+        FDebugProject->ConnectToDebugger();
+        FDebugProject->CauseBreak();
+    }
+}
+
+qint32 TDelphiRunner::GetStackState()
+{
+    return FDebugProject ? FDebugProject->GetStackState() : 0;
+}
+
+void TDelphiRunner::SetStackState(qint32 state)
+{
+    if (FDebugProject)
+        FDebugProject->SetStackState(state);
+}
+
+// ---------------------------------------------------------------- module information
+
+void TDelphiRunner::GetWatchesPreffixes(QString &HexPrefix, QString &StringQuote)
+{
+    HexPrefix = QStringLiteral("$");
+    StringQuote = QStringLiteral("'");
+}
+
+void TDelphiRunner::GetVarList(TStrings &List)
+{
+    List.Clear();
+    if (!FCompiler)
+        return;
+    const TIdentList &idents = FCompiler->Idents();
+    for (int i = 0; i < idents.Count(); ++i) {
+        const TIdentListItem *d = idents.Items(i);
+        if (d->IdentType == tivariable && !d->Name.contains(QStringLiteral(".RESULT")))
+            List.Add(d->Name);
+    }
+}
+
+bool TDelphiRunner::FindConstant(const QString &Name, Variant &Value) const
+{
+    return FCompiler && FCompiler->DeclConsts().GetValue(Name, Value);
+}
+
+void TDelphiRunner::GetProgramCodes(QIODevice &Stream) const
+{
+    if (FProg)
+        FProg->Prog().Listing(Stream);
+}
+
+Variant TDelphiRunner::EvaluateExpression(const QString &Expr)
+{
+    if (Expr.isEmpty())
+        return Variant();
+    TExprParser parser(this);
+    parser.SetLinePtr(Expr);
+    return parser.EvaluateOne();
+}
+
+const TIdentListItem *TDelphiRunner::FindScriptIdent(const QString &Name) const
+{
+    if (!FCompiler)
+        return nullptr;
+    const TIdentList &idents = FCompiler->Idents();
+    int index = 0;
+    if (FProg) {
+        const qint32 routine = FProg->CurrentRoutine();
+        if (const TIdentListItem *r = Identifier(routine); r && routine > 0)
+            if (idents.Find(r->Name + QLatin1Char('.') + Name, index))
+                return idents.Items(index);
+    }
+    return idents.Find(Name, index) ? idents.Items(index) : nullptr;
+}
+
+Variant TDelphiRunner::VariableValue(const TIdentListItem &Descriptor) const
+{
+    if (!FProg)
+        return Variant();
+    const Variant *slot = FProg->GetSlot(Descriptor.Address);
+    return slot ? slot->Deref() : Variant();
+}
+
+Variant TDelphiRunner::CallFunction(const TIdentListItem &Descriptor, std::vector<Variant> &ArgsLastFirst)
+{
+    CheckCompiled();
+    DISPPARAMS params{ArgsLastFirst.data(), nullptr, uint32_t(ArgsLastFirst.size()), 0};
+    Variant result;
+    FProg->RunRoutine(Descriptor.Address, &params, &Descriptor, &result);
+    return result;
+}
+
+// ---------------------------------------------------------------- execution control
+
+void TDelphiRunner::DoInterrupt()
+{
+    if (FProg)
+        FProg->RequestStopAll();
+}
+
+void TDelphiRunner::TraceInto()
+{
+    CheckCompiled();
+    FProg->Prog().Tracing = true;
+    FProg->RunInStepMode();
+}
+
+void TDelphiRunner::StepOver()
+{
+    CheckCompiled();
+}
+
+int TDelphiRunner::CurrentExecutionLine()
+{
+    return FProg ? FProg->CurrentExecutionLine() : -1;
+}
+
+void TDelphiRunner::SetOnExecuteLine(const TMethod &Handler)
+{
+    FOnExecuteLine = Handler;
+    if (FProg)
+        FProg->Prog().Tracing = bool(Handler);
+}
+
+// ---------------------------------------------------------------- debugger
+
+void TDelphiRunner::_OnDebuggerConnect(IDebugUnit *)
+{
+    if (!FProg)
+        return;
+    FProg->Prog().Tracing = true;
+    FProg->OnChangeLine = [this](const TLineDebugInfo &info) { ChangeTraceLine(info); };
+    FProg->OnEnterProc = [this](qint32 newLine, qint32 oldLine, const QString &name, int argc, const Variant *args) {
+        FunctionEnter(newLine, oldLine, name, argc, args);
+    };
+    FProg->OnExitProc = [this](qint32, qint32, const QString &, int, const Variant *) { FunctionExit(); };
+    FProg->OnException = [this](const Exception &e, const TLineDebugInfo &info) { CatchException(e, info); };
+}
+
+void TDelphiRunner::_OnDebuggerDisconnect(IDebugUnit *)
+{
+    if (!FProg)
+        return;
+    FProg->Prog().Tracing = false;
+    FProg->OnChangeLine = nullptr;
+    FProg->OnEnterProc = nullptr;
+    FProg->OnExitProc = nullptr;
+    FProg->OnException = nullptr;
+}
+
+bool TDelphiRunner::StopHere(const TLineDebugInfo &DebugInfo, qint32 Line)
+{
+    IDebugProject &p = *FDebugProject;
+    const IDebugUnit *unit = FDebugUnit.get();
+    const bool afterReturn = DebugInfo.Previous && DebugInfo.Previous->Opcode == ocreturn;
+    const qint32 calls = p.GetCallsCount();
+    const qint32 target = p.StackDepthTarget();
+    if (!p.BreakAtNextLine()) {
+        if (p.ResumeType() == brtStepOver) {
+            if (calls != target) {
+                if (target >= calls + 1 && afterReturn && p.LeftLine() != p.BreakLine()) {
+                    p.SetBreakAtNextLine(Line == p.LeftLine());
+                    if (Line != p.LeftLine())
+                        return true;
+                }
+            } else if (p.BreakUnit() == unit && p.BreakLine() != Line && p.LeftLine() != Line)
+                return true;
+        }
+        if (p.CheckBreakPoint(unit, Line))
+            return true;
+        const TRunToLineInfo runTo = p.GetPRunToLineInfo();
+        if (runTo.Active && runTo.Line == Line && runTo.Unit == unit)
+            return true;
+    }
+    if (p.BreakAtNextLine()) {
+        if (afterReturn)
+            return p.LeftUnit() == unit && p.LeftLine() != Line;
+        if (p.ResumeType() != brtStepOver)
+            return true;
+        return calls + 1 == target;
+    }
+    return false;
+}
+
+void TDelphiRunner::ChangeTraceLine(const TLineDebugInfo &DebugInfo)
+{
+    if (!FDebugProject || !DebugInfo.Current || FDebugProject->ResumeType() == brtEvaluate)
+        return;
+    const qint32 line = DebugInfo.Current->Line;
+    FDebugProject->SetPrevParams(FDebugUnit.get(), line);
+    if (StopHere(DebugInfo, line))
+        FDebugProject->SuspendThread(FDebugUnit.get(), line, false);
+}
+
+void TDelphiRunner::FunctionEnter(qint32 ANewLine, qint32 AOldLine, const QString &ACallName, int cArgs,
+                                  const Variant *pArgs)
+{
+    if (!FDebugProject)
+        return;
+    if (FDebugProject->GetCallsCount() == 0)
+        FDebugProject->SetPrevParams(FDebugUnit.get(), ANewLine);
+    FDebugProject->OnEnterProcedure(FDebugUnit.get(), AOldLine, ACallName, cArgs, pArgs);
+}
+
+void TDelphiRunner::FunctionExit()
+{
+    if (FDebugProject)
+        FDebugProject->OnLeaveProcedure();
+}
+
+void TDelphiRunner::CatchException(const Exception &E, const TLineDebugInfo &DebugInfo)
+{
+    if (!FDebugProject || FDebugProject->ResumeType() == brtEvaluate || !FDebugProject->Connected())
+        return;
+    FDebugProject->OnException(E, FDebugUnit.get(), DebugInfo.Current ? DebugInfo.Current->Line : 0);
+}
+
+} // namespace vel

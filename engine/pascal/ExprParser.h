@@ -1,0 +1,60 @@
+#pragma once
+// TExprParser: evaluates one Pascal-like expression straight from its text,
+// without compiling it, against a compiled (and possibly running) module: the
+// debugger's watches, tool tips and breakpoint conditions. Evaluate wraps an
+// expression into a one-function script.
+#include "engine/parsers/CustomDCParser.h"
+#include "platform/variant/Variant.h"
+#include <vector>
+
+namespace vel {
+
+class TDelphiRunner;
+
+class TExprParser : public TCustomDCParser {
+    VEL_CLASS(TExprParser, TCustomDCParser)
+public:
+    // The most arguments one call in an expression may have.
+    static constexpr int MaxArguments = 100;
+
+    explicit TExprParser(TDelphiRunner *Runner);
+
+    // Reads one expression from the text set with SetLinePtr; what follows a
+    // complete expression is not read.
+    Variant EvaluateOne();
+
+private:
+    struct TLook {
+        qint32 Kind = tokNone;
+        QString Text;
+        qint32 ResWordID = -1;
+    };
+
+    // The two tokens after the current position; the position is left alone.
+    void FillLookAhead();
+    bool LookChar(int n, char16_t c);
+    bool LookWord(int n, const char *word);
+    bool IsWord(const char *word) const;
+    void Take(int n);
+
+    Variant Expression();
+    Variant Simple();
+    Variant Term();
+    Variant Factor();
+    Variant StringValue() const;
+    Variant Identifier(const QString &Name);
+    bool ScriptIdentifier(const QString &Name, Variant &Value);
+    Variant NamedObject(const QString &Name);
+    Variant MemberAccess(const Variant &Value);
+    // Arguments in call order when '(' follows; none otherwise.
+    std::vector<Variant> Arguments();
+    void ExpectClose();
+
+    TDelphiRunner *FRunner;
+    TLook FLook[2];
+};
+
+// The one-function script whose result is the expression Text.
+QString Evaluate(const QString &Text);
+
+} // namespace vel

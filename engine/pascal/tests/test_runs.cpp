@@ -1,0 +1,163 @@
+// Scripts run end to end through a script component: the main block,
+// procedures and functions called by name with arguments, script variables
+// read and written from the host, and every statement form with the result a
+// Pascal programmer expects.
+#include "PascalFixture.h"
+
+namespace vel::test {
+
+TEST_F(PascalTest, TheMainBlockRunsAndLeavesItsGlobals)
+{
+    RunText(QStringLiteral("var a, b;\nbegin\n  a := 6;\n  b := a * 7;\nend."));
+    EXPECT_TRUE(Errors.isEmpty()) << FirstError().toStdString();
+    EXPECT_EQ(Var(QStringLiteral("b")), Variant(42));
+    EXPECT_FALSE(S->RunFailed());
+}
+
+struct TStatementCase {
+    const char *Name;
+    const char *Script;  // a function F without parameters
+    Variant Expected;
+};
+
+TEST_F(PascalTest, StatementFormsGiveThePascalResults)
+{
+    const TStatementCase cases[] = {
+        {"assignment and precedence", "function F; begin result := 1 + 2 * 3 - 8 div 3; end;", Variant(5)},
+        {"if else", "function F; var a; begin a := 3; if a > 2 then result := 'big' else result := 'small'; end;",
+         Variant(QStringLiteral("big"))},
+        {"while", "function F; var i, s; begin i := 0; s := 0; while i < 5 do begin i := i + 1; s := s + i; end; "
+                  "result := s; end;",
+         Variant(15)},
+        {"repeat", "function F; var i; begin i := 10; repeat i := i - 3; until i < 0; result := i; end;",
+         Variant(-2)},
+        {"for to and downto", "function F; var i, s; begin s := 0; for i := 1 to 3 do s := s * 10 + i; "
+                              "for i := 3 downto 1 do s := s * 10 + i; result := s; end;",
+         Variant(123321)},
+        {"break and continue", "function F; var i, s; begin s := 0; for i := 1 to 10 do begin "
+                               "if i mod 2 = 0 then continue; if i > 7 then break; s := s + i; end; result := s; end;",
+         Variant(16)},
+        {"case with ranges and else", "function F; var k, s; begin s := ''; for k := 1 to 4 do case k of 1: s := s + 'a'; "
+                                      "2..3: s := s + 'b'; else s := s + 'z'; end; result := s; end;",
+         Variant(QStringLiteral("abbz"))},
+        {"try except catches a raise", "function F; begin try raise('bad'); result := 1; except result := "
+                                       "ExceptionMessage; end; end;",
+         Variant(QStringLiteral("bad"))},
+        {"finally then outer except", "function F; var s; begin s := ''; try try raise('x'); finally s := s + 'f'; end; "
+                                      "except s := s + 'e'; end; result := s; end;",
+         Variant(QStringLiteral("fe"))},
+        {"goto out of finally", "function F; label L; var s; begin s := ''; try s := s + 'a'; goto L; finally "
+                                "s := s + 'f'; end; s := s + 'never'; L: result := s + 'L'; end;",
+         Variant(QStringLiteral("afL"))},
+        {"recursion", "function Fib(n); begin if n < 2 then result := n else result := Fib(n - 1) + Fib(n - 2); end;\n"
+                      "function F; begin result := Fib(15); end;",
+         Variant(610)},
+        {"var parameter", "procedure Twice(var x); begin x := x * 2; end;\n"
+                          "function F; var v; begin v := 21; Twice(v); result := v; end;",
+         Variant(42)},
+        {"default parameters", "function Sum(a; b: Integer = 10; c: Integer = 100); begin result := a + b + c; end;\n"
+                               "function F; begin result := Sum(1) + Sum(1, 2) + Sum(1, 2, 3); end;",
+         Variant(111 + 103 + 6)},
+        {"arrays", "var a: array[1..3] of integer;\nfunction F; var i, s; begin for i := 1 to 3 do a[i] := i * i; "
+                   "s := 0; for i := 1 to 3 do s := s + a[i]; result := s; end;",
+         Variant(14)},
+        {"array literal", "function F; var a; begin a := [4, 5, 6]; result := a[0] + a[2]; end;", Variant(10)},
+        {"strings", "function F; var s; begin s := 'Hello'; result := Copy(s, 2, 3) + Copy('0123456789', Pos('l', s) + 1, 1) + "
+                    "Copy('0123456789', Length(s) + 1, 1); end;",
+         Variant(QStringLiteral("ell35"))},
+        {"booleans short-circuit", "function F; var a; begin a := 0; if (a <> 0) and (10 div a > 1) then result := 1 "
+                                   "else result := 2; end;",
+         Variant(2)},
+        {"real arithmetic", "function F; begin result := 7 / 2; end;", Variant(3.5)},
+        {"nested routine calls", "function G(x); begin result := x + 1; end;\nfunction H(x); begin result := G(x) * 2; "
+                                 "end;\nfunction F; begin result := H(G(1)); end;",
+         Variant(6)},
+    };
+    for (const TStatementCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Errors.clear();
+        SetText(QString::fromUtf8(c.Script));
+        EXPECT_EQ(Call(QStringLiteral("F")), c.Expected);
+        EXPECT_TRUE(Errors.isEmpty()) << FirstError().toStdString();
+    }
+}
+
+TEST_F(PascalTest, FinallyCodeRunsWhenAFunctionExits)
+{
+    SetText(QStringLiteral("var log;\nprocedure P; begin log := 'a'; try exit; finally log := log + 'f'; end; "
+                           "log := log + 'never'; end;"));
+    Call(QStringLiteral("P"));
+    EXPECT_EQ(Var(QStringLiteral("log")), Variant(QStringLiteral("af")));
+}
+
+TEST_F(PascalTest, ProceduresAreCalledByNameWithArgumentsAndResults)
+{
+    SetText(QStringLiteral("var total;\n"
+                           "procedure Add(x); begin total := total + x; end;\n"
+                           "function Mul(a, b); begin result := a * b; end;\n"
+                           "begin total := 0; end."));
+    S->Run();
+    Call(QStringLiteral("add"), {Variant(5)});
+    Call(QStringLiteral("ADD"), {Variant(7)});
+    EXPECT_EQ(Var(QStringLiteral("Total")), Variant(12));
+    EXPECT_EQ(Call(QStringLiteral("Mul"), {Variant(6), Variant(7)}), Variant(42));
+    // A name the script does not declare: nothing, and no error.
+    EXPECT_EQ(Call(QStringLiteral("Nothing")), Variant());
+    EXPECT_TRUE(Errors.isEmpty());
+    EXPECT_FALSE(S->RunFailed());
+}
+
+TEST_F(PascalTest, TheHostReadsAndWritesScriptVariables)
+{
+    SetText(QStringLiteral("var name, count;\nfunction Greeting; begin result := 'Hi ' + name + Copy(' x123', 1, count); end;"));
+    ASSERT_TRUE(S->CreateScriptRunner());
+    S->SetScriptVar(QStringLiteral("name"), Variant(QStringLiteral("Ann")));
+    S->SetScriptVar(QStringLiteral("count"), Variant(3));
+    EXPECT_EQ(Var(QStringLiteral("name")), Variant(QStringLiteral("Ann")));
+    EXPECT_EQ(Call(QStringLiteral("Greeting")), Variant(QStringLiteral("Hi Ann x1")));
+    // Unknown names: Unassigned, and a write does nothing.
+    S->SetScriptVar(QStringLiteral("missing"), Variant(1));
+    EXPECT_EQ(Var(QStringLiteral("missing")), Variant());
+}
+
+TEST_F(PascalTest, InitialisationRunsOnceBeforeTheFirstCall)
+{
+    // The global array exists on the first call even when it is not the main block.
+    SetText(QStringLiteral("var a: array[0..2] of Variant;\nvar calls;\n"
+                           "function Put(i, v); begin a[i] := v; calls := calls + 1; result := a[i]; end;"));
+    EXPECT_EQ(Call(QStringLiteral("Put"), {Variant(1), Variant(9)}), Variant(9));
+    EXPECT_EQ(Call(QStringLiteral("Put"), {Variant(2), Variant(8)}), Variant(8));
+    // A second initialisation would have emptied the array.
+    EXPECT_EQ(Call(QStringLiteral("Put"), {Variant(1), Variant(9)}), Variant(9));
+    EXPECT_EQ(Var(QStringLiteral("calls")), Variant(3));
+    EXPECT_TRUE(Errors.isEmpty()) << FirstError().toStdString();
+}
+
+TEST_F(PascalTest, ScriptNativeScriptNestingKeepsTheOuterRun)
+{
+    // The host member calls back into the same module while the outer call runs.
+    Host->Add(QStringLiteral("CallBack"), [this](std::vector<Variant> &Args) {
+        return Call(QStringLiteral("Inner"), {Args.at(0)});
+    });
+    AddHost();
+    SetText(QStringLiteral("function Inner(x); begin result := x * 10; end;\n"
+                           "function Outer; var s; begin s := 0; try s := Host.CallBack(4) + 1; finally s := s + 100; "
+                           "end; result := s; end;"));
+    EXPECT_EQ(Call(QStringLiteral("Outer")), Variant(141));
+    EXPECT_TRUE(Errors.isEmpty()) << FirstError().toStdString();
+}
+
+TEST_F(PascalTest, NestedRunErrorsReachTheOuterTryOnlyAsTheCallsError)
+{
+    Host->Add(QStringLiteral("CallBack"), [this](std::vector<Variant> &) { return Call(QStringLiteral("Fails")); });
+    AddHost();
+    SetText(QStringLiteral("var trail;\n"
+                           "procedure Fails; begin trail := trail + 'in '; raise('deep'); end;\n"
+                           "function Outer; begin trail := ''; try Host.CallBack; trail := trail + 'after '; except "
+                           "trail := trail + 'caught'; end; result := trail; end;"));
+    const Variant r = Call(QStringLiteral("Outer"));
+    EXPECT_TRUE(r.AsString().startsWith(QStringLiteral("in "))) << r.AsString().toStdString();
+    EXPECT_TRUE(r.AsString().endsWith(QStringLiteral("caught"))) << r.AsString().toStdString();
+}
+
+} // namespace vel::test
