@@ -119,6 +119,13 @@ void RegisterEngineGlobals()
     RegisterNativeProc<&ChrRoutine>(QStringLiteral("Chr"));
     RegisterScriptProc(nullptr, QStringLiteral("CreateObject"), &CreateObjectRoutine);
     RegisterChildren(TComponent::StaticClass(), &ComponentChildIndex, &ComponentChild);
+    // How the script component wraps an expression to evaluate it.
+    RegisterTemplateFun(QStringLiteral("DelphiScript"), [](const QString &E) {
+        return QStringLiteral("function Calculate : integer;\r\nbegin\r\nresult := ") + E + QStringLiteral(";\r\nend;");
+    });
+    RegisterTemplateFun(QStringLiteral("VBScript"), [](const QString &E) {
+        return QStringLiteral("function Calculate()\r\nCalculate = ") + E + QStringLiteral("\r\nEnd Function");
+    });
 }
 
 } // namespace vel

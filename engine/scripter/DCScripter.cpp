@@ -2,6 +2,7 @@
 #include "engine/scripter/FileSystems.h"
 #include "engine/scripter/Notifiers.h"
 #include "engine/scripter/RunnerRegistry.h"
+#include "engine/scripter/ScriptUnitForms.h"
 #include "platform/forms/DataModule.h"
 #include "platform/rtl/TextFile.h"
 #include <QCoreApplication>
@@ -33,6 +34,10 @@ VEL_PUBLISHED(TDCScripter)
     p.Event<TSetUserVarProc>("OnSetUserVar", &TDCScripter::OnSetUserVar);
     p.Event<TGetScriptNamePathProc>("OnGetScriptPath", &TDCScripter::OnGetScriptPath);
     p.Event<TGetParentScripterProc>("OnGetParentScripter", &TDCScripter::OnGetParentScripter);
+    p.Event<TGetUnitFileNameProc>("OnGetUnitFileName", &TDCScripter::OnGetUnitFileName);
+    p.Event<TGetUnitScripterProc>("OnGetUnitScripter", &TDCScripter::OnGetUnitScripter);
+    p.Event<TModuleLoadedProc>("OnModuleLoaded", &TDCScripter::OnModuleLoaded);
+    p.Event<TAutoCreateFormHandler>("OnAutoCreateForm", &TDCScripter::OnAutoCreateForm);
 }
 
 // ---------------------------------------------------------------- process-wide lists
@@ -92,14 +97,6 @@ QString ReadScriptText(const QString &FilerID, const QString &FileName)
     if (utf8.hasError())
         throw EReadError(QStringLiteral("%1 is not UTF-8 text").arg(FileName));
     return text;
-}
-
-void FireCreation(TComponent *Module)
-{
-    if (auto *form = dynamic_cast<TCustomForm *>(Module))
-        form->DoCreate();
-    else if (auto *dm = dynamic_cast<TDataModule *>(Module))
-        dm->DoCreate();
 }
 
 } // namespace
@@ -247,6 +244,7 @@ TDCScripter::~TDCScripter()
         }
     }
     Finish();
+    DropModuleClass();
     for (auto &item : FNamedItems)
         if (item->Dispatch)
             item->Dispatch->Release();
@@ -368,7 +366,7 @@ void TDCScripter::LeaveLoadNesting()
     }
     for (TDCScripter *s : created)
         if (s->FModuleCreated && s->FModule)
-            FireCreation(s->FModule);
+            FireModuleCreation(s->FModule);
 }
 
 bool TDCScripter::InitScriptRun()
@@ -492,6 +490,7 @@ void TDCScripter::FreeDetachedRunInfo(TRunInfo *Info)
             UnloadUnitModule(FUnitModules[i]);
     FreeRunInfo(Info);
     FUsedScripters.clear();
+    ForgetUsedUnits();
 }
 
 void TDCScripter::Stop()
@@ -895,6 +894,8 @@ void TDCScripter::Notification(TComponent *AComponent, TOperation Operation)
         UnregisterUsedObjects(AComponent);
         return;
     }
+    if (ForgetCircularUnit(AComponent))
+        return;
     if (isModule && (!Owner() || !Owner()->ComponentState().Contains(csDestroying))) {
         FModuleCreated = false;
         if (TScriptRunner *runner = GetScriptRun())

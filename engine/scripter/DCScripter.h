@@ -3,6 +3,7 @@
 // run. It holds the script text (or its file) and the language, picks the
 // runner, builds the script's name space, compiles, runs the main block and
 // lets the host call any script procedure by name. One per script module.
+#include "engine/scripter/IDEObjectList.h"
 #include "engine/scripter/ScriptRunner.h"
 #include "platform/forms/Forms.h"
 #include <QPointer>
@@ -46,6 +47,20 @@ public:
 
 // The parent is typed by the base class: an event of a class cannot name the class being built.
 VEL_EVENT(TGetParentScripterProc, void(TObject *Sender, TDCSimpleScripter *&ParentScripter))
+VEL_EVENT(TGetUnitScripterProc, void(TObject *Sender, const QString &UnitName, TDCSimpleScripter *&Scripter))
+VEL_EVENT(TGetUnitFileNameProc, void(TObject *Sender, const QString &UnitName, QString &AFilerID, QString &AFileName,
+                                     bool &processed))
+VEL_EVENT(TAutoCreateFormHandler, void(TObject *Sender, const QString &FileName, const QString &FormClassName,
+                                       bool &AutoCreate))
+VEL_EVENT(TModuleLoadedProc, void(TObject *Sender, TComponent *AModule, const QString &OrigClassName))
+// Not published: the class is not a script value.
+using TGetFormClassProc = std::function<void(TObject *Sender, TClass &FormClass)>;
+
+// Process-wide, asked after a scripter's own handler with the same arguments.
+extern TMethod GlobalOnAutoCreateForm;  // TAutoCreateFormHandler
+extern TGetFormClassProc GlobalOnGetFormClass;
+
+class TScriptModuleClass;
 
 class TDCScripter : public TDCSimpleScripter {
     VEL_CLASS(TDCScripter, TDCSimpleScripter)
@@ -121,9 +136,34 @@ public:
 
     // ---- units and modules ----
     virtual TComponent *LoadModule(const QString &FilerID, const QString &FileName);
-    virtual QString GetUnitFileName(const QString &UnitName);
+    // Where a unit's script is; FilerID and FileName come in preset (this scripter's id, the unit name).
+    virtual bool GetUnitFileName(const QString &UnitName, QString &FilerID, QString &FileName);
     virtual TComponent *GetModule();
     void ProcessUses();
+    void UseUnit(const QString &Name);
+    TDCScripter *LoadUnit(const QString &Name);
+    void UnloadUnit(const QString &Name);
+    void RegisterUsedObjects(TDCScripter *Unit);
+    bool CheckAutoCreateForm(const QString &FileName, QIODevice &Stream);
+    // A further instance of the module class: read, bound to the runner and listed.
+    void LoadUnitModule(TComponent *Instance);
+    void UnloadUnitModule(TComponent *Instance);
+    TComponent *GlobalFindCompInTheSameModule(const QString &Name);
+    const QStringList &UsedUnits() const { return FUsedUnits; }
+    const QList<QPointer<TComponent>> &UnitModules() const { return FUnitModules; }
+    TIDEObjectList &ObjectList() { return FObjectList; }
+    QString ModuleFileName() const { return FModuleFileName; }
+    QString ModuleFilerID() const { return FModuleFilerID; }
+    // The name of this scripter's unit in a user's name space.
+    QString UnitDisplayName() const;
+
+    // ---- compiled script and evaluation ----
+    void SaveCompiledScriptToStream(QIODevice &Stream);
+    void LoadCompiledScriptFromStream(QIODevice &Stream);
+    void SaveCompiledScriptToFile(const QString &FileName);
+    void LoadCompiledScriptFromFile(const QString &FileName);
+    Variant Evaluate(const QString &Expr);
+    void EvaluateRun(const QString &Statement);
     void SetModule(TComponent *Value);
     TComponent *Module() const { return FModule; }
     QString UnitName() const;
@@ -191,8 +231,10 @@ public:
     TMethod OnError;  // TScriptErrorHandler
     TMethod OnGetUserVarID, OnGetUserVar, OnSetUserVar;
     TMethod OnGetScriptPath, OnGetParentScripter;
+    TMethod OnGetUnitFileName, OnGetUnitScripter, OnModuleLoaded, OnAutoCreateForm;
     // Public, not published: Sender is the scripter.
     TMethod OnBeforeRun, OnBeforeExecute, OnUnitsLoaded;
+    TGetFormClassProc OnGetFormClass;
 
     void Loaded() override;
 
@@ -202,8 +244,16 @@ protected:
     QList<TDCScripter *> FUsedScripters;
     QStringList FUsedUnits;
     QList<QPointer<TComponent>> FUnitModules;
-    void UnloadUnitModule(TComponent *Module);
+    // Units used in a circle back to a user: their names without a reference held.
+    QList<TDCScripter *> FCircularUnits;
+    // The names each used unit put into the runner.
+    QHash<const TComponent *, QStringList> FUsedObjectNames;
     void UnregisterUsedObjects(TComponent *UnitScripter);
+    bool ForgetCircularUnit(TComponent *UnitScripter);
+    // After a stop: no used unit is named or watched any more.
+    void ForgetUsedUnits();
+    // Lets go of the module class (it lives on while instances of it do).
+    void DropModuleClass();
 
 private:
     class TCallScope;
@@ -231,11 +281,13 @@ private:
     TStringList FUserVarNames;
     TWrapperList FObjectWrappers;
     QIODevice *FCompiledStream = nullptr;
+    TIDEObjectList FObjectList;
     TScriptRunClass FRunnerItem = nullptr;
     TScriptRunner *FCheckRunner = nullptr;
     QPointer<TComponent> FCreatedModule;
     bool FModuleCreated = false;
     TClass FModuleClass = nullptr;
+    TScriptModuleClass *FModuleClassRecord = nullptr;  // one reference held
     QString FModuleClassName;
     QString FModuleFileName;
     QString FModuleFilerID;

@@ -6,6 +6,7 @@
 //   hook <name>                  a procedure that calls FakeHooks()[name](runner)
 //   fail <name> <line> <col> <text>  a procedure that reports a run-time error, then returns "after"
 //   syntax <line> <col> <text>   a compile error: ParseScript reports it and fails
+//   '<anything>                  a comment
 // Counters let the tests see compiles, runners freed and calls.
 #include "engine/scripter/DCScripter.h"
 #include "engine/scripter/RunnerRegistry.h"
@@ -101,6 +102,8 @@ public:
         ComPtr<TFakeScript> hold(script);
         script->Runner = this;
         for (const QString &line : Text.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts)) {
+            if (line.startsWith(QLatin1Char('\'')))
+                continue;
             const QStringList w = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
             const QString op = w.value(0);
             TFakeProc p;
