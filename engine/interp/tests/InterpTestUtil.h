@@ -148,6 +148,14 @@ public:
     void SetStackState(qint32 s) override { RestoredStates << s; }
     void ExecuteLine(qint32 line) override { OnLine(line); }
     bool DebugObjectBreakpoint(qint32 line) override { return Breakpoint && Breakpoint(line); }
+    Variant EvaluateExpression(const QString &e) override
+    {
+        HostCalls << QStringLiteral("evaluate ") + e;
+        return Variant(e.size());
+    }
+    void UseUnit(const QString &u) override { HostCalls << QStringLiteral("use ") + u; }
+    void UnloadUnit(const QString &u) override { HostCalls << QStringLiteral("unload ") + u; }
+    void CauseBreak() override { HostCalls << QStringLiteral("break"); }
 
     THalCompiler *Compiler = nullptr;
     TInterpreter *Interp = nullptr;
@@ -155,6 +163,7 @@ public:
     QMap<QString, std::function<Variant(std::vector<Variant> &)>> Natives;
     QStringList Output;
     QStringList Errors;
+    QStringList HostCalls;
     bool UseExceptions = false;
     bool HandleErrors = false;
     qint32 StackState = 0;
