@@ -6,6 +6,7 @@
 #include "engine/registry/VarConv.h"
 #include <dlfcn.h>
 #include <link.h>
+#include <mutex>
 
 namespace vel {
 namespace {
@@ -53,6 +54,22 @@ TTypeDesc RegisteredType(const QString &Name)
     Fail(Format(QStringLiteral("Unknown type: %s"), {Name}));
 }
 
+// One array number per element type: declarations are parsed again and again
+// (a script may load its routines in a loop), array numbers are few and live
+// for the process.
+TTypeDesc OpenArrayOf(TTypeDesc Element)
+{
+    static std::mutex lock;
+    static QList<QPair<TTypeDesc, int>> numbers;
+    std::lock_guard guard(lock);
+    for (const auto &[element, number] : numbers)
+        if (element == Element)
+            return TTypeDesc::Number(number);
+    const int number = ArrayInfo(Element);
+    numbers.append({Element, number});
+    return TTypeDesc::Number(number);
+}
+
 // One group of parameters: names sharing one kind and one type.
 struct TParamGroup {
     QStringList Names;
@@ -70,7 +87,7 @@ struct TParamGroup {
                 if (OpenArray) {
                     flags |= pfOpenArray;
                     if (!(type.IsNumber() && type.AsNumber() == TypeInfoArrayOfConst))
-                        type = TTypeDesc::Number(ArrayInfo(type));
+                        type = OpenArrayOf(type);
                 }
             }
             for (const QString &n : Names) {

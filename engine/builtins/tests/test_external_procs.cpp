@@ -71,6 +71,9 @@ TEST_F(ExternalProcTest, DeclarationsGiveTheirMethodInformation)
     EXPECT_EQ(f->MethodType, mtProc);
     EXPECT_FALSE(f->HasSelf);
     EXPECT_EQ(ParseExternalDeclaration("function F(A: Integer): Integer;", 0)->CallType, cRegister);
+    // Declarations parsed again and again share their open array types.
+    const QString withArray = QStringLiteral("procedure P(A: array of Double);");
+    EXPECT_EQ(ParseExternalDeclaration(withArray, 0)->Params[0].Type, ParseExternalDeclaration(withArray, 0)->Params[0].Type);
 
     struct Case {
         const char *Declaration;
