@@ -47,7 +47,7 @@ public:
     ~TCustomLiteDesigner() override;
 
     TComponent *DesignedComponent() const { return FDesignedComponent; }
-    void SetDesignedComponent(TComponent *Value);
+    virtual void SetDesignedComponent(TComponent *Value);
     // The component whose code the code designer edits (the designed one).
     TComponent *RealDesignedComponent() const { return FDesignedComponent; }
 

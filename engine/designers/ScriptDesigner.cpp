@@ -51,6 +51,13 @@ TCustomScriptDesigner::~TCustomScriptDesigner()
         FScripter->Free();
 }
 
+void TCustomScriptDesigner::SetDesignedComponent(TComponent *Value)
+{
+    inherited::SetDesignedComponent(Value);
+    if (TCodeDesigner *cd = CodeDesigner())
+        cd->SetModuleOwner(RealDesignedComponent());
+}
+
 void TCustomScriptDesigner::SetScripter(TDCScripter *Value)
 {
     FScripter = Value;

@@ -18,6 +18,9 @@ public:
     explicit TCustomScriptDesigner(TComponent *AOwner);
     ~TCustomScriptDesigner() override;
 
+    // The code designer's module owner follows it.
+    void SetDesignedComponent(TComponent *Value) override;
+
     TDCScripter *GetScripter() const { return FScripter; }
     // Installs Value as the form designer's scripter.
     void SetScripter(TDCScripter *Value);

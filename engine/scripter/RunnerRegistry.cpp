@@ -54,6 +54,16 @@ TScriptRunClass GetScriptRunnerClass(const QString &Extension)
     return FindScriptRunnerByAttribute(SRunnerExtension, Extension);
 }
 
+QList<TScriptRunClass> RegisteredScriptRunners()
+{
+    TRunnerEntries &e = Entries();
+    std::lock_guard lock(e.Lock);
+    QList<TScriptRunClass> result;
+    for (const TRunnerEntry &x : e.List)
+        result.append(x.Class);
+    return result;
+}
+
 QString ScriptRunnerAttribute(TScriptRunClass RunnerClass, const QString &Attribute)
 {
     TRunnerEntries &e = Entries();

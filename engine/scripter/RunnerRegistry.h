@@ -15,6 +15,8 @@ void UnregisterScriptRunner(TScriptRunClass RunnerClass);
 TScriptRunClass FindScriptRunnerByAttribute(const QString &Attribute, const QString &Value);
 // By "ScriptRun.Extension"; callers pass the extension without dots.
 TScriptRunClass GetScriptRunnerClass(const QString &Extension);
+// Every registered runner class, in registration order.
+QList<TScriptRunClass> RegisteredScriptRunners();
 // The attribute of an entry; empty when the entry has none.
 QString ScriptRunnerAttribute(TScriptRunClass RunnerClass, const QString &Attribute);
 // A runner class exists for the file's extension (every "." removed).

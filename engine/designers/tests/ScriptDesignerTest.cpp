@@ -1,0 +1,222 @@
+#include "CodeDesignerTestUtil.h"
+#include "engine/designers/PascalCodeDesigners.h"
+#include "engine/designers/ScriptCodeDesigners.h"
+#include "engine/designers/ScriptCodeEditor.h"
+#include "engine/designers/ScriptDesigner.h"
+#include "engine/designers/ScriptPropertyEditors.h"
+#include "engine/parsers/LanguageParsers.h"
+#include "engine/scripter/Notifiers.h"
+#include "engine/scripter/RunnerRegistry.h"
+#include <gtest/gtest.h>
+
+using namespace vel;
+using namespace vel::test;
+
+namespace {
+
+// One runner class per language: the registry keeps a class's attributes once.
+#define STUB_RUNNER(Name)                                                  \
+    class Name : public TScriptRunner {                                    \
+        VEL_CLASS(Name, TScriptRunner)                                     \
+    public:                                                                \
+        Name(TDCScripter *S, const QString &N) : TScriptRunner(S, N) {}    \
+        bool ParseScript(const QString &) override { return true; }        \
+        void GetVarList(TStrings &) override {}                            \
+    };                                                                     \
+    VEL_PUBLISHED(Name) {}
+STUB_RUNNER(TStubVbsRunner)
+STUB_RUNNER(TStubPasRunner)
+STUB_RUNNER(TStubXyzRunner)
+
+class TStubModule : public TComponent {
+    VEL_CLASS(TStubModule, TComponent)
+public:
+    using TComponent::TComponent;
+};
+VEL_PUBLISHED(TStubModule) {}
+
+class ScriptDesigner : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        // The languages the tests switch between; a real runner of the same name serves as well.
+        const struct {
+            TScriptRunClass Class;
+            const char *Extension, *Description;
+        } runners[] = {{RunnerClassOf<TStubVbsRunner>(), "vbs", "VBScript"},
+                       {RunnerClassOf<TStubPasRunner>(), "pas", "DelphiScript"},
+                       {RunnerClassOf<TStubXyzRunner>(), "xyz", "NoDesignerScript"}};
+        for (const auto &r : runners)
+            if (!FindScriptRunnerByAttribute(SRunnerDescription, QString::fromLatin1(r.Description)))
+                RegisterScriptRunner(r.Class, QString::fromLatin1(r.Extension), QString::fromLatin1(r.Description));
+    }
+};
+
+template <class D> struct TOwned {
+    TOwned() : P(new D(nullptr)) {}
+    ~TOwned() { P->Free(); }
+    D *operator->() const { return P; }
+    D *P;
+};
+
+} // namespace
+
+TEST_F(ScriptDesigner, StartsWithVBScriptAndItsCodeDesigner)
+{
+    TOwned<TDCScriptDsgn> d;
+    EXPECT_EQ(d->GetLanguage(), "VBScript");
+    ASSERT_NE(d->CodeDesigner(), nullptr);
+    EXPECT_EQ(d->CodeDesigner()->ClassType(), TVbsCodeDesigner::StaticClass());
+    EXPECT_EQ(d->CodeDesigner()->Owner(), d.P);
+    EXPECT_EQ(d->CodeDesigner()->GetStrings(), d->GetScript());
+    EXPECT_EQ(d->Scripter(), d->GetScripter());
+    TClass asked = nullptr;
+    d->GetCodeDesignerClass(nullptr, asked);
+    EXPECT_EQ(asked, TVbsCodeDesigner::StaticClass());
+}
+
+TEST_F(ScriptDesigner, TheCodeDesignerFollowsTheLanguage)
+{
+    TOwned<TDCScriptDsgn> d;
+    TCodeDesigner *vbs = d->CodeDesigner();
+    d->SetLanguage("VBScript");
+    EXPECT_EQ(d->CodeDesigner(), vbs);
+    d->SetLanguage("DelphiScript");
+    ASSERT_NE(d->CodeDesigner(), nullptr);
+    EXPECT_EQ(d->CodeDesigner()->ClassType(), TDelphiCodeDesigner::StaticClass());
+    EXPECT_EQ(d->GetScripter()->Language(), "DelphiScript");
+    const struct {
+        const char *Language;
+    } none[] = {{"NoDesignerScript"}, {"Klingon"}};
+    for (const auto &n : none) {
+        d->SetLanguage(QString::fromLatin1(n.Language));
+        EXPECT_EQ(d->CodeDesigner(), nullptr) << n.Language;
+        EXPECT_EQ(d->CodeDesignerClass(), nullptr) << n.Language;
+    }
+    // Through the published property, as a stream sets it.
+    SetStrProp(d.P, "Language", "VBScript");
+    ASSERT_NE(d->CodeDesigner(), nullptr);
+    EXPECT_EQ(d->CodeDesigner()->ClassType(), TVbsCodeDesigner::StaticClass());
+}
+
+TEST_F(ScriptDesigner, ScriptAndHandlersAreTheScriptComponents)
+{
+    TOwned<TDCScriptDsgn> d;
+    TStringList lines({"Sub A", "End Sub"});
+    d->SetScript(&lines);
+    lines.Add("changed later");
+    EXPECT_EQ(d->GetScript()->ToStringList(), QStringList({"Sub A", "End Sub"}));
+    EXPECT_EQ(d->GetScript(), d->GetScripter()->Script());
+
+    const TMethod handler = TScriptErrorHandler::FromFunction([](TObject *, const EXCEPINFO &, qint32, qint32, bool &) {});
+    d->SetOnError(handler);
+    EXPECT_EQ(d->GetScripter()->OnError, handler);
+    const TPropInfo *prop = GetPropInfo(d.P, "OnGetUserVar");
+    ASSERT_NE(prop, nullptr);
+    const TMethod reader = TGetUserVarProc::FromFunction([](const QString &, qint32, Variant &) {});
+    prop->SetMethod(d.P, reader);
+    EXPECT_EQ(d->GetScripter()->OnGetUserVar, reader);
+    for (const char *name : {"Script", "Language", "OnError", "OnGetUserVarID", "OnSetUserVar", "OnShowSource"})
+        EXPECT_NE(GetPropInfo(d.P, name), nullptr) << name;
+}
+
+TEST_F(ScriptDesigner, CodeDesignerEditsShowTheirSourceAndKnowTheDesignedModule)
+{
+    TOwned<TDCScriptDsgn> d;
+    auto *module = new TStubModule(nullptr);
+    module->SetName("Form1");
+    d->SetDesignedComponent(module);
+    d->SetLanguage("DelphiScript");
+    EXPECT_EQ(d->CodeDesigner()->ModuleOwner(), module);
+    d->GetScript()->SetText("implementation\nend.");
+    QPoint shown(-1, -1);
+    d->OnShowSource = TShowSourceEvent::FromFunction([&](TObject *, qint32 x, qint32 y) { shown = {x, y}; });
+    const TEventTypeDesc e = NotifyEvent();
+    d->CodeDesigner()->CreateMethod("FormShow", &e);
+    EXPECT_EQ(d->GetScript()->Get(2), "procedure TForm1.FormShow(Sender: TObject);");
+    EXPECT_EQ(shown, QPoint(0, 6));
+    module->Free();
+    EXPECT_EQ(d->DesignedComponent(), nullptr);
+    EXPECT_EQ(d->CodeDesigner()->ModuleOwner(), nullptr);
+}
+
+TEST_F(ScriptDesigner, MemoDesignerEditsACopyWhileActive)
+{
+    TOwned<TDCMemoScriptDsgn> d;
+    EXPECT_EQ(d->ParserClass(), TVBScriptParser::StaticClass());
+    d->GetScript()->SetText("Sub Kept\n  x = 1\nEnd Sub");
+    int closedNotices = 0;
+    const int cookie = RegisterNotifier([&](TPersistent *sender, int code, const void *, int) {
+        if (code == ScriptEditorClosedNotifyCode && sender == d.P)
+            ++closedNotices;
+    });
+
+    d->SetActive(true);
+    ASSERT_NE(d->Editor(), nullptr);
+    EXPECT_TRUE(d->Active());
+    EXPECT_EQ(d->GetCodeStrings(), d->Editor()->Lines());
+    EXPECT_EQ(d->CodeDesigner()->GetStrings(), d->Editor()->Lines());
+    EXPECT_EQ(d->Editor()->SyntaxParser(), d->SyntaxParser());
+    EXPECT_EQ(d->Editor()->CodeDesignerClass(), TVbsCodeDesigner::StaticClass());
+
+    const TEventTypeDesc e = NotifyEvent();
+    d->CodeDesigner()->CreateMethod("Unused", &e);
+    d->CodeDesigner()->CreateMethod("Edited", &e);
+    d->Editor()->Lines()->Insert(d->Editor()->Lines()->Count() - 1, "  y = 2");
+    EXPECT_EQ(d->Editor()->CaretPos(), QPoint(0, 9));
+    EXPECT_EQ(d->GetScript()->Count(), 3);  // the script waits for the save
+
+    d->SetActive(false);
+    EXPECT_EQ(d->Editor(), nullptr);
+    EXPECT_FALSE(d->Active());
+    EXPECT_EQ(closedNotices, 1);
+    // Saved, without the handler that stayed empty.
+    EXPECT_EQ(d->GetScript()->ToStringList(),
+              QStringList({"Sub Kept", "  x = 1", "End Sub", "", "", "Sub Edited(Sender)", "", "  y = 2", "End Sub"}));
+    EXPECT_EQ(d->CodeDesigner()->GetStrings(), d->GetScript());
+    UnregisterNotifier(cookie);
+
+    d->SetLanguage("DelphiScript");
+    EXPECT_EQ(d->ParserClass(), TDelphiParser::StaticClass());
+    ASSERT_NE(d->SyntaxParser(), nullptr);
+    EXPECT_EQ(d->SyntaxParser()->Owner(), d.P);
+}
+
+TEST_F(ScriptDesigner, AnEditorFreedElsewhereDeactivatesTheDesigner)
+{
+    TOwned<TDCMemoScriptDsgn> d;
+    d->SetActive(true);
+    ASSERT_NE(d->Editor(), nullptr);
+    d->Editor()->Free();
+    EXPECT_EQ(d->Editor(), nullptr);
+    EXPECT_EQ(d->CodeDesigner()->GetStrings(), d->GetScript());
+}
+
+TEST_F(ScriptDesigner, PropertyEditorsListLanguagesAndRoutines)
+{
+    TDCScripterLanguageEdit languages(nullptr, "Language");
+    EXPECT_TRUE(languages.GetAttributes() & paValueList);
+    const QStringList offered = languages.Values();
+    QStringList registered;
+    for (TScriptRunClass r : RegisteredScriptRunners())
+        registered << ScriptRunnerAttribute(r, SRunnerDescription);
+    registered.sort(Qt::CaseInsensitive);
+    EXPECT_EQ(offered, registered);
+    EXPECT_TRUE(offered.contains("VBScript"));
+    EXPECT_TRUE(offered.contains("DelphiScript"));
+
+    TOwned<TDCScriptDsgn> d;
+    d->GetScript()->SetText("Sub B(Sender)\nEnd Sub\nSub A\nEnd Sub");
+    EXPECT_EQ(GetScriptRoutineNames(d->GetScripter()), QStringList({"B", "A"}));
+    d->SetLanguage("NoDesignerScript");
+    EXPECT_EQ(GetScriptRoutineNames(d->GetScripter()), QStringList());
+
+    struct TOnScripter : TScriptMethodProperty {
+        TOnScripter(TDCScripter *S) : TScriptMethodProperty(nullptr, "ScriptMethod"), S(S) {}
+        TDCScripter *GetScripter() override { return S; }
+        TDCScripter *S;
+    };
+    d->SetLanguage("VBScript");
+    EXPECT_EQ(TOnScripter(d->GetScripter()).Values(), QStringList({"B", "A"}));
+    EXPECT_EQ(TScriptMethodProperty(nullptr, "ScriptMethod").Values(), QStringList());
+}
