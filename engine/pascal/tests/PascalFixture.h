@@ -27,6 +27,9 @@ inline void PrintTo(const Variant &v, std::ostream *os)
 }
 } // namespace vel
 
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QStringList &l, std::ostream *os) { *os << '[' << l.join(u'|').toStdString() << ']'; }
+
 namespace vel::test {
 
 // A native object the scripts call by name: each member is a function of its
