@@ -1,0 +1,58 @@
+#pragma once
+// What a project item needs of its script designer: the script component, the script text
+// and language, the designed component and its stream, and the code designer's services.
+// The item holds its designer only through this; the script designers of the engine plug
+// in through SetItemDesignerFactory.
+#include "platform/vcl/Component.h"
+#include <QByteArray>
+#include <functional>
+#include <memory>
+
+namespace vel {
+
+class TDCScripter;
+
+class TItemScriptDesigner {
+public:
+    virtual ~TItemScriptDesigner() = default;
+
+    virtual TDCScripter *Scripter() const = 0;
+    virtual QString Language() const = 0;
+    virtual void SetLanguage(const QString &Name) = 0;
+    // The script text, lines joined by CR LF.
+    virtual QString ScriptText() const = 0;
+    virtual void SetScriptText(const QString &Text) = 0;
+
+    // The designed component (not owned by the designer).
+    virtual TComponent *Root() const = 0;
+    virtual void SetRoot(TComponent *Root) = 0;
+    virtual bool Active() const = 0;
+    virtual void SetActive(bool Value) = 0;
+    // Called when the designed component changes.
+    std::function<void()> OnChange;
+    // Gives a fresh ancestor to write the designed component against (may be empty).
+    std::function<TComponent *()> OnGetAncestor;
+
+    // The designed component as a binary component stream, against the ancestor.
+    virtual QByteArray WriteRoot() = 0;
+    // A new component of ComponentClass read from a binary component stream; raises when
+    // the stream cannot be read (nothing is left behind then).
+    virtual TComponent *CreateFromStream(const QByteArray &Data, TClass ComponentClass) = 0;
+    // A name for a component that the designed form accepts: Name, else a unique variant.
+    virtual QString UniqueComponentName(const QString &Name) = 0;
+
+    // Code designer of the language; false when the language has none.
+    virtual bool HasCodeDesigner() const = 0;
+    virtual QString LineCommentPrefix() const = 0;
+    // The language's new-module text for ModuleName (empty for the script languages).
+    virtual QString ModuleTemplate(const QString &ModuleName) = 0;
+    virtual void RenameModule(const QString &OldName, const QString &NewName) = 0;
+    virtual void RenameComponent(const QString &OldName, const QString &NewName) = 0;
+};
+
+using TItemDesignerFactory = std::function<std::unique_ptr<TItemScriptDesigner>()>;
+// Installs the factory items make their designers with; an empty one restores the built-in.
+void SetItemDesignerFactory(TItemDesignerFactory Factory);
+std::unique_ptr<TItemScriptDesigner> CreateItemDesigner();
+
+} // namespace vel

@@ -1,0 +1,20 @@
+#include "project/model/StdFormStubs.h"
+#include "platform/vcl/ClassRegistry.h"
+
+namespace vel {
+
+VEL_PUBLISHED(TfrmInvoice) {}
+VEL_PUBLISHED(TfrmPeriodList) {}
+VEL_PUBLISHED(Tfrmtreeguide) {}
+VEL_PUBLISHED(TfrmTreeGuidsim) {}
+VEL_PUBLISHED(TfrmGuideExt) {}
+VEL_PUBLISHED(TfrmGuide) {}
+VEL_PUBLISHED(TcxVelSchedulerEventEditorForm) {}
+
+void RegisterStdFormStubClasses()
+{
+    RegisterClasses<TfrmInvoice, TfrmPeriodList, Tfrmtreeguide, TfrmTreeGuidsim, TfrmGuideExt, TfrmGuide,
+                    TcxVelSchedulerEventEditorForm>();
+}
+
+} // namespace vel

@@ -1,0 +1,122 @@
+#include "project/model/tests/ProjectFixture.h"
+#include "project/items/Stgutils.h"
+
+namespace vel::test {
+
+TRootItem *OpenProjectTree(const QString &FileName)
+{
+    TItemFactory *factory = ProjectItemManager->GetItemFactory(GetRootGUID(FileName));
+    if (!factory)
+        return nullptr;
+    auto *root = static_cast<TRootItem *>(factory->CreateItem());
+    root->SetFileName(FileName);
+    try {
+        root->LoadAttributes();
+        root->CreateChildren();
+    } catch (...) {
+        root->Unlock();
+        delete root;
+        throw;
+    }
+    root->Unlock();
+    return root;
+}
+
+namespace {
+
+void DumpItem(TProjectItem *item, int depth, QStringList &out)
+{
+    item->Load();
+    item->LoadDebugInfo();
+    item->Unlock();
+    const QString pad(depth * 2, QLatin1Char(' '));
+    out << pad + QStringLiteral("%1 caption=%2 name=%3 index=%4 autoload=%5 loaded=%6")
+                     .arg(GUIDToString(item->ClassID()), item->Caption(), item->Name())
+                     .arg(item->GetIndex())
+                     .arg(item->AutoLoad())
+                     .arg(item->Loaded());
+    for (int i = 0; i < item->GetMetaInfoCount(); ++i) {
+        TMetaInfo *m = item->GetMetaInfos(Variant(i));
+        // Text reads back as single-byte text whatever kind of text was written.
+        const QString type = VarIsStr(m->Value()) ? QStringLiteral("Text") : VarTypeAsText(m->Value().VarType());
+        out << pad + QStringLiteral("  meta %1 [%2] = %3:%4").arg(m->Name(), m->Description(), type, VarToStr(m->Value()));
+    }
+    if (item->Designer())
+        out << pad + QStringLiteral("  script %1: %2").arg(item->Designer()->Language(), item->ScriptText());
+    if (item->VCLObject())
+        out << pad + QStringLiteral("  component %1: %2").arg(item->VCLObject()->ClassName(), item->VCLObject()->Name());
+    for (int i = 0; i < item->BreakPoints()->Count(); ++i) {
+        TBreakPoint *b = item->BreakPoints()->GetItems(i);
+        out << pad + QStringLiteral("  break %1 pass=%2 cond=%3 expr=%4 msg=%5 enabled=%6 break=%7")
+                         .arg(b->Line)
+                         .arg(b->PassCount())
+                         .arg(b->Condition, b->Expression, b->DebugMessage)
+                         .arg(b->Enabled)
+                         .arg(b->Break);
+    }
+    for (int i = 0; i < item->DebugExpressions()->Count(); ++i) {
+        TDebugExpression *w = item->DebugExpressions()->GetItems(i);
+        out << pad + QStringLiteral("  watch %1 enabled=%2 digits=%3 format=%4")
+                         .arg(w->Expression)
+                         .arg(w->Enabled)
+                         .arg(w->NumDigits)
+                         .arg(int(w->Format));
+    }
+    for (TProjectItem *child : item->Children())
+        DumpItem(child, depth + 1, out);
+}
+
+} // namespace
+
+QString DumpTree(TProjectItem *Root)
+{
+    QStringList out;
+    if (auto *root = dynamic_cast<TRootItem *>(Root))
+        out << QStringLiteral("root title=%1 language=%2 help=%3 packages=%4 splash=%5 protect=%6 hidetrace=%7 "
+                              "hidemain=%8")
+                   .arg(root->Title, root->Language, root->HelpFile, root->Packages.join('|'))
+                   .arg(root->ShowSplash)
+                   .arg(root->ProjectProtect)
+                   .arg(root->HideTraceProtect)
+                   .arg(root->HideMainCheckBox);
+    DumpItem(Root, 0, out);
+    return out.join('\n');
+}
+
+void ProjectFixture::SetUp()
+{
+    ASSERT_TRUE(Dir.isValid());
+    ASSERT_NE(ProjectItemManager, nullptr);
+}
+
+void ProjectFixture::TearDown()
+{
+    while (!Projects->isEmpty())
+        delete Projects->last();
+}
+
+TRootItem *ProjectFixture::NewProject(const QString &FileName)
+{
+    auto *root = static_cast<TRootItem *>(ProjectItemManager->GetItemFactory(ITEMID_MAINFORM)->CreateItem());
+    root->SetFileName(Path(FileName));
+    root->SetCaption(QStringLiteral("Касса"));
+    root->Title = QStringLiteral("Касса");
+    root->SetName(QStringLiteral("MainForm"));
+    root->Language = QStringLiteral("DelphiScript");
+    EXPECT_EQ(root->Init(), S_OK);
+    return root;
+}
+
+TProjectItem *ProjectFixture::NewItem(TProjectItem *Parent, const TGUID &ClassID, const QString &Caption,
+                                      const QString &Name)
+{
+    TProjectItem *item = ProjectItemManager->GetItemFactory(ClassID)->CreateItem();
+    item->SetParent(Parent);
+    item->SetCaption(Caption);
+    item->SetName(Name);
+    item->Events = Parent->Events;
+    EXPECT_EQ(item->Init(), S_OK) << Caption.toStdString();
+    return item;
+}
+
+} // namespace vel::test

@@ -1,0 +1,29 @@
+#pragma once
+// A project made through the item API in a temporary folder, and a text dump of a tree that
+// two processes can compare item by item.
+#include "project/model/KRItems.h"
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace vel::test {
+
+// Opens a project file as the loader does, without packages: root class, attributes, children.
+TRootItem *OpenProjectTree(const QString &FileName);
+// Every item: class, caption, name, index, flags, meta-information, script, breakpoints and
+// watches (items are loaded and their debug information read on the way).
+QString DumpTree(TProjectItem *Root);
+
+class ProjectFixture : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // A new application project "Касса" (DelphiScript) in the temporary folder.
+    TRootItem *NewProject(const QString &FileName = QStringLiteral("kassa.vapp"));
+    // A new item of the class under Parent, created in the file.
+    TProjectItem *NewItem(TProjectItem *Parent, const TGUID &ClassID, const QString &Caption, const QString &Name);
+    QString Path(const QString &Name) const { return Dir.filePath(Name); }
+
+    QTemporaryDir Dir;
+};
+
+} // namespace vel::test
