@@ -143,7 +143,7 @@ QString TpFIBDatabase::ConnectString() const
     return FDBName;
 }
 
-QByteArray TpFIBDatabase::BuildDPB() const
+QByteArray TpFIBDatabase::BuildDPB(const QString &CreateCharset) const
 {
     QByteArray dpb(1, char(isc_dpb_version1));
     auto add = [&](char tag, const QByteArray &value) {
@@ -157,6 +157,8 @@ QByteArray TpFIBDatabase::BuildDPB() const
     add(char(isc_dpb_utf8_filename), QByteArray());
     add(char(isc_dpb_sql_dialect), QByteArray(1, char(FSQLDialect)));
     add(char(isc_dpb_lc_ctype), FCharset.Name().toLatin1());
+    if (!CreateCharset.isEmpty())
+        add(char(isc_dpb_set_db_charset), TFIBCharset::FromName(CreateCharset).Name().toLatin1());
     for (int i = 0; i < FDBParams->Count(); ++i) {
         const QString line = FDBParams->Get(i);
         if (line.trimmed().isEmpty())
@@ -193,6 +195,22 @@ void TpFIBDatabase::Open()
     isc_db_handle handle = 0;
     if (isc_attach_database(status, short(name.size()), name.constData(), &handle, short(dpb.size()), dpb.constData()))
         RaiseFIBError(status, QStringLiteral("Cannot connect %1 to %2").arg(Name(), ConnectString()));
+    FHandle = handle;
+}
+
+void TpFIBDatabase::CreateDatabase(const QString &DefaultCharset)
+{
+    if (Connected())
+        throw EDatabaseError(QStringLiteral("Cannot create %1 while it is connected").arg(Name()));
+    if (FDBName.trimmed().isEmpty())
+        throw EDatabaseError(QStringLiteral("Database name of %1 is missing").arg(Name()));
+    FCharset = TFIBCharset::FromName(FDBParams->Values(QStringLiteral("lc_ctype")));
+    const QByteArray dpb = BuildDPB(DefaultCharset.trimmed().isEmpty() ? QStringLiteral("UTF8") : DefaultCharset);
+    const QByteArray name = ConnectString().toUtf8();
+    ISC_STATUS_ARRAY status;
+    isc_db_handle handle = 0;
+    if (isc_create_database(status, short(name.size()), name.constData(), &handle, short(dpb.size()), dpb.constData(), 0))
+        RaiseFIBError(status, QStringLiteral("Cannot create %1 at %2").arg(Name(), ConnectString()));
     FHandle = handle;
 }
 

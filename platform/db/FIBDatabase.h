@@ -58,6 +58,9 @@ public:
     bool Connected() const { return FHandle != 0; }
     void SetConnected(bool Value);
     void Open();
+    // Makes the database named DBName (with the user of DBParams, pages in the character
+    // set given) and stays connected to it; an existing file is an error, never replaced.
+    void CreateDatabase(const QString &DefaultCharset = QStringLiteral("UTF8"));
     // Rolls back what is still open, closes the data sets and queries on it, detaches.
     void Close();
     // The name Firebird is given: DBName, sent to the configured server when that is set.
@@ -81,7 +84,7 @@ protected:
     void Notification(TComponent *AComponent, TOperation Operation) override;
 
 private:
-    QByteArray BuildDPB() const;
+    QByteArray BuildDPB(const QString &CreateCharset = {}) const;
     void ReleaseAttachment();
 
     QString FDBName;

@@ -2,7 +2,9 @@
 #include "platform/db/FIBQuery.h"
 #include "platform/db/FIBTransaction.h"
 #include "platform/rtl/SysUtils.h"
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <memory>
 
@@ -65,6 +67,29 @@ void CreatePassDatabase(TpFIBDatabase *database)
         tr->CommitRetaining();
     }
     tr->Commit();
+}
+
+bool OpenPassDatabase(TpFIBDatabase *database)
+{
+    const QString name = database->ConnectString();
+    const QFileInfo file(name);
+    if (!IsLocalDatabaseName(name) || file.exists() || !file.absoluteDir().exists()) {
+        database->Open();
+        return false;
+    }
+    database->CreateDatabase();
+    try {
+        CreatePassDatabase(database);
+    } catch (...) {
+        // A half-made file would pass for a pass database at the next start.
+        try {
+            database->Close();
+        } catch (const Exception &) {
+        }
+        QFile::remove(name);
+        throw;
+    }
+    return true;
 }
 
 } // namespace vel

@@ -11,5 +11,9 @@ QString PassDatabaseScript();
 QStringList ScriptStatements(const QString &script);
 // Runs the script on a connected, empty database, committed as one transaction.
 void CreatePassDatabase(TpFIBDatabase *database);
+// Opens the pass database. On a first run the embedded file is not there yet: when its
+// folder is, the file is made and the script run on it (true is returned). A missing
+// folder is left alone, as storage that is not up yet.
+bool OpenPassDatabase(TpFIBDatabase *database);
 
 } // namespace vel

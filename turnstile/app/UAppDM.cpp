@@ -1,4 +1,5 @@
 #include "turnstile/app/UAppDM.h"
+#include "turnstile/app/PassDatabase.h"
 #include "platform/db/FIBError.h"
 #include "turnstile/ControllerLine.h"
 #include "turnstile/app/AppLog.h"
@@ -202,7 +203,8 @@ bool TAppDM::CheckConnction()
         BellDatabase->Close();
         DeviceConnector1.CloseAll();
         try {
-            BellDatabase->Open();
+            if (OpenPassDatabase(BellDatabase))
+                WriteDayLog(QStringLiteral("Database created"));
             WriteDayLog(QStringLiteral("Database Open"));
         } catch (const Exception &e) {
             WriteErrorLog(e.Message() + u'\t' + BellDatabase->DBName());

@@ -28,25 +28,14 @@ QString SysdbaPassword()
 
 void CreateDatabase(const QString &name, const TLogin &login)
 {
-    QByteArray dpb(1, char(isc_dpb_version1));
-    auto add = [&](char tag, const QByteArray &value) {
-        dpb += tag;
-        dpb += char(value.size());
-        dpb += value;
-    };
-    add(char(isc_dpb_utf8_filename), {});
-    add(char(isc_dpb_set_db_charset), "UTF8");
-    add(char(isc_dpb_sql_dialect), QByteArray(1, char(3)));
+    TpFIBDatabase db(nullptr);
+    db.SetDBName(name);
     if (!login.User.isEmpty()) {
-        add(char(isc_dpb_user_name), login.User.toUtf8());
-        add(char(isc_dpb_password), login.Password.toUtf8());
+        db.DBParams()->Add(QStringLiteral("user_name=") + login.User);
+        db.DBParams()->Add(QStringLiteral("password=") + login.Password);
     }
-    const QByteArray path = name.toUtf8();
-    ISC_STATUS_ARRAY status;
-    isc_db_handle db = 0;
-    if (isc_create_database(status, short(path.size()), path.constData(), &db, short(dpb.size()), dpb.constData(), 0))
-        RaiseFIBError(status, QStringLiteral("Cannot create ") + name);
-    isc_detach_database(status, &db);
+    db.CreateDatabase();
+    db.Close();
 }
 
 TTestDatabase::TTestDatabase(const QString &charset, const QString &server, const QString &serverFolder,

@@ -1,6 +1,8 @@
 // The data module against an embedded pass database made from the script, with a
 // controller simulator on a pseudo-terminal.
 #include "PassRig.h"
+#include <QDir>
+#include <QFileInfo>
 #include "turnstile/ControllerLine.h"
 #include "turnstile/app/AppLog.h"
 #include "turnstile/app/CardConvert.h"
@@ -228,16 +230,39 @@ TEST(TurnstilePass, BalanceOnTheInformationTerminal)
 
 TEST(TurnstileConnection, DatabaseThatComesUpLate)
 {
+    // Its folder is not there yet (storage still coming up): nothing is made in its place.
     PassRig rig;
-    const QString later = rig.dir.filePath("later.fdb");
+    const QString later = rig.dir.filePath("mnt/later.fdb");
     rig.WriteSetting(later);
     EXPECT_FALSE(rig.Start());
     EXPECT_TRUE(rig.ErrorLog().contains(u'\t' + later));
+    EXPECT_FALSE(QFileInfo::exists(later));
+    ASSERT_TRUE(QDir().mkpath(rig.dir.filePath("mnt")));
     dbtest::CreateDatabase(later); // the database is there now
     rig.WriteSetting(later);
     EXPECT_TRUE(rig.Start()) << rig.ErrorLog().toStdString();
     EXPECT_TRUE(rig.DayLog().contains("\tDatabase Open\r"));
+    EXPECT_FALSE(rig.DayLog().contains("\tDatabase created\r"));
     EXPECT_TRUE(rig.DayLog().contains("\tLoad data\r"));
     rig.dm->CloseAll();
     EXPECT_FALSE(rig.dm->BellDatabase->Connected());
+}
+
+TEST(TurnstileConnection, FirstRunMakesThePassDatabase)
+{
+    PassRig rig;
+    const QString first = rig.dir.filePath("pass.fdb");
+    rig.WriteSetting(first);
+    ASSERT_TRUE(rig.Start()) << rig.ErrorLog().toStdString();
+    EXPECT_TRUE(rig.DayLog().contains("\tDatabase created\r"));
+    // The new database decides passes: a card it does not know is refused.
+    rig.KnowDisplay("001A");
+    rig.controller.Card("001A", "0012345678");
+    ASSERT_TRUE(WaitUntil([&] { return rig.controller.Count("001A", "PH") == 1; })) << rig.ErrorLog().toStdString();
+    EXPECT_EQ(rig.controller.Display("001A")[1].trimmed(), "не найдена");
+    // The next start opens what the first one made.
+    rig.dm->CloseAll();
+    rig.clock.Advance(20);
+    EXPECT_TRUE(rig.Start());
+    EXPECT_EQ(rig.DayLog().count("\tDatabase created\r"), 1);
 }

@@ -9,8 +9,9 @@ using namespace vel::test;
 
 TEST(TurnstileService, RetriesUntilTheDatabaseAnswers)
 {
+    // A database on storage that is not up yet (its folder is missing).
     PassRig rig;
-    const QString later = rig.dir.filePath("later.fdb");
+    const QString later = rig.dir.filePath("mnt/later.fdb");
     rig.WriteSetting(later);
     TVilmoraTurnStyle service(*rig.dm, rig.ProgramPath(), &rig.clock);
     service.ServiceStart();

@@ -131,7 +131,8 @@ TEST(TurnstileDesk, ConnectionTestAndAutoStartRetry)
     EXPECT_EQ(rig.told.last(), "Соединение установлено!");
     EXPECT_TRUE(rig.form->TestButton->isEnabled());
 
-    const QString later = rig.dir.filePath("later.fdb");
+    // A database whose storage is not up yet (its folder is missing).
+    const QString later = rig.dir.filePath("mnt/later.fdb");
     rig.WriteSetting(later, "AutoStart=1\n");
     rig.form = std::make_unique<TAppTestForm>(rig.ProgramPath(), &rig.clock);
     EXPECT_TRUE(rig.form->AutoStartRunning());
