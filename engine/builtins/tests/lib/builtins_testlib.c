@@ -13,3 +13,12 @@ void bt_fill(uint8_t *buffer, int32_t count)
         buffer[i] = (uint8_t)i;
 }
 int32_t bt_is_true(int32_t b) { return b != 0; }
+
+/* What the last calls handed over, for tests whose script cannot read results back. */
+int32_t bt_stored = 0;
+char bt_stored_text[64] = "";
+void bt_store(int32_t a, int32_t b) { bt_stored = a + b; }
+void bt_store_text(const char *s)
+{
+    strncpy(bt_stored_text, s ? s : "", sizeof bt_stored_text - 1);
+}
