@@ -139,6 +139,9 @@ void TDCScripter::LoadCompiledScriptFromStream(QIODevice &Stream)
         TScratchRunner scratch(this, GetScriptRunClass(), false);
         scratch->LoadFromStream(check);
     }
+    // A stop put off by a call still inside the script would leave the old program running.
+    if (IsRunning())
+        throw EInvalidOperation(QStringLiteral("A compiled script cannot be loaded while the script runs"));
     Stop();
     FScriptChanged = false;
     QBuffer buffer(&payload);

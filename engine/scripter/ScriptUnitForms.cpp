@@ -5,6 +5,7 @@
 #include "engine/scripter/EventBinding.h"
 #include "platform/vcl/Filer.h"
 #include <any>
+#include <mutex>
 
 namespace vel {
 
@@ -21,6 +22,13 @@ QList<TScriptModuleClass *> &LiveModuleClasses()
 {
     static QList<TScriptModuleClass *> live;
     return live;
+}
+
+// Scripters on several threads may load their modules at once.
+std::mutex &LiveModuleClassesLock()
+{
+    static std::mutex lock;
+    return lock;
 }
 
 TScriptModuleClass *NewestNamed(const QString &Name)
@@ -48,6 +56,7 @@ TScriptModuleClass *TScriptModuleClass::Create(const QString &ClassName, TClass 
     record->FMeta = TMetaClass::CreateDerived(ClassName, Base);
     record->FMeta->Data = record;
     record->FMeta->AfterCreate = [record](TComponent *Instance) { record->InstanceMade(Instance); };
+    std::lock_guard lock(LiveModuleClassesLock());
     if (TScriptModuleClass *older = NewestNamed(ClassName))
         UnRegisterClassInScript(older->Class());
     LiveModuleClasses().append(record);
@@ -68,11 +77,14 @@ void TScriptModuleClass::Release()
 {
     if (--FRefCount > 0)
         return;
-    const bool named = NewestNamed(FMeta->ClassName()) == this;
-    LiveModuleClasses().removeOne(this);
-    UnRegisterClassInScript(FMeta.get());
-    if (TScriptModuleClass *older = named ? NewestNamed(FMeta->ClassName()) : nullptr)
-        RegisterInScript(older->Class());
+    {
+        std::lock_guard lock(LiveModuleClassesLock());
+        const bool named = NewestNamed(FMeta->ClassName()) == this;
+        LiveModuleClasses().removeOne(this);
+        UnRegisterClassInScript(FMeta.get());
+        if (TScriptModuleClass *older = named ? NewestNamed(FMeta->ClassName()) : nullptr)
+            RegisterInScript(older->Class());
+    }
     // Instances still alive that were never counted keep the class record, not this.
     FMeta->Data.reset();
     FMeta->AfterCreate = nullptr;

@@ -6,6 +6,7 @@
 #include "platform/forms/DataModule.h"
 #include "platform/forms/Forms.h"
 #include <QIODevice>
+#include <atomic>
 #include <memory>
 
 namespace vel {
@@ -24,7 +25,7 @@ public:
     TClass Class() const { return FMeta.get(); }
     TDCScripter *Scripter() const { return FScripter; }
     void ClearScripter() { FScripter = nullptr; }
-    int RefCount() const { return FRefCount; }
+    int RefCount() const { return FRefCount.load(); }
     void AddRef() { ++FRefCount; }
     // At 0 the class leaves the scripts' registry and is freed.
     void Release();
@@ -38,7 +39,7 @@ private:
 
     std::shared_ptr<TMetaClass> FMeta;
     TDCScripter *FScripter = nullptr;
-    int FRefCount = 1;
+    std::atomic<int> FRefCount{1};
 };
 
 // What the instances of both bases share: counting on their class and the way out.

@@ -227,6 +227,24 @@ TEST_F(CompiledTest, ABadStreamLeavesTheRunningScriptAsItWas)
     }
 }
 
+TEST_F(CompiledTest, LoadingIsRefusedWhileTheScriptRuns)
+{
+    SetText(QStringLiteral("main 5\nhook Inside"));
+    const QByteArray good = Save(S);
+    TScriptRunner *runner = S->ScriptRun();
+    bool refused = false;
+    FakeHooks()[QStringLiteral("Inside")] = [&](TFakeRunner *) {
+        try {
+            Load(S, good);
+        } catch (const EInvalidOperation &) {
+            refused = true;
+        }
+    };
+    S->CallNoParamsMethod(QStringLiteral("Inside"));
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(S->ScriptRun(), runner);
+}
+
 TEST_F(CompiledTest, ARunnerWithoutACompiledFormWritesNothing)
 {
     S->SetLanguage(QStringLiteral("TestScript"));
