@@ -4,12 +4,30 @@
 #include "project/items/Stgutils.h"
 #include "project/model/ItemFactory.h"
 #include "project/model/PasswordHash.h"
+#include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace vel {
 
 VEL_PUBLISHED(TRootItem) {}
 VEL_PUBLISHED(TStdApplicationItem) {}
+
+namespace {
+
+QString CanonicalName(const QString &Name)
+{
+    const QFileInfo info(Name);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+}
+
+} // namespace
+
+bool SameProjectFile(const QString &A, const QString &B)
+{
+    return CanonicalName(A) == CanonicalName(B);
+}
 
 TRootItem::TRootItem()
 {

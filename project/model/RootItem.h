@@ -43,6 +43,10 @@ private:
     QString FFileName;
 };
 
+// Whether two names are one project file, as the file system sees them: canonical paths
+// (links and "." resolved) compared case-sensitively.
+bool SameProjectFile(const QString &A, const QString &B);
+
 class TStdApplicationItem : public TRootItem {
     VEL_CLASS(TStdApplicationItem, TRootItem)
 };
