@@ -50,6 +50,8 @@ TInterpreter::~TInterpreter()
     FDestroying = true;
     FProg->Destroying = true;
     RequestStopAll();
+    std::unique_lock lock(FLock);
+    FThreadLeft.wait(lock, [this] { return FThreads.Count() == 0; });
 }
 
 // ---- threads ----
@@ -86,8 +88,10 @@ void TInterpreter::LeaveThread(TBinProgThreadVars &t)
     }
     std::lock_guard lock(FLock);
     --t.RunDepth;
-    if (--t.RefCount <= 0)
+    if (--t.RefCount <= 0) {
         FThreads.Remove(t.ThreadId);
+        FThreadLeft.notify_all();
+    }
 }
 
 // ---- stop requests ----

@@ -15,6 +15,7 @@
 #include <QIODevice>
 #include <functional>
 #include <memory>
+#include <condition_variable>
 #include <mutex>
 
 namespace vel {
@@ -38,8 +39,8 @@ public:
     TInterpreter(std::unique_ptr<TBinProg> prog, IInterpreterHost *host);
     // Loads the program from an image (EReadError for a damaged one).
     TInterpreter(QIODevice &image, IInterpreterHost *host);
-    // Ends with the stop request set: a run still in its loop on another thread
-    // ends after its current instruction.
+    // Asks every run to stop; runs on other threads end after their current
+    // instruction, and the interpreter waits for them before it goes.
     ~TInterpreter();
     TInterpreter(const TInterpreter &) = delete;
     TInterpreter &operator=(const TInterpreter &) = delete;
@@ -158,6 +159,7 @@ private:
     TBinProgThreadVars FMain;
     TBinProgThreadVarList FThreads;
     std::mutex FLock;             // guards the thread table
+    std::condition_variable FThreadLeft;
     std::recursive_mutex FInitLock;  // the initialisation code runs once, other threads wait for it
     std::atomic<bool> FInitDone{false};
     std::atomic<bool> FDestroying{false};

@@ -55,7 +55,7 @@ struct TBinProgThreadVars {
     // evaluator's current routine and the exit hook.
     TIntStack Routines;
     // Runs in progress on this thread; a stop request only reaches a state in a run.
-    qint32 RunDepth = 0;
+    std::atomic<qint32> RunDepth{0};
     // The stop request of this thread's run: another thread's run neither
     // clears it nor sees it.
     std::atomic<bool> StopRequested{false};

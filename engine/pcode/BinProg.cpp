@@ -55,7 +55,6 @@ TBinProg::TBinProg(QIODevice &image, IBinProgRunner *runner) : FRunner(runner)
 TBinProg::~TBinProg()
 {
     Destroying = true;
-    StopRequested = true;
 }
 
 void TBinProg::Read(QIODevice &image)

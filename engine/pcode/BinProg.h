@@ -56,7 +56,8 @@ public:
 
     bool Loaded = false;
     bool Tracing = false;
-    bool StopRequested = false;
+    // Stop requests belong to each run (the interpreter's per-thread state), so
+    // that one run's request neither ends nor is erased by another thread's run.
     bool Destroying = false;
     bool Initialised = false;
     bool StepMode = false;

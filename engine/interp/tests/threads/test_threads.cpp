@@ -117,4 +117,21 @@ TEST(Threads, AStopRequestStaysWithItsRun)
     EXPECT_EQ(s.Host.Output, (QStringList{QStringLiteral("m"), QStringLiteral("w2 after")}));
 }
 
+TEST(Threads, DestroyingTheProgramEndsARunOnAnotherThread)
+{
+    TScript s(QStringLiteral("var n; procedure Spin; begin Sync.Started; while True do n := n + 1 end; begin end."));
+    std::binary_semaphore started(0);
+    auto sync = NewObject();
+    sync->Add(QStringLiteral("Started"), [&](uint16_t, std::vector<Variant> &) {
+        started.release();
+        return Variant();
+    });
+    s.Host.Items[QStringLiteral("Sync")] = sync;
+    std::thread w([&] { EXPECT_NO_THROW(s.Call(QStringLiteral("Spin"))); });
+    started.acquire();
+    // The run ends after its current instruction; the interpreter waits for it before it goes.
+    s.Interp.reset();
+    w.join();
+}
+
 } // namespace
