@@ -614,6 +614,18 @@ void TDelphiRunner::ExecuteLine(qint32 line)
     TExecuteLineEvent::Call(FOnExecuteLine, this, line);
 }
 
+void TDelphiRunner::UseUnit(const QString &unitName)
+{
+    if (Scripter() && !ScripterDestroyed)
+        Scripter()->UseUnit(unitName);
+}
+
+void TDelphiRunner::UnloadUnit(const QString &unitName)
+{
+    if (Scripter() && !ScripterDestroyed)
+        Scripter()->UnloadUnit(unitName);
+}
+
 void TDelphiRunner::CauseBreak()
 {
     if (FDebugProject) {

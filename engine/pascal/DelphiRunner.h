@@ -77,6 +77,8 @@ public:
     void SetStackState(qint32 state) override;
     void ExecuteLine(qint32 line) override;
     void CauseBreak() override;
+    void UseUnit(const QString &unitName) override;
+    void UnloadUnit(const QString &unitName) override;
 
     // ---- compilation ----
     void CheckCompiled() const;

@@ -133,6 +133,24 @@ TEST_F(PascalTest, InitialisationRunsOnceBeforeTheFirstCall)
     EXPECT_TRUE(Errors.isEmpty()) << FirstError().toStdString();
 }
 
+TEST_F(PascalTest, NamesTheScriptDoesNotDeclareAreFoundAtRunTime)
+{
+    // Through a with-object first, then the members of global items, then the named items.
+    Host->Add(QStringLiteral("Answer"), [](std::vector<Variant> &) { return Variant(42); });
+    Host->Add(QStringLiteral("Twice"), [](std::vector<Variant> &Args) { return Variant(Args.at(0).AsInteger() * 2); });
+    ComPtr<THostObject> inner(new THostObject);
+    inner->Add(QStringLiteral("Answer"), [](std::vector<Variant> &) { return Variant(7); });
+    AddHost(QStringLiteral("Host"), true);
+    S->AddItem(QStringLiteral("Inner"), false, inner.Get());
+    SetText(QStringLiteral("function Global; begin result := Twice(Answer); end;\n"
+                           "function WithFirst; begin with Inner do result := Answer; end;\n"
+                           "function Item; begin result := Inner.Answer + Host.Answer; end;"));
+    EXPECT_EQ(Call(QStringLiteral("Global")), Variant(84));
+    EXPECT_EQ(Call(QStringLiteral("WithFirst")), Variant(7));
+    EXPECT_EQ(Call(QStringLiteral("Item")), Variant(49));
+    EXPECT_TRUE(Errors.isEmpty()) << FirstError().toStdString();
+}
+
 TEST_F(PascalTest, ScriptNativeScriptNestingKeepsTheOuterRun)
 {
     // The host member calls back into the same module while the outer call runs.
