@@ -160,9 +160,29 @@ void TComPort::DetachPacket(TComDataPacket *packet)
         packet->SetComPort(nullptr);
 }
 
+int TComPort::AttachRawReader(TRawReader reader)
+{
+    const int handle = FNextRawReader++;
+    FRawReaders.emplace_back(handle, std::make_shared<TRawReader>(std::move(reader)));
+    return handle;
+}
+
+void TComPort::DetachRawReader(int handle)
+{
+    std::erase_if(FRawReaders, [handle](const auto &r) { return r.first == handle; });
+}
+
 void TComPort::DataArrived()
 {
     const QByteArray bytes = FPort.readAll();
+    // A reader may detach itself or another one while it runs.
+    const auto readers = FRawReaders;
+    for (const auto &[handle, reader] : readers) {
+        const bool attached = std::any_of(FRawReaders.begin(), FRawReaders.end(),
+                                          [handle = handle](const auto &r) { return r.first == handle; });
+        if (attached && *reader)
+            (*reader)(bytes);
+    }
     // A handler may detach packets while one is being fed.
     for (TComDataPacket *p : std::vector<TComDataPacket *>(FPackets))
         if (std::find(FPackets.begin(), FPackets.end(), p) != FPackets.end())

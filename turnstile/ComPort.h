@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QSerialPort>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace vel {
@@ -75,6 +76,13 @@ public:
     void AttachPacket(TComDataPacket *packet);
     void DetachPacket(TComDataPacket *packet);
 
+    // Every received block as it arrives, before the data packets cut it: for devices
+    // whose replies are binary, not texts between a start and a stop string.
+    using TRawReader = std::function<void(const QByteArray &bytes)>;
+    // The handle to detach it with.
+    int AttachRawReader(TRawReader reader);
+    void DetachRawReader(int handle);
+
 private:
     void RaiseError(int number, const QString &text);
     void DataArrived();
@@ -82,6 +90,8 @@ private:
 
     QSerialPort FPort;
     std::vector<TComDataPacket *> FPackets;
+    std::vector<std::pair<int, std::shared_ptr<TRawReader>>> FRawReaders;
+    int FNextRawReader = 1;
     bool FInOperation = false;
 };
 

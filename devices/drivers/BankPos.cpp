@@ -74,45 +74,30 @@ void TBankPos::SetComPort(TComPort *port)
 {
     if (FDesigning)
         return;
-    FComPort = port;
+    FLink.SetPort(port);
     FPacket->Reset();
 }
 
 bool TBankPos::IsConnected() const
 {
-    return FComPort && FComPort->Connected();
+    return FLink.Connected();
 }
 
 void TBankPos::SetUpComport()
 {
-    if (!FComPort || PosType < 1 || PosType > 3)
+    if (!FLink.Port() || PosType < 1 || PosType > 3)
         return;
     FPacket->Reset();
-    FComPort->BaudRate = 9600;
-    FComPort->Parity = QSerialPort::NoParity;
-    FComPort->DataBits = QSerialPort::Data8;
-    FComPort->StopBits = QSerialPort::OneStop;
+    FLink.SetLine(9600, QSerialPort::NoParity);
 }
 
 bool TBankPos::SetConnection(bool Open)
 {
-    if (!FComPort) {
-        Error(GetMessage(0));
-        return false;
-    }
-    try {
-        if (Open) {
-            SetUpComport();
-            FComPort->Open();
-            Log(GetMessage(7));
-        } else {
-            FComPort->Close();
-        }
-    } catch (const Exception &e) {
-        Error(e.Message());
-        return false;
-    }
-    return true;
+    const bool done =
+        FLink.SetConnection(Open, [this] { SetUpComport(); }, [this](const QString &t) { Error(t); }, GetMessage(0));
+    if (done && Open)
+        Log(GetMessage(7));
+    return done;
 }
 
 // ---- wire ----
@@ -201,7 +186,7 @@ void TBankPos::Send(const QByteArray &bytes)
         return;
     }
     try {
-        FComPort->WriteStr(bytes);
+        FLink.Write(bytes);
     } catch (const Exception &e) {
         Error(e.Message());
     }

@@ -4,6 +4,7 @@
 // gives, and reports every step through OnRequestOperation.
 #include "devices/drivers/DeviceEvents.h"
 #include "devices/drivers/RawPacket.h"
+#include "devices/drivers/SerialDeviceLink.h"
 #include "turnstile/Clock.h"
 #include "turnstile/ComPort.h"
 #include <QObject>
@@ -38,7 +39,7 @@ public:
     TRequestOperation OnRequestOperation;
     TRequestAmount OnRequestAmount;
 
-    TComPort *ComPort() const { return FComPort; }
+    TComPort *ComPort() const { return FLink.Port(); }
     void SetComPort(TComPort *port);
 
     bool SetConnection(bool Open);
@@ -47,7 +48,7 @@ public:
     void SetUpComport();
     QString GetMessage(int code) const;
 
-    // Bytes as the port delivers them.
+    // Bytes as the port delivers them (every block the port receives comes here).
     void DataArrived(const QByteArray &bytes);
     // One packet of the terminal.
     void HandlePacket(const QByteArray &P);
@@ -71,7 +72,7 @@ private:
 
     Clock &FClock;
     bool FDesigning;
-    QPointer<TComPort> FComPort;
+    TSerialDeviceLink FLink{[this](const QByteArray &bytes) { DataArrived(bytes); }};
     std::unique_ptr<TRawPacket> FPacket;
     std::unique_ptr<TClockTimer> FTimer;
     QString FPhase;

@@ -85,7 +85,7 @@ void TScalesDevice::SetComPort(TComPort *port)
 {
     if (FDesigning)
         return;
-    FComPort = port;
+    FLink.SetPort(port);
     FPacket->Reset();
     SetRules();
 }
@@ -104,50 +104,28 @@ void TScalesDevice::SetSendInterval(int ms)
 
 bool TScalesDevice::IsConnected() const
 {
-    return FComPort && FComPort->Connected();
+    return FLink.Connected();
 }
 
 void TScalesDevice::SetUpComport()
 {
-    if (!FComPort)
-        return;
     switch (ScalesType) {
     case 1:
-        FComPort->BaudRate = 4800;
-        FComPort->Parity = QSerialPort::EvenParity;
+        FLink.SetLine(4800, QSerialPort::EvenParity);
         break;
     case 2:
     case 3:
-        FComPort->BaudRate = 9600;
-        FComPort->Parity = QSerialPort::NoParity;
+        FLink.SetLine(9600, QSerialPort::NoParity);
         break;
     default:
-        SetRules();
-        return;
+        break;
     }
-    FComPort->DataBits = QSerialPort::Data8;
-    FComPort->StopBits = QSerialPort::OneStop;
     SetRules();
 }
 
 bool TScalesDevice::SetConnection(bool Open)
 {
-    if (!FComPort) {
-        Error(GetMessage(0));
-        return false;
-    }
-    try {
-        if (Open) {
-            SetUpComport();
-            FComPort->Open();
-        } else {
-            FComPort->Close();
-        }
-    } catch (const Exception &e) {
-        Error(e.Message());
-        return false;
-    }
-    return true;
+    return FLink.SetConnection(Open, [this] { SetUpComport(); }, [this](const QString &t) { Error(t); }, GetMessage(0));
 }
 
 // ---- packets ----
@@ -296,7 +274,7 @@ void TScalesDevice::HandleType34(const QByteArray &P)
 
 void TScalesDevice::Send(const QByteArray &bytes)
 {
-    FComPort->WriteStr(bytes);
+    FLink.Write(bytes);
 }
 
 void TScalesDevice::SendRequest()
@@ -374,14 +352,14 @@ void TScalesDevice::Reset()
         FSendTimer->SetEnabled(false);
     if (FPacket)
         FPacket->Reset();
-    if (FComPort)
-        FComPort->Close();
+    if (FLink.Port())
+        FLink.Port()->Close();
     FLastTime = FClock.TimeOfDay();
     FPhase = QStringLiteral("HEY");
     SetRules();
     if (SetConnection(true) && running)
         FSendTimer->SetEnabled(true);
-    Log(QStringLiteral("[07] Reset port ") + (FComPort ? FComPort->Port() : QString()));
+    Log(QStringLiteral("[07] Reset port ") + (FLink.Port() ? FLink.Port()->Port() : QString()));
 }
 
 void TScalesDevice::OnSendSymbolTimer()

@@ -4,6 +4,7 @@
 // reading arrive through OnWeight; a timer can ask periodically.
 #include "devices/drivers/DeviceEvents.h"
 #include "devices/drivers/RawPacket.h"
+#include "devices/drivers/SerialDeviceLink.h"
 #include "turnstile/Clock.h"
 #include "turnstile/ComPort.h"
 #include <QObject>
@@ -32,7 +33,7 @@ public:
 
     int LastWeight() const { return FLastWeight; }
     void SetLastWeight(int value);
-    TComPort *ComPort() const { return FComPort; }
+    TComPort *ComPort() const { return FLink.Port(); }
     void SetComPort(TComPort *port);
     int SendInterval() const { return FSendInterval; }
     void SetSendInterval(int ms);
@@ -45,7 +46,7 @@ public:
     void Reset();
     QString GetMessage(int code) const;
 
-    // Bytes as the port delivers them.
+    // Bytes as the port delivers them (every block the port receives comes here).
     void DataArrived(const QByteArray &bytes);
 
     QString Phase() const { return FPhase; }
@@ -67,7 +68,7 @@ private:
 
     Clock &FClock;
     bool FDesigning;
-    QPointer<TComPort> FComPort;
+    TSerialDeviceLink FLink{[this](const QByteArray &bytes) { DataArrived(bytes); }};
     std::unique_ptr<TRawPacket> FPacket;
     std::unique_ptr<TClockTimer> FSendTimer;
     QString FPhase = QStringLiteral("HEY");

@@ -9,8 +9,7 @@ using devices::TBankPos;
 
 const char STX = 0x02, ETX = 0x03, EOT = 0x04, FS = 0x1C;
 
-// An ICT220 terminal at the far end: what the cash desk sends arrives over the
-// pseudo-terminal; the terminal's packets reach the component through its byte entry.
+// An ICT220 terminal at the far end of the pseudo-terminal.
 struct TerminalSim {
     PtyPeer &peer;
     TBankPos &pos;
@@ -19,7 +18,15 @@ struct TerminalSim {
         const QByteArray body = data + ETX;
         return STX + body + char(TBankPos::StringLRC(body));
     }
-    void Send(const QByteArray &bytes) { pos.DataArrived(bytes); }
+    // Sends and waits until the component's port has read it all (the component reads
+    // each block before Arrived counts it).
+    void Send(const QByteArray &bytes)
+    {
+        Sent += bytes.size();
+        peer.Send(bytes);
+        EXPECT_TRUE(WaitUntil([&] { return Arrived >= Sent; }));
+    }
+    qsizetype Sent = 0, Arrived = 0;
     // Waits for n bytes from the cash desk and takes them.
     QByteArray Take(qsizetype n)
     {
@@ -48,6 +55,7 @@ struct PosRig {
         pos.PosType = type;
         pos.IDLang = 2;
         pos.SetComPort(&port);
+        port.AttachRawReader([this](const QByteArray &b) { terminal.Arrived += b.size(); });
         pos.OnLog = [this](QObject *, const QString &s) { texts.Log << s; };
         pos.OnError = [this](QObject *, const QString &s) { texts.Errors << s; };
         pos.OnRequestAmount = [this](QObject *, int &a, int &d, bool &apply) {

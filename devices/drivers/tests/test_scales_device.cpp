@@ -26,12 +26,12 @@ private:
     mutable ManualClock FManual;
 };
 
-// A scale of the given type at the far end of the line. Requests come over the
-// pseudo-terminal; replies reach the device through its byte entry.
+// A scale of the given type at the far end of the line: requests and replies go over
+// the pseudo-terminal.
 class ScaleSim {
 public:
     enum class Mode { Weight, Overload, Negative, Garbage, Silent };
-    ScaleSim(PtyPeer &peer, TScalesDevice &device, int type) : FDevice(device), FType(type)
+    ScaleSim(PtyPeer &peer, int type) : FPeer(peer), FType(type)
     {
         peer.OnBytes = [this](const QByteArray &b) { Take(b); };
     }
@@ -41,7 +41,7 @@ public:
     QList<QByteArray> Requests;
 
 private:
-    void Reply(const QByteArray &bytes) { FDevice.DataArrived(bytes); }
+    void Reply(const QByteArray &bytes) { FPeer.Send(bytes); }
     void Take(const QByteArray &b)
     {
         Requests << b;
@@ -74,7 +74,7 @@ private:
         }
         }
     }
-    TScalesDevice &FDevice;
+    PtyPeer &FPeer;
     int FType;
 };
 
@@ -87,7 +87,7 @@ struct ScaleRig {
     Texts texts;
     QList<int> Weights;
 
-    explicit ScaleRig(int type) : scale(peer, device, type)
+    explicit ScaleRig(int type) : scale(peer, type)
     {
         port.SetPort(peer.SlavePath());
         device.ScalesType = type;
