@@ -47,12 +47,10 @@ void RegisterDirectoryBuiltins(TBuiltinTable &T);
 void RegisterFileBuiltins(TBuiltinTable &T);
 void RegisterExternalProcBuiltins(TBuiltinTable &T);
 
-// The variable an argument stands for: a by-reference argument is followed to
-// its target; any other argument is its own (temporary) value.
-inline Variant &ArgTarget(Variant &Arg)
+// A script integer: 32-bit when the value fits, else 64-bit.
+inline Variant IntegerVariant(qint64 N)
 {
-    Variant *t = Arg.RefTarget();
-    return t ? *t : Arg;
+    return N >= INT32_MIN && N <= INT32_MAX ? Variant(int(N)) : Variant::FromInt64(N);
 }
 
 } // namespace vel

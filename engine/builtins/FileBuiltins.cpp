@@ -1,6 +1,6 @@
 // Files over the file object of ScriptFile.h: AssignFile ... Writeln. Routines
-// other than AssignFile do nothing to a value that holds no file object, and the
-// system's failures are not raised to the script.
+// other than AssignFile do nothing to a value that holds no file object; the
+// system's failures reach the script as EInOutError.
 #include "engine/builtins/BuiltinTable.h"
 #include "engine/builtins/MemoryBlocks.h"
 #include "engine/builtins/ScriptFile.h"
@@ -36,8 +36,6 @@ public:
 };
 TStdInput gStdIn;
 TStdOutput gStdOut;
-
-Variant IntegerValue(qint64 N) { return N >= INT32_MIN && N <= INT32_MAX ? Variant(int(N)) : Variant::FromInt64(N); }
 
 // Arguments arrive last first; Arg(i) is the i-th in call order.
 struct TCallArgs {
@@ -78,26 +76,19 @@ void AppendRoutine(const Variant &F)
 void CloseFileRoutine(const Variant &F)
 {
     if (ComPtr<IDCScriptFile> f = ScriptFileOf(F))
-        f->IsText() ? f->TextFile().Close() : f->BinaryFile().Close();
-}
-
-TScriptFileBase *CurrentFile(const ComPtr<IDCScriptFile> &f)
-{
-    if (!f)
-        return nullptr;
-    return f->IsText() ? static_cast<TScriptFileBase *>(&f->TextFile()) : &f->BinaryFile();
+        f->Current().Close();
 }
 
 void EraseRoutine(const Variant &F)
 {
-    if (TScriptFileBase *file = CurrentFile(ScriptFileOf(F)))
-        file->Erase();
+    if (ComPtr<IDCScriptFile> f = ScriptFileOf(F))
+        f->Current().Erase();
 }
 
 void RenameRoutine(const Variant &F, const QString &NewName)
 {
-    ComPtr<IDCScriptFile> f = ScriptFileOf(F);
-    if (TScriptFileBase *file = CurrentFile(f); file && file->Rename(NewName)) {
+    if (ComPtr<IDCScriptFile> f = ScriptFileOf(F)) {
+        f->Current().Rename(NewName);
         // One name for both views of the file.
         f->TextFile().SetName(NewName);
         f->BinaryFile().SetName(NewName);
@@ -118,7 +109,7 @@ Variant FilePosRoutine(const Variant &F)
     ComPtr<IDCScriptFile> f = ScriptFileOf(F);
     if (!f)
         return {};
-    return IntegerValue(f->IsText() ? f->TextFile().Position() : f->BinaryFile().FilePos());
+    return IntegerVariant(f->IsText() ? f->TextFile().Position() : f->BinaryFile().FilePos());
 }
 
 Variant FileSizeRoutine(const Variant &F)
@@ -126,7 +117,7 @@ Variant FileSizeRoutine(const Variant &F)
     ComPtr<IDCScriptFile> f = ScriptFileOf(F);
     if (!f || f->IsText())
         return {};
-    return IntegerValue(f->BinaryFile().FileSize());
+    return IntegerVariant(f->BinaryFile().FileSize());
 }
 
 void SeekRoutine(const Variant &F, const Variant &N)
@@ -182,13 +173,18 @@ template <bool Reading> void BlockRoutine(int ArgCount, Variant *Args, Variant &
     void *buffer = VarToPointer(GetRefVariant(a.Arg(1)));
     const qint32 count = GetRefVariant(a.Arg(2)).AsInteger();
     qint64 done = 0;
-    if (count > 0 && file.IsOpen()) {
-        CheckScriptMemory(buffer, qint64(count) * file.RecSize());
+    if (count > 0) {
+        if (file.IsOpen())
+            CheckScriptMemory(buffer, qint64(count) * file.RecSize());
         done = Reading ? file.BlockRead(buffer, count) : file.BlockWrite(buffer, count);
     }
-    if (ArgCount == 4)
+    if (ArgCount == 4) {
         if (Variant *target = a.Arg(3).RefTarget())
-            *target = IntegerValue(done);
+            *target = IntegerVariant(done);
+    } else if (done < count) {
+        // Without Done to tell the script, a short transfer is an error.
+        RaiseInOutError(Reading ? ioReadPastEnd : ioWriteFailed, file.Name());
+    }
 }
 
 // Read, Readln, Write and Writeln: the first argument is the file when it holds one.

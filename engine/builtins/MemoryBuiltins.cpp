@@ -1,5 +1,5 @@
 // Raw memory: GetMem, ReallocMem, FreeMem, New, Dispose, Release, FillChar,
-// Assigned. Addresses are pointer-sized values.
+// Assigned. Addresses and sizes keep all 64 bits.
 #include "engine/builtins/BuiltinTable.h"
 #include "engine/builtins/MemoryBlocks.h"
 #include <cstring>
@@ -7,14 +7,14 @@
 namespace vel {
 namespace {
 
-void GetMemRoutine(void *&P, qint32 Size) { P = AllocScriptBlock(Size); }
-void ReallocMemRoutine(void *&P, qint32 Size) { P = ResizeScriptBlock(P, Size); }
+void GetMemRoutine(void *&P, qint64 Size) { P = AllocScriptBlock(Size); }
+void ReallocMemRoutine(void *&P, qint64 Size) { P = ResizeScriptBlock(P, Size); }
 void FreeMemRoutine(void *&P) { FreeScriptBlock(P); }
 void NewRoutine(void *&P) { P = nullptr; }
 // There is no legacy heap to give back here.
 void ReleaseRoutine(void *&) {}
 
-void FillCharRoutine(void *Address, qint32 Count, quint8 Value)
+void FillCharRoutine(void *Address, qint64 Count, quint8 Value)
 {
     if (Count <= 0)
         return;

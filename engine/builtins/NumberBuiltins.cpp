@@ -13,19 +13,19 @@ long double IntRoutine(long double X) { return std::trunc(X); }
 long double FracRoutine(long double X) { return X - std::trunc(X); }
 long double AbsRoutine(long double X) { return std::fabs(X); }
 
-// The low 32 bits of an integral value; a value past the 64-bit range (or not a
-// number) has no such bits to give.
-qint32 Low32(long double Integral)
+// An integral value as a script integer: 32-bit when it fits, else 64-bit; a
+// value past the 64-bit range (or not a number) has no integer to give.
+Variant IntegralValue(long double Integral)
 {
     constexpr long double limit = 9223372036854775808.0L;  // 2^63
     if (!std::isfinite(Integral) || Integral >= limit || Integral < -limit)
         throw EInvalidOp(QStringLiteral("Invalid floating point operation"));
-    return qint32(quint32(quint64(qint64(Integral))));
+    return IntegerVariant(qint64(Integral));
 }
 
 // Halves go to the even neighbour: the default rounding of the floating-point unit.
-qint32 RoundRoutine(long double X) { return Low32(std::nearbyint(X)); }
-qint32 TruncRoutine(long double X) { return Low32(std::trunc(X)); }
+Variant RoundRoutine(long double X) { return IntegralValue(std::nearbyint(X)); }
+Variant TruncRoutine(long double X) { return IntegralValue(std::trunc(X)); }
 
 struct TRandomState {
     std::mutex Lock;
@@ -61,21 +61,22 @@ void RandomRoutine(int ArgCount, Variant *Args, Variant &Result)
 qint32 PredRoutine(qint32 Value) { return qint32(quint32(Value) - 1u); }
 qint32 SuccRoutine(qint32 Value) { return qint32(quint32(Value) + 1u); }
 
-qint32 OrdRoutine(const Variant &V)
+// Every integer kind gives its value.
+Variant OrdRoutine(const Variant &V)
 {
     const Variant &v = GetRefVariant(V);
     switch (v.VarType()) {
-    case varSmallint: return v.VSmallint();
-    case varInteger: return v.VInteger();
-    case varShortInt: return v.VShortInt();
-    case varByte: return v.VByte();
-    case varWord: return v.VWord();
-    case varLongWord: return qint32(v.VLongWord());
-    case varInt64: return qint32(quint32(quint64(v.VInt64())));
-    case varUInt64: return qint32(quint32(v.VUInt64()));
-    case varBoolean: return v.VBoolean() ? 1 : 0;
-    case varOleStr: case varString: return v.VString().isEmpty() ? 0 : v.VString().at(0).unicode();
-    default: return 0;
+    case varSmallint: return Variant(int(v.VSmallint()));
+    case varInteger: return Variant(int(v.VInteger()));
+    case varShortInt: return Variant(int(v.VShortInt()));
+    case varByte: return Variant(int(v.VByte()));
+    case varWord: return Variant(int(v.VWord()));
+    case varLongWord: return IntegerVariant(qint64(v.VLongWord()));
+    case varInt64: return IntegerVariant(v.VInt64());
+    case varUInt64: return v;
+    case varBoolean: return Variant(v.VBoolean() ? 1 : 0);
+    case varOleStr: case varString: return Variant(v.VString().isEmpty() ? 0 : int(v.VString().at(0).unicode()));
+    default: return Variant(0);
     }
 }
 

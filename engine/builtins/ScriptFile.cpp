@@ -1,10 +1,29 @@
 #include "engine/builtins/ScriptFile.h"
 #include "engine/registry/VarConv.h"
 #include "platform/rtl/CodePage.h"
+#include <QDir>
 #include <QFileInfo>
 #include <QStringDecoder>
 
 namespace vel {
+
+void RaiseInOutError(int Code, const QString &Name)
+{
+    QString text;
+    switch (Code) {
+    case ioFileNotFound: text = QStringLiteral("File not found"); break;
+    case ioPathNotFound: text = QStringLiteral("Path not found"); break;
+    case ioAccessDenied: text = QStringLiteral("Access denied"); break;
+    case ioInvalidRecordSize: text = QStringLiteral("Invalid record size"); break;
+    case ioReadPastEnd: text = QStringLiteral("Read beyond end of file"); break;
+    case ioWriteFailed: text = QStringLiteral("Disk write error"); break;
+    case ioNotOpen: text = QStringLiteral("File not open"); break;
+    case ioNotOpenForInput: text = QStringLiteral("File not open for input"); break;
+    case ioNotOpenForOutput: text = QStringLiteral("File not open for output"); break;
+    default: text = QStringLiteral("I/O error %1").arg(Code); break;
+    }
+    throw EInOutError(Name.isEmpty() ? text : QStringLiteral("%1: \"%2\"").arg(text, Name), Code);
+}
 
 QString DecodeTextBytes(const QByteArray &Bytes)
 {
@@ -20,6 +39,17 @@ QString DecodeTextBytes(const QByteArray &Bytes)
 namespace {
 bool IsLineEnd(int c) { return c == '\r' || c == '\n'; }
 bool IsBlank(int c) { return c == ' ' || c == '\t'; }
+
+// Why the system refused to open or change Name.
+int RefusalCode(const QString &Name, bool MustExist)
+{
+    const QFileInfo info(Name);
+    if (!info.dir().exists())
+        return ioPathNotFound;
+    if (MustExist && !info.exists())
+        return ioFileNotFound;
+    return ioAccessDenied;
+}
 } // namespace
 
 QString TTextReader::ReadToLineEnd()
@@ -56,119 +86,195 @@ bool TTextReader::AtLineEnd()
 
 // ---- both kinds ----
 
-bool TScriptFileBase::Erase()
+void TScriptFileBase::CheckOpen() const
 {
-    Close();
-    return QFile::remove(FName);
+    if (!FFile.isOpen())
+        RaiseInOutError(ioNotOpen, FName);
 }
 
-bool TScriptFileBase::Rename(const QString &NewName)
+void TScriptFileBase::OpenFile(QIODevice::OpenMode How, bool MustExist)
 {
-    Close();
+    FFile.close();
+    FFile.setFileName(FName);
+    if (FName.isEmpty())
+        RaiseInOutError(ioFileNotFound, FName);
+    if (MustExist && !QFileInfo(FName).isFile())
+        RaiseInOutError(RefusalCode(FName, true), FName);
+    if (!FFile.open(How))
+        RaiseInOutError(RefusalCode(FName, MustExist), FName);
+}
+
+void TScriptFileBase::Close()
+{
+    CheckOpen();
+    const bool written = FFile.flush();
+    FFile.close();
+    if (!written)
+        RaiseInOutError(ioWriteFailed, FName);
+}
+
+void TScriptFileBase::Erase()
+{
+    FFile.close();
+    if (!QFile::remove(FName))
+        RaiseInOutError(RefusalCode(FName, true), FName);
+}
+
+void TScriptFileBase::Rename(const QString &NewName)
+{
+    FFile.close();
     if (!QFile::rename(FName, NewName))
-        return false;
+        RaiseInOutError(RefusalCode(FName, true), FName);
     FName = NewName;
-    return true;
 }
 
 // ---- text files ----
 
-bool TScriptTextFile::Open(QIODevice::OpenMode How, TMode Mode)
+void TScriptTextFile::Reset()
 {
-    FFile.close();
-    FFile.setFileName(FName);
-    if (FName.isEmpty() || !FFile.open(How))
-        return false;
-    FMode = Mode;
-    return true;
+    FMode = TMode::Closed;
+    OpenFile(QIODevice::ReadOnly, true);
+    FMode = TMode::Input;
 }
 
-bool TScriptTextFile::Reset() { return Open(QIODevice::ReadOnly, TMode::Input); }
-bool TScriptTextFile::Rewrite() { return Open(QIODevice::WriteOnly | QIODevice::Truncate, TMode::Output); }
+void TScriptTextFile::Rewrite()
+{
+    FMode = TMode::Closed;
+    OpenFile(QIODevice::WriteOnly | QIODevice::Truncate, false);
+    FMode = TMode::Output;
+}
 
 // Appending wants an existing file, as opening one for reading does.
-bool TScriptTextFile::Append()
+void TScriptTextFile::Append()
 {
-    if (!QFileInfo(FName).isFile())
-        return false;
-    return Open(QIODevice::WriteOnly | QIODevice::Append, TMode::Output);
+    FMode = TMode::Closed;
+    OpenFile(QIODevice::WriteOnly | QIODevice::Append, true);
+    FMode = TMode::Output;
 }
 
 void TScriptTextFile::Close()
 {
-    FFile.close();
     FMode = TMode::Closed;
+    TScriptFileBase::Close();
+}
+
+void TScriptTextFile::CheckInput() const
+{
+    CheckOpen();
+    if (FMode != TMode::Input)
+        RaiseInOutError(ioNotOpenForInput, FName);
+}
+
+void TScriptTextFile::CheckOutput() const
+{
+    CheckOpen();
+    if (FMode != TMode::Output)
+        RaiseInOutError(ioNotOpenForOutput, FName);
 }
 
 void TScriptTextFile::Flush()
 {
-    if (Mode() == TMode::Output)
-        FFile.flush();
+    CheckOutput();
+    if (!FFile.flush())
+        RaiseInOutError(ioWriteFailed, FName);
 }
 
-// A file that is not open for reading has nothing more to give.
-bool TScriptTextFile::Eof() { return Mode() != TMode::Input || FFile.atEnd(); }
+bool TScriptTextFile::Eof()
+{
+    CheckInput();
+    return FFile.atEnd();
+}
+
+qint64 TScriptTextFile::Position() const
+{
+    CheckOpen();
+    return FFile.pos();
+}
 
 int TScriptTextFile::Peek()
 {
-    if (Mode() != TMode::Input)
-        return -1;
+    CheckInput();
     char c;
     return FFile.peek(&c, 1) == 1 ? int(quint8(c)) : -1;
 }
 
 int TScriptTextFile::Get()
 {
-    if (Mode() != TMode::Input)
-        return -1;
+    CheckInput();
     char c;
     return FFile.getChar(&c) ? int(quint8(c)) : -1;
 }
 
 void TScriptTextFile::WriteText(const QString &Text)
 {
-    if (Mode() != TMode::Output)
-        return;
-    FFile.write(Text.toUtf8());
-    FFile.flush();
+    CheckOutput();
+    const QByteArray bytes = Text.toUtf8();
+    if (FFile.write(bytes) != bytes.size() || !FFile.flush())
+        RaiseInOutError(ioWriteFailed, FName);
 }
 
 // ---- record files ----
 
-bool TScriptBinaryFile::Open(QIODevice::OpenMode How, qint32 RecSize)
+void TScriptBinaryFile::SetRecSize(qint32 RecSize)
 {
-    FFile.close();
-    if (RecSize <= 0 || FName.isEmpty())
-        return false;
+    if (RecSize <= 0)
+        RaiseInOutError(ioInvalidRecordSize, FName);
     FRecSize = RecSize;
-    FFile.setFileName(FName);
-    return FFile.open(How);
 }
 
 // Read-write when allowed, else read-only.
-bool TScriptBinaryFile::Reset(qint32 RecSize)
+void TScriptBinaryFile::Reset(qint32 RecSize)
 {
-    if (!QFileInfo(FName).isFile())
-        return false;
-    return Open(QIODevice::ReadWrite, RecSize) || Open(QIODevice::ReadOnly, RecSize);
+    SetRecSize(RecSize);
+    try {
+        OpenFile(QIODevice::ReadWrite, true);
+    } catch (const EInOutError &) {
+        OpenFile(QIODevice::ReadOnly, true);
+    }
 }
 
-bool TScriptBinaryFile::Rewrite(qint32 RecSize) { return Open(QIODevice::ReadWrite | QIODevice::Truncate, RecSize); }
-
-bool TScriptBinaryFile::Eof() const { return !FFile.isOpen() || FFile.pos() >= FFile.size(); }
-qint64 TScriptBinaryFile::FilePos() const { return FFile.isOpen() ? FFile.pos() / FRecSize : 0; }
-qint64 TScriptBinaryFile::FileSize() const { return FFile.isOpen() ? FFile.size() / FRecSize : 0; }
-
-bool TScriptBinaryFile::Seek(qint64 Record)
+void TScriptBinaryFile::Rewrite(qint32 RecSize)
 {
-    return FFile.isOpen() && Record >= 0 && Record <= INT64_MAX / FRecSize && FFile.seek(Record * FRecSize);
+    SetRecSize(RecSize);
+    OpenFile(QIODevice::ReadWrite | QIODevice::Truncate, false);
 }
 
-bool TScriptBinaryFile::Truncate() { return FFile.isOpen() && FFile.resize(FFile.pos()); }
+bool TScriptBinaryFile::Eof() const
+{
+    CheckOpen();
+    return FFile.pos() >= FFile.size();
+}
+
+qint64 TScriptBinaryFile::FilePos() const
+{
+    CheckOpen();
+    return FFile.pos() / FRecSize;
+}
+
+qint64 TScriptBinaryFile::FileSize() const
+{
+    CheckOpen();
+    return FFile.size() / FRecSize;
+}
+
+void TScriptBinaryFile::Seek(qint64 Record)
+{
+    CheckOpen();
+    if (Record < 0 || Record > INT64_MAX / FRecSize || !FFile.seek(Record * FRecSize))
+        RaiseInOutError(ioReadPastEnd, FName);
+}
+
+void TScriptBinaryFile::Truncate()
+{
+    CheckOpen();
+    if (!FFile.resize(FFile.pos()))
+        RaiseInOutError(ioWriteFailed, FName);
+}
 
 qint64 TScriptBinaryFile::BlockRead(void *Buffer, qint64 Count)
 {
-    if (!FFile.isOpen() || Count <= 0)
+    CheckOpen();
+    if (Count <= 0)
         return 0;
     const qint64 got = FFile.read(static_cast<char *>(Buffer), Count * FRecSize);
     if (got <= 0)
@@ -181,11 +287,13 @@ qint64 TScriptBinaryFile::BlockRead(void *Buffer, qint64 Count)
 
 qint64 TScriptBinaryFile::BlockWrite(const void *Buffer, qint64 Count)
 {
-    if (!FFile.isOpen() || Count <= 0)
+    CheckOpen();
+    if (Count <= 0)
         return 0;
     const qint64 put = FFile.write(static_cast<const char *>(Buffer), Count * FRecSize);
-    FFile.flush();
-    return put <= 0 ? 0 : put / FRecSize;
+    if (put < 0 || !FFile.flush())
+        RaiseInOutError(ioWriteFailed, FName);
+    return put / FRecSize;
 }
 
 // ---- the script value ----

@@ -2,7 +2,11 @@
 // The file object AssignFile stores in a script variable: a text file and an
 // untyped (record) file over one name, and the mode flag that says which of the
 // two the file routines use. Reference counted; the last reference going away
-// does not close the file (CloseFile does).
+// closes (and so flushes) what is still open.
+//
+// Failures are reported as EInOutError with the run-time library's codes
+// (2 file not found, 3 path not found, 5 access denied, 100 read past the end,
+// 101 write failed, 103 not open, 104 not open for input, 105 not open for output).
 #include "platform/com/ComObject.h"
 #include "platform/com/ComPtr.h"
 #include "platform/variant/Variant.h"
@@ -10,6 +14,19 @@
 #include <QString>
 
 namespace vel {
+
+inline constexpr int ioFileNotFound = 2;
+inline constexpr int ioPathNotFound = 3;
+inline constexpr int ioAccessDenied = 5;
+inline constexpr int ioInvalidRecordSize = 87;
+inline constexpr int ioReadPastEnd = 100;
+inline constexpr int ioWriteFailed = 101;
+inline constexpr int ioNotOpen = 103;
+inline constexpr int ioNotOpenForInput = 104;
+inline constexpr int ioNotOpenForOutput = 105;
+
+// Raises the EInOutError of Code about the file Name.
+[[noreturn]] void RaiseInOutError(int Code, const QString &Name);
 
 // Where text is read from: a file, or the process's standard input.
 class TTextReader {
@@ -45,13 +62,16 @@ public:
     const QString &Name() const { return FName; }
     void SetName(const QString &Name) { FName = Name; }
     bool IsOpen() const { return FFile.isOpen(); }
-    qint64 Position() const { return FFile.isOpen() ? FFile.pos() : 0; }
-    virtual void Close() { FFile.close(); }
-    // The file on disk (closed first); false when the system refused.
-    bool Erase();
-    bool Rename(const QString &NewName);
+    virtual void Close();
+    // The file on disk (closed first).
+    void Erase();
+    void Rename(const QString &NewName);
 
 protected:
+    void CheckOpen() const;
+    // Opens FName; raises with the reason when the system refuses.
+    void OpenFile(QIODevice::OpenMode How, bool MustExist);
+
     QFile FFile;
     QString FName;
 };
@@ -61,20 +81,23 @@ public:
     using TScriptFileBase::TScriptFileBase;
     enum class TMode { Closed, Input, Output };
 
-    bool Reset();
-    bool Rewrite();
-    bool Append();
+    void Reset();
+    void Rewrite();
+    void Append();
     void Close() override;
     TMode Mode() const { return FFile.isOpen() ? FMode : TMode::Closed; }
     void Flush();
     bool Eof();
+    qint64 Position() const;
+    // Raise unless the file is open for reading (or writing).
+    void CheckInput() const;
+    void CheckOutput() const;
 
     int Peek() override;
     int Get() override;
     void WriteText(const QString &Text) override;
 
 private:
-    bool Open(QIODevice::OpenMode How, TMode Mode);
     TMode FMode = TMode::Closed;
 };
 
@@ -82,20 +105,20 @@ class TScriptBinaryFile : public TScriptFileBase {
 public:
     using TScriptFileBase::TScriptFileBase;
 
-    bool Reset(qint32 RecSize);
-    bool Rewrite(qint32 RecSize);
+    void Reset(qint32 RecSize);
+    void Rewrite(qint32 RecSize);
     qint32 RecSize() const { return FRecSize; }
     bool Eof() const;
     qint64 FilePos() const;   // in records
     qint64 FileSize() const;  // in records
-    bool Seek(qint64 Record);
-    bool Truncate();
+    void Seek(qint64 Record);
+    void Truncate();
     // Whole records moved; Buffer must hold Count records.
     qint64 BlockRead(void *Buffer, qint64 Count);
     qint64 BlockWrite(const void *Buffer, qint64 Count);
 
 private:
-    bool Open(QIODevice::OpenMode How, qint32 RecSize);
+    void SetRecSize(qint32 RecSize);
     qint32 FRecSize = 128;
 };
 
@@ -106,6 +129,8 @@ struct IDCScriptFile : IUnknown {
     virtual TScriptTextFile &TextFile() = 0;
     virtual bool IsText() const = 0;
     virtual void SetText(bool Text) = 0;
+    // The file of the current mode.
+    TScriptFileBase &Current() { return IsText() ? static_cast<TScriptFileBase &>(TextFile()) : BinaryFile(); }
 };
 
 class TDCScriptFile : public ComObject<IDCScriptFile> {
@@ -115,8 +140,6 @@ public:
     TScriptTextFile &TextFile() override { return FText; }
     bool IsText() const override { return FIsText; }
     void SetText(bool Text) override { FIsText = Text; }
-    // The file of the current mode.
-    TScriptFileBase &Current() { return FIsText ? static_cast<TScriptFileBase &>(FText) : FBinary; }
 
 private:
     TScriptTextFile FText;

@@ -1,8 +1,9 @@
 // File routines over a file object held in a script variable: text lines in and
-// out, records, the routines of the other mode doing nothing, and values that
-// hold no file.
+// out, records, the routines of the other mode doing nothing, failures reported
+// with their codes, and values that hold no file.
 #include "BuiltinsFixture.h"
 #include "platform/rtl/CodePage.h"
+#include <QDir>
 #include <QFile>
 
 namespace vel::builtinstest {
@@ -98,11 +99,6 @@ TEST_F(FileRoutinesTest, AppendSeekEofAndSeekEoln)
     Call("Flush", {Ref(f)});
     Call("CloseFile", {Ref(f)});
     EXPECT_EQ(Bytes(Path("a.txt")), QByteArray("  12  \n\n   \nend"));
-    // Appending wants the file to be there.
-    Variant g = Assign(Path("absent.txt"));
-    Call("Append", {Ref(g)});
-    Call("Writeln", {Ref(g), Variant("lost")});
-    EXPECT_FALSE(QFile::exists(Path("absent.txt")));
 }
 
 TEST_F(FileRoutinesTest, RecordsThroughBlockWriteAndBlockRead)
@@ -135,6 +131,13 @@ TEST_F(FileRoutinesTest, RecordsThroughBlockWriteAndBlockRead)
     Call("Seek", {Ref(f), Variant(0)});
     Variant r;
     EXPECT_THROW(TryCall("BlockRead", {Ref(f), block, Variant(7)}, r), ERangeError);
+    // Without Done, fewer records than asked for is an error.
+    try {
+        TryCall("BlockRead", {Ref(f), block, Variant(3)}, r);
+        ADD_FAILURE() << "short read without Done";
+    } catch (const EInOutError &e) {
+        EXPECT_EQ(e.ErrorCode, 100);
+    }
     Call("CloseFile", {Ref(f)});
     Call("FreeMem", {Ref(block)});
 }
@@ -163,7 +166,7 @@ TEST_F(FileRoutinesTest, RoutinesOfTheOtherModeDoNothing)
     EXPECT_EQ(Bytes(Path("t.txt")), QByteArray("abc\n"));
 }
 
-TEST_F(FileRoutinesTest, EraseRenameAndFilesThatCannotOpen)
+TEST_F(FileRoutinesTest, EraseAndRenameFollowTheFile)
 {
     Put(Path("old.txt"), "x");
     Variant f = Assign(Path("old.txt"));
@@ -174,13 +177,6 @@ TEST_F(FileRoutinesTest, EraseRenameAndFilesThatCannotOpen)
     Call("Erase", {Ref(f)});
     EXPECT_FALSE(QFile::exists(Path("new.txt")));
 
-    Variant missing = Assign(Path("missing.txt"));
-    Call("Reset", {Ref(missing)});
-    EXPECT_TRUE(Call("Eof", {Ref(missing)}).AsBoolean());
-    Variant v("kept");
-    Call("Readln", {Ref(missing), Ref(v)});
-    EXPECT_TRUE(v.IsNull());
-
     // A value that holds no file object: nothing happens, and loops over Eof end.
     Variant none(5);
     for (const char *routine : {"Reset", "Rewrite", "Append", "CloseFile", "Erase", "Flush", "Truncate"})
@@ -190,15 +186,69 @@ TEST_F(FileRoutinesTest, EraseRenameAndFilesThatCannotOpen)
     EXPECT_EQ(none.AsInteger(), 5);
 }
 
-TEST_F(FileRoutinesTest, TheFileObjectOutlivesNoReferenceAndStaysOpenWithOne)
+TEST_F(FileRoutinesTest, FailuresAreReportedWithTheirCodes)
 {
+    Put(Path("there.txt"), "abc\n");
+    struct Case {
+        const char *What;
+        const char *File;
+        std::vector<std::pair<const char *, int>> Before;  // routine, record size (0: text mode)
+        const char *Routine;
+        int Code;
+    };
+    const Case cases[] = {
+        {"reset of a missing file", "missing.txt", {}, "Reset", 2},
+        {"append to a missing file", "missing.txt", {}, "Append", 2},
+        {"rewrite in a missing folder", "no/such/dir.txt", {}, "Rewrite", 3},
+        {"erase of a missing file", "missing.txt", {}, "Erase", 2},
+        {"rename of a missing file", "missing.txt", {}, "Rename", 2},
+        {"close of a file never opened", "there.txt", {}, "CloseFile", 103},
+        {"close twice", "there.txt", {{"Reset", 0}, {"CloseFile", 0}}, "CloseFile", 103},
+        {"read from a file opened for writing", "out.txt", {{"Rewrite", 0}}, "Readln", 104},
+        {"eof of a file opened for writing", "out.txt", {{"Rewrite", 0}}, "Eof", 104},
+        {"write to a file opened for reading", "there.txt", {{"Reset", 0}}, "Writeln", 105},
+        {"read from a closed file", "there.txt", {{"Reset", 0}, {"CloseFile", 0}}, "Readln", 103},
+        {"record size zero", "there.txt", {}, "Reset0", 87},
+        {"records of a closed file", "there.txt", {{"Reset", 4}, {"CloseFile", 0}}, "FileSize", 103},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.What);
+        Variant f = Assign(Path(c.File));
+        for (const auto &[routine, recSize] : c.Before)
+            Call(routine, recSize ? std::vector<Variant>{Ref(f), Variant(recSize)} : std::vector<Variant>{Ref(f)});
+        std::vector<Variant> args{Ref(f)};
+        QString routine = QString::fromLatin1(c.Routine);
+        if (routine == "Rename")
+            args.push_back(Variant(Path("renamed.txt")));
+        if (routine == "Reset0") {
+            routine = "Reset";
+            args.push_back(Variant(0));
+        }
+        Variant r;
+        try {
+            TryCall(routine, args, r);
+            ADD_FAILURE() << "no error";
+        } catch (const EInOutError &e) {
+            EXPECT_EQ(e.ErrorCode, c.Code) << e.Message().toStdString();
+            EXPECT_TRUE(e.Message().contains(QString::fromLatin1(c.File).section('/', -1))) << e.Message().toStdString();
+        }
+    }
+}
+
+int OpenDescriptors() { return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size()); }
+
+TEST_F(FileRoutinesTest, TheLastReferenceClosesWhatIsStillOpen)
+{
+    const int before = OpenDescriptors();
     Variant f = Assign(Path("held.txt"));
     Call("Rewrite", {Ref(f)});
     Variant copy = f;  // a second script value holding the same object
     Call("Write", {Ref(copy), Variant("one")});
     f.Clear();
     Call("Write", {Ref(copy), Variant("two")});
-    Call("CloseFile", {Ref(copy)});
+    EXPECT_EQ(OpenDescriptors(), before + 1);
+    copy.Clear();
+    EXPECT_EQ(OpenDescriptors(), before);
     EXPECT_EQ(Bytes(Path("held.txt")), QByteArray("onetwo"));
 }
 

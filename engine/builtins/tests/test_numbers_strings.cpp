@@ -14,8 +14,8 @@ TEST_F(BuiltinsTest, RoundingAndIntegralParts)
     };
     const Case cases[] = {
         {"Round", 2.5, 2},      {"Round", 3.5, 4},      {"Round", -2.5, -2},  {"Round", 2.6, 3},
-        {"Round", 4294967298.0, 2},  // only the low 32 bits stay
-        {"Trunc", -3.9, -3},    {"Trunc", 3.9, 3},      {"Trunc", 4294967297.5, 1},
+        {"Round", 4294967298.5, 4294967298.0},  // all 64 bits stay
+        {"Trunc", -3.9, -3},    {"Trunc", 3.9, 3},      {"Trunc", -4294967297.5, -4294967297.0},
         {"Int", -3.75, -3},     {"Frac", -3.75, -0.75}, {"Frac", 2.25, 0.25}, {"Abs", -1.5, 1.5},
     };
     for (const Case &c : cases)
