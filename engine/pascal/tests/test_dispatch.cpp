@@ -146,6 +146,9 @@ TEST(PascalDispatch, CallsBeforeCompilingFailWithTheirText)
     Variant r;
     EXPECT_EQ(m.Do(1, DISPATCH_METHOD, {}, &r), DISP_E_EXCEPTION);
     EXPECT_EQ(m.Info.bstrDescription, QStringLiteral("Необходимо откомпилировать перед запуском"));
+    EXPECT_THROW(m.R->TraceInto(), Exception);
+    EXPECT_THROW(m.R->StepOver(), Exception);
+    EXPECT_EQ(m.R->CurrentExecutionLine(), -1);
 }
 
 TEST(PascalDispatch, ScriptFailuresComeBackAsCodesWithTheRoutineAsSource)

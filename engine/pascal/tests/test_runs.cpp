@@ -151,6 +151,25 @@ TEST_F(PascalTest, NamesTheScriptDoesNotDeclareAreFoundAtRunTime)
     EXPECT_TRUE(Errors.isEmpty()) << FirstError().toStdString();
 }
 
+TEST_F(PascalTest, AnInterruptEndsARunningLoop)
+{
+    int ticks = 0;
+    Host->Add(QStringLiteral("Tick"), [&](std::vector<Variant> &) {
+        if (++ticks == 5)
+            S->InterruptScript();
+        return Variant();
+    });
+    AddHost();
+    SetText(QStringLiteral("var n;\nbegin n := 0; while true do begin Host.Tick; n := n + 1; end; end."));
+    S->Run();
+    EXPECT_EQ(ticks, 5);
+    EXPECT_LE(Var(QStringLiteral("n")).AsInteger(), 5);
+    // The next run is not stopped by the old request.
+    SetText(QStringLiteral("var n;\nbegin n := 0; while n < 3 do n := n + 1; end."));
+    S->Run();
+    EXPECT_EQ(Var(QStringLiteral("n")), Variant(3));
+}
+
 TEST_F(PascalTest, ScriptNativeScriptNestingKeepsTheOuterRun)
 {
     // The host member calls back into the same module while the outer call runs.
