@@ -155,6 +155,45 @@ TEST_F(ExternalProcTest, LibraryRoutinesAreCalledThroughTheirLaunchers)
     EXPECT_EQ(r.AsInteger(), 7);
 }
 
+TEST_F(ExternalProcTest, RoutinesOfTheCAndMathLibraries)
+{
+    void *libc = dlopen("libc.so.6", RTLD_NOW | RTLD_NOLOAD);
+    void *libm = dlopen("libm.so.6", RTLD_NOW);
+    ASSERT_NE(libc, nullptr);
+    ASSERT_NE(libm, nullptr);
+    struct Case {
+        void *Lib;
+        const char *Name, *Declaration;
+        std::vector<Variant> Args;
+        Variant Expected;
+    };
+    const Case cases[] = {
+        {libc, "abs", "function abs(X: Integer): Integer; cdecl;", {Variant(-42)}, Variant(42)},
+        {libc, "labs", "function labs(X: LONGLONG): LONGLONG; cdecl;", {Variant::FromInt64(-5000000000LL)},
+         Variant::FromInt64(5000000000LL)},
+        {libc, "strlen", "function strlen(S: PChar): LongWord; cdecl;", {Variant("Щука")}, Variant(4)},
+        {libc, "atoi", "function atoi(const S: PChar): Integer; cdecl;", {Variant(" 123abc")}, Variant(123)},
+        {libc, "toupper", "function toupper(C: Integer): Integer; cdecl;", {Variant(int('q'))}, Variant(int('Q'))},
+        {libm, "pow", "function pow(X, Y: Double): Double; cdecl;", {Variant(2.0), Variant(10.0)}, Variant(1024.0)},
+        {libm, "cos", "function cos(X: Double): Double; cdecl;", {Variant(0.0)}, Variant(1.0)},
+        {libm, "hypotf", "function hypotf(X, Y: Single): Single; cdecl;", {Variant(3.0), Variant(4.0)}, Variant(5.0)},
+        {libm, "ldexp", "function ldexp(X: Double; E: Integer): Double; cdecl;", {Variant(1.5), Variant(4)},
+         Variant(24.0)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const Variant proc = Call("LoadExternalProc", {Variant::FromInt64(qint64(reinterpret_cast<intptr_t>(c.Lib))),
+                                                      Variant(c.Name), Variant(c.Declaration)});
+        const Variant r = Invoke(proc, c.Args);
+        if (c.Expected.VarType() == varDouble)
+            EXPECT_DOUBLE_EQ(r.AsDouble(), c.Expected.AsDouble());
+        else
+            EXPECT_EQ(r.AsInt64(), c.Expected.AsInt64());
+    }
+    dlclose(libm);
+    dlclose(libc);
+}
+
 TEST_F(ExternalProcTest, MissingRoutinesAndDeclarationErrorsRaise)
 {
     Variant r;
