@@ -17,6 +17,7 @@ template <class D> void PublishScriptProperties(TClassBuilder<D> &p)
     p.template Event<TGetUserVarIDProc>("OnGetUserVarID", &D::GetOnGetUserVarID, &D::SetOnGetUserVarID);
     p.template Event<TGetUserVarProc>("OnGetUserVar", &D::GetOnGetUserVar, &D::SetOnGetUserVar);
     p.template Event<TSetUserVarProc>("OnSetUserVar", &D::GetOnSetUserVar, &D::SetOnSetUserVar);
+    p.template Event<TGetUnitFileNameProc>("OnGetUnitFileName", &D::GetOnGetUnitFileName, &D::SetOnGetUnitFileName);
     p.template Event<TShowSourceEvent>("OnShowSource", &D::OnShowSource);
 }
 
@@ -105,6 +106,16 @@ void TCustomScriptDesigner::SetOnSetUserVar(const TMethod &Value)
 {
     if (FScripter)
         FScripter->OnSetUserVar = Value;
+}
+
+TMethod TCustomScriptDesigner::GetOnGetUnitFileName() const
+{
+    return FScripter ? FScripter->OnGetUnitFileName : TMethod{};
+}
+void TCustomScriptDesigner::SetOnGetUnitFileName(const TMethod &Value)
+{
+    if (FScripter)
+        FScripter->OnGetUnitFileName = Value;
 }
 
 TStrings *TCustomScriptDesigner::GetCodeStrings() { return GetScript(); }

@@ -42,6 +42,8 @@ public:
     void SetOnGetUserVar(const TMethod &Value);
     TMethod GetOnSetUserVar() const;
     void SetOnSetUserVar(const TMethod &Value);
+    TMethod GetOnGetUnitFileName() const;
+    void SetOnGetUnitFileName(const TMethod &Value);
     // The designer's own.
     TMethod OnShowSource;  // TShowSourceEvent
 

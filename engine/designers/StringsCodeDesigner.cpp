@@ -5,6 +5,7 @@ namespace vel {
 
 VEL_PUBLISHED(TStringsCodeDesigner)
 {
+    p.Property("Link", &TStringsCodeDesigner::Link, &TStringsCodeDesigner::SetLink);
     p.Property("PropName", &TStringsCodeDesigner::PropName, &TStringsCodeDesigner::SetPropName);
     p.Property("Version", &TStringsCodeDesigner::Version).Stored(false);
     p.Event<TGetMethodCodeProc>("OnGetMethodCode", &TStringsCodeDesigner::OnGetMethodCode);

@@ -116,7 +116,7 @@ TEST_F(ScriptDesigner, ScriptAndHandlersAreTheScriptComponents)
     const TMethod reader = TGetUserVarProc::FromFunction([](const QString &, qint32, Variant &) {});
     prop->SetMethod(d.P, reader);
     EXPECT_EQ(d->GetScripter()->OnGetUserVar, reader);
-    for (const char *name : {"Script", "Language", "OnError", "OnGetUserVarID", "OnSetUserVar", "OnShowSource"})
+    for (const char *name : {"Script", "Language", "OnError", "OnGetUserVarID", "OnSetUserVar", "OnGetUnitFileName", "OnShowSource"})
         EXPECT_NE(GetPropInfo(d.P, name), nullptr) << name;
 }
 

@@ -1,0 +1,84 @@
+#include "engine/designers/LiteDesigner.h"
+#include <QBuffer>
+#include <gtest/gtest.h>
+
+using namespace vel;
+
+namespace {
+
+class TDesignedModule : public TComponent {
+    VEL_CLASS(TDesignedModule, TComponent)
+public:
+    using TComponent::TComponent;
+};
+VEL_PUBLISHED(TDesignedModule) {}
+
+} // namespace
+
+TEST(LiteDesigner, WritesAndReadsTheDesignedComponent)
+{
+    TCustomLiteDesigner designer(nullptr);
+    auto *module = new TDesignedModule(nullptr);
+    module->SetName("Form1");
+    module->SetTag(7);
+    designer.SetDesignedComponent(module);
+    int ancestorsAsked = 0;
+    designer.OnGetAncestor = TGetAncestorEvent::FromFunction([&](TObject *, TComponent *&ancestor) {
+        ++ancestorsAsked;
+        ancestor = new TDesignedModule(nullptr);
+    });
+
+    QBuffer plain;
+    plain.open(QIODevice::ReadWrite);
+    designer.SaveToStream(plain);
+    EXPECT_EQ(ancestorsAsked, 0);  // only with UseAncestor
+    designer.SetUseAncestor(true);
+    QBuffer against;
+    against.open(QIODevice::ReadWrite);
+    designer.SaveToStream(against);
+    EXPECT_EQ(ancestorsAsked, 1);
+    module->Free();
+    EXPECT_EQ(designer.DesignedComponent(), nullptr);
+
+    for (QBuffer *stream : {&plain, &against}) {
+        stream->seek(0);
+        TComponent *read = designer.CreateFromStream(*stream, TDesignedModule::StaticClass());
+        EXPECT_EQ(designer.DesignedComponent(), read);
+        EXPECT_EQ(read->Name(), "Form1");
+        EXPECT_EQ(read->Tag(), 7);
+        read->Free();
+    }
+
+    QBuffer garbage;
+    garbage.setData("not a component stream");
+    garbage.open(QIODevice::ReadOnly);
+    EXPECT_THROW(designer.CreateFromStream(garbage, TDesignedModule::StaticClass()), Exception);
+    EXPECT_EQ(designer.DesignedComponent(), nullptr);
+}
+
+TEST(LiteDesigner, FormDesignerNamesModulesAndHandlers)
+{
+    TDesignedModule root(nullptr);
+    root.SetName("Form1");
+    auto *a = new TDesignedModule(&root);
+    a->SetName("Button");
+    auto *b = new TDesignedModule(&root);
+    b->SetName("Button1");
+    EXPECT_EQ(TLiteFormDesigner::UniqueName(&root, "Edit"), "Edit");
+    EXPECT_EQ(TLiteFormDesigner::UniqueName(&root, "button"), "button2");
+    EXPECT_EQ(TLiteFormDesigner::UniqueName(&root, "FORM1"), "FORM11");
+
+    TLiteFormDesigner fd;
+    auto *other = new TDesignedModule(nullptr);
+    fd.AddUsedModule(other);
+    fd.AddUsedModule(other);
+    EXPECT_EQ(fd.UsedModules(), QList<TComponent *>({other}));
+    other->Free();
+    EXPECT_TRUE(fd.UsedModules().isEmpty());
+
+    const int id = fd.EventID("Button1Click");
+    EXPECT_EQ(fd.EventID("BUTTON1CLICK"), id);
+    EXPECT_NE(fd.EventID("FormShow"), id);
+    EXPECT_EQ(fd.EventNameByID(id), "Button1Click");
+    EXPECT_EQ(fd.EventNameByID(999), "");
+}
