@@ -65,6 +65,54 @@ TEST_F(FileRoutinesTest, WritelnThenReadlnAndRead)
     Call("CloseFile", {Ref(f)});
 }
 
+// Steps of a read: the routine and how many variables it fills; a line read
+// with no variable skips a line.
+struct TReadStep {
+    const char *Routine;
+    int Variables;
+};
+
+TEST_F(FileRoutinesTest, ReadAndReadlnOverRealFiles)
+{
+    const QString null = QStringLiteral("<null>");
+    struct Case {
+        const char *Name;
+        QByteArray Content;
+        std::vector<TReadStep> Steps;
+        QStringList Expected;  // every variable filled, in order
+    };
+    const Case cases[] = {
+        {"Readln of two reads two lines", "one\ntwo\nthree\n", {{"Readln", 2}}, {"one", "two"}},
+        {"Read of two: the rest of the line, then nothing", "one two\nnext\n", {{"Read", 2}}, {"one two", ""}},
+        {"Read stays on its line until Readln", "a\nb\n", {{"Read", 1}, {"Read", 1}, {"Readln", 0}, {"Read", 1}},
+         {"a", "", "b"}},
+        {"an empty line gives null", "x\n\ny\n", {{"Readln", 3}}, {"x", null, "y"}},
+        {"past the end: null and empty", "last", {{"Readln", 1}, {"Readln", 1}, {"Read", 1}}, {"last", null, ""}},
+        {"CR LF and CR line ends", "a\r\nb\rc", {{"Readln", 3}}, {"a", "b", "c"}},
+        {"Readln without variables skips a line", "skip\nkeep\n", {{"Readln", 0}, {"Readln", 1}}, {"keep"}},
+        {"blanks are text", "  padded  \n", {{"Readln", 1}}, {"  padded  "}},
+        {"an empty file", "", {{"Read", 1}, {"Readln", 1}}, {"", null}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Put(Path("read.txt"), c.Content);
+        Variant f = Assign(Path("read.txt"));
+        Call("Reset", {Ref(f)});
+        QStringList got;
+        for (const TReadStep &step : c.Steps) {
+            std::vector<Variant> vars(size_t(step.Variables), Variant("unset"));
+            std::vector<Variant> args{Ref(f)};
+            for (Variant &v : vars)
+                args.push_back(Ref(v));
+            Call(step.Routine, args);
+            for (const Variant &v : vars)
+                got << (v.IsNull() ? null : v.AsString());
+        }
+        Call("CloseFile", {Ref(f)});
+        EXPECT_EQ(got, c.Expected);
+    }
+}
+
 TEST_F(FileRoutinesTest, LineEndsOfEveryKindAndLegacyBytes)
 {
     QByteArray bytes("one\r\ntwo\rthree\n");

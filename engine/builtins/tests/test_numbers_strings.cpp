@@ -115,8 +115,7 @@ TEST_F(BuiltinsTest, StringVarParametersChangeTheVariable)
     Call("SetLength", {Ref(s), Variant(3)});
     EXPECT_EQ(s.AsString(), "abc");
     Call("SetLength", {Ref(s), Variant(5)});
-    EXPECT_EQ(s.AsString().size(), 5);
-    EXPECT_TRUE(s.AsString().startsWith("abc"));
+    EXPECT_EQ(s.AsString(), QString("abc") + QChar(0) + QChar(0));  // new characters are #0
     // A value that is no variable is left alone, and nothing breaks.
     Call("Delete", {Variant("Hello"), Variant(1), Variant(1)});
 }
