@@ -1,35 +1,44 @@
 #include "project/model/ItemDesigner.h"
-#include "engine/scripter/DCScripter.h"
-#include "platform/vcl/Filer.h"
-#include <QPointer>
+#include "engine/designers/ScriptDesigner.h"
+#include "engine/designers/StringsCodeDesigner.h"
+#include <QBuffer>
 #include <QRegularExpression>
 
 namespace vel {
 
 namespace {
 
-// The designer items use until the engine's script designer is installed: a script
-// component, the designed component and the two script languages' comment prefixes.
-class TBasicItemDesigner final : public TItemScriptDesigner {
+// The engine's script designer (TDCScriptDsgn) as an item sees it.
+class TScriptDsgnItemDesigner final : public TItemScriptDesigner {
 public:
-    TBasicItemDesigner() : FScripter(new TDCScripter(nullptr))
+    TScriptDsgnItemDesigner() : FDesigner(new TDCScriptDsgn(nullptr))
     {
-        FScripter->AddRef();
-        FScripter->SetLanguage(QStringLiteral("VBScript"));
+        FDesigner->SetUseGlobalOptions(true);
+        FDesigner->SetUseAncestor(true);
+        FDesigner->SetShowPalette(false);
+        FDesigner->OnChange = TNotifyEvent::FromFunction([this](TObject *) {
+            if (OnChange)
+                OnChange();
+        });
+        FDesigner->OnGetAncestor = TGetAncestorEvent::FromFunction([this](TObject *, TComponent *&Ancestor) {
+            Ancestor = OnGetAncestor ? OnGetAncestor() : nullptr;
+            if (Ancestor && FDesigner->DesignedComponent() &&
+                Ancestor->ClassType() != FDesigner->DesignedComponent()->ClassType()) {
+                Ancestor->Free();
+                Ancestor = nullptr;
+            }
+        });
     }
-    ~TBasicItemDesigner() override { FScripter->Free(); }
+    ~TScriptDsgnItemDesigner() override { FDesigner->Free(); }
 
-    TDCScripter *Scripter() const override { return FScripter; }
-    QString Language() const override { return FScripter->Language(); }
-    void SetLanguage(const QString &Name) override
-    {
-        if (Name != FScripter->Language())
-            FScripter->SetLanguage(Name);
-    }
+    TDCScripter *Scripter() const override { return FDesigner->GetScripter(); }
+    QString Language() const override { return FDesigner->GetLanguage(); }
+    void SetLanguage(const QString &Name) override { FDesigner->SetLanguage(Name); }
+
     // The lines as they stand: no line break after the last one.
     QString ScriptText() const override
     {
-        QString text = FScripter->Script()->Text();
+        QString text = FDesigner->GetScript()->Text();
         if (text.endsWith(QLatin1String("\r\n")))
             text.chop(2);
         else if (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r')))
@@ -39,7 +48,7 @@ public:
     // One line per line break of any kind, so that ScriptText gives the text back unchanged.
     void SetScriptText(const QString &Text) override
     {
-        TStrings *script = FScripter->Script();
+        TStrings *script = FDesigner->GetScript();
         script->BeginUpdate();
         script->Clear();
         if (!Text.isEmpty())
@@ -48,57 +57,66 @@ public:
         script->EndUpdate();
     }
 
-    TComponent *Root() const override { return FRoot; }
-    void SetRoot(TComponent *Root) override { FRoot = Root; }
-    bool Active() const override { return FActive; }
-    void SetActive(bool Value) override { FActive = Value; }
+    TComponent *Root() const override { return FDesigner->DesignedComponent(); }
+    void SetRoot(TComponent *Root) override { FDesigner->SetDesignedComponent(Root); }
+    bool Active() const override { return FDesigner->Active(); }
+    void SetActive(bool Value) override { FDesigner->SetActive(Value); }
 
     QByteArray WriteRoot() override
     {
-        if (!FRoot)
-            return {};
-        std::unique_ptr<TComponent, void (*)(TComponent *)> ancestor(OnGetAncestor ? OnGetAncestor() : nullptr,
-                                                                     [](TComponent *c) { if (c) c->Free(); });
-        if (ancestor && ancestor->ClassType() != FRoot->ClassType())
-            ancestor.reset();
-        return ComponentToBytes(FRoot, ancestor.get());
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        FDesigner->SaveToStream(buffer);
+        return bytes;
     }
 
     TComponent *CreateFromStream(const QByteArray &Data, TClass ComponentClass) override
     {
-        TComponent *component = ComponentClass->CreateComponent(nullptr);
-        try {
-            BytesToComponent(Data, component);
-        } catch (...) {
-            component->Free();
-            throw;
-        }
-        return component;
+        QByteArray copy = Data;
+        QBuffer buffer(&copy);
+        buffer.open(QIODevice::ReadOnly);
+        return FDesigner->CreateFromStream(buffer, ComponentClass);
     }
 
     QString UniqueComponentName(const QString &Name) override
     {
-        return IsValidIdent(Name) ? Name : QStringLiteral("Component");
+        const QString base = IsValidIdent(Name) ? Name : QStringLiteral("Component");
+        return FDesigner->DesignedComponent() ? TLiteFormDesigner::UniqueName(FDesigner->DesignedComponent(), base)
+                                              : base;
     }
 
-    bool HasCodeDesigner() const override { return !LineCommentPrefix().isEmpty(); }
+    bool HasCodeDesigner() const override { return FDesigner->CodeDesigner() != nullptr; }
     QString LineCommentPrefix() const override
     {
-        const QString language = FScripter->Language();
-        if (language.compare(QLatin1String("DelphiScript"), Qt::CaseInsensitive) == 0)
-            return QStringLiteral("//");
-        if (language.compare(QLatin1String("VBScript"), Qt::CaseInsensitive) == 0)
-            return QStringLiteral("'");
-        return {};
+        auto *code = dynamic_cast<TStringsCodeDesigner *>(FDesigner->CodeDesigner());
+        return code ? code->GetComment() : QString();
     }
-    QString ModuleTemplate(const QString &) override { return {}; }
-    void RenameModule(const QString &, const QString &) override {}
-    void RenameComponent(const QString &, const QString &) override {}
+    QString ModuleTemplate(const QString &ModuleName) override
+    {
+        TCodeDesigner *code = FDesigner->CodeDesigner();
+        if (!code)
+            return {};
+        const QString kept = ScriptText();
+        SetScriptText(QString());
+        code->FillWithTemplate(ModuleName, true);
+        const QString text = ScriptText();
+        SetScriptText(kept);
+        return text;
+    }
+    void RenameModule(const QString &OldName, const QString &NewName) override
+    {
+        if (TCodeDesigner *code = FDesigner->CodeDesigner())
+            code->RenameModule(OldName, NewName);
+    }
+    void RenameComponent(TComponent *Component, const QString &NewName) override
+    {
+        if (TCodeDesigner *code = FDesigner->CodeDesigner())
+            code->RenameComponent(Component, NewName);
+    }
 
 private:
-    TDCScripter *FScripter;
-    QPointer<TComponent> FRoot;
-    bool FActive = false;
+    TDCScriptDsgn *FDesigner;
 };
 
 TItemDesignerFactory &Factory()
@@ -118,7 +136,7 @@ std::unique_ptr<TItemScriptDesigner> CreateItemDesigner()
 {
     if (Factory())
         return Factory()();
-    return std::make_unique<TBasicItemDesigner>();
+    return std::make_unique<TScriptDsgnItemDesigner>();
 }
 
 } // namespace vel

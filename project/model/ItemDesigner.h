@@ -47,11 +47,13 @@ public:
     // The language's new-module text for ModuleName (empty for the script languages).
     virtual QString ModuleTemplate(const QString &ModuleName) = 0;
     virtual void RenameModule(const QString &OldName, const QString &NewName) = 0;
-    virtual void RenameComponent(const QString &OldName, const QString &NewName) = 0;
+    // Renames the code's references to Component (called before the component is renamed).
+    virtual void RenameComponent(TComponent *Component, const QString &NewName) = 0;
 };
 
 using TItemDesignerFactory = std::function<std::unique_ptr<TItemScriptDesigner>()>;
-// Installs the factory items make their designers with; an empty one restores the built-in.
+// Installs the factory items make their designers with; an empty one restores the engine's
+// script designer.
 void SetItemDesignerFactory(TItemDesignerFactory Factory);
 std::unique_ptr<TItemScriptDesigner> CreateItemDesigner();
 

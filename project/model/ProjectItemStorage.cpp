@@ -571,9 +571,8 @@ void TProjectItem::TakeOverLoadedState(TProjectItem *From)
     }
     if (FDesigner && FContents.Contains(icVisual) && From->FVCLObject) {
         FVCLObject = From->FVCLObject;
-        const QString oldName = FVCLObject->Name();
+        FDesigner->RenameComponent(FVCLObject, FName);
         RenameComponentGuarded(FName);
-        FDesigner->RenameComponent(oldName, FName);
         InstallChangeHandler();
         RegisterNotifier();
         AddUsedModules();

@@ -1,4 +1,5 @@
 #include "project/model/tests/ProjectFixture.h"
+#include "engine/pascal/DelphiRunner.h"
 #include "project/items/Stgutils.h"
 
 namespace vel::test {
@@ -86,6 +87,8 @@ QString DumpTree(TProjectItem *Root)
 void ProjectFixture::SetUp()
 {
     ASSERT_TRUE(Dir.isValid());
+    // The language of the test projects; the engine's start registers it in a program.
+    RegisterDelphiRunner();
     ASSERT_NE(ProjectItemManager, nullptr);
 }
 
