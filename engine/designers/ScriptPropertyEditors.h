@@ -6,6 +6,7 @@
 #include "platform/vcl/TypInfo.h"
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 namespace vel {
 
@@ -70,6 +71,16 @@ public:
     quint8 GetAttributes() const override;
     void GetValues(const TGetStrProc &Proc) override;
 };
+
+// The editor registered for a property of Instance's class (or of an ancestor
+// class of the same name), none when there is none. The engine's own editors
+// are there from the start: "Language" of script designers and script
+// components, "Event" and "ScriptMethod" of event items, "ExecuteMethod" and
+// "UpdateMethod" of script actions.
+using TScriptPropertyEditorFactory = std::function<TScriptStringProperty *(TPersistent *Instance, const QString &PropName)>;
+void RegisterScriptPropertyEditor(const QString &ClassName, const QString &PropName,
+                                  TScriptPropertyEditorFactory Factory);
+std::unique_ptr<TScriptStringProperty> CreateScriptPropertyEditor(TPersistent *Instance, const QString &PropName);
 
 // The routine names of a script, listed by the code designer of its language.
 QStringList GetScriptRoutineNames(TDCScripter *Scripter);

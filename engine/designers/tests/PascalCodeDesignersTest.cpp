@@ -192,6 +192,11 @@ TEST(PascalMethods, CreateMethodDeclaresAndInsertsBeforeTheFinalEnd)
     EXPECT_EQ(shown, QPoint(0, 21));
     EXPECT_EQ(f.D->GetMethodState("Button1Click"), 0);
 
+    f.D->RenameMethod("Button1Click", "OkClick");
+    EXPECT_EQ(f.D.Text.Get(7), "    procedure OkClick(Sender: TObject);");
+    EXPECT_EQ(f.D.Text.Get(17), "procedure TForm1.OkClick(Sender: TObject);");
+    f.D->RenameMethod("OkClick", "Button1Click");
+
     // Deleting it takes the declaration too and leaves one empty line before "end.".
     f.D->DeleteMethod("Button1Click");
     EXPECT_EQ(f.D.Lines(), FormUnit());

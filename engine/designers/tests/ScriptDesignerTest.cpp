@@ -7,6 +7,7 @@
 #include "engine/parsers/LanguageParsers.h"
 #include "engine/scripter/Notifiers.h"
 #include "engine/scripter/RunnerRegistry.h"
+#include "platform/vcl/Collection.h"
 #include <gtest/gtest.h>
 
 using namespace vel;
@@ -34,6 +35,15 @@ public:
     using TComponent::TComponent;
 };
 VEL_PUBLISHED(TStubModule) {}
+
+// An item of a collection the script component owns, naming a component.
+class TStubEventItem : public TCollectionItem {
+    VEL_CLASS(TStubEventItem, TCollectionItem)
+public:
+    using TCollectionItem::TCollectionItem;
+    TComponent *FComponent = nullptr;
+};
+VEL_PUBLISHED(TStubEventItem) { p.Property("Component", &TStubEventItem::FComponent); }
 
 class ScriptDesigner : public ::testing::Test {
 protected:
@@ -219,4 +229,33 @@ TEST_F(ScriptDesigner, PropertyEditorsListLanguagesAndRoutines)
     d->SetLanguage("VBScript");
     EXPECT_EQ(TOnScripter(d->GetScripter()).Values(), QStringList({"B", "A"}));
     EXPECT_EQ(TScriptMethodProperty(nullptr, "ScriptMethod").Values(), QStringList());
+
+    // Found by the edited object's class and the property's name.
+    const auto languageOfDesigner = CreateScriptPropertyEditor(d.P, "language");
+    ASSERT_NE(languageOfDesigner, nullptr);
+    EXPECT_EQ(languageOfDesigner->Values(), offered);
+    EXPECT_NE(CreateScriptPropertyEditor(d->GetScripter(), "Language"), nullptr);
+    EXPECT_EQ(CreateScriptPropertyEditor(d.P, "Script"), nullptr);
+    EXPECT_EQ(CreateScriptPropertyEditor(nullptr, "Language"), nullptr);
+}
+
+TEST_F(ScriptDesigner, EventItemEditorsListTheScriptsRoutinesAndTheComponentsEvents)
+{
+    TOwned<TDCScriptDsgn> d;
+    d->GetScript()->SetText("Sub Handler(Sender)\nEnd Sub");
+    TOwnedCollection items(d->GetScripter(), TStubEventItem::StaticClass());
+    auto *item = new TStubEventItem(&items);
+    EXPECT_EQ(TEventItemMethodProperty(item, "ScriptMethod").Values(), QStringList({"Handler"}));
+    TCollection loose(TStubEventItem::StaticClass());
+    EXPECT_EQ(TEventItemMethodProperty(new TStubEventItem(&loose), "ScriptMethod").Values(), QStringList());
+
+    EXPECT_EQ(TEventItemEventProperty(item, "Event").Values(), QStringList());
+    item->FComponent = d->GetScripter();
+    const QStringList events = TEventItemEventProperty(item, "Event").Values();
+    EXPECT_TRUE(events.contains("OnError"));
+    EXPECT_TRUE(events.contains("OnGetUserVar"));
+    EXPECT_FALSE(events.contains("Language"));
+    QStringList sorted = events;
+    sorted.sort(Qt::CaseInsensitive);
+    EXPECT_EQ(events, sorted);
 }
