@@ -21,10 +21,14 @@ public:
         Keep(Name, RegisterReservedProcEx(FRunner, Name, TMethodTypeData{}, NoParams, reinterpret_cast<intptr_t>(P),
                                           cRegister, mtScriptProc));
     }
+    // Removes the records still filed: after the engine's end (DoneRegistry) they are gone already.
     void Clear()
     {
-        for (auto it = FRecords.crbegin(); it != FRecords.crend(); ++it)
-            UnregisterReservedProc(FRunner, it->first, it->second);
+        for (auto it = FRecords.crbegin(); it != FRecords.crend(); ++it) {
+            const TRegisteredClassInfo *rec = FindReservedClassInfo(FRunner);
+            if (rec && rec->Methods.Find(it->first) == it->second)
+                UnregisterReservedProc(FRunner, it->first, it->second);
+        }
         FRecords.clear();
     }
     TClass Runner() const { return FRunner; }

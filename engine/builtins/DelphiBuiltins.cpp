@@ -1,7 +1,6 @@
 #include "engine/builtins/DelphiBuiltins.h"
 #include "engine/builtins/BuiltinTable.h"
 #include "engine/builtins/RegisteredTypes.h"
-#include <memory>
 #include <mutex>
 
 namespace vel {
@@ -9,7 +8,8 @@ namespace {
 
 std::mutex gLock;
 int gInitCount = 0;
-std::unique_ptr<TBuiltinTable> gTable;
+// Not destroyed at exit: the registry it points into may be gone by then.
+TBuiltinTable *gTable = nullptr;
 
 } // namespace
 
@@ -18,7 +18,7 @@ void RegisterDelphiBuiltins(TClass RunnerClass)
     std::lock_guard lock(gLock);
     if (gInitCount++ > 0)
         return;
-    gTable = std::make_unique<TBuiltinTable>(RunnerClass);
+    gTable = new TBuiltinTable(RunnerClass);
     RegisterNumberBuiltins(*gTable);
     RegisterStringBuiltins(*gTable);
     RegisterMemoryBuiltins(*gTable);
@@ -32,7 +32,8 @@ void UnregisterDelphiBuiltins()
     std::lock_guard lock(gLock);
     if (gInitCount == 0 || --gInitCount > 0)
         return;
-    gTable.reset();
+    delete gTable;
+    gTable = nullptr;
     FreeRegisteredTypes();
 }
 

@@ -130,3 +130,17 @@ TEST_F(BuiltinsTest, OnlyTheRunnersGlobalsSeeTheBuiltins)
 
 } // namespace
 } // namespace vel::builtinstest
+
+namespace vel::builtinstest {
+namespace {
+
+// The engine's end may come first: the built-ins then have nothing left to remove.
+TEST_F(BuiltinsTest, UnregisteringAfterTheEnginesEndIsHarmless)
+{
+    EXPECT_EQ(Call("Length", {Variant("abc")}).AsInteger(), 3);
+    Globals.Reset();
+    DoneRegistry();
+}
+
+} // namespace
+} // namespace vel::builtinstest
