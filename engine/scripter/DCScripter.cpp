@@ -1,4 +1,5 @@
 #include "engine/scripter/DCScripter.h"
+#include "engine/scripter/EventItems.h"
 #include "engine/scripter/FileSystems.h"
 #include "engine/scripter/Notifiers.h"
 #include "engine/scripter/RunnerRegistry.h"
@@ -18,6 +19,7 @@ VEL_PUBLISHED(TDCSimpleScripter) {}
 
 VEL_PUBLISHED(TDCScripter)
 {
+    p.Property("Events", &TDCScripter::Events, &TDCScripter::SetEvents);
     p.Property("Language", &TDCScripter::Language, &TDCScripter::SetLanguage);
     p.Property("LinkEvents", &TDCScripter::LinkEvents, &TDCScripter::SetLinkEvents).Default(true);
     p.Property("ModalRun", &TDCScripter::ModalRun, &TDCScripter::SetModalRun).Default(false);
@@ -215,7 +217,8 @@ bool TDCScripter::CallsOnThisThread() const
 // ---------------------------------------------------------------- construction
 
 TDCScripter::TDCScripter(TComponent *AOwner)
-    : TDCSimpleScripter(AOwner), FScript(new TStringList), FCalls(std::make_shared<TCallState>())
+    : TDCSimpleScripter(AOwner), FEvents(new TEventItems(this)), FScript(new TStringList),
+      FCalls(std::make_shared<TCallState>())
 {
     FCalls->Owner = this;
     FScript->OnChange = [this](TStrings *) { ScriptChange(); };
@@ -249,6 +252,8 @@ TDCScripter::~TDCScripter()
         if (item->Dispatch)
             item->Dispatch->Release();
     FNamedItems.clear();
+    delete FEvents;
+    FEvents = nullptr;
     delete FScript;
     FScript = nullptr;
     BroadCastToNotifiers(this, IDEStateNotifyCode, nullptr, 0);

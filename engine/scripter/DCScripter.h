@@ -15,6 +15,7 @@
 namespace vel {
 
 class TDCScripter;
+class TEventItems;
 
 VEL_EVENT(TGetUserVarIDProc, void(const QString &VarName, qint32 &VarID))
 VEL_EVENT(TGetUserVarProc, void(const QString &VarName, qint32 VarID, Variant &VarValue))
@@ -40,7 +41,8 @@ public:
     using TComponent::TComponent;
     virtual void BeginDesign() = 0;
     virtual void EndDesign() = 0;
-    virtual void CreateEvent(TComponent *Component, const QString &EventName, const QString &ProcName) = 0;
+    virtual void CreateEvent(TComponent *Component, const QString &EventName, const QString &ProcName,
+                             bool CallExisting = true) = 0;
     virtual void RenameEvent(const QString &OldName, const QString &NewName) = 0;
     virtual void EventDeleted(const QString &ProcName) = 0;
 };
@@ -179,11 +181,15 @@ public:
     // ---- design time ----
     void BeginDesign() override;
     void EndDesign() override;
-    void CreateEvent(TComponent *Component, const QString &EventName, const QString &ProcName) override;
+    void CreateEvent(TComponent *Component, const QString &EventName, const QString &ProcName,
+                     bool CallExisting = true) override;
     void RenameEvent(const QString &OldName, const QString &NewName) override;
     void EventDeleted(const QString &ProcName) override;
     void HookEvents();
     void UnHookEvents();
+    TEventItems *Events() const { return FEvents; }
+    void SetEvents(TEventItems *Value);
+    int DesignCount() const { return FDesignCount; }
     void CheckRegItem();
     // The extension the code designer is looked up by: the language's runner
     // extension, else the script file's (the code designers' registry maps it to a class).
@@ -293,6 +299,7 @@ private:
     QString FModuleFilerID;
     TMethod FSavedOnClose;
     int FDesignCount = 0;
+    TEventItems *FEvents;
 
     QString FLanguage;
     bool FLinkEvents = true;

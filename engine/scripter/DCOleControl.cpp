@@ -1,0 +1,12 @@
+#include "engine/scripter/DCOleControl.h"
+
+namespace vel {
+
+VEL_PUBLISHED(TCustomDCOleControl) {}
+
+Variant TCustomDCOleControl::FireEvent(const QString &EventName, int ParamCount, Variant *Params)
+{
+    return FEventDispatcher.Call(EventName, ParamCount, Params);
+}
+
+} // namespace vel

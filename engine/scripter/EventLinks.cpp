@@ -1,0 +1,530 @@
+#include "engine/scripter/EventLinks.h"
+#include "engine/registry/CompWrapper.h"
+#include "engine/registry/MethodInfo.h"
+#include "engine/registry/Registry.h"
+#include "engine/scripter/DCScripter.h"
+#include "engine/scripter/EventRestorer.h"
+#include "platform/forms/Dialogs.h"
+#include <QtEndian>
+#include <algorithm>
+
+static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "staged ordinals are read through their low bytes");
+
+namespace vel {
+
+bool DCShowWarnIfNoEventType = true;
+
+// ---------------------------------------------------------------- dispatchers
+
+Variant TEventDispatcher::Call(const QString &Name, int ParamCount, Variant *Params) const
+{
+    if (!Code || (Guarded && !Guard))
+        return {};
+    return Code(Data, Name, ParamCount, Params);
+}
+
+namespace {
+
+Variant CallScripter(void *Data, const QString &Name, int ParamCount, Variant *Params)
+{
+    return static_cast<TDCScripter *>(Data)->_DispatchMethod(Name, ParamCount, Params);
+}
+
+Variant CallRunner(void *Data, const QString &Name, int ParamCount, Variant *Params)
+{
+    return static_cast<TScriptRunner *>(Data)->DispatchMethod(Name, ParamCount, Params);
+}
+
+} // namespace
+
+TEventDispatcher ScripterDispatcher(TDCScripter *Scripter)
+{
+    TEventDispatcher d;
+    d.Code = &CallScripter;
+    d.Data = Scripter;
+    d.Guard = Scripter;
+    d.Guarded = true;
+    return d;
+}
+
+TEventDispatcher RunnerDispatcher(TScriptRunner *Runner)
+{
+    TEventDispatcher d;
+    d.Code = &CallRunner;
+    d.Data = Runner;
+    return d;
+}
+
+// ---------------------------------------------------------------- EventCodes
+
+namespace {
+
+// Sorted by address, guarded by the registry lock.
+std::vector<TEventHandlerPtr> &Codes()
+{
+    static std::vector<TEventHandlerPtr> codes;
+    return codes;
+}
+
+auto CodePosition(const TMethodCode *Code)
+{
+    auto &codes = Codes();
+    return std::lower_bound(codes.begin(), codes.end(), Code,
+                            [](const TEventHandlerPtr &h, const TMethodCode *c) { return h.get() < c; });
+}
+
+void AddEventCode(const TEventHandlerPtr &Handler)
+{
+    std::unique_lock lock(RegistryLock());
+    Codes().insert(CodePosition(Handler.get()), Handler);
+}
+
+// The live handlers that Pred picks, taken under the read lock.
+template <typename P> std::vector<TEventHandlerPtr> SelectEventCodes(P Pred)
+{
+    std::shared_lock lock(RegistryLock());
+    std::vector<TEventHandlerPtr> picked;
+    for (const TEventHandlerPtr &h : Codes())
+        if (Pred(*h))
+            picked.push_back(h);
+    return picked;
+}
+
+} // namespace
+
+TEventHandlerPtr FindEventCode(const TMethodCode *Code)
+{
+    if (!Code)
+        return nullptr;
+    std::shared_lock lock(RegistryLock());
+    auto at = CodePosition(Code);
+    return at != Codes().end() && at->get() == Code ? *at : nullptr;
+}
+
+bool IsEventCode(const TMethodCode *Code)
+{
+    return FindEventCode(Code) != nullptr;
+}
+
+std::shared_ptr<const TMethodCode> GetOldEventCode(const TMethodCode *Code)
+{
+    const TEventHandlerPtr h = FindEventCode(Code);
+    return h ? h->OldCode() : nullptr;
+}
+
+void FreeEventCode(const TMethodCode *Code)
+{
+    TEventHandlerPtr last;  // released outside the lock: it may hold the last reference to others
+    std::unique_lock lock(RegistryLock());
+    auto at = CodePosition(Code);
+    if (at != Codes().end() && at->get() == Code) {
+        last = std::move(*at);
+        Codes().erase(at);
+    }
+}
+
+int EventCodeCount()
+{
+    std::shared_lock lock(RegistryLock());
+    return int(Codes().size());
+}
+
+int NameBoundHandlerCount(const TObject *Instance)
+{
+    return int(SelectEventCodes([Instance](const TEventHandlerCode &c) {
+                   return c.Instance() == Instance && !c.ItemInstalled();
+               }).size());
+}
+
+std::vector<TEventHandlerPtr> NameBoundHandlersOf(const TEventDispatcher &Dispatcher)
+{
+    return SelectEventCodes([&Dispatcher](const TEventHandlerCode &c) {
+        return c.Dispatcher() == Dispatcher && !c.ItemInstalled();
+    });
+}
+
+void FreeEventCodesOf(const TObject *Instance)
+{
+    for (const TEventHandlerPtr &h : SelectEventCodes([Instance](const TEventHandlerCode &c) { return c.Instance() == Instance; }))
+        FreeEventCode(h.get());
+}
+
+// ---------------------------------------------------------------- the handler
+
+TEventHandlerCode::TEventHandlerCode(const TEventTypeInfo *Event, std::vector<TArgSlot> Params, TArgSlot Result,
+                                     QString MethodName, TEventDispatcher Dispatcher,
+                                     std::shared_ptr<const TMethodCode> OldCode, bool Chain, TObject *Instance,
+                                     const TPropInfo *PropInfo)
+    : FEvent(Event), FParams(std::move(Params)), FResult(std::move(Result)), FMethodName(std::move(MethodName)),
+      FDispatcher(std::move(Dispatcher)), FOldCode(std::move(OldCode)), FChain(Chain), FInstance(Instance),
+      FPropInfo(PropInfo)
+{
+}
+
+std::shared_ptr<const TMethodCode> TEventHandlerCode::OldCode() const
+{
+    std::lock_guard lock(FOldLock);
+    return FOldCode;
+}
+
+void TEventHandlerCode::SetOldCode(std::shared_ptr<const TMethodCode> Code)
+{
+    std::lock_guard lock(FOldLock);
+    FOldCode = std::move(Code);
+}
+
+namespace {
+
+// Names in the script resolve against the object the event was raised on for
+// the length of the call; a nested event of another module does not leave its
+// object behind.
+class TModuleObjectScope {
+public:
+    explicit TModuleObjectScope(TObject *Obj) : FSaved(CurrentModuleObject()) { SetCurrentModuleObject(Obj); }
+    ~TModuleObjectScope() { SetCurrentModuleObject(FSaved); }
+
+private:
+    TObject *FSaved;
+};
+
+} // namespace
+
+// Classes and sets are staged: the conversion table's native class value is the
+// TObject part, and a set is stored in fewer bytes than the event passes it in.
+void TEventHandlerCode::ReadArg(const TArgSlot &Slot, const void *Address, Variant &Value) const
+{
+    Value.Clear();
+    if (!Slot.Rec.FromNative || !Address)
+        return;
+    // The arguments stay the event caller's: nothing is released through them.
+    const int flags = Slot.Rec.ParamFlags | KeepNative;
+    switch (Slot.Type->Kind) {
+    case tkClass: {
+        TObject *object = Slot.Access && Slot.Access->GetObject ? Slot.Access->GetObject(Address) : nullptr;
+        Slot.Rec.FromNative(&object, Value, flags);
+        return;
+    }
+    case tkSet: {
+        quint64 bits = Slot.Access && Slot.Access->GetOrd ? quint64(Slot.Access->GetOrd(Address)) : 0;
+        Slot.Rec.FromNative(&bits, Value, flags);
+        return;
+    }
+    default:
+        Slot.Rec.FromNative(Address, Value, flags);
+    }
+}
+
+void TEventHandlerCode::WriteArg(const TArgSlot &Slot, void *Address, const Variant &Value) const
+{
+    if (!Slot.Rec.VarToNative || !Address)
+        return;
+    switch (Slot.Type->Kind) {
+    case tkClass: {
+        TObject *object = nullptr;
+        Slot.Rec.VarToNative(&object, Value);
+        if (!Slot.Access || !Slot.Access->SetObject || !Slot.Access->SetObject(Address, object))
+            RaiseParamTypeMismatch();
+        return;
+    }
+    case tkSet: {
+        quint64 bits = 0;
+        Slot.Rec.VarToNative(&bits, Value);
+        if (Slot.Access && Slot.Access->SetOrd)
+            Slot.Access->SetOrd(Address, qint64(bits));
+        return;
+    }
+    default:
+        Slot.Rec.VarToNative(Address, Value);
+    }
+}
+
+void TEventHandlerCode::Invoke(TObject *Data, TEventFrame &Frame) const
+{
+    if (Frame.Type != FEvent)
+        detail::RaiseSignatureMismatch(Frame, typeid(void));
+    // The script may unbind this very handler while it runs.
+    const std::shared_ptr<const TEventHandlerCode> self = shared_from_this();
+    TModuleObjectScope module(Data);
+    const int count = int(FParams.size());
+    // Slots per call: a handler may be entered again while it runs.
+    std::vector<Variant> args(count);
+    std::vector<std::unique_ptr<Variant>> refs(count);
+    for (int i = 0; i < count; ++i) {
+        Variant &slot = args[count - 1 - i];
+        if (FParams[i].ByRef) {
+            refs[i] = std::make_unique<Variant>();
+            ReadArg(FParams[i], Frame.Args[i], *refs[i]);
+            slot = Variant::MakeRef(refs[i].get());
+        } else {
+            ReadArg(FParams[i], Frame.Args[i], slot);
+        }
+    }
+    const Variant result = FDispatcher.Call(FMethodName, count, args.data());
+    if (FEvent->ResultType && Frame.Result)
+        WriteArg(FResult, Frame.Result, result);
+    for (int i = 0; i < count; ++i) {
+        if (!refs[i])
+            continue;
+        Variant &slot = args[count - 1 - i];
+        slot = *refs[i];
+        refs[i].reset();
+        WriteArg(FParams[i], Frame.Args[i], slot);
+    }
+    args.clear();
+    if (FChain)
+        if (const std::shared_ptr<const TMethodCode> old = OldCode())
+            old->Invoke(Data, Frame);
+}
+
+// ---------------------------------------------------------------- making handlers
+
+namespace {
+
+TEventHandlerCode::TArgSlot MakeSlot(const TParamRec &Rec, const TTypeInfo *Type, const TArgAccess *Access,
+                                     quint8 DeclaredFlags)
+{
+    TEventHandlerCode::TArgSlot s;
+    s.Rec = Rec;
+    s.Type = Type;
+    s.Access = Access;
+    // Declared var and out parameters only: a variant is passed by address but is no var.
+    s.ByRef = (DeclaredFlags & (pfByRef | pfOut)) != 0;
+    return s;
+}
+
+[[noreturn]] void RaiseOtherSignature(const TEventTypeInfo &Event)
+{
+    throw EInvalidArgument(QStringLiteral("Event %1 is registered with another signature").arg(Event.Name));
+}
+
+// The conversions of every parameter and of the result, copied from the
+// registration so that a handler outlives a new registration of its type.
+bool BuildSlots(const TTypeInfo *PropType, std::vector<TEventHandlerCode::TArgSlot> &Params,
+                TEventHandlerCode::TArgSlot &Result)
+{
+    const TEventTypeInfo *event = PropType->EventType;
+    std::shared_lock lock(RegistryLock());
+    const TEventInfo *info = FindEventInfo(PropType);
+    if (!info || !info->MethodInfo)
+        return false;
+    const TMethodInfo &m = *info->MethodInfo;
+    if (m.Params.size() != event->Params.size() || m.TypeData.Params.size() != event->Params.size())
+        RaiseOtherSignature(*event);
+    for (qsizetype i = 0; i < m.Params.size(); ++i) {
+        const TEventParamInfo &p = event->Params[i];
+        if (m.Params[i].Type != TTypeDesc(p.Type))
+            RaiseOtherSignature(*event);
+        Params.push_back(MakeSlot(m.Params[i], p.Type, p.Access, m.TypeData.Params[i].Flags));
+    }
+    if (event->ResultType) {
+        const TTypeConvertInfo *conv = GetConvertInfo(TTypeDesc(event->ResultType));
+        if (!conv)
+            RaiseOtherSignature(*event);
+        TParamRec rec;
+        int stack = 0;
+        TypeConvertToParamRec(*conv, rec, 0, stack, TTypeDesc(event->ResultType));
+        Result = MakeSlot(rec, event->ResultType, event->ResultAccess, 0);
+    }
+    return true;
+}
+
+bool IsEventProperty(const TPropInfo *PropInfo)
+{
+    return PropInfo && PropInfo->Kind() == tkMethod && PropInfo->PropType->EventType && PropInfo->GetMethod &&
+           PropInfo->SetMethod;
+}
+
+// Restores the property when its top handler is a generated one; Force takes an
+// event item's handler too.
+void RestoreProperty(TObject *Instance, const TPropInfo *PropInfo, bool Force)
+{
+    if (!Instance || !IsEventProperty(PropInfo))
+        return;
+    const TMethod current = GetMethodProp(Instance, PropInfo);
+    const TEventHandlerPtr h = FindEventCode(current.Code.get());
+    if (!h || (!Force && h->ItemInstalled()))
+        return;
+    SetMethodProp(Instance, PropInfo, TMethod{h->OldCode(), current.Data});
+    FreeEventCode(h.get());
+}
+
+enum class TWalk { Hook, Restore, ForceRestore };
+
+// The walk over the published method-pointer properties of one object. With a
+// dispatcher, only that dispatcher's handlers are restored.
+void WalkProperties(TObject *Instance, TWalk Action, const TEventDispatcher &Dispatcher, bool CallExisting)
+{
+    if (!Instance)
+        return;
+    for (const TPropInfo *p : GetPropList(Instance)) {
+        if (!IsEventProperty(p))
+            continue;
+        if (Action == TWalk::Hook) {
+            CreateEvent(Instance, p, Dispatcher, CallExisting);
+            continue;
+        }
+        if (Dispatcher) {
+            const TEventHandlerPtr h = FindEventCode(GetMethodProp(Instance, p).Code.get());
+            if (!h || !(h->Dispatcher() == Dispatcher))
+                continue;
+        }
+        RestoreProperty(Instance, p, Action == TWalk::ForceRestore);
+    }
+}
+
+} // namespace
+
+TEventHandlerPtr CreateHandler(TObject *Instance, const TPropInfo *PropInfo, const TEventDispatcher &Dispatcher,
+                               bool CallExisting, const QString &MethodName)
+{
+    if (!Instance || !IsEventProperty(PropInfo))
+        return nullptr;
+    const TMethod old = GetMethodProp(Instance, PropInfo);
+    QString name = MethodName;
+    if (name.isEmpty()) {
+        if (!old.Data)
+            return nullptr;
+        name = MethodNameOf(old);
+        if (name.isEmpty())
+            return nullptr;
+    }
+    std::vector<TEventHandlerCode::TArgSlot> params;
+    TEventHandlerCode::TArgSlot result;
+    if (!BuildSlots(PropInfo->PropType, params, result)) {
+        if (DCShowWarnIfNoEventType)
+            ShowMessage(QStringLiteral("Event ") + PropInfo->PropType->Name +
+                        QStringLiteral(" is not registered with RegisterEvent"));
+        return nullptr;
+    }
+    auto handler = std::make_shared<TEventHandlerCode>(PropInfo->PropType->EventType, std::move(params),
+                                                       std::move(result), name, Dispatcher, old.Code,
+                                                       CallExisting && old.Code, Instance, PropInfo);
+    SetMethodProp(Instance, PropInfo, TMethod{handler, old.Data});
+    AddEventCode(handler);
+    return handler;
+}
+
+TEventHandlerPtr CreateEventHandler(TObject *Instance, const QString &EventName, const TEventDispatcher &Dispatcher,
+                                    bool CallExisting, const QString &MethodName)
+{
+    if (!Instance)
+        return nullptr;
+    const TPropInfo *p = GetPropInfo(Instance, EventName);
+    if (!p || p->Kind() != tkMethod)
+        return nullptr;
+    return CreateHandler(Instance, p, Dispatcher, CallExisting, MethodName);
+}
+
+TEventHandlerPtr CreateEventCode(TObject *Instance, const QString &EventName, const TEventDispatcher &Dispatcher,
+                                 bool CallExisting)
+{
+    return CreateEventHandler(Instance, EventName, Dispatcher, CallExisting, QString());
+}
+
+TEventHandlerPtr CreateEvent(TObject *Instance, const TPropInfo *PropInfo, const TEventDispatcher &Dispatcher,
+                             bool CallExisting)
+{
+    return CreateHandler(Instance, PropInfo, Dispatcher, CallExisting, QString());
+}
+
+// ---------------------------------------------------------------- removing handlers
+
+void RestoreOldEvent(TObject *Instance, const TPropInfo *PropInfo)
+{
+    RestoreProperty(Instance, PropInfo, false);
+}
+
+void RestoreOldEventHandler(TObject *Instance, const TPropInfo *PropInfo)
+{
+    RestoreProperty(Instance, PropInfo, true);
+}
+
+bool CanTouchEventsOf(const TObject *Instance)
+{
+    if (!Instance)
+        return false;
+    const auto *component = dynamic_cast<const TComponent *>(Instance);
+    return !component || !component->ComponentState().Contains(csDestroying);
+}
+
+void RemoveEventHandler(const TEventHandlerPtr &Handler)
+{
+    if (!Handler || !IsEventCode(Handler.get()))
+        return;
+    TObject *instance = Handler->Instance();
+    const TPropInfo *prop = Handler->PropInfo();
+    // The property must still be the object's own: the object may be another one now.
+    if (CanTouchEventsOf(instance) && GetPropInfo(instance, prop->Name) == prop) {
+        const TMethod current = GetMethodProp(instance, prop);
+        if (current.Code.get() == Handler.get()) {
+            SetMethodProp(instance, prop, TMethod{Handler->OldCode(), current.Data});
+        } else {
+            // Below another generated handler: that one chains past it from now on.
+            for (TEventHandlerPtr above = FindEventCode(current.Code.get()); above;) {
+                const std::shared_ptr<const TMethodCode> next = above->OldCode();
+                if (next.get() == Handler.get()) {
+                    above->SetOldCode(Handler->OldCode());
+                    break;
+                }
+                above = FindEventCode(next.get());
+            }
+        }
+    }
+    FreeEventCode(Handler.get());
+}
+
+// ---------------------------------------------------------------- whole objects
+
+void AssignEventHandlers(TObject *Instance, const TEventDispatcher &Dispatcher, bool CallExisting)
+{
+    WalkProperties(Instance, TWalk::Hook, Dispatcher, CallExisting);
+}
+
+void RestoreEventHandlers(TObject *Instance)
+{
+    WalkProperties(Instance, TWalk::Restore, TEventDispatcher(), false);
+}
+
+void RestoreDispatcherHandlers(TObject *Instance, const TEventDispatcher &Dispatcher)
+{
+    WalkProperties(Instance, TWalk::Restore, Dispatcher, false);
+}
+
+void ForEachOwnedComponent(TComponent *Component, const std::function<void(TComponent *)> &Proc)
+{
+    if (!Component)
+        return;
+    Proc(Component);
+    // A copy: a handler may add or free components while the walk runs.
+    const QList<QPointer<TComponent>> owned = [Component] {
+        QList<QPointer<TComponent>> list;
+        for (TComponent *c : Component->ComponentList())
+            list.append(c);
+        return list;
+    }();
+    for (const QPointer<TComponent> &c : owned)
+        if (c)
+            ForEachOwnedComponent(c, Proc);
+}
+
+void HookAllEvents(TComponent *Component, TDCScripter *Scripter)
+{
+    if (!Scripter)
+        return;
+    const TEventDispatcher dispatcher = ScripterDispatcher(Scripter);
+    ForEachOwnedComponent(Component, [&](TComponent *c) {
+        AssignEventHandlers(c, dispatcher, true);
+        // Its handlers go with it when it is destroyed first.
+        EventRestorer()->Add(c);
+    });
+}
+
+void UnhookAllEvents(TComponent *Component)
+{
+    ForEachOwnedComponent(Component, [](TComponent *c) {
+        WalkProperties(c, TWalk::ForceRestore, TEventDispatcher(), false);
+        EventRestorer()->RemoveIfUnbound(c);
+    });
+}
+
+} // namespace vel

@@ -1,0 +1,147 @@
+#pragma once
+// Script procedures as event handlers. A handler is made at run time for one
+// event property: it takes the place of the property's code (the object half
+// stays), turns the event's arguments into variants, calls the script
+// procedure by name through a dispatcher, writes var parameters back and may
+// then call the handler it replaced with the same arguments.
+#include "platform/variant/Variant.h"
+#include "platform/vcl/Component.h"
+#include "engine/registry/TypeConvert.h"
+#include <QPointer>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace vel {
+
+class TDCScripter;
+class TScriptRunner;
+
+// Who a generated handler calls: (Name, ParamCount, Params last first) -> result,
+// on Data. Two dispatchers are the same when both code and object are.
+struct TEventDispatcher {
+    using TCode = Variant (*)(void *Data, const QString &Name, int ParamCount, Variant *Params);
+    TCode Code = nullptr;
+    void *Data = nullptr;
+    // When set, the call is dropped once the guarded object is gone.
+    QPointer<QObject> Guard;
+    bool Guarded = false;
+
+    explicit operator bool() const { return Code != nullptr; }
+    bool operator==(const TEventDispatcher &o) const { return Code == o.Code && Data == o.Data; }
+    Variant Call(const QString &Name, int ParamCount, Variant *Params) const;
+};
+
+// The scripter's _DispatchMethod, and a runner's DispatchMethod.
+TEventDispatcher ScripterDispatcher(TDCScripter *Scripter);
+TEventDispatcher RunnerDispatcher(TScriptRunner *Runner);
+
+// Show a message when a handler is asked for an event type nobody registered.
+extern bool DCShowWarnIfNoEventType;
+
+// One generated handler: the code half of the event property it was installed in.
+class TEventHandlerCode final : public TMethodCode, public std::enable_shared_from_this<TEventHandlerCode> {
+public:
+    // One argument (or the result) with its conversions.
+    struct TArgSlot {
+        TParamRec Rec;
+        const TTypeInfo *Type = nullptr;
+        const TArgAccess *Access = nullptr;
+        bool ByRef = false;
+    };
+
+    TEventHandlerCode(const TEventTypeInfo *Event, std::vector<TArgSlot> Params, TArgSlot Result,
+                      QString MethodName, TEventDispatcher Dispatcher, std::shared_ptr<const TMethodCode> OldCode,
+                      bool Chain, TObject *Instance, const TPropInfo *PropInfo);
+
+    void Invoke(TObject *Data, TEventFrame &Frame) const override;
+    const TEventTypeInfo *EventType() const override { return FEvent; }
+
+    const QString &ScriptMethodName() const { return FMethodName; }
+    const TEventDispatcher &Dispatcher() const { return FDispatcher; }
+    bool Chains() const { return FChain; }
+    bool ItemInstalled() const { return FItemInstalled.load(); }
+    void SetItemInstalled(bool Value) { FItemInstalled.store(Value); }
+    // The handler this one took the place of (nullptr when the property was empty).
+    std::shared_ptr<const TMethodCode> OldCode() const;
+    void SetOldCode(std::shared_ptr<const TMethodCode> Code);
+    // Where it is installed.
+    TObject *Instance() const { return FInstance; }
+    const TPropInfo *PropInfo() const { return FPropInfo; }
+
+private:
+    void ReadArg(const TArgSlot &Slot, const void *Address, Variant &Value) const;
+    void WriteArg(const TArgSlot &Slot, void *Address, const Variant &Value) const;
+
+    const TEventTypeInfo *FEvent;
+    std::vector<TArgSlot> FParams;
+    TArgSlot FResult;
+    QString FMethodName;
+    TEventDispatcher FDispatcher;
+    mutable std::mutex FOldLock;
+    std::shared_ptr<const TMethodCode> FOldCode;
+    bool FChain;
+    std::atomic<bool> FItemInstalled{false};
+    TObject *FInstance;
+    const TPropInfo *FPropInfo;
+};
+using TEventHandlerPtr = std::shared_ptr<TEventHandlerCode>;
+
+// ---- handlers of one property ----
+// Installs a handler in PropInfo of Instance; nullptr when there is no name to
+// call (MethodName empty and the current handler has no published name), the
+// event type is not registered, or the property cannot be read and written.
+TEventHandlerPtr CreateHandler(TObject *Instance, const TPropInfo *PropInfo, const TEventDispatcher &Dispatcher,
+                               bool CallExisting, const QString &MethodName);
+// The same by property name; nullptr when Instance has no such method-pointer property.
+TEventHandlerPtr CreateEventHandler(TObject *Instance, const QString &EventName, const TEventDispatcher &Dispatcher,
+                                    bool CallExisting, const QString &MethodName);
+TEventHandlerPtr CreateEventCode(TObject *Instance, const QString &EventName, const TEventDispatcher &Dispatcher,
+                                 bool CallExisting);
+TEventHandlerPtr CreateEvent(TObject *Instance, const TPropInfo *PropInfo, const TEventDispatcher &Dispatcher,
+                             bool CallExisting);
+
+// ---- the live handlers (EventCodes) ----
+bool IsEventCode(const TMethodCode *Code);
+// The live generated handler Code is, or nullptr.
+TEventHandlerPtr FindEventCode(const TMethodCode *Code);
+// The code a live generated handler replaced; nullptr for anything else.
+std::shared_ptr<const TMethodCode> GetOldEventCode(const TMethodCode *Code);
+// Drops a generated handler from the live list; anything else is left alone.
+void FreeEventCode(const TMethodCode *Code);
+int EventCodeCount();
+// Live handlers on Instance that are not event items' (hook-all and runner bindings).
+int NameBoundHandlerCount(const TObject *Instance);
+// Live handlers of Dispatcher that are not event items'.
+std::vector<TEventHandlerPtr> NameBoundHandlersOf(const TEventDispatcher &Dispatcher);
+
+// Removes the generated handler on top of the property: RestoreOldEvent leaves an
+// event item's handler in place, RestoreOldEventHandler removes it too.
+void RestoreOldEvent(TObject *Instance, const TPropInfo *PropInfo);
+void RestoreOldEventHandler(TObject *Instance, const TPropInfo *PropInfo);
+// Takes Handler out of its property's chain wherever it sits (the handlers
+// above it chain past it) and frees it. A component being destroyed is not touched.
+void RemoveEventHandler(const TEventHandlerPtr &Handler);
+// Frees every handler installed on Instance without reading it (Instance is going).
+void FreeEventCodesOf(const TObject *Instance);
+
+// ---- all method-pointer properties of one object ----
+void AssignEventHandlers(TObject *Instance, const TEventDispatcher &Dispatcher, bool CallExisting);
+void RestoreEventHandlers(TObject *Instance);
+// Restores the handlers of Dispatcher on Instance (event items' handlers stay).
+void RestoreDispatcherHandlers(TObject *Instance, const TEventDispatcher &Dispatcher);
+
+// ---- a component and everything it owns ----
+// Every event with a named handler calls the script procedure of that name.
+void HookAllEvents(TComponent *Component, TDCScripter *Scripter);
+// Every generated handler on top of a property goes, event items' included.
+void UnhookAllEvents(TComponent *Component);
+// Component and every component it owns, recursively, parents first.
+void ForEachOwnedComponent(TComponent *Component, const std::function<void(TComponent *)> &Proc);
+
+// True while Instance can be read: not a component being destroyed.
+bool CanTouchEventsOf(const TObject *Instance);
+
+} // namespace vel
