@@ -406,7 +406,7 @@ HRESULT TDelphiRunner::InvokeFailed(std::exception_ptr error, const TIdentListIt
     if (FProg && !IsSilentAbort(error)) {
         try {
             InvokeError(QString(), DISP_E_EXCEPTION, info);
-        } catch (const Exception &) {
+        } catch (...) {
             // Inside a protected block of a run on this thread: the code and the
             // description carry the error to whoever made this call, and a script
             // caller raises it there as the error of its call.

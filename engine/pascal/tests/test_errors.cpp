@@ -91,6 +91,13 @@ TEST_F(PascalTest, RunTimeErrorsAreReportedAtTheirLine)
     EXPECT_EQ(Errors[0].Line, 5);
     EXPECT_EQ(Errors[0].Source, QStringLiteral("F"));
     EXPECT_TRUE(S->RunFailed());
+    // A second failure is reported at its own line.
+    SetText(QStringLiteral("var z;\nfunction F;\nbegin\n  z := 0;\n  result := 1;\n  result := 10 div z;\nend;"));
+    Call(QStringLiteral("F"));
+    Call(QStringLiteral("F"));
+    ASSERT_EQ(Errors.size(), 3);
+    EXPECT_EQ(Errors[1].Line, 6);
+    EXPECT_EQ(Errors[2].Line, 6);
     // A script error leaves the module usable.
     Errors.clear();
     SetText(QStringLiteral("function F; begin result := 1; end;"));
