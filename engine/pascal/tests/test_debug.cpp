@@ -39,6 +39,8 @@ public:
         FLeftLine = -1;
         FResume = brtNone;
         Stops.append(IsException ? -Line - 1 : Line);
+        if (OnStop)
+            OnStop(Line);
         Resume(Resumes.empty() ? brtContinue : Resumes.front());
         if (!Resumes.empty())
             Resumes.pop_front();
@@ -95,6 +97,7 @@ public:
     }
 
     QList<qint32> Breakpoints;
+    std::function<void(qint32 Line)> OnStop;
     std::deque<TBreakResumeType> Resumes;
     QList<qint32> Stops;  // 0-based lines; an exception stop as -(line + 1)
     QStringList Calls;
@@ -201,6 +204,21 @@ TEST_F(PascalDebug, StopsByResumeType)
         EXPECT_EQ(Var(QStringLiteral("a")), Variant(111));
         S->Stop();
     }
+}
+
+TEST_F(PascalDebug, WatchesAreEvaluatedAgainstTheStoppedModule)
+{
+    Connect(Program);
+    Project.Breakpoints = {4};
+    QStringList seen;
+    Project.OnStop = [&](qint32) {
+        TDelphiRunner *r = Runner();
+        // Inner's parameter, and an expression over the module's variable.
+        seen << VarToStr(r->EvaluateExpression(QStringLiteral("n"))) << VarToStr(r->EvaluateExpression(QStringLiteral("a * 2")));
+    };
+    S->Run();
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
+    EXPECT_EQ(Var(QStringLiteral("a")), Variant(111));
 }
 
 TEST_F(PascalDebug, RunToLineStopsThere)
