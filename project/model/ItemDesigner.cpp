@@ -79,6 +79,8 @@ public:
         return FDesigner->CreateFromStream(buffer, ComponentClass);
     }
 
+    void AddUsedModule(TComponent *Module) override { FDesigner->FormDesigner().AddUsedModule(Module); }
+
     QString UniqueComponentName(const QString &Name) override
     {
         const QString base = IsValidIdent(Name) ? Name : QStringLiteral("Component");

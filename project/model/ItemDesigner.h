@@ -38,6 +38,8 @@ public:
     // A new component of ComponentClass read from a binary component stream; raises when
     // the stream cannot be read (nothing is left behind then).
     virtual TComponent *CreateFromStream(const QByteArray &Data, TClass ComponentClass) = 0;
+    // Another module whose components the designed one may reference.
+    virtual void AddUsedModule(TComponent *Module) = 0;
     // A name for a component that the designed form accepts: Name, else a unique variant.
     virtual QString UniqueComponentName(const QString &Name) = 0;
 

@@ -58,7 +58,17 @@ void TProjectItem::DestroyScripter()
 
 void TProjectItem::AddUsedModules()
 {
-    // The form designer of the engine lists the used modules; ours keeps none.
+    if (!FDesigner)
+        return;
+    // The forms up the tree and their loaded visual children may be referenced.
+    for (TProjectItem *ancestor = FParent; ancestor; ancestor = ancestor->FParent) {
+        if (!ancestor->FContents.Contains(icVisual) || !ancestor->FVCLObject)
+            continue;
+        FDesigner->AddUsedModule(ancestor->FVCLObject);
+        for (TProjectItem *child : ancestor->FChildren)
+            if (child != this && child->FContents.Contains(icVisual) && child->FLoaded && child->FVCLObject)
+                FDesigner->AddUsedModule(child->FVCLObject);
+    }
 }
 
 void TProjectItem::SetEvents(TComponent *Component)
