@@ -195,6 +195,15 @@ std::unique_ptr<TMethodInfo> ParseExternalDeclaration(const QString &Declaration
 TDCExternalProcLauncher::TDCExternalProcLauncher(intptr_t Address, const QString &Declaration)
     : FMethodInfo(ParseExternalDeclaration(Declaration, Address))
 {
+    Dl_info where{};
+    if (Address && dladdr(reinterpret_cast<void *>(Address), &where) && where.dli_fname)
+        FLibrary = dlopen(where.dli_fname, RTLD_NOW | RTLD_NOLOAD);
+}
+
+TDCExternalProcLauncher::~TDCExternalProcLauncher()
+{
+    if (FLibrary)
+        dlclose(FLibrary);
 }
 
 ComPtr<IDCLauncher> ExternalProcOf(const Variant &V)

@@ -24,8 +24,14 @@ public:
     TDCExternalProcLauncher(intptr_t Address, const QString &Declaration);
     const TMethodInfo &ProcInfo() const override { return *FMethodInfo; }
 
+protected:
+    ~TDCExternalProcLauncher() override;
+
 private:
     std::unique_ptr<TMethodInfo> FMethodInfo;
+    // A reference of our own on the library holding the routine: FreeLibrary by
+    // the script does not unload code a launcher may still call.
+    void *FLibrary = nullptr;
 };
 
 // The method information Declaration describes, with Address as its entry point.

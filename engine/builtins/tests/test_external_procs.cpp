@@ -194,6 +194,20 @@ TEST_F(ExternalProcTest, RoutinesOfTheCAndMathLibraries)
     dlclose(libc);
 }
 
+TEST_F(ExternalProcTest, ALauncherKeepsItsLibraryLoaded)
+{
+    void *lib = dlopen(VEL_BUILTINS_UNLOADLIB, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(lib, nullptr);
+    Variant probe = Call("LoadExternalProc", {Variant::FromInt64(qint64(reinterpret_cast<intptr_t>(lib))),
+                                             Variant("bt_probe"), Variant("function Probe: Integer;")});
+    dlclose(lib);  // the script's FreeLibrary
+    EXPECT_NE(dlopen(VEL_BUILTINS_UNLOADLIB, RTLD_NOW | RTLD_NOLOAD), nullptr);
+    dlclose(lib);  // the reference the check above took
+    EXPECT_EQ(Invoke(probe, {}).AsInteger(), 7);
+    probe.Clear();
+    EXPECT_EQ(dlopen(VEL_BUILTINS_UNLOADLIB, RTLD_NOW | RTLD_NOLOAD), nullptr);
+}
+
 TEST_F(ExternalProcTest, MissingRoutinesAndDeclarationErrorsRaise)
 {
     Variant r;
