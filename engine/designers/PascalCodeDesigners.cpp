@@ -279,7 +279,14 @@ bool TDelphiCodeDesigner::IsBlockBegin(bool Body)
 
 int TDelphiCodeDesigner::IsBlockEnd() { return GetSyntaxParser()->IsTokenResWord(rwEnd) ? 1 : 0; }
 
-bool TDelphiCodeDesigner::TakeTokenAfterEnd() { return GetSyntaxParser()->IsTokenChar(QLatin1Char(';')); }
+int TDelphiCodeDesigner::TokenAfterEnd()
+{
+    TStringsParser *p = GetSyntaxParser();
+    if (p->IsTokenChar(QLatin1Char(';')))
+        return 1;
+    // "end." closes the unit: the method itself never closed.
+    return p->IsTokenChar(QLatin1Char('.')) ? -1 : 0;
+}
 
 void TDelphiCodeDesigner::SkipToMethods()
 {

@@ -44,7 +44,7 @@ public:
     QString ScanMethodName() override;
     bool IsBlockBegin(bool Body) override;
     int IsBlockEnd() override;
-    bool TakeTokenAfterEnd() override;
+    int TokenAfterEnd() override;
     int GetMethodStart(int HeaderLine) override { return HeaderLine + 2; }
     void SkipToMethods() override;
     bool IsEqualDeclaration(const TEventTypeDesc &TypeData) override;

@@ -31,7 +31,7 @@ public:
     int IsBlockEnd() override;
     int GetMethodStart(int HeaderLine) override { return HeaderLine + 1; }
     bool BodyAfterHeaderLine() const override { return true; }
-    bool TakeTokenAfterEnd() override { return true; }
+    int TokenAfterEnd() override { return 1; }
     void GetMethodTemplate(const QString &Name, const TEventTypeDesc *TypeData, TStrings &List) override;
     // An OLE variant type code as a VBScript type name.
     QString TypeToString(int TypeCode) override;

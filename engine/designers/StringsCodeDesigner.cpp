@@ -229,10 +229,11 @@ bool TStringsCodeDesigner::FindMethodExtent(QPoint &End, bool &Empty)
     Empty = count == 0;
     p->PushState();
     p->NextValidToken();
-    if (p->Token() != tokEOF && TakeTokenAfterEnd())
+    const int after = p->Token() != tokEOF ? TokenAfterEnd() : 0;
+    if (after > 0)
         End = QPoint(p->GetCharPos(), p->LinePos);
     p->PopState();
-    return true;
+    return after >= 0;
 }
 
 bool TStringsCodeDesigner::GetMethodEnd(QPoint &Point)

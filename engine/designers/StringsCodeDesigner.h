@@ -87,8 +87,9 @@ public:
     virtual int IsBlockEnd();
     // The body starts on the line after the header (no opening token).
     virtual bool BodyAfterHeaderLine() const { return false; }
-    // After the closing token: the token that still belongs to the end ("end;").
-    virtual bool TakeTokenAfterEnd() { return false; }
+    // The valid token after the closing one: 1 it still belongs to the end
+    // ("end;"), 0 it does not, -1 the closing token is not the method's own.
+    virtual int TokenAfterEnd() { return 0; }
     // Moves the parser to where methods may start (the whole text here).
     virtual void SkipToMethods() {}
 

@@ -149,13 +149,24 @@ TEST(ScriptCodeDesigners, DeleteMethodRemovesExactlyTheMethod)
 
 TEST(ScriptCodeDesigners, AMethodWithoutItsEndIsNotDeleted)
 {
-    // Nothing tells where the method stops: the text after it is left alone.
-    const QStringList text = {"def Open(Sender):", "  x = 1", "def Other(Sender):", "  y = 2"};
-    TOnText t(Make<TPythonCodeDesigner>(), text);
-    EXPECT_EQ(t.D->GetMethodState("Open"), 2);
-    t.D->DeleteMethod("Open");
-    t.D->DeleteEmptyMethods();
-    EXPECT_EQ(t.Text.ToStringList(), text);
+    // Nothing tells where such a method stops: the text after it is left alone.
+    const struct {
+        const char *Lang;
+        TMakeDesigner Make;
+        QStringList Text;
+    } cases[] = {
+        {"py", Make<TPythonCodeDesigner>(), {"def Open(Sender):", "  x = 1", "def Other(Sender):", "  y = 2"}},
+        {"pas", Make<TDelphiCodeDesigner>(), {"procedure Open;", "begin", "  x;", "end.", "tail"}},
+        {"pas empty", Make<TDelphiCodeDesigner>(), {"procedure Open;", "begin", "end."}},
+        {"js", Make<TJsCodeDesigner>(), {"function Open() {", "  if (x) {", "}", "var y;"}},
+    };
+    for (const auto &c : cases) {
+        TOnText t(c.Make, c.Text);
+        EXPECT_EQ(t.D->GetMethodState("Open"), 2) << c.Lang;
+        t.D->DeleteMethod("Open");
+        t.D->DeleteEmptyMethods();
+        EXPECT_EQ(t.Text.ToStringList(), c.Text) << c.Lang;
+    }
 }
 
 TEST(ScriptCodeDesigners, DeleteEmptyMethodsKeepsTheOnesWithBodies)
