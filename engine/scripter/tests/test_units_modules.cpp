@@ -136,6 +136,52 @@ TEST_F(ModulesTest, DecliningTheModuleStillLetsTheScriptMakeInstancesOfItsClass)
     EXPECT_EQ(S->ScriptRun()->FindItem(QStringLiteral("Form1")), nullptr);
 }
 
+TEST_F(ModulesTest, TheScriptersHandlersAskFirstThenTheProcessWideOnes)
+{
+    WriteForm(FormText);
+    QStringList order;
+    S->OnAutoCreateForm = TAutoCreateFormHandler::FromFunction(
+        [&](TObject *, const QString &, const QString &ClassName, bool &AutoCreate) {
+            order << QStringLiteral("own ") + ClassName + (AutoCreate ? QStringLiteral(" yes") : QStringLiteral(" no"));
+        });
+    GlobalOnAutoCreateForm = TAutoCreateFormHandler::FromFunction(
+        [&](TObject *Sender, const QString &, const QString &ClassName, bool &AutoCreate) {
+            order << QStringLiteral("global ") + ClassName + (Sender == S ? QStringLiteral(" from S") : QString());
+            AutoCreate = true;
+        });
+    // The form is made as a plain form when a handler says so, the process-wide one having the last word.
+    TClass asked = nullptr;
+    S->OnGetFormClass = [&](TObject *, TClass &FormClass) {
+        asked = FormClass;
+        FormClass = nullptr;
+    };
+    GlobalOnGetFormClass = [&](TObject *, TClass &FormClass) {
+        order << QStringLiteral("class ") + (FormClass ? FormClass->ClassName() : QStringLiteral("none"));
+        FormClass = TForm::StaticClass();
+    };
+    S->Run();
+    GlobalOnAutoCreateForm = TMethod();
+    GlobalOnGetFormClass = nullptr;
+    EXPECT_EQ(order, (QStringList{QStringLiteral("own TForm1 yes"), QStringLiteral("global TForm1 from S"),
+                                  QStringLiteral("class none")}));
+    EXPECT_EQ(asked, S->ModuleClass());
+    ASSERT_NE(S->Module(), nullptr);
+    EXPECT_EQ(S->Module()->ClassName(), QStringLiteral("TForm"));
+    EXPECT_NE(S->Module()->FindComponent(QStringLiteral("Button1")), nullptr);
+    EXPECT_EQ(Loaded, QStringList{QStringLiteral("Form1:TForm1")});
+}
+
+TEST_F(ModulesTest, AScriptWithoutAModuleFileRunsWithoutAModule)
+{
+    S->SetFileName(WriteScript(QStringLiteral("alone.tst"), QStringLiteral("main 2")));
+    EXPECT_EQ(S->Run(), Variant(2));
+    EXPECT_EQ(S->Module(), nullptr);
+    EXPECT_EQ(S->ModuleClass(), nullptr);
+    EXPECT_TRUE(S->ModuleFileName().isEmpty());
+    EXPECT_TRUE(S->HookAllEvents());
+    EXPECT_TRUE(Loaded.isEmpty());
+}
+
 TEST_F(ModulesTest, FurtherInstancesAreNamedApartAndOutliveTheirScripter)
 {
     WriteForm(FormText);
