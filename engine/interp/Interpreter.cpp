@@ -1,37 +1,13 @@
 #include "engine/interp/Interpreter.h"
-#include "engine/pcode/CompilerHost.h"
+#include "engine/interp/PlainInterpreterHost.h"
 #include "engine/pcode/Opcodes.h"
 #include <exception>
 
 namespace vel {
 
 namespace {
-
 // Without a runner: no identifiers, no named items, and every failed call by name raises.
-class TNoHost : public IInterpreterHost {
-public:
-    bool HasExecuteLineHandler() const override { return false; }
-    [[noreturn]] void ReportCompileError(const QString &message, qint32 line, qint32 column) override
-    {
-        throw ECompilerError(CompileErrorText(message, line, column));
-    }
-    const TIdentListItem *Identifier(qint32) const override { return nullptr; }
-    bool FindNamedItem(const QString &, ComPtr<IDispatch> &) override { return false; }
-    void ProcessProcedureCall(const QString &, Variant *, Variant &result, bool &found, HRESULT &, EXCEPINFO &,
-                              uint16_t, int) override
-    {
-        result.Clear();
-        found = false;
-    }
-    void InvokeError(const QString &, HRESULT, EXCEPINFO &info) override
-    {
-        throw Exception(info.bstrSource.isEmpty() ? info.bstrDescription
-                                                  : info.bstrSource + QStringLiteral("\r\n") + info.bstrDescription);
-    }
-};
-
-TNoHost GNoHost;
-
+TPlainInterpreterHost GNoHost;
 } // namespace
 
 TInterpreter::TInterpreter(std::unique_ptr<TBinProg> prog, IInterpreterHost *host)

@@ -129,6 +129,7 @@ private:
         t.InstructionIndex = index + 1 + OperandRecordCount(item);
     }
     void CloseBlock(TBinProgThreadVars &t);
+    void DropIndexedCopy(TBinProgThreadVars &t, qint32 address);
     void EnterHook(TBinProgThreadVars &t, const TIdentListItem &routine);
     void ExitHook(TBinProgThreadVars &t);
     TLineDebugInfo DebugInfo(const TBinProgThreadVars &t) const;

@@ -34,6 +34,18 @@ void TInterpreter::CreateArray(TBinProgThreadVars &t, qint32 index, const TProgI
     }
 }
 
+// Compiled code indexes a temporary copy of the array. Once the element is read the
+// copy is dropped: kept, it would share the elements, and the next store into the
+// array would copy them all.
+void TInterpreter::DropIndexedCopy(TBinProgThreadVars &t, qint32 address)
+{
+    if (address >= 0 && address < VarParamBase) {
+        Variant &copy = Slot(t, address);
+        if (copy.IsArray() && !copy.IsByRef())
+            copy.Clear();
+    }
+}
+
 void TInterpreter::GetItem(TBinProgThreadVars &t, const TProgItem &item)
 {
     Variant &d = Slot(t, item.Operand1);
@@ -43,6 +55,7 @@ void TInterpreter::GetItem(TBinProgThreadVars &t, const TProgItem &item)
         d = GetDefaultMember(container.VDispatch(), std::span(&i, 1));
     } else {
         d = pcode::GetItem(d.Deref(), container);
+        DropIndexedCopy(t, item.Operand2);
     }
 }
 
@@ -57,6 +70,7 @@ void TInterpreter::GetItem2(TBinProgThreadVars &t, qint32 index, const TProgItem
         for (qint32 k = 0; k < n; ++k)
             at[std::size_t(k)] = Slot(t, Word(index, k)).Deref().AsInteger();
         first = container.ArrayGet(at);
+        DropIndexedCopy(t, item.Operand2);
     } else if (container.VarType() == varDispatch) {
         // Every index goes to the default member, so that o[i, j] reaches a two-index property.
         std::vector<Variant> args;

@@ -9,6 +9,35 @@ namespace vel {
 
 using namespace pcode;
 
+namespace {
+
+// The integer fast paths stay in the loop; everything else goes to the variant operations.
+inline void Arithmetic(qint32 op, Variant &d, const Variant &s)
+{
+    if (!ArithFast(op, d, s))
+        Arith(op, d, s);
+}
+
+inline bool BothInt(const Variant &d, const Variant &s)
+{
+    return d.VarType() == varInteger && s.VarType() == varInteger;
+}
+
+inline void Comparison(qint32 op, Variant &d, const Variant &s)
+{
+    if (BothInt(d, s))
+        d.SetBoolean(IntRelationFor(op, d.VInteger(), s.VInteger()));
+    else
+        Compare(op, d, s);
+}
+
+inline bool Holds(qint32 op, const Variant &d, const Variant &s)
+{
+    return BothInt(d, s) ? IntRelationFor(op, d.VInteger(), s.VInteger()) : RelationHolds(op, d, s);
+}
+
+} // namespace
+
 void TInterpreter::RaiseBadSlot(qint32 address)
 {
     throw Exception(QStringLiteral("Invalid slot address %1").arg(address));
@@ -74,23 +103,30 @@ bool TInterpreter::Execute(TBinProgThreadVars &t, qint32 index, const TProgItem 
     case ocNop:
     case ocWrite:
     case ocWriteln: break;
+    case ocincvar:
+    case ocdecvar: {
+        Variant &d = Slot(t, a);
+        if (d.VarType() == varInteger)
+            d.IntegerRef() = op == ocincvar ? int32ops::Add(d.VInteger(), 1) : int32ops::Sub(d.VInteger(), 1);
+        else
+            Unary(op, d);
+        break;
+    }
     case ocNot:
     case ocNotConst:
     case ocNeg:
-    case ocincvar:
-    case ocdecvar:
     case ocCos: case ocSin: case ocExp: case ocLn: case ocArcTan: case ocSqr: case ocSqrt:
         Unary(BaseOpcode(op), Slot(t, a));
         break;
     case ocAdd: case ocSub: case ocMul: case ocDiv: case ocMod: case ocShl: case ocShr:
     case ocOr: case ocXor: case ocAnd: case ocSlash: case ocIncBy: case ocDecBy:
-        Arith(op, Slot(t, a), Slot(t, b));
+        Arithmetic(op, Slot(t, a), Slot(t, b));
         break;
     case ocGreaterEqual: case ocEqual: case ocLessEqual: case ocNotEqual: case ocGreater: case ocLess:
-        Compare(op, Slot(t, a), Slot(t, b));
+        Comparison(op, Slot(t, a), Slot(t, b));
         break;
     case ocIfGreater: case ocIfLess: case ocIfNotEqual: case ocIfEqual: case ocIfLessEqual: case ocIfGreaterEqual:
-        if (!RelationHolds(op, Slot(t, a), Slot(t, b)))
+        if (!Holds(op, Slot(t, a), Slot(t, b)))
             ++t.InstructionIndex;
         break;
     case ocIfGreaterInt: case ocIfLessInt: case ocIfLessEqualInt: case ocIfGreaterEqualInt:
@@ -177,10 +213,10 @@ bool TInterpreter::Execute(TBinProgThreadVars &t, qint32 index, const TProgItem 
             const Variant &s = FProg->Const(b);
             const qint32 base = BaseOpcode(op);
             if (base <= ocSlash)
-                Arith(op, Slot(t, a), s);
+                Arithmetic(op, Slot(t, a), s);
             else if (base <= ocLess)
-                Compare(op, Slot(t, a), s);
-            else if (!RelationHolds(op, Slot(t, a), s))
+                Comparison(op, Slot(t, a), s);
+            else if (!Holds(op, Slot(t, a), s))
                 ++t.InstructionIndex;
             break;
         }

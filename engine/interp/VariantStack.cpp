@@ -1,23 +1,15 @@
 #include "engine/interp/VariantStack.h"
 #include "engine/interp/IntStack.h"
+#include <algorithm>
 
 namespace vel {
 
 void RaiseStackEmpty() { throw Exception(QStringLiteral("Стек пуст")); }
 
-Variant &TVariantStack::NewTop()
+void TVariantStack::AddPage()
 {
-    if (FCount == qint32(FPages.size()) * PageSlots) {
-        // New slots are empty: a page is made of empty variants, and removed slots are cleared.
-        FPages.push_back(FSpare ? std::move(FSpare) : std::make_unique<Variant[]>(std::size_t(PageSlots)));
-    }
-    ++FCount;
-    return *Items(FCount - 1);
+    FPages.push_back(FSpare ? std::move(FSpare) : std::make_unique<Variant[]>(std::size_t(PageSlots)));
 }
-
-void TVariantStack::Push(const Variant &value) { NewTop() = value; }
-
-void TVariantStack::PushInt(qint32 n) { NewTop().SetInteger(n); }
 
 void TVariantStack::DropTopPage()
 {
@@ -30,7 +22,9 @@ void TVariantStack::PopLast(Variant *dest)
     if (FCount == 0)
         RaiseStackEmpty();
     Variant &top = *Items(FCount - 1);
-    if (dest)
+    if (dest && top.VarType() == varInteger)
+        dest->SetInteger(top.VInteger());
+    else if (dest)
         *dest = std::move(top);
     top.Clear();
     --FCount;
@@ -40,17 +34,28 @@ void TVariantStack::PopLast(Variant *dest)
 
 void TVariantStack::Expand(qint32 n)
 {
-    for (qint32 i = 0; i < n; ++i)
-        NewTop();
+    while (n > 0) {
+        if (FCount == qint32(FPages.size()) * PageSlots)
+            AddPage();
+        const qint32 room = qint32(FPages.size()) * PageSlots - FCount;
+        const qint32 k = std::min(room, n);
+        FCount += k;
+        n -= k;
+    }
 }
 
 void TVariantStack::Collapse(qint32 n)
 {
     if (n < 0 || n > FCount)
         RaiseStackEmpty();
-    for (; n > 0; --n) {
-        Items(FCount - 1)->Clear();
-        --FCount;
+    while (n > 0) {
+        Variant *page = FPages.back().get();
+        const qint32 inPage = (FCount - 1) % PageSlots + 1;
+        const qint32 k = std::min(inPage, n);
+        for (qint32 i = inPage - k; i < inPage; ++i)
+            page[i].Clear();
+        FCount -= k;
+        n -= k;
         if (FCount % PageSlots == 0)
             DropTopPage();
     }

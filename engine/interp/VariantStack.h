@@ -18,8 +18,14 @@ public:
     TVariantStack(const TVariantStack &) = delete;
     TVariantStack &operator=(const TVariantStack &) = delete;
 
-    void Push(const Variant &value);
-    void PushInt(qint32 n);
+    void Push(const Variant &value)
+    {
+        if (value.VarType() == varInteger)
+            NewTop().SetInteger(value.VInteger());
+        else
+            NewTop() = value;
+    }
+    void PushInt(qint32 n) { NewTop().SetInteger(n); }
     // Copies the top value into Dest when given, then removes the top slot.
     void PopLast(Variant *dest = nullptr);
     void Pop(Variant &dest) { PopLast(&dest); }
@@ -37,9 +43,9 @@ public:
     // Slot I from the bottom, or null outside 0 .. Count - 1.
     Variant *Items(qint64 i)
     {
-        if (i < 0 || i >= FCount)
+        if (quint64(i) >= quint64(FCount))
             return nullptr;
-        return &FPages[std::size_t(i / PageSlots)][std::size_t(i % PageSlots)];
+        return &FPages[std::size_t(quint64(i) / PageSlots)][std::size_t(quint64(i) % PageSlots)];
     }
     Variant *StackItem(qint64 index) override { return Items(index); }
     qint32 Count() const { return FCount; }
@@ -48,7 +54,15 @@ public:
     bool FillWithItems(Variant **dest, qint32 start, qint32 n);
 
 private:
-    Variant &NewTop();
+    // Removed slots are cleared and new pages are made of empty variants, so a new top is empty.
+    Variant &NewTop()
+    {
+        if (FCount == qint32(FPages.size()) * PageSlots)
+            AddPage();
+        ++FCount;
+        return FPages.back()[std::size_t((FCount - 1) % PageSlots)];
+    }
+    void AddPage();
     void DropTopPage();
 
     std::vector<std::unique_ptr<Variant[]>> FPages;

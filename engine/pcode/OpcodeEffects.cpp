@@ -1,7 +1,6 @@
 #include "engine/pcode/OpcodeEffects.h"
 #include "engine/pcode/Opcodes.h"
 #include "engine/registry/CompWrapper.h"
-#include "platform/variant/Int32Ops.h"
 #include "platform/variant/VariantOps.h"
 #include <cmath>
 
@@ -38,11 +37,12 @@ bool IntRelation(TVarCompareOp r, qint32 a, qint32 b)
 
 bool Relation(qint32 op, const Variant &d, const Variant &s)
 {
+    // Two integers: the equality rule compares them as integers too.
+    if (BothInt(d, s))
+        return IntRelationFor(op, d.VInteger(), s.VInteger());
     const TVarCompareOp r = RelationOf(op);
     if (r == TVarCompareOp::Equal || r == TVarCompareOp::NotEqual)
         return EqualityRule(d, s) == (r == TVarCompareOp::Equal);
-    if (BothInt(d, s))
-        return IntRelation(r, d.VInteger(), s.VInteger());
     return VarCompare(d, s, r);
 }
 
@@ -61,24 +61,8 @@ qint64 AsRuleInteger(const Variant &v)
 void Arith(qint32 op, Variant &d, const Variant &s)
 {
     const qint32 base = BaseOpcode(op);
-    if (BothInt(d, s) && base != ocSlash) {
-        const qint32 a = d.VInteger(), b = s.VInteger();
-        qint32 r;
-        switch (base) {
-        case ocAdd: case ocIncBy: r = int32ops::Add(a, b); break;
-        case ocSub: case ocDecBy: r = int32ops::Sub(a, b); break;
-        case ocMul: r = int32ops::Mul(a, b); break;
-        case ocDiv: r = int32ops::Div(a, b); break;
-        case ocMod: r = int32ops::Mod(a, b); break;
-        case ocShl: r = int32ops::Shl(a, b); break;
-        case ocShr: r = int32ops::Shr(a, b); break;
-        case ocOr: r = a | b; break;
-        case ocXor: r = a ^ b; break;
-        default: r = a & b; break;
-        }
-        d.IntegerRef() = r;
+    if (ArithFast(op, d, s))
         return;
-    }
     if (BothBool(d, s) && (base == ocOr || base == ocXor || base == ocAnd)) {
         const bool a = d.VBoolean(), b = s.VBoolean();
         d.SetBoolean(base == ocOr ? (a || b) : base == ocXor ? (a != b) : (a && b));
@@ -183,14 +167,6 @@ bool TrueCheckJumps(const Variant &d)
 bool FalseCheckJumps(const Variant &d)
 {
     return (d.VarType() == varBoolean && !d.VBoolean()) || (d.VarType() == varInteger && d.VInteger() == 0);
-}
-
-void Move(Variant &d, const Variant &s)
-{
-    if (s.VarType() == varInteger && (d.VarType() == varInteger || d.IsEmpty()))
-        d.SetInteger(s.VInteger());
-    else
-        d = s;
 }
 
 void LoadBoolConst(Variant &d, qint32 b) { d.SetBoolean((b & 0xFFFF) != 0); }

@@ -3,9 +3,49 @@
 // integer fast path, comparisons with the equality rule, the tests behind
 // jumps and skips, moves and indexing of arrays and text. The interpreter's
 // loop calls these with the slots its operands address.
+#include "engine/pcode/Opcodes.h"
+#include "platform/variant/Int32Ops.h"
 #include "platform/variant/Variant.h"
 
 namespace vel::pcode {
+
+// The 32-bit integer fast path of Arith, inline for the run loop: false when D and S
+// are not both 32-bit integers or the operation has no fast path (real division).
+inline bool ArithFast(qint32 op, Variant &d, const Variant &s)
+{
+    if (d.VarType() != varInteger || s.VarType() != varInteger)
+        return false;
+    const qint32 a = d.VInteger(), b = s.VInteger();
+    qint32 r;
+    switch (BaseOpcode(op)) {
+    case ocAdd: case ocIncBy: r = int32ops::Add(a, b); break;
+    case ocSub: case ocDecBy: r = int32ops::Sub(a, b); break;
+    case ocMul: r = int32ops::Mul(a, b); break;
+    case ocDiv: r = int32ops::Div(a, b); break;
+    case ocMod: r = int32ops::Mod(a, b); break;
+    case ocShl: r = int32ops::Shl(a, b); break;
+    case ocShr: r = int32ops::Shr(a, b); break;
+    case ocOr: r = a | b; break;
+    case ocXor: r = a ^ b; break;
+    case ocAnd: r = a & b; break;
+    default: return false;
+    }
+    d.IntegerRef() = r;
+    return true;
+}
+
+// The relation of opcodes 13-24 (and their constant forms) on two 32-bit integers.
+inline bool IntRelationFor(qint32 op, qint32 a, qint32 b)
+{
+    switch (BaseOpcode(op)) {
+    case ocGreaterEqual: case ocIfGreaterEqual: return a >= b;
+    case ocLessEqual: case ocIfLessEqual: return a <= b;
+    case ocGreater: case ocIfGreater: return a > b;
+    case ocLess: case ocIfLess: return a < b;
+    case ocNotEqual: case ocIfNotEqual: return a != b;
+    default: return a == b;
+    }
+}
 
 // Opcodes 1-12 (and their 2000 + n forms, by the base opcode), 84 and 85: D := D op S.
 void Arith(qint32 op, Variant &d, const Variant &s);
@@ -24,7 +64,14 @@ bool IfJumps(const Variant &d);          // ocIF: D is false
 bool TrueCheckJumps(const Variant &d);   // Boolean true or the integer -1
 bool FalseCheckJumps(const Variant &d);  // Boolean false or the integer 0
 
-void Move(Variant &d, const Variant &s);        // ocmov
+// ocmov: a 32-bit integer into an integer or empty D keeps the fast path.
+inline void Move(Variant &d, const Variant &s)
+{
+    if (s.VarType() == varInteger && (d.VarType() == varInteger || d.IsEmpty()))
+        d.SetInteger(s.VInteger());
+    else
+        d = s;
+}
 void LoadBoolConst(Variant &d, qint32 b);       // ocloadboolconst: the low 16 bits
 // ocGetItem for an array or text container (a dispatch container is the interpreter's call):
 // the element, or the character at position i from 1 (empty outside the text).

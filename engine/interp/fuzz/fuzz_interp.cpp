@@ -2,6 +2,7 @@
 // random instruction tables that pass the loader's checks. No input may crash,
 // hang or touch memory it does not own; failures are exceptions.
 #include "engine/interp/Interpreter.h"
+#include "engine/interp/PlainInterpreterHost.h"
 #include "engine/pcode/HalCompiler.h"
 #include "engine/pcode/Opcodes.h"
 #include "platform/vcl/ValueStream.h"
@@ -15,18 +16,9 @@ namespace {
 using namespace vel;
 
 // Stops a run after a few thousand instructions or when its stack grows large.
-class TBoundedHost : public IInterpreterHost {
+class TBoundedHost : public TPlainInterpreterHost {
 public:
     bool HasExecuteLineHandler() const override { return true; }
-    [[noreturn]] void ReportCompileError(const QString &message, qint32 line, qint32 column) override
-    {
-        throw ECompilerError(CompileErrorText(message, line, column));
-    }
-    const TIdentListItem *Identifier(qint32 index) const override
-    {
-        return Compiler && index >= 0 && index < Compiler->Idents().Count() ? Compiler->Idents().Items(index) : nullptr;
-    }
-    bool FindNamedItem(const QString &, ComPtr<IDispatch> &) override { return false; }
     void ProcessProcedureCall(const QString &, Variant *, Variant &result, bool &found, HRESULT &, EXCEPINFO &,
                               uint16_t, int) override
     {
@@ -44,7 +36,6 @@ public:
         if (++Steps > 4000 || Interp->StackCount() > (1 << 20))
             Interp->RequestStop();
     }
-    THalCompiler *Compiler = nullptr;
     TInterpreter *Interp = nullptr;
     int Steps = 0;
     int Calls = 0;

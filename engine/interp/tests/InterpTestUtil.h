@@ -3,6 +3,7 @@
 // a "Print" routine, named test objects and an error handler that can decline.
 #include "engine/interp/DispatchMember.h"
 #include "engine/interp/Interpreter.h"
+#include "engine/interp/PlainInterpreterHost.h"
 #include "engine/pcode/HalCompiler.h"
 #include "platform/com/ComObject.h"
 #include "platform/variant/VariantOps.h"
@@ -83,17 +84,9 @@ private:
 
 inline ComPtr<TTestObject> NewObject() { return ComPtr<TTestObject>(new TTestObject); }
 
-class TTestHost : public IInterpreterHost {
+class TTestHost : public TPlainInterpreterHost {
 public:
     bool HasExecuteLineHandler() const override { return bool(OnLine); }
-    [[noreturn]] void ReportCompileError(const QString &message, qint32 line, qint32 column) override
-    {
-        throw ECompilerError(CompileErrorText(message, line, column));
-    }
-    const TIdentListItem *Identifier(qint32 index) const override
-    {
-        return Compiler && index >= 0 && index < Compiler->Idents().Count() ? Compiler->Idents().Items(index) : nullptr;
-    }
     bool FindNamedItem(const QString &name, ComPtr<IDispatch> &item) override
     {
         for (auto it = Items.cbegin(); it != Items.cend(); ++it)
@@ -157,7 +150,6 @@ public:
     void UnloadUnit(const QString &u) override { HostCalls << QStringLiteral("unload ") + u; }
     void CauseBreak() override { HostCalls << QStringLiteral("break"); }
 
-    THalCompiler *Compiler = nullptr;
     TInterpreter *Interp = nullptr;
     QMap<QString, ComPtr<IDispatch>> Items;
     QMap<QString, std::function<Variant(std::vector<Variant> &)>> Natives;
