@@ -2,6 +2,7 @@
 #include "engine/designers/CodeDesignerRegistry.h"
 #include "engine/designers/ScriptCodeEditor.h"
 #include "engine/parsers/StringsParser.h"
+#include "engine/scripter/EventItems.h"
 #include "engine/scripter/Notifiers.h"
 #include "platform/vcl/ClassRegistry.h"
 
@@ -13,6 +14,7 @@ template <class D> void PublishScriptProperties(TClassBuilder<D> &p)
 {
     p.Property("Script", &D::GetScript, &D::SetScript);
     p.Property("Language", &D::GetLanguage, &D::SetLanguage);
+    p.Property("Events", &D::GetEvents, &D::SetEvents);
     p.template Event<TScriptErrorHandler>("OnError", &D::GetOnError, &D::SetOnError);
     p.template Event<TGetUserVarIDProc>("OnGetUserVarID", &D::GetOnGetUserVarID, &D::SetOnGetUserVarID);
     p.template Event<TGetUserVarProc>("OnGetUserVar", &D::GetOnGetUserVar, &D::SetOnGetUserVar);
@@ -81,6 +83,14 @@ void TCustomScriptDesigner::SetScript(TStrings *Value)
 {
     if (FScripter)
         FScripter->SetScript(Value);
+}
+
+TEventItems *TCustomScriptDesigner::GetEvents() const { return FScripter ? FScripter->Events() : nullptr; }
+
+void TCustomScriptDesigner::SetEvents(TEventItems *Value)
+{
+    if (FScripter)
+        FScripter->SetEvents(Value);
 }
 
 TMethod TCustomScriptDesigner::GetOnError() const { return FScripter ? FScripter->OnError : TMethod{}; }

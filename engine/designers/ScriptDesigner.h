@@ -32,6 +32,9 @@ public:
     TStrings *GetScript() const;
     // Copies the lines.
     void SetScript(TStrings *Value);
+    TEventItems *GetEvents() const;
+    // Copies the items.
+    void SetEvents(TEventItems *Value);
 
     // Forwarded to the script component.
     TMethod GetOnError() const;

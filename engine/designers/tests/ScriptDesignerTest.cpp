@@ -5,6 +5,7 @@
 #include "engine/designers/ScriptDesigner.h"
 #include "engine/designers/ScriptPropertyEditors.h"
 #include "engine/parsers/LanguageParsers.h"
+#include "engine/scripter/EventItems.h"
 #include "engine/scripter/Notifiers.h"
 #include "engine/scripter/RunnerRegistry.h"
 #include "platform/vcl/Collection.h"
@@ -126,7 +127,16 @@ TEST_F(ScriptDesigner, ScriptAndHandlersAreTheScriptComponents)
     const TMethod reader = TGetUserVarProc::FromFunction([](const QString &, qint32, Variant &) {});
     prop->SetMethod(d.P, reader);
     EXPECT_EQ(d->GetScripter()->OnGetUserVar, reader);
-    for (const char *name : {"Script", "Language", "OnError", "OnGetUserVarID", "OnSetUserVar", "OnGetUnitFileName", "OnShowSource"})
+    EXPECT_EQ(d->GetEvents(), d->GetScripter()->Events());
+    TOwned<TDCScripter> other;
+    TEventItem *item = other->Events()->AddItem();
+    item->SetEvent("OnClick");
+    item->SetScriptMethod("Button1Click");
+    d->SetEvents(other->Events());
+    ASSERT_EQ(d->GetEvents()->Count(), 1);
+    EXPECT_NE(d->GetEvents()->GetItem(0), item);
+    EXPECT_EQ(d->GetEvents()->GetItem(0)->ScriptMethod(), "Button1Click");
+    for (const char *name : {"Script", "Language", "Events", "OnError", "OnGetUserVarID", "OnSetUserVar", "OnGetUnitFileName", "OnShowSource"})
         EXPECT_NE(GetPropInfo(d.P, name), nullptr) << name;
 }
 
@@ -246,6 +256,10 @@ TEST_F(ScriptDesigner, EventItemEditorsListTheScriptsRoutinesAndTheComponentsEve
     TOwnedCollection items(d->GetScripter(), TStubEventItem::StaticClass());
     auto *item = new TStubEventItem(&items);
     EXPECT_EQ(TEventItemMethodProperty(item, "ScriptMethod").Values(), QStringList({"Handler"}));
+    TEventItem *real = d->GetEvents()->AddItem();
+    EXPECT_EQ(CreateScriptPropertyEditor(real, "ScriptMethod")->Values(), QStringList({"Handler"}));
+    ASSERT_NE(CreateScriptPropertyEditor(real, "Event"), nullptr);
+    EXPECT_TRUE(CreateScriptPropertyEditor(real, "Event")->Values().isEmpty());
     TCollection loose(TStubEventItem::StaticClass());
     EXPECT_EQ(TEventItemMethodProperty(new TStubEventItem(&loose), "ScriptMethod").Values(), QStringList());
 
