@@ -181,6 +181,8 @@ public:
     virtual HRESULT CreateStorage();
     virtual HRESULT CreateChildren();
     virtual void Unlock();
+    // Unlock of the whole project; the first failure of its commits (S_OK when none).
+    HRESULT UnlockProject();
     virtual HRESULT Init();
     virtual HRESULT Save();
     virtual HRESULT SaveChildren();
@@ -271,7 +273,8 @@ private:
     TMethod FSavedOnCreate, FSavedOnDestroy;
     TItemDispatch *FDispatch = nullptr;  // one reference held for the item's life
     int FNotifierCookie = 0;
-    bool FDebugInfoRead = false;  // the debug streams were read or made in this session
+    bool FDebugInfoRead = false;
+    HRESULT FCommitStatus = S_OK;  // on the root: the first failed commit since it was asked  // the debug streams were read or made in this session
     quint32 FHandle = 0;
 };
 

@@ -59,10 +59,17 @@ QString ScriptLineBreaks(const QString &Text)
 TUnlockGuard::~TUnlockGuard()
 {
     try {
-        FItem->GetRoot()->Unlock();
+        FItem->UnlockProject();
     } catch (...) {
-        // a failed commit has already been reported by the operation itself
+        // the operation itself reports what went wrong
     }
+}
+
+HRESULT TProjectItem::UnlockProject()
+{
+    TProjectItem *root = GetRoot();
+    root->Unlock();
+    return std::exchange(root->FCommitStatus, S_OK);
 }
 
 HRESULT TProjectItem::EnsureStorage()
@@ -101,7 +108,10 @@ void TProjectItem::Unlock()
         if (child->GetActive())
             child->Unlock();
     if (FStorage) {
-        FStorage->Commit(STGC_DEFAULT);
+        const HRESULT hr = FStorage->Commit(STGC_DEFAULT);
+        TProjectItem *root = GetRoot();
+        if (Failed(hr) && Succeeded(root->FCommitStatus))
+            root->FCommitStatus = hr;
         FStorage.Reset();
     }
     if (FParent)
@@ -385,8 +395,8 @@ HRESULT TProjectItem::Save()
     if (Succeeded(hr))
         WriteAttributes();
     if (Failed(hr) || !FLoaded) {
-        GetRoot()->Unlock();
-        return hr;
+        const HRESULT committed = UnlockProject();
+        return Failed(hr) ? hr : committed;
     }
     if (FContents.Contains(icVisual))
         hr = WriteComponentStream();
@@ -394,7 +404,10 @@ HRESULT TProjectItem::Save()
         const HRESULT scriptStatus = WriteScriptStream();
         (void)scriptStatus;  // a storage failure on the script does not fail the save
     }
-    GetRoot()->Unlock();
+    // A file that could not be written is no saved item.
+    const HRESULT committed = UnlockProject();
+    if (Succeeded(hr) && Failed(committed))
+        hr = committed;
     if (Succeeded(hr)) {
         FLoaded = true;
         FModified = false;
@@ -413,8 +426,8 @@ HRESULT TProjectItem::SaveChildren()
         if (Failed(hr = child->SaveChildren()))
             return hr;
     }
-    GetRoot()->Unlock();
-    return hr;
+    const HRESULT committed = UnlockProject();
+    return Failed(committed) ? committed : hr;
 }
 
 HRESULT TProjectItem::Rename(const QString &NewCaption)
@@ -500,6 +513,10 @@ HRESULT TProjectItem::MoveTo(TProjectItem *Target, const QString &NewCaption, bo
 {
     if (!Target)
         return E_INVALIDARG;
+    // A copy into the item itself or below it would copy its own copy without end.
+    for (TProjectItem *t = Target; t; t = t->FParent)
+        if (t == this)
+            return E_INVALIDARG;
     for (TProjectItem *existing : QList<TProjectItem *>(Target->FChildren)) {
         if (existing->FCaption.compare(NewCaption, Qt::CaseInsensitive) != 0)
             continue;

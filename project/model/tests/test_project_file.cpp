@@ -171,6 +171,22 @@ TEST_F(ProjectFile, ScriptTheCodePageCannotHoldIsRefusedNotLost)
     EXPECT_EQ(StoredStream(root->FileName(), {"Модуль1"}, "SCRIPT"), before);
 }
 
+TEST_F(ProjectFile, ASaveTheFileCannotTakeIsNoSave)
+{
+    TRootItem *root = NewProject();
+    TProjectItem *form = NewItem(root, ITEMID_FORM, "Форма", "Form1");
+    form->SetModified(true);
+    // The folder goes while the form is being written (the designer asks for the ancestor).
+    QTemporaryDir *dir = &Dir;
+    form->Designer()->OnGetAncestor = [dir]() -> TComponent * {
+        dir->remove();
+        return nullptr;
+    };
+    EXPECT_TRUE(Failed(form->Save()));
+    EXPECT_TRUE(form->Modified()) << "the edits are still unsaved";
+    EXPECT_FALSE(root->GetActive());
+}
+
 TEST_F(ProjectFile, RenameMovesTheStorageAndKeepsTheContent)
 {
     TRootItem *root = NewProject();
@@ -233,6 +249,10 @@ TEST_F(ProjectFile, MoveToCopiesUnderTheTargetWithAUniqueName)
     }
     EXPECT_EQ(moved->MoveTo(b, "Форма", false), S_OK);
     EXPECT_EQ(b->GetItemCount(), 3);
+    EXPECT_EQ(a->MoveTo(a, "A2", false), E_INVALIDARG);
+    TProjectItem *inner = NewItem(a, ITEMID_FOLDER, "Внутри", "Inner");
+    EXPECT_EQ(a->MoveTo(inner, "A2", false), E_INVALIDARG);
+    EXPECT_EQ(inner->GetItemCount(), 0);
 }
 
 TEST_F(ProjectFile, DeleteRemovesTheWholeBranch)
