@@ -77,7 +77,15 @@ void TComDataPacket::Feed(const QByteArray &bytes)
     }
 }
 
-TComPort::TComPort(QObject *owner) : QObject(owner)
+VEL_PUBLISHED(TComPort)
+{
+    p.Property("Port", &TComPort::Port, &TComPort::SetPort);
+    p.Property("BaudRate", &TComPort::GetBaudRate, &TComPort::SetBaudRate).Default(9600);
+    p.Property("DTR", &TComPort::DTR).Default(false);
+    p.Property("RTS", &TComPort::RTS).Default(false);
+}
+
+TComPort::TComPort(TComponent *AOwner) : TComponent(AOwner)
 {
     connect(&FPort, &QSerialPort::readyRead, this, &TComPort::DataArrived);
     connect(&FPort, &QSerialPort::errorOccurred, this, &TComPort::AsyncError);

@@ -2,6 +2,7 @@
 // The serial port component and its data packets, on QSerialPort. A packet cuts the
 // received byte stream into texts between a start string and a stop string.
 #include "platform/rtl/SysUtils.h"
+#include "platform/vcl/Component.h"
 #include <QByteArray>
 #include <QObject>
 #include <QSerialPort>
@@ -46,16 +47,19 @@ private:
     TComPort *FPort = nullptr;
 };
 
-class TComPort : public QObject {
-    Q_OBJECT
+// A component, so a device's ComPort property can name it in a form.
+class TComPort : public TComponent {
+    VEL_CLASS(TComPort, TComponent)
     friend class TComDataPacket;
 
 public:
-    explicit TComPort(QObject *owner = nullptr);
+    explicit TComPort(TComponent *AOwner = nullptr);
     ~TComPort() override;
 
     QString Port() const { return FPort.portName(); }
     void SetPort(const QString &name);
+    qint32 GetBaudRate() const { return BaudRate; }
+    void SetBaudRate(qint32 v) { BaudRate = v; }
     qint32 BaudRate = 9600;
     QSerialPort::DataBits DataBits = QSerialPort::Data8;
     QSerialPort::Parity Parity = QSerialPort::NoParity;

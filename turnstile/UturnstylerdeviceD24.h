@@ -2,6 +2,7 @@
 // The turnstile driver: one pending request per device and card read, decisions through
 // OnCheckSQL, open / refuse / display commands through the connector, status reports
 // through OnCheckStatus and the monitor link, and ping supervision of the controllers.
+#include "platform/vcl/Published.h"
 #include "turnstile/Clock.h"
 #include "turnstile/MonitorLink.h"
 #include "turnstile/MonitorSockets.h"
@@ -18,7 +19,7 @@
 namespace vel {
 
 // Role in the monitor link.
-enum class TConState { velNone, velServer, VelClient };
+VEL_ENUM(TConState, velNone, velServer, VelClient)
 
 using TPicture = QImage;
 

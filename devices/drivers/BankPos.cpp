@@ -30,8 +30,22 @@ QByteArray Digits12(qint64 v)
 }
 } // namespace
 
-TBankPos::TBankPos(QObject *owner, Clock *clock, bool designing)
-    : QObject(owner), FClock(clock ? *clock : Clock::System()), FDesigning(designing)
+VEL_PUBLISHED(TBankPos)
+{
+    p.Property("IDLang", &TBankPos::IDLang).Default(0);
+    p.Property("PosType", &TBankPos::PosType).Default(0);
+    p.Property("ComPort", &TBankPos::ComPort, &TBankPos::SetComPort);
+    p.Property("TimeOut", &TBankPos::TimeOut).Default(0);
+    p.Event<TLogEvent>("OnLog", &TBankPos::OnLog);
+    p.Event<TLogEvent>("OnError", &TBankPos::OnError);
+    p.Event<TRequestOperation>("OnRequestOperation", &TBankPos::OnRequestOperation);
+    p.Event<TRequestAmount>("OnRequestAmount", &TBankPos::OnRequestAmount);
+    p.Property("CodeError", &TBankPos::CodeError);
+    p.Property("CodeOk", &TBankPos::CodeOk);
+}
+
+TBankPos::TBankPos(TComponent *AOwner, Clock *clock, bool designing)
+    : TComponent(AOwner), FClock(clock ? *clock : Clock::System()), FDesigning(designing)
 {
     FLastTime = FClock.TimeOfDay();
     if (!FDesigning) {
@@ -220,8 +234,8 @@ bool TBankPos::Operation(const QByteArray &P, const QString &status, bool full, 
         }
     }
     try {
-        OnRequestOperation(this, cardNo, cardType, holder, operation, answer, bankType, apply, status, discountType,
-                           discount);
+        TRequestOperation::Call(OnRequestOperation, this, cardNo, cardType, holder, operation, answer, bankType, apply,
+                                status, discountType, discount);
     } catch (const Exception &e) {
         // A failing handler cannot approve anything.
         Error(e.Message());
@@ -260,7 +274,7 @@ void TBankPos::HandlePacket(const QByteArray &P)
         bool apply = false;
         if (OnRequestAmount) {
             try {
-                OnRequestAmount(this, amount, discount, apply);
+                TRequestAmount::Call(OnRequestAmount, this, amount, discount, apply);
             } catch (const Exception &e) {
                 Error(e.Message());
                 apply = false;

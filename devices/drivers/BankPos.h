@@ -17,15 +17,17 @@
 namespace vel::devices {
 
 
-using TRequestAmount = std::function<void(QObject *Sender, int &Amount, int &Discount, bool &Apply)>;
-using TRequestOperation = std::function<void(
-    QObject *Sender, const QString &CardNo, const QString &CardType, const QString &CardHolder,
-    const QString &Operation, const QString &Answer, const QString &BankType, bool &Apply, const QString &Status,
-    const QString &DiscountType, const QString &Discount)>;
+VEL_EVENT(TRequestAmount, void(TObject *Sender, int &Amount, int &Discount, bool &Apply))
+VEL_EVENT(TRequestOperation,
+          void(TObject *Sender, const QString &CardNo, const QString &CardType, const QString &CardHolder,
+               const QString &Operation, const QString &Answer, const QString &BankType, bool &Apply,
+               const QString &Status, const QString &DiscountType, const QString &Discount))
 
-class TBankPos : public QObject {
+class TBankPos : public TComponent {
+    VEL_CLASS(TBankPos, TComponent)
+
 public:
-    explicit TBankPos(QObject *owner = nullptr, Clock *clock = nullptr, bool designing = false);
+    explicit TBankPos(TComponent *AOwner = nullptr, Clock *clock = nullptr, bool designing = false);
     ~TBankPos() override;
 
     // Published properties.
@@ -34,10 +36,11 @@ public:
     int TimeOut = 0;
     QString CodeError;
     QString CodeOk;
-    TLogEvent OnLog;
-    TLogEvent OnError;
-    TRequestOperation OnRequestOperation;
-    TRequestAmount OnRequestAmount;
+    // Events (TLogEvent, TLogEvent, TRequestOperation, TRequestAmount).
+    TMethod OnLog;
+    TMethod OnError;
+    TMethod OnRequestOperation;
+    TMethod OnRequestAmount;
 
     TComPort *ComPort() const { return FLink.Port(); }
     void SetComPort(TComPort *port);

@@ -1,18 +1,21 @@
 #pragma once
 // What the device components share in talking to their application: the text event,
 // raised so that a failing handler cannot stop the device, and the texts by language.
-#include <QObject>
+#include "platform/variant/Variant.h"
+#include "platform/vcl/Events.h"
 #include <QString>
 #include <QStringList>
 #include <array>
-#include <functional>
 
 namespace vel::devices {
 
-using TLogEvent = std::function<void(QObject *Sender, const QString &Str)>;
+VEL_EVENT(TLogEvent, void(TObject *Sender, const QString &Str))
 
 // Raises a text event when assigned; returns false when its handler raised.
-bool RaiseText(const TLogEvent &event, QObject *sender, const QString &text);
+bool RaiseText(const TMethod &event, TObject *sender, const QString &text);
+
+// What a handler left in a result parameter, as an integer; fallback when it holds none.
+int IntegerOr(const Variant &value, int fallback);
 
 // Texts in Russian, Ukrainian and English; an unknown language or code gives "".
 using TLanguageTexts = std::array<QStringList, 3>;

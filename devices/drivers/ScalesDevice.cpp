@@ -24,8 +24,20 @@ const TLanguageTexts Texts = {{
 constexpr int BadReply = 4;
 } // namespace
 
-TScalesDevice::TScalesDevice(QObject *owner, Clock *clock, bool designing)
-    : QObject(owner), FClock(clock ? *clock : Clock::System()), FDesigning(designing)
+VEL_PUBLISHED(TScalesDevice)
+{
+    p.Property("LastWeight", &TScalesDevice::LastWeight, &TScalesDevice::SetLastWeight).Default(0);
+    p.Property("IDLang", &TScalesDevice::IDLang).Default(0);
+    p.Property("ScalesType", &TScalesDevice::ScalesType).Default(0);
+    p.Property("ComPort", &TScalesDevice::ComPort, &TScalesDevice::SetComPort);
+    p.Property("SendInterval", &TScalesDevice::SendInterval, &TScalesDevice::SetSendInterval).Default(-1);
+    p.Event<TLogEvent>("OnLog", &TScalesDevice::OnLog);
+    p.Event<TLogEvent>("OnError", &TScalesDevice::OnError);
+    p.Event<TWeightEvent>("OnWeight", &TScalesDevice::OnWeight);
+}
+
+TScalesDevice::TScalesDevice(TComponent *AOwner, Clock *clock, bool designing)
+    : TComponent(AOwner), FClock(clock ? *clock : Clock::System()), FDesigning(designing)
 {
     FLastTime = FClock.TimeOfDay();
     if (!FDesigning) {
@@ -70,7 +82,7 @@ void TScalesDevice::SetLastWeight(int value)
         FLastWeight = value;
         FInEvent = true;
         try {
-            OnWeight(this, value);
+            TWeightEvent::Call(OnWeight, this, value);
         } catch (const Exception &e) {
             Error(e.Message());
         } catch (const std::exception &e) {

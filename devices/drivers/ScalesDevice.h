@@ -17,19 +17,22 @@
 namespace vel::devices {
 
 
-using TWeightEvent = std::function<void(QObject *Sender, int Weight)>;
+VEL_EVENT(TWeightEvent, void(TObject *Sender, int Weight))
 
-class TScalesDevice : public QObject {
+class TScalesDevice : public TComponent {
+    VEL_CLASS(TScalesDevice, TComponent)
+
 public:
-    explicit TScalesDevice(QObject *owner = nullptr, Clock *clock = nullptr, bool designing = false);
+    explicit TScalesDevice(TComponent *AOwner = nullptr, Clock *clock = nullptr, bool designing = false);
     ~TScalesDevice() override;
 
     // Published properties.
     int IDLang = 0;
     int ScalesType = 0;
-    TLogEvent OnLog;
-    TLogEvent OnError;
-    TWeightEvent OnWeight;
+    // Events (TLogEvent, TLogEvent, TWeightEvent).
+    TMethod OnLog;
+    TMethod OnError;
+    TMethod OnWeight;
 
     int LastWeight() const { return FLastWeight; }
     void SetLastWeight(int value);

@@ -13,34 +13,41 @@ const QString ReadPrefix = QStringLiteral("%Считано с порта% ");
 const QString Relays[] = {QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("7"), QStringLiteral("8")};
 } // namespace
 
-TSwitchDevice::TSwitchDevice(QObject *owner, Clock *clock, bool designing)
-    : QObject(owner), FClock(clock ? *clock : Clock::System()), FDesigning(designing),
-      FMonitor(std::make_unique<TDeviceMonitor>())
+VEL_PUBLISHED(TSwitchDevice)
+{
+    p.Property("ComPort", &TSwitchDevice::ComPort, &TSwitchDevice::SetComPort);
+    p.Property("TimeDelayOpen", &TSwitchDevice::TimeDelayOpen).Default(2);
+    p.Property("TimeOut", &TSwitchDevice::TimeOut).Default(5);
+    p.Event<TLogEvent>("OnLog", &TSwitchDevice::OnLog);
+    p.Event<TLogEvent>("OnError", &TSwitchDevice::OnError);
+    p.Event<TCheckStatusSwitch>("OnCheckStatus", &TSwitchDevice::OnCheckStatus);
+    p.Event<TCheckSQL>("OnCheckSQL", &TSwitchDevice::OnCheckSQL);
+    p.Event<TCheckEvent>("OnNewItem", &TSwitchDevice::OnNewItem);
+    PublishMonitorLink(p);
+}
+
+TSwitchDevice::TSwitchDevice(TComponent *AOwner, Clock *clock, bool designing)
+    : TComponent(AOwner), FClock(clock ? *clock : Clock::System()), FDesigning(designing),
+      FLine(designing, {.ProtocolIn = [this](const QString &p) { Guarded([&] { p_hw_ProtocolIn(p); }); },
+                        .Log = [this](const QString &t) { Log(t); },
+                        .Error = [this](const QString &t) { Error(t); },
+                        .Status =
+                            [this](const std::array<QString, 7> &f) {
+                                if (OnCheckStatus)
+                                    Guarded([&] {
+                                        TCheckStatusSwitch::Call(OnCheckStatus, this, f[0], f[1], f[2], f[3], f[4],
+                                                                 QString());
+                                    });
+                            },
+                        .ReportsErrors = [this] { return bool(OnError); }})
 {
     if (!FDesigning) {
-        FPacketDollar = std::make_unique<TComDataPacket>(QByteArray("$"), QByteArray("\r"));
-        FPacketHash = std::make_unique<TComDataPacket>(QByteArray("#"), QByteArray("\r"));
-        FPacketDollar->OnPacket = [this](const QByteArray &p) { Guarded([&] { p_hw_ProtocolIn(u'$' + FromWire(p)); }); };
-        FPacketHash->OnPacket = [this](const QByteArray &p) { Guarded([&] { p_hw_ProtocolIn(u'#' + FromWire(p)); }); };
         StackTime = FClock.NewTimer(StackInterval);
         StackTime->OnTimer = [this] { Guarded([this] { p_hw_CallStackArray(); }); };
         CheckTime = FClock.NewTimer(CheckInterval);
         CheckTime->OnTimer = [this] { Guarded([this] { OnCheckTimer(); }); };
         CheckTime->SetEnabled(true);
     }
-    FMonitor->OnServerRead = [this](const QString &packet) { Guarded([&] { p_hw_ProtocolIn(packet); }); };
-    FMonitor->OnLog = [this](const QString &t) { Log(t); };
-    FMonitor->OnError = [this](const QString &t) { Error(t); };
-    FMonitor->OnStatus = [this](const std::array<QString, 7> &f) {
-        if (OnCheckStatus)
-            Guarded([&] { OnCheckStatus(this, f[0], f[1], f[2], f[3], f[4], QString()); });
-    };
-    FMonitor->OnSocketError = [this](int number) {
-        if (!OnError)
-            return false;
-        Error(QStringLiteral("[12] Client Error Code ") + QString::number(number));
-        return true;
-    };
 }
 
 TSwitchDevice::~TSwitchDevice()
@@ -49,16 +56,12 @@ TSwitchDevice::~TSwitchDevice()
         StackTime->SetEnabled(false);
     if (CheckTime)
         CheckTime->SetEnabled(false);
-    FMonitor.reset();
 }
 
 void TSwitchDevice::SetComPort(TComPort *port)
 {
-    if (FDesigning || port == FComPort)
-        return;
-    FComPort = port;
-    FPacketDollar->SetComPort(port);
-    FPacketHash->SetComPort(port);
+    if (!FDesigning)
+        FLine.SetPort(port);
 }
 
 TRelayInfo &TSwitchDevice::Record(int i)
@@ -93,9 +96,9 @@ void TSwitchDevice::Guarded(const std::function<void()> &work)
 
 void TSwitchDevice::Echo(const QString &text)
 {
-    if (FMonitor->Role() != TConState::velServer || !Connected())
+    if (FLine.Monitor().Role() != TConState::velServer || !Connected())
         return;
-    FMonitor->Echo(text, false, [this](const QString &m) { Error(m); });
+    FLine.Monitor().Echo(text, false, [this](const QString &m) { Error(m); });
 }
 
 void TSwitchDevice::ShowinternalStatus(const QString &N, const QString &Device, const QString &Relay,
@@ -104,7 +107,7 @@ void TSwitchDevice::ShowinternalStatus(const QString &N, const QString &Device, 
     if (!OnCheckStatus)
         return;
     try {
-        OnCheckStatus(this, N, Device, Relay, Status1, Status2, QString());
+        TCheckStatusSwitch::Call(OnCheckStatus, this, N, Device, Relay, Status1, Status2, QString());
     } catch (const Exception &e) {
         Error(e.Message());
     } catch (const std::exception &e) {
@@ -123,7 +126,7 @@ void TSwitchDevice::Report(const QString &N, const TRelayInfo &r, const QString 
 
 bool TSwitchDevice::PortReady() const
 {
-    return FComPort && FComPort->Connected();
+    return FLine.PortReady();
 }
 
 QString TSwitchDevice::CloseFrameOf(const QString &frame)
@@ -139,7 +142,7 @@ void TSwitchDevice::WriteRaw(const QString &frame)
         return;
     }
     try {
-        FComPort->WriteStr(ToWire(frame));
+        FLine.Port()->WriteStr(ToWire(frame));
     } catch (const Exception &e) {
         Error(e.Message());
         Echo(MonitorErrorMessage(e.Message()));
@@ -207,13 +210,10 @@ int TSwitchDevice::p_hw_SQLCheck(int i, int AIndex)
     int result = 1;
     const TRelayInfo &r = Record(i);
     if (OnCheckSQL) {
-        QVariant AResult = 1;
+        Variant AResult = 1;
         try {
-            OnCheckSQL(this, r.Device, r.Relay, r.Status, r.StatusDevice, AIndex, AResult);
-            bool ok = false;
-            result = AResult.toInt(&ok);
-            if (!ok)
-                result = -1;
+            TCheckSQL::Call(OnCheckSQL, this, r.Device, r.Relay, r.Status, r.StatusDevice, AIndex, AResult);
+            result = IntegerOr(AResult, -1);
         } catch (const Exception &e) {
             // A failed permission check must not switch anything.
             Error(e.Message());
@@ -237,12 +237,12 @@ bool TSwitchDevice::p_hw_checktimebetween(const QTime &T1, const QTime &T2, int 
     return SecondsBetweenTimes(T1, T2) > N;
 }
 
-QVariant TSwitchDevice::StackItemGetValue(int, const QString &) const
+Variant TSwitchDevice::StackItemGetValue(int, const QString &) const
 {
-    return QVariant();
+    return Variant();
 }
 
-bool TSwitchDevice::StackItemSetValue(int, const QString &, const QVariant &)
+bool TSwitchDevice::StackItemSetValue(int, const QString &, const Variant &)
 {
     return false;
 }
@@ -253,9 +253,9 @@ void TSwitchDevice::p_hw_ProtocolIn(const QString &S)
 {
     Log(ReadPrefix + S);
     Echo(MonitorLogMessage(ReadPrefix + S));
-    if (FMonitor->Role() == TConState::VelClient && Connected()) {
+    if (FLine.Monitor().Role() == TConState::VelClient && Connected()) {
         try {
-            FMonitor->Forward(S);
+            FLine.Monitor().Forward(S);
         } catch (const Exception &e) {
             Error(e.Message());
         }
@@ -340,15 +340,15 @@ void TSwitchDevice::StepRecord(int i)
         Report(stack, r);
     }
     if (r.Status == u"NONE") {
-        QVariant NewStatus = QStringLiteral("OFF");
+        Variant NewStatus = QStringLiteral("OFF");
         if (OnNewItem) {
             try {
-                OnNewItem(this, r.Device, r.Relay, r.Status, r.StatusDevice, NewStatus);
+                TCheckEvent::Call(OnNewItem, this, r.Device, r.Relay, r.Status, r.StatusDevice, NewStatus);
             } catch (const std::exception &) {
                 // The application's answer stays the default.
             }
         }
-        r.Status = NewStatus.toString();
+        r.Status = VarToStr(NewStatus);
     }
     if (r.Status == u"ON" && r.StatusDevice == u"OFF") {
         Report(stack, r);
@@ -411,7 +411,7 @@ void TSwitchDevice::OnCheckTimer()
 
 bool TSwitchDevice::Connected()
 {
-    return FMonitor->Connected(PortReady(), [this](const QString &m) { Error(m); });
+    return FLine.Monitor().Connected(PortReady(), [this](const QString &m) { Error(m); });
 }
 
 } // namespace vel::devices

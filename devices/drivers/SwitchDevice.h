@@ -8,14 +8,12 @@
 
 namespace vel::devices {
 
-using TCheckStatusSwitch = std::function<void(QObject *Sender, const QVariant &AName, const QVariant &ADevice,
-                                              const QVariant &ARelay, const QVariant &AStatus1,
-                                              const QVariant &AStatus2, const QVariant &AStr)>;
-using TCheckSQL = std::function<void(QObject *Sender, const QVariant &ADevice, const QVariant &ARelay,
-                                     const QVariant &AStatus, const QVariant &AStatusDevice, const QVariant &AIndex,
-                                     QVariant &AResult)>;
-using TCheckEvent = std::function<void(QObject *Sender, const QVariant &ADevice, const QVariant &ARelay,
-                                       const QVariant &AStatus, const QVariant &AStatusDevice, QVariant &NewStatus)>;
+VEL_EVENT(TCheckStatusSwitch, void(TObject *Sender, const Variant &AName, const Variant &ADevice, const Variant &ARelay,
+                                   const Variant &AStatus1, const Variant &AStatus2, const Variant &AStr))
+VEL_EVENT(TCheckSQL, void(TObject *Sender, const Variant &ADevice, const Variant &ARelay, const Variant &AStatus,
+                          const Variant &AStatusDevice, const Variant &AIndex, Variant &AResult))
+VEL_EVENT(TCheckEvent, void(TObject *Sender, const Variant &ADevice, const Variant &ARelay, const Variant &AStatus,
+                            const Variant &AStatusDevice, Variant &NewStatus))
 
 // One relay of one device.
 struct TRelayInfo {
@@ -27,33 +25,35 @@ struct TRelayInfo {
     QDateTime EndTime;
 };
 
-class TSwitchDevice : public QObject {
-    Q_OBJECT
+class TSwitchDevice : public TComponent {
+    VEL_CLASS(TSwitchDevice, TComponent)
+
 public:
     static constexpr int StackInterval = 3000;
     static constexpr int CheckInterval = 30000;
 
-    explicit TSwitchDevice(QObject *owner = nullptr, Clock *clock = nullptr, bool designing = false);
+    explicit TSwitchDevice(TComponent *AOwner = nullptr, Clock *clock = nullptr, bool designing = false);
     ~TSwitchDevice() override;
 
     // Published properties.
     int TimeDelayOpen = 2;
     int TimeOut = 5;
-    TLogEvent OnLog;
-    TLogEvent OnError;
-    TCheckStatusSwitch OnCheckStatus;
-    TCheckSQL OnCheckSQL;
-    TCheckEvent OnNewItem;
+    // Events (TLogEvent, TLogEvent, TCheckStatusSwitch, TCheckSQL, TCheckEvent).
+    TMethod OnLog;
+    TMethod OnError;
+    TMethod OnCheckStatus;
+    TMethod OnCheckSQL;
+    TMethod OnNewItem;
 
-    TComPort *ComPort() const { return FComPort; }
+    TComPort *ComPort() const { return FLine.Port(); }
     void SetComPort(TComPort *port);
-    QString Server() const { return FMonitor->Server(); }
-    void SetServer(const QString &address) { FMonitor->SetServer(address); }
-    int Port() const { return FMonitor->Port(); }
-    void SetPort(int port) { FMonitor->SetPort(port); }
-    TConState RemoutDevice() const { return FMonitor->Role(); }
-    void SetRemoutDevice(TConState role) { FMonitor->SetRole(role); }
-    TDeviceMonitor *Monitor() const { return FMonitor.get(); }
+    QString Server() const { return FLine.Monitor().Server(); }
+    void SetServer(const QString &address) { FLine.Monitor().SetServer(address); }
+    int Port() const { return FLine.Monitor().Port(); }
+    void SetPort(int port) { FLine.Monitor().SetPort(port); }
+    TConState RemoutDevice() const { return FLine.Monitor().Role(); }
+    void SetRemoutDevice(TConState role) { FLine.Monitor().SetRole(role); }
+    TDeviceMonitor *Monitor() { return &FLine.Monitor(); }
 
     TRelayInfo &Record(int i); // raises EListError for an index out of range
     bool StackRunning() const { return StackTime && StackTime->Enabled(); }
@@ -72,8 +72,8 @@ public:
     void OnCheckTimer();
     bool Connected();
     int StackItemsCount() const { return int(StackArray.size()); }
-    QVariant StackItemGetValue(int Index, const QString &Name) const;
-    bool StackItemSetValue(int Index, const QString &Name, const QVariant &Value);
+    Variant StackItemGetValue(int Index, const QString &Name) const;
+    bool StackItemSetValue(int Index, const QString &Name, const Variant &Value);
 
 private:
     void Log(const QString &text);
@@ -93,12 +93,9 @@ private:
 
     Clock &FClock;
     bool FDesigning;
-    QPointer<TComPort> FComPort;
-    std::unique_ptr<TComDataPacket> FPacketDollar;
-    std::unique_ptr<TComDataPacket> FPacketHash;
+    TControllerDeviceLine FLine;
     std::unique_ptr<TClockTimer> StackTime;
     std::unique_ptr<TClockTimer> CheckTime;
-    std::unique_ptr<TDeviceMonitor> FMonitor;
     std::vector<std::unique_ptr<TRelayInfo>> StackArray;
     bool IDBusy = false;
 };

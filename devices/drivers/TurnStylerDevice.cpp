@@ -19,52 +19,57 @@ QString LoggedPacket(const QString &S)
 }
 } // namespace
 
-TTurnStylerDevice::TTurnStylerDevice(QObject *owner, Clock *clock, bool designing)
-    : QObject(owner), FClock(clock ? *clock : Clock::System()), FDesigning(designing),
-      FMonitor(std::make_unique<TDeviceMonitor>())
+VEL_PUBLISHED(TTurnStylerDevice)
+{
+    p.Property("DeviceList", &TTurnStylerDevice::DeviceList, &TTurnStylerDevice::SetDeviceList);
+    p.Property("ComPort", &TTurnStylerDevice::ComPort, &TTurnStylerDevice::SetComPort);
+    p.Property("RelayOpen", &TTurnStylerDevice::RelayOpen).Default(1);
+    p.Property("RelayClose", &TTurnStylerDevice::RelayClose).Default(0);
+    p.Property("RelayOpenDoor", &TTurnStylerDevice::RelayOpenDoor).Default(3);
+    p.Property("RelayCloseDoor", &TTurnStylerDevice::RelayCloseDoor).Default(0);
+    p.Property("TimeDelayOpen", &TTurnStylerDevice::TimeDelayOpen).Default(2);
+    p.Property("TimeOut", &TTurnStylerDevice::TimeOut).Default(5);
+    p.Event<TLogEvent>("OnLog", &TTurnStylerDevice::OnLog);
+    p.Event<TLogEvent>("OnError", &TTurnStylerDevice::OnError);
+    p.Event<TCheckStatusDevice>("OnCheckStatus", &TTurnStylerDevice::OnCheckStatus);
+    p.Event<TCheckSQLDevice>("OnCheckSQL", &TTurnStylerDevice::OnCheckSQL);
+    p.Event<TGetImg>("OnGetImg", &TTurnStylerDevice::OnGetImg);
+    PublishMonitorLink(p);
+    p.Property("DoorIndex", &TTurnStylerDevice::DoorIndex);
+}
+
+TTurnStylerDevice::TTurnStylerDevice(TComponent *AOwner, Clock *clock, bool designing)
+    : TComponent(AOwner), FClock(clock ? *clock : Clock::System()), FDesigning(designing),
+      FLine(designing, {.ProtocolIn = [this](const QString &p) { Guarded([&] { p_hw_ProtocolIn(p); }); },
+                        .Log = [this](const QString &t) { Log(t); },
+                        .Error = [this](const QString &t) { Error(t); },
+                        .Status = [this](const std::array<QString, 7> &f) { ClientStatus(f); },
+                        .ReportsErrors = [this] { return bool(OnError); }})
 {
     if (!FDesigning) {
-        FPacketDollar = std::make_unique<TComDataPacket>(QByteArray("$"), QByteArray("\r"));
-        FPacketHash = std::make_unique<TComDataPacket>(QByteArray("#"), QByteArray("\r"));
-        FPacketDollar->OnPacket = [this](const QByteArray &p) { Guarded([&] { p_hw_ProtocolIn(u'$' + FromWire(p)); }); };
-        FPacketHash->OnPacket = [this](const QByteArray &p) { Guarded([&] { p_hw_ProtocolIn(u'#' + FromWire(p)); }); };
         StackTime = FClock.NewTimer(StackInterval);
         StackTime->OnTimer = [this] { Guarded([this] { p_hw_CallStackArray(); }); };
     }
-    FMonitor->OnServerRead = [this](const QString &packet) { Guarded([&] { p_hw_ProtocolIn(packet); }); };
-    FMonitor->OnLog = [this](const QString &t) { Log(t); };
-    FMonitor->OnError = [this](const QString &t) { Error(t); };
-    FMonitor->OnStatus = [this](const std::array<QString, 7> &f) { ClientStatus(f); };
-    FMonitor->OnSocketError = [this](int number) {
-        if (!OnError)
-            return false;
-        Error(QStringLiteral("[12] Client Error Code ") + QString::number(number));
-        return true;
-    };
 }
 
 TTurnStylerDevice::~TTurnStylerDevice()
 {
     if (StackTime)
         StackTime->SetEnabled(false);
-    FMonitor.reset();
 }
 
 void TTurnStylerDevice::SetComPort(TComPort *port)
 {
-    if (FDesigning || port == FComPort)
-        return;
-    FComPort = port;
-    FPacketDollar->SetComPort(port);
-    FPacketHash->SetComPort(port);
+    if (!FDesigning)
+        FLine.SetPort(port);
 }
 
-QString TTurnStylerDevice::Server() const { return FMonitor->Server(); }
-void TTurnStylerDevice::SetServer(const QString &address) { FMonitor->SetServer(address); }
-int TTurnStylerDevice::Port() const { return FMonitor->Port(); }
-void TTurnStylerDevice::SetPort(int port) { FMonitor->SetPort(port); }
-TConState TTurnStylerDevice::RemoutDevice() const { return FMonitor->Role(); }
-void TTurnStylerDevice::SetRemoutDevice(TConState role) { FMonitor->SetRole(role); }
+QString TTurnStylerDevice::Server() const { return FLine.Monitor().Server(); }
+void TTurnStylerDevice::SetServer(const QString &address) { FLine.Monitor().SetServer(address); }
+int TTurnStylerDevice::Port() const { return FLine.Monitor().Port(); }
+void TTurnStylerDevice::SetPort(int port) { FLine.Monitor().SetPort(port); }
+TConState TTurnStylerDevice::RemoutDevice() const { return FLine.Monitor().Role(); }
+void TTurnStylerDevice::SetRemoutDevice(TConState role) { FLine.Monitor().SetRole(role); }
 
 TRFidInfo &TTurnStylerDevice::Request(int i)
 {
@@ -80,7 +85,7 @@ void TTurnStylerDevice::Log(const QString &text)
     if (!OnLog)
         return;
     try {
-        OnLog(this, text);
+        TLogEvent::Call(OnLog, this, text);
     } catch (const std::exception &e) {
         Error(QStringLiteral("[07] ") + QString::fromUtf8(e.what()));
     }
@@ -104,9 +109,9 @@ void TTurnStylerDevice::Guarded(const std::function<void()> &work)
 
 void TTurnStylerDevice::ServerEcho(const QString &text)
 {
-    if (FMonitor->Role() != TConState::velServer || !Connected())
+    if (FLine.Monitor().Role() != TConState::velServer || !Connected())
         return;
-    FMonitor->Echo(text, true, [this](const QString &m) { Error(QStringLiteral("[07] ") + m); });
+    FLine.Monitor().Echo(text, true, [this](const QString &m) { Error(QStringLiteral("[07] ") + m); });
 }
 
 void TTurnStylerDevice::ShowinternalStatus(const QString &N, const QString &Device, const QString &Cardnumber,
@@ -114,7 +119,7 @@ void TTurnStylerDevice::ShowinternalStatus(const QString &N, const QString &Devi
 {
     if (OnCheckStatus) {
         try {
-            OnCheckStatus(this, N, Device, Cardnumber, Status1, Status2);
+            TCheckStatusDevice::Call(OnCheckStatus, this, N, Device, Cardnumber, Status1, Status2);
         } catch (const Exception &e) {
             Error(QStringLiteral("[07] ") + e.Message());
         } catch (const std::exception &e) {
@@ -135,7 +140,7 @@ void TTurnStylerDevice::Report(const QString &N, const TRFidInfo &r)
 
 bool TTurnStylerDevice::PortReady() const
 {
-    return FComPort && FComPort->Connected();
+    return FLine.PortReady();
 }
 
 void TTurnStylerDevice::WriteFrame(const QString &frame, const QString &code)
@@ -148,7 +153,7 @@ void TTurnStylerDevice::WriteFrame(const QString &frame, const QString &code)
     QString closed;
     try {
         closed = CloseFrame(frame);
-        FComPort->WriteStr(ToWire(closed));
+        FLine.Port()->WriteStr(ToWire(closed));
     } catch (const Exception &e) {
         Error(code + e.Message());
         ServerEcho(MonitorErrorMessage(code + e.Message()));
@@ -250,7 +255,7 @@ QString TTurnStylerDevice::p_hw_CheckStatus(const QString &Device, const QString
         status = r.Status;
         if (OnGetImg) {
             try {
-                OnGetImg(this, Device, r.Img.get());
+                TGetImg::Call(OnGetImg, this, Device, r.Img.get());
             } catch (const Exception &e) {
                 Error(QStringLiteral("[05] ") + e.Message());
             }
@@ -267,12 +272,10 @@ int TTurnStylerDevice::p_hw_SQLCheck(int i, int AIndex)
     int result = AIndex == 0 ? -1 : 1;
     TRFidInfo &r = Request(i);
     if (OnCheckSQL) {
-        QVariant AResult = -1;
+        Variant AResult = -1;
         try {
-            OnCheckSQL(this, r.Device, r.Cardnumber, r.Status, r.Img.get(), AIndex, AResult);
-            bool ok = false;
-            const int v = AResult.toInt(&ok);
-            result = ok ? v : -1;
+            TCheckSQLDevice::Call(OnCheckSQL, this, r.Device, r.Cardnumber, r.Status, r.Img.get(), AIndex, AResult);
+            result = IntegerOr(AResult, -1);
         } catch (const Exception &e) {
             Error(QStringLiteral("[05] ") + e.Message());
         } catch (const std::exception &e) {
@@ -301,9 +304,9 @@ void TTurnStylerDevice::p_hw_ProtocolIn(const QString &packet)
     const QString &S = *body;
     Log(ReadPrefix + LoggedPacket(S));
     ServerEcho(MonitorLogMessage(ReadPrefix + LoggedPacket(S)));
-    if (FMonitor->Role() == TConState::VelClient && Connected()) {
+    if (FLine.Monitor().Role() == TConState::VelClient && Connected()) {
         try {
-            FMonitor->Forward(packet);
+            FLine.Monitor().Forward(packet);
         } catch (const Exception &e) {
             Error(QStringLiteral("[01] ") + e.Message());
         }
@@ -328,7 +331,7 @@ void TTurnStylerDevice::ProtocolInDollar(const QString &S)
     const QString Device = S.mid(1, 3);
     const QString Kind = S.mid(4, 1);
     const QString Data = S.mid(5);
-    if (!DeviceList.contains(Device))
+    if (FDeviceList->IndexOf(Device) < 0)
         Error(QStringLiteral("[02] Device not found ") + Device);
     if (Kind == u"R") {
         const QString St = p_hw_CheckStatus(Device, Data, QStringLiteral("R"));
@@ -375,8 +378,8 @@ void TTurnStylerDevice::ProtocolInHash(const QString &S)
         return i < 0 ? nullptr : StackArray[size_t(i)].get();
     };
     const auto announce = [this, &Device] {
-        if (!DeviceList.contains(Device))
-            DeviceList.append(Device);
+        if (FDeviceList->IndexOf(Device) < 0)
+            FDeviceList->Add(Device);
     };
     if (is("HardReset") || is("Wait-Card")) {
         announce();
@@ -487,8 +490,8 @@ void TTurnStylerDevice::SetTimerInterval(int AValue)
 
 bool TTurnStylerDevice::Connected()
 {
-    const QString code = FMonitor->Role() == TConState::velServer ? QStringLiteral("[06] ") : QStringLiteral("[01] ");
-    return FMonitor->Connected(PortReady(), [this, &code](const QString &m) { Error(code + m); });
+    const QString code = FLine.Monitor().Role() == TConState::velServer ? QStringLiteral("[06] ") : QStringLiteral("[01] ");
+    return FLine.Monitor().Connected(PortReady(), [this, &code](const QString &m) { Error(code + m); });
 }
 
 void TTurnStylerDevice::ClientStatus(const std::array<QString, 7> &f)
@@ -496,7 +499,7 @@ void TTurnStylerDevice::ClientStatus(const std::array<QString, 7> &f)
     if (!OnCheckStatus)
         return;
     try {
-        OnCheckStatus(this, f[0], f[1], f[2], f[3], f[4]);
+        TCheckStatusDevice::Call(OnCheckStatus, this, f[0], f[1], f[2], f[3], f[4]);
     } catch (const Exception &e) {
         Error(QStringLiteral("[07] ") + e.Message());
     }

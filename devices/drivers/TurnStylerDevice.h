@@ -4,7 +4,10 @@
 // their XOR check, the request states on a 100-ms timer, status reports through
 // OnCheckStatus and the monitor link.
 #include "devices/drivers/DeviceEvents.h"
+#include "devices/drivers/ControllerDeviceLine.h"
 #include "devices/drivers/DeviceMonitor.h"
+#include "platform/rtl/StringList.h"
+#include "platform/variant/Variant.h"
 #include "turnstile/Clock.h"
 #include "turnstile/ComPort.h"
 #include <QImage>
@@ -21,13 +24,11 @@ namespace vel::devices {
 
 using TPicture = QImage;
 
-using TCheckStatusDevice = std::function<void(QObject *Sender, const QVariant &AName, const QVariant &Device,
-                                              const QVariant &Cardnumber, const QVariant &Status1,
-                                              const QVariant &Status2)>;
-using TCheckSQLDevice = std::function<void(QObject *Sender, const QVariant &Device, const QVariant &Cardnumber,
-                                           const QVariant &Status, TPicture *Img, const QVariant &AIndex,
-                                           QVariant &AResult)>;
-using TGetImg = std::function<void(QObject *Sender, const QString &Device, TPicture *Img)>;
+VEL_EVENT(TCheckStatusDevice, void(TObject *Sender, const Variant &AName, const Variant &Device,
+                                   const Variant &Cardnumber, const Variant &Status1, const Variant &Status2))
+VEL_EVENT(TCheckSQLDevice, void(TObject *Sender, const Variant &Device, const Variant &Cardnumber,
+                                const Variant &Status, TPicture *Img, const Variant &AIndex, Variant &AResult))
+VEL_EVENT(TGetImg, void(TObject *Sender, const QString &Device, TPicture *Img))
 
 // One pending request.
 struct TRFidInfo {
@@ -40,16 +41,18 @@ struct TRFidInfo {
     int sys = 0;
 };
 
-class TTurnStylerDevice : public QObject {
-    Q_OBJECT
+class TTurnStylerDevice : public TComponent {
+    VEL_CLASS(TTurnStylerDevice, TComponent)
+
 public:
     static constexpr int StackInterval = 100;
 
-    explicit TTurnStylerDevice(QObject *owner = nullptr, Clock *clock = nullptr, bool designing = false);
+    explicit TTurnStylerDevice(TComponent *AOwner = nullptr, Clock *clock = nullptr, bool designing = false);
     ~TTurnStylerDevice() override;
 
     // Published properties.
-    QStringList DeviceList;
+    TStrings *DeviceList() const { return FDeviceList.get(); }
+    void SetDeviceList(TStrings *Value) { FDeviceList->Assign(Value); }
     int RelayOpen = 1;
     int RelayClose = 0;
     int RelayOpenDoor = 3;
@@ -57,13 +60,14 @@ public:
     int TimeDelayOpen = 2;
     int TimeOut = 5;
     QString DoorIndex = QStringLiteral("D");
-    TLogEvent OnLog;
-    TLogEvent OnError;
-    TCheckStatusDevice OnCheckStatus;
-    TCheckSQLDevice OnCheckSQL;
-    TGetImg OnGetImg;
+    // Events (TLogEvent, TLogEvent, TCheckStatusDevice, TCheckSQLDevice, TGetImg).
+    TMethod OnLog;
+    TMethod OnError;
+    TMethod OnCheckStatus;
+    TMethod OnCheckSQL;
+    TMethod OnGetImg;
 
-    TComPort *ComPort() const { return FComPort; }
+    TComPort *ComPort() const { return FLine.Port(); }
     void SetComPort(TComPort *port);
     QString Server() const;
     void SetServer(const QString &address);
@@ -71,7 +75,7 @@ public:
     void SetPort(int port);
     TConState RemoutDevice() const;
     void SetRemoutDevice(TConState role);
-    TDeviceMonitor *Monitor() const { return FMonitor.get(); }
+    TDeviceMonitor *Monitor() { return &FLine.Monitor(); }
 
     int RequestCount() const { return int(StackArray.size()); }
     TRFidInfo &Request(int i); // raises EListError for an index out of range
@@ -115,11 +119,9 @@ private:
 
     Clock &FClock;
     bool FDesigning;
-    QPointer<TComPort> FComPort;
-    std::unique_ptr<TComDataPacket> FPacketDollar;
-    std::unique_ptr<TComDataPacket> FPacketHash;
+    std::unique_ptr<TStringList> FDeviceList = std::make_unique<TStringList>();
+    TControllerDeviceLine FLine;
     std::unique_ptr<TClockTimer> StackTime;
-    std::unique_ptr<TDeviceMonitor> FMonitor;
     std::vector<std::unique_ptr<TRFidInfo>> StackArray;
     bool IDBusy = false;
 };

@@ -56,19 +56,19 @@ struct PosRig {
         pos.IDLang = 2;
         pos.SetComPort(&port);
         port.AttachRawReader([this](const QByteArray &b) { terminal.Arrived += b.size(); });
-        pos.OnLog = [this](QObject *, const QString &s) { texts.Log << s; };
-        pos.OnError = [this](QObject *, const QString &s) { texts.Errors << s; };
-        pos.OnRequestAmount = [this](QObject *, int &a, int &d, bool &apply) {
+        pos.OnLog = devices::TLogEvent::FromFunction([this](TObject *, const QString &s) { texts.Log << s; });
+        pos.OnError = devices::TLogEvent::FromFunction([this](TObject *, const QString &s) { texts.Errors << s; });
+        pos.OnRequestAmount = devices::TRequestAmount::FromFunction([this](TObject *, int &a, int &d, bool &apply) {
             a = Amount;
             d = Discount;
             apply = ApplyAmount;
-        };
-        pos.OnRequestOperation = [this](QObject *, const QString &card, const QString &, const QString &,
+        });
+        pos.OnRequestOperation = devices::TRequestOperation::FromFunction([this](TObject *, const QString &card, const QString &, const QString &,
                                         const QString &, const QString &answer, const QString &, bool &apply,
                                         const QString &status, const QString &dt, const QString &d) {
             Steps << QStringList{status, card, answer, dt, d}.join(u'|');
             apply = Approve.value(status, false);
-        };
+        });
         EXPECT_TRUE(pos.SetConnection(true));
         EXPECT_EQ(texts.Log, QStringList{QStringLiteral("[8] Waiting card...")});
         texts.Log.clear();
@@ -181,9 +181,9 @@ TEST(BankPos, RefusalsAnswerWithBang)
     EXPECT_EQ(rig.Steps.last(), QStringLiteral("CANCEL_3|4111111111111111||D|7"));
 
     // A handler that fails approves nothing.
-    rig.pos.OnRequestOperation = [](QObject *, const QString &, const QString &, const QString &, const QString &,
+    rig.pos.OnRequestOperation = devices::TRequestOperation::FromFunction([](TObject *, const QString &, const QString &, const QString &, const QString &,
                                     const QString &, const QString &, bool &, const QString &, const QString &,
-                                    const QString &) { throw Exception(QStringLiteral("handler broke")); };
+                                    const QString &) { throw Exception(QStringLiteral("handler broke")); });
     rig.terminal.Send(TerminalSim::Packet(Answer000));
     EXPECT_EQ(rig.terminal.Take(1), QByteArray("!"));
     EXPECT_TRUE(rig.texts.Errors.contains(QStringLiteral("handler broke")));

@@ -93,9 +93,9 @@ struct ScaleRig {
         device.ScalesType = type;
         device.IDLang = 2;
         device.SetComPort(&port);
-        device.OnLog = [this](QObject *, const QString &s) { texts.Log << s; };
-        device.OnError = [this](QObject *, const QString &s) { texts.Errors << s; };
-        device.OnWeight = [this](QObject *, int w) { Weights << w; };
+        device.OnLog = devices::TLogEvent::FromFunction([this](TObject *, const QString &s) { texts.Log << s; });
+        device.OnError = devices::TLogEvent::FromFunction([this](TObject *, const QString &s) { texts.Errors << s; });
+        device.OnWeight = devices::TWeightEvent::FromFunction([this](TObject *, int w) { Weights << w; });
         if (type != 1) {
             EXPECT_TRUE(device.SetConnection(true)) << texts.Errors.join(u'\n').toStdString();
             return;
@@ -217,7 +217,7 @@ TEST(ScalesDevice, NoTypeOrNoPort)
     EXPECT_TRUE(rig.scale.Requests.isEmpty());
     TScalesDevice bare;
     QStringList errors;
-    bare.OnError = [&](QObject *, const QString &s) { errors << s; };
+    bare.OnError = devices::TLogEvent::FromFunction([&](TObject *, const QString &s) { errors << s; });
     EXPECT_FALSE(bare.SetConnection(true));
     EXPECT_EQ(errors, QStringList{QStringLiteral("[1] Не найден компонент для чтения порта!")});
     bare.IDLang = 3;
@@ -249,7 +249,7 @@ TEST(ScalesDevice, NestedCallInsideTheWaitSendsNothing)
     rig.scale.Weight = 900;
     QList<int> nested;
     // The log handler runs inside the waiting call, as a timer tick would.
-    rig.device.OnLog = [&](QObject *, const QString &) { nested << rig.device.GetWeight(false); };
+    rig.device.OnLog = devices::TLogEvent::FromFunction([&](TObject *, const QString &) { nested << rig.device.GetWeight(false); });
     EXPECT_EQ(rig.Wait(), 900);
     EXPECT_EQ(nested, QList<int>{0});
     EXPECT_EQ(rig.scale.Requests, (QList<QByteArray>{"D", "E"}));

@@ -15,27 +15,27 @@ struct SwitchRig : PtyLine {
     Texts texts;
     QStringList Reports; // "NAME|Device|Relay|Status1|Status2"
     QStringList Asked;   // "index:device:relay"
-    QHash<int, QVariant> Answers;
+    QHash<int, Variant> Answers;
     QString Wanted = QStringLiteral("OFF");
 
     SwitchRig()
     {
         port.Open();
         device.SetComPort(&port);
-        device.OnLog = [this](QObject *, const QString &s) { texts.Log << s; };
-        device.OnError = [this](QObject *, const QString &s) { texts.Errors << s; };
-        device.OnCheckStatus = [this](QObject *, const QVariant &n, const QVariant &d, const QVariant &r,
-                                      const QVariant &s1, const QVariant &s2, const QVariant &) {
-            Reports << QStringList{n.toString(), d.toString(), r.toString(), s1.toString(), s2.toString()}.join(u'|');
-        };
-        device.OnCheckSQL = [this](QObject *, const QVariant &d, const QVariant &r, const QVariant &, const QVariant &,
-                                   const QVariant &index, QVariant &result) {
-            Asked << QStringLiteral("%1:%2:%3").arg(index.toInt()).arg(d.toString(), r.toString());
-            if (Answers.contains(index.toInt()))
-                result = Answers.value(index.toInt());
-        };
-        device.OnNewItem = [this](QObject *, const QVariant &, const QVariant &, const QVariant &, const QVariant &,
-                                  QVariant &status) { status = Wanted; };
+        device.OnLog = devices::TLogEvent::FromFunction([this](TObject *, const QString &s) { texts.Log << s; });
+        device.OnError = devices::TLogEvent::FromFunction([this](TObject *, const QString &s) { texts.Errors << s; });
+        device.OnCheckStatus = devices::TCheckStatusSwitch::FromFunction([this](TObject *, const Variant &n, const Variant &d, const Variant &r,
+                                      const Variant &s1, const Variant &s2, const Variant &) {
+            Reports << QStringList{VarToStr(n), VarToStr(d), VarToStr(r), VarToStr(s1), VarToStr(s2)}.join(u'|');
+        });
+        device.OnCheckSQL = devices::TCheckSQL::FromFunction([this](TObject *, const Variant &d, const Variant &r, const Variant &, const Variant &,
+                                   const Variant &index, Variant &result) {
+            Asked << QStringLiteral("%1:%2:%3").arg(index.AsInteger()).arg(VarToStr(d), VarToStr(r));
+            if (Answers.contains(index.AsInteger()))
+                result = Answers.value(index.AsInteger());
+        });
+        device.OnNewItem = devices::TCheckEvent::FromFunction([this](TObject *, const Variant &, const Variant &, const Variant &, const Variant &,
+                                  Variant &status) { status = Wanted; });
     }
     void Packet(const QString &packet)
     {
@@ -139,7 +139,7 @@ TEST(SwitchDevice, CheckTimerAsksAgainAndPolls)
     rig.controller.Frames.clear();
     rig.clock.Advance(30000);
     EXPECT_TRUE(rig.Frames(1).contains(QStringLiteral("$0009001D")));
-    EXPECT_EQ(rig.device.StackItemGetValue(0, QStringLiteral("Status")), QVariant());
+    EXPECT_TRUE(rig.device.StackItemGetValue(0, QStringLiteral("Status")).IsEmpty());
     EXPECT_FALSE(rig.device.StackItemSetValue(0, QStringLiteral("Status"), QStringLiteral("ON")));
 }
 
@@ -147,8 +147,8 @@ TEST(SwitchDevice, PermissionHandlerFaultRefuses)
 {
     SwitchRig rig;
     rig.Wanted = QStringLiteral("ON");
-    rig.device.OnCheckSQL = [](QObject *, const QVariant &, const QVariant &, const QVariant &, const QVariant &,
-                               const QVariant &, QVariant &) { throw Exception(QStringLiteral("db down")); };
+    rig.device.OnCheckSQL = devices::TCheckSQL::FromFunction([](TObject *, const Variant &, const Variant &, const Variant &, const Variant &,
+                               const Variant &, Variant &) { throw Exception(QStringLiteral("db down")); });
     rig.Packet(QStringLiteral("#05ARelay0000"));
     EXPECT_TRUE(rig.texts.Errors.contains(QStringLiteral("db down")));
     EXPECT_EQ(rig.Relay("05A", "5").Status, QStringLiteral("OFF"));

@@ -16,24 +16,24 @@ struct DoorRig : PtyLine {
     Texts texts;
     QStringList Reports; // "NAME|Device|Card|Status1|Status2"
     QStringList Asked;   // "index:status"
-    QHash<int, QVariant> Answers{{0, 1}, {1, 1}, {2, 1}, {3, 1}};
+    QHash<int, Variant> Answers{{0, 1}, {1, 1}, {2, 1}, {3, 1}};
 
     DoorRig()
     {
         port.Open();
         device.SetComPort(&port);
-        device.OnLog = [this](QObject *, const QString &s) { texts.Log << s; };
-        device.OnError = [this](QObject *, const QString &s) { texts.Errors << s; };
-        device.OnCheckStatus = [this](QObject *, const QVariant &n, const QVariant &d, const QVariant &c,
-                                      const QVariant &s1, const QVariant &s2) {
-            Reports << QStringList{n.toString(), d.toString(), c.toString(), s1.toString(), s2.toString()}.join(u'|');
-        };
-        device.OnCheckSQL = [this](QObject *, const QVariant &, const QVariant &, const QVariant &status,
-                                   devices::TPicture *, const QVariant &index, QVariant &result) {
-            Asked << QStringLiteral("%1:%2").arg(index.toInt()).arg(status.toString());
-            if (Answers.contains(index.toInt()))
-                result = Answers.value(index.toInt());
-        };
+        device.OnLog = devices::TLogEvent::FromFunction([this](TObject *, const QString &s) { texts.Log << s; });
+        device.OnError = devices::TLogEvent::FromFunction([this](TObject *, const QString &s) { texts.Errors << s; });
+        device.OnCheckStatus = devices::TCheckStatusDevice::FromFunction([this](TObject *, const Variant &n, const Variant &d, const Variant &c,
+                                      const Variant &s1, const Variant &s2) {
+            Reports << QStringList{VarToStr(n), VarToStr(d), VarToStr(c), VarToStr(s1), VarToStr(s2)}.join(u'|');
+        });
+        device.OnCheckSQL = devices::TCheckSQLDevice::FromFunction([this](TObject *, const Variant &, const Variant &, const Variant &status,
+                                   devices::TPicture *, const Variant &index, Variant &result) {
+            Asked << QStringLiteral("%1:%2").arg(index.AsInteger()).arg(VarToStr(status));
+            if (Answers.contains(index.AsInteger()))
+                result = Answers.value(index.AsInteger());
+        });
     }
     // A packet from the controller, read by the device.
     void Packet(const QString &packet)
@@ -80,7 +80,8 @@ TEST(TurnStylerDevice, PassThroughTheDoor)
 {
     DoorRig rig;
     rig.Packet(QStringLiteral("#01DHardReset"));
-    EXPECT_EQ(rig.device.DeviceList, QStringList{QStringLiteral("01D")});
+    ASSERT_EQ(rig.device.DeviceList()->Count(), 1);
+    EXPECT_EQ(rig.device.DeviceList()->Get(0), QStringLiteral("01D"));
 
     rig.Packet(QStringLiteral("$01DR00123456"));
     ASSERT_TRUE(rig.WaitFrames(1));
@@ -184,10 +185,10 @@ TEST(TurnStylerDevice, BadCheckAndHandlerFaultsAreReported)
     EXPECT_EQ(rig.texts.Errors.first(), QStringLiteral("[33] Bad CRC $07AR**9900"));
     EXPECT_EQ(rig.device.RequestCount(), 0);
 
-    rig.device.OnCheckStatus = [](QObject *, const QVariant &, const QVariant &, const QVariant &, const QVariant &,
-                                  const QVariant &) { throw Exception(QStringLiteral("status broke")); };
-    rig.device.OnCheckSQL = [](QObject *, const QVariant &, const QVariant &, const QVariant &, devices::TPicture *,
-                               const QVariant &, QVariant &) { throw Exception(QStringLiteral("db down")); };
+    rig.device.OnCheckStatus = devices::TCheckStatusDevice::FromFunction([](TObject *, const Variant &, const Variant &, const Variant &, const Variant &,
+                                  const Variant &) { throw Exception(QStringLiteral("status broke")); });
+    rig.device.OnCheckSQL = devices::TCheckSQLDevice::FromFunction([](TObject *, const Variant &, const Variant &, const Variant &, devices::TPicture *,
+                               const Variant &, Variant &) { throw Exception(QStringLiteral("db down")); });
     rig.Packet(QStringLiteral("$07AR1"));
     EXPECT_TRUE(rig.texts.Errors.contains(QStringLiteral("[07] status broke")));
     EXPECT_TRUE(rig.texts.Errors.contains(QStringLiteral("[05] db down")));

@@ -1,0 +1,35 @@
+#include "devices/drivers/ControllerDeviceLine.h"
+#include "turnstile/ControllerLine.h"
+
+namespace vel::devices {
+
+TControllerDeviceLine::TControllerDeviceLine(bool designing, THandlers handlers) : FHandlers(std::move(handlers))
+{
+    if (!designing) {
+        FDollar = std::make_unique<TComDataPacket>(QByteArray("$"), QByteArray("\r"));
+        FHash = std::make_unique<TComDataPacket>(QByteArray("#"), QByteArray("\r"));
+        FDollar->OnPacket = [this](const QByteArray &p) { FHandlers.ProtocolIn(u'$' + FromWire(p)); };
+        FHash->OnPacket = [this](const QByteArray &p) { FHandlers.ProtocolIn(u'#' + FromWire(p)); };
+    }
+    FMonitor.OnServerRead = [this](const QString &packet) { FHandlers.ProtocolIn(packet); };
+    FMonitor.OnLog = [this](const QString &t) { FHandlers.Log(t); };
+    FMonitor.OnError = [this](const QString &t) { FHandlers.Error(t); };
+    FMonitor.OnStatus = [this](const std::array<QString, 7> &f) { FHandlers.Status(f); };
+    FMonitor.OnSocketError = [this](int number) {
+        if (!FHandlers.ReportsErrors())
+            return false;
+        FHandlers.Error(QStringLiteral("[12] Client Error Code ") + QString::number(number));
+        return true;
+    };
+}
+
+void TControllerDeviceLine::SetPort(TComPort *port)
+{
+    if (!FDollar || port == FPort)
+        return;
+    FPort = port;
+    FDollar->SetComPort(port);
+    FHash->SetComPort(port);
+}
+
+} // namespace vel::devices

@@ -1,0 +1,22 @@
+#include "devices/drivers/DeviceClasses.h"
+#include "devices/drivers/BankPos.h"
+#include "devices/drivers/ScalesDevice.h"
+#include "devices/drivers/SwitchDevice.h"
+#include "devices/drivers/TurnStylerDevice.h"
+#include "platform/vcl/ClassRegistry.h"
+
+namespace vel::devices {
+
+void RegisterDeviceClasses()
+{
+    RegisterClasses<TComPort, TTurnStylerDevice, TSwitchDevice, TScalesDevice, TBankPos>();
+}
+
+void UnRegisterDeviceClasses()
+{
+    for (TClass c : {TBankPos::StaticClass(), TScalesDevice::StaticClass(), TSwitchDevice::StaticClass(),
+                     TTurnStylerDevice::StaticClass(), TComPort::StaticClass()})
+        UnRegisterClass(c);
+}
+
+} // namespace vel::devices
