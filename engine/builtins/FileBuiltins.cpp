@@ -46,6 +46,14 @@ struct TCallArgs {
 
 void AssignFileRoutine(Variant &F, const QString &Name) { F = NewScriptFile(Name); }
 
+// One file, two views: opening one closes the other.
+void CloseOtherView(IDCScriptFile &f, bool Text)
+{
+    TScriptFileBase &other = Text ? static_cast<TScriptFileBase &>(f.BinaryFile()) : f.TextFile();
+    if (other.IsOpen())
+        other.Close();
+}
+
 // Reset and Rewrite: text mode with one argument, record mode with the record size as the second.
 template <bool Create> void OpenRoutine(int ArgCount, Variant *Args, Variant &Result)
 {
@@ -56,6 +64,7 @@ template <bool Create> void OpenRoutine(int ArgCount, Variant *Args, Variant &Re
     ComPtr<IDCScriptFile> f = ScriptFileOf(a.Arg(0));
     if (!f)
         return;
+    CloseOtherView(*f, ArgCount == 1);
     f->SetText(ArgCount == 1);
     if (ArgCount == 1)
         Create ? f->TextFile().Rewrite() : f->TextFile().Reset();
@@ -68,6 +77,7 @@ template <bool Create> void OpenRoutine(int ArgCount, Variant *Args, Variant &Re
 void AppendRoutine(const Variant &F)
 {
     if (ComPtr<IDCScriptFile> f = ScriptFileOf(F)) {
+        CloseOtherView(*f, true);
         f->SetText(true);
         f->TextFile().Append();
     }

@@ -289,6 +289,8 @@ TEST_F(FileRoutinesTest, TheLastReferenceClosesWhatIsStillOpen)
 {
     const int before = OpenDescriptors();
     Variant f = Assign(Path("held.txt"));
+    Call("Rewrite", {Ref(f), Variant(1)});  // opening the text view closes the record view
+    EXPECT_EQ(OpenDescriptors(), before + 1);
     Call("Rewrite", {Ref(f)});
     Variant copy = f;  // a second script value holding the same object
     Call("Write", {Ref(copy), Variant("one")});
