@@ -124,3 +124,33 @@ TEST(DebugObject, CallsReachTheDebuggerOnlyWhenOneIsAttached)
 }
 
 } // namespace
+
+#include "engine/pascal/DelphiRunner.h"
+#include "engine/scripter/DCScripter.h"
+
+namespace {
+
+TEST(DebugObject, ScriptsReachItAsDebug)
+{
+    KRDebugObjInitialize();
+    RegisterDelphiRunner();
+    struct Recorder : IDebugApplicationLink {
+        QStringList Calls;
+        void DebugOutput(const QString &t) override { Calls << t; }
+        void CauseBreak() override { Calls << "break"; }
+        void StartDebugSession() override {}
+    } recorder;
+    auto *scripter = new TDCScripter(nullptr);
+    scripter->SetLanguage("DelphiScript");
+    scripter->SetUseExceptions(true);
+    scripter->Script()->SetText("begin\r\n  Debug.Print('без отладчика');\r\nend.");
+    EXPECT_NO_THROW(scripter->Run()) << "no debugger: no effect and no error";
+    DebugApplicationLink = &recorder;
+    scripter->Script()->SetText("begin\r\n  Debug.Print('строка ' + '2');\r\n  Debug.Break;\r\nend.");
+    EXPECT_NO_THROW(scripter->Run());
+    DebugApplicationLink = nullptr;
+    scripter->Free();
+    EXPECT_EQ(recorder.Calls, (QStringList{"строка 2", "break"}));
+}
+
+} // namespace

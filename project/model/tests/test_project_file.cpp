@@ -448,3 +448,37 @@ TEST_F(ProjectFile, LoadComponentKeepsAStreamItCannotRead)
 }
 
 } // namespace
+
+#include "project/model/ProjectBrowser.h"
+
+namespace {
+
+TEST_F(ProjectFile, ListColumnsShowNameSizeAndTime)
+{
+    TRootItem *root = NewProject();
+    TProjectItem *unit = NewItem(root, ITEMID_UNIT, "Модуль", "Unit1");
+    TProjectItem *folder = NewItem(root, ITEMID_FOLDER, "Папка", "Folder1");
+    unit->Designer()->SetScriptText(QString(3000, 'x'));
+    ASSERT_EQ(unit->Save(), S_OK);
+    struct Row : TBrowserListItem {
+        QStringList columns;
+        TProjectItem *item;
+        explicit Row(TProjectItem *i) : item(i) {}
+        QString Caption() const override { return item->Caption(); }
+        TProjectItem *Data() const override { return item; }
+        int ImageIndex() const override { return 5; }
+        void SetSubItems(const QStringList &c) override { columns = c; }
+    } unitRow(unit), folderRow(folder);
+    FillSubItems(&unitRow, unit);
+    ASSERT_EQ(unitRow.columns.size(), 3);
+    EXPECT_EQ(unitRow.columns[0], "Unit1");
+    EXPECT_EQ(unitRow.columns[1], SizeToStr(unit->GetSize()));
+    EXPECT_TRUE(unitRow.columns[1].endsWith(" K"));
+    EXPECT_FALSE(unitRow.columns[2].isEmpty());
+    EXPECT_FALSE(root->GetActive());
+    int compare = 0;
+    SortItems(&folderRow, &unitRow, psSize, compare);
+    EXPECT_EQ(compare, -1) << "the folder's streams are smaller";
+}
+
+} // namespace
