@@ -77,7 +77,7 @@ void TInterpreter::CallByName(TBinProgThreadVars &t, qint32 index, const TProgIt
             FHost->ProcessProcedureCall(name, argv, result, found, code, info, flags, argCount);
         }
     }
-    if (!FProg->Destroying) {
+    if (!FDestroying) {
         if (op != ocDispAssign)
             Slot(t, item.Operand1) = result;
         t.DispatchStack.Push(DispatchOf(result));

@@ -24,10 +24,10 @@ TInterpreter::TInterpreter(QIODevice &image, IInterpreterHost *host)
 TInterpreter::~TInterpreter()
 {
     FDestroying = true;
-    FProg->Destroying = true;
     RequestStopAll();
     std::unique_lock lock(FLock);
     FThreadLeft.wait(lock, [this] { return FThreads.Count() == 0; });
+    FProg->Destroying = true;
 }
 
 // ---- threads ----
@@ -182,7 +182,7 @@ void TInterpreter::RunRoutine(qint32 entry, const DISPPARAMS *args, const TIdent
         if (descriptor)
             PushArguments(t, args, *descriptor);
         RunInitialisation(t);
-        if (!FProg->Destroying)
+        if (!FDestroying)
             RunLoop(t);
     } catch (...) {
         failure = std::current_exception();

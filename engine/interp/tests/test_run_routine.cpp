@@ -57,6 +57,16 @@ TEST(RunRoutine, VarParameterWritesTheCallersVariant)
     EXPECT_EQ(n.AsInteger(), 5);
 }
 
+TEST(RunRoutine, ExitInsideFinallyOfARoutineCalledFromOutside)
+{
+    TScript s(QStringLiteral("function F; begin Result := 1; try Result := 2; exit; Result := 3 finally Print('finally') end;"
+                             " Result := 4 end; begin end."));
+    EXPECT_EQ(s.Call(QStringLiteral("F")).AsInteger(), 2);
+    EXPECT_EQ(s.Host.Output, QStringList{QStringLiteral("finally")});
+    EXPECT_EQ(s.Interp->StackCount(), 0);
+    EXPECT_EQ(s.Interp->GetThreadVars().HandlerStack.Count(), 0);
+}
+
 TEST(RunRoutine, InitialisationRunsOnceBeforeTheFirstCall)
 {
     TScript s(QStringLiteral("var a: array[1..3] of Variant; n; function Put(i, v); begin a[i] := v; n := n + 1; Result := a[i] end;\n"

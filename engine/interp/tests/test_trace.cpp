@@ -78,4 +78,20 @@ TEST(Trace, ExecuteLineHandlerAndBreakpointStop)
     EXPECT_EQ(s.Interp->StackCount(), 0);
 }
 
+TEST(Trace, StepModeRunsALineAtATime)
+{
+    TScript s(QStringLiteral("begin\n  Print('one');\n  Print('two');\n  Print('three')\nend."));
+    s.Interp->Prog().Tracing = true;
+    s.Interp->GetThreadVars().InstructionIndex = 0;
+    int steps = 0;
+    while (s.Host.Output.size() < 3 && steps < 50) {
+        const qsizetype before = s.Host.Output.size();
+        s.Interp->RunInStepMode();
+        EXPECT_LE(s.Host.Output.size() - before, 1);
+        ++steps;
+    }
+    EXPECT_EQ(s.Host.Output, (QStringList{QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")}));
+    EXPECT_GE(steps, 3);
+}
+
 } // namespace
