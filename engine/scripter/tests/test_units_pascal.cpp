@@ -4,6 +4,7 @@
 // script is stopped inside a routine.
 #include "ScripterFixture.h"
 #include "engine/pascal/DelphiRunner.h"
+#include "engine/registry/NativeThunks.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/StdCtrls.h"
 #include "platform/vcl/ObjectText.h"
@@ -44,6 +45,7 @@ protected:
         ScripterTest::SetUp();
         RegisterDelphiRunner();
         RegisterFormsClasses();
+        RegisterNativeEvent<TNotifyEvent>();  // what the form bindings register in a program
         S->SetLanguage(QString());
         S->OnError = TScriptErrorHandler::FromFunction(
             [this](TObject *, const EXCEPINFO &Info, qint32, qint32 LineNo, bool &Handled) {
@@ -100,6 +102,40 @@ TEST_F(PascalUnitsTest, AFormUnitComesUpWithItsFormAndMakesASecondInstance)
     TComponent *second = S->UnitModules().first();
     EXPECT_EQ(second->ClassName(), QStringLiteral("TForm1"));
     EXPECT_NE(second->FindComponent(QStringLiteral("Button1")), nullptr);
+    second->Free();
+}
+
+TEST_F(PascalUnitsTest, TheEventsOfEveryInstanceRunTheSameScript)
+{
+    WriteForm(QStringLiteral("form1.dfm"), QStringLiteral("object Form1: TForm1\n"
+                                                          "  ClientHeight = 120\n  ClientWidth = 200\n"
+                                                          "  object Button1: TButton\n    Caption = 'OK'\n"
+                                                          "    OnClick = Button1Click\n  end\n"
+                                                          "end\n"));
+    S->SetFileName(Write(QStringLiteral("form1.pas"),
+                         QStringLiteral("var clicks, last;\n"
+                                        "procedure Button1Click(Sender);\nbegin\n"
+                                        "  clicks := clicks + 1;\n  last := Sender.Caption;\nend;\n"
+                                        "function MakeAnother;\nbegin\n  result := TForm1.Create(nil);\nend;\n"
+                                        "begin\n  clicks := 0;\nend.")));
+    S->Run();
+    auto *first = dynamic_cast<TButton *>(S->Module()->FindComponent(QStringLiteral("Button1")));
+    ASSERT_NE(first, nullptr);
+    first->Click();
+    S->CallNoParamsMethod(QStringLiteral("MakeAnother"));
+    ASSERT_EQ(S->UnitModules().size(), 1);
+    QPointer<TComponent> second = S->UnitModules().first();
+    auto *other = dynamic_cast<TButton *>(second->FindComponent(QStringLiteral("Button1")));
+    ASSERT_NE(other, nullptr);
+    other->SetCaption(QStringLiteral("Second"));
+    other->Click();
+    EXPECT_TRUE(Errors.isEmpty()) << qPrintable(Errors.join(QLatin1Char('\n')));
+    EXPECT_EQ(S->GetScriptVar(QStringLiteral("clicks")), Variant(2));
+    EXPECT_EQ(S->GetScriptVar(QStringLiteral("last")), Variant(QStringLiteral("Second")));
+    // Once the scripter stops, the second form's button no longer reaches a script.
+    S->Stop();
+    ASSERT_TRUE(second);
+    other->Click();
     second->Free();
 }
 
