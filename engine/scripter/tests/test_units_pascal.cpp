@@ -77,6 +77,25 @@ TEST_F(PascalUnitsTest, AScriptUsesAUnitFromAFileWithAndWithoutItsName)
     EXPECT_EQ(S->UsedUnits(), QStringList{QStringLiteral("common")});
 }
 
+TEST_F(PascalUnitsTest, UnitsThatUseEachOtherCallEachOtherAndGoWithTheirUser)
+{
+    Write(QStringLiteral("a.pas"), QStringLiteral("uses b;\nfunction FromA;\nbegin\n  result := 1;\nend;\n"
+                                                  "function AskB;\nbegin\n  result := FromB * 10;\nend;"));
+    Write(QStringLiteral("b.pas"), QStringLiteral("uses a;\nfunction FromB;\nbegin\n  result := FromA + 1;\nend;"));
+    S->SetFileName(Write(QStringLiteral("main.pas"), QStringLiteral("uses a;\nvar r;\nbegin\n  r := AskB;\nend.")));
+    S->Run();
+    EXPECT_TRUE(Errors.isEmpty()) << qPrintable(Errors.join(QLatin1Char('\n')));
+    EXPECT_EQ(S->GetScriptVar(QStringLiteral("r")), Variant(20));
+    QPointer<TDCScripter> a = S->UsedScripters().value(0);
+    ASSERT_TRUE(a);
+    QPointer<TDCScripter> b = a->UsedScripters().value(0);
+    ASSERT_TRUE(b);
+    EXPECT_TRUE(b->UsedScripters().isEmpty());
+    S->Stop();
+    EXPECT_TRUE(a.isNull());
+    EXPECT_TRUE(b.isNull());
+}
+
 TEST_F(PascalUnitsTest, AFormUnitComesUpWithItsFormAndMakesASecondInstance)
 {
     WriteForm(QStringLiteral("form1.dfm"), QStringLiteral("object Form1: TForm1\n"
