@@ -9,6 +9,7 @@
 #include "engine/scripter/Notifiers.h"
 #include "engine/scripter/RunnerRegistry.h"
 #include "platform/vcl/Collection.h"
+#include <QTextBlock>
 #include <gtest/gtest.h>
 
 using namespace vel;
@@ -272,4 +273,23 @@ TEST_F(ScriptDesigner, EventItemEditorsListTheScriptsRoutinesAndTheComponentsEve
     QStringList sorted = events;
     sorted.sort(Qt::CaseInsensitive);
     EXPECT_EQ(events, sorted);
+}
+
+TEST_F(ScriptDesigner, TheEditorWidgetShowsAndTakesTheText)
+{
+    TOwned<TDCMemoScriptDsgn> d;
+    d->GetScript()->SetText("Sub A\n  x = 1\nEnd Sub");
+    d->SetActive(true);
+    ASSERT_NE(d->Editor(), nullptr);
+    QPlainTextEdit *widget = d->Editor()->Show();
+    ASSERT_NE(widget, nullptr);
+    EXPECT_EQ(widget->toPlainText(), "Sub A\n  x = 1\nEnd Sub");
+    d->ShowSourceEvent(nullptr, 2, 1);
+    EXPECT_EQ(widget->textCursor().blockNumber(), 1);
+    EXPECT_EQ(widget->textCursor().positionInBlock(), 2);
+
+    widget->setPlainText("Sub A\n  x = 2\nEnd Sub");
+    EXPECT_EQ(d->Editor()->Lines()->Get(1), "  x = 2");
+    d->SetActive(false);
+    EXPECT_EQ(d->GetScript()->ToStringList(), QStringList({"Sub A", "  x = 2", "End Sub"}));
 }
