@@ -7,7 +7,7 @@
 namespace vel {
 
 VEL_PUBLISHED(TFormItem) {}
-VEL_PUBLISHED(TEventItem) {}
+VEL_PUBLISHED(TEventDialogItem) {}
 VEL_PUBLISHED(TDataModuleItem) {}
 
 bool TFormItem::CanCreateChild(const TGUID &ClassID) const
@@ -26,12 +26,12 @@ HRESULT TFormItem::Load()
     return hr;
 }
 
-bool TEventItem::CanCreateChild(const TGUID &ClassID) const
+bool TEventDialogItem::CanCreateChild(const TGUID &ClassID) const
 {
     return ClassID == ITEMID_DLGEVENT;
 }
 
-HRESULT TEventItem::Load()
+HRESULT TEventDialogItem::Load()
 {
     const HRESULT hr = TFormItem::Load();
     if (Succeeded(hr))

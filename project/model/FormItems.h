@@ -14,8 +14,9 @@ public:
     HRESULT Load() override;
 };
 
-class TEventItem : public TFormItem {
-    VEL_CLASS(TEventItem, TFormItem)
+// The scheduler event dialog's item (the event links of scripts have the other TEventItem).
+class TEventDialogItem : public TFormItem {
+    VEL_CLASS(TEventDialogItem, TFormItem)
 
 public:
     bool CanCreateChild(const TGUID &ClassID) const override;

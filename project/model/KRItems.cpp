@@ -40,7 +40,7 @@ void RegisterStandardItemClasses(TItemClassManager *M)
         SFormGuide, SFormGuides);
     reg("FORM", ITEMID_FORM, "Form", "FRM", TKRForm::StaticClass(), VSI, formOptions, form, SForm, SForms);
     reg("FORMEVENT", ITEMID_DLGEVENT, "FormEvent", "FRM", TcxVelSchedulerEventEditorForm::StaticClass(), VSI,
-        formOptions, TEventItem::StaticClass(), SDLGEVENT, SDLGEVENTS);
+        formOptions, TEventDialogItem::StaticClass(), SDLGEVENT, SDLGEVENTS);
     reg("DM", ITEMID_DATAMODULE, "DataModule", "DM", TKRDataModule::StaticClass(), VSI,
         {ioCanDelete, ioCanRename, ioCanMove, ioCanOpen}, TDataModuleItem::StaticClass(), SDataModule,
         SDataModules);

@@ -28,7 +28,7 @@ TEST(ItemClasses, TheThirteenStandardClassesInTheirOrder)
         {"FORMGUIDEEXT", ITEMID_GUIDE, "frmGuideExt", "FRM", "TfrmGuideExt", 7, 124, "TFormItem", "Специальная форма", "Специальные формы"},
         {"FORMGUIDE", ITEMID_GUIDEEXT, "FormGuide", "FRM", "TfrmGuide", 7, 124, "TFormItem", "Табличный справочник", "Табличные справочники"},
         {"FORM", ITEMID_FORM, "Form", "FRM", "TKRForm", 7, 124, "TFormItem", "Форма", "Формы"},
-        {"FORMEVENT", ITEMID_DLGEVENT, "FormEvent", "FRM", "TcxVelSchedulerEventEditorForm", 7, 124, "TEventItem", "Диалог события", "Диалог событиий"},
+        {"FORMEVENT", ITEMID_DLGEVENT, "FormEvent", "FRM", "TcxVelSchedulerEventEditorForm", 7, 124, "TEventDialogItem", "Диалог события", "Диалог событиий"},
         {"DM", ITEMID_DATAMODULE, "DataModule", "DM", "TKRDataModule", 7, 92, "TDataModuleItem", "Модуль данных", "Модули данных"},
         {"UNIT", ITEMID_UNIT, "Unit", "MAC", nullptr, 6, 124, "TProjectItem", "Модуль", "Модули"},
         {"FOLDER", ITEMID_FOLDER, "Folder", "SPF", nullptr, 0, 61, "TProjectItem", "Папка", "Папки"},
