@@ -170,6 +170,10 @@ void TInterpreter::RunRoutine(qint32 entry, const DISPPARAMS *args, const TIdent
     const qint32 dispatchCount = t.DispatchStack.Count();
     const qint32 withCount = t.WithStack.Count();
     const bool isFunction = descriptor && descriptor->IdentType == tifunction;
+    // A run starts without an error of its own; the position of an earlier, finished
+    // error must not stand for the first error of this one.
+    const qint32 errorIndex = t.ErrorIndex;
+    t.ErrorIndex = -1;
     t.RunValueBase = valueBase;
     t.RunFrameBase = frameCount;
     t.InstructionIndex = entry;
@@ -200,6 +204,10 @@ void TInterpreter::RunRoutine(qint32 entry, const DISPPARAMS *args, const TIdent
     t.WithStack.Truncate(withCount);
     if (!FDestroying)
         RestoreRunState(t, saved);
+    // A run with an error of its own leaves where it arose for its caller; a run
+    // without one gives the outer run its own error position back.
+    if (!failure && t.ErrorIndex == -1)
+        t.ErrorIndex = errorIndex;
     LeaveThread(t);
     if (failure)
         std::rethrow_exception(failure);

@@ -123,4 +123,16 @@ TEST(RunRoutine, AFailedRunLeavesNoSlotsFramesOrStackEntriesBehind)
     EXPECT_EQ(t.DispatchStack.Count(), 0);
 }
 
+TEST(RunRoutine, ErrorPositionIsThatOfTheRunsOwnError)
+{
+    TScript s(QStringLiteral("var z; procedure A;\nbegin\n  z := 1 div z\nend;\nprocedure B;\nbegin\n  z := 0;\n  raise ('b')\nend; begin end."));
+    auto failingOpcode = [&](const char *routine) {
+        EXPECT_NE(RaisedMessage([&] { s.Call(QString::fromLatin1(routine)); }), QStringLiteral("<none>"));
+        return s.Interp->Prog().Instruction(s.Interp->GetThreadVars().ErrorIndex).Opcode;
+    };
+    EXPECT_EQ(failingOpcode("B"), ocRaise);
+    EXPECT_EQ(failingOpcode("A"), ocDiv);
+    EXPECT_EQ(failingOpcode("B"), ocRaise);
+}
+
 } // namespace
