@@ -52,7 +52,8 @@ bool UnitPathInside(const QString &Folder, const QString &Name, QString &Path)
 {
     const QString base = QDir::cleanPath(QDir(Folder.isEmpty() ? QDir::currentPath() : Folder).absolutePath());
     const QString path = QDir::cleanPath(QDir(base).absoluteFilePath(Name));
-    if (!path.startsWith(base + QLatin1Char('/')))
+    const QString inside = base.endsWith(QLatin1Char('/')) ? base : base + QLatin1Char('/');
+    if (!path.startsWith(inside))
         return false;
     Path = Folder.isEmpty() ? path : IncludeTrailingPathDelimiter(Folder) + QDir(base).relativeFilePath(path);
     return true;
