@@ -148,8 +148,40 @@ void TCustomLiteDesigner::EventHandlerDeleted(const QString &ProcName)
 
 void TCustomLiteDesigner::DeleteEmptyEvents()
 {
-    if (FCodeDesigner && FCodeDesigner->GetStrings())
-        FCodeDesigner->DeleteEmptyMethods();
+    if (!FCodeDesigner || !FCodeDesigner->GetStrings())
+        return;
+    TStringList names;
+    FCodeDesigner->GetMethods(nullptr, names);
+    QStringList empty;
+    for (int i = 0; i < names.Count(); ++i)
+        if (FCodeDesigner->GetMethodState(names.Get(i)) == 0)
+            empty << names.Get(i);
+    if (empty.isEmpty())
+        return;
+    FCodeDesigner->DeleteEmptyMethods();
+    for (const QString &name : empty) {
+        if (FCodeDesigner->GetMethodState(name) != 1)
+            continue;
+        // The events that named the handler go with it.
+        ClearHandlers(name);
+        EventHandlerDeleted(name);
+    }
+}
+
+void TCustomLiteDesigner::ClearHandlers(const QString &ProcName)
+{
+    if (!FDesignedComponent)
+        return;
+    QList<TComponent *> components = FDesignedComponent->ComponentList();
+    components.prepend(FDesignedComponent);
+    for (TComponent *c : components)
+        for (const TPropInfo *prop : ClassOf(c)->Properties()) {
+            if (prop->Kind() != tkMethod || !prop->GetMethod || !prop->SetMethod)
+                continue;
+            const TMethod handler = GetMethodProp(c, prop);
+            if (handler.Code && MethodNameOf(handler).compare(ProcName, Qt::CaseInsensitive) == 0)
+                SetMethodProp(c, prop, TMethod{});
+        }
 }
 
 void TCustomLiteDesigner::Notification(TComponent *AComponent, TOperation Operation)

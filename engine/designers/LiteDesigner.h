@@ -87,13 +87,16 @@ public:
     void CreateEventHandler(TComponent *Component, const QString &EventName, const QString &ProcName);
     void RenameEventHandler(const QString &OldName, const QString &NewName);
     void EventHandlerDeleted(const QString &ProcName);
-    // Deletes the handlers in the code that have no body.
+    // Deletes the handlers in the code that have no body, and the events naming them.
     void DeleteEmptyEvents();
 
 protected:
     void Notification(TComponent *AComponent, TOperation Operation) override;
 
 private:
+    // Clears every event of the designed component and its components that names ProcName.
+    void ClearHandlers(const QString &ProcName);
+
     TComponent *FDesignedComponent = nullptr;
     TDCSimpleScripter *FScripter = nullptr;
     TCodeDesigner *FCodeDesigner = nullptr;

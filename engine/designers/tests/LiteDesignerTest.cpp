@@ -1,4 +1,5 @@
 #include "engine/designers/LiteDesigner.h"
+#include "engine/designers/ScriptCodeDesigners.h"
 #include <QBuffer>
 #include <gtest/gtest.h>
 
@@ -10,8 +11,13 @@ class TDesignedModule : public TComponent {
     VEL_CLASS(TDesignedModule, TComponent)
 public:
     using TComponent::TComponent;
+    TMethod FOnClick, FOnDblClick;
 };
-VEL_PUBLISHED(TDesignedModule) {}
+VEL_PUBLISHED(TDesignedModule)
+{
+    p.Event<TNotifyEvent>("OnClick", &TDesignedModule::FOnClick);
+    p.Event<TNotifyEvent>("OnDblClick", &TDesignedModule::FOnDblClick);
+}
 
 } // namespace
 
@@ -81,4 +87,25 @@ TEST(LiteDesigner, FormDesignerNamesModulesAndHandlers)
     EXPECT_NE(fd.EventID("FormShow"), id);
     EXPECT_EQ(fd.EventNameByID(id), "Button1Click");
     EXPECT_EQ(fd.EventNameByID(999), "");
+}
+
+TEST(LiteDesigner, DeletingEmptyEventsClearsTheEventsThatNamedThem)
+{
+    TCustomLiteDesigner designer(nullptr);
+    TDesignedModule form(nullptr);
+    auto *button = new TDesignedModule(&form);
+    form.FOnClick = NamedMethod("Unused", &form);
+    form.FOnDblClick = NamedMethod("Used", &form);
+    button->FOnClick = NamedMethod("unused", &form);
+    designer.SetDesignedComponent(&form);
+    TStringList text({"Sub Unused(Sender)", "End Sub", "Sub Used(Sender)", "  x = 1", "End Sub"});
+    auto *code = new TVbsCodeDesigner(&designer);
+    code->SetStrings(&text);
+    designer.SetCodeDesigner(code);
+
+    designer.DeleteEmptyEvents();
+    EXPECT_EQ(text.ToStringList(), QStringList({"Sub Used(Sender)", "  x = 1", "End Sub"}));
+    EXPECT_FALSE(form.FOnClick);
+    EXPECT_FALSE(button->FOnClick);
+    EXPECT_EQ(MethodNameOf(form.FOnDblClick), "Used");
 }
