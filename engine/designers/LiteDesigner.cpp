@@ -126,6 +126,19 @@ void TCustomLiteDesigner::SaveToStream(QIODevice &Stream)
 
 void TCustomLiteDesigner::CreateEventHandler(TComponent *Component, const QString &EventName, const QString &ProcName)
 {
+    if (FCodeDesigner && FCodeDesigner->GetStrings()) {
+        if (FCodeDesigner->MethodExists(ProcName)) {
+            FCodeDesigner->ShowMethod(ProcName);
+        } else {
+            const TPropInfo *prop = Component ? GetPropInfo(Component, EventName) : nullptr;
+            if (prop && prop->Kind() == tkMethod && prop->PropType->EventType) {
+                const TEventTypeDesc type = TEventTypeDesc::FromEventType(*prop->PropType->EventType);
+                FCodeDesigner->CreateMethod(ProcName, &type);
+            } else {
+                FCodeDesigner->CreateMethod(ProcName, nullptr);
+            }
+        }
+    }
     if (FScripter)
         FScripter->CreateEvent(Component, EventName, ProcName);
     FFormDesigner.EventID(ProcName);
@@ -134,6 +147,8 @@ void TCustomLiteDesigner::CreateEventHandler(TComponent *Component, const QStrin
 
 void TCustomLiteDesigner::RenameEventHandler(const QString &OldName, const QString &NewName)
 {
+    if (FCodeDesigner && FCodeDesigner->GetStrings())
+        FCodeDesigner->RenameMethod(OldName, NewName);
     if (FScripter)
         FScripter->RenameEvent(OldName, NewName);
     Modified();

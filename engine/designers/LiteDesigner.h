@@ -83,7 +83,8 @@ public:
     // UseAncestor is on and one is given (the ancestor is freed afterwards).
     void SaveToStream(QIODevice &Stream);
 
-    // Handler edits, through the scripter.
+    // Handler edits: the code designer writes (or shows) the routine, the
+    // scripter keeps the binding.
     void CreateEventHandler(TComponent *Component, const QString &EventName, const QString &ProcName);
     void RenameEventHandler(const QString &OldName, const QString &NewName);
     void EventHandlerDeleted(const QString &ProcName);

@@ -293,3 +293,28 @@ TEST_F(ScriptDesigner, TheEditorWidgetShowsAndTakesTheText)
     d->SetActive(false);
     EXPECT_EQ(d->GetScript()->ToStringList(), QStringList({"Sub A", "  x = 2", "End Sub"}));
 }
+
+TEST_F(ScriptDesigner, HandlersMadeThroughTheDesignerAreWrittenAndBound)
+{
+    TOwned<TDCScriptDsgn> d;
+    auto *form = new TStubModule(nullptr);
+    form->SetName("Form1");
+    d->SetDesignedComponent(form);
+    int changes = 0;
+    d->OnChange = TNotifyEvent::FromFunction([&](TObject *) { ++changes; });
+
+    // TDCScripter's own OnError stands in for a form's event here.
+    d->CreateEventHandler(d->GetScripter(), "OnError", "ScriptFailed");
+    EXPECT_EQ(d->GetScript()->Get(0), "Sub ScriptFailed(Sender, ExcepInfo, CharNo, LineNo, Handled)");
+    ASSERT_EQ(d->GetEvents()->Count(), 1);
+    EXPECT_TRUE(SameText(d->GetEvents()->GetItem(0)->ScriptMethod(), "ScriptFailed"));
+    d->CreateEventHandler(d->GetScripter(), "OnError", "ScriptFailed");
+    EXPECT_EQ(d->GetScript()->Count(), 3);  // shown, not written twice
+
+    d->RenameEventHandler("ScriptFailed", "OnScriptError");
+    EXPECT_EQ(d->GetScript()->Get(0), "Sub OnScriptError(Sender, ExcepInfo, CharNo, LineNo, Handled)");
+    EXPECT_TRUE(SameText(d->GetEvents()->GetItem(0)->ScriptMethod(), "OnScriptError"));
+    EXPECT_EQ(changes, 3);
+    EXPECT_NE(d->FormDesigner().EventNameByID(d->FormDesigner().EventID("ScriptFailed")), "");
+    form->Free();
+}
