@@ -229,8 +229,9 @@ void TCustomMemoScriptDesigner::ShowSourceEvent(TObject *Sender, qint32 x, qint3
     if (FEditor) {
         FEditor->ShowSourcePage();
         FEditor->SetCaretPos(x, y);
+    } else {
+        inherited::ShowSourceEvent(Sender, x, y);
     }
-    inherited::ShowSourceEvent(Sender, x, y);
 }
 
 void TCustomMemoScriptDesigner::UpdateCodeDesigner()
