@@ -184,6 +184,24 @@ TEST_F(EventItemTest, ComponentThatGoesAwayIsLetGoWithoutBeingTouched)
     EXPECT_FALSE(Item(1)->Hooked());
 }
 
+TEST_F(EventItemTest, SettingEventsCopiesTheItemsWhichHookForTheirOwnScripter)
+{
+    Panel->FOnClick = TNotifyEvent::Bind<&TEventForm::PanelClick>(Form);
+    S->CreateEvent(Panel, QStringLiteral("OnClick"), QStringLiteral("ScriptA"), true);
+    TDCScripter *copy = NewScripter(QStringLiteral("ScriptA"));
+    copy->SetEvents(S->Events());
+    ASSERT_EQ(copy->Events()->Count(), 1);
+    EXPECT_EQ(copy->Events()->GetItem(0)->GetScripter(), copy);
+    EXPECT_TRUE(copy->Events()->GetItem(0)->Hooked());
+    Panel->Click();
+    EXPECT_EQ(CallLog(), QStringList({"script:ScriptA", "script:ScriptA", "native:PanelClick"}));
+    EXPECT_EQ(FindEventCode(Panel->FOnClick.Code.get())->Dispatcher(), ScripterDispatcher(copy));
+
+    copy->SetEvents(nullptr);
+    EXPECT_EQ(copy->Events()->Count(), 0);
+    EXPECT_EQ(FindEventCode(Panel->FOnClick.Code.get())->Dispatcher(), ScripterDispatcher(S));
+}
+
 TEST_F(EventItemTest, ItemsAreStoredWithTheScripterAndHookedOnceRead)
 {
     S->SetName(QStringLiteral("Scripter1"));
