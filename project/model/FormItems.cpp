@@ -1,6 +1,10 @@
 #include "project/model/FormItems.h"
 #include "project/forms/KRFrm.h"
+#include "kernel/KREnvironment.h"
+#include "platform/forms/Application.h"
+#include "platform/forms/Forms.h"
 #include "project/forms/KRStddm.h"
+#include "project/forms/MainFrm.h"
 #include "project/model/StdFormStubs.h"
 #include <algorithm>
 
@@ -19,11 +23,117 @@ bool TFormItem::CanCreateChild(const TGUID &ClassID) const
 
 HRESULT TFormItem::Load()
 {
-    const HRESULT hr = TProjectItem::Load();
-    if (Succeeded(hr))
-        if (auto *form = dynamic_cast<TKRForm *>(VCLObject()))
-            form->FormItem = this;
+    TCustomForm *kept = TApplicationRef::Exists() ? Application->MainForm() : nullptr;
+    const bool outsideIDE = !IsIDERunning();
+    // MDI children can only be made below an MDI main window.
+    if (outsideIDE && TApplicationRef::Exists())
+        if (auto *rootForm = dynamic_cast<TCustomForm *>(GetRoot()->VCLObject()); rootForm && rootForm->FormStyle() == fsMDIForm)
+            SetMainForm(rootForm);
+    HRESULT hr = S_OK;
+    try {
+        hr = TProjectItem::Load();
+        if (Succeeded(hr))
+            if (auto *form = dynamic_cast<TKRForm *>(VCLObject()))
+                form->FormItem = this;
+    } catch (...) {
+        if (outsideIDE && TApplicationRef::Exists() && Application->MainForm() != kept)
+            SetMainForm(kept);
+        throw;
+    }
+    if (outsideIDE && TApplicationRef::Exists() && Application->MainForm() != kept)
+        SetMainForm(kept);
     return hr;
+}
+
+int TFormItem::Run()
+{
+    const int status = TProjectItem::Run();
+    if (status == 0)
+        Show();
+    return status;
+}
+
+int TFormItem::RunTest()
+{
+    const int status = TProjectItem::RunTest();
+    if (auto *form = dynamic_cast<TCustomForm *>(VCLObject()))
+        form->Show();
+    return status;
+}
+
+int TFormItem::StopTest()
+{
+    if (auto *form = dynamic_cast<TCustomForm *>(VCLObject()))
+        form->Close();
+    return TProjectItem::StopTest();
+}
+
+TCustomForm *TFormItem::StartedForm()
+{
+    if (State() != isRunning)
+        if (const int status = RunScript())
+            throw Exception(Format(QStringLiteral("Не удалось запустить '%s' (%d)"), {Caption(), status}));
+    return dynamic_cast<TCustomForm *>(VCLObject());
+}
+
+TKRForm *TFormItem::StartedKRForm()
+{
+    return dynamic_cast<TKRForm *>(StartedForm());
+}
+
+void TFormItem::Show()
+{
+    TCustomForm *form = StartedForm();
+    if (!form)
+        return;
+    if (form->WindowState() == wsMinimized)
+        form->SetWindowState(wsNormal);
+    form->Show();
+}
+
+int TFormItem::ShowModal()
+{
+    TCustomForm *form = StartedForm();
+    if (!form)
+        return 0;
+    // A modal loop cannot start on a form already shown modelessly.
+    if (form->Visible())
+        form->Hide();
+    if (form->WindowState() == wsMinimized)
+        form->SetWindowState(wsNormal);
+    return form->ShowModal();
+}
+
+void TFormItem::Loadresource()
+{
+    if (TKRForm *form = StartedKRForm())
+        form->Loadresource();
+}
+
+void TFormItem::SetResources(int Lang)
+{
+    if (TKRForm *form = StartedKRForm())
+        form->SetResources(Lang);
+}
+
+void TFormItem::ShowSearchPanel(int Flag)
+{
+    if (TKRForm *form = StartedKRForm())
+        form->ShowSearchPanel(Flag);
+}
+
+QString TFormItem::GetSearchtext()
+{
+    TKRForm *form = StartedKRForm();
+    return form ? form->GetSearchtext() : QString();
+}
+
+void TFormItem::SetFormParams(TObject *ObjValue1, TObject *ObjValue2, TObject *ObjValue3, const Variant &Value1,
+                              const Variant &Value2, const Variant &Value3, const Variant &Value4,
+                              const Variant &Value5, const Variant &Value6, const Variant &Value7)
+{
+    if (TKRForm *form = StartedKRForm())
+        form->SetFormParams(ObjValue1, ObjValue2, ObjValue3, Value1, Value2, Value3, Value4, Value5, Value6, Value7);
 }
 
 bool TEventDialogItem::CanCreateChild(const TGUID &ClassID) const
@@ -47,6 +157,14 @@ HRESULT TDataModuleItem::Load()
         if (auto *module = dynamic_cast<TKRDataModule *>(VCLObject()))
             module->DataModuleItem = this;
     return hr;
+}
+
+bool TEventDialogItem::cxShowEventEditorEx(TObject *Sender, TObject *AEventInfo, bool &AModified)
+{
+    auto *form = dynamic_cast<TcxVelSchedulerEventEditorForm *>(StartedForm());
+    if (!form)
+        return false;
+    return form->cxShowEventEditorEx(Sender, AEventInfo, AModified);
 }
 
 void TDataModuleItem::InitAttributes()

@@ -20,6 +20,10 @@ public:
             if (OnChange)
                 OnChange();
         });
+        FDesigner->OnCloseForm = TNotifyEvent::FromFunction([this](TObject *) {
+            if (OnCloseForm)
+                OnCloseForm();
+        });
         FDesigner->OnGetAncestor = TGetAncestorEvent::FromFunction([this](TObject *, TComponent *&Ancestor) {
             Ancestor = OnGetAncestor ? OnGetAncestor() : nullptr;
             if (Ancestor && FDesigner->DesignedComponent() &&
@@ -80,6 +84,7 @@ public:
     }
 
     void AddUsedModule(TComponent *Module) override { FDesigner->FormDesigner().AddUsedModule(Module); }
+    QString EventNameByID(int ID) const override { return FDesigner->FormDesigner().EventNameByID(ID); }
 
     QString UniqueComponentName(const QString &Name) override
     {

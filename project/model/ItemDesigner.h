@@ -40,6 +40,10 @@ public:
     virtual TComponent *CreateFromStream(const QByteArray &Data, TClass ComponentClass) = 0;
     // Another module whose components the designed one may reference.
     virtual void AddUsedModule(TComponent *Module) = 0;
+    // The procedure a design-time event id stands for (empty when unknown).
+    virtual QString EventNameByID(int ID) const = 0;
+    // Called when the user closes the designed form.
+    std::function<void()> OnCloseForm;
     // A name for a component that the designed form accepts: Name, else a unique variant.
     virtual QString UniqueComponentName(const QString &Name) = 0;
 

@@ -1,4 +1,5 @@
 #include "project/model/KRItems.h"
+#include "project/model/Projects.h"
 #include "project/app/KRConsts.h"
 #include "project/forms/KRStddm.h"
 #include "project/forms/MainFrm.h"
@@ -59,23 +60,14 @@ void KRItemsInitialize()
     RegisterStdFormStubClasses();
     ProjectItemManager = new TItemClassManager;
     RegisterStandardItemClasses(ProjectItemManager);
+    InstallOpenProjectsProc();
 }
 
 void KRItemsFinalize()
 {
     if (!ProjectItemManager)
         return;
-    while (Projects && !Projects->isEmpty()) {
-        TRootItem *root = Projects->last();
-        try {
-            root->ImplicitClose();
-        } catch (const Exception &) {
-        }
-        if (Projects->contains(root)) {
-            Projects->removeOne(root);
-            delete root;
-        }
-    }
+    CloseProjects();
     ProjectItemManager->UnregisterModuleFactories(RuntimeModule);
     delete ProjectItemManager;
     ProjectItemManager = nullptr;

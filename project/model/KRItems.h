@@ -3,6 +3,7 @@
 // classes, and the start and end of the model.
 #include "project/model/FormItems.h"
 #include "project/model/ItemFactory.h"
+#include "project/model/Projects.h"
 #include "project/model/RootItem.h"
 
 namespace vel {

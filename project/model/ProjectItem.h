@@ -214,6 +214,24 @@ public:
     virtual void SetEvents(TComponent *Component);
     void CreateScripter();
     void DestroyScripter();
+    // The item, its root, parent, children and siblings, then Debug, Application and Screen.
+    void CreateNameSpace();
+    // The component's own create and destroy handlers, held back until the script has run.
+    void DoFormCreate();
+    void DoFormDestroy();
+    // False without checking for an item without code; raises when the item cannot load.
+    bool CheckSyntax(int &Line, int &Column, QString &Message, bool StrictSyntax);
+    int EvaluateScript(const QString &ScriptText);
+    // Binds (or, for an empty method name, unbinds) one event of Component.
+    void RefEvent(TComponent *Component, const QString &EventName, const QString &MethodName);
+    // Closes, asking before modified items are saved when the setting says so.
+    int Close();
+    // A script's Release: roots close implicitly, other items without asking.
+    int ReleaseByTarrow();
+    // The script's name and path for the script engine.
+    void GetScriptPath(QString &ScriptName, QString &ScriptPath) const;
+    // The scripter of the nearest ancestor with a designer.
+    TDCScripter *GetParentScripter() const;
 
     // The names the item's own streams use (meta-information cannot take them).
     virtual QStringList ReservedStreamNames() const;
@@ -237,6 +255,10 @@ protected:
 private:
     friend class TItemDispatch;
     DISPID RememberID(TDispSource Source, DISPID SourceID);
+    // Binds the stored handlers of one object's event properties to script procedures.
+    void BindEventsOf(TObject *Object);
+    // Binds the events, builds the name space and runs the main block.
+    void StartScript();
     void ForgetScriptIDs();
     void RenameComponentGuarded(const QString &NewName);
 

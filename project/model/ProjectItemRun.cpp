@@ -1,13 +1,23 @@
 // Loading, running and closing items: the base behaviour the run-time item classes build on.
+#include "engine/registry/CompWrapper.h"
 #include "engine/scripter/DCScripter.h"
+#include "engine/scripter/EventItems.h"
+#include "engine/scripter/EventLinks.h"
+#include "platform/forms/DataModule.h"
+#include "platform/forms/Forms.h"
+#include "platform/forms/Menus.h"
+#include "platform/forms/Screen.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/vcl/Filer.h"
 #include "project/app/KRApp.h"
 #include "project/app/KRConsts.h"
+#include "project/forms/KRFrm.h"
+#include "project/model/KRDebugObj.h"
 #include "project/model/ItemFactory.h"
 #include "project/model/ProjectItem.h"
+#include "project/model/RootItem.h"
 
 namespace vel {
 
@@ -18,6 +28,61 @@ HRESULT ReadStream(IStorage *Storage, const QString &Name, QByteArray &Data)
     ComPtr<IStream> stream;
     const HRESULT hr = Storage->OpenStream(Name, STGM_READ | STGM_SHARE_EXCLUSIVE, stream.Put());
     return Failed(hr) ? hr : StgReadAll(stream.Get(), Data);
+}
+
+// Objects below a component whose handlers are bound too (grid views' controllers, filters...).
+const char *const SubObjectNames[] = {"Properties",     "Styles",       "RootLevelStyles",
+                                      "DataController", "DataModeController", "Filter",
+                                      "Summary",        "DefaultGroupSummaryItems", "FooterSummaryItems",
+                                      "DateNavigator",  "ContentPopupMenu"};
+
+// The object a published class property of Instance holds, else nil (a text "Filter" is not one).
+TObject *SubObject(TObject *Instance, const char *Name)
+{
+    const TPropInfo *prop = GetPropInfo(Instance, QLatin1String(Name));
+    if (!prop || prop->Kind() != tkClass)
+        return nullptr;
+    try {
+        return GetObjectProp(Instance, prop);
+    } catch (const Exception &) {
+        return nullptr;
+    }
+}
+
+// The procedure name a stored handler stands for: a design-time id, or the name it keeps.
+QString HandlerName(const TMethod &Method, const TItemScriptDesigner *Designer)
+{
+    if (!Method.Code)
+        return QString();
+    QString name = Method.Code->MethodName();
+    if (auto *hooked = dynamic_cast<const TEventHandlerCode *>(Method.Code.get()))
+        name = hooked->ScriptMethodName();
+    bool isNumber = false;
+    const int id = name.toInt(&isNumber);
+    if (isNumber)
+        return id < 1 || !Designer ? QString() : Designer->EventNameByID(id);
+    return name;
+}
+
+// The create (or destroy) handler of a form or data module; nil for other components.
+TMethod *LifeHandlerOf(TComponent *Component, bool Create)
+{
+    if (auto *form = dynamic_cast<TCustomForm *>(Component))
+        return Create ? &form->OnCreate : &form->OnDestroy;
+    if (auto *module = dynamic_cast<TDataModule *>(Component))
+        return Create ? &module->OnCreate : &module->OnDestroy;
+    return nullptr;
+}
+
+void CallIgnoringErrors(const TMethod &Handler, TObject *Sender)
+{
+    if (!Handler)
+        return;
+    try {
+        TNotifyEvent::Call(Handler, Sender);
+    } catch (const Exception &) {
+        // a failing create or destroy handler must not stop the item
+    }
 }
 
 } // namespace
@@ -34,11 +99,41 @@ void TProjectItem::CreateScripter()
     TDCScripter *scripter = FDesigner->Scripter();
     scripter->SetLinkEvents(false);
     scripter->SetUseModule(true);
+    // By handle: the scripter may be asked after the item is gone.
+    scripter->OnGetScriptPath = TGetScriptNamePathProc::FromFunction(
+        [handle = FHandle](TObject *, QString &ScriptName, QString &ScriptPath) {
+            if (TProjectItem *item = FromHandle(handle))
+                item->GetScriptPath(ScriptName, ScriptPath);
+        });
+    scripter->OnGetParentScripter = TGetParentScripterProc::FromFunction(
+        [handle = FHandle](TObject *, TDCSimpleScripter *&Parent) {
+            TProjectItem *item = FromHandle(handle);
+            Parent = item ? item->GetParentScripter() : nullptr;
+        });
     if (FComponentClass) {
         const TClass cls = FComponentClass;
         FDesigner->OnGetAncestor = [cls]() -> TComponent * { return cls->CreateComponent(nullptr); };
     }
     ForgetScriptIDs();
+}
+
+void TProjectItem::GetScriptPath(QString &ScriptName, QString &ScriptPath) const
+{
+    if (const auto *root = dynamic_cast<const TRootItem *>(this)) {
+        ScriptName = root->FileName();
+        ScriptPath = root->Title;
+        return;
+    }
+    ScriptName = GetPath();
+    ScriptPath = FCaption;
+}
+
+TDCScripter *TProjectItem::GetParentScripter() const
+{
+    for (TProjectItem *ancestor = FParent; ancestor; ancestor = ancestor->FParent)
+        if (ancestor->FDesigner)
+            return ancestor->FDesigner->Scripter();
+    return nullptr;
 }
 
 void TProjectItem::InstallChangeHandler()
@@ -73,13 +168,169 @@ void TProjectItem::AddUsedModules()
 
 void TProjectItem::SetEvents(TComponent *Component)
 {
-    if (!GlobalSetComponentEvents)
+    if (!Component)
         return;
-    try {
-        GlobalSetComponentEvents(this, Component);
-    } catch (const Exception &) {
-        // a hook's failure must not keep the item from running
+    if (GlobalSetComponentEvents) {
+        try {
+            GlobalSetComponentEvents(this, Component);
+        } catch (const Exception &) {
+            // a hook's failure must not keep the item from running
+        }
     }
+    BindEventsOf(Component);
+    if (Component != FVCLObject)
+        return;
+    for (int i = 0; i < Component->ComponentCount(); ++i) {
+        TComponent *owned = Component->Components(i);
+        BindEventsOf(owned);
+        for (const char *name : SubObjectNames) {
+            TObject *sub = SubObject(owned, name);
+            if (!sub)
+                continue;
+            BindEventsOf(sub);
+            for (const char *second : SubObjectNames)
+                if (TObject *deeper = SubObject(sub, second))
+                    BindEventsOf(deeper);
+        }
+    }
+}
+
+void TProjectItem::BindEventsOf(TObject *Object)
+{
+    if (!Object || !FDesigner)
+        return;
+    TPropList props;
+    try {
+        props = GetPropList(Object);
+    } catch (const Exception &) {
+        return;
+    }
+    auto *component = dynamic_cast<TComponent *>(Object);
+    for (const TPropInfo *prop : props) {
+        if (prop->Kind() != tkMethod)
+            continue;
+        try {
+            const QString proc = HandlerName(GetMethodProp(Object, prop), FDesigner.get());
+            if (proc.isEmpty())
+                continue;
+            // A menu item with an action runs the action's handler.
+            if (auto *menuItem = dynamic_cast<TMenuItem *>(Object);
+                menuItem && prop->Name == QLatin1String("OnClick") && menuItem->Action()) {
+                SetMethodProp(Object, prop, TMethod{});
+                continue;
+            }
+            if (component)
+                FDesigner->Scripter()->CreateEvent(component, prop->Name, proc,
+                                                   prop->Name.compare(QLatin1String("OnCreate"), Qt::CaseInsensitive) != 0);
+        } catch (const Exception &) {
+            // this property stays unbound
+        }
+    }
+}
+
+void TProjectItem::CreateNameSpace()
+{
+    TDCScripter *scripter = FDesigner->Scripter();
+    const auto add = [scripter](const QString &Name, TProjectItem *Item, bool IsGlobal = false) {
+        const ComPtr<IDispatch> dispatch = Item->Dispatch();
+        scripter->AddItem(Name, IsGlobal, dispatch.Get());
+    };
+    add(FName, this);
+    add(QStringLiteral("Self"), this, true);
+    add(QStringLiteral("ThisForm"), this);
+    TProjectItem *root = GetRoot();
+    add(root->FName, root);
+    add(QStringLiteral("Root"), root);
+    if (FParent) {
+        add(FParent->FName, FParent);
+        add(QStringLiteral("Parent"), FParent);
+    }
+    for (TProjectItem *child : FChildren)
+        add(child->FName, child);
+    if (FParent)
+        for (TProjectItem *sibling : FParent->FChildren)
+            add(sibling->FName, sibling);
+    if (Debug)
+        scripter->AddObjectToScript(Debug, QStringLiteral("Debug"), false);
+    if (TApplicationRef::Exists())
+        scripter->AddObjectToScript(Application, QStringLiteral("Application"), false);
+    if (TScreenRef::Exists())
+        scripter->AddObjectToScript(Screen, QStringLiteral("Screen"), false);
+}
+
+void TProjectItem::DoFormCreate()
+{
+    CallIgnoringErrors(FSavedOnCreate, FVCLObject);
+    if (auto *form = dynamic_cast<TKRForm *>(FVCLObject.data()))
+        form->AfterCreateEvents();
+}
+
+void TProjectItem::DoFormDestroy()
+{
+    if (auto *form = dynamic_cast<TKRForm *>(FVCLObject.data()))
+        form->AfterDestroyEvents();
+    CallIgnoringErrors(FSavedOnDestroy, FVCLObject);
+}
+
+bool TProjectItem::CheckSyntax(int &Line, int &Column, QString &Message, bool StrictSyntax)
+{
+    if (!FLoaded)
+        OleCheck(Load());
+    if (!FContents.Contains(icCode) || !FDesigner)
+        return false;
+    CreateNameSpace();
+    return FDesigner->Scripter()->CheckSyntaxEx2(Line, Column, Message, StrictSyntax);
+}
+
+int TProjectItem::EvaluateScript(const QString &ScriptText)
+{
+    if (!FDesigner)
+        return 0;
+    TDCScripter *scripter = FDesigner->Scripter();
+    const QString kept = scripter->Script()->Text();
+    Variant result;
+    try {
+        result = scripter->Evaluate(ScriptText);
+    } catch (...) {
+        scripter->Script()->SetText(kept);
+        throw;
+    }
+    scripter->Script()->SetText(kept);
+    return VarIsEmpty(result) || VarIsNull(result) ? 0 : result.AsInteger();
+}
+
+void TProjectItem::RefEvent(TComponent *Component, const QString &EventName, const QString &MethodName)
+{
+    if (!FDesigner || !Component)
+        return;
+    TDCScripter *scripter = FDesigner->Scripter();
+    if (!MethodName.trimmed().isEmpty()) {
+        scripter->CreateEvent(Component, EventName, MethodName.trimmed(),
+                              EventName.compare(QLatin1String("OnCreate"), Qt::CaseInsensitive) != 0);
+        return;
+    }
+    TEventItems *events = scripter->Events();
+    for (int i = 0; i < events->Count(); ++i) {
+        TEventItem *item = events->GetItem(i);
+        if (item->Component() == Component && item->Event().compare(EventName, Qt::CaseInsensitive) == 0) {
+            delete item;
+            return;
+        }
+    }
+}
+
+int TProjectItem::Close()
+{
+    bool ask = ConfirmOnClose;
+    return InternalClose(ask);
+}
+
+int TProjectItem::ReleaseByTarrow()
+{
+    if (GetRoot() == this)
+        return ImplicitClose();
+    bool ask = false;
+    return InternalClose(ask);
 }
 
 HRESULT TProjectItem::Load()
@@ -122,6 +373,7 @@ HRESULT TProjectItem::Load()
                 FDesigner->SetRoot(component);
                 FDesigner->Scripter()->SetModule(component);
                 FDesigner->Scripter()->SetUseModule(true);
+                HookAllEvents(component, FDesigner->Scripter());
                 InstallChangeHandler();
                 RegisterNotifier();
                 AddUsedModules();
@@ -146,13 +398,7 @@ int TProjectItem::RunScript()
     try {
         if (hr == S_OK && FDesigner) {
             try {
-                if (FVCLObject) {
-                    SetEvents(FVCLObject);
-                    FComponentDispatch = GetObjectDispatch(FVCLObject);
-                }
-                FDesigner->Scripter()->SetScriptName(GetPath());
-                FDesigner->Scripter()->Run();
-                FState = isRunning;
+                StartScript();
             } catch (const Exception &) {
                 // the script engine has reported its error; the item stays not running
             }
@@ -160,19 +406,48 @@ int TProjectItem::RunScript()
         for (TProjectItem *child : QList<TProjectItem *>(FChildren)) {
             if (FromHandle(handle) != this)
                 break;
-            if (child->FAutoLoad) {
+            if (child->FAutoLoad && FChildren.contains(child)) {
                 try {
                     child->RunScript();
                 } catch (const Exception &) {
                 }
             }
         }
+        if (FromHandle(handle) == this)
+            DoFormCreate();
     } catch (...) {
-        GetRoot()->Unlock();
+        if (FromHandle(handle) == this)
+            GetRoot()->Unlock();
         throw;
     }
-    GetRoot()->Unlock();
+    if (FromHandle(handle) == this)
+        GetRoot()->Unlock();
     return hr;
+}
+
+void TProjectItem::StartScript()
+{
+    TDCScripter *scripter = FDesigner->Scripter();
+    if (FVCLObject) {
+        SetEvents(FVCLObject);
+        scripter->SetLinkEvents(true);
+        // The script's create handler runs once the main block and the auto-loaded children have.
+        if (TMethod *onCreate = LifeHandlerOf(FVCLObject, true)) {
+            FSavedOnCreate = *onCreate;
+            *onCreate = TMethod{};
+        }
+        if (TMethod *onDestroy = LifeHandlerOf(FVCLObject, false)) {
+            FSavedOnDestroy = *onDestroy;
+            *onDestroy = TMethod{};
+        }
+        FComponentDispatch = GetObjectDispatch(FVCLObject);
+    }
+    CreateNameSpace();
+    scripter->SetScriptName(GetPath());
+    scripter->Run();
+    if (TScriptRunner *runner = scripter->ScriptRun())
+        FScriptDispatch = runner->GetScriptDispatch();
+    FState = isRunning;
 }
 
 int TProjectItem::StopScript()
@@ -180,7 +455,10 @@ int TProjectItem::StopScript()
     for (TProjectItem *child : QList<TProjectItem *>(FChildren))
         child->StopScript();
     if (FState == isRunning && FDesigner) {
-        FComponentDispatch.Reset();
+        if (FContents.Contains(icVisual)) {
+            DoFormDestroy();
+            FComponentDispatch.Reset();
+        }
         FDesigner->Scripter()->Stop();
         FScriptDispatch.Reset();
         FState = isNone;
@@ -228,8 +506,10 @@ int TProjectItem::InternalClose(bool &Ask)
             const TModalResult answer = MessageDlg(Format(KRConsts::SCloseConfirm, {FCaption}), mtConfirmation,
                                                    TMsgDlgButtons{mbYes, mbNo, mbCancel, mbYesToAll});
             if (answer == mrYes || answer == mrYesToAll) {
+                // A save that fails keeps the item open with its edits.
                 status = Save();
-                FModified = false;
+                if (status == 0)
+                    FModified = false;
                 if (answer == mrYesToAll)
                     Ask = false;
             } else if (answer == mrNo) {
@@ -280,6 +560,7 @@ void TProjectItem::Unload()
         StopScript();
         if (FContents.Contains(icVisual) || FVCLObject) {
             if (FDesigner) {
+                FDesigner->OnCloseForm = nullptr;
                 FDesigner->SetActive(false);
                 FDesigner->SetRoot(nullptr);
             }
@@ -289,6 +570,8 @@ void TProjectItem::Unload()
                        static_cast<TComponent *>(Application->MainForm()) == FVCLObject.data();
             if (FDesigner)
                 FDesigner->Scripter()->SetLinkEvents(false);
+            if (FVCLObject && !destroying)
+                UnhookAllEvents(FVCLObject);
             if (!destroying && FVCLObject) {
                 try {
                     FVCLObject->Free();

@@ -1,5 +1,10 @@
 #include "project/model/RootItem.h"
+#include "platform/forms/Application.h"
+#include "platform/forms/Dialogs.h"
 #include "project/app/KRApp.h"
+#include "project/app/PackageConfig.h"
+#include "project/forms/MainFrm.h"
+#include "project/model/Projects.h"
 #include "project/app/KRConsts.h"
 #include "project/items/Stgutils.h"
 #include "project/model/ItemFactory.h"
@@ -29,7 +34,33 @@ bool SameProjectFile(const QString &A, const QString &B)
     return CanonicalName(A) == CanonicalName(B);
 }
 
-TRootItem::TRootItem()
+// The root as the base forms see it.
+class TRootItem::TLink final : public IKRProjectRoot {
+public:
+    explicit TLink(TRootItem *Root) : FRoot(Root) {}
+    void SetInstance(bool Value) override { FRoot->SetInstance(Value); }
+    void Release() override { FRoot->Release(); }
+    QString Title() const override { return FRoot->Title; }
+    QString HelpFile() const override { return FRoot->HelpFile; }
+    QString FileName() const override { return FRoot->FileName(); }
+    TComponent *Component() const override { return FRoot->VCLObject(); }
+    void ShowAboutBox() override { FRoot->ShowAboutBox(); }
+
+private:
+    TRootItem *FRoot;
+};
+
+namespace {
+
+void FreePackageConfig(TStringList *List)
+{
+    ClearPackageInfo(List);
+    delete List;
+}
+
+} // namespace
+
+TRootItem::TRootItem() : FPackageConfig(new TStringList, FreePackageConfig), FLink(std::make_unique<TLink>(this))
 {
     TRootItem::Initialize();
 }
@@ -38,6 +69,133 @@ TRootItem::~TRootItem()
 {
     if (Projects)
         Projects->removeOne(this);
+    CloseIniFile();
+}
+
+IKRProjectRoot *TRootItem::RootLink() const
+{
+    return FLink.get();
+}
+
+QString TRootItem::IniFileName() const
+{
+    const QFileInfo info(FFileName);
+    return info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".ini");
+}
+
+void TRootItem::CreateIniFile()
+{
+    CloseIniFile();
+    FIniFile = std::make_unique<TMemIniFile>(IniFileName());
+}
+
+void TRootItem::LoadPackageConfig()
+{
+    LoadProjectConfig(IniFileName(), FPackageConfig.get());
+    Packages = FPackageConfig->ToStringList();
+}
+
+HRESULT TRootItem::Init()
+{
+    const HRESULT hr = TProjectItem::Init();
+    if (Succeeded(hr))
+        CreateIniFile();
+    return hr;
+}
+
+HRESULT TRootItem::Load()
+{
+    const HRESULT hr = TProjectItem::Load();
+    if (Succeeded(hr))
+        CreateIniFile();
+    return hr;
+}
+
+void TRootItem::Unload()
+{
+    CloseIniFile();
+    ClearPackageInfo(FPackageConfig.get());
+    TProjectItem::Unload();
+}
+
+TProjectItem *TRootItem::CreateNew()
+{
+    TRootItem *root = LoadProject(FFileName, true);
+    if (root)
+        root->SetInstance(true);
+    return root;
+}
+
+HRESULT TRootItem::SaveAs(const QString &NewFileName)
+{
+    LoadPackageConfig();
+    HRESULT hr = Save();
+    if (Succeeded(hr))
+        hr = SaveChildren();
+    if (SameProjectFile(NewFileName, FFileName) || Failed(hr))
+        return hr;
+    // A file already there is replaced, not merged into.
+    ComPtr<IStorage> target;
+    if (Failed(hr = CreateRootStorage(NewFileName, target)))
+        return hr;
+    if (Failed(hr = EnsureStorage()))
+        return hr;
+    hr = FStorage->CopyTo(target.Get());
+    if (Succeeded(hr))
+        hr = target->SetClass(ClassID());
+    if (Succeeded(hr))
+        hr = target->Commit(STGC_DEFAULT);
+    target.Reset();
+    Unlock();
+    if (Failed(hr))
+        return hr;
+    FFileName = NewFileName;
+    SaveProjectConfig(IniFileName(), FPackageConfig.get());
+    if (Loaded())
+        CreateIniFile();
+    return S_OK;
+}
+
+void TRootItem::ShowAboutBox()
+{
+    QStringList lines;
+    for (const char *name : {"ProductName", "Version", "Company", "Author", "ReleaseYear", "ProductInfo"}) {
+        for (int i = 0; i < GetMetaInfoCount(); ++i) {
+            TMetaInfo *info = GetMetaInfos(Variant(i));
+            if (info->Name() == QLatin1String(name))
+                lines << info->Description() + QStringLiteral(": ") + VarToStr(info->Value());
+        }
+    }
+    MessageDlgCaption(Title, lines.join(QLatin1Char('\n')), mtInformation, TMsgDlgButtons{mbOK});
+}
+
+HRESULT TStdApplicationItem::Load()
+{
+    const HRESULT hr = TRootItem::Load();
+    if (Succeeded(hr))
+        if (auto *form = dynamic_cast<TMainForm *>(VCLObject()))
+            form->SetProject(RootLink());
+    return hr;
+}
+
+bool TStdApplicationItem::GetIsMainForm() const
+{
+    return VCLObject() && TApplicationRef::Exists() &&
+           static_cast<TComponent *>(Application->MainForm()) == VCLObject();
+}
+
+int TStdApplicationItem::Run()
+{
+    Application->SetTitle(Title);
+    Application->SetHelpFile(HelpFile);
+    const int status = TRootItem::Run();
+    if (status == 0)
+        if (auto *form = dynamic_cast<TMainForm *>(VCLObject())) {
+            form->ActivateMainForm();
+            if (Application->ShowMainForm())
+                form->Show();
+        }
+    return status;
 }
 
 void TRootItem::Initialize()

@@ -17,4 +17,12 @@ void RegisterStdFormStubClasses()
                     TcxVelSchedulerEventEditorForm>();
 }
 
+bool TcxVelSchedulerEventEditorForm::cxShowEventEditorEx(TObject *, TObject *, bool &AModified)
+{
+    AModified = false;
+    const bool ok = ShowModal() == mrOk;
+    Release();
+    return ok;
+}
+
 } // namespace vel

@@ -30,6 +30,8 @@ class TcxVelSchedulerEventEditorForm : public TForm {
 public:
     explicit TcxVelSchedulerEventEditorForm(TComponent *AOwner) : TForm(AOwner) {}
     TProjectItem *ProjectItem = nullptr;
+    // Edits the event modally and releases the form; true when closed with OK.
+    virtual bool cxShowEventEditorEx(TObject *Sender, TObject *AEventInfo, bool &AModified);
 };
 
 void RegisterStdFormStubClasses();

@@ -6,21 +6,7 @@ namespace vel::test {
 
 TRootItem *OpenProjectTree(const QString &FileName)
 {
-    TItemFactory *factory = ProjectItemManager->GetItemFactory(GetRootGUID(FileName));
-    if (!factory)
-        return nullptr;
-    auto *root = static_cast<TRootItem *>(factory->CreateItem());
-    root->SetFileName(FileName);
-    try {
-        root->LoadAttributes();
-        root->CreateChildren();
-    } catch (...) {
-        root->Unlock();
-        delete root;
-        throw;
-    }
-    root->Unlock();
-    return root;
+    return LoadProject(FileName, true);
 }
 
 namespace {
