@@ -1,0 +1,276 @@
+// DelphiScript workloads run through the script component, side by side with
+// the same algorithms in Lua 5.4 (the lua5.4 program), and the ratio of the two.
+// Only the work is timed: compiling, and Lua's start-up, are outside the clock.
+#include "engine/pascal/DelphiRunner.h"
+#include "engine/registry/NativeThunks.h"
+#include "engine/scripter/DCScripter.h"
+#include "platform/forms/DataModule.h"
+#include "platform/forms/Dialogs.h"
+#include "platform/vcl/ClassRegistry.h"
+#include "platform/vcl/Events.h"
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QCoreApplication>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+
+namespace vel::bench {
+
+class TBenchCounter : public TComponent {
+    VEL_CLASS(TBenchCounter, TComponent)
+public:
+    using TComponent::TComponent;
+    qint32 Value() const { return FValue; }
+    void SetValue(qint32 v) { FValue = v; }
+    qint32 Add(qint32 a, qint32 b) const { return a + b; }
+    void Tick() { TNotifyEvent::Call(FOnTick, this); }
+    qint32 FValue = 3;
+    TMethod FOnTick;
+};
+VEL_PUBLISHED(TBenchCounter)
+{
+    p.Event<TNotifyEvent>("OnTick", &TBenchCounter::FOnTick);
+}
+
+namespace {
+
+constexpr int Repeats = 3;
+
+void RegisterBenchPackage()
+{
+    const TClass cls = TBenchCounter::StaticClass();
+    RegisterClasses({cls});
+    RegisterClassesInScript({cls});
+    RegisterNativeProperty<&TBenchCounter::Value, &TBenchCounter::SetValue>(cls, "Value");
+    RegisterNativeMethod<&TBenchCounter::Add>(cls, "Add");
+    RegisterNativeEvent<TNotifyEvent>();
+}
+
+struct TWorkload {
+    const char *Name;
+    const char *Pascal;  // defines function Work
+    const char *Lua;     // defines function work()
+    qint64 Expected;
+    bool FiresEvents = false;
+};
+
+qint64 ExpectedIntegerLoop()
+{
+    qint64 s = 0;
+    for (qint64 i = 1; i <= 1000000; ++i)
+        s = (s + i * 7 / 3 + i % 11) % 1000003;
+    return s;
+}
+
+qint64 ExpectedStrings()
+{
+    std::string s;
+    qint64 n = 0;
+    for (int i = 1; i <= 200000; ++i) {
+        s += "abc";
+        if (s.size() > 300)
+            s = s.substr(99, 50);
+        if (s.substr(s.size() < 4 ? 0 : s.size() - 4).find("ca") != std::string::npos)
+            ++n;
+    }
+    return n;
+}
+
+const std::vector<TWorkload> &Workloads()
+{
+    static const std::vector<TWorkload> list = {
+        {"integer loop, div and mod (1M)",
+         "function Work; var i, s; begin s := 0;\n"
+         "  for i := 1 to 1000000 do s := (s + i * 7 div 3 + i mod 11) mod 1000003;\n"
+         "  Result := s end;",
+         "function work() local s = 0\n"
+         "  for i = 1, 1000000 do s = (s + i * 7 // 3 + i % 11) % 1000003 end\n"
+         "  return s end",
+         ExpectedIntegerLoop()},
+        {"sieve over an array (200k)",
+         "function Work; var flags: array[0..200000] of Boolean; i, j, n; begin n := 0;\n"
+         "  for i := 2 to 200000 do flags[i] := True;\n"
+         "  for i := 2 to 200000 do if flags[i] then begin n := n + 1; j := i + i;\n"
+         "    while j <= 200000 do begin flags[j] := False; j := j + i end end;\n"
+         "  Result := n end;",
+         "function work() local flags, n = {}, 0\n"
+         "  for i = 2, 200000 do flags[i] = true end\n"
+         "  for i = 2, 200000 do if flags[i] then n = n + 1; local j = i + i\n"
+         "    while j <= 200000 do flags[j] = false; j = j + i end end end\n"
+         "  return n end",
+         17984},
+        {"recursive fib(27)",
+         "function Fib(n); begin if n < 2 then Result := n else Result := Fib(n - 1) + Fib(n - 2) end;\n"
+         "function Work; begin Result := Fib(27) end;",
+         "local function fib(n) if n < 2 then return n else return fib(n - 1) + fib(n - 2) end end\n"
+         "function work() return fib(27) end",
+         196418},
+        {"strings: concat, Copy, Pos (200k)",
+         "function Work; var s, i, n; begin s := ''; n := 0;\n"
+         "  for i := 1 to 200000 do begin s := s + 'abc';\n"
+         "    if Length(s) > 300 then s := Copy(s, 100, 50);\n"
+         "    if Pos('ca', Copy(s, Length(s) - 3, 4)) > 0 then n := n + 1 end;\n"
+         "  Result := n end;",
+         "function work() local s, n = '', 0\n"
+         "  for i = 1, 200000 do s = s .. 'abc'\n"
+         "    if #s > 300 then s = s:sub(100, 149) end\n"
+         "    if string.find(s:sub(#s - 3, #s), 'ca', 1, true) then n = n + 1 end end\n"
+         "  return n end",
+         ExpectedStrings()},
+        {"native property reads (1M)",
+         "function Work; var i, s; begin s := 0;\n"
+         "  for i := 1 to 1000000 do s := s + Counter1.Value;\n"
+         "  Result := s end;",
+         "local counter = setmetatable({}, {__index = function(t, k) if k == 'value' then return 3 end end})\n"
+         "function work() local s = 0\n"
+         "  for i = 1, 1000000 do s = s + counter.value end\n"
+         "  return s end",
+         3000000},
+        {"native method calls (1M)",
+         "function Work; var i, s; begin s := 0;\n"
+         "  for i := 1 to 1000000 do s := s + Counter1.Add(i, 1) mod 7;\n"
+         "  Result := s end;",
+         "local counter = {add = function(self, a, b) return a + b end}\n"
+         "function work() local s = 0\n"
+         "  for i = 1, 1000000 do s = s + counter:add(i, 1) % 7 end\n"
+         "  return s end",
+         [] {
+             qint64 s = 0;
+             for (qint64 i = 1; i <= 1000000; ++i)
+                 s += (i + 1) % 7;
+             return s;
+         }()},
+        {"events into a script procedure (1M)",
+         "var ticks;\n"
+         "procedure Counter1Tick(Sender); begin ticks := ticks + 1 end;\n"
+         "function Work; begin Result := ticks end;",
+         "local ticks = 0\n"
+         "local handlers = {tick = function(sender) ticks = ticks + 1 end}\n"
+         "local sender = {}\n"
+         "function work() ticks = 0 for i = 1, 1000000 do handlers.tick(sender) end return ticks end",
+         1000000, true},
+    };
+    return list;
+}
+
+double Seconds(const std::function<void()> &Work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    Work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Best of Repeats runs; -1 when the script failed or answered wrongly.
+double RunOurs(const TWorkload &W)
+{
+    auto *module = new TDataModule(nullptr);
+    auto *counter = new TBenchCounter(module);
+    counter->SetName(QStringLiteral("Counter1"));
+    auto *s = new TDCScripter(nullptr);
+    s->SetLanguage(QStringLiteral("DelphiScript"));
+    s->SetModule(module);
+    if (W.FiresEvents) {
+        counter->FOnTick = NamedMethod(QStringLiteral("Counter1Tick"), module);
+        s->SetHookAllEvents(true);
+    }
+    TStringList lines;
+    // The main block runs before each timed run: it resets the event counter.
+    lines.SetText(QString::fromLatin1(W.Pascal) + (W.FiresEvents ? QStringLiteral("\nbegin ticks := 0 end.") : QStringLiteral("\nbegin end.")));
+    s->SetScript(&lines);
+    double best = -1;
+    try {
+        for (int r = 0; r < Repeats; ++r) {
+            s->Run();
+            qint64 got = 0;
+            const double t = Seconds([&] {
+                if (W.FiresEvents)
+                    for (int i = 0; i < 1000000; ++i)
+                        counter->Tick();
+                got = s->DispatchMethod(QStringLiteral("Work"), {}).AsInt64();
+            });
+            if (got != W.Expected) {
+                std::fprintf(stderr, "%s: got %lld, expected %lld\n", W.Name, static_cast<long long>(got),
+                             static_cast<long long>(W.Expected));
+                best = -1;
+                break;
+            }
+            best = best < 0 ? t : std::min(best, t);
+        }
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s: %s\n", W.Name, e.what());
+        best = -1;
+    }
+    s->Free();
+    module->Free();
+    return best;
+}
+
+double RunLua(const TWorkload &W, const QString &Folder)
+{
+    const QString program = QString::fromLatin1(W.Lua) + QStringLiteral(R"(
+local best
+for r = 1, %1 do
+  local t0 = os.clock()
+  local got = work()
+  local t = os.clock() - t0
+  if got ~= %2 then io.stderr:write('wrong result ', tostring(got), '\n') os.exit(1) end
+  if not best or t < best then best = t end
+end
+print(string.format('%.6f', best))
+)").arg(Repeats).arg(W.Expected);
+    const QString path = Folder + QStringLiteral("/work.lua");
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return -1;
+    f.write(program.toUtf8());
+    f.close();
+    QProcess lua;
+    lua.start(QStringLiteral("lua5.4"), {path});
+    if (!lua.waitForFinished(300000) || lua.exitStatus() != QProcess::NormalExit || lua.exitCode() != 0) {
+        std::fprintf(stderr, "%s: lua5.4 failed: %s\n", W.Name, lua.readAllStandardError().constData());
+        return -1;
+    }
+    bool ok = false;
+    const double t = QString::fromLatin1(lua.readAllStandardOutput()).trimmed().toDouble(&ok);
+    return ok ? t : -1;
+}
+
+QByteArray Cell(double Seconds)
+{
+    return Seconds < 0 ? QByteArray("failed") : QByteArray::number(Seconds * 1000, 'f', 1) + " ms";
+}
+
+} // namespace
+} // namespace vel::bench
+
+int main(int argc, char **argv)
+{
+    using namespace vel;
+    using namespace vel::bench;
+    QCoreApplication app(argc, argv);
+    RegisterDelphiRunner();
+    RegisterBenchPackage();
+    TDialogService::Instance().SetMode(TDialogService::dmHeadless);
+    QTemporaryDir folder;
+    qputenv("VELMORA_LOG_DIR", folder.path().toUtf8());
+    std::printf("%-38s %12s %12s %8s\n", "workload", "DelphiScript", "Lua 5.4", "ratio");
+    double worst = 0;
+    // An argument picks the workloads whose names contain it (for profiling one).
+    const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    for (const TWorkload &w : Workloads()) {
+        if (!QString::fromLatin1(w.Name).contains(only))
+            continue;
+        const double ours = RunOurs(w);
+        const double lua = RunLua(w, folder.path());
+        QByteArray ratio = "-";
+        if (ours >= 0 && lua > 0) {
+            worst = std::max(worst, ours / lua);
+            ratio = QByteArray::number(ours / lua, 'f', 2) + "x";
+        }
+        std::printf("%-38s %12s %12s %8s\n", w.Name, Cell(ours).constData(), Cell(lua).constData(), ratio.constData());
+        std::fflush(stdout);
+    }
+    std::printf("worst ratio %.2fx (target: no workload slower than 3x Lua 5.4)\n", worst);
+    return 0;
+}
