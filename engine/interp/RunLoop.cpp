@@ -96,7 +96,8 @@ bool TInterpreter::TakeException(TBinProgThreadVars &t, qint32 index, const Exce
     return Unwind(t);
 }
 
-bool TInterpreter::Execute(TBinProgThreadVars &t, qint32 index, const TProgItem &item)
+// Inlined into the run loop: the loop's state then stays in registers.
+[[gnu::always_inline]] inline bool TInterpreter::Execute(TBinProgThreadVars &t, qint32 index, const TProgItem &item)
 {
     const qint32 op = item.Opcode, a = item.Operand1, b = item.Operand2;
     switch (op) {

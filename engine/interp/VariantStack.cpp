@@ -17,7 +17,7 @@ void TVariantStack::DropTopPage()
     FPages.pop_back();
 }
 
-void TVariantStack::PopLast(Variant *dest)
+void TVariantStack::PopLastAcrossPage(Variant *dest)
 {
     if (FCount == 0)
         RaiseStackEmpty();
@@ -32,7 +32,7 @@ void TVariantStack::PopLast(Variant *dest)
         DropTopPage();
 }
 
-void TVariantStack::Expand(qint32 n)
+void TVariantStack::ExpandAcrossPages(qint32 n)
 {
     while (n > 0) {
         if (FCount == qint32(FPages.size()) * PageSlots)
@@ -44,7 +44,7 @@ void TVariantStack::Expand(qint32 n)
     }
 }
 
-void TVariantStack::Collapse(qint32 n)
+void TVariantStack::CollapseAcrossPages(qint32 n)
 {
     if (n < 0 || n > FCount)
         RaiseStackEmpty();

@@ -27,12 +27,40 @@ public:
     }
     void PushInt(qint32 n) { NewTop().SetInteger(n); }
     // Copies the top value into Dest when given, then removes the top slot.
-    void PopLast(Variant *dest = nullptr);
+    void PopLast(Variant *dest = nullptr)
+    {
+        const qint32 inPage = (FCount - 1) % PageSlots;
+        if (FCount <= 0 || inPage == 0)
+            return PopLastAcrossPage(dest);
+        Variant &top = FPages.back()[std::size_t(inPage)];
+        if (dest && top.VarType() == varInteger)
+            dest->SetInteger(top.VInteger());
+        else if (dest)
+            *dest = std::move(top);
+        top.Clear();
+        --FCount;
+    }
     void Pop(Variant &dest) { PopLast(&dest); }
     // N empty slots on top.
-    void Expand(qint32 n);
+    void Expand(qint32 n)
+    {
+        // Calls and returns mostly stay inside the top page.
+        if (n >= 0 && n <= qint32(FPages.size()) * PageSlots - FCount)
+            FCount += n;
+        else
+            ExpandAcrossPages(n);
+    }
     // Removes the top N slots; "Стек пуст" when there are fewer.
-    void Collapse(qint32 n);
+    void Collapse(qint32 n)
+    {
+        const qint32 inPage = (FCount - 1) % PageSlots + 1;
+        if (n < 0 || n >= inPage || n > FCount)
+            return CollapseAcrossPages(n);
+        Variant *page = FPages.back().get();
+        for (qint32 i = inPage - n; i < inPage; ++i)
+            page[i].Clear();
+        FCount -= n;
+    }
     // Removes slots down to Count (nothing when already that low).
     void CutTo(qint32 count)
     {
@@ -64,6 +92,9 @@ private:
     }
     void AddPage();
     void DropTopPage();
+    void PopLastAcrossPage(Variant *dest);
+    void ExpandAcrossPages(qint32 n);
+    void CollapseAcrossPages(qint32 n);
 
     std::vector<std::unique_ptr<Variant[]>> FPages;
     // One emptied page is kept, so that a stack swinging across a page

@@ -48,6 +48,33 @@ TEST(VariantStack, PoppedSlotsLetGoOfTheirValues)
     EXPECT_EQ(obj->RefCount(), 1u);
 }
 
+// Frames come and go in small steps; near a page's edge each step must still
+// release what it drops and hand out empty cells.
+TEST(VariantStack, SmallStepsAroundAPageEdgeReleaseAndStayEmpty)
+{
+    auto obj = NewObject();
+    const qint32 edge = TVariantStack::PageSlots;
+    for (const qint32 start : {edge - 2, edge - 1, edge, edge + 1})
+        for (const qint32 n : {1, 2, 3}) {
+            TVariantStack s;
+            s.Expand(start);
+            for (qint32 k = 0; k < n; ++k)
+                s.Push(Variant(obj.Get()));
+            s.Collapse(n);
+            EXPECT_EQ(obj->RefCount(), 1u) << start << " " << n;
+            s.Expand(n);
+            for (qint32 k = start; k < start + n; ++k)
+                EXPECT_TRUE(s.Items(k)->IsEmpty()) << start << " " << n << " " << k;
+            s.Push(Variant(obj.Get()));
+            Variant top;
+            s.PopLast(&top);
+            EXPECT_EQ(top.VDispatch(), obj.Get());
+            EXPECT_EQ(s.Count(), start + n);
+            top.Clear();
+            EXPECT_EQ(obj->RefCount(), 1u);
+        }
+}
+
 TEST(Stacks, PoppingPastTheBottomRaises)
 {
     TVariantStack v;
