@@ -4,6 +4,7 @@
 #include "project/forms/KRStddm.h"
 #include "project/forms/MainFrm.h"
 #include "project/model/KRDebugObj.h"
+#include "project/model/KRItemsScript.h"
 #include "project/model/StdFormStubs.h"
 #include <QDebug>
 
@@ -61,6 +62,7 @@ void KRItemsInitialize()
     ProjectItemManager = new TItemClassManager;
     RegisterStandardItemClasses(ProjectItemManager);
     InstallOpenProjectsProc();
+    KRItemsRegisterScript();
 }
 
 void KRItemsFinalize()
@@ -68,6 +70,7 @@ void KRItemsFinalize()
     if (!ProjectItemManager)
         return;
     CloseProjects();
+    KRItemsUnregisterScript();
     ProjectItemManager->UnregisterModuleFactories(RuntimeModule);
     delete ProjectItemManager;
     ProjectItemManager = nullptr;

@@ -1,14 +1,18 @@
 #pragma once
 // One meta-information entry of a project item: a named, described value kept in a value
-// stream of its own in the item's storage.
+// stream of its own in the item's storage. Scripts hold entries as objects: the wrapper lets go
+// of one when it is freed.
 #include "platform/variant/Variant.h"
+#include "platform/vcl/Published.h"
 #include <QString>
 
 namespace vel {
 
 class TProjectItem;
 
-class TMetaInfo {
+class TMetaInfo : public TPersistent {
+    VEL_CLASS(TMetaInfo, TPersistent)
+
 public:
     TMetaInfo(TProjectItem *Item, const QString &Name, const QString &Description, const Variant &Value)
         : FItem(Item), FName(Name), FDescription(Description), FValue(Value) {}

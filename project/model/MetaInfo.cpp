@@ -1,0 +1,7 @@
+#include "project/model/MetaInfo.h"
+
+namespace vel {
+
+VEL_PUBLISHED(TMetaInfo) {}
+
+} // namespace vel
