@@ -1,0 +1,7 @@
+#include "engine/scripter/AppName.h"
+
+namespace vel {
+
+QString AppName;
+
+} // namespace vel

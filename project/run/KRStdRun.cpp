@@ -1,0 +1,106 @@
+#include "project/run/KRStdRun.h"
+#include "engine/scripter/AppName.h"
+#include "platform/forms/Application.h"
+#include "platform/forms/Forms.h"
+#include "project/app/KRApp.h"
+#include "project/model/Projects.h"
+#include "project/model/RootItem.h"
+#include "project/run/Uvelmora.h"
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+namespace vel {
+
+VEL_PUBLISHED(TVelTrayIcon) {}
+
+TVelTrayIcon::TVelTrayIcon(TComponent *AOwner) : TRxTrayIcon(AOwner), FMenu(new TPopupMenu(this))
+{
+    for (const QString &caption : {QStringLiteral("Закрыть приложение "), QStringLiteral("Показать главное окно")}) {
+        auto *item = new TMenuItem(FMenu);
+        item->SetCaption(caption);
+        item->OnClick = TNotifyEvent::FromFunction([this](TObject *Sender) { MyPopupHandler(Sender); });
+        FMenu->Items()->Add(item);
+    }
+    SetPopupMenu(FMenu);
+}
+
+TVelTrayIcon::~TVelTrayIcon()
+{
+    SetPopupMenu(nullptr);
+    delete FMenu;
+}
+
+void TVelTrayIcon::MyPopupHandler(TObject *Sender)
+{
+    auto *item = dynamic_cast<TMenuItem *>(Sender);
+    if (!item)
+        return;
+    if (item->MenuIndex() == 0)
+        Application->Terminate();
+    else if (item->MenuIndex() == 1 && Application->MainForm())
+        Application->MainForm()->Show();
+}
+
+namespace {
+
+QString LoaderFolder() { return QCoreApplication::applicationDirPath() + QLatin1Char('/'); }
+
+void RunProjectFile(const QString &FileName)
+{
+    Application->Initialize();
+    Application->SetTitle(SStdRunTitle);
+    TRootItem *root = LoadProject(FileName, false);
+    if (!root)
+        return;  // the file went between choosing and opening
+    if (root->HideMainCheckBox)
+        Application->SetShowMainForm(false);
+    const bool tray = root->HideTraceProtect;
+    QDir::setCurrent(QFileInfo(FileName).absolutePath());
+    root->Run();
+    TVelTrayIcon *icon = nullptr;
+    if (QFileInfo(FileName).suffix().toUpper() != QLatin1String("VAPPL")) {
+        Application->Run();
+    } else {
+        if (tray) {
+            icon = new TVelTrayIcon(Application);
+            icon->SetIcon(Application->Icon());
+            icon->SetEnabled(true);
+            icon->SetActive(true);
+        }
+        while (!Application->Terminated())
+            Application->HandleMessage();
+    }
+    delete icon;
+    CloseKRApp();
+}
+
+} // namespace
+
+void RunProject(const QString &Param)
+{
+    if (Param == QLatin1String("install")) {
+        VelInstall(LoaderFolder());
+        return;
+    }
+    if (Param == QLatin1String("uninstall")) {
+        VelUnInstall();
+        return;
+    }
+    QString file = Param;
+    if (file.isEmpty() || !QFileInfo(file).isFile())
+        file = GetFile();
+    if (file == QLatin1String("install")) {
+        VelInstall(LoaderFolder());
+        return;
+    }
+    if (!file.isEmpty() && QFileInfo(file).isFile())
+        RunProjectFile(file);
+}
+
+void InitKRStdRun()
+{
+    AppName = SStdRunTitle;
+}
+
+} // namespace vel

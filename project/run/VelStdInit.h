@@ -1,0 +1,10 @@
+#pragma once
+// The runtime's registrations, made explicitly by the programs before any project opens:
+// the Pascal runner and its built-ins, the project item classes, the forms' classes and the
+// run-time shell's unit. Safe to call more than once.
+namespace vel {
+
+void InitVelStd();
+void DoneVelStd();
+
+} // namespace vel
