@@ -129,6 +129,30 @@ TEST_F(ScriptInterface, MetaInformationReadWriteAndRename)
     EXPECT_TRUE(ErrorTexts().join('\n').contains("Параметр 'Price' уже существует")) << ErrorTexts().join('\n').toStdString();
 }
 
+TEST_F(ScriptInterface, AnEntryHeldAfterItIsDeletedAnswersWithAnError)
+{
+    Tools->AddValue("Price", "Цена", Variant(10));
+    IDispatch *tools = Tools->Dispatch().Get();
+    const QString metaName = "MetaInfo", valueName = "Value";
+    DISPID meta = 0, value = 0;
+    ASSERT_EQ(tools->GetIDsOfNames(GUID_NULL, &metaName, 1, 0, &meta), S_OK);
+    Variant index(0), entry;
+    DISPPARAMS one;
+    one.rgvarg = &index;
+    one.cArgs = 1;
+    ASSERT_EQ(tools->Invoke(meta, GUID_NULL, 0, DISPATCH_PROPERTYGET, &one, &entry, nullptr, nullptr), S_OK);
+    const ComPtr<IDispatch> held = VarToInterface(entry);
+    ASSERT_TRUE(held);
+    ASSERT_EQ(held->GetIDsOfNames(GUID_NULL, &valueName, 1, 0, &value), S_OK);
+    Variant result;
+    DISPPARAMS none;
+    ASSERT_EQ(held->Invoke(value, GUID_NULL, 0, DISPATCH_PROPERTYGET, &none, &result, nullptr, nullptr), S_OK);
+    EXPECT_EQ(result.AsInteger(), 10);
+    Tools->DeleteValue(Variant(0));
+    EXCEPINFO info;
+    EXPECT_NE(held->Invoke(value, GUID_NULL, 0, DISPATCH_PROPERTYGET, &none, &result, &info, nullptr), S_OK);
+}
+
 TEST_F(ScriptInterface, OpenProjectsThroughTheApplication)
 {
     TRootItem *other = CreateNewProject(ITEMID_MAINFORM, Path("other.vapp"), "DelphiScript", "Other", "Склад");
