@@ -90,9 +90,10 @@ Variant ProjectAt(const Variant &Index)
     return Variant(Projects->at(i)->Dispatch());
 }
 
-Variant LoadProjectFile(TApplication *, QString ProjectFileName, bool New)
+Variant ApplicationLoadProject(TApplication *, QString ProjectFileName, bool New)
 {
-    return DispatchOf(LoadProject(ProjectFileName, New));
+    const ComPtr<IDispatch> root = LoadProjectFile(ProjectFileName, New);
+    return root ? Variant(root) : Variant::Null();
 }
 
 // ---- what was registered, to take it back ----
@@ -177,7 +178,7 @@ void RegisterMethods(TScriptRegistrations &r)
     const TClass event = TEventDialogItem::StaticClass();
     const TClass root = TRootItem::StaticClass();
 
-    keep(app, RegisterSelfMethod<&LoadProjectFile>(app, "LoadProject"));
+    keep(app, RegisterSelfMethod<&ApplicationLoadProject>(app, "LoadProject"));
     keep(item, RegisterNativeMethod<&TProjectItem::RunScript>(item, "Load"));
     keep(item, RegisterSelfMethod<&UnloadItem>(item, "UnLoad"));
     keep(item, RegisterNativeMethod<&TProjectItem::Save>(item, "Save"));
@@ -241,6 +242,12 @@ void RegisterTemplates(TScriptRegistrations &r)
 }
 
 } // namespace
+
+ComPtr<IDispatch> LoadProjectFile(const QString &ProjectFileName, bool New)
+{
+    TRootItem *root = LoadProject(ProjectFileName, New);
+    return root ? root->Dispatch() : nullptr;
+}
 
 // ---- the companion file object ----
 

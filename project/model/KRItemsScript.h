@@ -2,6 +2,8 @@
 // What scripts may use of the project model: the item classes with their members, the item
 // state constants, the open projects on the application object, the project's companion
 // file and the editor's code templates.
+#include "platform/com/ComPtr.h"
+#include "platform/com/Dispatch.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/vcl/Published.h"
 
@@ -14,6 +16,10 @@ void KRItemsRegisterScript();
 // Removes the routines, constants, classes and templates again (properties stay with the
 // registry until it ends).
 void KRItemsUnregisterScript();
+
+// Opens a project (an open one of the same file unless New) and gives its root's interface;
+// nil when there is nothing to open.
+ComPtr<IDispatch> LoadProjectFile(const QString &ProjectFileName, bool New);
 
 // A root's companion configuration file as scripts hold it: it finds its root by handle, so
 // a script that keeps it after the project is closed gets an error.
