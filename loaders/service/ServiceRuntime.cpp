@@ -1,13 +1,34 @@
 #include "loaders/service/ServiceRuntime.h"
-#include "platform/rtl/SysUtils.h"
+#include "project/model/Projects.h"
+#include "project/model/RootItem.h"
+#include <map>
 
 namespace vel {
 
+namespace {
+
+// The service's view of an opened root; the root itself stays the runtime's.
+class TRootProject : public IServiceProject {
+public:
+    explicit TRootProject(TRootItem *Root) : FRoot(Root) {}
+    int Run() override { return FRoot->Run(); }
+    int Close() override { return FRoot->Close(); }
+
+private:
+    TRootItem *FRoot;
+};
+
+} // namespace
+
 TServiceProjectLoader RuntimeProjectLoader()
 {
-    // The project runtime's LoadProject comes with the root items; until then no package opens.
     return [](const QString &Path) -> IServiceProject * {
-        throw Exception(QStringLiteral("Cannot open %1: the project runtime is not built into this loader").arg(Path));
+        TRootItem *root = LoadProject(Path, false);
+        if (!root)
+            return nullptr;
+        // One view per root for the life of the process, as the service keeps its root.
+        static std::map<TRootItem *, TRootProject> views;
+        return &views.try_emplace(root, root).first->second;
     };
 }
 

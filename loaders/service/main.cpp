@@ -5,6 +5,7 @@
 #include "loaders/service/UVilmoraService.h"
 #include "platform/forms/Application.h"
 #include "platform/svc/ServiceShell.h"
+#include "project/run/VelStdInit.h"
 #include <QApplication>
 #include <cstdio>
 #include <exception>
@@ -16,6 +17,7 @@ int main(int argc, char **argv)
         && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    vel::InitVelStd();
     vel::Application->SetTitle(QString::fromLatin1(vel::TVilmoraService::ApplicationTitle));
     const QStringList args = app.arguments();
     vel::TVilmoraService service(QCoreApplication::applicationFilePath(), vel::RuntimeProjectLoader());
@@ -49,5 +51,6 @@ int main(int argc, char **argv)
     vel::NotifyServiceManager("STOPPING=1");
     bool stopped = false;
     service.ServiceStop(stopped);
+    vel::DoneVelStd();
     return 0;
 }

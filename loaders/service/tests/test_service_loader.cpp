@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
+#include <csignal>
 #include <gtest/gtest.h>
 
 using namespace vel;
@@ -201,6 +203,35 @@ TEST_F(ServiceProgramTest, InstallAndUninstallRoundTripTheUnitFile)
     EXPECT_EQ(RunProgram({"uninstall"}, env), 0);
     EXPECT_FALSE(QFile::exists(units + "/VilmoraService.service"));
     EXPECT_EQ(RunProgram({"uninstall", units}), 0);  // missing: still fine
+}
+
+TEST_F(ServiceProgramTest, ALibraryRunsUntilSigterm)
+{
+    const QString package = Dir.filePath("shop.VaPpL");
+    QProcess build;
+    build.start(QStringLiteral(VEL_VAPPBUILD), {QStringLiteral(VEL_SERVICE_TEST_LIB) + "/service.vappsrc", package});
+    ASSERT_TRUE(build.waitForFinished(60000));
+    ASSERT_EQ(build.exitCode(), 0) << build.readAllStandardError().constData();
+    Configure("[ApplicationList]\nApplicationFile=" + package);
+
+    QProcess p;
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(Dir.path());
+    p.start(Program(), {});
+    ASSERT_TRUE(p.waitForStarted());
+    // Started once its log says so (the project's folder is not made current by the service).
+    for (int i = 0; i < 600 && !Log().contains("Vilmora Service Started"); ++i)
+        QThread::msleep(50);
+    ASSERT_EQ(Log(), QStringList({"File Loaded " + package, "Project run " + package, "Vilmora Service Started"}))
+        << p.readAllStandardError().constData();
+    EXPECT_TRUE(QFile::exists(Dir.filePath("started.txt")));
+    ::kill(pid_t(p.processId()), SIGTERM);
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_EQ(Log().last(), "Vilmora Service Stoped");
 }
 
 } // namespace
