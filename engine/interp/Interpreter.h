@@ -147,6 +147,7 @@ private:
     void CreateArray(TBinProgThreadVars &t, qint32 index, const TProgItem &item);
     void GetItem(TBinProgThreadVars &t, const TProgItem &item);
     void GetItem2(TBinProgThreadVars &t, qint32 index, const TProgItem &item);
+    static bool StoreElementInPlace(Variant &container, const Variant &index, const Variant &value);
     void SetItem(TBinProgThreadVars &t, qint32 index, const TProgItem &item);
     void SetItem2(TBinProgThreadVars &t, qint32 index, const TProgItem &item);
 

@@ -4,9 +4,15 @@
 #include "engine/interp/Interpreter.h"
 #include "engine/pcode/OpcodeEffects.h"
 #include "platform/variant/VariantOps.h"
+#include <QVarLengthArray>
 #include <algorithm>
 
 namespace vel {
+
+namespace {
+// The indices of one element access: off the heap for the usual few dimensions.
+using TIndexList = QVarLengthArray<qint32, 4>;
+} // namespace
 
 void TInterpreter::SetVarray(TBinProgThreadVars &t, qint32 index, const TProgItem &item)
 {
@@ -66,10 +72,10 @@ void TInterpreter::GetItem2(TBinProgThreadVars &t, qint32 index, const TProgItem
     const qint32 n = item.Operand1;
     Variant &first = Slot(t, Word(index, 0));
     if (container.IsArray()) {
-        std::vector<qint32> at(static_cast<std::size_t>(n));
+        TIndexList at(n);
         for (qint32 k = 0; k < n; ++k)
-            at[std::size_t(k)] = Slot(t, Word(index, k)).Deref().AsInteger();
-        first = container.ArrayGet(at);
+            at[k] = Slot(t, Word(index, k)).Deref().AsInteger();
+        first = container.ArrayGet(std::span(at.data(), std::size_t(n)));
         DropIndexedCopy(t, item.Operand2);
     } else if (container.VarType() == varDispatch) {
         // Every index goes to the default member, so that o[i, j] reaches a two-index property.
@@ -82,12 +88,27 @@ void TInterpreter::GetItem2(TBinProgThreadVars &t, qint32 index, const TProgItem
     }
 }
 
+// a[i] := v where nothing is to be converted: the value goes straight into the
+// element, without the copies the general store makes.
+bool TInterpreter::StoreElementInPlace(Variant &container, const Variant &index, const Variant &value)
+{
+    if (!container.IsArray() || container.IsByRef() || index.VarType() != varInteger || value.IsByRef())
+        return false;
+    const TVarType element = container.BaseType();
+    if (element != varVariant && value.VarType() != element)
+        return false;
+    *container.ArrayElement({index.VInteger()}) = value;
+    return true;
+}
+
 void TInterpreter::SetItem(TBinProgThreadVars &t, qint32 index, const TProgItem &item)
 {
     SkipOperandRecords(t, index, item);
+    Variant &container = Slot(t, item.Operand2).Deref();
+    if (StoreElementInPlace(container, Slot(t, item.Operand1).Deref(), Slot(t, Word(index, 0)).Deref()))
+        return;
     const Variant i = Slot(t, item.Operand1).Value();
     const Variant value = Slot(t, Word(index, 0)).Value();
-    Variant &container = Slot(t, item.Operand2).Deref();
     if (container.VarType() == varDispatch)
         PutDefaultMember(container.VDispatch(), std::span(&i, 1), value);
     else if (container.IsArray())
@@ -100,11 +121,11 @@ void TInterpreter::SetItem2(TBinProgThreadVars &t, qint32 index, const TProgItem
 {
     SkipOperandRecords(t, index, item);
     const qint32 n = item.Operand1;
-    std::vector<qint32> at(static_cast<std::size_t>(n));
+    TIndexList at(n);
     for (qint32 k = 0; k < n; ++k)
-        at[std::size_t(k)] = Slot(t, Word(index, k)).Deref().AsInteger();
+        at[k] = Slot(t, Word(index, k)).Deref().AsInteger();
     const Variant value = Slot(t, item.Operand2).Value();
-    Slot(t, Word(index, n)).Deref().ArrayPut(at, value);
+    Slot(t, Word(index, n)).Deref().ArrayPut(std::span(at.data(), std::size_t(n)), value);
 }
 
 } // namespace vel

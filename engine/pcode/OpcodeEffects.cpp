@@ -152,22 +152,7 @@ bool EqualityRule(const Variant &a, const Variant &b)
     return AsRuleInteger(a) == AsRuleInteger(b);
 }
 
-bool IfJumps(const Variant &d)
-{
-    if (d.VarType() == varBoolean)
-        return !d.VBoolean();
-    return VarNot(d).AsBoolean();
-}
-
-bool TrueCheckJumps(const Variant &d)
-{
-    return (d.VarType() == varBoolean && d.VBoolean()) || (d.VarType() == varInteger && d.VInteger() == -1);
-}
-
-bool FalseCheckJumps(const Variant &d)
-{
-    return (d.VarType() == varBoolean && !d.VBoolean()) || (d.VarType() == varInteger && d.VInteger() == 0);
-}
+bool IfJumpsOnValue(const Variant &d) { return VarNot(d).AsBoolean(); }
 
 void LoadBoolConst(Variant &d, qint32 b) { d.SetBoolean((b & 0xFFFF) != 0); }
 

@@ -60,9 +60,22 @@ bool IntRelationHolds(qint32 op, const Variant &d, qint32 b);
 // Equality of ocEqual, ocNotEqual, ocIfEqual, ocIfNotEqual.
 bool EqualityRule(const Variant &a, const Variant &b);
 
-bool IfJumps(const Variant &d);          // ocIF: D is false
-bool TrueCheckJumps(const Variant &d);   // Boolean true or the integer -1
-bool FalseCheckJumps(const Variant &d);  // Boolean false or the integer 0
+bool IfJumpsOnValue(const Variant &d);   // ocIF on anything but a Boolean
+// ocIF: D is false
+inline bool IfJumps(const Variant &d)
+{
+    return d.VarType() == varBoolean ? !d.VBoolean() : IfJumpsOnValue(d);
+}
+// Boolean true or the integer -1
+inline bool TrueCheckJumps(const Variant &d)
+{
+    return (d.VarType() == varBoolean && d.VBoolean()) || (d.VarType() == varInteger && d.VInteger() == -1);
+}
+// Boolean false or the integer 0
+inline bool FalseCheckJumps(const Variant &d)
+{
+    return (d.VarType() == varBoolean && !d.VBoolean()) || (d.VarType() == varInteger && d.VInteger() == 0);
+}
 
 // ocmov: a 32-bit integer into an integer or empty D keeps the fast path.
 inline void Move(Variant &d, const Variant &s)

@@ -51,6 +51,10 @@ INSTANTIATE_TEST_SUITE_P(Forms, Statements, ::testing::Values(
                u"1 2"},
     ScriptCase{"Arrays", u"var a: array[1..3] of Integer; m: array[0..1, 0..1] of Variant; i; begin for i := 1 to 3 do a[i] := i * i; m[1, 0] := 'x'; Print(a[1], a[3], m[1, 0]) end.",
                u"1 9 x"},
+    // A store into a copy leaves the original alone; a value of another type is converted.
+    ScriptCase{"ArrayStoresCopyOnWriteAndConvert",
+               u"var a: array[1..2] of Integer; b; begin a[1] := 1; b := a; b[1] := 5; a[2] := '7'; Print(a[1], b[1], a[2] + 1) end.",
+               u"1 5 8"},
     ScriptCase{"ArrayLiteral", u"var v; begin v := [10, 'b', 3.5]; Print(v[0], v[1], v[2]) end.",
                u"10 b 3.5"},
     ScriptCase{"StringIndexing", u"var s; begin s := 'abc'; Print(s[2]); s[2] := 'XY'; Print(s, s[4] = '') end.",
