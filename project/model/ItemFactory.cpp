@@ -165,12 +165,7 @@ void TItemClassManager::KRItemReleaseMsg(TMessage &Message)
     TProjectItem *item = TProjectItem::FromHandle(quint32(Message.LParam));
     if (!item)
         return;
-    if (dynamic_cast<TRootItem *>(item)) {
-        Message.Result = item->ImplicitClose();
-    } else {
-        bool ask = false;
-        Message.Result = item->InternalClose(ask);
-    }
+    Message.Result = item->ReleaseByTarrow();
 }
 
 void TItemClassManager::KRItemDestroyMsg(TMessage &Message)

@@ -304,12 +304,17 @@ void TProjectItem::RefEvent(TComponent *Component, const QString &EventName, con
     if (!FDesigner || !Component)
         return;
     TDCScripter *scripter = FDesigner->Scripter();
+    TEventItems *events = scripter->Events();
     if (!MethodName.trimmed().isEmpty()) {
         scripter->CreateEvent(Component, EventName, MethodName.trimmed(),
                               EventName.compare(QLatin1String("OnCreate"), Qt::CaseInsensitive) != 0);
+        // A binding made while the script runs takes effect at once.
+        if (scripter->LinkEvents())
+            for (int i = 0; i < events->Count(); ++i)
+                if (!events->GetItem(i)->Hooked())
+                    events->GetItem(i)->Hook();
         return;
     }
-    TEventItems *events = scripter->Events();
     for (int i = 0; i < events->Count(); ++i) {
         TEventItem *item = events->GetItem(i);
         if (item->Component() == Component && item->Event().compare(EventName, Qt::CaseInsensitive) == 0) {
@@ -430,6 +435,8 @@ void TProjectItem::StartScript()
     TDCScripter *scripter = FDesigner->Scripter();
     if (FVCLObject) {
         SetEvents(FVCLObject);
+        // The bindings replace the design-time hooks; both would run each handler twice.
+        UnhookAllEvents(FVCLObject);
         scripter->SetLinkEvents(true);
         // The script's create handler runs once the main block and the auto-loaded children have.
         if (TMethod *onCreate = LifeHandlerOf(FVCLObject, true)) {
@@ -542,6 +549,9 @@ int TProjectItem::ImplicitClose()
     if (FModified) {
         status = Save();
         GetRoot()->Unlock();
+        // Unloading now would drop the edits the save could not keep.
+        if (status)
+            return status;
     }
     if (Events.OnItemClosing)
         Events.OnItemClosing(this);

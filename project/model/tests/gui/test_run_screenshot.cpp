@@ -1,0 +1,90 @@
+// The running main form of a project on a real display: a screenshot that is not blank.
+#include "engine/pascal/DelphiRunner.h"
+#include "platform/forms/Application.h"
+#include "platform/forms/Dialogs.h"
+#include "platform/forms/Forms.h"
+#include "platform/forms/StdCtrls.h"
+#include "project/model/KRItems.h"
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QWindow>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+using namespace vel;
+
+namespace {
+
+// Pixels of the shot that differ from its most common colour.
+int ColouredPixels(const QImage &Shot)
+{
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < Shot.height(); y += 2)
+        for (int x = 0; x < Shot.width(); x += 2)
+            ++counts[Shot.pixel(x, y)];
+    int most = 0;
+    for (int n : counts)
+        most = std::max(most, n);
+    int total = 0;
+    for (int n : counts)
+        total += n;
+    return total - most;
+}
+
+TEST(RunScreenshot, TheRunningMainFormShowsItsControls)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "no X display (run under xvfb-run)";
+    static int argc = 1;
+    static char name[] = "project_model_gui_tests";
+    static char *argv[] = {name, nullptr};
+    if (!QApplication::instance())
+        new QApplication(argc, argv);
+    TDialogService::Instance().SetMode(TDialogService::dmHeadless);
+    RegisterDelphiRunner();
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    TRootItem *root = CreateNewProject(ITEMID_MAINFORM, dir.filePath("shop.vapp"), "DelphiScript", "MainForm",
+                                       "Магазин");
+    auto *form = dynamic_cast<TCustomForm *>(root->VCLObject());
+    ASSERT_NE(form, nullptr);
+    form->SetBounds(100, 100, 360, 220);
+    auto *button = static_cast<TButton *>(TButton::StaticClass()->CreateComponent(form));
+    button->SetName("Pay");
+    button->SetParent(form);
+    button->SetBounds(20, 60, 140, 40);
+    root->Designer()->SetScriptText("begin\r\n  Pay.Caption := 'Оплатить';\r\nend.");
+    root->SetModified(true);
+    ASSERT_EQ(root->Save(), S_OK);
+    CloseProjects();
+
+    root = LoadProject(dir.filePath("shop.vapp"));
+    ASSERT_NE(root, nullptr);
+    ASSERT_EQ(root->Run(), 0);
+    form = dynamic_cast<TCustomForm *>(root->VCLObject());
+    ASSERT_NE(form, nullptr);
+    QWidget *window = form->Peer();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QImage shot;
+    QElapsedTimer waited;
+    waited.start();
+    do {
+        window->raise();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        shot = window->screen()->grabWindow(window->winId()).toImage();
+    } while (ColouredPixels(shot) < 50 && waited.elapsed() < 5000);
+    const QString file =
+        QDir(qEnvironmentVariable("VELMORA_BINARY_DIR", QDir::tempPath())).filePath("run_main_form.png");
+    shot.save(file);
+    EXPECT_FALSE(shot.isNull());
+    EXPECT_GE(ColouredPixels(shot), 50) << "the shot shows more than one colour: " << file.toStdString();
+    EXPECT_EQ(static_cast<TButton *>(form->FindComponent("Pay"))->Caption(), "Оплатить");
+    CloseProjects();
+}
+
+} // namespace
