@@ -13,10 +13,12 @@ struct TNotifierList {
     QList<QPair<int, TNotifierProc>> Procs;
 };
 
+// Never destroyed: items unregister from the unload of libraries finalised after this one's
+// function-local statics are gone.
 TNotifierList &Notifiers()
 {
-    static TNotifierList list;
-    return list;
+    static TNotifierList *list = new TNotifierList;
+    return *list;
 }
 
 } // namespace
