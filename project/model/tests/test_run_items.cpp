@@ -4,6 +4,7 @@
 #include "engine/registry/NativeThunks.h"
 #include "engine/scripter/DCScripter.h"
 #include "platform/forms/Forms.h"
+#include <QTimer>
 #include "platform/forms/Application.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/forms/StdCtrls.h"
@@ -85,6 +86,19 @@ protected:
     }
 };
 
+// Runs before the main form test below, which ends the application (as closing it should)
+// and so every modal loop after it.
+TEST_F(RunItems, ShowModalHidesAShownFormAndGivesItsModalResult)
+{
+    TRootItem *root = NewProject();
+    auto *item = static_cast<TFormItem *>(NewItem(root, ITEMID_FORM, "Форма", "Form1"));
+    item->Show();
+    auto *form = static_cast<TCustomForm *>(item->VCLObject());
+    ASSERT_TRUE(form->Visible());
+    QTimer::singleShot(0, [form] { form->SetModalResult(mrOk); });
+    EXPECT_EQ(item->ShowModal(), mrOk);
+}
+
 TEST_F(RunItems, TheMainFormRunsItsScriptThenItsModuleThenItsCreateHandlerAndReleasesTheProjectWhenClosed)
 {
     TRootItem *root = StoredShop();
@@ -109,6 +123,7 @@ TEST_F(RunItems, TheMainFormRunsItsScriptThenItsModuleThenItsCreateHandlerAndRel
     Application->ProcessMessages();
     Application->ProcessMessages();
     EXPECT_TRUE(Projects->isEmpty()) << "closing the main form releases its project";
+    EXPECT_TRUE(Application->Terminated()) << "and ends the application";
     EXPECT_EQ(Calls().count("create"), 1);
 }
 
@@ -302,6 +317,30 @@ TEST_F(RunItems, AFailedSaveWhileClosingKeepsTheItemOpenWithItsEdits)
     EXPECT_NE(form->ImplicitClose(), 0);
     EXPECT_TRUE(form->Loaded());
     EXPECT_TRUE(form->Modified());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RunItems, FormItemsTakeFormsUnitsAndEventDialogsEventItemsOnlyEventDialogs)
+{
+    TRootItem *root = NewProject();
+    TProjectItem *form = NewItem(root, ITEMID_FORM, "Форма", "Form1");
+    TProjectItem *dialog = NewItem(form, ITEMID_DLGEVENT, "Событие", "Event1");
+    const struct {
+        TGUID ClassID;
+        bool Form, Dialog;
+    } cases[] = {
+        {ITEMID_FORM, true, false},        {ITEMID_UNIT, true, false},       {ITEMID_INVOICE, true, false},
+        {ITEMID_PAPERLIST, true, false},   {ITEMID_TREEGUIDESIM, true, false}, {ITEMID_GUIDE, true, false},
+        {ITEMID_GUIDEEXT, true, false},    {ITEMID_TREEGUIDE, true, false},  {ITEMID_DLGEVENT, true, true},
+        {ITEMID_DATAMODULE, false, false}, {ITEMID_FOLDER, false, false},    {ITEMID_MAINFORM, false, false},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(form->CanCreateChild(c.ClassID), c.Form) << GUIDToString(c.ClassID).toStdString();
+        EXPECT_EQ(dialog->CanCreateChild(c.ClassID), c.Dialog) << GUIDToString(c.ClassID).toStdString();
+    }
 }
 
 } // namespace
