@@ -113,10 +113,11 @@ TScriptRegistrations &Registrations()
     return r;
 }
 
+// Kept to the end of the process: the model's end clears it from a static destructor.
 std::map<quint32, std::unique_ptr<TProjectIniFile>> &IniObjects()
 {
-    static std::map<quint32, std::unique_ptr<TProjectIniFile>> objects;
-    return objects;
+    static auto *objects = new std::map<quint32, std::unique_ptr<TProjectIniFile>>;
+    return *objects;
 }
 
 // The registry has no inverse for properties: they are filed once per process.

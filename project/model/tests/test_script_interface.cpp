@@ -34,7 +34,7 @@ protected:
     void SetUp() override
     {
         ProjectFixture::SetUp();
-        RegisterNativeReservedProc<&Note>(TDelphiRunner::StaticClass(), "Note");
+        NoteProc = RegisterNativeReservedProc<&Note>(TDelphiRunner::StaticClass(), "Note");
         Application.Get();  // scripts reach it as "Application"
         Notes().clear();
         TDialogService::Instance().ClearAnswers();
@@ -49,6 +49,7 @@ protected:
     {
         TDialogService::Instance().ClearAnswers();
         ProjectFixture::TearDown();
+        UnregisterReservedProc(TDelphiRunner::StaticClass(), "Note", NoteProc);
     }
 
     // Runs the statements as the main block of a new unit under Parent.
@@ -68,6 +69,7 @@ protected:
         return texts;
     }
 
+    TMethodInfo *NoteProc = nullptr;
     TRootItem *Root = nullptr;
     TProjectItem *Prices = nullptr;
     TProjectItem *Tools = nullptr;
