@@ -310,9 +310,7 @@ void TProjectItem::RefEvent(TComponent *Component, const QString &EventName, con
                               EventName.compare(QLatin1String("OnCreate"), Qt::CaseInsensitive) != 0);
         // A binding made while the script runs takes effect at once.
         if (scripter->LinkEvents())
-            for (int i = 0; i < events->Count(); ++i)
-                if (!events->GetItem(i)->Hooked())
-                    events->GetItem(i)->Hook();
+            scripter->HookEvents();
         return;
     }
     for (int i = 0; i < events->Count(); ++i) {
@@ -434,8 +432,10 @@ void TProjectItem::StartScript()
 {
     TDCScripter *scripter = FDesigner->Scripter();
     if (FVCLObject) {
+        // Bindings start unhooked (a designer may have linked them already), and replace the
+        // design-time hooks: both would run each handler twice.
+        scripter->SetLinkEvents(false);
         SetEvents(FVCLObject);
-        // The bindings replace the design-time hooks; both would run each handler twice.
         UnhookAllEvents(FVCLObject);
         scripter->SetLinkEvents(true);
         // The script's create handler runs once the main block and the auto-loaded children have.

@@ -4,6 +4,7 @@
 #include "engine/registry/NativeThunks.h"
 #include "engine/scripter/DCScripter.h"
 #include "platform/forms/Forms.h"
+#include "project/forms/MainFrm.h"
 #include <QTimer>
 #include "platform/forms/Application.h"
 #include "platform/forms/Dialogs.h"
@@ -341,6 +342,36 @@ TEST_F(RunItems, FormItemsTakeFormsUnitsAndEventDialogsEventItemsOnlyEventDialog
         EXPECT_EQ(form->CanCreateChild(c.ClassID), c.Form) << GUIDToString(c.ClassID).toStdString();
         EXPECT_EQ(dialog->CanCreateChild(c.ClassID), c.Dialog) << GUIDToString(c.ClassID).toStdString();
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RunItems, AnMdiChildLoadsBelowTheRootsMdiWindowAndTheMainFormStaysAsItWas)
+{
+    TRootItem *root = NewProject();
+    auto *mdi = static_cast<TCustomForm *>(root->VCLObject());
+    mdi->SetFormStyle(fsMDIForm);
+    TCustomForm *kept = Application->MainForm();
+    SetMainForm(mdi);
+    TProjectItem *doc = NewItem(root, ITEMID_FORM, "Документ", "Doc");
+    static_cast<TCustomForm *>(doc->VCLObject())->SetFormStyle(fsMDIChild);
+    doc->SetModified(true);
+    ASSERT_EQ(doc->Save(), S_OK);
+    bool ask = false;
+    ASSERT_EQ(doc->InternalClose(ask), 0);
+    ASSERT_FALSE(doc->Loaded());
+
+    auto *other = static_cast<TCustomForm *>(TForm::StaticClass()->CreateComponent(nullptr));
+    SetMainForm(other);
+    EXPECT_EQ(doc->Load(), S_OK);
+    ASSERT_NE(doc->VCLObject(), nullptr);
+    EXPECT_EQ(static_cast<TCustomForm *>(doc->VCLObject())->FormStyle(), fsMDIChild);
+    EXPECT_EQ(Application->MainForm(), other);
+    doc->ImplicitClose();
+    SetMainForm(kept);
+    other->Free();
 }
 
 } // namespace
