@@ -1,5 +1,5 @@
-{ The main form: greets whoever types a name, and lets the data module keep the list. }
-uses Greetings;
+{ The main form: greets whoever types a name (the texts come from the unit Greetings),
+  and lets the data module keep the list. }
 
 var
   Count: Integer;
@@ -10,7 +10,7 @@ var
   Name: string;
 begin
   Count := 0;
-  Label2.Caption := GreetingFor('');
+  Label2.Caption := Greetings.GreetingFor('');
   { A file "demo.txt" beside the project plays the user's part: one name, one click, done. }
   try
     AssignFile(Demo, 'demo.txt');
@@ -26,13 +26,14 @@ end;
 procedure Button1Click(Sender);
 begin
   Count := Count + 1;
-  Label2.Caption := GreetingFor(Edit1.Text);
+  Label2.Caption := Greetings.GreetingFor(Edit1.Text);
   Data.Remember(Edit1.Text, Count);
 end;
 
 procedure Timer1Timer(Sender);
 begin
   Timer1.Enabled := False;
-  Button1.Click;
-  ThisForm.Close;
+  Button1Click(Button1);
+  { Closing the main form without questions ends the application. }
+  Self.Release;
 end;

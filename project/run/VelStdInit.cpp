@@ -1,5 +1,10 @@
 #include "project/run/VelStdInit.h"
 #include "engine/pascal/DelphiRunner.h"
+#include "engine/registry/NativeThunks.h"
+#include "platform/forms/ActnList.h"
+#include "platform/forms/ComCtrls.h"
+#include "platform/forms/Controls.h"
+#include "platform/forms/Forms.h"
 #include "platform/forms/Application.h"
 #include "project/forms/CxEditors.h"
 #include "project/forms/CxTreeList.h"
@@ -12,6 +17,26 @@
 
 namespace vel {
 
+namespace {
+
+// The event types of the forms and controls, so that stored handlers bind to script procedures.
+void RegisterStdEventTypes()
+{
+    RegisterNativeEvent<TNotifyEvent>();
+    RegisterNativeEvent<TCloseEvent>();
+    RegisterNativeEvent<TCloseQueryEvent>();
+    RegisterNativeEvent<TKeyEvent>();
+    RegisterNativeEvent<TKeyPressEvent>();
+    RegisterNativeEvent<TMouseEvent>();
+    RegisterNativeEvent<TMouseMoveEvent>();
+    RegisterNativeEvent<TActionEvent>();
+    RegisterNativeEvent<TTabChangingEvent>();
+    RegisterNativeEvent<TIdleEvent>();
+    RegisterNativeEvent<TSetFormParamsEvent>();
+}
+
+} // namespace
+
 void InitVelStd()
 {
     RegisterFormsClasses();
@@ -21,6 +46,7 @@ void InitVelStd()
     RegisterCxEditorClasses();
     RegisterCxTreeListClasses();
     RegisterFormVarsClasses();
+    RegisterStdEventTypes();
     RegisterDelphiRunner();
     KRItemsInitialize();
     InitKRStdRun();
