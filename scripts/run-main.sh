@@ -3,13 +3,21 @@
 set -euo pipefail
 tree=${1:-build}
 loader="$tree/bin/velmora"
-project="examples/hello/hello.vapp"
-[ -f "$tree/examples/hello/hello.vapp" ] && project="$tree/examples/hello/hello.vapp"
-if [ ! -x "$loader" ]; then
-  echo "Built everything in $tree; the application loader does not exist yet, so there is nothing to run."
-  exit 0
+project="$tree/examples/hello/hello.vapp"
+if [ ! -x "$loader" ] || [ ! -f "$project" ]; then
+  echo "The application loader or the sample project was not built in $tree." >&2
+  exit 1
 fi
+folder=$(dirname "$project")
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  export QT_QPA_PLATFORM=offscreen
+  # No desktop: the sample runs offscreen in its demo mode (a name to greet, then it closes).
+  export QT_QPA_PLATFORM=offscreen VELMORA_DIALOGS=headless
+  echo "Velmora" > "$folder/demo.txt"
+  rm -f "$folder/greetings.txt"
+  "$loader" "$project"
+  echo "The sample ran offscreen; its data module wrote $folder/greetings.txt:"
+  cat "$folder/greetings.txt"
+else
+  rm -f "$folder/demo.txt"
+  exec "$loader" "$project"
 fi
-exec "$loader" "$project"
