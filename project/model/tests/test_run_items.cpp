@@ -49,8 +49,13 @@ protected:
     {
         ProjectFixture::SetUp();
         Calls().clear();
-        RegisterNativeReservedProc<&Probe>(TDelphiRunner::StaticClass(), "Probe");
-        RegisterNativeEvent<TNotifyEvent>();  // what the form bindings register in a program
+        // Once: a record filed again replaces the first, which the registry keeps.
+        static const bool Registered = [] {
+            RegisterNativeReservedProc<&Probe>(TDelphiRunner::StaticClass(), "Probe");
+            RegisterNativeEvent<TNotifyEvent>();  // what the form bindings register in a program
+            return true;
+        }();
+        (void)Registered;
         TDialogService::Instance().ClearAnswers();
         TDialogService::Instance().ClearAsked();
     }
