@@ -1,5 +1,6 @@
 // Opening, creating, saving under another name and closing whole projects.
 #include "project/app/KRConsts.h"
+#include "platform/forms/Dialogs.h"
 #include "project/model/tests/ProjectFixture.h"
 #include <QFile>
 
@@ -104,6 +105,25 @@ TEST_F(RunProjects, CreateNewOfARootIsASecondInstanceOfTheFile)
     EXPECT_NE(other, root);
     EXPECT_TRUE(other->Instance());
     EXPECT_EQ(Projects->size(), 2);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RunProjects, TheAboutBoxShowsTheRootsMetaInformation)
+{
+    TRootItem *root = NewApp();
+    ASSERT_EQ(root->GetMetaInfoCount(), 6);
+    TDialogService::Instance().SetMode(TDialogService::dmHeadless);
+    TDialogService::Instance().ClearAsked();
+    root->RootLink()->ShowAboutBox();
+    ASSERT_EQ(TDialogService::Instance().Asked().size(), 1);
+    const QString text = TDialogService::Instance().LastAsked().Request.Text;
+    EXPECT_TRUE(text.contains("1.0 beta")) << text.toStdString();
+    EXPECT_TRUE(text.contains("2013")) << text.toStdString();
+    EXPECT_EQ(root->RootLink()->Title(), "Магазин");
+    EXPECT_EQ(root->RootLink()->FileName(), Path("shop.vapp"));
 }
 
 } // namespace
