@@ -11,12 +11,6 @@ namespace vel {
 
 namespace {
 
-QString BesideProgram(const QString &programPath, const QString &extension)
-{
-    const QFileInfo info(programPath);
-    return info.absolutePath() + QLatin1Char('/') + info.completeBaseName() + extension;
-}
-
 // The extension from the last point, point included; empty when the name has none.
 QString ExtensionOf(const QString &path)
 {
@@ -32,8 +26,15 @@ TVilmoraService::TVilmoraService(const QString &ProgramPath, TServiceProjectLoad
 {
 }
 
-QString TVilmoraService::ConfigFileName() const { return BesideProgram(FProgramPath, QStringLiteral(".ini")); }
-QString TVilmoraService::LogFileName() const { return BesideProgram(FProgramPath, QStringLiteral(".log")); }
+QString TVilmoraService::ConfigFileName() const
+{
+    return ProgramFileWithExtension(FProgramPath, QStringLiteral(".ini"));
+}
+
+QString TVilmoraService::LogFileName() const
+{
+    return ProgramFileWithExtension(FProgramPath, QStringLiteral(".log"));
+}
 
 QString TVilmoraService::LogLine(const QString &Text)
 {

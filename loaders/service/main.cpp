@@ -13,9 +13,7 @@
 int main(int argc, char **argv)
 {
     // Nobody is logged on: components that want a screen get an offscreen one.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
-        && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    vel::UseOffscreenWithoutDesktop();
     QApplication app(argc, argv);
     vel::InitVelStd();
     vel::Application->SetTitle(QString::fromLatin1(vel::TVilmoraService::ApplicationTitle));

@@ -10,10 +10,7 @@
 
 int main(int argc, char **argv)
 {
-    // Without a desktop the application runs offscreen rather than not at all.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
-        && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    vel::UseOffscreenWithoutDesktop();
     QApplication app(argc, argv);
     vel::InitVelStd();
     const QString param = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();

@@ -297,6 +297,13 @@ void DoneApplication()
 
 namespace vel {
 
+void UseOffscreenWithoutDesktop()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
+        && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
 void RegisterFormsClasses()
 {
     static const bool done = [] {

@@ -110,4 +110,8 @@ void DoneApplication();
 // Registers the classes of the visual layer with the class registry.
 void RegisterFormsClasses();
 
+// Before Qt's application object is made: without a desktop (and no platform chosen),
+// windows go offscreen rather than the program not starting at all.
+void UseOffscreenWithoutDesktop();
+
 } // namespace vel

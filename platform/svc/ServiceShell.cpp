@@ -30,6 +30,14 @@ QString UnitFileOf(const QString &Dir, const QString &Name)
 
 } // namespace
 
+QString ProgramFileWithExtension(const QString &ProgramPath, const QString &Extension)
+{
+    const QFileInfo info(ProgramPath);
+    const QString base = info.suffix().isEmpty() ? info.filePath()
+                                                 : info.filePath().chopped(info.suffix().size() + 1);
+    return base + Extension;
+}
+
 QString SystemdUnitDir(const QString &Override)
 {
     if (!Override.isEmpty())

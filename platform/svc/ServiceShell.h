@@ -11,6 +11,10 @@ class QSocketNotifier;
 
 namespace vel {
 
+// The program's file name with its extension (if any) replaced: where a daemon keeps its
+// configuration and its log beside itself.
+QString ProgramFileWithExtension(const QString &ProgramPath, const QString &Extension);
+
 // The folder unit files go to: Override when given, else $VELMORA_UNIT_DIR, else
 // /etc/systemd/system.
 QString SystemdUnitDir(const QString &Override = {});

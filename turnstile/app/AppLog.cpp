@@ -5,14 +5,6 @@
 
 namespace vel {
 
-QString ProgramFileWithExtension(const QString &programPath, const QString &extension)
-{
-    const QFileInfo info(programPath);
-    const QString base = info.suffix().isEmpty() ? info.filePath()
-                                                 : info.filePath().chopped(info.suffix().size() + 1);
-    return base + extension;
-}
-
 QString LogStamp(const QDateTime &now, const QString &text)
 {
     const QLocale locale = QLocale::system();

@@ -1,13 +1,11 @@
 #pragma once
 // The day log (".log", started anew each day) and the error log (".err", kept) beside the
 // program: short date TAB long time TAB text, one line each.
+#include "platform/svc/ServiceShell.h"
 #include <QDateTime>
 #include <QString>
 
 namespace vel {
-
-// The program path with its extension replaced.
-QString ProgramFileWithExtension(const QString &programPath, const QString &extension);
 
 // The line as it enters the file and the message pane: date TAB time TAB text.
 QString LogStamp(const QDateTime &now, const QString &text);
