@@ -1084,19 +1084,26 @@ void THalCompiler::ForStatement()
         FCode.pop_back();
     ExpectWord(rw_do, QStringLiteral("Do"));
     const qint32 savedBreak = FLabels.BreakLabel, savedContinue = FLabels.ContinueLabel;
-    const qint32 test = FLabels.NewLabel(), body = FLabels.NewLabel();
+    const qint32 body = FLabels.NewLabel();
     FLabels.BreakLabel = FLabels.NewLabel();
     FLabels.ContinueLabel = FLabels.NewLabel();
-    EmitJump(ocGoto, test);
+    // The counter is compared before it steps, never after: stepping past the last
+    // value could wrap at the integer limits and pass the test again. An If skips
+    // the jump that follows it unless its relation holds.
+    auto jumpIf = [&](qint32 relation, qint32 literalRelation, qint32 target, qint32 jump) {
+        if (literal)
+            Emit(literalRelation, v->Address, literalValue);
+        else
+            Emit(relation, v->Address, limit.Slot);
+        EmitJump(jump, target);
+    };
+    jumpIf(down ? ocIfLess : ocIfGreater, down ? ocIfLessInt : ocIfGreaterInt, FLabels.BreakLabel, ocGoto);
     PlaceLabel(body);
     Statement();
     PlaceLabel(FLabels.ContinueLabel);
+    jumpIf(down ? ocIfLessEqual : ocIfGreaterEqual, down ? ocIfLessEqualInt : ocIfGreaterEqualInt,
+           FLabels.BreakLabel, ocInternalGoto);
     Emit(down ? ocdecvar : ocincvar, v->Address);
-    PlaceLabel(test);
-    if (literal)
-        Emit(down ? ocIfGreaterEqualInt : ocIfLessEqualInt, v->Address, literalValue);
-    else
-        Emit(down ? ocIfGreaterEqual : ocIfLessEqual, v->Address, limit.Slot);
     EmitJump(ocInternalGoto, body);
     PlaceLabel(FLabels.BreakLabel);
     FLabels.BreakLabel = savedBreak;
