@@ -1,5 +1,5 @@
 #include "turnstile/UConnector.h"
-#include "turnstile/ControllerLine.h"
+#include "turnstile/link/ControllerLine.h"
 
 namespace vel {
 

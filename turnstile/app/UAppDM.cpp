@@ -1,7 +1,7 @@
 #include "turnstile/app/UAppDM.h"
 #include "turnstile/app/PassDatabase.h"
 #include "platform/db/FIBError.h"
-#include "turnstile/ControllerLine.h"
+#include "turnstile/link/ControllerLine.h"
 #include "turnstile/app/AppLog.h"
 #include "turnstile/app/CardConvert.h"
 #include <QDir>

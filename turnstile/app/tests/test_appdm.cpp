@@ -3,7 +3,7 @@
 #include "PassRig.h"
 #include <QDir>
 #include <QFileInfo>
-#include "turnstile/ControllerLine.h"
+#include "turnstile/link/ControllerLine.h"
 #include "turnstile/app/AppLog.h"
 #include "turnstile/app/CardConvert.h"
 #include "turnstile/app/PassDatabase.h"
