@@ -1,5 +1,5 @@
 #include "turnstile/UConnector.h"
-#include "turnstile/ControllerLine.h"
+#include "turnstile/link/ControllerLine.h"
 
 namespace vel {
 
@@ -409,7 +409,7 @@ void TDeviceConnector::WS_ClientConnect(TWSocketServer *server, TTcpSrvClient *c
     client->ScreenLength = -1;
 }
 
-void TDeviceConnector::WS_ClientDisconnect(TWSocketServer *, TTcpSrvClient *client, int)
+void TDeviceConnector::WS_ClientDisconnect(TWSocketServer *server, TTcpSrvClient *client, int)
 {
     client->OnDataAvailable = nullptr;
     client->OnLineLimitExceeded = nullptr;
@@ -417,6 +417,10 @@ void TDeviceConnector::WS_ClientDisconnect(TWSocketServer *, TTcpSrvClient *clie
     const QString address = client->GetPeerAddr();
     Log(QStringLiteral("DC") + address + u':');
     GetCommand(AppendCrc8(u'#' + address + u':' + NoDeviceAddress + QStringLiteral("DC")));
+    // Connections whose sockets were never opened or are already gone would linger.
+    for (int i = server->ClientCount() - 1; i >= 0; --i)
+        if (TTcpSrvClient *other = server->Client(i); !other->Connected())
+            other->CloseDelayed();
 }
 
 void TDeviceConnector::WS_ClientRefused(TWSocketServer *, const QString &peer)

@@ -2,7 +2,7 @@
 // What the door device and the switch device share of their line: the "$" and "#"
 // packets (up to CR) on their port, and the monitor link wired to the device.
 #include "devices/drivers/DeviceMonitor.h"
-#include "turnstile/ComPort.h"
+#include "turnstile/link/ComPort.h"
 #include <QPointer>
 
 namespace vel::devices {

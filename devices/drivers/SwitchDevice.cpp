@@ -2,7 +2,7 @@
 #include "devices/drivers/DeviceLine.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/SysUtils.h"
-#include "turnstile/ControllerLine.h"
+#include "turnstile/link/ControllerLine.h"
 
 namespace vel::devices {
 

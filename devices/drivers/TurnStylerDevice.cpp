@@ -1,7 +1,7 @@
 #include "devices/drivers/TurnStylerDevice.h"
 #include "devices/drivers/DeviceLine.h"
 #include "platform/rtl/SysUtils.h"
-#include "turnstile/ControllerLine.h"
+#include "turnstile/link/ControllerLine.h"
 
 namespace vel::devices {
 

@@ -8,8 +8,8 @@
 #include "devices/drivers/DeviceMonitor.h"
 #include "platform/rtl/StringList.h"
 #include "platform/variant/Variant.h"
-#include "turnstile/Clock.h"
-#include "turnstile/ComPort.h"
+#include "turnstile/link/Clock.h"
+#include "turnstile/link/ComPort.h"
 #include <QImage>
 #include <QObject>
 #include <QPointer>

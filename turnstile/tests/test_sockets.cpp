@@ -1,8 +1,8 @@
 // The sockets of the controller and monitor links send each small frame at once: TCP_NODELAY
 // on accepted and connected sockets alike (Nagle's hold-back cost about 40 ms per reply).
 #include "TestSupport.h"
-#include "turnstile/MonitorSockets.h"
-#include "turnstile/WSocketServer.h"
+#include "turnstile/link/MonitorSockets.h"
+#include "turnstile/link/WSocketServer.h"
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>

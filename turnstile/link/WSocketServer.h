@@ -1,7 +1,7 @@
 #pragma once
 // The line-mode TCP server component on QTcpServer: one TTcpSrvClient per connection,
 // in connection order; clients not on the allowed-peer list are refused at once.
-#include "turnstile/PeerFilter.h"
+#include "turnstile/link/PeerFilter.h"
 #include "platform/rtl/SysUtils.h"
 #include <QDateTime>
 #include <QObject>

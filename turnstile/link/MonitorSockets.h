@@ -1,8 +1,8 @@
 #pragma once
 // The message-driven server and client sockets of the monitor link, on QTcpServer and
 // QTcpSocket. Blocks are handed on as they arrive; no framing of their own.
-#include "turnstile/PeerFilter.h"
-#include "turnstile/WSocketServer.h"
+#include "turnstile/link/PeerFilter.h"
+#include "turnstile/link/WSocketServer.h"
 #include <QObject>
 #include <QPointer>
 #include <QTcpServer>

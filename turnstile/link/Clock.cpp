@@ -1,4 +1,4 @@
-#include "turnstile/Clock.h"
+#include "turnstile/link/Clock.h"
 #include <QTimer>
 #include <algorithm>
 

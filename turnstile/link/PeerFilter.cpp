@@ -1,4 +1,4 @@
-#include "turnstile/PeerFilter.h"
+#include "turnstile/link/PeerFilter.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace vel {

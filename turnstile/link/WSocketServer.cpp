@@ -1,4 +1,4 @@
-#include "turnstile/WSocketServer.h"
+#include "turnstile/link/WSocketServer.h"
 #include <QMetaObject>
 #include <cerrno>
 

@@ -1,4 +1,4 @@
-#include "turnstile/MonitorSockets.h"
+#include "turnstile/link/MonitorSockets.h"
 
 namespace vel {
 

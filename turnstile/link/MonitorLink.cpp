@@ -1,4 +1,4 @@
-#include "turnstile/MonitorLink.h"
+#include "turnstile/link/MonitorLink.h"
 #include <QStringList>
 
 namespace vel {

@@ -1,4 +1,4 @@
-#include "turnstile/ComPort.h"
+#include "turnstile/link/ComPort.h"
 #include <algorithm>
 
 namespace vel {

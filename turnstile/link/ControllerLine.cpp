@@ -1,4 +1,4 @@
-#include "turnstile/ControllerLine.h"
+#include "turnstile/link/ControllerLine.h"
 #include "platform/rtl/CodePage.h"
 
 namespace vel {
