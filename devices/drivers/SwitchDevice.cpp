@@ -9,9 +9,6 @@
 namespace vel::devices {
 
 namespace {
-const QString PortNotReady = QStringLiteral("Порт не открыт или не назначен");
-const QString SentPrefix = QStringLiteral("%Отправлено на порт% ");
-const QString ReadPrefix = QStringLiteral("%Считано с порта% ");
 const QString Relays[] = {QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("7"), QStringLiteral("8")};
 } // namespace
 
@@ -238,10 +235,8 @@ void TSwitchDevice::p_hw_ProtocolIn(const QString &S)
 {
     Log(ReadPrefix + S);
     Echo(MonitorLogMessage(ReadPrefix + S));
-    if (FLine.Monitor().Role() == TConState::VelClient && Connected()) {
-        Guarded([&] { FLine.Monitor().Forward(S); });
+    if (FLine.HandedToServer(S, Connected(), QString()))
         return;
-    }
     if (S == QLatin1String("$000900")) {
         p_hw_CheckStatusAll();
         return;
@@ -250,14 +245,9 @@ void TSwitchDevice::p_hw_ProtocolIn(const QString &S)
         WriteRaw(S); // a poll of one device goes out as it is
         return;
     }
-    if (S.startsWith(u'$'))
-        ProtocolInDollar(S);
-    else if (S.startsWith(u'#'))
-        ProtocolInHash(S);
-    if (StackTime && !StackTime->Enabled()) {
-        StackTime->SetEnabled(true);
-        p_hw_CallStackArray();
-    }
+    TControllerDeviceLine::ActOn(
+        S, [this](const QString &p) { ProtocolInDollar(p); }, [this](const QString &p) { ProtocolInHash(p); },
+        StackTime.get(), [this] { p_hw_CallStackArray(); });
 }
 
 void TSwitchDevice::ProtocolInDollar(const QString &S)

@@ -16,9 +16,6 @@ const QString CodeHandler = QStringLiteral("[05] "); // the decision or picture 
 const QString CodeServer = QStringLiteral("[06] ");  // the monitor server: opening
 const QString CodeReport = QStringLiteral("[07] ");  // the log or status handler, the monitor echo
 
-const QString PortNotReady = QStringLiteral("Порт не открыт или не назначен");
-const QString SentPrefix = QStringLiteral("%Отправлено на порт% ");
-const QString ReadPrefix = QStringLiteral("%Считано с порта% ");
 
 // The packet as a log line may show it: the card number of a read ("R") is masked.
 QString LoggedPacket(const QString &S)
@@ -305,22 +302,15 @@ void TTurnStylerDevice::p_hw_ProtocolIn(const QString &packet)
     const QString &S = *body;
     Log(ReadPrefix + LoggedPacket(S));
     ServerEcho(MonitorLogMessage(ReadPrefix + LoggedPacket(S)));
-    if (FLine.Monitor().Role() == TConState::VelClient && Connected()) {
-        Guarded([&] { FLine.Monitor().Forward(packet); }, CodeClient);
+    if (FLine.HandedToServer(packet, Connected(), CodeClient))
         return;
-    }
     if (S == QLatin1String("$000900")) {
         p_hw_CheckStatusAll();
         return;
     }
-    if (S.startsWith(u'$'))
-        ProtocolInDollar(S);
-    else if (S.startsWith(u'#'))
-        ProtocolInHash(S);
-    if (StackTime && !StackTime->Enabled()) {
-        StackTime->SetEnabled(true);
-        p_hw_CallStackArray();
-    }
+    TControllerDeviceLine::ActOn(
+        S, [this](const QString &p) { ProtocolInDollar(p); }, [this](const QString &p) { ProtocolInHash(p); },
+        StackTime.get(), [this] { p_hw_CallStackArray(); });
 }
 
 void TTurnStylerDevice::ProtocolInDollar(const QString &S)
