@@ -53,6 +53,13 @@ constexpr qint32 Ch(char c) { return tcChar + qint32(static_cast<unsigned char>(
 
 const QString SExpectedFound = QStringLiteral("ожидается %s, но обнаружено %s ");
 const QString SExpectedOr = QStringLiteral("ожидается %s или %s");
+
+} // namespace
+
+const QString SExpressionTooComplex = QStringLiteral("Expression too complex");
+
+namespace {
+
 const QString STooManyArguments = QStringLiteral("Too many arguments in a call (at most %d)");
 
 bool IsComparison(qint32 op)
@@ -201,6 +208,14 @@ void THalCompiler::Fail(const QString &message)
     const qint32 line = FParser ? FParser->LinePos : 0;
     const qint32 column = FParser ? FParser->GetCharPos() : 0;
     FHost->ReportCompileError(message, line, column);
+}
+
+THalCompiler::NestingGuard::NestingGuard(THalCompiler &c) : C(c)
+{
+    if (++C.FNesting > MaxNestingDepth) {
+        --C.FNesting;
+        C.Fail(SExpressionTooComplex);
+    }
 }
 
 void THalCompiler::FailFmt(const QString &format, std::initializer_list<TVarRec> args)
@@ -703,6 +718,7 @@ void THalCompiler::ParamList(TIdentListItem *routine, const QString &scope, bool
 
 void THalCompiler::Routine(bool isFunction)
 {
+    const NestingGuard nesting(*this);
     bool isNew;
     const int index = RoutineHeader(isFunction, isNew);
     RoutineBody(index);
@@ -830,6 +846,7 @@ void THalCompiler::Compound()
 
 void THalCompiler::Statement()
 {
+    const NestingGuard nesting(*this);
     switch (Look().Code) {
     case Ch(';'): return;
     case rw_begin: Compound(); return;
@@ -1084,19 +1101,26 @@ void THalCompiler::ForStatement()
         FCode.pop_back();
     ExpectWord(rw_do, QStringLiteral("Do"));
     const qint32 savedBreak = FLabels.BreakLabel, savedContinue = FLabels.ContinueLabel;
-    const qint32 test = FLabels.NewLabel(), body = FLabels.NewLabel();
+    const qint32 body = FLabels.NewLabel();
     FLabels.BreakLabel = FLabels.NewLabel();
     FLabels.ContinueLabel = FLabels.NewLabel();
-    EmitJump(ocGoto, test);
+    // The counter is compared before it steps, never after: stepping past the last
+    // value could wrap at the integer limits and pass the test again. An If skips
+    // the jump that follows it unless its relation holds.
+    auto jumpIf = [&](qint32 relation, qint32 literalRelation, qint32 target, qint32 jump) {
+        if (literal)
+            Emit(literalRelation, v->Address, literalValue);
+        else
+            Emit(relation, v->Address, limit.Slot);
+        EmitJump(jump, target);
+    };
+    jumpIf(down ? ocIfLess : ocIfGreater, down ? ocIfLessInt : ocIfGreaterInt, FLabels.BreakLabel, ocGoto);
     PlaceLabel(body);
     Statement();
     PlaceLabel(FLabels.ContinueLabel);
+    jumpIf(down ? ocIfLessEqual : ocIfGreaterEqual, down ? ocIfLessEqualInt : ocIfGreaterEqualInt,
+           FLabels.BreakLabel, ocInternalGoto);
     Emit(down ? ocdecvar : ocincvar, v->Address);
-    PlaceLabel(test);
-    if (literal)
-        Emit(down ? ocIfGreaterEqualInt : ocIfLessEqualInt, v->Address, literalValue);
-    else
-        Emit(down ? ocIfGreaterEqual : ocIfLessEqual, v->Address, limit.Slot);
     EmitJump(ocInternalGoto, body);
     PlaceLabel(FLabels.BreakLabel);
     FLabels.BreakLabel = savedBreak;
@@ -1455,6 +1479,7 @@ qint32 THalCompiler::Load(const Operand &o)
 
 THalCompiler::Operand THalCompiler::Factor()
 {
+    const NestingGuard nesting(*this);
     const Tok t = Take();
     switch (t.Code) {
     case tcInteger: return {true, Variant(int(t.IntValue))};

@@ -1,4 +1,4 @@
-#include "project/forms/CxEditors.h"
+#include "platform/cx/CxEditors.h"
 #include "platform/vcl/ClassRegistry.h"
 
 namespace vel {

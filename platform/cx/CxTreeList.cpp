@@ -1,4 +1,4 @@
-#include "project/forms/CxTreeList.h"
+#include "platform/cx/CxTreeList.h"
 #include "platform/forms/Messages.h"
 #include "platform/vcl/ClassRegistry.h"
 #include "platform/vcl/Published.h"

@@ -1,4 +1,4 @@
-#include "project/forms/DxBars.h"
+#include "platform/cx/DxBars.h"
 #include "platform/forms/ActnList.h"
 #include "platform/forms/PublishControl.h"
 #include "platform/vcl/ClassRegistry.h"
