@@ -1,5 +1,7 @@
 #include "project/run/VelStdInit.h"
+#include "engine/designers/DesignRegistrations.h"
 #include "engine/pascal/DelphiRunner.h"
+#include "engine/scripter/DCScriptAction.h"
 #include "engine/registry/NativeThunks.h"
 #include "platform/forms/ActnList.h"
 #include "platform/forms/ComCtrls.h"
@@ -12,6 +14,7 @@
 #include "project/forms/KRFrm.h"
 #include "project/forms/MainFrm.h"
 #include "project/forms/UformVars.h"
+#include "project/bindings/ClassLibraryImp.h"
 #include "project/model/KRItems.h"
 #include "project/run/KRStdRun.h"
 
@@ -47,6 +50,9 @@ void InitVelStd()
     RegisterCxTreeListClasses();
     RegisterFormVarsClasses();
     RegisterStdEventTypes();
+    RegisterScriptActionClasses();
+    RegisterClassLibraryBindings();
+    Dcscriptreg::Register();
     RegisterDelphiRunner();
     KRItemsInitialize();
     InitKRStdRun();
@@ -56,6 +62,7 @@ void DoneVelStd()
 {
     KRItemsFinalize();
     UnregisterDelphiRunner();
+    UnregisterClassLibraryBindings();
 }
 
 } // namespace vel
