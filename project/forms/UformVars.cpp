@@ -3,7 +3,7 @@
 #include "platform/forms/StdCtrls.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/vcl/ClassRegistry.h"
-#include "project/forms/CxEditors.h"
+#include "platform/cx/CxEditors.h"
 #include <QFileInfo>
 #include <algorithm>
 
