@@ -1,6 +1,7 @@
 #include "project/run/VelStdInit.h"
 #include "engine/pascal/DelphiRunner.h"
 #include "engine/registry/NativeThunks.h"
+#include "kernel/KernelBindings.h"
 #include "platform/forms/ActnList.h"
 #include "platform/forms/ComCtrls.h"
 #include "platform/forms/Controls.h"
@@ -50,10 +51,12 @@ void InitVelStd()
     RegisterDelphiRunner();
     KRItemsInitialize();
     InitKRStdRun();
+    InitKernelPackage();
 }
 
 void DoneVelStd()
 {
+    DoneKernelPackage();
     KRItemsFinalize();
     UnregisterDelphiRunner();
 }
