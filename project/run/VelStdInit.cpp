@@ -3,6 +3,7 @@
 #include "engine/pascal/DelphiRunner.h"
 #include "engine/scripter/DCScriptAction.h"
 #include "engine/registry/NativeThunks.h"
+#include "kernel/KernelBindings.h"
 #include "platform/forms/ActnList.h"
 #include "platform/forms/ComCtrls.h"
 #include "platform/forms/Controls.h"
@@ -56,10 +57,12 @@ void InitVelStd()
     RegisterDelphiRunner();
     KRItemsInitialize();
     InitKRStdRun();
+    InitKernelPackage();
 }
 
 void DoneVelStd()
 {
+    DoneKernelPackage();
     KRItemsFinalize();
     UnregisterDelphiRunner();
     UnregisterClassLibraryBindings();
