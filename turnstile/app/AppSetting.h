@@ -9,7 +9,7 @@ namespace vel {
 struct TAppSetting {
     // "Database Setting"
     int Protocol = 0;
-    QString Server = QStringLiteral("Empty");
+    QString Server; // no server until one is named (a local database needs none)
     QString DataBase; // Load: DefaultDatabase of the file when the key is missing
     QString CodePage = QStringLiteral("WIN1251");
     QString UserName;

@@ -180,6 +180,7 @@ void TAppTestForm::BuildControls()
     ControllerList = new QTreeWidget;
     ControllerList->setHeaderLabels({QStringLiteral("IP"), QStringLiteral("Состояние")});
     ControllerList->setRootIsDecorated(false);
+    ControllerList->setMinimumWidth(200); // an address and its state stay readable
 
     StartButton = new QPushButton(QStringLiteral("Запустить"));
     StopButton = new QPushButton(QStringLiteral("Остановить"));
@@ -220,6 +221,7 @@ void TAppTestForm::BuildControls()
 
     Protocol = Choice({"Local", "NetBEUI", "Novell SPX", "TCP/IP"});
     Server = new QLineEdit;
+    Server->setPlaceholderText(QStringLiteral("имя или адрес сервера"));
     Database = new QLineEdit;
     User = new QLineEdit;
     Password = new QLineEdit;
@@ -236,6 +238,7 @@ void TAppTestForm::BuildControls()
     df->addRow(QStringLiteral("Пароль"), Password);
     df->addRow(QStringLiteral("Кодировка"), CodePage);
     df->addRow(TestButton);
+    Database->setMinimumWidth(Database->fontMetrics().horizontalAdvance(QString(28, u'x'))); // room for a path
     Database->setToolTip(QStringLiteral("Локально: путь к файлу базы (создаётся при первом запуске, если папка есть); "
                                         "на сервере: путь или псевдоним базы на нём"));
     // A local database needs no server name.
@@ -271,10 +274,11 @@ void TAppTestForm::BuildControls()
             RefreshLogGrid();
     });
 
-    auto *right = new QSplitter(Qt::Vertical);
+    auto *right = PageSplit = new QSplitter(Qt::Vertical);
     right->addWidget(Pages);
     right->addWidget(BottomPages);
-    // Room to spare goes to the messages and the log, not below the settings.
+    // Room to spare goes to the messages and the log, not below the settings; the panel
+    // takes more once it is built.
     right->setStretchFactor(0, 0);
     right->setStretchFactor(1, 1);
     auto *main = new QSplitter(Qt::Horizontal);
@@ -373,6 +377,9 @@ void TAppTestForm::BuildPanel()
     FTurnStyler.SetUpItems();
     ds->Close();
     Pages->setCurrentIndex(1);
+    const int height = PageSplit->height();
+    if (height > 0)
+        PageSplit->setSizes({height * 2 / 3, height - height * 2 / 3});
 }
 
 void TAppTestForm::StartClick()
