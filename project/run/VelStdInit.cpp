@@ -1,4 +1,5 @@
 #include "project/run/VelStdInit.h"
+#include "platform/db/DBRegistration.h"
 #include "engine/pascal/DelphiRunner.h"
 #include "engine/registry/NativeThunks.h"
 #include "platform/forms/ActnList.h"
@@ -40,6 +41,7 @@ void RegisterStdEventTypes()
 void InitVelStd()
 {
     RegisterFormsClasses();
+    RegisterDataAccessClasses();
     RegisterKRFormClasses();
     RegisterMainFormClasses();
     RegisterDxBarsClasses();
