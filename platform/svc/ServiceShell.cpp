@@ -22,6 +22,13 @@ QString UnitFileOf(const QString &Dir, const QString &Name)
     return QDir(Dir).filePath(Name + QStringLiteral(".service"));
 }
 
+// systemd expands "%x" specifiers in both lines; the program path is quoted (blanks kept), the
+// working folder is taken whole and unquoted (quotes there would make it a relative path).
+QString UnitSpecifierEscaped(QString Path)
+{
+    return Path.replace(u'%', QStringLiteral("%%"));
+}
+
 } // namespace
 
 QString ProgramFileWithExtension(const QString &ProgramPath, const QString &Extension)
@@ -43,8 +50,10 @@ QString SystemdUnitDir(const QString &Override)
 QString WriteSystemdUnit(const QString &Dir, const TUnitFile &Unit)
 {
     const QString path = QFileInfo(Unit.ProgramPath).absoluteFilePath();
-    // The path goes into a unit file line: refuse what would end the line or the quotes.
-    if (path.contains(u'\n') || path.contains(u'\r') || path.contains(u'"') || path.contains(u'\\'))
+    // The path goes into a unit file line: refuse what would end the line or the quotes, and
+    // blanks at the folder's end, which systemd trims off the working folder.
+    if (path.contains(u'\n') || path.contains(u'\r') || path.contains(u'"') || path.contains(u'\\')
+        || QFileInfo(path).absolutePath().endsWith(u' '))
         throw Exception(QStringLiteral("The program path cannot be written to a unit file: ") + path);
     const QString text = QStringLiteral("# %1\n"
                                         "[Unit]\n"
@@ -54,15 +63,15 @@ QString WriteSystemdUnit(const QString &Dir, const TUnitFile &Unit)
                                         "[Service]\n"
                                         "Type=%3\n"
                                         "ExecStart=\"%4\"\n"
-                                        "WorkingDirectory=\"%5\"\n"
+                                        "WorkingDirectory=%5\n"
                                         "KillSignal=SIGTERM\n"
                                         "Restart=on-failure\n"
                                         "\n"
                                         "[Install]\n"
                                         "WantedBy=multi-user.target\n")
                              .arg(Unit.DisplayName, Unit.Description,
-                                  Unit.NotifyReady ? QStringLiteral("notify") : QStringLiteral("simple"), path,
-                                  QFileInfo(path).absolutePath());
+                                  Unit.NotifyReady ? QStringLiteral("notify") : QStringLiteral("simple"),
+                                  UnitSpecifierEscaped(path), UnitSpecifierEscaped(QFileInfo(path).absolutePath()));
     const QString file = UnitFileOf(Dir, Unit.Name);
     QSaveFile f(file);
     if (!f.open(QIODevice::WriteOnly) || f.write(text.toUtf8()) < 0 || !f.commit())
