@@ -4,6 +4,7 @@
 #include "engine/scripter/DCScriptAction.h"
 #include "engine/registry/NativeThunks.h"
 #include "kernel/KernelBindings.h"
+#include "platform/db/DBRegistration.h"
 #include "platform/forms/ActnList.h"
 #include "platform/forms/ComCtrls.h"
 #include "platform/forms/Controls.h"
@@ -44,6 +45,7 @@ void RegisterStdEventTypes()
 void InitVelStd()
 {
     RegisterFormsClasses();
+    RegisterDataAccessClasses();
     RegisterKRFormClasses();
     RegisterMainFormClasses();
     RegisterDxBarsClasses();
