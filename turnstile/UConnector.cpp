@@ -253,6 +253,9 @@ void TDeviceConnector::SendFrame(const QString &IP, const QString &frame, bool d
         if (!client)
             return;
         client->SendStr(ToWire(frame));
+        // A pass of the driver decides and commands many requests before it returns: each
+        // command leaves as it is made (the "test" echoes wait for the event loop).
+        client->Flush();
         if (direct)
             Log(QStringLiteral("Direct ") + frame);
     } else if (FConnectorType == TConnectorType::velComPort) {

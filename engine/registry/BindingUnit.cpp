@@ -175,6 +175,17 @@ void TBindingUnit::Consts(std::initializer_list<TConstEntry> List)
         Const(QString::fromUtf8(e.Name), e.Value);
 }
 
+void TBindingUnit::TypeConsts(const TTypeInfo *Type)
+{
+    if (Type->Kind == tkEnumeration) {
+        for (int i = 0; i < Type->EnumNames.size(); ++i)
+            Const(Type->EnumNames[i], Variant(int(Type->MinValue + i)));
+        return;
+    }
+    for (const TIntegerIdent &ident : Type->Idents)
+        Const(ident.Name, Variant(int(ident.Value)));
+}
+
 TEventInfo *TBindingUnit::KeepEvent(TEventInfo *Info)
 {
     if (Info) {

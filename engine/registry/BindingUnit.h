@@ -26,6 +26,22 @@
 
 namespace vel {
 
+namespace thunk {
+// F(C *Self, args...): a method written as a free function.
+template <auto F> void SelfFnThunk(const TMethodInfo &info, TInstance self, int, Variant *args, Variant &result)
+{
+    using Sig = typename Free<decltype(F)>::Sig;
+    [&]<typename R, typename C, typename... A>(R (*)(C *, A...)) {
+        auto *obj = self.Object ? dynamic_cast<C *>(self.Object) : nullptr;
+        if (!obj)
+            RaiseWrongSelf(info, self.Object);
+        Signature<R(A...)>::Call([&](auto &&...a) -> decltype(auto) { return F(obj, std::forward<decltype(a)>(a)...); },
+                                 info, args, result);
+    }(static_cast<Sig *>(nullptr));
+}
+template <auto F> using SelfFnSig = Signature<typename DropFirst<typename Free<decltype(F)>::Sig>::Type>;
+} // namespace thunk
+
 // How a method is filed. bfVirtual: by a virtual slot, whose code this class
 // gives (a descendant, a run-time class too, may file its own code for the slot);
 // bfStdCall: the record says the routine has the stdcall convention.
@@ -34,6 +50,8 @@ enum TBindFlag : quint8 { bfNone = 0, bfVirtual = 1, bfStdCall = 2 };
 class TBindingUnit {
 public:
     explicit TBindingUnit(const QString &UnitName) : FName(UnitName) {}
+    // A unit that knows its registrations: Initialize() runs them.
+    TBindingUnit(const QString &UnitName, std::function<void(TBindingUnit &)> Body) : FName(UnitName), FBody(std::move(Body)) {}
     TBindingUnit(const TBindingUnit &) = delete;
     TBindingUnit &operator=(const TBindingUnit &) = delete;
 
@@ -44,6 +62,7 @@ public:
 
     // Runs Body the first time; later calls only count. Body registers through the unit.
     void Initialize(const std::function<void(TBindingUnit &)> &Body);
+    void Initialize() { Initialize(FBody); }
     // At the last matching call: every registration of the unit is removed, newest first.
     void Finalize();
 
@@ -58,6 +77,20 @@ public:
         if (info && (Flags & bfVirtual))
             FileSlot(AClass, info, &thunk::MethodThunk<M>);
         return info;
+    }
+    // F(C *Self, ...): a method written as a free function (default arguments, conversions).
+    template <auto F> TMethodInfo *MethodFn(TClass AClass, const QString &Name)
+    {
+        using Sig = thunk::SelfFnSig<F>;
+        return KeepMethod(AClass, Name,
+                          RegisterThunk(AClass, Name, mtMethod, Sig::TypeData(), Sig::Types(), &thunk::SelfFnThunk<F>));
+    }
+    // F(args...) returning the new object, filed as AClass's constructor Name.
+    template <auto F> TMethodInfo *ConstructorFn(TClass AClass, const QString &Name = QStringLiteral("Create"))
+    {
+        using Sig = thunk::Signature<typename thunk::Free<decltype(F)>::Sig>;
+        return KeepMethod(AClass, Name,
+                          RegisterThunk(AClass, Name, mtConstructor, Sig::TypeData(), Sig::Types(), &thunk::ProcThunk<F>));
     }
     // F(TClass Self, ...).
     template <auto F> TMethodInfo *ClassMethod(TClass AClass, const QString &Name)
@@ -109,6 +142,8 @@ public:
         Variant Value;
     };
     void Consts(std::initializer_list<TConstEntry> List);
+    // The names of an enumeration (dsBrowse ...) or of an integer type's idents (crHourGlass ...) as integers.
+    void TypeConsts(const TTypeInfo *Type);
     // An event type; one that is known already stays its first registrant's.
     template <typename E> TEventInfo *Event()
     {
@@ -130,6 +165,7 @@ private:
     void Undo(std::function<void()> F) { FUndo.push_back(std::move(F)); }
 
     QString FName;
+    std::function<void(TBindingUnit &)> FBody;
     int FInitCount = 0;
     std::vector<std::function<void()>> FUndo;
     QList<TClass> FClaims;

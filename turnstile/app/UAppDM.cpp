@@ -6,6 +6,7 @@
 #include "turnstile/app/AppLog.h"
 #include "turnstile/app/CardConvert.h"
 #include <QDir>
+#include <cstdio>
 #include <QFileInfo>
 
 namespace vel {
@@ -50,7 +51,12 @@ TAppDM::TAppDM(const QString &programPath, Clock *clock, QObject *owner)
 
 TAppDM::~TAppDM()
 {
-    CloseAll();
+    // Nothing leaves a destructor: a database that will not detach only gets logged.
+    try {
+        CloseAll();
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+    }
 }
 
 void TAppDM::SetUpComponents()
@@ -232,7 +238,12 @@ bool TAppDM::CheckConnction()
 
 void TAppDM::CloseAll()
 {
-    BellDatabase->Close();
+    // The controllers are let go whether or not the database detaches.
+    try {
+        BellDatabase->Close();
+    } catch (const Exception &e) {
+        WriteErrorLog(e.Message() + u'\t' + BellDatabase->DBName());
+    }
     DeviceConnector1.CloseAll();
     if (DeskBuild && OnRunning)
         OnRunning(false);
