@@ -2,6 +2,7 @@
 #include "engine/designers/DesignRegistrations.h"
 #include "engine/pascal/DelphiRunner.h"
 #include "engine/scripter/DCScriptAction.h"
+#include "engine/scripter/ExternalRun.h"
 #include "engine/registry/NativeThunks.h"
 #include "kernel/KernelBindings.h"
 #include "platform/db/DBRegistration.h"
@@ -56,6 +57,8 @@ void InitVelStd()
     RegisterScriptActionClasses();
     RegisterClassLibraryBindings();
     Dcscriptreg::Register();
+    RegisterRunVerbs();
+    InstallExternalRunErrorReporter();
     RegisterDelphiRunner();
     KRItemsInitialize();
     InitKRStdRun();
