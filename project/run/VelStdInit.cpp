@@ -12,6 +12,9 @@
 #include "project/forms/KRFrm.h"
 #include "project/forms/MainFrm.h"
 #include "project/forms/UformVars.h"
+#include "project/dialogs/KRStdActns.h"
+#include "project/dialogs/PrAbout.h"
+#include "project/jpeg/JpgImg.h"
 #include "project/model/KRItems.h"
 #include "project/run/KRStdRun.h"
 
@@ -46,6 +49,8 @@ void InitVelStd()
     RegisterCxEditorClasses();
     RegisterCxTreeListClasses();
     RegisterFormVarsClasses();
+    RegisterJpegClasses();
+    RegisterDialogClasses();
     RegisterStdEventTypes();
     RegisterDelphiRunner();
     KRItemsInitialize();
