@@ -10,7 +10,7 @@ PACKAGES=(
   xvfb xauth socat python3-olefile libgsf-bin
   firebird3.0-server firebird3.0-server-core firebird3.0-utils
   firebird-dev libfbclient2 libib-util
-  lua5.4 imagemagick
+  lua5.4 imagemagick systemd
 )
 
 if [ "$(id -u)" -ne 0 ]; then

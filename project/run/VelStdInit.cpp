@@ -1,17 +1,21 @@
 #include "project/run/VelStdInit.h"
+#include "engine/designers/DesignRegistrations.h"
 #include "engine/pascal/DelphiRunner.h"
+#include "engine/scripter/DCScriptAction.h"
 #include "engine/registry/NativeThunks.h"
+#include "kernel/KernelBindings.h"
 #include "platform/forms/ActnList.h"
 #include "platform/forms/ComCtrls.h"
 #include "platform/forms/Controls.h"
 #include "platform/forms/Forms.h"
 #include "platform/forms/Application.h"
-#include "project/forms/CxEditors.h"
-#include "project/forms/CxTreeList.h"
-#include "project/forms/DxBars.h"
+#include "platform/cx/CxEditors.h"
+#include "platform/cx/CxTreeList.h"
+#include "platform/cx/DxBars.h"
 #include "project/forms/KRFrm.h"
 #include "project/forms/MainFrm.h"
 #include "project/forms/UformVars.h"
+#include "project/bindings/ClassLibraryImp.h"
 #include "project/dialogs/KRStdActns.h"
 #include "project/dialogs/PrAbout.h"
 #include "project/jpeg/JpgImg.h"
@@ -52,15 +56,21 @@ void InitVelStd()
     RegisterJpegClasses();
     RegisterDialogClasses();
     RegisterStdEventTypes();
+    RegisterScriptActionClasses();
+    RegisterClassLibraryBindings();
+    Dcscriptreg::Register();
     RegisterDelphiRunner();
     KRItemsInitialize();
     InitKRStdRun();
+    InitKernelPackage();
 }
 
 void DoneVelStd()
 {
+    DoneKernelPackage();
     KRItemsFinalize();
     UnregisterDelphiRunner();
+    UnregisterClassLibraryBindings();
 }
 
 } // namespace vel
