@@ -18,6 +18,9 @@
 #include "project/forms/MainFrm.h"
 #include "project/forms/UformVars.h"
 #include "project/bindings/ClassLibraryImp.h"
+#include "project/dialogs/KRStdActns.h"
+#include "project/dialogs/PrAbout.h"
+#include "project/jpeg/JpgImg.h"
 #include "project/model/KRItems.h"
 #include "project/run/KRStdRun.h"
 
@@ -53,6 +56,8 @@ void InitVelStd()
     RegisterCxEditorClasses();
     RegisterCxTreeListClasses();
     RegisterFormVarsClasses();
+    RegisterJpegClasses();
+    RegisterDialogClasses();
     RegisterStdEventTypes();
     RegisterScriptActionClasses();
     RegisterClassLibraryBindings();
