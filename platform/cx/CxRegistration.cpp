@@ -1,0 +1,19 @@
+#include "platform/cx/CxRegistration.h"
+#include "platform/cx/CxEditors.h"
+#include "platform/cx/CxGrid.h"
+#include "platform/cx/CxPC.h"
+#include "platform/cx/CxTreeList.h"
+#include "platform/cx/DxBars.h"
+
+namespace vel {
+
+void RegisterCxClasses()
+{
+    RegisterCxGridClasses();
+    RegisterCxTreeListClasses();
+    RegisterCxEditorClasses();
+    RegisterCxLayoutClasses();
+    RegisterDxBarsClasses();
+}
+
+} // namespace vel
