@@ -2,8 +2,10 @@
 #include "platform/cx/CxEditors.h"
 #include "platform/cx/CxGrid.h"
 #include "platform/cx/CxPC.h"
+#include "platform/cx/CxPropertiesStore.h"
 #include "platform/cx/CxTreeList.h"
 #include "platform/cx/DxBars.h"
+#include "platform/cx/DxPrinting.h"
 
 namespace vel {
 
@@ -13,7 +15,9 @@ void RegisterCxClasses()
     RegisterCxTreeListClasses();
     RegisterCxEditorClasses();
     RegisterCxLayoutClasses();
+    RegisterCxPropertiesStoreClasses();
     RegisterDxBarsClasses();
+    RegisterDxPrintingClasses();
 }
 
 } // namespace vel

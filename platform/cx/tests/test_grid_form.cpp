@@ -4,6 +4,8 @@
 #include "platform/cx/CxEditors.h"
 #include "platform/cx/CxGrid.h"
 #include "platform/cx/CxPC.h"
+#include "platform/cx/CxPropertiesStore.h"
+#include "platform/cx/DxPrinting.h"
 #include "platform/cx/CxTexts.h"
 #include "platform/cx/CxTreeList.h"
 #include "platform/forms/ExtCtrls.h"
@@ -194,6 +196,70 @@ TEST_F(GridForm, TreeSearchPanelPagesAndSplittersWork)
     EXPECT_EQ(splitter->State(), ssClosed);
     splitter->OpenSplitter();
     EXPECT_TRUE(bottom->Visible());
+}
+
+TEST_F(GridForm, ThePrintedGridHasEveryRowOnLetterPages)
+{
+    auto *printer = new TdxComponentPrinter(Form);
+    auto *link = new TdxGridReportLink(Form);
+    link->SetComponentPrinter(printer);
+    link->SetComponent(Grid);
+    link->SetCaption(QStringLiteral("Goods"));
+    EXPECT_EQ(link->PrinterPage()->PageSize()->X, 215900);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("goods.pdf"));
+    const int pages = printer->ExportToPdf(file);
+    EXPECT_GT(pages, 10); // 1000 rows do not fit on a few pages
+    QFile pdf(file);
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    const QByteArray bytes = pdf.readAll();
+    EXPECT_TRUE(bytes.startsWith("%PDF"));
+    EXPECT_EQ(bytes.count("/Type /Page\n") + bytes.count("/Type /Page\r") + bytes.count("/Type /Page "),
+              pages);
+    EXPECT_EQ(View->DataController()->RecordCount(), 1000); // printing read every row
+    printer->Preview(true); // headless: laid out, nothing waits
+
+    // A link without a grid says so.
+    link->SetComponent(nullptr);
+    EXPECT_THROW(printer->ExportToPdf(file), EListError);
+}
+
+TEST_F(GridForm, ThePropertiesStoreKeepsColumnWidthsAndVisibility)
+{
+    QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
+    struct Case {
+        TcxStorageType Type;
+        QString Name;
+    } cases[] = {{stRegistry, QStringLiteral("Software\\Velmora\\Goods")}, {stIniFile, home.filePath(QStringLiteral("goods.ini"))}};
+    auto *name = View->GetColumnByFieldName(QStringLiteral("TEXT"));
+    auto *store = new TcxPropertiesStore(Form);
+    store->Components()->Add(name, {QStringLiteral("Width"), QStringLiteral("Visible")});
+    store->Components()->Add(View, {QStringLiteral("OptionsView.ColumnAutoWidth")});
+    for (const Case &c : cases) {
+        store->SetStorageType(c.Type);
+        store->SetStorageName(c.Name);
+        name->SetWidth(140);
+        name->SetVisible(false);
+        View->OptionsView()->ColumnAutoWidth = false;
+        store->StoreTo();
+        name->SetWidth(300);
+        name->SetVisible(true);
+        View->OptionsView()->ColumnAutoWidth = true;
+        store->RestoreFrom();
+        EXPECT_EQ(name->Width(), 140) << c.Name.toStdString();
+        EXPECT_FALSE(name->Visible());
+        EXPECT_FALSE(View->OptionsView()->ColumnAutoWidth);
+    }
+    // Nothing stored yet under another name: the values stay as they are.
+    store->SetStorageName(QStringLiteral("Software\\Velmora\\Other"));
+    store->SetStorageType(stRegistry);
+    name->SetWidth(90);
+    store->RestoreFrom();
+    EXPECT_EQ(name->Width(), 90);
+    store->Components()->Add(name, {QStringLiteral("NoSuchProperty")});
+    EXPECT_THROW(store->StoreTo(), EPropertyError);
+    qunsetenv("XDG_CONFIG_HOME");
 }
 
 TEST(CxTexts, BuiltInTextsFollowTheUserLanguage)
