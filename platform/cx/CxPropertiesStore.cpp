@@ -222,23 +222,35 @@ QString SectionOf(const TComponent *c)
 
 } // namespace
 
-void TcxPropertiesStore::StoreTo(bool ReCreate)
+void TcxPropertiesStore::ForEachProperty(
+    const std::function<void(TComponent *, const QString &Section, const QString &Path)> &Visit,
+    const std::function<void(const QString &Section)> &EnterComponent) const
 {
-    if (!FActive)
-        return;
-    std::unique_ptr<TStorage> storage = OpenStorage(*this);
     for (int i = 0; i < FComponents->Count(); ++i) {
         TcxPropertiesStoreComponent *item = FComponents->Items(i);
         if (!item->Component())
             continue;
         const QString section = SectionOf(item->Component());
-        if (ReCreate)
-            storage->Erase(section);
-        for (int p = 0; p < item->Properties()->Count(); ++p) {
-            const QString path = item->Properties()->Strings(p).trimmed();
-            storage->Write(section, path, cxGetPropertyText(item->Component(), path));
-        }
+        if (EnterComponent)
+            EnterComponent(section);
+        for (int p = 0; p < item->Properties()->Count(); ++p)
+            Visit(item->Component(), section, item->Properties()->Strings(p).trimmed());
     }
+}
+
+void TcxPropertiesStore::StoreTo(bool ReCreate)
+{
+    if (!FActive)
+        return;
+    std::unique_ptr<TStorage> storage = OpenStorage(*this);
+    ForEachProperty(
+        [&](TComponent *c, const QString &section, const QString &path) {
+            storage->Write(section, path, cxGetPropertyText(c, path));
+        },
+        [&](const QString &section) {
+            if (ReCreate)
+                storage->Erase(section);
+        });
     storage->Flush();
 }
 
@@ -247,17 +259,10 @@ void TcxPropertiesStore::RestoreFrom()
     if (!FActive)
         return;
     std::unique_ptr<TStorage> storage = OpenStorage(*this);
-    for (int i = 0; i < FComponents->Count(); ++i) {
-        TcxPropertiesStoreComponent *item = FComponents->Items(i);
-        if (!item->Component())
-            continue;
-        const QString section = SectionOf(item->Component());
-        for (int p = 0; p < item->Properties()->Count(); ++p) {
-            const QString path = item->Properties()->Strings(p).trimmed();
-            if (std::optional<QString> value = storage->Read(section, path))
-                cxSetPropertyText(item->Component(), path, *value);
-        }
-    }
+    ForEachProperty([&](TComponent *c, const QString &section, const QString &path) {
+        if (std::optional<QString> value = storage->Read(section, path))
+            cxSetPropertyText(c, path, *value);
+    });
 }
 
 void RegisterCxPropertiesStoreClasses() { RegisterClasses<TcxPropertiesStore>(); }

@@ -7,6 +7,7 @@
 #include "platform/vcl/Collection.h"
 #include "platform/vcl/Component.h"
 #include <QPointer>
+#include <functional>
 
 namespace vel {
 
@@ -63,6 +64,8 @@ public:
     void RestoreFrom();
 
 private:
+    void ForEachProperty(const std::function<void(TComponent *, const QString &Section, const QString &Path)> &Visit,
+                         const std::function<void(const QString &Section)> &EnterComponent = {}) const;
     TcxPropertiesStoreComponents *FComponents;
     bool FActive = true;
     QString FStorageName;
