@@ -14,3 +14,27 @@ bool IsIDERunning();
 bool IsIDEExecutable(const QString &ExecutablePath);
 
 } // namespace vel
+
+#include "platform/variant/Variant.h"
+
+namespace vel {
+
+class TCustomForm;
+
+// The key of the values: "Software\Velmora Software Settings\" and the section,
+// under the current user.
+QString RegValueKey(const QString &Section);
+// Reads a value as the default's type (integers, floats, currency, date, strings,
+// Boolean); the default when the name is empty, the value is missing, or it cannot
+// be read as that type (a string that is no number read with an integer default).
+Variant ReadRegValue(const QString &Section, const QString &Name, const Variant &Default);
+// Writes a value of those types, creating the key; values of other types are not written.
+void WriteRegValue(const QString &Section, const QString &Name, const Variant &Value);
+
+// A form's position under "<application title>\Forms\<form name>": Top, Left, Height and
+// Width when its window state is normal, WindowState always. A restored position that
+// lies off every screen comes back onto the primary screen.
+void SaveWinPos(TCustomForm *Form);
+void RestoreWinPos(TCustomForm *Form);
+
+} // namespace vel

@@ -1,5 +1,5 @@
 #include "turnstile/UturnstylerdeviceD24.h"
-#include "turnstile/ControllerLine.h"
+#include "turnstile/link/ControllerLine.h"
 
 namespace vel {
 

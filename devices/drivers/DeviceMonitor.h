@@ -2,8 +2,8 @@
 // The monitor link of the serial devices: a server role that mirrors texts to every
 // connected monitor program, or a client role that forwards packets to a server and
 // reads its messages back.
-#include "turnstile/MonitorLink.h"
-#include "turnstile/MonitorSockets.h"
+#include "turnstile/link/MonitorLink.h"
+#include "turnstile/link/MonitorSockets.h"
 #include "turnstile/UturnstylerdeviceD24.h"
 #include <functional>
 #include <memory>

@@ -29,6 +29,11 @@ QString CanonicalName(const QString &Name)
 
 } // namespace
 
+void TRootItem::SetFileName(const QString &Value)
+{
+    FFileName = Value.isEmpty() ? Value : QDir::cleanPath(QFileInfo(Value).absoluteFilePath());
+}
+
 bool SameProjectFile(const QString &A, const QString &B)
 {
     return CanonicalName(A) == CanonicalName(B);
@@ -149,7 +154,7 @@ HRESULT TRootItem::SaveAs(const QString &NewFileName)
     Unlock();
     if (Failed(hr))
         return hr;
-    FFileName = NewFileName;
+    SetFileName(NewFileName);
     SaveProjectConfig(IniFileName(), FPackageConfig.get());
     if (Loaded())
         CreateIniFile();

@@ -16,7 +16,8 @@ public:
     ~TRootItem() override;
 
     const QString &FileName() const { return FFileName; }
-    void SetFileName(const QString &Value) { FFileName = Value; }
+    // Kept absolute: a name relative to the current folder would change meaning with it.
+    void SetFileName(const QString &Value);
     QString Title;
     QString HelpFile;
     QString Language;

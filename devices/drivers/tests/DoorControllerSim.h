@@ -4,7 +4,7 @@
 // XOR of their bytes.
 #include "PtyPeer.h"
 #include "devices/drivers/DeviceLine.h"
-#include "turnstile/ControllerLine.h"
+#include "turnstile/link/ControllerLine.h"
 
 namespace vel::test {
 

@@ -2,6 +2,7 @@
 // as the real program in child processes.
 #include "loaders/service/UVilmoraService.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/svc/testing/UnitVerify.h"
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -203,6 +204,9 @@ TEST_F(ServiceProgramTest, InstallAndUninstallRoundTripTheUnitFile)
     EXPECT_EQ(RunProgram({"uninstall"}, env), 0);
     EXPECT_FALSE(QFile::exists(units + "/VilmoraService.service"));
     EXPECT_EQ(RunProgram({"uninstall", units}), 0);  // missing: still fine
+    // What install writes, systemd accepts.
+    EXPECT_EQ(RunProgram({"install"}, env), 0);
+    test::ExpectSystemdAccepts(units + "/VilmoraService.service");
 }
 
 TEST_F(ServiceProgramTest, ALibraryRunsUntilSigterm)

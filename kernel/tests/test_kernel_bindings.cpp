@@ -1,0 +1,158 @@
+// Scripts reach the kernel's routines, constants, variables and the beeper through the bindings.
+#include "engine/pascal/tests/PascalFixture.h"
+#include "engine/registry/Registry.h"
+#include "kernel/KernelBindings.h"
+#include "kernel/Strutils.h"
+#include "kernel/btBeeper.h"
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace vel::test {
+namespace {
+
+class KernelScripts : public PascalTest {
+protected:
+    void SetUp() override
+    {
+        PascalTest::SetUp();
+        InitKernelPackage();
+    }
+    void TearDown() override
+    {
+        PascalTest::TearDown();
+        DoneKernelPackage();
+    }
+};
+
+TEST_F(KernelScripts, AnInvoiceTotalInWords)
+{
+    RunText(QStringLiteral(
+        "var Line, Ukr: string;\n"
+        "var Rub: Integer; Kop: string;\n"
+        "begin\n"
+        "  Rub := 1234; Kop := '56';\n"
+        "  Line := 'Итого: ' + RubToWordRus(Rub) + Kop + ' коп.';\n"
+        "  Ukr := GrivnaToWordUkr(2001) + '05 коп.';\n"
+        "end."));
+    ASSERT_TRUE(FirstError().isEmpty()) << FirstError().toStdString();
+    EXPECT_EQ(Var(QStringLiteral("Line")).AsString(),
+              QStringLiteral("Итого: одна тысяча двести тридцать четыре рубля 56 коп."));
+    EXPECT_EQ(Var(QStringLiteral("Ukr")).AsString(), QStringLiteral("дві тисячі одна гривня 05 коп."));
+}
+
+TEST_F(KernelScripts, StringUtilitiesConstantsAndSharedVariables)
+{
+    RunText(QStringLiteral(
+        "var Words, Pos: Integer; Rest, First, Digits, Hex: string;\n"
+        "begin\n"
+        "  Words := WordCount('one, two;three', StdWordDelims);\n"
+        "  Rest := 'key=value'; First := Copy2SymbDel(Rest, '=');\n"
+        "  Digits := ExtractWordPos(2, 'ab 12cd', ' ', Pos);\n"
+        "  Hex := Dec2Hex(255, 4) + CRLF;\n"
+        "  VarInteger1 := 'any value';\n"
+        "  VarInteger2 := 42;\n"
+        "  VarWordBool3 := True;\n"
+        "  VarWideString4 := 'Привет';\n"
+        "  VarDouble5 := 2.5;\n"
+        "end."));
+    ASSERT_TRUE(FirstError().isEmpty()) << FirstError().toStdString();
+    EXPECT_EQ(Var(QStringLiteral("Words")).AsInteger(), 3);
+    EXPECT_EQ(Var(QStringLiteral("First")).AsString(), QStringLiteral("key"));
+    EXPECT_EQ(Var(QStringLiteral("Rest")).AsString(), QStringLiteral("value"));
+    EXPECT_EQ(Var(QStringLiteral("Digits")).AsString(), QStringLiteral("12cd"));
+    EXPECT_EQ(Var(QStringLiteral("Pos")).AsInteger(), 4);
+    EXPECT_EQ(Var(QStringLiteral("Hex")).AsString(), QStringLiteral("00FF\r\n"));
+    EXPECT_EQ(VarInteger1.AsString(), QStringLiteral("any value"));
+    EXPECT_EQ(VarInteger[2], 42);
+    EXPECT_EQ(VarWordBool[3], -1);
+    EXPECT_EQ(VarWideString[4], QStringLiteral("Привет"));
+    EXPECT_EQ(VarDouble[5], 2.5);
+}
+
+// Time moves on only when the beeper waits.
+class TManualClock : public TBeepClock {
+public:
+    void Wait(std::unique_lock<std::mutex> &, std::condition_variable &, quint32 Ms,
+              const std::function<bool()> &Stop) override
+    {
+        if (!Stop())
+            Now += Ms;
+    }
+    std::atomic<quint64> Now{0};
+};
+
+class TRecordingSink : public TToneSink {
+public:
+    void Start(quint16 Hz) override
+    {
+        std::lock_guard lock(FLock);
+        Events.push_back(int(Hz));
+    }
+    void Stop() override
+    {
+        std::lock_guard lock(FLock);
+        Events.push_back(0);
+    }
+    QString Name() const override { return QStringLiteral("recording"); }
+    std::mutex FLock;
+    std::vector<int> Events;  // a frequency when a tone starts, 0 when it stops
+};
+
+TEST_F(KernelScripts, TheBeeperFromAScript)
+{
+    const QString song = LogDir.filePath(QStringLiteral("song.txt"));
+    QFile f(song);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("Gamma C_1,200,E_1,200,G_1,400,FINE\n");
+    f.close();
+
+    auto clock = std::make_shared<TManualClock>();
+    auto sink = std::make_shared<TRecordingSink>();
+    TbtBeeper beeper(nullptr);
+    beeper.SetOutput(sink, clock);
+    S->AddItem(QStringLiteral("Beeper"), false, GetObjectDispatch(&beeper).Get());
+    auto process = std::make_shared<TRecordingSink>();
+    SetCurrentToneSink(process);
+    RunText(QStringLiteral(
+        "begin\n"
+        "  Beeper.PlayPresetSound(psOK);\n"
+        "  Beeper.BeepSequence([A_1, 100, 880]);\n"
+        "  Beeper.BeatDuration := bd_500;\n"
+        "  Beeper.Pause;\n"
+        "  Beeper.PlayTextFile('%1', 'Gamma');\n"
+        "  StartBeep(HIGH_FREQ + 1);\n"
+        "  StartBeep(LOW_FREQ);\n"
+        "  StopBeep;\n"
+        "end.").arg(song));
+    SetCurrentToneSink(nullptr);
+    ASSERT_TRUE(FirstError().isEmpty()) << FirstError().toStdString();
+    ASSERT_TRUE(beeper.WaitUntilIdle(5000));
+    EXPECT_EQ(sink->Events, (std::vector<int>{932, 0, 988, 0, 1046, 0, 440, 0, 261, 0, 329, 0, 392, 0}));
+    EXPECT_EQ(clock->Now, 300u + 100u + 500u + 800u);
+    EXPECT_EQ(process->Events, (std::vector<int>{40, 0}));
+}
+
+TEST_F(KernelScripts, ConstantsAndRoutinesGoAwayAtTheLastStop)
+{
+    for (const char *c : {"LOW_FREQ", "C_0", "B_3", "THE_END", "psClimb", "bd_2000", "CRLF", "StdWordDelims"})
+        EXPECT_TRUE(IsConstRegistered(QString::fromLatin1(c))) << c;
+    EXPECT_TRUE(IsVarRegistered(QStringLiteral("VarDouble10")));
+    EXPECT_TRUE(IsMethodRegistered(QStringLiteral("RomanToInt")));
+    EXPECT_TRUE(IsClassRegistered(QStringLiteral("TbtBeeper")));
+    Variant v;
+    ASSERT_TRUE(GetRegisteredConst(QStringLiteral("Fp"), v));
+    EXPECT_EQ(v.AsInteger(), 189);
+
+    InitKernelPackage();  // a second start does nothing, and needs a second stop
+    DoneKernelPackage();
+    EXPECT_TRUE(IsConstRegistered(QStringLiteral("A_1")));
+    DoneKernelPackage();
+    EXPECT_FALSE(IsConstRegistered(QStringLiteral("A_1")));
+    EXPECT_FALSE(IsVarRegistered(QStringLiteral("VarInteger1")));
+    EXPECT_FALSE(IsMethodRegistered(QStringLiteral("IntToWordRus")));
+    EXPECT_FALSE(IsClassRegistered(QStringLiteral("TypedVar")));
+    InitKernelPackage();  // for TearDown's stop
+}
+
+} // namespace
+} // namespace vel::test
