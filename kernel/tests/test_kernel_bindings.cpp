@@ -3,7 +3,7 @@
 #include "engine/registry/Registry.h"
 #include "kernel/KernelBindings.h"
 #include "kernel/Strutils.h"
-#include "kernel/btBeeper.h"
+#include "kernel/tests/BeepRecorder.h"
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -69,35 +69,6 @@ TEST_F(KernelScripts, StringUtilitiesConstantsAndSharedVariables)
     EXPECT_EQ(VarDouble[5], 2.5);
 }
 
-// Time moves on only when the beeper waits.
-class TManualClock : public TBeepClock {
-public:
-    void Wait(std::unique_lock<std::mutex> &, std::condition_variable &, quint32 Ms,
-              const std::function<bool()> &Stop) override
-    {
-        if (!Stop())
-            Now += Ms;
-    }
-    std::atomic<quint64> Now{0};
-};
-
-class TRecordingSink : public TToneSink {
-public:
-    void Start(quint16 Hz) override
-    {
-        std::lock_guard lock(FLock);
-        Events.push_back(int(Hz));
-    }
-    void Stop() override
-    {
-        std::lock_guard lock(FLock);
-        Events.push_back(0);
-    }
-    QString Name() const override { return QStringLiteral("recording"); }
-    std::mutex FLock;
-    std::vector<int> Events;  // a frequency when a tone starts, 0 when it stops
-};
-
 TEST_F(KernelScripts, TheBeeperFromAScript)
 {
     const QString song = LogDir.filePath(QStringLiteral("song.txt"));
@@ -107,11 +78,11 @@ TEST_F(KernelScripts, TheBeeperFromAScript)
     f.close();
 
     auto clock = std::make_shared<TManualClock>();
-    auto sink = std::make_shared<TRecordingSink>();
+    auto sink = std::make_shared<TRecordingSink>(clock);
     TbtBeeper beeper(nullptr);
     beeper.SetOutput(sink, clock);
     S->AddItem(QStringLiteral("Beeper"), false, GetObjectDispatch(&beeper).Get());
-    auto process = std::make_shared<TRecordingSink>();
+    auto process = std::make_shared<TRecordingSink>(nullptr);
     SetCurrentToneSink(process);
     RunText(QStringLiteral(
         "begin\n"
@@ -127,9 +98,12 @@ TEST_F(KernelScripts, TheBeeperFromAScript)
     SetCurrentToneSink(nullptr);
     ASSERT_TRUE(FirstError().isEmpty()) << FirstError().toStdString();
     ASSERT_TRUE(beeper.WaitUntilIdle(5000));
-    EXPECT_EQ(sink->Events, (std::vector<int>{932, 0, 988, 0, 1046, 0, 440, 0, 261, 0, 329, 0, 392, 0}));
-    EXPECT_EQ(clock->Now, 300u + 100u + 500u + 800u);
-    EXPECT_EQ(process->Events, (std::vector<int>{40, 0}));
+    // psOK, the one full pair of the sequence, a pause of half a second, the song.
+    EXPECT_EQ(sink->Tones(), (std::vector<TRecorded>{{932, 0, 100}, {988, 100, 100}, {1046, 200, 100}, {440, 300, 100},
+                                                     {261, 900, 200}, {329, 1100, 200}, {392, 1300, 400}}));
+    EXPECT_EQ(process->Tones().size(), 1u);
+    EXPECT_EQ(process->Tones()[0].Freq, LOW_FREQ);
+    EXPECT_FALSE(process->On());
 }
 
 TEST_F(KernelScripts, ConstantsAndRoutinesGoAwayAtTheLastStop)
