@@ -16,6 +16,9 @@ if(VELMORA_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
+# The leak suppressions every test program and fuzzer runs with (libraries we do not own).
+set(VEL_LSAN_SUPPRESSIONS ${CMAKE_CURRENT_LIST_DIR}/lsan.supp)
+
 # Helper: warnings for our own targets.
 function(vel_target_defaults target)
   target_compile_options(${target} PRIVATE ${VEL_WARNINGS})
@@ -52,7 +55,8 @@ function(vel_add_tests name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
   # The test environment travels as a launcher: gtest_discover_tests splits list-valued
   # PROPERTIES, so an ENVIRONMENT list or a second label would be torn apart there.
-  set(_env QT_QPA_PLATFORM=offscreen VELMORA_SOURCE_DIR=${CMAKE_SOURCE_DIR} VELMORA_BINARY_DIR=${CMAKE_BINARY_DIR} ${T_ENV})
+  set(_env QT_QPA_PLATFORM=offscreen VELMORA_SOURCE_DIR=${CMAKE_SOURCE_DIR} VELMORA_BINARY_DIR=${CMAKE_BINARY_DIR}
+           LSAN_OPTIONS=suppressions=${VEL_LSAN_SUPPRESSIONS} ${T_ENV})
   set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "env;${_env}")
   # One label only (see above). The sanitizer trees label their programs by tree, so that
   # fixtures added with plain add_test stay out of their runs.
@@ -96,7 +100,8 @@ function(vel_add_fuzzer name)
     target_link_libraries(${name} PRIVATE ${F_LIBS})
     add_test(NAME ${name} COMMAND ${name} 2000)
   endif()
-  set_tests_properties(${name} PROPERTIES LABELS "fuzz;sanitize" ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  set_tests_properties(${name} PROPERTIES LABELS "fuzz;sanitize"
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${VEL_LSAN_SUPPRESSIONS}")
 endfunction()
 
 # vel_add_benchmark(<name> SOURCES ... LIBS ...): a Google Benchmark program; never run by ctest.

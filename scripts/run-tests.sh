@@ -4,7 +4,10 @@ set -euo pipefail
 tree=${1:-build}
 label=${2:-}
 export QT_QPA_PLATFORM=offscreen
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1}
+# Leaks fail a test; cmake/lsan.supp lists the libraries (not ours) whose caches live as
+# long as the process.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$(cd "$(dirname "$0")/.." && pwd)/cmake/lsan.supp}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # The main job as a newcomer runs it, without a desktop: it must end by itself and show
 # what the sample wrote (the main tree only; the sanitizer trees build no sample run).

@@ -53,6 +53,13 @@ constexpr qint32 Ch(char c) { return tcChar + qint32(static_cast<unsigned char>(
 
 const QString SExpectedFound = QStringLiteral("ожидается %s, но обнаружено %s ");
 const QString SExpectedOr = QStringLiteral("ожидается %s или %s");
+
+} // namespace
+
+const QString SExpressionTooComplex = QStringLiteral("Expression too complex");
+
+namespace {
+
 const QString STooManyArguments = QStringLiteral("Too many arguments in a call (at most %d)");
 
 bool IsComparison(qint32 op)
@@ -201,6 +208,14 @@ void THalCompiler::Fail(const QString &message)
     const qint32 line = FParser ? FParser->LinePos : 0;
     const qint32 column = FParser ? FParser->GetCharPos() : 0;
     FHost->ReportCompileError(message, line, column);
+}
+
+THalCompiler::NestingGuard::NestingGuard(THalCompiler &c) : C(c)
+{
+    if (++C.FNesting > MaxNestingDepth) {
+        --C.FNesting;
+        C.Fail(SExpressionTooComplex);
+    }
 }
 
 void THalCompiler::FailFmt(const QString &format, std::initializer_list<TVarRec> args)
@@ -703,6 +718,7 @@ void THalCompiler::ParamList(TIdentListItem *routine, const QString &scope, bool
 
 void THalCompiler::Routine(bool isFunction)
 {
+    const NestingGuard nesting(*this);
     bool isNew;
     const int index = RoutineHeader(isFunction, isNew);
     RoutineBody(index);
@@ -830,6 +846,7 @@ void THalCompiler::Compound()
 
 void THalCompiler::Statement()
 {
+    const NestingGuard nesting(*this);
     switch (Look().Code) {
     case Ch(';'): return;
     case rw_begin: Compound(); return;
@@ -1462,6 +1479,7 @@ qint32 THalCompiler::Load(const Operand &o)
 
 THalCompiler::Operand THalCompiler::Factor()
 {
+    const NestingGuard nesting(*this);
     const Tok t = Take();
     switch (t.Code) {
     case tcInteger: return {true, Variant(int(t.IntValue))};

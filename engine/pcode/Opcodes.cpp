@@ -4,6 +4,7 @@
 namespace vel {
 
 const QString SInvalidOpcode = QStringLiteral("Ошибочный код операции");
+const QString SStackOverflow = QStringLiteral("Переполнение стека");
 
 namespace {
 

@@ -42,7 +42,10 @@ QString OpcodeListingName(qint32 opcode, qint32 operand1, qint32 operand2);
 // Whether the interpreter executes the opcode (others raise the invalid-opcode error).
 bool IsExecutableOpcode(qint32 opcode);
 
+// Run-time error texts of the machine.
 // "Ошибочный код операции"
 extern const QString SInvalidOpcode;
+// "Переполнение стека": a run past its call-depth or value-stack limit
+extern const QString SStackOverflow;
 
 } // namespace vel

@@ -1,10 +1,12 @@
 #include "platform/svc/ServiceShell.h"
+#include "platform/rtl/StopSignals.h"
 #include "platform/rtl/SysUtils.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <csignal>
 #include <cstring>
 #include <sys/socket.h>
@@ -14,14 +16,6 @@
 namespace vel {
 
 namespace {
-
-int gStopPipe[2] = {-1, -1};
-
-void OnStopSignalRaised(int)
-{
-    const char c = 1;
-    [[maybe_unused]] const auto n = ::write(gStopPipe[1], &c, 1);
-}
 
 QString UnitFileOf(const QString &Dir, const QString &Name)
 {
@@ -94,28 +88,31 @@ void RemoveSystemdUnit(const QString &Dir, const QString &Name)
 
 TStopSignal::TStopSignal(std::function<void()> OnStop) : FOnStop(std::move(OnStop))
 {
-    if (gStopPipe[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, gStopPipe) != 0)
+    InstallStopSignals();
+    ReassertStopSignals();
+    if (StopSignalFd() < 0)
         throw Exception(QStringLiteral("Cannot create the stop signal pipe: ") + QString::fromLocal8Bit(std::strerror(errno)));
-    FNotifier = std::make_unique<QSocketNotifier>(gStopPipe[0], QSocketNotifier::Read);
+    // A signal that came before this watcher existed is still in the pipe: it is seen at once.
+    FNotifier = std::make_unique<QSocketNotifier>(StopSignalFd(), QSocketNotifier::Read);
     QObject::connect(FNotifier.get(), &QSocketNotifier::activated, this, [this] {
-        char c;
-        [[maybe_unused]] const auto n = ::read(gStopPipe[0], &c, 1);
-        if (FOnStop)
-            FOnStop();
+        bool stop = false;
+        while (TakeStopSignal() != 0)
+            stop = true;
+        if (stop && !FStopping) {
+            FStopping = true;
+            if (FOnStop)
+                FOnStop();
+        }
     });
-    struct sigaction sa {};
-    sa.sa_handler = OnStopSignalRaised;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &sa, nullptr);
-    ::sigaction(SIGINT, &sa, nullptr);
+    // Libraries that install handlers of their own outside a database attach are
+    // undone within a second.
+    FKeeper = std::make_unique<QTimer>();
+    QObject::connect(FKeeper.get(), &QTimer::timeout, this, [] { ReassertStopSignals(); });
+    FKeeper->start(1000);
 }
 
-TStopSignal::~TStopSignal()
-{
-    std::signal(SIGTERM, SIG_DFL);
-    std::signal(SIGINT, SIG_DFL);
-}
+// The handler stays: a second signal during the shutdown only lands in the pipe.
+TStopSignal::~TStopSignal() = default;
 
 bool NotifyServiceManager(const QByteArray &State)
 {

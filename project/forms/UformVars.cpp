@@ -124,6 +124,7 @@ TWinControl *CreateEditor(const TVariable *v, TWinControl *Parent)
         try {
             show();
         } catch (const Exception &) {
+            // a value of another kind than its editor's shows as an empty editor
         }
     };
     switch (v->Kind()) {

@@ -212,6 +212,7 @@ void VelUnInstall()
             apps.DeleteKey(QStringLiteral("Default Applications"), QString::fromLatin1(VelmoraMimeType));
             apps.UpdateFile();
         } catch (const Exception &) {
+            // an unwritable list is left as it is, like any other part of the association
         }
     }
     RefreshDesktopDatabases();

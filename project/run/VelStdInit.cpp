@@ -1,5 +1,7 @@
 #include "project/run/VelStdInit.h"
+#include "engine/designers/DesignRegistrations.h"
 #include "engine/pascal/DelphiRunner.h"
+#include "engine/scripter/DCScriptAction.h"
 #include "engine/registry/NativeThunks.h"
 #include "kernel/KernelBindings.h"
 #include "platform/forms/ActnList.h"
@@ -13,6 +15,7 @@
 #include "project/forms/KRFrm.h"
 #include "project/forms/MainFrm.h"
 #include "project/forms/UformVars.h"
+#include "project/bindings/ClassLibraryImp.h"
 #include "project/model/KRItems.h"
 #include "project/run/KRStdRun.h"
 
@@ -48,6 +51,9 @@ void InitVelStd()
     RegisterCxTreeListClasses();
     RegisterFormVarsClasses();
     RegisterStdEventTypes();
+    RegisterScriptActionClasses();
+    RegisterClassLibraryBindings();
+    Dcscriptreg::Register();
     RegisterDelphiRunner();
     KRItemsInitialize();
     InitKRStdRun();
@@ -59,6 +65,7 @@ void DoneVelStd()
     DoneKernelPackage();
     KRItemsFinalize();
     UnregisterDelphiRunner();
+    UnregisterClassLibraryBindings();
 }
 
 } // namespace vel

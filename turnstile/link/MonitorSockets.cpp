@@ -82,6 +82,7 @@ void TServerSocket::Accept()
             continue;
         }
         c->setParent(this);
+        c->setSocketOption(QAbstractSocket::LowDelayOption, 1);  // small messages, sent at once
         FConnections.emplace_back(c);
         connect(c, &QTcpSocket::readyRead, this, [this, c, peer] {
             const QByteArray block = c->readAll();
@@ -111,6 +112,8 @@ void TServerSocket::Lost(QTcpSocket *connection, const QString &peer)
 
 TClientSocket::TClientSocket(QObject *owner) : QObject(owner)
 {
+    // The option needs the connected socket; set before, Qt drops it.
+    connect(&FSocket, &QTcpSocket::connected, this, [this] { FSocket.setSocketOption(QAbstractSocket::LowDelayOption, 1); });
     connect(&FSocket, &QTcpSocket::readyRead, this, [this] {
         const QByteArray block = FSocket.readAll();
         if (OnRead && !block.isEmpty())

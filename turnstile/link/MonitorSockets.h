@@ -64,6 +64,7 @@ public:
     bool Active() const { return FSocket.state() != QAbstractSocket::UnconnectedState; }
     bool Connected() const { return FSocket.state() == QAbstractSocket::ConnectedState; }
     void SendText(const QByteArray &bytes); // raises ESocketException
+    const QTcpSocket &Socket() const { return FSocket; }
 
     std::function<void(const QByteArray &block)> OnRead;
     std::function<bool(int errorNumber)> OnError;

@@ -8,6 +8,8 @@ TTcpSrvClient::TTcpSrvClient(QTcpSocket *socket, TWSocketServer *server)
     : QObject(server), FSocket(socket), FServer(server)
 {
     socket->setParent(this);
+    // Frames are a few bytes each and answered at once: no Nagle hold-back waiting for ACKs.
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     FPeerAddr = AddressText(socket->peerAddress());
     FPeerPort = socket->peerPort();
     FLocalAddr = AddressText(socket->localAddress());
@@ -30,6 +32,12 @@ void TTcpSrvClient::SendStr(const QByteArray &bytes)
         if (FServer->OnDataSent)
             FServer->OnDataSent(FServer, error ? error : ENOTCONN);
     }
+}
+
+void TTcpSrvClient::Flush()
+{
+    if (Connected())
+        FSocket->flush();
 }
 
 void TTcpSrvClient::Close()

@@ -39,8 +39,11 @@ public:
     QString GetXAddr() const { return FLocalAddr; }
     QString GetXPort() const { return QString::number(FLocalPort); }
     bool Connected() const;
+    const QTcpSocket *Socket() const { return FSocket; }
 
     void SendStr(const QByteArray &bytes);
+    // Hands what is written to the kernel now rather than when the event loop next runs.
+    void Flush();
     void Close();
     void CloseDelayed();
 

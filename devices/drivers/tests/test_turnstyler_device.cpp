@@ -50,7 +50,7 @@ struct DoorRig : PtyLine {
     QString Status(const QString &dev)
     {
         const int i = device.p_hw_FindDevice(dev);
-        return i < 0 ? QString() : device.Request(i).Status;
+        return i < 0 ? QString() : devices::StateText(device.Request(i).Status);
     }
 };
 

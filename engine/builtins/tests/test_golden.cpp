@@ -1,7 +1,6 @@
 // Number and string routines against golden data made by
 // golden/gen_builtins_golden.pas with Free Pascal.
 #include "BuiltinsFixture.h"
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <cstring>
@@ -19,7 +18,7 @@ double FromBits(const QString &Hex)
 
 QList<QStringList> GoldenLines()
 {
-    QFile file(QFileInfo(QDir(qEnvironmentVariable("VELMORA_BINARY_DIR")).absoluteFilePath(QString::fromUtf8(__FILE__))).absolutePath() + QStringLiteral("/golden/builtins_golden.tsv"));
+    QFile file(qEnvironmentVariable("VELMORA_SOURCE_DIR") + QStringLiteral("/engine/builtins/tests/golden/builtins_golden.tsv"));
     EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
     QList<QStringList> lines;
     for (const QByteArray &line : file.readAll().split('\n'))

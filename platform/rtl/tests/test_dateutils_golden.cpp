@@ -1,7 +1,6 @@
 // The date and time routines against golden data made by gen_dates_golden.pas with Free Pascal.
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/SysUtils.h"
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
@@ -29,7 +28,7 @@ QString Bits(double d)
 
 QList<QStringList> GoldenLines()
 {
-    const QString path = QFileInfo(QDir(qEnvironmentVariable("VELMORA_BINARY_DIR")).absoluteFilePath(QString::fromUtf8(__FILE__))).absolutePath() + QStringLiteral("/golden/dateutils_golden.tsv");
+    const QString path = qEnvironmentVariable("VELMORA_SOURCE_DIR") + QStringLiteral("/platform/rtl/tests/golden/dateutils_golden.tsv");
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return {};

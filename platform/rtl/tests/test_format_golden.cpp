@@ -1,7 +1,6 @@
 // Number and text routines against golden data made by gen_golden.pas with Free Pascal.
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/SysUtils.h"
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <cstring>
@@ -42,7 +41,7 @@ struct GoldenLine {
 
 std::vector<GoldenLine> Golden(const char *name)
 {
-    const QString path = QFileInfo(QDir(qEnvironmentVariable("VELMORA_BINARY_DIR")).absoluteFilePath(QString::fromUtf8(__FILE__))).absolutePath() + QStringLiteral("/golden/") + QString::fromLatin1(name);
+    const QString path = qEnvironmentVariable("VELMORA_SOURCE_DIR") + QStringLiteral("/platform/rtl/tests/golden/") + QString::fromLatin1(name);
     QFile f(path);
     EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
     std::vector<GoldenLine> out;

@@ -1,5 +1,6 @@
 // Unit files, the stop signal and readiness of our daemons.
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/StopSignals.h"
 #include "platform/svc/ServiceShell.h"
 #include "platform/svc/testing/UnitVerify.h"
 #include <QCoreApplication>
@@ -72,6 +73,38 @@ TEST(ServiceShell, SigtermRunsTheStopOnTheEventLoop)
     QTimer::singleShot(5000, &app, [&] { app.exit(1); });  // a guard only: never reached when it works
     EXPECT_EQ(app.exec(), 0);
     EXPECT_EQ(stops, 1);
+}
+
+// A stop that came before the watcher existed, and one sent after a library put a
+// handler of its own in place (as the embedded database engine does), both arrive.
+TEST(ServiceShell, EarlyStopsAndForeignHandlersDoNotLoseTheStop)
+{
+    int argc = 1;
+    char name[] = "svc_tests";
+    char *argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    InstallStopSignals();
+    ::raise(SIGTERM);
+    int stops = 0;
+    {
+        TStopSignal stop([&] {
+            ++stops;
+            app.quit();
+        });
+        QTimer::singleShot(5000, &app, [&] { app.exit(1); });
+        EXPECT_EQ(app.exec(), 0);
+    }
+    std::signal(SIGTERM, SIG_IGN);
+    ReassertStopSignals();
+    TStopSignal again([&] {
+        ++stops;
+        app.quit();
+    });
+    std::signal(SIGINT, SIG_IGN);  // replaced within a second by the watcher itself
+    QTimer::singleShot(1500, [] { ::raise(SIGINT); ::raise(SIGTERM); });
+    QTimer::singleShot(8000, &app, [&] { app.exit(1); });
+    EXPECT_EQ(app.exec(), 0);
+    EXPECT_EQ(stops, 2);
 }
 
 TEST(ServiceShell, ReadinessReachesTheNotifySocket)

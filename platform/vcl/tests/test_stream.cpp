@@ -3,7 +3,6 @@
 #include "platform/vcl/ClassRegistry.h"
 #include "platform/vcl/Filer.h"
 #include "platform/vcl/ObjectText.h"
-#include <QDir>
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
@@ -18,7 +17,7 @@ namespace {
 
 QByteArray Golden(const char *name)
 {
-    QFile f(QFileInfo(QDir(qEnvironmentVariable("VELMORA_BINARY_DIR")).absoluteFilePath(QString::fromUtf8(__FILE__))).absolutePath() + QStringLiteral("/golden/") + QLatin1String(name));
+    QFile f(qEnvironmentVariable("VELMORA_SOURCE_DIR") + QStringLiteral("/platform/vcl/tests/golden/") + QLatin1String(name));
     EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
     return f.readAll();
 }
