@@ -1,6 +1,6 @@
 // Scripts reach the kernel's routines, constants, variables and the beeper through the bindings.
 #include "engine/pascal/tests/PascalFixture.h"
-#include "engine/registry/Registry.h"
+#include "engine/registry/BindingUnit.h"
 #include "kernel/KernelBindings.h"
 #include "kernel/Strutils.h"
 #include "kernel/tests/BeepRecorder.h"
@@ -15,6 +15,7 @@ protected:
     void SetUp() override
     {
         PascalTest::SetUp();
+        Before = CountRegistry();
         InitKernelPackage();
     }
     void TearDown() override
@@ -22,6 +23,7 @@ protected:
         PascalTest::TearDown();
         DoneKernelPackage();
     }
+    TRegistryCensus Before;
 };
 
 TEST_F(KernelScripts, AnInvoiceTotalInWords)
@@ -125,6 +127,7 @@ TEST_F(KernelScripts, ConstantsAndRoutinesGoAwayAtTheLastStop)
     EXPECT_FALSE(IsVarRegistered(QStringLiteral("VarInteger1")));
     EXPECT_FALSE(IsMethodRegistered(QStringLiteral("IntToWordRus")));
     EXPECT_FALSE(IsClassRegistered(QStringLiteral("TypedVar")));
+    EXPECT_TRUE(CountRegistry() == Before) << "the registry is left as the package found it";
     InitKernelPackage();  // for TearDown's stop
 }
 
