@@ -53,6 +53,7 @@ void RegisterBeeperBindings()
 {
     Unit().Initialize([](TBindingUnit &u) {
         const TClass cls = TbtBeeper::StaticClass();
+        u.Classes({cls});  // first: the unit then owns the class record and takes it away again
         u.Proc<&RegisterBeeperComponents>(QStringLiteral("Register"));
         u.Proc<&StartBeep>(QStringLiteral("StartBeep"));
         u.Proc<&StopBeep>(QStringLiteral("StopBeep"));
@@ -64,7 +65,6 @@ void RegisterBeeperBindings()
         u.Method<&TbtBeeper::Pause>(cls, QStringLiteral("Pause"));
         u.Method<&TbtBeeper::PauseFor>(cls, QStringLiteral("PauseFor"));
         u.Method<&TbtBeeper::PlayTextFile>(cls, QStringLiteral("PlayTextFile"));
-        u.Classes({cls});
         u.ComponentConstructor(cls);
 
         u.Const(QStringLiteral("LOW_FREQ"), Variant(int(LOW_FREQ)));

@@ -15,7 +15,9 @@ protected:
     void SetUp() override
     {
         PascalTest::SetUp();
+        InitRegistry();  // the engine's own globals, before the count
         Before = CountRegistry();
+        BeforeClasses = GetRegisteredClassesList();
         InitKernelPackage();
     }
     void TearDown() override
@@ -24,6 +26,7 @@ protected:
         DoneKernelPackage();
     }
     TRegistryCensus Before;
+    QStringList BeforeClasses;
 };
 
 TEST_F(KernelScripts, AnInvoiceTotalInWords)
@@ -128,6 +131,7 @@ TEST_F(KernelScripts, ConstantsAndRoutinesGoAwayAtTheLastStop)
     EXPECT_FALSE(IsMethodRegistered(QStringLiteral("IntToWordRus")));
     EXPECT_FALSE(IsClassRegistered(QStringLiteral("TypedVar")));
     EXPECT_TRUE(CountRegistry() == Before) << "the registry is left as the package found it";
+    EXPECT_EQ(GetRegisteredClassesList(), BeforeClasses);
     InitKernelPackage();  // for TearDown's stop
 }
 
