@@ -2,6 +2,7 @@
 #include "kernel/KernelBindings.h"
 #include "engine/registry/BindingUnit.h"
 #include "kernel/btBeeper.h"
+#include "platform/designer/DesignRegistry.h"
 #include "platform/vcl/ClassRegistry.h"
 
 namespace vel {
@@ -13,10 +14,12 @@ TBindingUnit &Unit()
     return u;
 }
 
-// The palette page "Beep" holds the beeper; streams need its class.
+bool gPaletteDone = false;
+
+// The script routine Register: the beeper on its palette page.
 void RegisterBeeperComponents()
 {
-    RegisterClasses<TbtBeeper>();
+    Btbeeper::Register();
 }
 
 // BeepSequence(array of Cardinal): an array of numbers (or one number, which pairs with nothing).
@@ -75,6 +78,19 @@ void RegisterBeeperBindings()
         u.TypeConsts(TypeInfoOf<TPresetSound>());
         u.TypeConsts(TypeInfoOf<TBeatDuration>());
     });
+}
+
+void Btbeeper::Register()
+{
+    RegisterDesignPackageOnce(QStringLiteral("btBeeper"), gPaletteDone, [] {
+        RegisterClasses<TbtBeeper>();
+        RegisterComponents(QStringLiteral("Beep"), {TbtBeeper::StaticClass()});
+    });
+}
+
+void Btbeeper::Unregister()
+{
+    UnregisterDesignPackageOnce(QStringLiteral("btBeeper"), gPaletteDone);
 }
 
 void UnregisterBeeperBindings()

@@ -137,3 +137,32 @@ TEST_F(KernelScripts, ConstantsAndRoutinesGoAwayAtTheLastStop)
 
 } // namespace
 } // namespace vel::test
+
+#include "platform/designer/DesignRegistry.h"
+#include "kernel/CommonEditActions.h"
+
+namespace vel::test {
+namespace {
+
+// The routine is filed for scripts as "Register"; the Pascal compiler reads that
+// name as its reserved word, so the test calls the routine behind it.
+TEST_F(KernelScripts, RegisterPutsTheBeeperOnItsPaletteOnce)
+{
+    EXPECT_TRUE(IsMethodRegistered(QStringLiteral("Register")));
+    Btbeeper::Register();
+    Btbeeper::Register();
+    EXPECT_EQ(PaletteComponents(QStringLiteral("Beep")), QList<TClass>{TbtBeeper::StaticClass()});
+    EXPECT_EQ(PalettePageOf(TbtBeeper::StaticClass()), QStringLiteral("Beep"));
+    Btbeeper::Unregister();
+    EXPECT_TRUE(PalettePageOf(TbtBeeper::StaticClass()).isEmpty());
+
+    Commonactions::Register();
+    Commonactions::Register();
+    EXPECT_EQ(ActionClasses(QStringLiteral("Common Edit Actions")).size(), 7);
+    EXPECT_EQ(ActionClasses(QStringLiteral("Common Edit Actions")).first(), TCommonEditCopy::StaticClass());
+    Commonactions::Unregister();
+    EXPECT_TRUE(ActionClasses(QStringLiteral("Common Edit Actions")).isEmpty());
+}
+
+} // namespace
+} // namespace vel::test
