@@ -48,12 +48,15 @@ TEST_F(KernelScripts, AnInvoiceTotalInWords)
 TEST_F(KernelScripts, StringUtilitiesConstantsAndSharedVariables)
 {
     RunText(QStringLiteral(
-        "var Words, Pos: Integer; Rest, First, Digits, Hex: string;\n"
+        "var Words, Pos: Integer; Rest, First, Digits, Hex, Field, Pad, Quoted: string;\n"
         "begin\n"
         "  Words := WordCount('one, two;three', StdWordDelims);\n"
         "  Rest := 'key=value'; First := Copy2SymbDel(Rest, '=');\n"
         "  Digits := ExtractWordPos(2, 'ab 12cd', ' ', Pos);\n"
         "  Hex := Dec2Hex(255, 4) + CRLF;\n"
+        "  Field := ExtractDelimited(3, 'a-b/c', ['-', '/']);\n"
+        "  Pad := AddChar('0', '7', 3) + MS('*', 2);\n"
+        "  Quoted := QuotedString('a\"b', '\"');\n"
         "  VarInteger1 := 'any value';\n"
         "  VarInteger2 := 42;\n"
         "  VarWordBool3 := True;\n"
@@ -67,6 +70,9 @@ TEST_F(KernelScripts, StringUtilitiesConstantsAndSharedVariables)
     EXPECT_EQ(Var(QStringLiteral("Digits")).AsString(), QStringLiteral("12cd"));
     EXPECT_EQ(Var(QStringLiteral("Pos")).AsInteger(), 4);
     EXPECT_EQ(Var(QStringLiteral("Hex")).AsString(), QStringLiteral("00FF\r\n"));
+    EXPECT_EQ(Var(QStringLiteral("Field")).AsString(), QStringLiteral("c"));
+    EXPECT_EQ(Var(QStringLiteral("Pad")).AsString(), QStringLiteral("007**"));
+    EXPECT_EQ(Var(QStringLiteral("Quoted")).AsString(), QStringLiteral("\"a\"\"b\""));
     EXPECT_EQ(VarInteger1.AsString(), QStringLiteral("any value"));
     EXPECT_EQ(VarInteger[2], 42);
     EXPECT_EQ(VarWordBool[3], -1);
