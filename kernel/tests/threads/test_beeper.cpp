@@ -1,5 +1,5 @@
 // The beeper plays into a recording sink on a clock of the test's own.
-#include "BeepRecorder.h"
+#include "kernel/tests/BeepRecorder.h"
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
