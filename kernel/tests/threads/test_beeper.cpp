@@ -28,6 +28,15 @@ TEST_F(Beeper, APresetPlaysItsTonesAndPausesInOrder)
     EXPECT_FALSE(Sink->On());
 }
 
+TEST_F(Beeper, TheDefaultSound)
+{
+    EXPECT_EQ(Beep.DefaultSound(), psOK);
+    Beep.SetDefaultSound(psWhisle);
+    Beep.PlayDefaultSound();
+    EXPECT_EQ(Played().size(), 4u);
+    EXPECT_EQ(Played()[3], (TRecorded{1046, 240, 80}));
+}
+
 TEST_F(Beeper, ThePresetTables)
 {
     const struct {
