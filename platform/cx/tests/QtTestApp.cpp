@@ -1,4 +1,4 @@
-// One QApplication (offscreen) for every test of the program: the application object needs it.
+// One QApplication (offscreen) for every test of the program: forms need it.
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -11,14 +11,11 @@ public:
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         static int argc = 1;
-        static char name[] = "project_app_tests";
+        static char name[] = "cx_tests";
         static char *argv[] = {name, nullptr};
         if (!QApplication::instance())
-            FApp = new QApplication(argc, argv);
+            new QApplication(argc, argv);
     }
-
-private:
-    QApplication *FApp = nullptr;
 };
 
 const auto *const Registered = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
