@@ -649,8 +649,7 @@ qint32 Numb2Dec(const QString &S, quint8 B)
     if (!ok || v < std::numeric_limits<qint32>::min() || v > qint64(std::numeric_limits<quint32>::max()))
         ConvertError(KernelText("'%1' не является числом по основанию %2", "'%1' не є числом за основою %2",
                                 "'%1' is not a number in base %2")
-                         .arg(S)
-                         .arg(B));
+                         .arg(S, QString::number(B)));
     return qint32(quint32(v));
 }
 
