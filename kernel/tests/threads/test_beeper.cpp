@@ -177,10 +177,11 @@ TEST(ToneSink, WithoutASpeakerTheMachineSinkStillWorks)
     plain.close();
     EXPECT_EQ(OpenInputEventSink(plain.fileName()), nullptr);
     EXPECT_EQ(OpenInputEventSink(QStringLiteral("/dev/null")), nullptr);
+    // There is always one; the test does not sound it (a machine with a speaker would beep).
     const auto sink = MachineToneSink();
     ASSERT_NE(sink, nullptr);
-    sink->Start(440);  // whatever it is, it never raises
-    sink->Stop();
+    EXPECT_FALSE(sink->Name().isEmpty());
+    SilentToneSink()->Start(440);
 }
 
 } // namespace
