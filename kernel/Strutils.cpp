@@ -218,14 +218,15 @@ void VarCastToVar(Variant &Dest, const Variant &Source, qint32 VarType)
 // ------------------------------------------------------------------ code pages
 
 // The text's characters as OEM (CP866) bytes, each byte held as the ANSI character it is.
+// A character the code page has no byte for is an error (ECodePageError), never lost.
 QString StrToOem(const QString &S)
 {
-    return DecodeCodePage(EncodeCodePage(S, OemCodePage, '?'), AnsiCodePage);
+    return DecodeCodePage(EncodeCodePage(S, OemCodePage), AnsiCodePage);
 }
 
 QString OemToAnsiStr(const QString &S)
 {
-    return DecodeCodePage(EncodeCodePage(S, AnsiCodePage, '?'), OemCodePage);
+    return DecodeCodePage(EncodeCodePage(S, AnsiCodePage), OemCodePage);
 }
 
 // ------------------------------------------------------------------ strings
