@@ -1,6 +1,8 @@
 // The beeper plays into a recording sink on a clock of the test's own.
 #include "kernel/tests/BeepRecorder.h"
 #include <QFile>
+#include <linux/input.h>
+#include <unistd.h>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -167,6 +169,25 @@ TEST(NoteTable, NamesAndFrequencies)
     EXPECT_EQ(NoteFrequency(QStringLiteral("a_1")), 0);
     EXPECT_STREQ(Tones[12].Name, "C");
     EXPECT_STREQ(Tones[60].Name, "REST");
+}
+
+TEST(ToneSink, TheEventDeviceGetsSoundToneEvents)
+{
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    {
+        auto sink = InputEventSinkOn(fds[1]);
+        sink->Start(440);
+        sink->Stop();
+    }
+    input_event ev[2];
+    ASSERT_EQ(::read(fds[0], ev, sizeof ev), ssize_t(sizeof ev));
+    ::close(fds[0]);
+    EXPECT_EQ(ev[0].type, EV_SND);
+    EXPECT_EQ(ev[0].code, SND_TONE);
+    EXPECT_EQ(ev[0].value, 440);
+    EXPECT_EQ(ev[1].type, EV_SND);
+    EXPECT_EQ(ev[1].value, 0);
 }
 
 TEST(ToneSink, WithoutASpeakerTheMachineSinkStillWorks)
