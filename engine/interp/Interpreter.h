@@ -155,6 +155,9 @@ private:
     void CallByName(TBinProgThreadVars &t, qint32 index, const TProgItem &item);
     void CallValue(TBinProgThreadVars &t, qint32 index, const TProgItem &item);
     std::vector<Variant> ReadArguments(TBinProgThreadVars &t, qint32 index, qint32 firstWord, qint32 count);
+    // The call-site cache of procedure calls by name: what the host bound the name at
+    // instruction Index to, while its binding epoch stands; false: the slow path.
+    bool BoundProcedure(qint32 index, const QString &name, ComPtr<IDispatch> &object, DISPID &id);
 
     std::unique_ptr<TBinProg> FProg;
     IInterpreterHost *FHost;
@@ -165,6 +168,13 @@ private:
     std::recursive_mutex FInitLock;  // the initialisation code runs once, other threads wait for it
     std::atomic<bool> FInitDone{false};
     std::atomic<bool> FDestroying{false};
+    struct TCallSiteBinding {
+        quint64 Epoch = ~quint64(0);
+        ComPtr<IDispatch> Object;  // held, so that no freed object's address is reused here
+        DISPID Id = 0;
+    };
+    std::vector<TCallSiteBinding> FBindings;  // by instruction index, made on first use
+    std::mutex FBindLock;
 };
 
 } // namespace vel
