@@ -38,24 +38,25 @@ std::vector<Variant> TInterpreter::ReadArguments(TBinProgThreadVars &t, qint32 i
 void TInterpreter::CallByName(TBinProgThreadVars &t, qint32 index, const TProgItem &item)
 {
     const qint32 op = item.Opcode;
-    QString name;
     std::vector<Variant> args;
     uint16_t flags = DISPATCH_METHOD | DISPATCH_PROPERTYGET;
+    qint32 nameIndex = item.Operand2;
     switch (op) {
     case ocScriptInvoke:
     case ocScriptDispatch:
-        name = FProg->Strings().at(Word(index, 0));
+        nameIndex = Word(index, 0);
         args = ReadArguments(t, index, 1, item.Operand2);
         break;
     case ocDispAssign:
-        name = FProg->Strings().at(item.Operand1);
+        nameIndex = item.Operand1;
         args = ReadArguments(t, index, 0, item.Operand2);
         flags = DISPATCH_PROPERTYPUT;
         break;
     default:
-        name = FProg->Strings().at(item.Operand2);
         break;
     }
+    // The program's strings stay while it runs: no copy of the name per call.
+    const QString &name = FProg->Strings().at(nameIndex);
     SkipOperandRecords(t, index, item);
     const int argCount = int(args.size());
     Variant *argv = args.empty() ? nullptr : args.data();

@@ -8,6 +8,7 @@
 // into the module: the main thread uses the main state without locking, every
 // other thread gets a state of its own for the length of its outermost run.
 #include "engine/interp/InterpreterHost.h"
+#include "engine/interp/ScriptLimits.h"
 #include "engine/interp/ThreadVarList.h"
 #include "engine/interp/ThreadVars.h"
 #include "engine/pcode/BinProg.h"
@@ -168,6 +169,9 @@ private:
     std::recursive_mutex FInitLock;  // the initialisation code runs once, other threads wait for it
     std::atomic<bool> FInitDone{false};
     std::atomic<bool> FDestroying{false};
+    // The depth limits in force when the program was loaded (read once: calls are hot).
+    const qint32 FMaxCallDepth = ScriptLimits().MaxCallDepth;
+    const qint32 FMaxNestedRuns = ScriptLimits().MaxNestedRuns;
     struct TCallSiteBinding {
         quint64 Epoch = ~quint64(0);
         ComPtr<IDispatch> Object;  // held, so that no freed object's address is reused here
