@@ -90,6 +90,7 @@ Variant ReadAs(TRegistry &reg, const QString &name, const Variant &def)
         case TRegKind::Other: break;
         }
     } catch (const ERegistryException &) {
+        // a value that cannot be read as its kind reads as the default
     }
     return def;
 }
