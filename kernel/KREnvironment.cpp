@@ -76,7 +76,7 @@ Variant ReadAs(TRegistry &reg, const QString &name, const Variant &def)
         try {
             return VarAsType(Variant(reg.ReadString(name)), def.BaseType());
         } catch (const Exception &) {
-            return def;
+            return def; // text that is no value of that type reads as the default
         }
     }
     try {
