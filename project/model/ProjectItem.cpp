@@ -1,4 +1,5 @@
 #include "project/model/ProjectItem.h"
+#include "project/dialogs/ItemProps.h"
 #include "engine/registry/CompWrapper.h"
 #include "engine/scripter/DCScripter.h"
 #include "engine/scripter/Notifiers.h"
@@ -325,7 +326,7 @@ void TProjectItem::CloseDesigner()
 
 int TProjectItem::EditProps()
 {
-    // The item properties dialog belongs to the project dialogs.
+    ShowItemProps(this);
     return 0;
 }
 

@@ -1,4 +1,6 @@
 #include "project/model/RootItem.h"
+#include "project/dialogs/PrAbout.h"
+#include "project/dialogs/PrProps.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/Dialogs.h"
 #include "project/app/KRApp.h"
@@ -163,15 +165,13 @@ HRESULT TRootItem::SaveAs(const QString &NewFileName)
 
 void TRootItem::ShowAboutBox()
 {
-    QStringList lines;
-    for (const char *name : {"ProductName", "Version", "Company", "Author", "ReleaseYear", "ProductInfo"}) {
-        for (int i = 0; i < GetMetaInfoCount(); ++i) {
-            TMetaInfo *info = GetMetaInfos(Variant(i));
-            if (info->Name() == QLatin1String(name))
-                lines << info->Description() + QStringLiteral(": ") + VarToStr(info->Value());
-        }
-    }
-    MessageDlgCaption(Title, lines.join(QLatin1Char('\n')), mtInformation, TMsgDlgButtons{mbOK});
+    ShowAppAbout(this);
+}
+
+int TRootItem::EditProps()
+{
+    ShowProjectProps(this);
+    return 0;
 }
 
 HRESULT TStdApplicationItem::Load()
@@ -193,6 +193,9 @@ int TStdApplicationItem::Run()
 {
     Application->SetTitle(Title);
     Application->SetHelpFile(HelpFile);
+    if (ShowSplash)
+        ShowAppSplash(this);
+    auto hideSplash = qScopeGuard([] { HideAppSplash(); });
     const int status = TRootItem::Run();
     if (status == 0)
         if (auto *form = dynamic_cast<TMainForm *>(VCLObject())) {

@@ -2,8 +2,10 @@
 #include "engine/designers/DesignRegistrations.h"
 #include "engine/pascal/DelphiRunner.h"
 #include "engine/scripter/DCScriptAction.h"
+#include "engine/scripter/ExternalRun.h"
 #include "engine/registry/NativeThunks.h"
 #include "kernel/KernelBindings.h"
+#include "platform/db/DBRegistration.h"
 #include "platform/forms/ActnList.h"
 #include "platform/forms/ComCtrls.h"
 #include "platform/forms/Controls.h"
@@ -16,6 +18,9 @@
 #include "project/forms/MainFrm.h"
 #include "project/forms/UformVars.h"
 #include "project/bindings/ClassLibraryImp.h"
+#include "project/dialogs/KRStdActns.h"
+#include "project/dialogs/PrAbout.h"
+#include "project/jpeg/JpgImg.h"
 #include "project/model/KRItems.h"
 #include "project/run/KRStdRun.h"
 
@@ -44,16 +49,21 @@ void RegisterStdEventTypes()
 void InitVelStd()
 {
     RegisterFormsClasses();
+    RegisterDataAccessClasses();
     RegisterKRFormClasses();
     RegisterMainFormClasses();
     RegisterDxBarsClasses();
     RegisterCxEditorClasses();
     RegisterCxTreeListClasses();
     RegisterFormVarsClasses();
+    RegisterJpegClasses();
+    RegisterDialogClasses();
     RegisterStdEventTypes();
     RegisterScriptActionClasses();
     RegisterClassLibraryBindings();
     Dcscriptreg::Register();
+    RegisterRunVerbs();
+    InstallExternalRunErrorReporter();
     RegisterDelphiRunner();
     KRItemsInitialize();
     InitKRStdRun();
