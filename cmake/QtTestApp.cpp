@@ -5,6 +5,13 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#ifndef VEL_QT_TEST_PROGRAM
+#define VEL_QT_TEST_PROGRAM "velmora_tests"
+#endif
+#ifndef VEL_QT_TEST_ARGS
+#define VEL_QT_TEST_ARGS
+#endif
+
 namespace {
 
 class QtEnvironment : public ::testing::Environment {

@@ -114,7 +114,7 @@ Variant ReadAs(TRegistry &reg, const QString &name, const Variant &def)
         try {
             return VarAsType(Variant(reg.ReadString(name)), def.BaseType());
         } catch (const Exception &) {
-            return def;
+            return def; // text that is no value of that type reads as the default
         }
     }
     try {
@@ -128,6 +128,7 @@ Variant ReadAs(TRegistry &reg, const QString &name, const Variant &def)
         case TRegKind::Other: break;
         }
     } catch (const ERegistryException &) {
+        // a value that cannot be read as its kind reads as the default
     }
     return def;
 }

@@ -229,7 +229,7 @@ void TScriptBinaryFile::Reset(qint32 RecSize)
     try {
         OpenFile(QIODevice::ReadWrite, true);
     } catch (const EInOutError &) {
-        OpenFile(QIODevice::ReadOnly, true);
+        OpenFile(QIODevice::ReadOnly, true); // not writable: read-only, whose failure is reported
     }
 }
 

@@ -712,7 +712,7 @@ bool TDCScripter::CheckSyntaxEx2(int &Line, int &Column, QString &ErrorText, boo
         }
         result = runner->ParseScript(FScript->Text());
     } catch (const EAbort &) {
-        result = false;
+        result = false; // a silent abort: stopped on purpose, nothing to report
     } catch (const Exception &e) {
         result = false;
         failure = e.Message();

@@ -165,7 +165,7 @@ TFIBStatement::~TFIBStatement()
     try {
         Unprepare();
     } catch (const Exception &) {
-        Drop();
+        Drop(); // a destructor cannot report; the handle is let go without the server
     }
 }
 

@@ -17,7 +17,7 @@ TpFIBTransaction::~TpFIBTransaction()
         try {
             Rollback(); // never commit on the way out
         } catch (const Exception &) {
-            FHandle = 0;
+            FHandle = 0; // a destructor cannot report; the server rolls a lost transaction back
         }
     }
     SetDefaultDatabase(nullptr);

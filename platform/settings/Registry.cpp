@@ -94,7 +94,7 @@ bool TRegistry::CreateKey(const QString &key)
             return true;
         });
     } catch (const ERegistryException &) {
-        return false;
+        return false; // the hive cannot be written: the caller learns it from the result
     }
     return true;
 }
@@ -115,7 +115,7 @@ bool TRegistry::DeleteKey(const QString &key)
     try {
         hive->Modify([&](THiveData &d) { return removed = d.DeleteKey(path); });
     } catch (const ERegistryException &) {
-        return false;
+        return false; // the hive cannot be written: the caller learns it from the result
     }
     if (removed && FOpen && (THiveData::Fold(FCurrentPath) == THiveData::Fold(path) ||
                              THiveData::Fold(FCurrentPath).startsWith(THiveData::Fold(path) + QLatin1Char('\\'))))
@@ -184,7 +184,7 @@ bool TRegistry::DeleteValue(const QString &name)
             return removed = k->Values.size() != before;
         });
     } catch (const ERegistryException &) {
-        return false;
+        return false; // the hive cannot be written: the caller learns it from the result
     }
     return removed;
 }

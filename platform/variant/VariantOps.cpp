@@ -541,7 +541,7 @@ TVariantRelationship VarCompareValue(const Variant &left, const Variant &right)
             const Operand a(a0), b(b0);
             return CompareResolved(*a, *b);
         } catch (const EVariantTypeCastError &) {
-            return TVariantRelationship::vrNotEqual;
+            return TVariantRelationship::vrNotEqual; // an object without a comparable default value
         }
     }
     const Operand a(a0), b(b0);

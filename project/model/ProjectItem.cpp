@@ -1,5 +1,4 @@
 #include "project/model/ProjectItem.h"
-#include "project/dialogs/ItemProps.h"
 #include "engine/registry/CompWrapper.h"
 #include "engine/scripter/DCScripter.h"
 #include "engine/scripter/Notifiers.h"
@@ -9,6 +8,7 @@
 #include "project/app/KRConsts.h"
 #include "project/model/ItemDispatch.h"
 #include "project/model/ItemFactory.h"
+#include "project/model/ItemDialogs.h"
 #include <QDebug>
 #include <QFile>
 #include <QScopeGuard>
@@ -324,9 +324,16 @@ void TProjectItem::CloseDesigner()
     }
 }
 
+TItemDialogs &ItemDialogs()
+{
+    static TItemDialogs dialogs;
+    return dialogs;
+}
+
 int TProjectItem::EditProps()
 {
-    ShowItemProps(this);
+    if (const auto show = ItemDialogs().ItemProps)
+        show(this);
     return 0;
 }
 

@@ -591,6 +591,7 @@ void TProjectItem::Unload()
                 try {
                     FVCLObject->Free();
                 } catch (const Exception &) {
+                    // the form is being taken down either way; its own trouble must not stop the item
                 }
             }
         }

@@ -332,6 +332,7 @@ HRESULT TProjectItem::Init()
         try {
             RenameComponentGuarded(FName);
         } catch (const Exception &) {
+            // the name is taken or no identifier: the component gets a free one like it
             RenameComponentGuarded(FDesigner->UniqueComponentName(FName));
         }
         FDesigner->Scripter()->SetModule(component);
@@ -614,7 +615,7 @@ void LoadComponent(TProjectItem *Item, const QString &StreamName, TComponent *Co
             try {
                 BytesToComponent(bytes, scratch);
             } catch (const Exception &) {
-                readable = false;
+                readable = false; // handled below: the stream stays as it is
             }
             scratch->Free();
             if (readable) {

@@ -1,6 +1,4 @@
 #include "project/model/RootItem.h"
-#include "project/dialogs/PrAbout.h"
-#include "project/dialogs/PrProps.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/Dialogs.h"
 #include "project/app/KRApp.h"
@@ -11,6 +9,7 @@
 #include "project/items/Stgutils.h"
 #include "project/model/ItemFactory.h"
 #include "project/model/PasswordHash.h"
+#include "project/model/ItemDialogs.h"
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -165,12 +164,14 @@ HRESULT TRootItem::SaveAs(const QString &NewFileName)
 
 void TRootItem::ShowAboutBox()
 {
-    ShowAppAbout(this);
+    if (const auto show = ItemDialogs().About)
+        show(this);
 }
 
 int TRootItem::EditProps()
 {
-    ShowProjectProps(this);
+    if (const auto show = ItemDialogs().ProjectProps)
+        show(this);
     return 0;
 }
 
@@ -193,9 +194,13 @@ int TStdApplicationItem::Run()
 {
     Application->SetTitle(Title);
     Application->SetHelpFile(HelpFile);
-    if (ShowSplash)
-        ShowAppSplash(this);
-    auto hideSplash = qScopeGuard([] { HideAppSplash(); });
+    const TItemDialogs &dialogs = ItemDialogs();
+    if (ShowSplash && dialogs.ShowSplash)
+        dialogs.ShowSplash(this);
+    auto hideSplash = qScopeGuard([&dialogs] {
+        if (dialogs.HideSplash)
+            dialogs.HideSplash();
+    });
     const int status = TRootItem::Run();
     if (status == 0)
         if (auto *form = dynamic_cast<TMainForm *>(VCLObject())) {

@@ -3,12 +3,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QTimer>
-#include <cerrno>
-#include <fcntl.h>
-#include <pty.h>
 #include <stdexcept>
-#include <termios.h>
-#include <unistd.h>
 
 namespace vel::sim {
 
@@ -37,39 +32,14 @@ TControllerSimulator::TControllerSimulator(QObject *parent) : QObject(parent) {}
 
 TControllerSimulator::~TControllerSimulator()
 {
-    FNotifier.reset();
-    if (FMaster >= 0)
-        ::close(FMaster);
-    if (FSlave >= 0)
-        ::close(FSlave);
+    FPty.reset();
 }
 
 void TControllerSimulator::OpenPty()
 {
-    char name[256] = {};
-    if (::openpty(&FMaster, &FSlave, name, nullptr, nullptr) != 0)
-        throw std::runtime_error("openpty failed");
-    // Raw from the start, so nothing is echoed before the server sets the line up.
-    termios t{};
-    ::tcgetattr(FSlave, &t);
-    ::cfmakeraw(&t);
-    ::tcsetattr(FSlave, TCSANOW, &t);
-    ::fcntl(FMaster, F_SETFL, ::fcntl(FMaster, F_GETFL) | O_NONBLOCK);
-    FSlavePath = QString::fromLocal8Bit(name);
+    FPty = std::make_unique<TPtyPeer>();
+    FPty->OnBytes = [this](const QByteArray &bytes) { Received(bytes); };
     FLineEnd = "\r";
-    FNotifier = std::make_unique<QSocketNotifier>(FMaster, QSocketNotifier::Read);
-    connect(FNotifier.get(), &QSocketNotifier::activated, this, &TControllerSimulator::ReadPty);
-}
-
-void TControllerSimulator::ReadPty()
-{
-    char buf[4096];
-    for (;;) {
-        const ssize_t n = ::read(FMaster, buf, sizeof buf);
-        if (n <= 0)
-            return;
-        Received(QByteArray(buf, n));
-    }
 }
 
 bool TControllerSimulator::ConnectTcp(const QHostAddress &localAddress, quint16 port, const QHostAddress &server,
@@ -88,7 +58,7 @@ bool TControllerSimulator::Connected() const
 {
     if (FSocket)
         return FSocket->state() == QAbstractSocket::ConnectedState;
-    return FMaster >= 0;
+    return FPty != nullptr;
 }
 
 void TControllerSimulator::Disconnect()
@@ -109,14 +79,8 @@ void TControllerSimulator::SendRaw(const QByteArray &bytes)
         FSocket->write(bytes);
         return;
     }
-    qsizetype done = 0;
-    while (FMaster >= 0 && done < bytes.size()) {
-        const ssize_t n = ::write(FMaster, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno != EAGAIN && errno != EINTR)
-            throw std::runtime_error("write to pseudo-terminal failed");
-        if (n > 0)
-            done += n;
-    }
+    if (FPty)
+        FPty->Send(bytes);
 }
 
 QStringList TControllerSimulator::Commands(const QString &dev) const

@@ -4,12 +4,12 @@
 // as a TCP client from a loopback address of its own. It checks the CRC of every frame it
 // receives, keeps what its displays show, answers HW and, when told to, confirms commands
 // and lets a person walk through after GO.
+#include "turnstile/sim/PtyPeer.h"
 #include <QByteArray>
 #include <QHash>
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
-#include <QSocketNotifier>
 #include <QStringList>
 #include <QTcpSocket>
 #include <array>
@@ -40,7 +40,7 @@ public:
 
     // Serial: opens a pseudo-terminal pair; the server's port is SlavePath().
     void OpenPty();
-    QString SlavePath() const { return FSlavePath; }
+    QString SlavePath() const { return FPty ? FPty->SlavePath() : QString(); }
     // TCP: connects from localAddress to server:port; true once connected.
     bool ConnectTcp(const QHostAddress &localAddress, quint16 port,
                     const QHostAddress &server = QHostAddress::LocalHost, int timeoutMs = 5000);
@@ -81,16 +81,12 @@ private:
     void Received(const QByteArray &bytes);
     bool TakeFrame();
     void Handle(const Frame &f);
-    void ReadPty();
 
     QByteArray FLineEnd;
     QByteArray FBuffer;
     QHash<QString, std::array<QString, 4>> FDisplay;
     std::unique_ptr<QTcpSocket> FSocket;
-    int FMaster = -1;
-    int FSlave = -1;
-    QString FSlavePath;
-    std::unique_ptr<QSocketNotifier> FNotifier;
+    std::unique_ptr<TPtyPeer> FPty;
 };
 
 } // namespace vel::sim

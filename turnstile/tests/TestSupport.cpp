@@ -1,13 +1,5 @@
 #include "TestSupport.h"
-#include <QCoreApplication>
 #include <gtest/gtest.h>
-
-namespace {
-int argc = 1;
-char arg0[] = "turnstile_tests";
-char *argv[] = {arg0, nullptr};
-QCoreApplication app(argc, argv);
-} // namespace
 
 namespace vel::test {
 

@@ -1,5 +1,5 @@
 #pragma once
-// Shared pieces of the turnstile tests: the application object, recorders of component
+// Shared pieces of the turnstile tests: recorders of component
 // events, and a connector on a real peer (pseudo-terminal or loopback TCP).
 #include "turnstile/link/ControllerLine.h"
 #include "turnstile/UConnector.h"

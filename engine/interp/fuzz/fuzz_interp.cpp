@@ -52,6 +52,7 @@ void Run(QByteArray image, THalCompiler *compiler)
     try {
         interp.RunMain();
     } catch (const Exception &) {
+        // refused input is the expected outcome; the fuzzer looks for crashes
     }
     // A failed or stopped run leaves nothing behind; a later call still works.
     if (interp.StackCount() != 0)
@@ -60,6 +61,7 @@ void Run(QByteArray image, THalCompiler *compiler)
     try {
         interp.RunMain();
     } catch (const Exception &) {
+        // refused input is the expected outcome; the fuzzer looks for crashes
     }
 }
 
@@ -144,6 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         else
             RunInstructions(data + 1, size - 1);
     } catch (const Exception &) {
+        // refused input is the expected outcome; the fuzzer looks for crashes
     }
     return 0;
 }

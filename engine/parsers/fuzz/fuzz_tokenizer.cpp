@@ -69,6 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         for (int i = 0; i < lines.Count(); ++i)
             state = p->ColorString(lines.Get(i), state, colours);
     } catch (const vel::Exception &) {
+        // refused input is the expected outcome; the fuzzer looks for crashes
     }
     return 0;
 }

@@ -47,6 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     try {
         (void)Module().EvaluateExpression(text);
     } catch (const vel::Exception &) {
+        // refused input is the expected outcome; the fuzzer looks for crashes
     }
     return 0;
 }

@@ -64,6 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         out.close();
         LoadImage(image);  // what the compiler writes, the loader takes
     } catch (const vel::Exception &) {
+        // refused input is the expected outcome; the fuzzer looks for crashes
     }
     return 0;
 }

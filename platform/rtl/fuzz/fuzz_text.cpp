@@ -71,6 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
         }
     } catch (const Exception &) {
+        // refused input is the expected outcome; the fuzzer looks for crashes
     }
     return 0;
 }

@@ -15,6 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (THiveData::Parse(once, QStringLiteral("again")).Serialize() != once)
             std::abort();
     } catch (const ERegistryException &) {
+        // refused input is the expected outcome; the fuzzer looks for crashes
     }
     return 0;
 }

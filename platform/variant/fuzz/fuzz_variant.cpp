@@ -73,6 +73,7 @@ void Guarded(F &&f)
     try {
         f();
     } catch (const Exception &) {
+        // refused input is the expected outcome; the fuzzer looks for crashes
     }
 }
 

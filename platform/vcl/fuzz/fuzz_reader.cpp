@@ -124,14 +124,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         TComponent *c = BytesToComponent(bytes, nullptr);
         c->Free();
     } catch (const Exception &) {
+        // refused input is the expected outcome; the fuzzer looks for crashes
     }
     try {
         (void)ObjectBinaryToText(bytes);
     } catch (const Exception &) {
+        // refused input is the expected outcome; the fuzzer looks for crashes
     }
     try {
         (void)ObjectTextToBinary(QString::fromUtf8(bytes.mid(4)));
     } catch (const Exception &) {
+        // refused input is the expected outcome; the fuzzer looks for crashes
     }
     try {
         QBuffer buffer(&bytes);
@@ -140,6 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         while (reader.BytesLeft() > 0)
             (void)ReadVariantValue(reader);
     } catch (const Exception &) {
+        // refused input is the expected outcome; the fuzzer looks for crashes
     }
     GlobalFixupReferences();
     return 0;

@@ -69,6 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
         }
     } catch (const EJPEGException &) {
+        // refused input is the expected outcome; the fuzzer looks for crashes
     }
     return 0;
 }
