@@ -16,6 +16,7 @@
 #include "project/forms/MainFrm.h"
 #include "project/forms/UformVars.h"
 #include "project/bindings/ClassLibraryImp.h"
+#include "project/bindings/EngineBindings.h"
 #include "project/model/KRItems.h"
 #include "project/run/KRStdRun.h"
 
@@ -53,6 +54,7 @@ void InitVelStd()
     RegisterStdEventTypes();
     RegisterScriptActionClasses();
     RegisterClassLibraryBindings();
+    RegisterEngineBindings();
     Dcscriptreg::Register();
     RegisterRunVerbs();
     InstallExternalRunErrorReporter();
@@ -65,6 +67,7 @@ void DoneVelStd()
 {
     KRItemsFinalize();
     UnregisterDelphiRunner();
+    UnregisterEngineBindings();
     UnregisterClassLibraryBindings();
 }
 
