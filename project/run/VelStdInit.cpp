@@ -4,19 +4,24 @@
 #include "engine/scripter/DCScriptAction.h"
 #include "engine/scripter/ExternalRun.h"
 #include "engine/registry/NativeThunks.h"
+#include "kernel/KernelBindings.h"
+#include "platform/db/DBRegistration.h"
 #include "platform/forms/ActnList.h"
 #include "platform/forms/ComCtrls.h"
 #include "platform/forms/Controls.h"
 #include "platform/forms/Forms.h"
 #include "platform/forms/Application.h"
-#include "project/forms/CxEditors.h"
-#include "project/forms/CxTreeList.h"
-#include "project/forms/DxBars.h"
+#include "platform/cx/CxEditors.h"
+#include "platform/cx/CxTreeList.h"
+#include "platform/cx/DxBars.h"
 #include "project/forms/KRFrm.h"
 #include "project/forms/MainFrm.h"
 #include "project/forms/UformVars.h"
 #include "project/bindings/ClassLibraryImp.h"
 #include "project/bindings/EngineBindings.h"
+#include "project/dialogs/KRStdActns.h"
+#include "project/dialogs/PrAbout.h"
+#include "project/jpeg/JpgImg.h"
 #include "project/model/KRItems.h"
 #include "project/run/KRStdRun.h"
 
@@ -45,12 +50,15 @@ void RegisterStdEventTypes()
 void InitVelStd()
 {
     RegisterFormsClasses();
+    RegisterDataAccessClasses();
     RegisterKRFormClasses();
     RegisterMainFormClasses();
     RegisterDxBarsClasses();
     RegisterCxEditorClasses();
     RegisterCxTreeListClasses();
     RegisterFormVarsClasses();
+    RegisterJpegClasses();
+    RegisterDialogClasses();
     RegisterStdEventTypes();
     RegisterScriptActionClasses();
     RegisterClassLibraryBindings();
@@ -61,10 +69,12 @@ void InitVelStd()
     RegisterDelphiRunner();
     KRItemsInitialize();
     InitKRStdRun();
+    InitKernelPackage();
 }
 
 void DoneVelStd()
 {
+    DoneKernelPackage();
     KRItemsFinalize();
     UnregisterDelphiRunner();
     UnregisterEngineBindings();
