@@ -18,6 +18,7 @@
 #include "project/forms/MainFrm.h"
 #include "project/forms/UformVars.h"
 #include "project/bindings/ClassLibraryImp.h"
+#include "project/bindings/EngineBindings.h"
 #include "project/dialogs/KRStdActns.h"
 #include "project/dialogs/PrAbout.h"
 #include "project/jpeg/JpgImg.h"
@@ -61,6 +62,7 @@ void InitVelStd()
     RegisterStdEventTypes();
     RegisterScriptActionClasses();
     RegisterClassLibraryBindings();
+    RegisterEngineBindings();
     Dcscriptreg::Register();
     RegisterRunVerbs();
     InstallExternalRunErrorReporter();
@@ -75,6 +77,7 @@ void DoneVelStd()
     DoneKernelPackage();
     KRItemsFinalize();
     UnregisterDelphiRunner();
+    UnregisterEngineBindings();
     UnregisterClassLibraryBindings();
 }
 
