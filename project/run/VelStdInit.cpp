@@ -19,6 +19,7 @@
 #include "project/dialogs/KRStdActns.h"
 #include "project/dialogs/PrAbout.h"
 #include "project/jpeg/JpgImg.h"
+#include "project/jpeg/Jpgimg_d5.h"
 #include "project/model/KRItems.h"
 #include "project/run/KRStdRun.h"
 
@@ -58,6 +59,7 @@ void InitVelStd()
     RegisterStdEventTypes();
     RegisterScriptActionClasses();
     RegisterClassLibraryBindings();
+    RegisterJpgimgD5();
     Dcscriptreg::Register();
     RegisterDelphiRunner();
     KRItemsInitialize();
@@ -70,6 +72,7 @@ void DoneVelStd()
     DoneKernelPackage();
     KRItemsFinalize();
     UnregisterDelphiRunner();
+    UnregisterJpgimgD5();
     UnregisterClassLibraryBindings();
 }
 
