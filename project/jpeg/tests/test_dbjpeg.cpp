@@ -116,6 +116,10 @@ TEST_F(DbJpeg, BrokenBytesNeverReachTheRow)
     EXPECT_THROW(Image->DBLoadFromStream(&in), EJPEGException);
     EXPECT_EQ(Set->State(), dsBrowse);
     EXPECT_EQ(Image->Picture()->Width(), 12);
+    // The data source's removal clears the property.
+    Source->Free();
+    Source = nullptr;
+    EXPECT_EQ(Image->DataSource(), nullptr);
     // The data link answers the platform's message.
     EXPECT_EQ(Image->Perform(CM_GETDATALINK), LRESULT(reinterpret_cast<quintptr>(Image->DataLink())));
 }
