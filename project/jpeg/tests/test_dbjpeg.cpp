@@ -6,6 +6,8 @@
 #include "platform/db/testing/TestDatabase.h"
 #include "project/jpeg/JpgImg.h"
 #include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace vel;
@@ -102,6 +104,18 @@ TEST_F(DbJpeg, NewPictureIsWrittenBackOnPost)
     out.open(QIODevice::WriteOnly);
     Image->DBSaveToStream(&out);
     EXPECT_EQ(ReadBmp(DecodeJpegToBmp(stored, {})).Width, 9);
+
+    // A file loaded into the control goes to the field as its own bytes.
+    QTemporaryDir dir;
+    const QByteArray fileBytes = Encode(Gradient(11, 6));
+    QFile file(dir.filePath("p.jpg"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(fileBytes);
+    file.close();
+    Image->LoadFromFile(file.fileName());
+    EXPECT_EQ(Set->State(), dsEdit);
+    Set->Post();
+    EXPECT_EQ(VariantToBytes(Set->FieldByName("PIC")->Value()), fileBytes);
 }
 
 TEST_F(DbJpeg, BrokenBytesNeverReachTheRow)
