@@ -289,14 +289,18 @@ TScreenManager::TScreenManager(TComponent *AOwner) : TComponent(AOwner)
 {
     if (!IsUnderDesignTool()) {
         Screen->OnActiveFormChange = TNotifyEvent::Bind<&TScreenManager::ActiveFormChange>(this);
-        FInstalled = true;
+        FInstalledOn = Screen.Get();
     }
 }
 
 TScreenManager::~TScreenManager()
 {
-    if (FInstalled && TScreenRef::Exists() && Screen->OnActiveFormChange.Data == this)
-        Screen->OnActiveFormChange = TMethod{};
+    // Going with the screen, there is no screen left to tell.
+    if (FInstalledOn && !FInstalledOn->ComponentState().Contains(csDestroying)) {
+        auto *screen = static_cast<TScreen *>(FInstalledOn.data());
+        if (screen->OnActiveFormChange.Data == this)
+            screen->OnActiveFormChange = TMethod{};
+    }
     SetActiveForm(nullptr);
 }
 

@@ -131,7 +131,7 @@ protected:
 private:
     void SetActiveForm(TCustomForm *Form);
     TCustomForm *FActiveForm = nullptr;
-    bool FInstalled = false;
+    QPointer<TComponent> FInstalledOn;  // the screen whose handler it is
 };
 
 // The process's screen manager, made on first use while the application object lives.

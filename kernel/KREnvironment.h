@@ -13,6 +13,15 @@ bool IsIDERunning();
 // "VELMORAIDE" or "QUENTAIDE", with or without ".EXE".
 bool IsIDEExecutable(const QString &ExecutablePath);
 
+// The user's default language as a language id (primary language in the low ten
+// bits: 0x19 Russian, 0x22 Ukrainian, 0x09 English), from the locale of messages
+// (LC_ALL, else LC_MESSAGES, else LANG); 0 when it names no language we know.
+quint16 UserDefaultLangID();
+// The kernel's texts follow the primary language: Russian, Ukrainian, else English.
+enum TKernelLanguage { klRussian, klUkrainian, klEnglish };
+TKernelLanguage KernelLanguage();
+QString KernelText(const char *Russian, const char *Ukrainian, const char *English);
+
 } // namespace vel
 
 #include "platform/variant/Variant.h"

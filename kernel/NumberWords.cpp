@@ -1,5 +1,6 @@
 // The speller shared by the three number-word modules.
 #include "kernel/Toword.h"
+#include "kernel/KREnvironment.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace vel {
@@ -31,6 +32,13 @@ std::array<TTriada, TTriadaTable::Levels> TTriadaTable::SetUnitsAndSnapshot(cons
 
 namespace numberwords {
 namespace {
+
+[[noreturn]] void TooLarge(qint64 value)
+{
+    throw EConvertError(KernelText("Число %1 слишком велико для записи прописью", "Число %1 завелике для запису словами",
+                                   "Number %1 is too large to write in words")
+                            .arg(value));
+}
 
 QString Word(const char *w)
 {
@@ -68,17 +76,17 @@ QString Spell(const TLanguageWords &words, const std::array<TTriada, TTriadaTabl
               int level)
 {
     if (level < 0 || level >= TTriadaTable::Levels)
-        throw EConvertError(QStringLiteral("Number %1 is too large to write in words").arg(value));
+        TooLarge(value);
     if (value < 0) {
         // The magnitude of the lowest 64-bit value does not fit; no amount gets near it.
         if (value == std::numeric_limits<qint64>::min())
-            throw EConvertError(QStringLiteral("Number %1 is too large to write in words").arg(value));
+            TooLarge(value);
         return Word(words.Minus) + Spell(words, table, -value, level);
     }
     QString result;
     if (value >= 1000) {
         if (level + 1 >= TTriadaTable::Levels)
-            throw EConvertError(QStringLiteral("Number %1 is too large to write in words").arg(value));
+            TooLarge(value);
         result = Spell(words, table, value / 1000, level + 1);
         value %= 1000;
     }

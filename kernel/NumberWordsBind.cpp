@@ -1,33 +1,35 @@
 // Script bindings of the number words.
 #include "kernel/KernelBindings.h"
 #include "kernel/Toword.h"
-#include "kernel/UnitRegistrations.h"
+#include "engine/registry/BindingUnit.h"
 
 namespace vel {
 namespace {
-TUnitRegistrations gNumberWords;
+TBindingUnit &Unit()
+{
+    static TBindingUnit u(QStringLiteral("Towords"));
+    return u;
+}
 } // namespace
 
 void RegisterNumberWordsBindings()
 {
-    if (gNumberWords.Active())
-        return;
-    gNumberWords.Begin();
-    TUnitRegistrations &r = gNumberWords;
-    r.Proc(RegisterNativeProc<&IntToWordRus>(QStringLiteral("IntToWordRus")));
-    r.Proc(RegisterNativeProc<&IntToWordUkr>(QStringLiteral("IntToWordUkr")));
-    r.Proc(RegisterNativeProc<&IntToWordEng>(QStringLiteral("IntToWordEng")));
-    r.Proc(RegisterNativeProc<&GrivnaToWordRus>(QStringLiteral("GrivnaToWordRus")));
-    r.Proc(RegisterNativeProc<&RubToWordRus>(QStringLiteral("RubToWordRus")));
-    r.Proc(RegisterNativeProc<&DollarToWordRus>(QStringLiteral("DollarToWordRus")));
-    r.Proc(RegisterNativeProc<&GrivnaToWordUkr>(QStringLiteral("GrivnaToWordUkr")));
-    r.Proc(RegisterNativeProc<&RubToWordUkr>(QStringLiteral("RubToWordUkr")));
-    r.Proc(RegisterNativeProc<&DollarToWordUkr>(QStringLiteral("DollarToWordUkr")));
+    Unit().Initialize([](TBindingUnit &u) {
+        u.Proc<&IntToWordRus>(QStringLiteral("IntToWordRus"));
+        u.Proc<&IntToWordUkr>(QStringLiteral("IntToWordUkr"));
+        u.Proc<&IntToWordEng>(QStringLiteral("IntToWordEng"));
+        u.Proc<&GrivnaToWordRus>(QStringLiteral("GrivnaToWordRus"));
+        u.Proc<&RubToWordRus>(QStringLiteral("RubToWordRus"));
+        u.Proc<&DollarToWordRus>(QStringLiteral("DollarToWordRus"));
+        u.Proc<&GrivnaToWordUkr>(QStringLiteral("GrivnaToWordUkr"));
+        u.Proc<&RubToWordUkr>(QStringLiteral("RubToWordUkr"));
+        u.Proc<&DollarToWordUkr>(QStringLiteral("DollarToWordUkr"));
+    });
 }
 
 void UnregisterNumberWordsBindings()
 {
-    gNumberWords.End();
+    Unit().Finalize();
 }
 
 } // namespace vel

@@ -1,5 +1,6 @@
 // The period editor of the document journal.
 #include "kernel/OrnPeriodComboEdit.h"
+#include "kernel/KREnvironment.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/ClassRegistry.h"
 #include <QLineEdit>
@@ -53,7 +54,9 @@ QWidget *TOrnPeriodComboEdit::CreatePeerWidget(QWidget *ParentWidget)
 int DaysInMonth(int Year, int Month)
 {
     if (Month < 1 || Month > 12 || Year < 1 || Year > 9999)
-        throw EConvertError(QStringLiteral("No month %1 in year %2").arg(Month).arg(Year));
+        throw EConvertError(KernelText("Нет месяца %1 в году %2", "Немає місяця %1 у році %2", "No month %1 in year %2")
+                                .arg(Month)
+                                .arg(Year));
     return DaysInAMonth(Year, Month);
 }
 

@@ -1,5 +1,6 @@
 // The string utilities of the scripts.
 #include "kernel/Strutils.h"
+#include "kernel/KREnvironment.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/Forms.h"
 #include "platform/forms/Graphics.h"
@@ -557,14 +558,19 @@ QString XorEncode(const QString &Key, const QString &Source)
 QString XorDecode(const QString &Key, const QString &Source)
 {
     if (Source.size() % 2 != 0)
-        ConvertError(QStringLiteral("'%1' is not a scrambled text: odd number of hexadecimal digits").arg(Source));
+        ConvertError(KernelText("'%1' не является зашифрованным текстом: нечётное число шестнадцатеричных цифр",
+                                "'%1' не є зашифрованим текстом: непарна кількість шістнадцяткових цифр",
+                                "'%1' is not a scrambled text: odd number of hexadecimal digits")
+                         .arg(Source));
     const QByteArray key = AnsiBytes(Key);
     QByteArray out;
     for (qsizetype i = 0; i < Source.size(); i += 2) {
         bool ok = false;
         const uint b = Source.mid(i, 2).toUInt(&ok, 16);
         if (!ok)
-            ConvertError(QStringLiteral("'%1' is not a scrambled text: '%2' is no hexadecimal byte")
+            ConvertError(KernelText("'%1' не является зашифрованным текстом: '%2' не шестнадцатеричный байт",
+                                    "'%1' не є зашифрованим текстом: '%2' не шістнадцятковий байт",
+                                    "'%1' is not a scrambled text: '%2' is no hexadecimal byte")
                              .arg(Source, Source.mid(i, 2)));
         out += char(quint8(b) ^ (key.isEmpty() ? 0 : quint8(key[(i / 2) % key.size()])));
     }
@@ -618,23 +624,33 @@ qint32 H2D(const QString &S)
     return Hex2Dec(S);
 }
 
-QString Dec2Numb(qint32 N, quint8 A, quint8 B)
+namespace {
+void CheckBase(quint8 B)
 {
     if (B < 2 || B > 36)
-        ConvertError(QStringLiteral("Base %1 is not between 2 and 36").arg(B));
+        ConvertError(KernelText("Основание %1 не от 2 до 36", "Основа %1 не від 2 до 36", "Base %1 is not between 2 and 36")
+                         .arg(B));
+}
+} // namespace
+
+QString Dec2Numb(qint32 N, quint8 A, quint8 B)
+{
+    CheckBase(B);
     const QString digits = QString::number(qAbs(qint64(N)), B).toUpper();
     return (N < 0 ? QStringLiteral("-") : QString()) + AddChar(QLatin1Char('0'), digits, A);
 }
 
 qint32 Numb2Dec(const QString &S, quint8 B)
 {
-    if (B < 2 || B > 36)
-        ConvertError(QStringLiteral("Base %1 is not between 2 and 36").arg(B));
+    CheckBase(B);
     bool ok = false;
     const qint64 v = S.trimmed().toLongLong(&ok, B);
     // A hexadecimal text of eight digits stands for the 32 bits it shows.
     if (!ok || v < std::numeric_limits<qint32>::min() || v > qint64(std::numeric_limits<quint32>::max()))
-        ConvertError(QStringLiteral("'%1' is not a number in base %2").arg(S).arg(B));
+        ConvertError(KernelText("'%1' не является числом по основанию %2", "'%1' не є числом за основою %2",
+                                "'%1' is not a number in base %2")
+                         .arg(S)
+                         .arg(B));
     return qint32(quint32(v));
 }
 
@@ -692,11 +708,13 @@ qint32 RomanToInt(const QString &S)
     for (qsizetype i = 0; i < s.size(); ++i) {
         const int d = RomanDigit(s[i]);
         if (d == 0)
-            ConvertError(QStringLiteral("'%1' is not a Roman numeral").arg(S));
+            ConvertError(KernelText("'%1' не является римским числом", "'%1' не є римським числом",
+                                    "'%1' is not a Roman numeral")
+                             .arg(S));
         const int next = i + 1 < s.size() ? RomanDigit(s[i + 1]) : 0;
         total += next > d ? -d : d;
         if (total > std::numeric_limits<qint32>::max())
-            ConvertError(QStringLiteral("'%1' is too large").arg(S));
+            ConvertError(KernelText("'%1' слишком велико", "'%1' завелике", "'%1' is too large").arg(S));
     }
     return qint32(total);
 }

@@ -2,14 +2,18 @@
 // constants and 40 variables, in that order.
 #include "kernel/KernelBindings.h"
 #include "kernel/Strutils.h"
-#include "kernel/UnitRegistrations.h"
+#include "engine/registry/BindingUnit.h"
 #include "platform/forms/Forms.h"
 #include "platform/rtl/StringList.h"
 
 namespace vel {
 namespace {
 
-TUnitRegistrations gStrutils;
+TBindingUnit &Unit()
+{
+    static TBindingUnit u(QStringLiteral("Strutils_imp"));
+    return u;
+}
 
 // A set of characters as scripts pass it: a text (its characters), an array of
 // such values, or one of the registered set constants (integers made of the set's
@@ -74,9 +78,9 @@ QString ExtractSubstrS(const QString &S, qint32 &Pos, const Variant &D) { return
 bool IsWordPresentS(const QString &W, const QString &S, const Variant &D) { return IsWordPresent(W, S, CharSetOf(D)); }
 QString GetCmdLineArgS(const QString &Switch, const Variant &C) { return GetCmdLineArg(Switch, CharSetOf(C)); }
 
-void RegisterRoutines(TUnitRegistrations &r)
+void RegisterRoutines(TBindingUnit &u)
 {
-#define VEL_PROC(Fn, Name) r.Proc(RegisterNativeProc<&Fn>(QStringLiteral(Name)))
+#define VEL_PROC(Fn, Name) u.Proc<&Fn>(QStringLiteral(Name))
     VEL_PROC(SetAsMainForm, "SetAsMainForm");
     VEL_PROC(SendEMail, "SendEMail");
     VEL_PROC(CheckRunApp, "CheckRunApp");
@@ -138,56 +142,40 @@ void RegisterRoutines(TUnitRegistrations &r)
 #undef VEL_PROC
 }
 
-// A 16-bit Boolean: reads as a Boolean (any non-zero is true), stores true as -1.
-TVarInfo *RegisterWordBoolVar(const QString &Name, qint16 *V)
+void RegisterVariables(TBindingUnit &u)
 {
-    return RegisterVarFn(
-        Name, [V](TObject *, TArgs) { return Variant(*V != 0); },
-        [V](TObject *, TArgs a) { *V = a[0].Deref().AsBoolean() ? -1 : 0; });
-}
-
-void RegisterVariables(TUnitRegistrations &r)
-{
-    r.Var(QStringLiteral("VarInteger1"), RegisterNativeVar(QStringLiteral("VarInteger1"), &VarInteger1));
-    for (int i = 2; i <= 10; ++i) {
-        const QString name = QStringLiteral("VarInteger%1").arg(i);
-        r.Var(name, RegisterNativeVar(name, &VarInteger[i]));
-    }
+    u.Var(QStringLiteral("VarInteger1"), &VarInteger1);
+    for (int i = 2; i <= 10; ++i)
+        u.Var(QStringLiteral("VarInteger%1").arg(i), &VarInteger[i]);
+    for (int i = 1; i <= 10; ++i)
+        u.Var(QStringLiteral("VarWideString%1").arg(i), &VarWideString[i]);
+    // 16-bit Booleans: read as a Boolean (any non-zero is true), true stored as -1.
     for (int i = 1; i <= 10; ++i) {
-        const QString name = QStringLiteral("VarWideString%1").arg(i);
-        r.Var(name, RegisterNativeVar(name, &VarWideString[i]));
+        qint16 *v = &VarWordBool[i];
+        u.VarFn(
+            QStringLiteral("VarWordBool%1").arg(i), [v](TObject *, TArgs) { return Variant(*v != 0); },
+            [v](TObject *, TArgs a) { *v = a[0].Deref().AsBoolean() ? -1 : 0; });
     }
-    for (int i = 1; i <= 10; ++i) {
-        const QString name = QStringLiteral("VarWordBool%1").arg(i);
-        r.Var(name, RegisterWordBoolVar(name, &VarWordBool[i]));
-    }
-    for (int i = 1; i <= 10; ++i) {
-        const QString name = QStringLiteral("VarDouble%1").arg(i);
-        r.Var(name, RegisterNativeVar(name, &VarDouble[i]));
-    }
+    for (int i = 1; i <= 10; ++i)
+        u.Var(QStringLiteral("VarDouble%1").arg(i), &VarDouble[i]);
 }
 
 } // namespace
 
 void RegisterStrutilsBindings()
 {
-    if (gStrutils.Active())
-        return;
-    gStrutils.Begin();
-    TUnitRegistrations &r = gStrutils;
-    RegisterRoutines(r);
-    r.Classes({TypedVar::StaticClass()});
-    r.Method(RegisterComponentConstructor(TypedVar::StaticClass()));
-    r.Const(QStringLiteral("CRLF"), Variant(CRLF));
-    r.Const(QStringLiteral("DigitChars"), Variant(1023));
-    r.Const(QStringLiteral("Brackets"), Variant(3));
-    r.Const(QStringLiteral("StdWordDelims"), Variant(-1));
-    RegisterVariables(r);
+    Unit().Initialize([](TBindingUnit &u) {
+        RegisterRoutines(u);
+        u.Classes({TypedVar::StaticClass()});
+        u.ComponentConstructor(TypedVar::StaticClass());
+        u.Consts({{"CRLF", CRLF}, {"DigitChars", 1023}, {"Brackets", 3}, {"StdWordDelims", -1}});
+        RegisterVariables(u);
+    });
 }
 
 void UnregisterStrutilsBindings()
 {
-    gStrutils.End();
+    Unit().Finalize();
 }
 
 } // namespace vel

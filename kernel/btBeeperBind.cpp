@@ -1,18 +1,25 @@
 // Script bindings of the beeper: three routines, eight methods, the class and 81 constants.
 #include "kernel/KernelBindings.h"
-#include "kernel/UnitRegistrations.h"
+#include "engine/registry/BindingUnit.h"
 #include "kernel/btBeeper.h"
+#include "platform/designer/DesignRegistry.h"
 #include "platform/vcl/ClassRegistry.h"
 
 namespace vel {
 namespace {
 
-TUnitRegistrations gBeeper;
+TBindingUnit &Unit()
+{
+    static TBindingUnit u(QStringLiteral("btBeeper"));
+    return u;
+}
 
-// The palette page "Beep" holds the beeper; streams need its class.
+bool gPaletteDone = false;
+
+// The script routine Register: the beeper on its palette page.
 void RegisterBeeperComponents()
 {
-    RegisterClasses<TbtBeeper>();
+    Btbeeper::Register();
 }
 
 // BeepSequence(array of Cardinal): an array of numbers (or one number, which pairs with nothing).
@@ -34,12 +41,12 @@ void BeepSequenceMethod(TObject *Instance, int ArgCount, Variant *Args, Variant 
 }
 
 // The note constants letter by letter, each letter in the octave order _0, none, _1, _2, _3.
-void RegisterNoteConstants(TUnitRegistrations &r)
+void RegisterNoteConstants(TBindingUnit &u)
 {
     for (int letter = 0; letter < 12; ++letter)
         for (int octave = 0; octave < 5; ++octave) {
             const TNote &n = Tones[octave * 12 + letter];
-            r.Const(QString::fromLatin1(n.Name), Variant(int(n.Freq)));
+            u.Const(QString::fromLatin1(n.Name), Variant(int(n.Freq)));
         }
 }
 
@@ -47,41 +54,48 @@ void RegisterNoteConstants(TUnitRegistrations &r)
 
 void RegisterBeeperBindings()
 {
-    if (gBeeper.Active())
-        return;
-    gBeeper.Begin();
-    TUnitRegistrations &r = gBeeper;
-    const TClass cls = TbtBeeper::StaticClass();
-    r.Proc(RegisterNativeProc<&RegisterBeeperComponents>(QStringLiteral("Register")));
-    r.Proc(RegisterNativeProc<&StartBeep>(QStringLiteral("StartBeep")));
-    r.Proc(RegisterNativeProc<&StopBeep>(QStringLiteral("StopBeep")));
-    r.Method(RegisterNativeMethod<&TbtBeeper::PlayDefaultSound>(cls, QStringLiteral("PlayDefaultSound")));
-    r.Method(RegisterNativeMethod<&TbtBeeper::PlayPresetSound>(cls, QStringLiteral("PlayPresetSound")));
-    r.Method(RegisterScriptMethod(cls, QStringLiteral("BeepSequence"), &BeepSequenceMethod));
-    r.Method(RegisterNativeMethod<&TbtBeeper::BeepFor>(cls, QStringLiteral("BeepFor")));
-    r.Method(RegisterNativeMethod<&TbtBeeper::Beep>(cls, QStringLiteral("Beep")));
-    r.Method(RegisterNativeMethod<&TbtBeeper::Pause>(cls, QStringLiteral("Pause")));
-    r.Method(RegisterNativeMethod<&TbtBeeper::PauseFor>(cls, QStringLiteral("PauseFor")));
-    r.Method(RegisterNativeMethod<&TbtBeeper::PlayTextFile>(cls, QStringLiteral("PlayTextFile")));
-    r.Classes({cls});
-    r.Method(RegisterComponentConstructor(cls));
+    Unit().Initialize([](TBindingUnit &u) {
+        const TClass cls = TbtBeeper::StaticClass();
+        u.Classes({cls});  // first: the unit then owns the class record and takes it away again
+        u.Proc<&RegisterBeeperComponents>(QStringLiteral("Register"));
+        u.Proc<&StartBeep>(QStringLiteral("StartBeep"));
+        u.Proc<&StopBeep>(QStringLiteral("StopBeep"));
+        u.Method<&TbtBeeper::PlayDefaultSound>(cls, QStringLiteral("PlayDefaultSound"));
+        u.Method<&TbtBeeper::PlayPresetSound>(cls, QStringLiteral("PlayPresetSound"));
+        u.ScriptMethod(cls, QStringLiteral("BeepSequence"), &BeepSequenceMethod);
+        u.Method<&TbtBeeper::BeepFor>(cls, QStringLiteral("BeepFor"));
+        u.Method<&TbtBeeper::Beep>(cls, QStringLiteral("Beep"));
+        u.Method<&TbtBeeper::Pause>(cls, QStringLiteral("Pause"));
+        u.Method<&TbtBeeper::PauseFor>(cls, QStringLiteral("PauseFor"));
+        u.Method<&TbtBeeper::PlayTextFile>(cls, QStringLiteral("PlayTextFile"));
+        u.ComponentConstructor(cls);
 
-    r.Const(QStringLiteral("LOW_FREQ"), Variant(int(LOW_FREQ)));
-    r.Const(QStringLiteral("HIGH_FREQ"), Variant(int(HIGH_FREQ)));
-    r.Const(QStringLiteral("REST"), Variant(int(REST)));
-    RegisterNoteConstants(r);
-    r.Const(QStringLiteral("THE_END"), Variant(QString::fromLatin1(THE_END)));
-    const TTypeInfo *presets = TypeInfoOf<TPresetSound>();
-    for (int i = 0; i < presets->EnumNames.size(); ++i)
-        r.Const(presets->EnumNames[i], Variant(i));
-    const TTypeInfo *beats = TypeInfoOf<TBeatDuration>();
-    for (int i = 0; i < beats->EnumNames.size(); ++i)
-        r.Const(beats->EnumNames[i], Variant(i));
+        u.Const(QStringLiteral("LOW_FREQ"), Variant(int(LOW_FREQ)));
+        u.Const(QStringLiteral("HIGH_FREQ"), Variant(int(HIGH_FREQ)));
+        u.Const(QStringLiteral("REST"), Variant(int(REST)));
+        RegisterNoteConstants(u);
+        u.Const(QStringLiteral("THE_END"), Variant(QString::fromLatin1(THE_END)));
+        u.TypeConsts(TypeInfoOf<TPresetSound>());
+        u.TypeConsts(TypeInfoOf<TBeatDuration>());
+    });
+}
+
+void Btbeeper::Register()
+{
+    RegisterDesignPackageOnce(QStringLiteral("btBeeper"), gPaletteDone, [] {
+        RegisterClasses<TbtBeeper>();
+        RegisterComponents(QStringLiteral("Beep"), {TbtBeeper::StaticClass()});
+    });
+}
+
+void Btbeeper::Unregister()
+{
+    UnregisterDesignPackageOnce(QStringLiteral("btBeeper"), gPaletteDone);
 }
 
 void UnregisterBeeperBindings()
 {
-    gBeeper.End();
+    Unit().Finalize();
 }
 
 } // namespace vel

@@ -28,6 +28,8 @@ public:
     void SetListenAddress(const QString &address) { FServerSocket->Address = address; }
     void SetAllowedPeers(const QStringList &entries) { FServerSocket->SetAllowedPeers(entries); }
     quint16 ListeningPort() const { return FServerSocket->ListeningPort(); }
+    // Server role: the monitors connected now.
+    int ConnectionCount() const { return int(FServerSocket->Connections().size()); }
 
     // Opens the socket of the role when it is not active; a failure goes to
     // onOpenError. portReady: the serial line is there and open.

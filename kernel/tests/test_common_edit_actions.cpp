@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include "platform/rtl/StringList.h"
 #include <gtest/gtest.h>
 
 namespace vel {
@@ -124,6 +126,40 @@ TEST_F(RunningForm, TheSevenActionsWorkOnTheFocusedEdit)
     EXPECT_TRUE(On(Redo));
     EXPECT_TRUE(Redo.Execute());
     EXPECT_EQ(Edit->Text(), QStringLiteral("hello"));
+}
+
+TEST_F(RunningForm, AMemoIsAnEditToo)
+{
+    auto *memo = new TMemo(Form);
+    memo->SetParent(Form);
+    memo->SetText(QStringLiteral("first line\nsecond"));
+    Form->SetActiveControl(memo);
+    auto *box = qobject_cast<QPlainTextEdit *>(memo->Peer());
+    ASSERT_NE(box, nullptr);
+    QTextCursor c = box->textCursor();
+    c.setPosition(0);
+    c.setPosition(6, QTextCursor::KeepAnchor);  // "first "
+    box->setTextCursor(c);
+    EXPECT_TRUE(Cut.Execute());
+    EXPECT_EQ(memo->Lines()->Strings(0), QStringLiteral("line"));
+    EXPECT_TRUE(Undo.Execute());
+    EXPECT_EQ(memo->Lines()->Strings(0), QStringLiteral("first line"));
+    EXPECT_TRUE(Redo.Execute());
+    EXPECT_EQ(memo->Lines()->Strings(0), QStringLiteral("line"));
+    EXPECT_TRUE(SelectAll.Execute());
+    EXPECT_TRUE(Delete.Execute());
+    EXPECT_EQ(memo->Lines()->Count(), 0);
+}
+
+TEST_F(RunningForm, AContextActionTakesTheRememberedFormsControl)
+{
+    TCustomContextAction context(nullptr);
+    ScreenManager()->ActiveFormChange(nullptr);
+    EXPECT_TRUE(context.HandlesTarget(nullptr));
+    EXPECT_EQ(context.Control(), Edit);
+    Edit->Free();
+    Edit = nullptr;
+    EXPECT_EQ(context.Control(), nullptr);
 }
 
 TEST_F(RunningForm, AControlWithTheEditInterfaceIsAskedAndDriven)

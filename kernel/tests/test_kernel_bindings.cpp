@@ -1,9 +1,9 @@
 // Scripts reach the kernel's routines, constants, variables and the beeper through the bindings.
 #include "engine/pascal/tests/PascalFixture.h"
-#include "engine/registry/Registry.h"
+#include "engine/registry/BindingUnit.h"
 #include "kernel/KernelBindings.h"
 #include "kernel/Strutils.h"
-#include "kernel/btBeeper.h"
+#include "kernel/tests/BeepRecorder.h"
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -15,6 +15,9 @@ protected:
     void SetUp() override
     {
         PascalTest::SetUp();
+        InitRegistry();  // the engine's own globals, before the count
+        Before = CountRegistry();
+        BeforeClasses = GetRegisteredClassesList();
         InitKernelPackage();
     }
     void TearDown() override
@@ -22,6 +25,8 @@ protected:
         PascalTest::TearDown();
         DoneKernelPackage();
     }
+    TRegistryCensus Before;
+    QStringList BeforeClasses;
 };
 
 TEST_F(KernelScripts, AnInvoiceTotalInWords)
@@ -43,12 +48,15 @@ TEST_F(KernelScripts, AnInvoiceTotalInWords)
 TEST_F(KernelScripts, StringUtilitiesConstantsAndSharedVariables)
 {
     RunText(QStringLiteral(
-        "var Words, Pos: Integer; Rest, First, Digits, Hex: string;\n"
+        "var Words, Pos: Integer; Rest, First, Digits, Hex, Field, Pad, Quoted: string;\n"
         "begin\n"
         "  Words := WordCount('one, two;three', StdWordDelims);\n"
         "  Rest := 'key=value'; First := Copy2SymbDel(Rest, '=');\n"
         "  Digits := ExtractWordPos(2, 'ab 12cd', ' ', Pos);\n"
         "  Hex := Dec2Hex(255, 4) + CRLF;\n"
+        "  Field := ExtractDelimited(3, 'a-b/c', ['-', '/']);\n"
+        "  Pad := AddChar('0', '7', 3) + MS('*', 2);\n"
+        "  Quoted := QuotedString('a\"b', '\"');\n"
         "  VarInteger1 := 'any value';\n"
         "  VarInteger2 := 42;\n"
         "  VarWordBool3 := True;\n"
@@ -62,41 +70,15 @@ TEST_F(KernelScripts, StringUtilitiesConstantsAndSharedVariables)
     EXPECT_EQ(Var(QStringLiteral("Digits")).AsString(), QStringLiteral("12cd"));
     EXPECT_EQ(Var(QStringLiteral("Pos")).AsInteger(), 4);
     EXPECT_EQ(Var(QStringLiteral("Hex")).AsString(), QStringLiteral("00FF\r\n"));
+    EXPECT_EQ(Var(QStringLiteral("Field")).AsString(), QStringLiteral("c"));
+    EXPECT_EQ(Var(QStringLiteral("Pad")).AsString(), QStringLiteral("007**"));
+    EXPECT_EQ(Var(QStringLiteral("Quoted")).AsString(), QStringLiteral("\"a\"\"b\""));
     EXPECT_EQ(VarInteger1.AsString(), QStringLiteral("any value"));
     EXPECT_EQ(VarInteger[2], 42);
     EXPECT_EQ(VarWordBool[3], -1);
     EXPECT_EQ(VarWideString[4], QStringLiteral("Привет"));
     EXPECT_EQ(VarDouble[5], 2.5);
 }
-
-// Time moves on only when the beeper waits.
-class TManualClock : public TBeepClock {
-public:
-    void Wait(std::unique_lock<std::mutex> &, std::condition_variable &, quint32 Ms,
-              const std::function<bool()> &Stop) override
-    {
-        if (!Stop())
-            Now += Ms;
-    }
-    std::atomic<quint64> Now{0};
-};
-
-class TRecordingSink : public TToneSink {
-public:
-    void Start(quint16 Hz) override
-    {
-        std::lock_guard lock(FLock);
-        Events.push_back(int(Hz));
-    }
-    void Stop() override
-    {
-        std::lock_guard lock(FLock);
-        Events.push_back(0);
-    }
-    QString Name() const override { return QStringLiteral("recording"); }
-    std::mutex FLock;
-    std::vector<int> Events;  // a frequency when a tone starts, 0 when it stops
-};
 
 TEST_F(KernelScripts, TheBeeperFromAScript)
 {
@@ -107,11 +89,11 @@ TEST_F(KernelScripts, TheBeeperFromAScript)
     f.close();
 
     auto clock = std::make_shared<TManualClock>();
-    auto sink = std::make_shared<TRecordingSink>();
+    auto sink = std::make_shared<TRecordingSink>(clock);
     TbtBeeper beeper(nullptr);
     beeper.SetOutput(sink, clock);
     S->AddItem(QStringLiteral("Beeper"), false, GetObjectDispatch(&beeper).Get());
-    auto process = std::make_shared<TRecordingSink>();
+    auto process = std::make_shared<TRecordingSink>(nullptr);
     SetCurrentToneSink(process);
     RunText(QStringLiteral(
         "begin\n"
@@ -127,9 +109,12 @@ TEST_F(KernelScripts, TheBeeperFromAScript)
     SetCurrentToneSink(nullptr);
     ASSERT_TRUE(FirstError().isEmpty()) << FirstError().toStdString();
     ASSERT_TRUE(beeper.WaitUntilIdle(5000));
-    EXPECT_EQ(sink->Events, (std::vector<int>{932, 0, 988, 0, 1046, 0, 440, 0, 261, 0, 329, 0, 392, 0}));
-    EXPECT_EQ(clock->Now, 300u + 100u + 500u + 800u);
-    EXPECT_EQ(process->Events, (std::vector<int>{40, 0}));
+    // psOK, the one full pair of the sequence, a pause of half a second, the song.
+    EXPECT_EQ(sink->Tones(), (std::vector<TRecorded>{{932, 0, 100}, {988, 100, 100}, {1046, 200, 100}, {440, 300, 100},
+                                                     {261, 900, 200}, {329, 1100, 200}, {392, 1300, 400}}));
+    EXPECT_EQ(process->Tones().size(), 1u);
+    EXPECT_EQ(process->Tones()[0].Freq, LOW_FREQ);
+    EXPECT_FALSE(process->On());
 }
 
 TEST_F(KernelScripts, ConstantsAndRoutinesGoAwayAtTheLastStop)
@@ -151,7 +136,38 @@ TEST_F(KernelScripts, ConstantsAndRoutinesGoAwayAtTheLastStop)
     EXPECT_FALSE(IsVarRegistered(QStringLiteral("VarInteger1")));
     EXPECT_FALSE(IsMethodRegistered(QStringLiteral("IntToWordRus")));
     EXPECT_FALSE(IsClassRegistered(QStringLiteral("TypedVar")));
+    EXPECT_TRUE(CountRegistry() == Before) << "the registry is left as the package found it";
+    EXPECT_EQ(GetRegisteredClassesList(), BeforeClasses);
     InitKernelPackage();  // for TearDown's stop
+}
+
+} // namespace
+} // namespace vel::test
+
+#include "platform/designer/DesignRegistry.h"
+#include "kernel/CommonEditActions.h"
+
+namespace vel::test {
+namespace {
+
+// The routine is filed for scripts as "Register"; the Pascal compiler reads that
+// name as its reserved word, so the test calls the routine behind it.
+TEST_F(KernelScripts, RegisterPutsTheBeeperOnItsPaletteOnce)
+{
+    EXPECT_TRUE(IsMethodRegistered(QStringLiteral("Register")));
+    Btbeeper::Register();
+    Btbeeper::Register();
+    EXPECT_EQ(PaletteComponents(QStringLiteral("Beep")), QList<TClass>{TbtBeeper::StaticClass()});
+    EXPECT_EQ(PalettePageOf(TbtBeeper::StaticClass()), QStringLiteral("Beep"));
+    Btbeeper::Unregister();
+    EXPECT_TRUE(PalettePageOf(TbtBeeper::StaticClass()).isEmpty());
+
+    Commonactions::Register();
+    Commonactions::Register();
+    EXPECT_EQ(ActionClasses(QStringLiteral("Common Edit Actions")).size(), 7);
+    EXPECT_EQ(ActionClasses(QStringLiteral("Common Edit Actions")).first(), TCommonEditCopy::StaticClass());
+    Commonactions::Unregister();
+    EXPECT_TRUE(ActionClasses(QStringLiteral("Common Edit Actions")).isEmpty());
 }
 
 } // namespace

@@ -33,9 +33,30 @@ VEL_PUBLISHED(TdxBarListItem)
     p.Event<TNotifyEvent>("OnGetData", &TdxBarListItem::OnGetData);
 }
 
+VEL_PUBLISHED(TdxBarItemLink)
+{
+    p.Property("BeginGroup", &TdxBarItemLink::BeginGroup, &TdxBarItemLink::SetBeginGroup).Default(false);
+    p.Property("Item", &TdxBarItemLink::Item, &TdxBarItemLink::SetItem);
+    p.Property("Visible", &TdxBarItemLink::Visible, &TdxBarItemLink::SetVisible).Default(true);
+}
+
+VEL_PUBLISHED(TdxBarItemLinks) {}
+
+VEL_PUBLISHED(TdxBarSubItem)
+{
+    p.Property("ItemLinks", &TdxBarSubItem::ItemLinks, &TdxBarSubItem::SetItemLinks);
+}
+
+VEL_PUBLISHED(TdxBarMRUListItem)
+{
+    p.Property("MaxItemCount", &TdxBarMRUListItem::MaxItemCount, &TdxBarMRUListItem::SetMaxItemCount).Default(4);
+}
+
 VEL_PUBLISHED(TdxBar)
 {
     p.Property("Caption", &TdxBar::Caption, &TdxBar::SetCaption);
+    p.Property("ItemLinks", &TdxBar::Links, &TdxBar::SetLinks);
+    p.Property("Visible", &TdxBar::Visible, &TdxBar::SetVisible).Default(true);
 }
 
 VEL_PUBLISHED(TdxBarManager)
@@ -105,6 +126,86 @@ void TdxBarListItem::ClickItem(int Index)
     Click();
 }
 
+void TdxBarItemLink::Assign(TPersistent *Source)
+{
+    if (auto *s = dynamic_cast<TdxBarItemLink *>(Source)) {
+        FItem = s->FItem;
+        FVisible = s->FVisible;
+        FBeginGroup = s->FBeginGroup;
+    } else {
+        TCollectionItem::Assign(Source);
+    }
+}
+
+TdxBarItemLinks::TdxBarItemLinks(TdxBar *AOwner) : TOwnedCollection(AOwner, TdxBarItemLink::StaticClass()) {}
+
+TdxBarItemLink *TdxBarItemLinks::Add(TdxBarItem *Item)
+{
+    auto *link = static_cast<TdxBarItemLink *>(TCollection::Add());
+    link->SetItem(Item);
+    return link;
+}
+
+void TdxBarItemLinks::Remove(TdxBarItem *Item)
+{
+    for (int i = Count() - 1; i >= 0; --i)
+        if (Items(i)->Item() == Item)
+            Delete(i);
+}
+
+QList<QPointer<TdxBarItem>> TdxBarItemLinks::LinkedItems() const
+{
+    QList<QPointer<TdxBarItem>> items;
+    for (int i = 0; i < Count(); ++i)
+        items << QPointer<TdxBarItem>(Items(i)->Item());
+    return items;
+}
+
+TdxBarSubItem::TdxBarSubItem(TComponent *AOwner) : TdxBarItem(AOwner), FItemLinks(new TdxBarItemLinks(this)) {}
+
+TdxBarSubItem::~TdxBarSubItem() { delete FItemLinks; }
+
+void TdxBarMRUListItem::SetMaxItemCount(qint32 v)
+{
+    FMaxItemCount = std::max(v, 0);
+    Trim();
+}
+
+void TdxBarMRUListItem::AddItem(const QString &Text)
+{
+    RemoveItem(Text);
+    Items()->Insert(0, Text);
+    Trim();
+}
+
+void TdxBarMRUListItem::RemoveItem(const QString &Text)
+{
+    for (int i = Items()->Count() - 1; i >= 0; --i)
+        if (Items()->Strings(i).compare(Text, Qt::CaseInsensitive) == 0)
+            Items()->Delete(i);
+}
+
+void TdxBarMRUListItem::Trim()
+{
+    while (Items()->Count() > FMaxItemCount)
+        Items()->Delete(Items()->Count() - 1);
+}
+
+TdxBar::TdxBar(TCollection *Collection) : TCollectionItem(Collection), FLinks(new TdxBarItemLinks(this)) {}
+
+TdxBar::~TdxBar() { delete FLinks; }
+
+void TdxBar::Assign(TPersistent *Source)
+{
+    if (auto *s = dynamic_cast<TdxBar *>(Source)) {
+        FCaption = s->FCaption;
+        FVisible = s->FVisible;
+        FLinks->Assign(s->FLinks);
+    } else {
+        TCollectionItem::Assign(Source);
+    }
+}
+
 TdxBarManager::TdxBarManager(TComponent *AOwner)
     : TComponent(AOwner), FBars(new TOwnedCollection(this, TdxBar::StaticClass()))
 {
@@ -122,36 +223,57 @@ TdxBar *TdxBarManager::AddBar(const QString &Caption)
     return bar;
 }
 
-QToolBar *TdxBarManager::CreateToolBar(int Index, QWidget *Parent) const
+namespace {
+
+void AddListEntries(QMenu *Menu, const QPointer<TdxBarItem> &Guard)
 {
-    auto *bar = new QToolBar(Bar(Index)->Caption(), Parent);
-    for (const QPointer<TdxBarItem> &item : Bar(Index)->ItemLinks()) {
-        if (!item)
-            continue;
-        QAction *action = bar->addAction(item->Caption());
-        QPointer<TdxBarItem> guard = item;
-        if (auto *list = dynamic_cast<TdxBarListItem *>(item.data())) {
-            auto *menu = new QMenu(bar);
-            action->setMenu(menu);
-            QObject::connect(menu, &QMenu::aboutToShow, menu, [guard, menu] {
-                auto *l = static_cast<TdxBarListItem *>(guard.data());
-                menu->clear();
-                if (!l)
-                    return;
-                SafeDispatch(nullptr, [&] { l->Popup(); });
-                for (int i = 0; i < l->Items()->Count(); ++i) {
-                    QAction *entry = menu->addAction(l->Items()->Strings(i));
-                    entry->setCheckable(true);
-                    entry->setChecked(i == l->ItemIndex());
-                    QObject::connect(entry, &QAction::triggered, entry, [guard, i] {
-                        if (guard)
-                            SafeDispatch(nullptr, [&] { static_cast<TdxBarListItem *>(guard.data())->ClickItem(i); });
-                    });
-                }
+    QObject::connect(Menu, &QMenu::aboutToShow, Menu, [Guard, Menu] {
+        auto *list = static_cast<TdxBarListItem *>(Guard.data());
+        Menu->clear();
+        if (!list)
+            return;
+        SafeDispatch(nullptr, [&] { list->Popup(); });
+        const bool checks = !dynamic_cast<TdxBarMRUListItem *>(list);
+        for (int i = 0; i < list->Items()->Count(); ++i) {
+            QAction *entry = Menu->addAction(list->Items()->Strings(i));
+            entry->setCheckable(checks);
+            entry->setChecked(checks && i == list->ItemIndex());
+            QObject::connect(entry, &QAction::triggered, entry, [Guard, i] {
+                if (Guard)
+                    SafeDispatch(nullptr, [&] { static_cast<TdxBarListItem *>(Guard.data())->ClickItem(i); });
             });
+        }
+    });
+}
+
+// The actions of a bar's or a sub item's links, in a tool bar or a menu.
+void AddLinks(QWidget *Target, const TdxBarItemLinks *Links)
+{
+    for (int i = 0; i < Links->Count(); ++i) {
+        const TdxBarItemLink *link = Links->Items(i);
+        QPointer<TdxBarItem> guard = link->Item();
+        if (!guard || !link->Visible())
+            continue;
+        if (link->BeginGroup() && i > 0) {
+            auto *separator = new QAction(Target);
+            separator->setSeparator(true);
+            Target->addAction(separator);
+        }
+        auto *action = new QAction(guard->Caption(), Target);
+        Target->addAction(action);
+        if (auto *sub = dynamic_cast<TdxBarSubItem *>(guard.data())) {
+            auto *menu = new QMenu(Target);
+            AddLinks(menu, sub->ItemLinks());
+            action->setMenu(menu);
             continue;
         }
-        if (auto *button = dynamic_cast<TdxBarButton *>(item.data()); button && button->ButtonStyle() == bsChecked) {
+        if (dynamic_cast<TdxBarListItem *>(guard.data())) {
+            auto *menu = new QMenu(Target);
+            AddListEntries(menu, guard);
+            action->setMenu(menu);
+            continue;
+        }
+        if (auto *button = dynamic_cast<TdxBarButton *>(guard.data()); button && button->ButtonStyle() == bsChecked) {
             action->setCheckable(true);
             action->setChecked(button->Down());
         }
@@ -160,6 +282,15 @@ QToolBar *TdxBarManager::CreateToolBar(int Index, QWidget *Parent) const
                 SafeDispatch(nullptr, [&] { guard->Click(); });
         });
     }
+}
+
+} // namespace
+
+QToolBar *TdxBarManager::CreateToolBar(int Index, QWidget *Parent) const
+{
+    auto *bar = new QToolBar(Bar(Index)->Caption(), Parent);
+    AddLinks(bar, Bar(Index)->Links());
+    bar->setVisible(Bar(Index)->Visible());
     return bar;
 }
 
@@ -258,7 +389,8 @@ void TcxTabControl::UpdatePeer()
 
 void RegisterDxBarsClasses()
 {
-    RegisterClasses<TdxBarItem, TdxBarButton, TdxBarListItem, TdxBarManager, TImageList, TcxTabControl>();
+    RegisterClasses<TdxBarItem, TdxBarButton, TdxBarListItem, TdxBarSubItem, TdxBarMRUListItem, TdxBarManager,
+                    TImageList, TcxTabControl>();
 }
 
 } // namespace vel

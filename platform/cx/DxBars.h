@@ -93,24 +93,98 @@ private:
     qint32 FItemIndex = -1;
 };
 
+// A link from a bar or a sub item to a bar item: where the item shows.
+class TdxBarItemLink : public TCollectionItem {
+    VEL_CLASS(TdxBarItemLink, TCollectionItem)
+
+public:
+    explicit TdxBarItemLink(TCollection *Collection) : TCollectionItem(Collection) {}
+    TdxBarItem *Item() const { return FItem; }
+    void SetItem(TdxBarItem *v) { FItem = v; }
+    bool Visible() const { return FVisible; }
+    void SetVisible(bool v) { FVisible = v; }
+    // A separator before the item.
+    bool BeginGroup() const { return FBeginGroup; }
+    void SetBeginGroup(bool v) { FBeginGroup = v; }
+    void Assign(TPersistent *Source) override;
+
+private:
+    QPointer<TdxBarItem> FItem;
+    bool FVisible = true;
+    bool FBeginGroup = false;
+};
+
+class TdxBarItemLinks : public TOwnedCollection {
+    VEL_CLASS(TdxBarItemLinks, TOwnedCollection)
+
+public:
+    // A sub item's or a bar's links.
+    explicit TdxBarItemLinks(TdxBarItem *AOwner) : TOwnedCollection(AOwner, TdxBarItemLink::StaticClass()) {}
+    explicit TdxBarItemLinks(class TdxBar *AOwner);
+    TdxBarItemLink *Items(int Index) const { return static_cast<TdxBarItemLink *>(TCollection::Items(Index)); }
+    TdxBarItemLink *Add(TdxBarItem *Item);
+    void Remove(TdxBarItem *Item);
+    // The linked items in order (an item freed since shows as null).
+    QList<QPointer<TdxBarItem>> LinkedItems() const;
+};
+
+// A bar item that opens a menu of its own item links.
+class TdxBarSubItem : public TdxBarItem {
+    VEL_CLASS(TdxBarSubItem, TdxBarItem)
+
+public:
+    explicit TdxBarSubItem(TComponent *AOwner);
+    ~TdxBarSubItem() override;
+    TdxBarItemLinks *ItemLinks() const { return FItemLinks; }
+    void SetItemLinks(TdxBarItemLinks *v) { FItemLinks->Assign(v); }
+
+private:
+    TdxBarItemLinks *FItemLinks;
+};
+
+// The recent-file list: the latest file first, at most MaxItemCount of them; a click on one
+// sets ItemIndex and runs OnClick.
+class TdxBarMRUListItem : public TdxBarListItem {
+    VEL_CLASS(TdxBarMRUListItem, TdxBarListItem)
+
+public:
+    explicit TdxBarMRUListItem(TComponent *AOwner) : TdxBarListItem(AOwner) {}
+    qint32 MaxItemCount() const { return FMaxItemCount; }
+    void SetMaxItemCount(qint32 v);
+    // Puts a file at the top (moving it there when listed; names match without regard to case).
+    void AddItem(const QString &Text);
+    void RemoveItem(const QString &Text);
+
+private:
+    void Trim();
+    qint32 FMaxItemCount = 4;
+};
+
 // One bar of a bar manager with its item links.
 class TdxBar : public TCollectionItem {
     VEL_CLASS(TdxBar, TCollectionItem)
 
 public:
-    explicit TdxBar(TCollection *Collection) : TCollectionItem(Collection) {}
+    explicit TdxBar(TCollection *Collection);
+    ~TdxBar() override;
     QString Caption() const { return FCaption; }
     void SetCaption(const QString &v) { FCaption = v; }
-    const QList<QPointer<TdxBarItem>> &ItemLinks() const { return FLinks; }
-    void AddItemLink(TdxBarItem *Item) { FLinks.append(Item); }
-    void RemoveItemLink(TdxBarItem *Item) { FLinks.removeAll(Item); }
+    bool Visible() const { return FVisible; }
+    void SetVisible(bool v) { FVisible = v; }
+    TdxBarItemLinks *Links() const { return FLinks; }
+    void SetLinks(TdxBarItemLinks *v) { FLinks->Assign(v); }
+    QList<QPointer<TdxBarItem>> ItemLinks() const { return FLinks->LinkedItems(); }
+    void AddItemLink(TdxBarItem *Item) { FLinks->Add(Item); }
+    void RemoveItemLink(TdxBarItem *Item) { FLinks->Remove(Item); }
     bool LockUpdate() const { return FLockUpdate > 0; }
     void BeginUpdate() { ++FLockUpdate; }
     void EndUpdate() { --FLockUpdate; }
+    void Assign(TPersistent *Source) override;
 
 private:
     QString FCaption;
-    QList<QPointer<TdxBarItem>> FLinks;
+    bool FVisible = true;
+    TdxBarItemLinks *FLinks;
     int FLockUpdate = 0;
 };
 
@@ -126,7 +200,7 @@ public:
     TdxBar *Bar(int Index) const { return static_cast<TdxBar *>(FBars->Items(Index)); }
     TdxBar *AddBar(const QString &Caption);
     // Shows a bar as a Qt tool bar: buttons as actions (checkable when checked-style),
-    // list items as drop-down menus of their entries.
+    // list items as drop-down menus of their entries, sub items as menus of their links.
     QToolBar *CreateToolBar(int Index, QWidget *Parent) const;
 
 private:

@@ -2,8 +2,10 @@
 #include "engine/designers/DesignRegistrations.h"
 #include "engine/pascal/DelphiRunner.h"
 #include "engine/scripter/DCScriptAction.h"
+#include "engine/scripter/ExternalRun.h"
 #include "engine/registry/NativeThunks.h"
 #include "kernel/KernelBindings.h"
+#include "platform/db/DBRegistration.h"
 #include "platform/forms/ActnList.h"
 #include "platform/forms/ComCtrls.h"
 #include "platform/forms/Controls.h"
@@ -48,6 +50,7 @@ void RegisterStdEventTypes()
 void InitVelStd()
 {
     RegisterFormsClasses();
+    RegisterDataAccessClasses();
     RegisterKRFormClasses();
     RegisterMainFormClasses();
     RegisterDxBarsClasses();
@@ -61,6 +64,8 @@ void InitVelStd()
     RegisterClassLibraryBindings();
     RegisterJpgimgD5();
     Dcscriptreg::Register();
+    RegisterRunVerbs();
+    InstallExternalRunErrorReporter();
     RegisterDelphiRunner();
     KRItemsInitialize();
     InitKRStdRun();

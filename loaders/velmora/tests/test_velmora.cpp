@@ -117,6 +117,40 @@ TEST(Velmora, WithoutADesktopAnUnusableArgumentEndsWithAMessage)
     EXPECT_TRUE(help.Output.startsWith("Usage: velmora")) << help.Output.constData();
 }
 
+// A script error with no one to see a box goes to stderr as well as to the error log.
+TEST(Velmora, WithoutADesktopAScriptErrorIsPrinted)
+{
+    QTemporaryDir dir;
+    const QDir sources(QStringLiteral(VEL_HELLO_SOURCES));
+    for (const QString &name : sources.entryList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(sources.filePath(name), dir.filePath(name)));
+    // The timer's handler fails after it has closed the main form.
+    QString script = ReadText(dir.filePath("MainForm.pas"));
+    script.replace("  Self.Release;\nend;", "  Self.Release;\n  Count := Count div (Count - Count);\nend;");
+    ASSERT_TRUE(script.contains("div (Count - Count)"));
+    QFile pas(dir.filePath("MainForm.pas"));
+    ASSERT_TRUE(pas.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    pas.write(script.toUtf8());
+    pas.close();
+    QProcess build;
+    build.setProcessChannelMode(QProcess::MergedChannels);
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    build.setProcessEnvironment(env);
+    build.start(QStringLiteral(VEL_VAPPBUILD), {dir.filePath("hello.vappsrc"), dir.filePath("broken.vapp")});
+    ASSERT_TRUE(build.waitForFinished(60000));
+    ASSERT_EQ(build.exitCode(), 0) << build.readAll().constData();
+    QFile demo(dir.filePath("demo.txt"));
+    ASSERT_TRUE(demo.open(QIODevice::WriteOnly));
+    demo.write("World\n");
+    demo.close();
+
+    const TRunResult r = Velmora({dir.filePath("broken.vapp")}, dir.path(), dir.filePath("share"));
+    EXPECT_TRUE(r.Output.contains("MainForm")) << r.Output.constData();
+    EXPECT_TRUE(r.Output.contains("Строка:")) << r.Output.constData();
+    EXPECT_TRUE(ReadText(dir.filePath("velmora_log.txt")).contains("Строка:"));
+}
+
 TEST(Velmora, InstallAndUninstallTheFileAssociation)
 {
     QTemporaryDir dir;

@@ -64,7 +64,8 @@ TEST(TurnstileSetting, DeskKeysRoundTripOwnerOnly)
     EXPECT_EQ(s.Password, "plain secret");
     EXPECT_EQ(s.TimeOut, 9);
     EXPECT_EQ(s.CodePage, "WIN1251");
-    EXPECT_EQ(s.ServerComPort, "COM1");
+    EXPECT_EQ(s.ServerComPort, "/dev/ttyS0");
+    EXPECT_EQ(s.DataBase, dir.filePath("turnstile.fdb")); // beside the settings, never the current folder
     s.Protocol = 3;
     s.Server = "gatehost";
     s.ServerType = 2;
@@ -266,6 +267,26 @@ TEST(TurnstileConnection, FirstRunMakesThePassDatabase)
     rig.clock.Advance(20);
     EXPECT_TRUE(rig.Start());
     EXPECT_EQ(rig.DayLog().count("\tDatabase created\r"), 1);
+}
+
+// Without a setting file the database is made beside where the settings go, whatever the
+// current folder is.
+TEST(TurnstileConnection, FirstRunWithoutSettingsLeavesTheCurrentFolderAlone)
+{
+    dbtest::PrepareEmbeddedFirebird();
+    QTemporaryDir program, current;
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(current.path()));
+    {
+        TAppDM dm(program.filePath("vilsrv"));
+        dm.LoadSetting();
+        EXPECT_TRUE(dm.CheckConnction()) << ReadAll(dm.ErrorLogFile()).toStdString();
+        EXPECT_EQ(dm.BellDatabase->DBName(), program.filePath("turnstile.fdb"));
+        dm.CloseAll();
+    }
+    QDir::setCurrent(before);
+    EXPECT_TRUE(QFileInfo::exists(program.filePath("turnstile.fdb")));
+    EXPECT_TRUE(QDir(current.path()).isEmpty()) << QDir(current.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).join(' ').toStdString();
 }
 
 namespace {

@@ -1,0 +1,16 @@
+#pragma once
+// The compiler: the parsed form to procedures of the runtime. A script's
+// procedures, classes and global variables join the runtime's name space;
+// the returned procedure is the script's global code.
+#include "platform/vbscript/VbsAst.h"
+#include "platform/vbscript/VbsRuntime.h"
+
+namespace vel::vbs {
+
+// Raises EVbsError (compilation numbers, with position) and leaves the runtime's
+// name space as it was.
+TFunction *CompileScript(TVbsRuntime &R, TScript &Script);
+// An expression as a procedure whose result is its value.
+TFunction *CompileExpression(TVbsRuntime &R, TExpr &Expr);
+
+} // namespace vel::vbs

@@ -1,0 +1,107 @@
+#pragma once
+// VBScript's error numbers and texts, and the exception that carries one
+// through the engine (compile errors and run-time errors alike).
+#include <QString>
+#include <cstdint>
+
+namespace vel::vbs {
+
+enum TVbsError : int32_t {
+    vbeInvalidCall = 5,
+    vbeOverflow = 6,
+    vbeOutOfMemory = 7,
+    vbeSubscript = 9,
+    vbeArrayFixed = 10,
+    vbeDivByZero = 11,
+    vbeTypeMismatch = 13,
+    vbeOutOfStack = 28,
+    vbeUndefinedProc = 35,
+    vbeInternal = 51,
+    vbeObjectNotSet = 91,
+    vbeForNotInit = 92,
+    vbeInvalidNull = 94,
+    vbeObjectRequired = 424,
+    vbeCannotCreate = 429,
+    vbeNoMember = 438,
+    vbeNoAction = 445,
+    vbeArgNotOptional = 449,
+    vbeWrongArgs = 450,
+    vbeNotCollection = 451,
+    vbeUndefinedVar = 500,
+    vbeIllegalAssign = 501,
+    vbeClassNotDefined = 506,
+    vbeException = 507,
+    // compilation
+    vbeSyntax = 1002,
+    vbeExpColon = 1003,
+    vbeExpLParen = 1005,
+    vbeExpRParen = 1006,
+    vbeExpIdent = 1010,
+    vbeExpEqual = 1011,
+    vbeExpIf = 1012,
+    vbeExpTo = 1013,
+    vbeExpEnd = 1014,
+    vbeExpFunction = 1015,
+    vbeExpSub = 1016,
+    vbeExpThen = 1017,
+    vbeExpWend = 1018,
+    vbeExpLoop = 1019,
+    vbeExpNext = 1020,
+    vbeExpCase = 1021,
+    vbeExpSelect = 1022,
+    vbeExpExpression = 1023,
+    vbeExpStatement = 1024,
+    vbeExpEndOfStatement = 1025,
+    vbeExpInteger = 1026,
+    vbeExpWhileUntil = 1027,
+    vbeExpWith = 1029,
+    vbeInvalidNumber = 1031,
+    vbeInvalidChar = 1032,
+    vbeUnterminatedString = 1033,
+    vbeInvalidMe = 1037,
+    vbeLoopWithoutDo = 1038,
+    vbeInvalidExit = 1039,
+    vbeInvalidForVar = 1040,
+    vbeNameRedefined = 1041,
+    vbeParensOnSub = 1044,
+    vbeExpLiteral = 1045,
+    vbeExpIn = 1046,
+    vbeExpClass = 1047,
+    vbeExpProperty = 1050,
+    vbeMultipleDefault = 1052,
+    vbeClassEventArgs = 1053,
+    vbeUnexpectedNext = 1055,
+    // not an error number of the language: a stopped script (never caught by On Error)
+    vbeInterrupted = 0x7FFF0001,
+};
+
+// The text of a number; "Unknown runtime error" for one the language does not name.
+QString VbsErrorText(int32_t number);
+bool IsCompileError(int32_t number);
+
+// The HRESULT an error number stands for outside the engine (0x800A0000 | number).
+inline int32_t VbsErrorHResult(int32_t number) { return number > 0 && number < 0x10000 ? int32_t(0x800A0000u | uint32_t(number)) : number; }
+// Err.Number of an HRESULT: the plain number for the language's own facility.
+inline int32_t VbsNumberOfHResult(int32_t hr) { return (uint32_t(hr) & 0xFFFF0000u) == 0x800A0000u ? int32_t(hr & 0xFFFF) : hr; }
+
+inline const QString SRuntimeErrorSource = QStringLiteral("VBScript runtime error");
+inline const QString SCompileErrorSource = QStringLiteral("VBScript compilation error");
+
+// Line and column are zero-based; -1 while not known (filled in where the error surfaces).
+class EVbsError {
+public:
+    EVbsError(int32_t number, QString description = {}, QString source = {})
+        : Number(number), Description(description.isEmpty() ? VbsErrorText(number) : std::move(description)),
+          Source(source.isEmpty() ? (IsCompileError(number) ? SCompileErrorSource : SRuntimeErrorSource) : std::move(source))
+    {}
+    int32_t Number;
+    QString Description;
+    QString Source;
+    int Line = -1;
+    int Column = -1;
+    int64_t Context = -1;  // the source context of the script text, when known
+};
+
+[[noreturn]] inline void VbsRaise(int32_t number) { throw EVbsError(number); }
+
+} // namespace vel::vbs

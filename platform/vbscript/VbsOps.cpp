@@ -1,0 +1,631 @@
+#include "platform/vbscript/VbsOps.h"
+#include "platform/vbscript/VbsErrors.h"
+#include "platform/rtl/DateUtils.h"
+#include <cmath>
+#include <limits>
+
+namespace vel::vbs {
+
+namespace {
+
+// Rank of the numeric kinds for the result of arithmetic.
+enum TKind { kByte = 1, kInteger, kLong, kSingle, kDouble, kCurrency, kDate };
+
+bool IsNullV(const Variant &v) { return v.VarType() == varNull; }
+
+TKind KindOf(const Variant &v)
+{
+    switch (v.VarType()) {
+    case varEmpty: case varBoolean: case varSmallint: case varShortInt: return kInteger;
+    case varByte: return kByte;
+    case varInteger: case varWord: return kLong;
+    case varLongWord: case varInt64: case varUInt64: return kDouble;
+    case varSingle: return kSingle;
+    case varDouble: case varOleStr: case varString: return kDouble;
+    case varCurrency: return kCurrency;
+    case varDate: return kDate;
+    case varDispatch: case varUnknown: return KindOf(DefaultValue(v));
+    default: VbsRaise(vbeTypeMismatch);
+    }
+}
+
+int64_t ToInt64Exact(const Variant &v)
+{
+    switch (v.VarType()) {
+    case varEmpty: return 0;
+    case varBoolean: return v.VBoolean() ? -1 : 0;
+    case varSmallint: return v.VSmallint();
+    case varShortInt: return v.VShortInt();
+    case varByte: return v.VByte();
+    case varInteger: return v.VInteger();
+    case varWord: return v.VWord();
+    case varLongWord: return v.VLongWord();
+    case varInt64: return v.VInt64();
+    default: return int64_t(ToDouble(v));
+    }
+}
+
+// An integer result of kind k, widened when it does not fit.
+Variant FitInteger(int64_t r, TKind k)
+{
+    if (k == kByte && r >= 0 && r <= 255)
+        return Variant::FromByte(uint8_t(r));
+    if (k <= kInteger && r >= -32768 && r <= 32767)
+        return Variant::FromSmallint(int16_t(r));
+    if (r >= std::numeric_limits<int32_t>::min() && r <= std::numeric_limits<int32_t>::max())
+        return Variant(int(r));
+    return Variant(double(r));
+}
+
+Variant CheckedDouble(double d)
+{
+    if (std::isnan(d) || std::isinf(d))
+        VbsRaise(vbeOverflow);
+    return Variant(d);
+}
+
+Variant CheckedDate(double d)
+{
+    if (!(d >= -657434.0 && d < 2958466.0))
+        VbsRaise(vbeOverflow);
+    return Variant::FromDate(d);
+}
+
+TKind ResultKind(TKind a, TKind b)
+{
+    if (a == kDate || b == kDate)
+        return kDate;
+    if ((a == kSingle && b == kLong) || (a == kLong && b == kSingle))
+        return kDouble;
+    if ((a == kCurrency && (b == kSingle || b == kDouble)) || (b == kCurrency && (a == kSingle || a == kDouble)))
+        return kDouble;
+    return std::max(a, b);
+}
+
+Variant Arith(char op, const Variant &a0, const Variant &b0)
+{
+    const Variant &a = Val(a0), &b = Val(b0);
+    if (IsNullV(a) || IsNullV(b))
+        return Variant::Null();
+    const TKind ka = KindOf(a), kb = KindOf(b);
+    const TKind k = ResultKind(ka, kb);
+    if (k <= kLong) {
+        const int64_t x = ToInt64Exact(a), y = ToInt64Exact(b);
+        switch (op) {
+        case '+': return FitInteger(x + y, k);
+        case '-': return FitInteger(x - y, k);
+        default: {
+            const __int128 r = __int128(x) * y;
+            if (r > std::numeric_limits<int64_t>::max() || r < std::numeric_limits<int64_t>::min())
+                return Variant(double(x) * double(y));
+            return FitInteger(int64_t(r), k);
+        }
+        }
+    }
+    if (k == kCurrency) {
+        const double x = ToDouble(a), y = ToDouble(b);
+        const double r = op == '+' ? x + y : op == '-' ? x - y : x * y;
+        if (std::fabs(r) >= 922337203685477.0)
+            VbsRaise(vbeOverflow);
+        return Variant(Currency::FromDouble(r));
+    }
+    const double x = ToDouble(a), y = ToDouble(b);
+    const double r = op == '+' ? x + y : op == '-' ? x - y : x * y;
+    if (k == kDate) {
+        if (op == '-' && ka == kDate && kb == kDate)
+            return CheckedDouble(r);
+        if (op == '*')
+            return CheckedDouble(r);
+        return CheckedDate(r);
+    }
+    if (k == kSingle) {
+        if (std::fabs(r) > std::numeric_limits<float>::max())
+            VbsRaise(vbeOverflow);
+        return Variant(float(r));
+    }
+    return CheckedDouble(r);
+}
+
+bool IsStringV(const Variant &v) { return v.VarType() == varOleStr || v.VarType() == varString; }
+
+// Operands of the bitwise operators: Integer when both fit 16 bits, else Long.
+int32_t LogicalOperand(const Variant &v, bool &wide)
+{
+    switch (v.VarType()) {
+    case varEmpty: return 0;
+    case varBoolean: return v.VBoolean() ? -1 : 0;
+    case varSmallint: return v.VSmallint();
+    case varByte: return v.VByte();
+    case varOleStr: case varString: {
+        const QString s = v.VString().trimmed();
+        if (s.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
+            return -1;
+        if (s.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
+            return 0;
+        wide = true;
+        return ToLong(v);
+    }
+    default:
+        wide = true;
+        return ToLong(v);
+    }
+}
+
+Variant Logical(char op, const Variant &a0, const Variant &b0)
+{
+    const Variant &a = Val(a0), &b = Val(b0);
+    const bool an = IsNullV(a), bn = IsNullV(b);
+    if (an || bn) {
+        // three-valued: False And Null is False, True Or Null is True
+        const Variant &other = an ? b : a;
+        if (an && bn)
+            return Variant::Null();
+        bool w = false;
+        const int32_t o = LogicalOperand(other, w);
+        switch (op) {
+        case '&': if (o == 0) return other.VarType() == varBoolean ? Variant(false) : FitInteger(0, w ? kLong : kInteger); break;
+        case '|': if (o == -1 && other.VarType() == varBoolean) return Variant(true); break;
+        case 'i': if (!an && o == 0 && false) return Variant(true);
+            if (an && o == -1) return other.VarType() == varBoolean ? Variant(true) : Variant::Null();
+            if (bn && o == 0) return Variant(true);
+            break;
+        default: break;
+        }
+        return Variant::Null();
+    }
+    const bool bothBool = a.VarType() == varBoolean && b.VarType() == varBoolean;
+    bool wide = false;
+    const int32_t x = LogicalOperand(a, wide), y = LogicalOperand(b, wide);
+    int32_t r = 0;
+    switch (op) {
+    case '&': r = x & y; break;
+    case '|': r = x | y; break;
+    case '^': r = x ^ y; break;
+    case '=': r = ~(x ^ y); break;
+    case 'i': r = ~x | y; break;
+    }
+    if (bothBool)
+        return Variant(r != 0);
+    const bool byteBoth = a.VarType() == varByte && b.VarType() == varByte;
+    if (byteBoth)
+        return Variant::FromByte(uint8_t(r));
+    return wide ? Variant(int(r)) : Variant::FromSmallint(int16_t(r));
+}
+
+double RoundHalfEven(double d)
+{
+    return std::nearbyint(d);  // the default rounding mode rounds halves to even
+}
+
+} // namespace
+
+Variant OpAdd(const Variant &a0, const Variant &b0)
+{
+    const Variant &a = Val(a0), &b = Val(b0);
+    if (IsStringV(a) && IsStringV(b))
+        return Variant(a.VString() + b.VString());
+    if ((IsStringV(a) && b.IsEmpty()) || (a.IsEmpty() && IsStringV(b)))
+        return IsStringV(a) ? a : b;
+    return Arith('+', a, b);
+}
+Variant OpSub(const Variant &a, const Variant &b) { return Arith('-', a, b); }
+Variant OpMul(const Variant &a, const Variant &b) { return Arith('*', a, b); }
+
+Variant OpDiv(const Variant &a0, const Variant &b0)
+{
+    const Variant &a = Val(a0), &b = Val(b0);
+    if (IsNullV(a) || IsNullV(b))
+        return Variant::Null();
+    const double y = ToDouble(b);
+    const double x = ToDouble(a);
+    if (y == 0) {
+        if (x == 0)
+            VbsRaise(vbeOverflow);
+        VbsRaise(vbeDivByZero);
+    }
+    return CheckedDouble(x / y);
+}
+
+Variant OpIntDiv(const Variant &a0, const Variant &b0)
+{
+    const Variant &a = Val(a0), &b = Val(b0);
+    if (IsNullV(a) || IsNullV(b))
+        return Variant::Null();
+    const int32_t x = ToLong(a), y = ToLong(b);
+    if (y == 0)
+        VbsRaise(vbeDivByZero);
+    const TKind k = (KindOf(a) <= kInteger && KindOf(b) <= kInteger) ? kInteger : kLong;
+    return FitInteger(int64_t(x) / y, k == kInteger && KindOf(a) == kByte && KindOf(b) == kByte ? kByte : k);
+}
+
+Variant OpMod(const Variant &a0, const Variant &b0)
+{
+    const Variant &a = Val(a0), &b = Val(b0);
+    if (IsNullV(a) || IsNullV(b))
+        return Variant::Null();
+    const int32_t x = ToLong(a), y = ToLong(b);
+    if (y == 0)
+        VbsRaise(vbeDivByZero);
+    const TKind k = (KindOf(a) <= kInteger && KindOf(b) <= kInteger) ? kInteger : kLong;
+    return FitInteger(int64_t(x) % y, k);
+}
+
+Variant OpPow(const Variant &a0, const Variant &b0)
+{
+    const Variant &a = Val(a0), &b = Val(b0);
+    if (IsNullV(a) || IsNullV(b))
+        return Variant::Null();
+    const double x = ToDouble(a), y = ToDouble(b);
+    if (x < 0 && y != std::floor(y))
+        VbsRaise(vbeInvalidCall);
+    if (x == 0 && y < 0)
+        VbsRaise(vbeDivByZero);
+    return CheckedDouble(std::pow(x, y));
+}
+
+Variant OpConcat(const Variant &a0, const Variant &b0)
+{
+    const Variant &a = Val(a0), &b = Val(b0);
+    if (IsNullV(a) && IsNullV(b))
+        return Variant::Null();
+    QString s = IsNullV(a) ? QString() : ToStr(a);
+    s += IsNullV(b) ? QString() : ToStr(b);
+    return Variant(std::move(s));
+}
+
+Variant OpNeg(const Variant &a0)
+{
+    const Variant &a = Val(a0);
+    switch (a.VarType()) {
+    case varNull: return a;
+    case varEmpty: return Variant::FromSmallint(0);
+    case varBoolean: return FitInteger(a.VBoolean() ? 1 : 0, kInteger);
+    case varSmallint: return FitInteger(-int64_t(a.VSmallint()), kInteger);
+    case varByte: return FitInteger(-int64_t(a.VByte()), kInteger);
+    case varInteger: return FitInteger(-int64_t(a.VInteger()), kLong);
+    case varSingle: return Variant(-a.VSingle());
+    case varCurrency: return Variant(Currency::FromScaled(-a.VCurrency().Value));
+    case varDate: return CheckedDate(-a.VDate());
+    default: {
+        const Variant n = Normalize(a);
+        if (n.VarType() == varInteger || n.VarType() == varSmallint)
+            return OpNeg(n);
+        return Variant(-ToDouble(a));
+    }
+    }
+}
+
+Variant OpNot(const Variant &a0)
+{
+    const Variant &a = Val(a0);
+    switch (a.VarType()) {
+    case varNull: return a;
+    case varBoolean: return Variant(!a.VBoolean());
+    case varByte: return Variant::FromByte(uint8_t(~a.VByte()));
+    default: {
+        bool wide = false;
+        const int32_t x = LogicalOperand(a, wide);
+        return wide ? Variant(int(~x)) : Variant::FromSmallint(int16_t(~x));
+    }
+    }
+}
+
+Variant OpAnd(const Variant &a, const Variant &b) { return Logical('&', a, b); }
+Variant OpOr(const Variant &a, const Variant &b) { return Logical('|', a, b); }
+Variant OpXor(const Variant &a, const Variant &b) { return Logical('^', a, b); }
+Variant OpEqv(const Variant &a, const Variant &b) { return Logical('=', a, b); }
+Variant OpImp(const Variant &a, const Variant &b) { return Logical('i', a, b); }
+
+int Compare(const Variant &a0, const Variant &b0, int literalSide, bool textCompare)
+{
+    const Variant &a = Val(a0), &b = Val(b0);
+    if (IsNullV(a) || IsNullV(b))
+        return 2;
+    if (a.IsInterface() || b.IsInterface())
+        return Compare(DefaultValue(a), DefaultValue(b), literalSide, textCompare);
+    if (a.IsArray() || b.IsArray())
+        VbsRaise(vbeTypeMismatch);
+    const bool sa = IsStringV(a), sb = IsStringV(b);
+    if (sa && sb) {
+        const int c = textCompare ? a.VString().compare(b.VString(), Qt::CaseInsensitive) : a.VString().compare(b.VString());
+        return c < 0 ? -1 : c > 0 ? 1 : 0;
+    }
+    if (sa || sb) {
+        const Variant &s = sa ? a : b;
+        const Variant &o = sa ? b : a;
+        if (o.IsEmpty()) {
+            const int c = s.VString().isEmpty() ? 0 : 1;
+            return sa ? c : -c;
+        }
+        const bool stringIsLiteral = (sa && (literalSide & 1)) || (sb && (literalSide & 2));
+        const bool numberIsLiteral = !stringIsLiteral && ((!sa && (literalSide & 1)) || (!sb && (literalSide & 2)));
+        if (stringIsLiteral || numberIsLiteral) {
+            if (numberIsLiteral) {
+                // a number written in the script next to a string variable: compare as text
+                const QString t = ToStr(o);
+                const int c = s.VString().compare(t);
+                const int r = c < 0 ? -1 : c > 0 ? 1 : 0;
+                return sa ? r : -r;
+            }
+            double d = 0;
+            if (!ParseNumber(s.VString(), d))
+                VbsRaise(vbeTypeMismatch);
+            const double x = sa ? d : ToDouble(a), y = sa ? ToDouble(b) : d;
+            return x < y ? -1 : x > y ? 1 : 0;
+        }
+        // a number is less than any string
+        return sa ? 1 : -1;
+    }
+    const double x = ToDouble(a), y = ToDouble(b);
+    if (a.VarType() != varDouble && a.VarType() != varSingle && b.VarType() != varDouble && b.VarType() != varSingle) {
+        const int64_t i = ToInt64Exact(a), j = ToInt64Exact(b);
+        if (a.VarType() != varCurrency && b.VarType() != varCurrency && a.VarType() != varDate && b.VarType() != varDate)
+            return i < j ? -1 : i > j ? 1 : 0;
+    }
+    return x < y ? -1 : x > y ? 1 : 0;
+}
+
+bool ToBool(const Variant &v0)
+{
+    const Variant &v = Val(v0);
+    switch (v.VarType()) {
+    case varEmpty: case varNull: return false;
+    case varBoolean: return v.VBoolean();
+    case varSmallint: return v.VSmallint() != 0;
+    case varInteger: return v.VInteger() != 0;
+    case varByte: return v.VByte() != 0;
+    case varOleStr: case varString: {
+        const QString s = v.VString().trimmed();
+        if (s.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
+            return true;
+        if (s.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
+            return false;
+        double d = 0;
+        if (!ParseNumber(s, d))
+            VbsRaise(vbeTypeMismatch);
+        return d != 0;
+    }
+    case varDispatch: case varUnknown: return ToBool(DefaultValue(v));
+    default: return ToDouble(v) != 0;
+    }
+}
+
+bool ParseNumber(const QString &text, double &out)
+{
+    const QString s = text.trimmed();
+    if (s.isEmpty())
+        return false;
+    if (s.size() > 2 && s[0] == u'&') {
+        const QChar r = s[1].toUpper();
+        bool ok = false;
+        const QString digits = s.mid(r == u'H' || r == u'O' ? 2 : 1);
+        const qulonglong v = digits.toULongLong(&ok, r == u'H' ? 16 : 8);
+        if (!ok || v > 0xFFFFFFFFull)
+            return false;
+        out = digits.size() <= 4 && r == u'H' ? double(int16_t(uint16_t(v))) : double(int32_t(uint32_t(v)));
+        return true;
+    }
+    bool ok = false;
+    out = s.toDouble(&ok);
+    if (!ok || !std::isfinite(out)) {
+        // "1." and ".5" and "+3" are numbers too; toDouble takes them, anything else is not
+        return false;
+    }
+    return true;
+}
+
+double ToDouble(const Variant &v0)
+{
+    const Variant &v = Val(v0);
+    switch (v.VarType()) {
+    case varEmpty: return 0;
+    case varNull: VbsRaise(vbeInvalidNull);
+    case varBoolean: return v.VBoolean() ? -1 : 0;
+    case varSmallint: return v.VSmallint();
+    case varInteger: return v.VInteger();
+    case varByte: return v.VByte();
+    case varSingle: return v.VSingle();
+    case varDouble: return v.VDouble();
+    case varDate: return v.VDate();
+    case varCurrency: return v.VCurrency().ToDouble();
+    case varShortInt: return v.VShortInt();
+    case varWord: return v.VWord();
+    case varLongWord: return v.VLongWord();
+    case varInt64: return double(v.VInt64());
+    case varUInt64: return double(v.VUInt64());
+    case varOleStr: case varString: {
+        double d = 0;
+        if (!ParseNumber(v.VString(), d))
+            VbsRaise(vbeTypeMismatch);
+        return d;
+    }
+    case varDispatch: case varUnknown: return ToDouble(DefaultValue(v));
+    default: VbsRaise(vbeTypeMismatch);
+    }
+}
+
+int32_t ToLong(const Variant &v0)
+{
+    const Variant &v = Val(v0);
+    switch (v.VarType()) {
+    case varSmallint: return v.VSmallint();
+    case varInteger: return v.VInteger();
+    case varByte: return v.VByte();
+    case varBoolean: return v.VBoolean() ? -1 : 0;
+    case varEmpty: return 0;
+    default: {
+        const double d = RoundHalfEven(ToDouble(v));
+        if (!(d >= -2147483648.0 && d <= 2147483647.0))
+            VbsRaise(vbeOverflow);
+        return int32_t(d);
+    }
+    }
+}
+
+int16_t ToInteger(const Variant &v)
+{
+    const int32_t l = ToLong(v);
+    if (l < -32768 || l > 32767)
+        VbsRaise(vbeOverflow);
+    return int16_t(l);
+}
+
+namespace {
+QString DoubleText(double d, int digits)
+{
+    if (d == 0)
+        return QStringLiteral("0");
+    QString s = QString::number(d, 'g', digits);
+    const int e = s.indexOf(u'e');
+    if (e >= 0) {
+        // 1E+20, 1.5E-07
+        QString mant = s.left(e);
+        QString exp = s.mid(e + 1);
+        const QChar sign = exp[0] == u'-' ? u'-' : u'+';
+        if (exp[0] == u'-' || exp[0] == u'+')
+            exp = exp.mid(1);
+        while (exp.size() < 2)
+            exp.prepend(u'0');
+        s = mant + u'E' + sign + exp;
+    }
+    return s;
+}
+} // namespace
+
+QString ToStr(const Variant &v0)
+{
+    const Variant &v = Val(v0);
+    switch (v.VarType()) {
+    case varEmpty: return QString();
+    case varNull: VbsRaise(vbeInvalidNull);
+    case varOleStr: case varString: return v.VString();
+    case varBoolean: return v.VBoolean() ? QStringLiteral("True") : QStringLiteral("False");
+    case varSmallint: return QString::number(v.VSmallint());
+    case varInteger: return QString::number(v.VInteger());
+    case varByte: return QString::number(v.VByte());
+    case varSingle: return DoubleText(v.VSingle(), 7);
+    case varDouble: return DoubleText(v.VDouble(), 15);
+    case varCurrency: {
+        QString s = QString::number(v.VCurrency().ToDouble(), 'f', 4);
+        while (s.endsWith(u'0'))
+            s.chop(1);
+        if (s.endsWith(u'.'))
+            s.chop(1);
+        return s;
+    }
+    case varDate: {
+        const double d = v.VDate();
+        const double whole = std::trunc(d);
+        if (d == whole)
+            return DateToStr(d);
+        if (whole == 0)
+            return TimeToStr(d);
+        return DateToStr(d) + u' ' + TimeToStr(d);
+    }
+    case varError: return QStringLiteral("Error %1").arg(v.VError());
+    case varDispatch: case varUnknown: return ToStr(DefaultValue(v));
+    default:
+        if (v.IsArray())
+            VbsRaise(vbeTypeMismatch);
+        return v.AsString();
+    }
+}
+
+bool IsNumericValue(const Variant &v0)
+{
+    const Variant &v = Val(v0);
+    switch (v.VarType()) {
+    case varEmpty: case varBoolean: case varSmallint: case varInteger: case varByte: case varSingle: case varDouble:
+    case varCurrency: case varShortInt: case varWord: case varLongWord: case varInt64: case varUInt64:
+        return true;
+    case varOleStr: case varString: {
+        double d;
+        return ParseNumber(v.VString(), d);
+    }
+    default:
+        return false;
+    }
+}
+
+void RaiseDispatchFailure(HRESULT hr, const EXCEPINFO &info)
+{
+    if (hr == DISP_E_EXCEPTION) {
+        HRESULT code = info.scode;
+        if (code == 0 && info.wCode != 0)
+            code = info.wCode == 9999 ? int32_t(0x800A01FB) : int32_t(info.wCode);
+        const int32_t number = VbsNumberOfHResult(code ? code : int32_t(0x800A01FB));
+        throw EVbsError(number, info.bstrDescription, info.bstrSource);
+    }
+    switch (hr) {
+    case DISP_E_MEMBERNOTFOUND: case DISP_E_UNKNOWNNAME: VbsRaise(vbeNoMember);
+    case DISP_E_BADPARAMCOUNT: VbsRaise(vbeWrongArgs);
+    case DISP_E_TYPEMISMATCH: VbsRaise(vbeTypeMismatch);
+    case DISP_E_OVERFLOW: VbsRaise(vbeOverflow);
+    case DISP_E_BADINDEX: VbsRaise(vbeSubscript);
+    case DISP_E_DIVBYZERO: VbsRaise(vbeDivByZero);
+    case DISP_E_PARAMNOTOPTIONAL: VbsRaise(vbeArgNotOptional);
+    case DISP_E_PARAMNOTFOUND: VbsRaise(vbeWrongArgs);
+    case E_NOTIMPL: case E_NOINTERFACE: VbsRaise(vbeNoAction);
+    default:
+        throw EVbsError(VbsNumberOfHResult(hr), HResultMessage(hr));
+    }
+}
+
+Variant DefaultValue(const Variant &v0)
+{
+    const Variant &v = Val(v0);
+    if (!v.IsInterface())
+        return v;
+    ComPtr<IDispatch> d = v.AsDispatch();
+    if (!d)
+        VbsRaise(v.VarType() == varDispatch ? vbeObjectNotSet : vbeNoMember);
+    Variant result;
+    EXCEPINFO info;
+    DISPPARAMS none{};
+    const HRESULT hr = d->Invoke(DISPID_VALUE, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET | DISPATCH_METHOD,
+                                 &none, &result, &info, nullptr);
+    if (Failed(hr)) {
+        if (hr == DISP_E_MEMBERNOTFOUND || hr == DISP_E_UNKNOWNNAME)
+            VbsRaise(vbeNoMember);
+        RaiseDispatchFailure(hr, info);
+    }
+    if (result.IsInterface())
+        VbsRaise(vbeNoMember);
+    return Normalize(result);
+}
+
+Variant Normalize(const Variant &v0)
+{
+    const Variant &v = Val(v0);
+    switch (v.VarType()) {
+    case varShortInt: return Variant::FromSmallint(v.VShortInt());
+    case varWord: return Variant(int(v.VWord()));
+    case varLongWord: return v.VLongWord() <= 0x7FFFFFFFu ? Variant(int(v.VLongWord())) : Variant(double(v.VLongWord()));
+    case varInt64: return v.VInt64() >= INT32_MIN && v.VInt64() <= INT32_MAX ? Variant(int(v.VInt64())) : Variant(double(v.VInt64()));
+    case varUInt64: return v.VUInt64() <= 0x7FFFFFFFu ? Variant(int(v.VUInt64())) : Variant(double(v.VUInt64()));
+    case varString: return Variant(v.VString());
+    case varUnknown: {
+        ComPtr<IDispatch> d = v.AsDispatch();
+        if (d)
+            return Variant(d);
+        return v;
+    }
+    default: return v;
+    }
+}
+
+int VbsVarType(const Variant &v0)
+{
+    const Variant &v = Val(v0);
+    if (v.IsArray())
+        return 0x2000 | varVariant;
+    switch (v.VarType()) {
+    case varShortInt: return varSmallint;
+    case varWord: case varInt64: case varLongWord: case varUInt64: return Normalize(v).VarType();
+    case varString: return varOleStr;
+    case varUnknown: return v.AsDispatch() ? varDispatch : varUnknown;
+    default: return v.VarType();
+    }
+}
+
+} // namespace vel::vbs

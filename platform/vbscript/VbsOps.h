@@ -1,0 +1,53 @@
+#pragma once
+// Values with the language's rules: its operators (type of the result, overflow
+// to the next wider kind, Null propagation), comparisons, conversions and the
+// texts of values. Raise EVbsError with the language's numbers.
+#include "platform/variant/Variant.h"
+
+namespace vel::vbs {
+
+// Values stored in variables never are references; arguments may be.
+inline const Variant &Val(const Variant &v) { return v.IsByRef() ? v.Deref() : v; }
+
+Variant OpAdd(const Variant &a, const Variant &b);
+Variant OpSub(const Variant &a, const Variant &b);
+Variant OpMul(const Variant &a, const Variant &b);
+Variant OpDiv(const Variant &a, const Variant &b);
+Variant OpIntDiv(const Variant &a, const Variant &b);
+Variant OpMod(const Variant &a, const Variant &b);
+Variant OpPow(const Variant &a, const Variant &b);
+Variant OpConcat(const Variant &a, const Variant &b);
+Variant OpNeg(const Variant &a);
+Variant OpNot(const Variant &a);
+Variant OpAnd(const Variant &a, const Variant &b);
+Variant OpOr(const Variant &a, const Variant &b);
+Variant OpXor(const Variant &a, const Variant &b);
+Variant OpEqv(const Variant &a, const Variant &b);
+Variant OpImp(const Variant &a, const Variant &b);
+
+// -1, 0, 1; 2 when either side is Null. A number and a string compare as numbers when
+// the string side is a literal of the script (literalSide 1: a, 2: b), else the number is less.
+int Compare(const Variant &a, const Variant &b, int literalSide = 0, bool textCompare = false);
+
+// Conditions: Null and Empty are False; strings "True"/"False" or numbers.
+bool ToBool(const Variant &v);
+double ToDouble(const Variant &v);
+// Rounded half to even; Overflow (6) beyond 32 bits.
+int32_t ToLong(const Variant &v);
+int16_t ToInteger(const Variant &v);
+// Null raises Invalid use of Null (94).
+QString ToStr(const Variant &v);
+// Reads a number from text as the language does ("  12", "1.5e3", "&HFF"); false when it is none.
+bool ParseNumber(const QString &text, double &out);
+bool IsNumericValue(const Variant &v);
+// The default property of an object (DISPID_VALUE); plain values are returned as they are.
+Variant DefaultValue(const Variant &v);
+// Raises the dispatch failure as the language's error.
+[[noreturn]] void RaiseDispatchFailure(HRESULT hr, const EXCEPINFO &info);
+
+// VarType numbers: a number of the language's own kinds for values from the host too.
+int VbsVarType(const Variant &v);
+// Numbers of other widths from the host as the language's kinds (Long, Double, Byte...).
+Variant Normalize(const Variant &v);
+
+} // namespace vel::vbs

@@ -1,0 +1,15 @@
+#pragma once
+// The parser: tokens to the parsed form. Errors are EVbsError with the
+// language's compilation numbers and the zero-based position of the token.
+#include "platform/vbscript/VbsAst.h"
+
+namespace vel::vbs {
+
+// Deeper nesting than this (expressions or blocks) is "Out of stack space" (28).
+inline constexpr int MaxNesting = 120;
+
+TScript ParseScript(const QString &Text, int StartLine = 0);
+// A single expression (Eval, SCRIPTTEXT_ISEXPRESSION).
+TExprP ParseExpression(const QString &Text);
+
+} // namespace vel::vbs

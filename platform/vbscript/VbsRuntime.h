@@ -1,0 +1,258 @@
+#pragma once
+// The interpreter and everything a running script has: its globals, procedures,
+// classes, named items, the Err object, and the call and value stacks. One per
+// engine; objects of the script's classes keep it alive while they live.
+#include "platform/vbscript/VbsCode.h"
+#include "platform/vbscript/VbsErrors.h"
+#include "platform/com/ComPtr.h"
+#include "platform/com/Dispatch.h"
+#include <QHash>
+#include <atomic>
+#include <deque>
+#include <memory>
+#include <span>
+#include <vector>
+
+namespace vel::vbs {
+
+inline constexpr HRESULT ScriptReported = MakeHResult(0x80020101);
+
+class TVbsObject;
+class TVbsRuntime;
+
+// What the interpreter asks of its engine.
+class IVbsHost {
+public:
+    virtual ~IVbsHost() = default;
+    // The object of a named item (asked once, when first used).
+    virtual ComPtr<IDispatch> ItemObject(const QString &Name) = 0;
+    // An error no script handler took, at the outermost level of a run.
+    virtual void ReportError(const EVbsError &Error) = 0;
+};
+
+struct TNamedItem {
+    QString Name;
+    uint32_t Flags = 0;
+    bool Fetched = false;
+    ComPtr<IDispatch> Object;
+};
+
+struct TFrame {
+    TFunction *Fn = nullptr;
+    const TInstr *Pc = nullptr;
+    TCache *Caches = nullptr;
+    int LocalBase = 0;
+    int StackBase = 0;   // operand stack height inside the procedure
+    int RetSp = 0;       // height to go back to on return (arguments and callee removed)
+    TVbsObject *Me = nullptr;
+    bool ResumeNext = false;
+    bool Discard = false;  // the caller wants no result
+    int Line = 0, Column = 0;
+};
+
+// The Err object's state.
+struct TErrState {
+    int32_t Number = 0;
+    QString Description, Source, HelpFile;
+    int32_t HelpContext = 0;
+    void Clear() { *this = TErrState(); }
+};
+
+class TVbsRuntime : public std::enable_shared_from_this<TVbsRuntime> {
+public:
+    static constexpr int StackSize = 1 << 16;
+    static constexpr int LocalSize = 1 << 16;
+    static constexpr int MaxCallDepth = 1500;
+    static constexpr int MaxHostDepth = 48;
+
+    explicit TVbsRuntime(IVbsHost *Host);
+    ~TVbsRuntime();
+    TVbsRuntime(const TVbsRuntime &) = delete;
+    TVbsRuntime &operator=(const TVbsRuntime &) = delete;
+
+    // ---- the program (filled by the compiler) ----
+    std::deque<Variant> Globals;
+    std::vector<QString> GlobalNames;
+    QHash<QString, int> GlobalIndex;            // lower-case name
+    QHash<QString, Variant> GlobalConsts;       // lower-case name
+    std::vector<std::unique_ptr<TFunction>> Functions;  // every procedure, methods included
+    QHash<QString, TFunction *> GlobalFunctions;        // lower-case name
+    std::vector<QString> GlobalFunctionOrder;
+    std::vector<std::unique_ptr<TClassInfo>> Classes;
+    QHash<QString, TClassInfo *> ClassIndex;
+    std::vector<Variant> Constants;
+    std::vector<QString> Names;
+    QHash<QString, int> NameIndex;
+    int AddName(const QString &Name);
+    int AddConstant(const Variant &V);
+    int AddGlobal(const QString &Name);
+    uint32_t Generation = 1;
+
+    // ---- named items ----
+    void AddNamedItem(const QString &Name, uint32_t Flags);
+    IDispatch *ItemObject(int Index);
+    const std::vector<TNamedItem> &Items() const { return FItems; }
+
+    // ---- running ----
+    // Runs a procedure (global code too) with arguments in call order; a reference
+    // argument binds to a ByRef parameter. Errors no handler took propagate.
+    Variant Call(TFunction *Fn, TVbsObject *Me, std::span<const Variant> Args);
+    // Calls a member of an object of the script's classes from outside.
+    HRESULT InvokeObject(TVbsObject *Obj, int Member, uint16_t Flags, DISPPARAMS *Params, Variant *Result,
+                         EXCEPINFO *Info);
+    // Compiles and runs script text in the global scope; an expression gives its value.
+    Variant ExecuteText(const QString &Text, bool IsExpression, int StartLine = 0);
+    // A host entry: runs Body, and reports an error nobody took when this is the outermost
+    // run (else hands it to the calling script through the EXCEPINFO). Returns S_OK,
+    // SCRIPT_E_REPORTED or DISP_E_EXCEPTION.
+    template <class F>
+    HRESULT HostEntry(EXCEPINFO *Info, F &&Body);
+
+    bool Running() const { return !FFrames.empty(); }
+    void Interrupt() { FInterrupt.store(true, std::memory_order_release); }
+    void Close();
+    bool Closed() const { return FClosed; }
+    IVbsHost *Host() const { return FHost; }
+    void ClearHost() { FHost = nullptr; }
+
+    TErrState Err;
+    ComPtr<IDispatch> ErrObject();
+    // An object whose count reached zero: its Class_Terminate runs at the next statement.
+    void ObjectReleased(TVbsObject *Obj);
+    int CurrentLine() const { return FFrames.empty() ? -1 : FFrames.back().Line; }
+
+    // Dispatch calls with the language's errors.
+    static Variant Invoke(IDispatch *Disp, DISPID Id, uint16_t Flags, const Variant *Args, int Argc);
+    static DISPID MemberId(IDispatch *Disp, const QString &Name);
+
+private:
+    friend class TVbsObject;
+    void EnsureStacks();
+    void PushCall(TFunction *Fn, TVbsObject *Me, int Argc, int RetSp, bool Discard);
+    void Execute(size_t BaseDepth);
+    void Loop(size_t BaseDepth);
+    bool HandleError(EVbsError &E, size_t BaseDepth);
+    void UnwindTo(size_t Depth);
+    void PopFrame();
+    void RunTerminators();
+    void Push(const Variant &V) { *Sp++ = V; }
+    void Push(Variant &&V) { *Sp++ = std::move(V); }
+    Variant *VarRef(const TFrame &F, int32_t Ref);
+
+    // names and members
+    const TCache &ResolveName(TFrame &F, int32_t NameIdx, int32_t CacheIdx);
+    const TCache &ResolveInto(TCache &C, int32_t NameIdx);
+    void LoadName(TFrame &F, const TInstr &I);
+    void StoreName(TFrame &F, const TInstr &I, bool IsSet);
+    void CallName(TFrame &F, const TInstr &I);
+    void StoreIndexedName(TFrame &F, const TInstr &I);
+    void ApplyValue(const Variant &Callee, int Argc, int RetSp);
+    void StoreIndexed(Variant &Target, int Argc, bool IsSet);
+    void GetMember(TFrame &F, const TInstr &I);
+    void CallMember(TFrame &F, const TInstr &I);
+    void PutMember(TFrame &F, const TInstr &I);
+    bool ClassMember(TFrame &F, const TInstr &I, TVbsObject *&Obj, const TClassMember *&M);
+    void NewObject(const TInstr &I);
+    void ForInit(TFrame &F, const TInstr &I);
+    bool ForNext(TFrame &F, const TInstr &I);
+    bool EachStep(TFrame &F, const TInstr &I, bool First);
+    void DimArray(TFrame &F, const TInstr &I, bool ReDim);
+
+    IVbsHost *FHost;
+    std::vector<TNamedItem> FItems;
+    QHash<QString, int> FItemIndex;
+    std::unique_ptr<Variant[]> FStack;
+    std::unique_ptr<Variant[]> FLocalStore;
+    std::unique_ptr<Variant *[]> FLocalRefs;
+    Variant *Sp = nullptr;
+    int FLocalTop = 0;
+    std::vector<TFrame> FFrames;
+    int FHostDepth = 0;
+    std::atomic<bool> FInterrupt{false};
+    bool FClosed = false;
+    ComPtr<IDispatch> FErrObject;
+    std::vector<TVbsObject *> FPendingTerminate;
+
+public:
+    int HostDepth() const { return FHostDepth; }
+    struct THostDepth {
+        explicit THostDepth(TVbsRuntime *R);
+        ~THostDepth();
+        TVbsRuntime *Runtime;
+    };
+};
+
+// An object of one of the script's classes.
+class TVbsObject final : public IDispatch {
+public:
+    TVbsObject(std::shared_ptr<TVbsRuntime> Runtime, const TClassInfo *Class);
+    HRESULT QueryInterface(const TGUID &iid, void **obj) override;
+    uint32_t AddRef() override { return ++FRefs; }
+    uint32_t Release() override;
+    HRESULT GetTypeInfoCount(uint32_t *count) override { if (count) *count = 0; return S_OK; }
+    HRESULT GetTypeInfo(uint32_t, LCID, ITypeInfo **info) override { if (info) *info = nullptr; return E_NOTIMPL; }
+    HRESULT GetIDsOfNames(const TGUID &iid, const QString *names, uint32_t count, LCID lcid, DISPID *ids) override;
+    HRESULT Invoke(DISPID id, const TGUID &iid, LCID lcid, uint16_t flags, DISPPARAMS *params, Variant *result,
+                   EXCEPINFO *info, uint32_t *argErr) override;
+
+    const TClassInfo *Class() const { return FClass; }
+    TVbsRuntime *Runtime() const { return FRuntime.get(); }
+    std::vector<Variant> Fields;
+    void Destroy();
+
+private:
+    friend class TVbsRuntime;
+    ~TVbsObject() override = default;
+    std::shared_ptr<TVbsRuntime> FRuntime;
+    const TClassInfo *FClass;
+    uint32_t FRefs = 0;
+    bool FTerminated = false;
+};
+
+// The object behind a value when it is one of the runtime's class objects.
+TVbsObject *AsVbsObject(const Variant &V, const TVbsRuntime *Runtime);
+
+// ---- built-in routines ----
+using TBuiltinFn = Variant (*)(TVbsRuntime &R, Variant *Args, int Argc);
+struct TBuiltin {
+    const char *Name;
+    int8_t MinArgs;
+    int8_t MaxArgs;
+    TBuiltinFn Fn;
+};
+const TBuiltin &BuiltinAt(int Index);
+int FindBuiltin(const QString &Name);
+bool FindBuiltinConstant(const QString &Name, Variant &Value);
+
+// Fills an EXCEPINFO from an error of the language.
+void ErrorToExcepInfo(const EVbsError &E, EXCEPINFO *Info);
+// The language's error for an exception of the class library.
+EVbsError ErrorFromException(const std::exception &E);
+
+template <class F>
+HRESULT TVbsRuntime::HostEntry(EXCEPINFO *Info, F &&Body)
+{
+    const bool outermost = FHostDepth == 0 && FFrames.empty();
+    try {
+        THostDepth depth(this);
+        Body();
+        return S_OK;
+    } catch (EVbsError &e) {
+        if (outermost || e.Number == vbeInterrupted) {
+            if (e.Number != vbeInterrupted && FHost)
+                FHost->ReportError(e);
+            ErrorToExcepInfo(e, Info);
+            return outermost ? ScriptReported : DISP_E_EXCEPTION;
+        }
+        ErrorToExcepInfo(e, Info);
+        return DISP_E_EXCEPTION;
+    } catch (const std::exception &x) {
+        EVbsError e = ErrorFromException(x);
+        if (outermost && FHost)
+            FHost->ReportError(e);
+        ErrorToExcepInfo(e, Info);
+        return outermost ? ScriptReported : DISP_E_EXCEPTION;
+    }
+}
+
+} // namespace vel::vbs

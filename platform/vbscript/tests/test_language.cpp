@@ -1,0 +1,364 @@
+// The language case by case: each script runs in a fresh engine and the value
+// of an expression is compared as "TypeName:text", or the error it raised as
+// "error N" (at its line when the case says so).
+#include "VbsTestHost.h"
+#include "platform/vbscript/VbsOps.h"
+#include <gtest/gtest.h>
+
+using namespace vel;
+using namespace vel::vbs;
+using namespace vel::vbs::testing;
+
+namespace {
+
+struct TCase {
+    const char *Script;
+    const char *Expr;
+    const char *Expected;
+};
+
+QString Describe(TEngine &e, const QString &script, const QString &expr)
+{
+    const HRESULT hr = e.Run(script);
+    if (!e.Site->Errors.empty())
+        return QStringLiteral("error %1").arg(e.Site->Errors.front().Number);
+    if (Failed(hr))
+        return QStringLiteral("failed %1").arg(hr, 0, 16);
+    HRESULT er = S_OK;
+    const Variant v = e.Eval(expr, &er);
+    if (!e.Site->Errors.empty())
+        return QStringLiteral("error %1").arg(e.Site->Errors.front().Number);
+    QString type;
+    Variant tn = e.Eval(QStringLiteral("TypeName(") + expr + u')');
+    type = tn.AsString();
+    QString text;
+    if (v.IsArray())
+        text = e.Eval(QStringLiteral("Join(") + expr + QStringLiteral(", \",\")")).AsString();
+    else if (v.IsNull())
+        text = QStringLiteral("Null");
+    else if (v.IsInterface())
+        text = QString();
+    else
+        text = ToStr(v);
+    return type + u':' + text;
+}
+
+void RunTable(const std::vector<TCase> &cases)
+{
+    for (const TCase &c : cases) {
+        TEngine e;
+        EXPECT_EQ(Describe(e, QString::fromUtf8(c.Script), QString::fromUtf8(c.Expr)).toStdString(), std::string(c.Expected))
+            << "script: " << c.Script << "\nexpr: " << c.Expr;
+    }
+}
+
+} // namespace
+
+TEST(VbsLanguage, Operators)
+{
+    RunTable({
+        {"", "1 + 2", "Integer:3"},
+        {"", "32767 + 1", "Long:32768"},
+        {"", "2147483647 + 1", "Double:2147483648"},
+        {"", "\"a\" + \"b\"", "String:ab"},
+        {"", "\"3\" + 4", "Double:7"},
+        {"", "\"x\" + 4", "error 13"},
+        {"", "1 & 2", "String:12"},
+        {"", "Null & \"a\"", "String:a"},
+        {"", "Null + 1", "Null:Null"},
+        {"", "7 / 2", "Double:3.5"},
+        {"", "7 \\ 2", "Integer:3"},
+        {"", "-7 \\ 2", "Integer:-3"},
+        {"", "7.6 \\ 2", "Long:4"},
+        {"", "7 Mod 3", "Integer:1"},
+        {"", "-7 Mod 3", "Integer:-1"},
+        {"", "5.5 Mod 2", "Long:0"},
+        {"", "2 ^ 10", "Double:1024"},
+        {"", "-2 ^ 2", "Double:-4"},
+        {"", "2 ^ -1", "Double:0.5"},
+        {"", "1 / 0", "error 11"},
+        {"", "1 \\ 0", "error 11"},
+        {"", "1 Mod 0", "error 11"},
+        {"", "2 + 3 * 4", "Integer:14"},
+        {"", "(2 + 3) * 4", "Integer:20"},
+        {"", "1 + 2 & 3", "String:33"},
+        {"", "10 - 2 - 3", "Integer:5"},
+        {"", "2 * 3 Mod 4", "Integer:2"},
+        {"", "7 \\ 2 * 2", "Integer:1"},
+        {"", "True And False", "Boolean:False"},
+        {"", "True Or False", "Boolean:True"},
+        {"", "True Xor True", "Boolean:False"},
+        {"", "Not True", "Boolean:False"},
+        {"", "12 And 10", "Integer:8"},
+        {"", "12 Or 3", "Integer:15"},
+        {"", "Not 0", "Integer:-1"},
+        {"", "True Eqv False", "Boolean:False"},
+        {"", "False Imp False", "Boolean:True"},
+        {"", "True Imp False", "Boolean:False"},
+        {"", "Null And False", "Boolean:False"},
+        {"", "Null Or True", "Boolean:True"},
+        {"", "Null And True", "Null:Null"},
+        {"", "Not Null", "Null:Null"},
+        {"", "1 = 1", "Boolean:True"},
+        {"", "1 <> 1.5", "Boolean:True"},
+        {"", "\"abc\" < \"abd\"", "Boolean:True"},
+        {"", "\"a\" < \"B\"", "Boolean:False"},
+        {"", "\"10\" = 10", "Boolean:True"},
+        {"x = \"10\"", "x = 10", "Boolean:True"},
+        {"x = \"10\" : y = 10", "x = y", "Boolean:False"},
+        {"x = \"10\" : y = 10", "y < x", "Boolean:True"},
+        {"", "Empty = 0", "Boolean:True"},
+        {"", "Empty = \"\"", "Boolean:True"},
+        {"", "Null = Null", "Null:Null"},
+        {"", "2 >= 2", "Boolean:True"},
+        {"", "3 =< 2", "Boolean:False"},
+        {"Set a = Nothing : Set b = Nothing", "a Is b", "Boolean:True"},
+        {"", "1 Is 1", "error 424"},
+        {"", "-32768", "Long:-32768"},
+        {"", "&HFF", "Integer:255"},
+        {"", "&HFFFF", "Integer:-1"},
+        {"", "&H10000", "Long:65536"},
+        {"", "&O17", "Integer:15"},
+        {"", "1.5E3", "Double:1500"},
+        {"", "#2024-03-01#", "Date:01.03.2024"},
+        {"", "0.1 + 0.2", "Double:0.3"},
+        {"", "1E+20 * 10", "Double:1E+21"},
+        {"", "True + True", "Integer:-2"},
+        {"", "CByte(200) + CByte(100)", "Integer:300"},
+        {"", "#2024-03-01# + 1", "Date:02.03.2024"},
+        {"", "#2024-03-02# - #2024-03-01#", "Double:1"},
+    });
+}
+
+TEST(VbsLanguage, Statements)
+{
+    RunTable({
+        {"x = 0\nIf x = 0 Then x = 1 Else x = 2", "x", "Integer:1"},
+        {"x = 5\nIf x < 3 Then\n y = 1\nElseIf x < 10 Then\n y = 2\nElse\n y = 3\nEnd If", "y", "Integer:2"},
+        {"If 1 Then a = 1 : b = 2 Else c = 3", "a + b", "Integer:3"},
+        {"s = 0\nFor i = 1 To 10\n s = s + i\nNext", "s", "Integer:55"},
+        {"s = \"\"\nFor i = 10 To 1 Step -3 : s = s & i & \",\" : Next", "s", "String:10,7,4,1,"},
+        {"For i = 1 To 3 : Next", "i", "Integer:4"},
+        {"s = 0\nFor i = 0.5 To 2 Step 0.5\n s = s + i\nNext", "s", "Double:5"},
+        {"For i = 1 To 0 : x = 1 : Next", "IsEmpty(x)", "Boolean:True"},
+        {"s = 0\nFor i = 1 To 10\n If i = 4 Then Exit For\n s = s + i\nNext", "s", "Integer:6"},
+        {"a = Array(1, 2, 3) : s = 0\nFor Each v In a : s = s + v : Next", "s", "Integer:6"},
+        {"Dim m(1, 1) : m(0,0) = 1 : m(1,0) = 2 : m(0,1) = 3 : m(1,1) = 4 : s = \"\"\nFor Each v In m : s = s & v : Next", "s", "String:1234"},
+        {"For Each v In 5 : Next", "1", "error 451"},
+        {"i = 0\nDo While i < 5\n i = i + 1\nLoop", "i", "Integer:5"},
+        {"i = 0\nDo Until i >= 5\n i = i + 2\nLoop", "i", "Integer:6"},
+        {"i = 10\nDo\n i = i + 1\nLoop While i < 5", "i", "Integer:11"},
+        {"i = 0\nDo\n i = i + 1\n If i = 7 Then Exit Do\nLoop", "i", "Integer:7"},
+        {"i = 0\nWhile i < 3\n i = i + 1\nWend", "i", "Integer:3"},
+        {"x = 3\nSelect Case x\n Case 1, 2\n r = \"low\"\n Case 3\n r = \"three\"\n Case Else\n r = \"other\"\nEnd Select", "r", "String:three"},
+        {"x = \"q\"\nSelect Case x\n Case \"a\" : r = 1\n Case Else : r = 2\nEnd Select", "r", "Integer:2"},
+        {"Dim a(3)\na(3) = 7", "UBound(a) & a(3)", "String:37"},
+        {"Dim a()\nReDim a(2)\na(2) = 5\nReDim Preserve a(4)", "UBound(a) & a(2)", "String:45"},
+        {"Dim a()\nReDim a(2)\na(2) = 5\nReDim a(4)", "IsEmpty(a(2))", "Boolean:True"},
+        {"Dim a(2)\na(0) = 1\nErase a", "IsEmpty(a(0))", "Boolean:True"},
+        {"Dim a(2)", "a(3)", "error 9"},
+        {"Dim a(2, 3)", "UBound(a, 2)", "Long:3"},
+        {"Const Pi = 3.14, Name = \"x\"", "Pi & Name", "String:3.14x"},
+        {"Const N = -5", "N", "Integer:-5"},
+        {"Sub S(ByRef a, ByVal b)\n a = a + 1 : b = b + 1\nEnd Sub\nx = 1 : y = 1\nS x, y", "x & y", "String:21"},
+        {"Sub S(a)\n a = 9\nEnd Sub\nx = 1\nS (x)", "x", "Integer:1"},
+        {"Sub S(a)\n a = 9\nEnd Sub\nx = 1\nCall S(x)", "x", "Integer:9"},
+        {"Function F(n)\n F = n * 2\nEnd Function", "F(21)", "Integer:42"},
+        {"Function F()\n F = 1\n Exit Function\n F = 2\nEnd Function", "F()", "Integer:1"},
+        {"Function Fact(n)\n If n <= 1 Then\n  Fact = 1\n Else\n  Fact = n * Fact(n - 1)\n End If\nEnd Function", "Fact(10)", "Long:3628800"},
+        {"Function F(a, b)\nEnd Function", "F(1)", "error 450"},
+        {"x = Later()\nFunction Later()\n Later = 5\nEnd Function", "x", "Integer:5"},
+        {"Set d = Nothing", "d Is Nothing", "Boolean:True"},
+        {"x = 5 : Set x = Nothing", "x Is Nothing", "Boolean:True"},
+        {"Set x = 5", "1", "error 424"},
+        {"", "IsEmpty(Empty) And IsNull(Null)", "Boolean:True"},
+        {"x = 1 : x = x & \"\" ", "x", "String:1"},
+        {"Option Explicit\nDim a\na = 1", "a", "Integer:1"},
+        {"Option Explicit\nb = 1", "1", "error 500"},
+        {"s = \"a\" _\n & \"b\"", "s", "String:ab"},
+        {"Rem a comment\nx = 1 ' another", "x", "Integer:1"},
+        {"x = [Dim]", "IsEmpty(x)", "Boolean:True"},
+        {"Execute \"y = 4\"", "y", "Integer:4"},
+        {"ExecuteGlobal \"Function G() : G = 3 : End Function\"", "G()", "Integer:3"},
+        {"", "Eval(\"1 + 2 * 3\")", "Integer:7"},
+    });
+}
+
+TEST(VbsLanguage, Classes)
+{
+    const char *account =
+        "Class Account\n"
+        " Private FBalance\n"
+        " Public Owner\n"
+        " Private Sub Class_Initialize() : FBalance = 100 : End Sub\n"
+        " Public Property Get Balance() : Balance = FBalance : End Property\n"
+        " Public Property Let Balance(v)\n  If v < 0 Then Err.Raise 5\n  FBalance = v\n End Property\n"
+        " Public Function Deposit(n) : FBalance = FBalance + n : Deposit = Me.Balance : End Function\n"
+        " Public Default Property Get Text() : Text = Owner & \":\" & FBalance : End Property\n"
+        "End Class\n"
+        "Set a = New Account\n"
+        "a.Owner = \"Ann\"\n";
+    RunTable({
+        {account, "a.Balance", "Integer:100"},
+        {account, "a.Deposit(50)", "Integer:150"},
+        {(std::string(account) + "a.Balance = 7").c_str(), "a.Balance", "Integer:7"},
+        {(std::string(account) + "a.Balance = -1").c_str(), "1", "error 5"},
+        {account, "a.FBalance", "error 438"},
+        {account, "a & \"\"", "String:Ann:100"},
+        {account, "TypeName(a)", "String:Account"},
+        {account, "IsObject(a)", "Boolean:True"},
+        {"Set x = New Missing", "1", "error 506"},
+        {"Class Node\n Public Value, NextNode\nEnd Class\nSet n = New Node\nn.Value = 1\nSet n.NextNode = New Node\nn.NextNode.Value = 2",
+         "n.Value + n.NextNode.Value", "Integer:3"},
+        {"Class C\n Public Items()\n Sub Class_Initialize : ReDim Items(2) : Items(1) = \"b\" : End Sub\nEnd Class\nSet c = New C",
+         "c.Items(1)", "String:b"},
+        {"Class W\n Public V\nEnd Class\nSet w = New W\nWith w\n .V = 5\n .V = .V * 2\nEnd With", "w.V", "Integer:10"},
+        {"Class T\n Sub Class_Terminate : Done = Done + 1 : End Sub\nEnd Class\nDim Done : Done = 0\nSet t = New T\nSet t = Nothing",
+         "Done", "Integer:1"},
+    });
+}
+
+TEST(VbsLanguage, BuiltIns)
+{
+    RunTable({
+        {"", "Len(\"абв\")", "Long:3"},
+        {"", "Len(Null)", "Null:Null"},
+        {"", "Left(\"hello\", 2) & Right(\"hello\", 3)", "String:hello"},
+        {"", "Left(\"a\", -1)", "error 5"},
+        {"", "Mid(\"hello\", 2, 3)", "String:ell"},
+        {"", "Mid(\"hello\", 4)", "String:lo"},
+        {"", "Mid(\"hello\", 0)", "error 5"},
+        {"", "InStr(\"hello\", \"l\")", "Long:3"},
+        {"", "InStr(4, \"hello\", \"l\")", "Long:4"},
+        {"", "InStr(1, \"HELLO\", \"l\", 1)", "Long:3"},
+        {"", "InStr(\"hello\", \"z\")", "Long:0"},
+        {"", "InStrRev(\"hello\", \"l\")", "Long:4"},
+        {"", "Replace(\"a-b-c\", \"-\", \"+\")", "String:a+b+c"},
+        {"", "Replace(\"a-b-c\", \"-\", \"+\", 1, 1)", "String:a+b-c"},
+        {"", "Replace(\"aXbx\", \"x\", \"_\", 1, -1, 1)", "String:a_b_"},
+        {"", "UCase(\"abc\") & LCase(\"DEF\")", "String:ABCdef"},
+        {"", "\"[\" & Trim(\"  a b  \") & \"][\" & LTrim(\" a\") & \"][\" & RTrim(\"a \") & \"]\"", "String:[a b][a][a]"},
+        {"", "Space(3) & String(3, \"x\") & String(2, 65)", "String:   xxxAA"},
+        {"", "StrComp(\"a\", \"B\") & StrComp(\"a\", \"A\", 1)", "String:10"},
+        {"", "StrReverse(\"abc\")", "String:cba"},
+        {"", "Split(\"a,b,,c\", \",\")", "Variant():a,b,,c"},
+        {"", "UBound(Split(\"\"))", "Long:-1"},
+        {"", "UBound(Split(\"a b c\", \" \", 2))", "Long:1"},
+        {"", "Join(Array(1, 2, 3), \"-\")", "String:1-2-3"},
+        {"", "Filter(Array(\"abc\", \"bcd\", \"xyz\"), \"bc\")", "Variant():abc,bcd"},
+        {"", "Filter(Array(\"abc\", \"xyz\"), \"bc\", False)", "Variant():xyz"},
+        {"", "Asc(\"A\") & \",\" & AscW(\"Ж\") & \",\" & Chr(66) & ChrW(1046)", "String:65,1046,BЖ"},
+        {"", "Asc(\"\")", "error 5"},
+        {"", "CBool(\"True\") And CBool(1)", "Boolean:True"},
+        {"", "CByte(256)", "error 6"},
+        {"", "CInt(2.5) & CInt(3.5) & CInt(-2.5)", "String:24-2"},
+        {"", "CInt(40000)", "error 6"},
+        {"", "CLng(\"12\")", "Long:12"},
+        {"", "CDbl(\"1.5\")", "Double:1.5"},
+        {"", "CSng(1.5)", "Single:1.5"},
+        {"", "CCur(1.23456)", "Currency:1.2346"},
+        {"", "CStr(12.5)", "String:12.5"},
+        {"", "CStr(Null)", "error 94"},
+        {"", "CDate(\"2024-02-29\")", "Date:29.02.2024"},
+        {"", "Hex(255) & \",\" & Hex(-1) & \",\" & Oct(8)", "String:FF,FFFF,10"},
+        {"", "Fix(-2.5) & Int(-2.5)", "String:-2-3"},
+        {"", "Round(2.5) & Round(3.5) & Round(1.2345, 2)", "String:241.23"},
+        {"", "Abs(-3) & Sgn(-2) & Sgn(0)", "String:3-10"},
+        {"", "Sqr(16)", "Double:4"},
+        {"", "Sqr(-1)", "error 5"},
+        {"", "Log(0)", "error 5"},
+        {"", "Round(Exp(1), 4) & \" \" & Round(Atn(1) * 4, 4)", "String:2.7183 3.1416"},
+        {"", "Int(Sin(0) + Cos(0) + Tan(0))", "Double:1"},
+        {"", "Rnd() >= 0 And Rnd() < 1", "Boolean:True"},
+        {"", "Year(#2024-03-15 10:20:30#) & Month(#2024-03-15#) & Day(#2024-03-15#)", "String:2024315"},
+        {"", "Hour(#10:20:30#) & Minute(#10:20:30#) & Second(#10:20:30#)", "String:102030"},
+        {"", "Weekday(#2024-03-17#)", "Long:1"},
+        {"", "DateAdd(\"m\", 1, #2024-01-31#)", "Date:29.02.2024"},
+        {"", "DateAdd(\"d\", -1, #2024-03-01#)", "Date:29.02.2024"},
+        {"", "DateDiff(\"d\", #2024-01-01#, #2024-03-01#)", "Long:60"},
+        {"", "DateDiff(\"m\", #2023-12-31#, #2024-01-01#)", "Long:1"},
+        {"", "DateDiff(\"yyyy\", #2023-12-31#, #2024-01-01#)", "Long:1"},
+        {"", "DatePart(\"q\", #2024-08-01#)", "Long:3"},
+        {"", "DatePart(\"y\", #2024-02-01#)", "Long:32"},
+        {"", "DateSerial(2024, 14, 1)", "Date:01.02.2025"},
+        {"", "TimeSerial(1, 30, 0) = #1:30:00#", "Boolean:True"},
+        {"", "DateValue(#2024-03-15 10:00:00#)", "Date:15.03.2024"},
+        {"", "MonthName(2) & MonthName(2, True)", "String:FebruaryFeb"},
+        {"", "WeekdayName(1) & WeekdayName(2, True)", "String:SundayMon"},
+        {"", "FormatNumber(1234.567)", "String:1,234.57"},
+        {"", "FormatNumber(-0.5, 1, 0)", "String:-.5"},
+        {"", "FormatNumber(-3, 0, , -1)", "String:(3)"},
+        {"", "FormatPercent(0.256, 1)", "String:25.6%"},
+        {"", "FormatCurrency(5)", "String:$5.00"},
+        {"", "FormatDateTime(#2024-03-15#, vbShortDate)", "String:15.03.2024"},
+        {"", "IsArray(Array()) And Not IsArray(1)", "Boolean:True"},
+        {"", "UBound(Array())", "Long:-1"},
+        {"", "LBound(Array(1))", "Long:0"},
+        {"", "UBound(1)", "error 13"},
+        {"", "IsNumeric(\"12.5\") & IsNumeric(\"x\") & IsNumeric(Empty)", "String:TrueFalseTrue"},
+        {"", "IsDate(\"2024-01-01\") & IsDate(\"nope\")", "String:TrueFalse"},
+        {"", "IsObject(Nothing)", "Boolean:True"},
+        {"", "TypeName(1) & TypeName(100000) & TypeName(1.5) & TypeName(\"\") & TypeName(Nothing) & TypeName(Empty) & TypeName(Null)",
+         "String:IntegerLongDoubleStringNothingEmptyNull"},
+        {"", "VarType(1) & VarType(\"a\") & VarType(Array())", "String:288204"},
+        {"", "Len(vbCrLf) & vbTab", "String:2\t"},
+        {"", "Left(\"a\")", "error 450"},
+        {"", "NoSuchFunction(1)", "error 13"},
+        {"", "CreateObject(\"No.Such.Thing\")", "error 429"},
+    });
+}
+
+TEST(VbsLanguage, ErrorsAndOnError)
+{
+    RunTable({
+        {"On Error Resume Next\nx = 1 / 0\nn = Err.Number : d = Err.Description", "n & \":\" & d", "String:11:Division by zero"},
+        {"On Error Resume Next\nx = 1 / 0\ny = 2", "y", "Integer:2"},
+        {"On Error Resume Next\nx = 1 / 0\nErr.Clear", "Err.Number", "Long:0"},
+        {"On Error Resume Next\nErr.Raise 1000, \"Mine\", \"custom\"\nr = Err.Number & Err.Source & Err.Description", "r", "String:1000Minecustom"},
+        {"On Error Resume Next\nErr.Raise vbObjectError + 1\nr = Err.Number", "r", "Long:-2147221503"},
+        {"On Error Resume Next\nErr.Raise 13\nr = Err.Description", "r", "String:Type mismatch"},
+        {"On Error Resume Next\nx = 1 / 0\nOn Error GoTo 0\nr = Err.Number", "r", "Long:0"},
+        {"On Error Resume Next\nx = 1 / 0\nOn Error GoTo 0\ny = 1 / 0", "1", "error 11"},
+        {"Sub Inner()\n x = 1 / 0\n Reached = True\nEnd Sub\nOn Error Resume Next\nInner\nr = Err.Number", "r & IsEmpty(Reached)", "String:11True"},
+        {"Dim Reached\nSub Inner()\n On Error Resume Next\n x = 1 / 0\n Reached = True\nEnd Sub\nInner", "Reached", "Boolean:True"},
+        {"On Error Resume Next\nFor i = 1 To 3\n x = 1 / 0\n c = c + 1\nNext", "c", "Integer:3"},
+        {"Dim a(1)\nx = a(5)", "1", "error 9"},
+        {"x = \"a\" * 2", "1", "error 13"},
+        {"Set o = Nothing : x = o.Foo", "1", "error 424"},
+        {"x = 5\nx.Foo", "1", "error 424"},
+        {"Function R(n)\n R = R(n + 1)\nEnd Function\nx = R(1)", "1", "error 28"},
+        {"On Error Resume Next\nFunction R(n)\n R = R(n + 1)\nEnd Function\nx = R(1)\nres = Err.Number", "res", "Long:28"},
+        {"x = CInt(\"abc\")", "1", "error 13"},
+        {"Err.Raise 0", "1", "error 5"},
+        {"x = 1 +", "1", "error 1023"},
+        {"If x Then\nx = 1", "1", "error 1014"},
+        {"For i = 1\nNext", "1", "error 1013"},
+        {"x = \"abc", "1", "error 1033"},
+        {"Do\nx = 1", "1", "error 1019"},
+        {"Dim a, a", "1", "error 1041"},
+        {"x = 1 @ 2", "1", "error 1032"},
+        {"Exit Do", "1", "error 1039"},
+        {"Loop", "1", "error 1038"},
+        {"Sub A()\nEnd Function", "1", "error 1016"},
+        {"x = (((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((1)))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))",
+         "1", "error 28"},
+    });
+}
+
+TEST(VbsLanguage, ErrorsAreReportedAtTheirLineAndColumn)
+{
+    TEngine e;
+    e.Run(QStringLiteral("x = 1\ny = 2\nz = 1 / 0\n"));
+    ASSERT_EQ(e.Site->Errors.size(), 1u);
+    EXPECT_EQ(e.Site->Errors[0].Number, 11);
+    EXPECT_EQ(e.Site->Errors[0].Line, 2u);
+    EXPECT_EQ(e.Site->Errors[0].Column, 0);
+    EXPECT_EQ(e.Site->Errors[0].SourceLine, "z = 1 / 0");
+
+    TEngine syntax;
+    syntax.Run(QStringLiteral("a = 1\nb = 2\nc = 3 +\n"));
+    ASSERT_EQ(syntax.Site->Errors.size(), 1u);
+    EXPECT_EQ(syntax.Site->Errors[0].Number, 1023);
+    EXPECT_EQ(syntax.Site->Errors[0].Line, 2u);
+    EXPECT_EQ(syntax.Site->Errors[0].Column, 7);
+}
