@@ -22,6 +22,7 @@
 #include "project/dialogs/KRStdActns.h"
 #include "project/dialogs/PrAbout.h"
 #include "project/jpeg/JpgImg.h"
+#include "project/jpeg/Jpgimg_d5.h"
 #include "project/model/KRItems.h"
 #include "project/run/KRStdRun.h"
 
@@ -63,6 +64,7 @@ void InitVelStd()
     RegisterScriptActionClasses();
     RegisterClassLibraryBindings();
     RegisterEngineBindings();
+    RegisterJpgimgD5();
     Dcscriptreg::Register();
     RegisterRunVerbs();
     InstallExternalRunErrorReporter();
@@ -77,6 +79,7 @@ void DoneVelStd()
     DoneKernelPackage();
     KRItemsFinalize();
     UnregisterDelphiRunner();
+    UnregisterJpgimgD5();
     UnregisterEngineBindings();
     UnregisterClassLibraryBindings();
 }
