@@ -175,7 +175,10 @@ void TcxGridItemDataBinding::Assign(TPersistent *Source)
 }
 
 TcxCustomGridTableItem::TcxCustomGridTableItem(TComponent *AOwner)
-    : TComponent(AOwner), FDataBinding(new TcxGridItemDataBinding([this] { Changed(true); })), FOptions(new TcxGridColumnOptions)
+    : TComponent(AOwner), FDataBinding(new TcxGridItemDataBinding([this] {
+          if (FGridView)
+              FGridView->BindingChanged(this);
+      })), FOptions(new TcxGridColumnOptions)
 {
 }
 
@@ -208,7 +211,7 @@ void TcxCustomGridTableItem::SetIndex(int Value)
     if (from < 0 || Value < 0 || Value >= FGridView->ItemCount() || Value == from)
         return;
     FGridView->FItems.move(from, Value);
-    Changed(true);
+    FGridView->BindingChanged(this);
 }
 
 void TcxCustomGridTableItem::SetCaption(const QString &Value)
@@ -445,8 +448,15 @@ void TcxCustomGridTableView::ItemChanged(TcxCustomGridTableItem *Item, bool Layo
     const int index = Item->Index();
     if (index >= 0)
         emit FDataController->Model()->headerDataChanged(Qt::Horizontal, index, index);
-    if (Layout && index >= 0 && !IsLoading())
-        FDataController->Refresh(); // a column bound to another field shows other values
+    if (Layout && index >= 0)
+        LayoutChanged();
+}
+
+void TcxCustomGridTableView::BindingChanged(TcxCustomGridTableItem *Item)
+{
+    // A column bound to another field (or moved) shows other values.
+    if (Item->Index() >= 0 && !IsLoading())
+        FDataController->Refresh();
 }
 
 QList<TcxCustomGridTableItem *> TcxCustomGridTableView::SortedItems() const

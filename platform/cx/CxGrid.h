@@ -277,6 +277,7 @@ protected:
     void AddItem(TcxCustomGridTableItem *Item);
     void RemoveItem(TcxCustomGridTableItem *Item);
     void ItemChanged(TcxCustomGridTableItem *Item, bool Layout);
+    void BindingChanged(TcxCustomGridTableItem *Item);
     void SortChanged();
     void FocusedRecordChanged(int Prev, int Focused) override;
     void SelectionChanged() override;

@@ -501,6 +501,7 @@ void TcxGridDBDataController::Rebuild()
 
 void TcxGridDBDataController::Reset()
 {
+    FShowsInsertRow = Inserting();
     ++FResetting;
     auto done = qScopeGuard([this] { --FResetting; });
     FModel.beginResetModel();
@@ -542,7 +543,15 @@ void TcxGridDBDataController::RecordChanged(TField *)
 void TcxGridDBDataController::StateChanged()
 {
     // Insert adds the new row at the end of the view; leaving it takes the row away again.
-    Reset();
+    // Editing only changes the indicator: an editor open in the view stays open.
+    if (Inserting() != FShowsInsertRow) {
+        FShowsInsertRow = Inserting();
+        Reset();
+        return;
+    }
+    const int row = FocusedRecordIndex();
+    if (row >= 0 && row < RecordCount())
+        emit FModel.headerDataChanged(Qt::Vertical, row, row);
 }
 
 // ------------------------------------------------------------------ item model

@@ -192,6 +192,7 @@ private:
     std::set<int> FSelection;   // data-set rows
     int FFocused = -1;
     int FResetting = 0;
+    bool FShowsInsertRow = false;
 };
 
 // Rows read at a time as the view scrolls.
