@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPainter>
 #include <QScopeGuard>
 #include <QTableView>
@@ -584,6 +585,26 @@ QWidget *TcxCustomGridTableView::CreateSite(QWidget *Parent)
         SafeDispatch(this, [&] {
             SortByColumn(item, item->SortOrder() == soAscending ? soDescending : soAscending, add);
         });
+    });
+    // The column's filter menu: every value it holds, and all of them.
+    table->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(table->horizontalHeader(), &QHeaderView::customContextMenuRequested, this, [this, table](const QPoint &pos) {
+        TcxCustomGridTableItem *item = Items(table->horizontalHeader()->logicalIndexAt(pos));
+        if (!item || !item->Options()->Filtering)
+            return;
+        QMenu menu(table);
+        QPointer<TcxCustomGridTableItem> guard = item;
+        auto choose = [this, guard](const Variant &v) {
+            if (guard)
+                SafeDispatch(this, [&] { FDataController->FilterByValue(guard, v); });
+        };
+        QObject::connect(menu.addAction(cxGetResourceString(QStringLiteral("scxGridFilterAll"))), &QAction::triggered,
+                         &menu, [choose] { choose(Variant::Null()); });
+        SafeDispatch(this, [&] {
+            for (const Variant &v : FDataController->ColumnValues(item->Index(), 200))
+                QObject::connect(menu.addAction(VarToStr(v)), &QAction::triggered, &menu, [choose, v] { choose(v); });
+        });
+        menu.exec(table->horizontalHeader()->mapToGlobal(pos));
     });
     QObject::connect(table->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int section, int, int size) {
         if (FUpdatingSite || FOptionsView->ColumnAutoWidth)

@@ -11,6 +11,8 @@
 #include "platform/forms/ExtCtrls.h"
 #include "platform/forms/StdCtrls.h"
 #include <QDir>
+#include <QHeaderView>
+#include <QTableView>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -110,6 +112,16 @@ TEST_F(GridForm, SortingAndFilteringByColumnKeepTheFocusedRow)
     View->SetFocusedRecordIndex(9);
     EXPECT_EQ(List->FieldByName(QStringLiteral("IDKEY"))->AsInteger(), 57);
 
+    // The column's filter menu: the values it holds, one condition per choice.
+    const QList<Variant> groups = dc->ColumnValues(View->Items(0)->Index(), 3);
+    ASSERT_EQ(groups.size(), 3);
+    EXPECT_EQ(VarToStr(groups[0]), QStringLiteral("1"));
+    dc->FilterByValue(price, Variant(99.5));
+    EXPECT_EQ(dc->RecordCount(), 10);
+    EXPECT_EQ(dc->Filter().Count(), 1);
+    dc->FilterByValue(price, Variant::Null());
+    EXPECT_EQ(dc->RecordCount(), 1000);
+
     dc->Filter().Clear();
     View->SortByColumn(name, soNone);
     EXPECT_EQ(dc->DisplayTexts(View->FocusedRecordIndex(), 1), QStringLiteral("Item 000057"));
@@ -148,6 +160,51 @@ TEST_F(GridForm, EditingPostingAndDeletingThroughTheGridChangeTheDatabase)
     dc->SetEditText(View->FocusedRecordIndex(), 1, QStringLiteral("New"));
     dc->Post();
     EXPECT_EQ(ReadOne(db, QStringLiteral("SELECT TEXT FROM GOODS WHERE IDKEY = 5000")), QStringLiteral("New"));
+}
+
+TEST_F(GridForm, ThePeerEditsSortsSelectsAndScrollsThroughTheController)
+{
+    Form->Show();
+    QTableView *table = View->TableSite();
+    ASSERT_NE(table, nullptr);
+    QAbstractItemModel *model = table->model();
+    EXPECT_EQ(model->rowCount(), cxGridFetchPage);
+    EXPECT_EQ(table->currentIndex().row(), 0);
+
+    // The in-place editor's text goes into the data set; moving to another row posts it.
+    ASSERT_TRUE(model->flags(model->index(1, 1)) & Qt::ItemIsEditable);
+    EXPECT_FALSE(model->flags(model->index(1, 0)) & Qt::ItemIsEditable); // Code: Options.Editing = False
+    ASSERT_TRUE(model->setData(model->index(1, 1), QStringLiteral("Сыр"), Qt::EditRole));
+    EXPECT_EQ(List->State(), dsEdit);
+    EXPECT_EQ(model->headerData(1, Qt::Vertical).toString(), QStringLiteral("\u270E"));
+    table->setCurrentIndex(model->index(3, 1));
+    EXPECT_EQ(List->RecNo(), 4);
+    EXPECT_EQ(ReadOne(Find<TpFIBDatabase>(Form, "BellDatabase"), QStringLiteral("SELECT TEXT FROM GOODS WHERE IDKEY = 2")),
+              QStringLiteral("Сыр"));
+
+    // The cursor moved by the program moves the table's current row.
+    List->SetRecNo(10);
+    EXPECT_EQ(table->currentIndex().row(), 9);
+
+    // A header click sorts by its column, a second one the other way.
+    emit table->horizontalHeader()->sectionClicked(1);
+    EXPECT_EQ(View->Columns(1)->SortOrder(), soAscending);
+    emit table->horizontalHeader()->sectionClicked(1);
+    EXPECT_EQ(View->Columns(1)->SortOrder(), soDescending);
+    EXPECT_EQ(model->data(model->index(0, 1)).toString(), QStringLiteral("Сыр")); // Cyrillic after Latin
+    EXPECT_EQ(table->currentIndex().row(), View->FocusedRecordIndex());
+    View->SortByColumn(View->Columns(1), soNone);
+
+    // Rows selected in the table are the view's selection.
+    table->selectionModel()->select(QItemSelection(model->index(4, 0), model->index(6, 2)),
+                                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    EXPECT_EQ(View->SelectedRecordCount(), 3);
+    EXPECT_EQ(View->DataController()->SelectedRecordIndex(0), 4);
+
+    // Scrolling to the end of what is held reads the next page.
+    ASSERT_TRUE(model->canFetchMore({}));
+    model->fetchMore({});
+    EXPECT_EQ(model->rowCount(), 2 * cxGridFetchPage);
 }
 
 TEST_F(GridForm, TreeSearchPanelPagesAndSplittersWork)
