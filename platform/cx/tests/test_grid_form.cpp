@@ -77,10 +77,14 @@ TEST_F(GridForm, FocusFollowsTheCursorBothWaysAndTheViewReadsOnlyAPageAtFirst)
     EXPECT_LT(List->FetchedRowCount(), 1000);
     EXPECT_EQ(View->FocusedRecordIndex(), 0);
 
+    std::vector<std::pair<int, int>> moves;
+    View->OnFocusedRecordChanged = TcxGridFocusedRecordChangedEvent::FromFunction(
+        [&](TObject *, qint32 prev, qint32 focused) { moves.push_back({prev, focused}); });
     View->SetFocusedRecordIndex(5);
     EXPECT_EQ(List->RecNo(), 6);
     List->MoveBy(3);
     EXPECT_EQ(View->FocusedRecordIndex(), 8);
+    EXPECT_EQ(moves, (std::vector<std::pair<int, int>>{{0, 5}, {5, 8}}));
 
     // A cursor beyond the rows held brings them into the view.
     List->SetRecNo(600);
