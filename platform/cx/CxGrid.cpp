@@ -378,6 +378,14 @@ void TcxCustomGridView::SetParentComponent(TComponent *Value)
         grid->AddView(this);
 }
 
+void TcxCustomGridView::Notification(TComponent *AComponent, TOperation Operation)
+{
+    TComponent::Notification(AComponent, Operation);
+    // A data source that goes leaves an empty view, not one that reads through it.
+    if (Operation == opRemove && FDataController && AComponent == FDataController->DataSource())
+        FDataController->SetDataSource(nullptr);
+}
+
 void TcxCustomGridView::SetFocus()
 {
     if (FGrid)

@@ -214,6 +214,7 @@ public:
 protected:
     friend class TcxGrid;
     friend class TcxGridDBDataController;
+    void Notification(TComponent *AComponent, TOperation Operation) override;
     // The data controller's callbacks.
     virtual void FocusedRecordChanged(int Prev, int Focused);
     virtual void SelectionChanged();

@@ -92,6 +92,18 @@ TEST_F(GridForm, FocusFollowsTheCursorBothWaysAndTheViewReadsOnlyAPageAtFirst)
     EXPECT_GE(dc->RecordCount(), 600);
     EXPECT_EQ(dc->DisplayTexts(599, 1), QStringLiteral("Item 000600"));
     EXPECT_TRUE(dc->Model()->canFetchMore({}));
+
+    // Closed, the view is empty; opened again, it starts from the first page.
+    List->Close();
+    EXPECT_EQ(dc->RecordCount(), 0);
+    EXPECT_EQ(View->FocusedRecordIndex(), -1);
+    List->Open();
+    EXPECT_EQ(dc->RecordCount(), cxGridFetchPage);
+    EXPECT_EQ(dc->DisplayTexts(0, 1), QStringLiteral("Item 000001"));
+    // A data source freed leaves the view without rows.
+    Find<TDataSource>(Form, "DSListDataSet")->Free();
+    EXPECT_EQ(View->DataController()->DataSource(), nullptr);
+    EXPECT_EQ(dc->RecordCount(), 0);
 }
 
 TEST_F(GridForm, SortingAndFilteringByColumnKeepTheFocusedRow)
