@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QScrollBar>
+#include <QStyleOptionHeader>
 #include <QScopeGuard>
 #include <QTableView>
 #include <QToolButton>
@@ -59,33 +61,35 @@ VEL_PUBLISHED(TcxGridDBBandedColumn)
     p.Property("Position", &TcxGridDBBandedColumn::Position, &TcxGridDBBandedColumn::SetPosition);
 }
 
+VEL_PUBLISHED(TcxGridViewOptions) {}
+
 VEL_PUBLISHED(TcxGridTableOptionsBehavior)
 {
-    p.Property("ImmediatePost", &TcxGridTableOptionsBehavior::ImmediatePost).Default(false);
-    p.Property("IncSearch", &TcxGridTableOptionsBehavior::IncSearch).Default(false);
+    p.Property("ImmediatePost", &TcxGridTableOptionsBehavior::GetImmediatePost, &TcxGridTableOptionsBehavior::SetImmediatePost).Default(false);
+    p.Property("IncSearch", &TcxGridTableOptionsBehavior::GetIncSearch, &TcxGridTableOptionsBehavior::SetIncSearch).Default(false);
 }
 
 VEL_PUBLISHED(TcxGridTableOptionsData)
 {
-    p.Property("Appending", &TcxGridTableOptionsData::Appending).Default(false);
-    p.Property("Deleting", &TcxGridTableOptionsData::Deleting).Default(true);
-    p.Property("Editing", &TcxGridTableOptionsData::Editing).Default(true);
-    p.Property("Inserting", &TcxGridTableOptionsData::Inserting).Default(true);
+    p.Property("Appending", &TcxGridTableOptionsData::GetAppending, &TcxGridTableOptionsData::SetAppending).Default(false);
+    p.Property("Deleting", &TcxGridTableOptionsData::GetDeleting, &TcxGridTableOptionsData::SetDeleting).Default(true);
+    p.Property("Editing", &TcxGridTableOptionsData::GetEditing, &TcxGridTableOptionsData::SetEditing).Default(true);
+    p.Property("Inserting", &TcxGridTableOptionsData::GetInserting, &TcxGridTableOptionsData::SetInserting).Default(true);
 }
 
 VEL_PUBLISHED(TcxGridTableOptionsSelection)
 {
-    p.Property("CellSelect", &TcxGridTableOptionsSelection::CellSelect).Default(true);
-    p.Property("MultiSelect", &TcxGridTableOptionsSelection::MultiSelect).Default(false);
+    p.Property("CellSelect", &TcxGridTableOptionsSelection::GetCellSelect, &TcxGridTableOptionsSelection::SetCellSelect).Default(true);
+    p.Property("MultiSelect", &TcxGridTableOptionsSelection::GetMultiSelect, &TcxGridTableOptionsSelection::SetMultiSelect).Default(false);
 }
 
 VEL_PUBLISHED(TcxGridTableOptionsView)
 {
-    p.Property("BandHeaders", &TcxGridTableOptionsView::BandHeaders).Default(true);
-    p.Property("ColumnAutoWidth", &TcxGridTableOptionsView::ColumnAutoWidth).Default(false);
-    p.Property("GroupByBox", &TcxGridTableOptionsView::GroupByBox).Default(true);
-    p.Property("Header", &TcxGridTableOptionsView::Header).Default(true);
-    p.Property("Indicator", &TcxGridTableOptionsView::Indicator).Default(false);
+    p.Property("BandHeaders", &TcxGridTableOptionsView::GetBandHeaders, &TcxGridTableOptionsView::SetBandHeaders).Default(true);
+    p.Property("ColumnAutoWidth", &TcxGridTableOptionsView::GetColumnAutoWidth, &TcxGridTableOptionsView::SetColumnAutoWidth).Default(false);
+    p.Property("GroupByBox", &TcxGridTableOptionsView::GetGroupByBox, &TcxGridTableOptionsView::SetGroupByBox).Default(true);
+    p.Property("Header", &TcxGridTableOptionsView::GetHeader, &TcxGridTableOptionsView::SetHeader).Default(true);
+    p.Property("Indicator", &TcxGridTableOptionsView::GetIndicator, &TcxGridTableOptionsView::SetIndicator).Default(false);
 }
 
 VEL_PUBLISHED(TcxCustomGridView)
@@ -353,6 +357,55 @@ private:
 
 const char *const FilterBoxName = "cxGridFilterBox";
 
+// The band headers over a banded view's column headers: each band's caption over its columns.
+class TcxGridBandHeader : public QWidget {
+public:
+    TcxGridBandHeader(TcxGridDBBandedTableView *View, QTableView *Table, QWidget *Parent)
+        : QWidget(Parent), FView(View), FTable(Table)
+    {
+        setFixedHeight(Table->horizontalHeader()->sizeHint().height());
+        auto update = [this] { this->update(); };
+        QHeaderView *header = Table->horizontalHeader();
+        QObject::connect(header, &QHeaderView::sectionResized, this, update);
+        QObject::connect(header, &QHeaderView::sectionMoved, this, update);
+        QObject::connect(header, &QHeaderView::geometriesChanged, this, update);
+        QObject::connect(Table->horizontalScrollBar(), &QScrollBar::valueChanged, this, update);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (!FView)
+            return;
+        QPainter painter(this);
+        QHeaderView *header = FTable->horizontalHeader();
+        const int offset = mapFromGlobal(header->mapToGlobal(QPoint(0, 0))).x(); // a sibling of the header
+        for (int b = 0; b < FView->Bands()->Count(); ++b) {
+            int left = INT_MAX, right = INT_MIN;
+            for (TcxCustomGridTableItem *item : FView->VisibleItemsInOrder()) {
+                auto *column = dynamic_cast<TcxGridDBBandedColumn *>(item);
+                if (!column || column->Position()->BandIndex() != b)
+                    continue;
+                const int x = header->sectionViewportPosition(item->Index());
+                left = std::min(left, x);
+                right = std::max(right, x + header->sectionSize(item->Index()));
+            }
+            if (left >= right)
+                continue;
+            QStyleOptionHeader option;
+            option.initFrom(this);
+            option.rect = QRect(offset + left, 0, right - left, height());
+            option.text = FView->Bands()->Items(b)->Caption();
+            option.textAlignment = Qt::AlignCenter;
+            style()->drawControl(QStyle::CE_Header, &option, &painter, this);
+        }
+    }
+
+private:
+    QPointer<TcxGridDBBandedTableView> FView;
+    QTableView *FTable;
+};
+
 } // namespace
 
 // ------------------------------------------------------------------ views
@@ -403,6 +456,12 @@ TcxCustomGridTableView::TcxCustomGridTableView(TComponent *AOwner)
       FOptionsData(new TcxGridTableOptionsData), FOptionsSelection(new TcxGridTableOptionsSelection),
       FOptionsView(new TcxGridTableOptionsView)
 {
+    for (TcxGridViewOptions *options : std::initializer_list<TcxGridViewOptions *>{
+             FOptionsBehavior, FOptionsData, FOptionsSelection, FOptionsView})
+        options->OnChanged = [this] {
+            if (!IsLoading())
+                LayoutChanged();
+        };
 }
 
 TcxCustomGridTableView::~TcxCustomGridTableView()
@@ -549,6 +608,11 @@ QWidget *TcxCustomGridTableView::CreateSite(QWidget *Parent)
     layout->setSpacing(0);
     auto *table = new TcxGridSiteTable(this, site);
     table->setModel(FDataController->Model());
+    if (auto *banded = dynamic_cast<TcxGridDBBandedTableView *>(this)) {
+        auto *bands = new TcxGridBandHeader(banded, table, site);
+        bands->setObjectName(QStringLiteral("cxGridBandHeader"));
+        layout->addWidget(bands);
+    }
     table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -636,6 +700,11 @@ void TcxCustomGridTableView::UpdateSite()
     header->setVisible(FOptionsView->Header);
     header->setSectionsClickable(true);
     table->verticalHeader()->setVisible(FOptionsView->Indicator);
+    if (QWidget *bands = FSite->findChild<QWidget *>(QStringLiteral("cxGridBandHeader"))) {
+        auto *banded = static_cast<TcxGridDBBandedTableView *>(this);
+        bands->setVisible(FOptionsView->BandHeaders && banded->Bands()->Count() > 0);
+        bands->update();
+    }
     table->verticalHeader()->setFixedWidth(FOptionsView->Indicator ? 14 : 0);
     table->setSelectionMode(FOptionsSelection->MultiSelect ? QAbstractItemView::ExtendedSelection
                                                            : QAbstractItemView::SingleSelection);

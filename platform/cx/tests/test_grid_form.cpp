@@ -217,6 +217,16 @@ TEST_F(GridForm, ThePeerEditsSortsSelectsAndScrollsThroughTheController)
     EXPECT_EQ(View->SelectedRecordCount(), 3);
     EXPECT_EQ(View->DataController()->SelectedRecordIndex(0), 4);
 
+    // Options set through their properties (as scripts set them) show at once.
+    QWidget *bands = View->Site()->findChild<QWidget *>(QStringLiteral("cxGridBandHeader"));
+    ASSERT_NE(bands, nullptr);
+    EXPECT_FALSE(bands->isVisibleTo(View->Site()));
+    cxSetPropertyText(View, QStringLiteral("OptionsView.BandHeaders"), QStringLiteral("True"));
+    EXPECT_TRUE(bands->isVisibleTo(View->Site()));
+    EXPECT_TRUE(table->verticalHeader()->isVisibleTo(table));
+    cxSetPropertyText(View, QStringLiteral("OptionsView.Indicator"), QStringLiteral("False"));
+    EXPECT_FALSE(table->verticalHeader()->isVisibleTo(table));
+
     // Scrolling to the end of what is held reads the next page.
     ASSERT_TRUE(model->canFetchMore({}));
     model->fetchMore({});
