@@ -10,9 +10,11 @@
 #include "platform/cx/CxTreeList.h"
 #include "platform/forms/ExtCtrls.h"
 #include "platform/forms/StdCtrls.h"
+#include <QCoreApplication>
 #include <QDir>
 #include <QHeaderView>
 #include <QTableView>
+#include <QTreeWidget>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -343,6 +345,28 @@ TEST_F(GridForm, ThePropertiesStoreKeepsColumnWidthsAndVisibility)
     store->Components()->Add(name, {QStringLiteral("NoSuchProperty")});
     EXPECT_THROW(store->StoreTo(), EPropertyError);
     qunsetenv("XDG_CONFIG_HOME");
+}
+
+TEST_F(GridForm, TheTreesPeerRenamesAGroupAndFollowsTheCursor)
+{
+    auto *tree = Find<TcxDBTreeList>(Form, "GroupsTreeList");
+    auto *groups = Find<TpFIBDataSet>(Form, "GroupsDataSet");
+    tree->Options()->ImmediatePost = true;
+    Form->Show();
+    auto *widget = qobject_cast<QTreeWidget *>(tree->Peer());
+    ASSERT_NE(widget, nullptr);
+    ASSERT_EQ(widget->topLevelItemCount(), 2);
+    EXPECT_TRUE(widget->isHeaderHidden()); // Options.Headers = False
+    QTreeWidgetItem *tools = widget->topLevelItem(1);
+    widget->setCurrentItem(tools);
+    EXPECT_EQ(groups->FieldByName(QStringLiteral("IDKEY"))->AsInteger(), 3);
+    tools->setText(0, QStringLiteral("Инструменты")); // what the in-place editor does
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ReadOne(Find<TpFIBDatabase>(Form, "BellDatabase"), QStringLiteral("SELECT TEXT FROM GROUPS WHERE IDKEY = 3")),
+              QStringLiteral("Инструменты"));
+    groups->First();
+    ASSERT_NE(widget->currentItem(), nullptr);
+    EXPECT_EQ(widget->currentItem()->text(0), QStringLiteral("Food"));
 }
 
 TEST(CxTexts, BuiltInTextsFollowTheUserLanguage)
