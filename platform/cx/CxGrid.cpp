@@ -348,6 +348,12 @@ protected:
             if (key == 0)
                 return;
         }
+        // Esc outside a cell editor drops the row's edit, as it does in the grid of the suite.
+        if (FView && Event->key() == Qt::Key_Escape && state() != QAbstractItemView::EditingState &&
+            FView->DataController()->IsEditing()) {
+            SafeDispatch(FView, [this] { FView->DataController()->Cancel(); });
+            return;
+        }
         QTableView::keyPressEvent(Event);
     }
 

@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QTableView>
 #include <QTreeWidget>
 #include <QFile>
@@ -199,6 +200,13 @@ TEST_F(GridForm, ThePeerEditsSortsSelectsAndScrollsThroughTheController)
     EXPECT_EQ(List->RecNo(), 4);
     EXPECT_EQ(ReadOne(Find<TpFIBDatabase>(Form, "BellDatabase"), QStringLiteral("SELECT TEXT FROM GOODS WHERE IDKEY = 2")),
               QStringLiteral("Сыр"));
+
+    // Esc drops an edit that was not posted.
+    ASSERT_TRUE(model->setData(model->index(3, 1), QStringLiteral("Typo"), Qt::EditRole));
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(table, &esc);
+    EXPECT_EQ(List->State(), dsBrowse);
+    EXPECT_EQ(model->data(model->index(3, 1)).toString(), QStringLiteral("Item 000004"));
 
     // The cursor moved by the program moves the table's current row.
     List->SetRecNo(10);
