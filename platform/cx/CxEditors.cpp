@@ -90,8 +90,7 @@ bool TcxSpinEdit::DoKeyDown(Word &Key, TShiftState Shift)
         return true;
     if (Key != VK_UP && Key != VK_DOWN)
         return false;
-    SetValue(Value() + (Key == VK_UP ? Increment : -Increment));
-    Change();
+    SetValue(Value() + (Key == VK_UP ? Increment : -Increment)); // the new text fires OnChange
     return true;
 }
 

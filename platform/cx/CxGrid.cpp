@@ -7,7 +7,10 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPainter>
+#include <QScrollBar>
+#include <QStyleOptionHeader>
 #include <QScopeGuard>
 #include <QTableView>
 #include <QToolButton>
@@ -58,33 +61,35 @@ VEL_PUBLISHED(TcxGridDBBandedColumn)
     p.Property("Position", &TcxGridDBBandedColumn::Position, &TcxGridDBBandedColumn::SetPosition);
 }
 
+VEL_PUBLISHED(TcxGridViewOptions) {}
+
 VEL_PUBLISHED(TcxGridTableOptionsBehavior)
 {
-    p.Property("ImmediatePost", &TcxGridTableOptionsBehavior::ImmediatePost).Default(false);
-    p.Property("IncSearch", &TcxGridTableOptionsBehavior::IncSearch).Default(false);
+    p.Property("ImmediatePost", &TcxGridTableOptionsBehavior::GetImmediatePost, &TcxGridTableOptionsBehavior::SetImmediatePost).Default(false);
+    p.Property("IncSearch", &TcxGridTableOptionsBehavior::GetIncSearch, &TcxGridTableOptionsBehavior::SetIncSearch).Default(false);
 }
 
 VEL_PUBLISHED(TcxGridTableOptionsData)
 {
-    p.Property("Appending", &TcxGridTableOptionsData::Appending).Default(false);
-    p.Property("Deleting", &TcxGridTableOptionsData::Deleting).Default(true);
-    p.Property("Editing", &TcxGridTableOptionsData::Editing).Default(true);
-    p.Property("Inserting", &TcxGridTableOptionsData::Inserting).Default(true);
+    p.Property("Appending", &TcxGridTableOptionsData::GetAppending, &TcxGridTableOptionsData::SetAppending).Default(false);
+    p.Property("Deleting", &TcxGridTableOptionsData::GetDeleting, &TcxGridTableOptionsData::SetDeleting).Default(true);
+    p.Property("Editing", &TcxGridTableOptionsData::GetEditing, &TcxGridTableOptionsData::SetEditing).Default(true);
+    p.Property("Inserting", &TcxGridTableOptionsData::GetInserting, &TcxGridTableOptionsData::SetInserting).Default(true);
 }
 
 VEL_PUBLISHED(TcxGridTableOptionsSelection)
 {
-    p.Property("CellSelect", &TcxGridTableOptionsSelection::CellSelect).Default(true);
-    p.Property("MultiSelect", &TcxGridTableOptionsSelection::MultiSelect).Default(false);
+    p.Property("CellSelect", &TcxGridTableOptionsSelection::GetCellSelect, &TcxGridTableOptionsSelection::SetCellSelect).Default(true);
+    p.Property("MultiSelect", &TcxGridTableOptionsSelection::GetMultiSelect, &TcxGridTableOptionsSelection::SetMultiSelect).Default(false);
 }
 
 VEL_PUBLISHED(TcxGridTableOptionsView)
 {
-    p.Property("BandHeaders", &TcxGridTableOptionsView::BandHeaders).Default(true);
-    p.Property("ColumnAutoWidth", &TcxGridTableOptionsView::ColumnAutoWidth).Default(false);
-    p.Property("GroupByBox", &TcxGridTableOptionsView::GroupByBox).Default(true);
-    p.Property("Header", &TcxGridTableOptionsView::Header).Default(true);
-    p.Property("Indicator", &TcxGridTableOptionsView::Indicator).Default(false);
+    p.Property("BandHeaders", &TcxGridTableOptionsView::GetBandHeaders, &TcxGridTableOptionsView::SetBandHeaders).Default(true);
+    p.Property("ColumnAutoWidth", &TcxGridTableOptionsView::GetColumnAutoWidth, &TcxGridTableOptionsView::SetColumnAutoWidth).Default(false);
+    p.Property("GroupByBox", &TcxGridTableOptionsView::GetGroupByBox, &TcxGridTableOptionsView::SetGroupByBox).Default(true);
+    p.Property("Header", &TcxGridTableOptionsView::GetHeader, &TcxGridTableOptionsView::SetHeader).Default(true);
+    p.Property("Indicator", &TcxGridTableOptionsView::GetIndicator, &TcxGridTableOptionsView::SetIndicator).Default(false);
 }
 
 VEL_PUBLISHED(TcxCustomGridView)
@@ -175,7 +180,10 @@ void TcxGridItemDataBinding::Assign(TPersistent *Source)
 }
 
 TcxCustomGridTableItem::TcxCustomGridTableItem(TComponent *AOwner)
-    : TComponent(AOwner), FDataBinding(new TcxGridItemDataBinding([this] { Changed(true); })), FOptions(new TcxGridColumnOptions)
+    : TComponent(AOwner), FDataBinding(new TcxGridItemDataBinding([this] {
+          if (FGridView)
+              FGridView->BindingChanged(this);
+      })), FOptions(new TcxGridColumnOptions)
 {
 }
 
@@ -208,7 +216,7 @@ void TcxCustomGridTableItem::SetIndex(int Value)
     if (from < 0 || Value < 0 || Value >= FGridView->ItemCount() || Value == from)
         return;
     FGridView->FItems.move(from, Value);
-    Changed(true);
+    FGridView->BindingChanged(this);
 }
 
 void TcxCustomGridTableItem::SetCaption(const QString &Value)
@@ -340,6 +348,12 @@ protected:
             if (key == 0)
                 return;
         }
+        // Esc outside a cell editor drops the row's edit, as it does in the grid of the suite.
+        if (FView && Event->key() == Qt::Key_Escape && state() != QAbstractItemView::EditingState &&
+            FView->DataController()->IsEditing()) {
+            SafeDispatch(FView, [this] { FView->DataController()->Cancel(); });
+            return;
+        }
         QTableView::keyPressEvent(Event);
     }
 
@@ -348,6 +362,55 @@ private:
 };
 
 const char *const FilterBoxName = "cxGridFilterBox";
+
+// The band headers over a banded view's column headers: each band's caption over its columns.
+class TcxGridBandHeader : public QWidget {
+public:
+    TcxGridBandHeader(TcxGridDBBandedTableView *View, QTableView *Table, QWidget *Parent)
+        : QWidget(Parent), FView(View), FTable(Table)
+    {
+        setFixedHeight(Table->horizontalHeader()->sizeHint().height());
+        auto update = [this] { this->update(); };
+        QHeaderView *header = Table->horizontalHeader();
+        QObject::connect(header, &QHeaderView::sectionResized, this, update);
+        QObject::connect(header, &QHeaderView::sectionMoved, this, update);
+        QObject::connect(header, &QHeaderView::geometriesChanged, this, update);
+        QObject::connect(Table->horizontalScrollBar(), &QScrollBar::valueChanged, this, update);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (!FView)
+            return;
+        QPainter painter(this);
+        QHeaderView *header = FTable->horizontalHeader();
+        const int offset = mapFromGlobal(header->mapToGlobal(QPoint(0, 0))).x(); // a sibling of the header
+        for (int b = 0; b < FView->Bands()->Count(); ++b) {
+            int left = INT_MAX, right = INT_MIN;
+            for (TcxCustomGridTableItem *item : FView->VisibleItemsInOrder()) {
+                auto *column = dynamic_cast<TcxGridDBBandedColumn *>(item);
+                if (!column || column->Position()->BandIndex() != b)
+                    continue;
+                const int x = header->sectionViewportPosition(item->Index());
+                left = std::min(left, x);
+                right = std::max(right, x + header->sectionSize(item->Index()));
+            }
+            if (left >= right)
+                continue;
+            QStyleOptionHeader option;
+            option.initFrom(this);
+            option.rect = QRect(offset + left, 0, right - left, height());
+            option.text = FView->Bands()->Items(b)->Caption();
+            option.textAlignment = Qt::AlignCenter;
+            style()->drawControl(QStyle::CE_Header, &option, &painter, this);
+        }
+    }
+
+private:
+    QPointer<TcxGridDBBandedTableView> FView;
+    QTableView *FTable;
+};
 
 } // namespace
 
@@ -374,6 +437,14 @@ void TcxCustomGridView::SetParentComponent(TComponent *Value)
         grid->AddView(this);
 }
 
+void TcxCustomGridView::Notification(TComponent *AComponent, TOperation Operation)
+{
+    TComponent::Notification(AComponent, Operation);
+    // A data source that goes leaves an empty view, not one that reads through it.
+    if (Operation == opRemove && FDataController && AComponent == FDataController->DataSource())
+        FDataController->SetDataSource(nullptr);
+}
+
 void TcxCustomGridView::SetFocus()
 {
     if (FGrid)
@@ -391,6 +462,12 @@ TcxCustomGridTableView::TcxCustomGridTableView(TComponent *AOwner)
       FOptionsData(new TcxGridTableOptionsData), FOptionsSelection(new TcxGridTableOptionsSelection),
       FOptionsView(new TcxGridTableOptionsView)
 {
+    for (TcxGridViewOptions *options : std::initializer_list<TcxGridViewOptions *>{
+             FOptionsBehavior, FOptionsData, FOptionsSelection, FOptionsView})
+        options->OnChanged = [this] {
+            if (!IsLoading())
+                LayoutChanged();
+        };
 }
 
 TcxCustomGridTableView::~TcxCustomGridTableView()
@@ -445,8 +522,15 @@ void TcxCustomGridTableView::ItemChanged(TcxCustomGridTableItem *Item, bool Layo
     const int index = Item->Index();
     if (index >= 0)
         emit FDataController->Model()->headerDataChanged(Qt::Horizontal, index, index);
-    if (Layout && index >= 0 && !IsLoading())
-        FDataController->Refresh(); // a column bound to another field shows other values
+    if (Layout && index >= 0)
+        LayoutChanged();
+}
+
+void TcxCustomGridTableView::BindingChanged(TcxCustomGridTableItem *Item)
+{
+    // A column bound to another field (or moved) shows other values.
+    if (Item->Index() >= 0 && !IsLoading())
+        FDataController->Refresh();
 }
 
 QList<TcxCustomGridTableItem *> TcxCustomGridTableView::SortedItems() const
@@ -530,6 +614,11 @@ QWidget *TcxCustomGridTableView::CreateSite(QWidget *Parent)
     layout->setSpacing(0);
     auto *table = new TcxGridSiteTable(this, site);
     table->setModel(FDataController->Model());
+    if (auto *banded = dynamic_cast<TcxGridDBBandedTableView *>(this)) {
+        auto *bands = new TcxGridBandHeader(banded, table, site);
+        bands->setObjectName(QStringLiteral("cxGridBandHeader"));
+        layout->addWidget(bands);
+    }
     table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -575,6 +664,26 @@ QWidget *TcxCustomGridTableView::CreateSite(QWidget *Parent)
             SortByColumn(item, item->SortOrder() == soAscending ? soDescending : soAscending, add);
         });
     });
+    // The column's filter menu: every value it holds, and all of them.
+    table->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(table->horizontalHeader(), &QHeaderView::customContextMenuRequested, this, [this, table](const QPoint &pos) {
+        TcxCustomGridTableItem *item = Items(table->horizontalHeader()->logicalIndexAt(pos));
+        if (!item || !item->Options()->Filtering)
+            return;
+        QMenu menu(table);
+        QPointer<TcxCustomGridTableItem> guard = item;
+        auto choose = [this, guard](const Variant &v) {
+            if (guard)
+                SafeDispatch(this, [&] { FDataController->FilterByValue(guard, v); });
+        };
+        QObject::connect(menu.addAction(cxGetResourceString(QStringLiteral("scxGridFilterAll"))), &QAction::triggered,
+                         &menu, [choose] { choose(Variant::Null()); });
+        SafeDispatch(this, [&] {
+            for (const Variant &v : FDataController->ColumnValues(item->Index(), 200))
+                QObject::connect(menu.addAction(VarToStr(v)), &QAction::triggered, &menu, [choose, v] { choose(v); });
+        });
+        menu.exec(table->horizontalHeader()->mapToGlobal(pos));
+    });
     QObject::connect(table->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int section, int, int size) {
         if (FUpdatingSite || FOptionsView->ColumnAutoWidth)
             return;
@@ -597,6 +706,11 @@ void TcxCustomGridTableView::UpdateSite()
     header->setVisible(FOptionsView->Header);
     header->setSectionsClickable(true);
     table->verticalHeader()->setVisible(FOptionsView->Indicator);
+    if (QWidget *bands = FSite->findChild<QWidget *>(QStringLiteral("cxGridBandHeader"))) {
+        auto *banded = static_cast<TcxGridDBBandedTableView *>(this);
+        bands->setVisible(FOptionsView->BandHeaders && banded->Bands()->Count() > 0);
+        bands->update();
+    }
     table->verticalHeader()->setFixedWidth(FOptionsView->Indicator ? 14 : 0);
     table->setSelectionMode(FOptionsSelection->MultiSelect ? QAbstractItemView::ExtendedSelection
                                                            : QAbstractItemView::SingleSelection);

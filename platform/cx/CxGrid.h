@@ -137,42 +137,66 @@ private:
 
 // ------------------------------------------------------------------ view options
 
-class TcxGridTableOptionsBehavior : public TPersistent {
-    VEL_CLASS(TcxGridTableOptionsBehavior, TPersistent)
+// Options of a view: each set through its published property shows at once.
+class TcxGridViewOptions : public TPersistent {
+    VEL_CLASS(TcxGridViewOptions, TPersistent)
+public:
+    std::function<void()> OnChanged;
+
+protected:
+    void Changed()
+    {
+        if (OnChanged)
+            OnChanged();
+    }
+};
+
+// A Boolean option: the field, and the accessors its published property uses.
+#define VEL_CX_OPTION(Name, Default)                                                                 \
+    bool Name = Default;                                                                             \
+    bool Get##Name() const { return Name; }                                                          \
+    void Set##Name(bool v)                                                                           \
+    {                                                                                                \
+        Name = v;                                                                                    \
+        Changed();                                                                                   \
+    }
+
+class TcxGridTableOptionsBehavior : public TcxGridViewOptions {
+    VEL_CLASS(TcxGridTableOptionsBehavior, TcxGridViewOptions)
 public:
     // Typing in a column jumps to the first row whose text there starts with what was typed.
-    bool IncSearch = false;
+    VEL_CX_OPTION(IncSearch, false)
     // An edited cell posts its row when the editor closes.
-    bool ImmediatePost = false;
+    VEL_CX_OPTION(ImmediatePost, false)
     void Assign(TPersistent *Source) override;
 };
 
-class TcxGridTableOptionsData : public TPersistent {
-    VEL_CLASS(TcxGridTableOptionsData, TPersistent)
+class TcxGridTableOptionsData : public TcxGridViewOptions {
+    VEL_CLASS(TcxGridTableOptionsData, TcxGridViewOptions)
 public:
-    bool Appending = false;
-    bool Deleting = true;
-    bool Editing = true;
-    bool Inserting = true;
+    VEL_CX_OPTION(Appending, false)
+    VEL_CX_OPTION(Deleting, true)
+    VEL_CX_OPTION(Editing, true)
+    VEL_CX_OPTION(Inserting, true)
     void Assign(TPersistent *Source) override;
 };
 
-class TcxGridTableOptionsSelection : public TPersistent {
-    VEL_CLASS(TcxGridTableOptionsSelection, TPersistent)
+class TcxGridTableOptionsSelection : public TcxGridViewOptions {
+    VEL_CLASS(TcxGridTableOptionsSelection, TcxGridViewOptions)
 public:
-    bool CellSelect = true;
-    bool MultiSelect = false;
+    VEL_CX_OPTION(CellSelect, true)
+    VEL_CX_OPTION(MultiSelect, false)
     void Assign(TPersistent *Source) override;
 };
 
-class TcxGridTableOptionsView : public TPersistent {
-    VEL_CLASS(TcxGridTableOptionsView, TPersistent)
+class TcxGridTableOptionsView : public TcxGridViewOptions {
+    VEL_CLASS(TcxGridTableOptionsView, TcxGridViewOptions)
 public:
-    bool BandHeaders = true; // banded views only
-    bool ColumnAutoWidth = false;
-    bool GroupByBox = true;
-    bool Header = true;
-    bool Indicator = false;
+    VEL_CX_OPTION(BandHeaders, true)
+    VEL_CX_OPTION(ColumnAutoWidth, false)
+    VEL_CX_OPTION(GroupByBox, true)
+    VEL_CX_OPTION(Header, true)
+    VEL_CX_OPTION(Indicator, false)
     void Assign(TPersistent *Source) override;
 };
 
@@ -214,6 +238,7 @@ public:
 protected:
     friend class TcxGrid;
     friend class TcxGridDBDataController;
+    void Notification(TComponent *AComponent, TOperation Operation) override;
     // The data controller's callbacks.
     virtual void FocusedRecordChanged(int Prev, int Focused);
     virtual void SelectionChanged();
@@ -277,6 +302,7 @@ protected:
     void AddItem(TcxCustomGridTableItem *Item);
     void RemoveItem(TcxCustomGridTableItem *Item);
     void ItemChanged(TcxCustomGridTableItem *Item, bool Layout);
+    void BindingChanged(TcxCustomGridTableItem *Item);
     void SortChanged();
     void FocusedRecordChanged(int Prev, int Focused) override;
     void SelectionChanged() override;

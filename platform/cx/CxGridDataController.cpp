@@ -501,6 +501,7 @@ void TcxGridDBDataController::Rebuild()
 
 void TcxGridDBDataController::Reset()
 {
+    FShowsInsertRow = Inserting();
     ++FResetting;
     auto done = qScopeGuard([this] { --FResetting; });
     FModel.beginResetModel();
@@ -512,6 +513,40 @@ void TcxGridDBDataController::Reset()
 }
 
 void TcxGridDBDataController::Refresh() { Reset(); }
+
+QList<Variant> TcxGridDBDataController::ColumnValues(int ItemIndex, int Max) const
+{
+    TField *field = FieldOf(ItemIndex);
+    if (!field || !TDataLink::Active())
+        return {};
+    TDataSet *ds = DataSet();
+    ds->FetchRow(std::numeric_limits<int>::max() - 1);
+    std::vector<Variant> values;
+    for (int r = 0; r < ds->FetchedRowCount(); ++r)
+        if (Variant v = ds->RowFieldValue(r, field); !v.IsNull())
+            values.push_back(v);
+    auto less = [](const Variant &a, const Variant &b) {
+        return VarCompareValue(a, b) == TVariantRelationship::vrLessThan;
+    };
+    std::sort(values.begin(), values.end(), less);
+    values.erase(std::unique(values.begin(), values.end(), [](const Variant &a, const Variant &b) { return VarSameValue(a, b); }),
+                 values.end());
+    QList<Variant> result;
+    for (size_t i = 0; i < values.size() && int(i) < Max; ++i)
+        result << values[i];
+    return result;
+}
+
+void TcxGridDBDataController::FilterByValue(TcxCustomGridTableItem *Item, const Variant &Value)
+{
+    const bool active = FFilter.Active();
+    FFilter.FActive = false; // one refresh for the whole change
+    FFilter.RemoveItemsOf(Item);
+    if (!Value.IsNull())
+        FFilter.AddItem(Item, foEqual, Value);
+    FFilter.FActive = active || !Value.IsNull();
+    Refresh();
+}
 
 void TcxGridDBDataController::ActiveChanged()
 {
@@ -542,7 +577,15 @@ void TcxGridDBDataController::RecordChanged(TField *)
 void TcxGridDBDataController::StateChanged()
 {
     // Insert adds the new row at the end of the view; leaving it takes the row away again.
-    Reset();
+    // Editing only changes the indicator: an editor open in the view stays open.
+    if (Inserting() != FShowsInsertRow) {
+        FShowsInsertRow = Inserting();
+        Reset();
+        return;
+    }
+    const int row = FocusedRecordIndex();
+    if (row >= 0 && row < RecordCount())
+        emit FModel.headerDataChanged(Qt::Vertical, row, row);
 }
 
 // ------------------------------------------------------------------ item model

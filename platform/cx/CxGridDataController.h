@@ -47,6 +47,7 @@ public:
     bool IsEmpty() const { return FItems.empty(); }
 
 private:
+    friend class TcxGridDBDataController;
     TcxGridDBDataController *FController;
     std::vector<TcxFilterCriteriaItem> FItems;
     bool FActive = false;
@@ -156,6 +157,11 @@ public:
     const TcxDataFilterCriteria &Filter() const { return FFilter; }
     // Called when the view's sorted columns or the filter changed.
     void Refresh();
+    // The different values of a column over every row of the data set, in order (at most Max):
+    // what the column's filter menu offers.
+    QList<Variant> ColumnValues(int ItemIndex, int Max) const;
+    // Keeps the rows whose column holds Value (Null: drops the column's conditions).
+    void FilterByValue(TcxCustomGridTableItem *Item, const Variant &Value);
 
     TcxGridItemModel *Model() { return &FModel; }
 
@@ -192,6 +198,7 @@ private:
     std::set<int> FSelection;   // data-set rows
     int FFocused = -1;
     int FResetting = 0;
+    bool FShowsInsertRow = false;
 };
 
 // Rows read at a time as the view scrolls.

@@ -15,6 +15,7 @@ struct TText {
 const TText Texts[] = {
     {u"scxGridNoDataInfoText", {u"<Нет данных для отображения>", u"<Немає даних для відображення>", u"<No data to display>"}},
     {u"scxGridFilterIsEmpty", {u"<Фильтр пуст>", u"<Фільтр порожній>", u"<Filter is Empty>"}},
+    {u"scxGridFilterAll", {u"(Все)", u"(Усі)", u"(All)"}},
     {u"scxGridFilterClear", {u"Сбросить фильтр", u"Скинути фільтр", u"Clear filter"}},
     {u"scxPrintPreview", {u"Предварительный просмотр", u"Попередній перегляд", u"Print Preview"}},
     {u"scxPrintPage", {u"Страница %1 из %2", u"Сторінка %1 з %2", u"Page %1 of %2"}},

@@ -12,8 +12,8 @@
 #include "platform/forms/Forms.h"
 #include "platform/forms/Application.h"
 #include "platform/cx/CxEditors.h"
-#include "platform/cx/CxTreeList.h"
-#include "platform/cx/DxBars.h"
+#include "platform/cx/CxGrid.h"
+#include "platform/cx/CxRegistration.h"
 #include "project/forms/KRFrm.h"
 #include "project/forms/MainFrm.h"
 #include "project/forms/UformVars.h"
@@ -44,6 +44,8 @@ void RegisterStdEventTypes()
     RegisterNativeEvent<TTabChangingEvent>();
     RegisterNativeEvent<TIdleEvent>();
     RegisterNativeEvent<TSetFormParamsEvent>();
+    RegisterNativeEvent<TcxGridFocusedRecordChangedEvent>();
+    RegisterNativeEvent<TcxEditButtonClickEvent>();
 }
 
 } // namespace
@@ -54,9 +56,7 @@ void InitVelStd()
     RegisterDataAccessClasses();
     RegisterKRFormClasses();
     RegisterMainFormClasses();
-    RegisterDxBarsClasses();
-    RegisterCxEditorClasses();
-    RegisterCxTreeListClasses();
+    RegisterCxClasses();
     RegisterFormVarsClasses();
     RegisterJpegClasses();
     RegisterDialogClasses();

@@ -10,7 +10,12 @@
 #include "platform/cx/CxTreeList.h"
 #include "platform/forms/ExtCtrls.h"
 #include "platform/forms/StdCtrls.h"
+#include <QCoreApplication>
 #include <QDir>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QTableView>
+#include <QTreeWidget>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -75,10 +80,14 @@ TEST_F(GridForm, FocusFollowsTheCursorBothWaysAndTheViewReadsOnlyAPageAtFirst)
     EXPECT_LT(List->FetchedRowCount(), 1000);
     EXPECT_EQ(View->FocusedRecordIndex(), 0);
 
+    std::vector<std::pair<int, int>> moves;
+    View->OnFocusedRecordChanged = TcxGridFocusedRecordChangedEvent::FromFunction(
+        [&](TObject *, qint32 prev, qint32 focused) { moves.push_back({prev, focused}); });
     View->SetFocusedRecordIndex(5);
     EXPECT_EQ(List->RecNo(), 6);
     List->MoveBy(3);
     EXPECT_EQ(View->FocusedRecordIndex(), 8);
+    EXPECT_EQ(moves, (std::vector<std::pair<int, int>>{{0, 5}, {5, 8}}));
 
     // A cursor beyond the rows held brings them into the view.
     List->SetRecNo(600);
@@ -86,6 +95,18 @@ TEST_F(GridForm, FocusFollowsTheCursorBothWaysAndTheViewReadsOnlyAPageAtFirst)
     EXPECT_GE(dc->RecordCount(), 600);
     EXPECT_EQ(dc->DisplayTexts(599, 1), QStringLiteral("Item 000600"));
     EXPECT_TRUE(dc->Model()->canFetchMore({}));
+
+    // Closed, the view is empty; opened again, it starts from the first page.
+    List->Close();
+    EXPECT_EQ(dc->RecordCount(), 0);
+    EXPECT_EQ(View->FocusedRecordIndex(), -1);
+    List->Open();
+    EXPECT_EQ(dc->RecordCount(), cxGridFetchPage);
+    EXPECT_EQ(dc->DisplayTexts(0, 1), QStringLiteral("Item 000001"));
+    // A data source freed leaves the view without rows.
+    Find<TDataSource>(Form, "DSListDataSet")->Free();
+    EXPECT_EQ(View->DataController()->DataSource(), nullptr);
+    EXPECT_EQ(dc->RecordCount(), 0);
 }
 
 TEST_F(GridForm, SortingAndFilteringByColumnKeepTheFocusedRow)
@@ -109,6 +130,16 @@ TEST_F(GridForm, SortingAndFilteringByColumnKeepTheFocusedRow)
     EXPECT_EQ(dc->Filter().FilterText(), QStringLiteral("Price >= '99'"));
     View->SetFocusedRecordIndex(9);
     EXPECT_EQ(List->FieldByName(QStringLiteral("IDKEY"))->AsInteger(), 57);
+
+    // The column's filter menu: the values it holds, one condition per choice.
+    const QList<Variant> groups = dc->ColumnValues(View->Items(0)->Index(), 3);
+    ASSERT_EQ(groups.size(), 3);
+    EXPECT_EQ(VarToStr(groups[0]), QStringLiteral("1"));
+    dc->FilterByValue(price, Variant(99.5));
+    EXPECT_EQ(dc->RecordCount(), 10);
+    EXPECT_EQ(dc->Filter().Count(), 1);
+    dc->FilterByValue(price, Variant::Null());
+    EXPECT_EQ(dc->RecordCount(), 1000);
 
     dc->Filter().Clear();
     View->SortByColumn(name, soNone);
@@ -148,6 +179,68 @@ TEST_F(GridForm, EditingPostingAndDeletingThroughTheGridChangeTheDatabase)
     dc->SetEditText(View->FocusedRecordIndex(), 1, QStringLiteral("New"));
     dc->Post();
     EXPECT_EQ(ReadOne(db, QStringLiteral("SELECT TEXT FROM GOODS WHERE IDKEY = 5000")), QStringLiteral("New"));
+}
+
+TEST_F(GridForm, ThePeerEditsSortsSelectsAndScrollsThroughTheController)
+{
+    Form->Show();
+    QTableView *table = View->TableSite();
+    ASSERT_NE(table, nullptr);
+    QAbstractItemModel *model = table->model();
+    EXPECT_EQ(model->rowCount(), cxGridFetchPage);
+    EXPECT_EQ(table->currentIndex().row(), 0);
+
+    // The in-place editor's text goes into the data set; moving to another row posts it.
+    ASSERT_TRUE(model->flags(model->index(1, 1)) & Qt::ItemIsEditable);
+    EXPECT_FALSE(model->flags(model->index(1, 0)) & Qt::ItemIsEditable); // Code: Options.Editing = False
+    ASSERT_TRUE(model->setData(model->index(1, 1), QStringLiteral("Сыр"), Qt::EditRole));
+    EXPECT_EQ(List->State(), dsEdit);
+    EXPECT_EQ(model->headerData(1, Qt::Vertical).toString(), QStringLiteral("\u270E"));
+    table->setCurrentIndex(model->index(3, 1));
+    EXPECT_EQ(List->RecNo(), 4);
+    EXPECT_EQ(ReadOne(Find<TpFIBDatabase>(Form, "BellDatabase"), QStringLiteral("SELECT TEXT FROM GOODS WHERE IDKEY = 2")),
+              QStringLiteral("Сыр"));
+
+    // Esc drops an edit that was not posted.
+    ASSERT_TRUE(model->setData(model->index(3, 1), QStringLiteral("Typo"), Qt::EditRole));
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(table, &esc);
+    EXPECT_EQ(List->State(), dsBrowse);
+    EXPECT_EQ(model->data(model->index(3, 1)).toString(), QStringLiteral("Item 000004"));
+
+    // The cursor moved by the program moves the table's current row.
+    List->SetRecNo(10);
+    EXPECT_EQ(table->currentIndex().row(), 9);
+
+    // A header click sorts by its column, a second one the other way.
+    emit table->horizontalHeader()->sectionClicked(1);
+    EXPECT_EQ(View->Columns(1)->SortOrder(), soAscending);
+    emit table->horizontalHeader()->sectionClicked(1);
+    EXPECT_EQ(View->Columns(1)->SortOrder(), soDescending);
+    EXPECT_EQ(model->data(model->index(0, 1)).toString(), QStringLiteral("Сыр")); // Cyrillic after Latin
+    EXPECT_EQ(table->currentIndex().row(), View->FocusedRecordIndex());
+    View->SortByColumn(View->Columns(1), soNone);
+
+    // Rows selected in the table are the view's selection.
+    table->selectionModel()->select(QItemSelection(model->index(4, 0), model->index(6, 2)),
+                                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    EXPECT_EQ(View->SelectedRecordCount(), 3);
+    EXPECT_EQ(View->DataController()->SelectedRecordIndex(0), 4);
+
+    // Options set through their properties (as scripts set them) show at once.
+    QWidget *bands = View->Site()->findChild<QWidget *>(QStringLiteral("cxGridBandHeader"));
+    ASSERT_NE(bands, nullptr);
+    EXPECT_FALSE(bands->isVisibleTo(View->Site()));
+    cxSetPropertyText(View, QStringLiteral("OptionsView.BandHeaders"), QStringLiteral("True"));
+    EXPECT_TRUE(bands->isVisibleTo(View->Site()));
+    EXPECT_TRUE(table->verticalHeader()->isVisibleTo(table));
+    cxSetPropertyText(View, QStringLiteral("OptionsView.Indicator"), QStringLiteral("False"));
+    EXPECT_FALSE(table->verticalHeader()->isVisibleTo(table));
+
+    // Scrolling to the end of what is held reads the next page.
+    ASSERT_TRUE(model->canFetchMore({}));
+    model->fetchMore({});
+    EXPECT_EQ(model->rowCount(), 2 * cxGridFetchPage);
 }
 
 TEST_F(GridForm, TreeSearchPanelPagesAndSplittersWork)
@@ -260,6 +353,28 @@ TEST_F(GridForm, ThePropertiesStoreKeepsColumnWidthsAndVisibility)
     store->Components()->Add(name, {QStringLiteral("NoSuchProperty")});
     EXPECT_THROW(store->StoreTo(), EPropertyError);
     qunsetenv("XDG_CONFIG_HOME");
+}
+
+TEST_F(GridForm, TheTreesPeerRenamesAGroupAndFollowsTheCursor)
+{
+    auto *tree = Find<TcxDBTreeList>(Form, "GroupsTreeList");
+    auto *groups = Find<TpFIBDataSet>(Form, "GroupsDataSet");
+    tree->Options()->ImmediatePost = true;
+    Form->Show();
+    auto *widget = qobject_cast<QTreeWidget *>(tree->Peer());
+    ASSERT_NE(widget, nullptr);
+    ASSERT_EQ(widget->topLevelItemCount(), 2);
+    EXPECT_TRUE(widget->isHeaderHidden()); // Options.Headers = False
+    QTreeWidgetItem *tools = widget->topLevelItem(1);
+    widget->setCurrentItem(tools);
+    EXPECT_EQ(groups->FieldByName(QStringLiteral("IDKEY"))->AsInteger(), 3);
+    tools->setText(0, QStringLiteral("Инструменты")); // what the in-place editor does
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ReadOne(Find<TpFIBDatabase>(Form, "BellDatabase"), QStringLiteral("SELECT TEXT FROM GROUPS WHERE IDKEY = 3")),
+              QStringLiteral("Инструменты"));
+    groups->First();
+    ASSERT_NE(widget->currentItem(), nullptr);
+    EXPECT_EQ(widget->currentItem()->text(0), QStringLiteral("Food"));
 }
 
 TEST(CxTexts, BuiltInTextsFollowTheUserLanguage)

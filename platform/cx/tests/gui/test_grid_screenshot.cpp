@@ -91,6 +91,19 @@ TEST(GridScreenshot, TheGridDrawsTheRowsOfItsTable)
     EXPECT_TRUE(table->horizontalHeader()->isVisible());
     EXPECT_EQ(table->model()->headerData(0, Qt::Vertical).toString(), QStringLiteral("\u25B6"));
     EXPECT_EQ(table->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Name"));
+
+    // Band headers on: the band's caption shows over its columns.
+    view->OptionsView()->SetBandHeaders(true);
+    QWidget *bands = view->Site()->findChild<QWidget *>(QStringLiteral("cxGridBandHeader"));
+    ASSERT_NE(bands, nullptr);
+    const QRect bandRect(bands->mapTo(window, QPoint(0, 0)), bands->size());
+    waited.restart();
+    do {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        shot = window->screen()->grabWindow(window->winId()).toImage();
+    } while (InkIn(shot, bandRect) < 20 && waited.elapsed() < 5000);
+    shot.save(file);
+    EXPECT_GT(InkIn(shot, bandRect), 20) << "no band caption in " << file.toStdString();
     form->Free();
     DoneApplication();
 }
