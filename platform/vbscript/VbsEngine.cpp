@@ -323,11 +323,17 @@ private:
 // The global module: procedures and variables by name, and the variables' type information.
 class TModuleTypeInfo final : public ComObject<IScriptTypeInfo> {
 public:
-    explicit TModuleTypeInfo(std::vector<QString> names) : FNames(std::move(names)) {}
+    TModuleTypeInfo(std::vector<QString> names, std::vector<QString> funcs) : FNames(std::move(names)), FFuncs(std::move(funcs)) {}
     HRESULT GetTypeAttr(TYPEATTR **attr) override
     {
         if (!attr) return E_POINTER;
-        *attr = new TYPEATTR{0, uint32_t(FNames.size())};
+        *attr = new TYPEATTR{uint32_t(FFuncs.size()), uint32_t(FNames.size())};
+        return S_OK;
+    }
+    HRESULT GetFuncName(uint32_t index, QString *name) override
+    {
+        if (!name || index >= FFuncs.size()) return E_INVALIDARG;
+        *name = FFuncs[index];
         return S_OK;
     }
     void ReleaseTypeAttr(TYPEATTR *attr) override { delete attr; }
@@ -351,6 +357,7 @@ public:
 
 private:
     std::vector<QString> FNames;
+    std::vector<QString> FFuncs;
 };
 
 constexpr DISPID FunctionIdBase = 0x10000;
@@ -371,7 +378,11 @@ public:
         *info = nullptr;
         TVbsRuntime *r = FEngine->Runtime();
         if (index != 0 || !r) return DISP_E_BADINDEX;
-        auto *ti = new TModuleTypeInfo(r->GlobalNames);
+        std::vector<QString> funcs;
+        for (const QString &n : r->GlobalFunctionOrder)
+            if (r->GlobalFunctions.contains(n.toLower()))
+                funcs.push_back(n);
+        auto *ti = new TModuleTypeInfo(r->GlobalNames, funcs);
         ti->AddRef();
         *info = ti;
         return S_OK;
