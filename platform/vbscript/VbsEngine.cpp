@@ -125,7 +125,8 @@ public:
     {
         if (!FRuntime || FState == SCRIPTSTATE_CLOSED)
             return E_UNEXPECTED;
-        if (name.isEmpty())
+        // a nameless item is reachable through its members only
+        if (name.isEmpty() && !(flags & SCRIPTITEM_GLOBALMEMBERS))
             return E_INVALIDARG;
         FRuntime->AddNamedItem(name, flags);
         return S_OK;
@@ -395,11 +396,8 @@ public:
         if (!r || r->Closed()) return DISP_E_UNKNOWNNAME;
         const QString k = names[0].toLower();
         if (TFunction *fn = r->GlobalFunctions.value(k, nullptr)) {
-            for (size_t i = 0; i < r->Functions.size(); ++i)
-                if (r->Functions[i].get() == fn) {
-                    ids[0] = FunctionIdBase + DISPID(i);
-                    return count == 1 ? S_OK : DISP_E_UNKNOWNNAME;
-                }
+            ids[0] = FunctionIdBase + DISPID(fn->Index);
+            return count == 1 ? S_OK : DISP_E_UNKNOWNNAME;
         }
         auto it = r->GlobalIndex.find(k);
         if (it != r->GlobalIndex.end()) {
