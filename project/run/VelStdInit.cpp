@@ -1,4 +1,5 @@
 #include "project/run/VelStdInit.h"
+#include "engine/activescript/AxScriptRunner.h"
 #include "engine/pascal/DelphiRunner.h"
 #include "engine/registry/NativeThunks.h"
 #include "platform/forms/ActnList.h"
@@ -48,6 +49,7 @@ void InitVelStd()
     RegisterFormVarsClasses();
     RegisterStdEventTypes();
     RegisterDelphiRunner();
+    RegisterVbScriptRunner();
     KRItemsInitialize();
     InitKRStdRun();
 }
@@ -55,6 +57,7 @@ void InitVelStd()
 void DoneVelStd()
 {
     KRItemsFinalize();
+    UnregisterVbScriptRunner();
     UnregisterDelphiRunner();
 }
 
