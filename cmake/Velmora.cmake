@@ -16,6 +16,10 @@ if(VELMORA_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
+# The leak suppressions every test program and fuzzer runs with (libraries we do not own).
+set(VEL_LSAN_SUPPRESSIONS ${CMAKE_CURRENT_LIST_DIR}/lsan.supp)
+set(VEL_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
+
 # Helper: warnings for our own targets.
 function(vel_target_defaults target)
   target_compile_options(${target} PRIVATE ${VEL_WARNINGS})
@@ -32,11 +36,14 @@ macro(vel_add_subdirs)
   endforeach()
 endmacro()
 
-# vel_add_tests(<name> [DIR dir] [LIBS ...] [SANITIZE] [TSAN] [LABELS label] [ENV ...] [LOCK resource])
+# vel_add_tests(<name> [DIR dir] [LIBS ...] [SANITIZE] [TSAN] [LABELS label] [ENV ...] [LOCK resource]
+#               [QT_APP] [QT_APP_ARGS arg...])
 # One GoogleTest program from every *.cpp in DIR (default: tests/).
 # SANITIZE: the test also runs in the AddressSanitizer tree; TSAN: in the ThreadSanitizer tree.
+# QT_APP: the program gets the one QApplication of the tests (cmake/QtTestApp.cpp), with
+# QT_APP_ARGS on its command line.
 function(vel_add_tests name)
-  cmake_parse_arguments(T "SANITIZE;TSAN" "DIR;LOCK" "LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(T "SANITIZE;TSAN;QT_APP" "DIR;LOCK" "LIBS;LABELS;ENV;QT_APP_ARGS" ${ARGN})
   if(NOT T_DIR)
     set(T_DIR ${CMAKE_CURRENT_SOURCE_DIR}/tests)
   endif()
@@ -50,9 +57,19 @@ function(vel_add_tests name)
   add_executable(${name} ${_srcs})
   vel_target_defaults(${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  if(T_QT_APP)
+    target_sources(${name} PRIVATE ${VEL_CMAKE_DIR}/QtTestApp.cpp)
+    target_link_libraries(${name} PRIVATE Qt6::Widgets)
+    set(_args "")
+    foreach(_a ${T_QT_APP_ARGS})
+      string(APPEND _args "const_cast<char *>(\"${_a}\"), ")
+    endforeach()
+    target_compile_definitions(${name} PRIVATE VEL_QT_TEST_PROGRAM="${name}" "VEL_QT_TEST_ARGS=${_args}")
+  endif()
   # The test environment travels as a launcher: gtest_discover_tests splits list-valued
   # PROPERTIES, so an ENVIRONMENT list or a second label would be torn apart there.
-  set(_env QT_QPA_PLATFORM=offscreen VELMORA_SOURCE_DIR=${CMAKE_SOURCE_DIR} VELMORA_BINARY_DIR=${CMAKE_BINARY_DIR} ${T_ENV})
+  set(_env QT_QPA_PLATFORM=offscreen VELMORA_SOURCE_DIR=${CMAKE_SOURCE_DIR} VELMORA_BINARY_DIR=${CMAKE_BINARY_DIR}
+           LSAN_OPTIONS=suppressions=${VEL_LSAN_SUPPRESSIONS} ${T_ENV})
   set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "env;${_env}")
   # One label only (see above). The sanitizer trees label their programs by tree, so that
   # fixtures added with plain add_test stay out of their runs.
@@ -96,7 +113,8 @@ function(vel_add_fuzzer name)
     target_link_libraries(${name} PRIVATE ${F_LIBS})
     add_test(NAME ${name} COMMAND ${name} 2000)
   endif()
-  set_tests_properties(${name} PROPERTIES LABELS "fuzz;sanitize" ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  set_tests_properties(${name} PROPERTIES LABELS "fuzz;sanitize"
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${VEL_LSAN_SUPPRESSIONS}")
 endfunction()
 
 # vel_add_benchmark(<name> SOURCES ... LIBS ...): a Google Benchmark program; never run by ctest.

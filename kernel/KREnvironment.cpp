@@ -34,4 +34,192 @@ bool IsIDERunning()
     return IsUnderDesignTool() || IsIDEExecutable(RunningExecutable());
 }
 
+quint16 UserDefaultLangID()
+{
+    QByteArray locale;
+    for (const char *var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        locale = qgetenv(var);
+        if (!locale.isEmpty())
+            break;
+    }
+    const QByteArray language = locale.left(locale.indexOf('_') < 0 ? locale.size() : locale.indexOf('_')).toLower();
+    static const struct {
+        const char *Code;
+        quint16 Id;
+    } ids[] = {{"ru", 0x0419}, {"uk", 0x0422}, {"be", 0x0423}, {"en", 0x0409}, {"de", 0x0407}, {"hu", 0x040E}};
+    for (const auto &i : ids)
+        if (language == i.Code)
+            return i.Id;
+    return 0;
+}
+
+TKernelLanguage KernelLanguage()
+{
+    switch (UserDefaultLangID() & 0x3FF) {
+    case 0x19: return klRussian;
+    case 0x22: return klUkrainian;
+    default: return klEnglish;
+    }
+}
+
+QString KernelText(const char *Russian, const char *Ukrainian, const char *English)
+{
+    switch (KernelLanguage()) {
+    case klRussian: return QString::fromUtf8(Russian);
+    case klUkrainian: return QString::fromUtf8(Ukrainian);
+    case klEnglish: break;
+    }
+    return QString::fromUtf8(English);
+}
+
+} // namespace vel
+
+// ------------------------------------------------------------------ settings values
+
+#include "platform/forms/Application.h"
+#include "platform/forms/Forms.h"
+#include "platform/settings/Registry.h"
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace vel {
+namespace {
+
+enum class TRegKind { Integer, Float, Currency, Date, String, Boolean, Other };
+
+TRegKind KindOf(const Variant &V)
+{
+    switch (V.BaseType()) {
+    case varSmallint:
+    case varInteger: return TRegKind::Integer;
+    case varSingle:
+    case varDouble: return TRegKind::Float;
+    case varCurrency: return TRegKind::Currency;
+    case varDate: return TRegKind::Date;
+    case varOleStr:
+    case varString: return TRegKind::String;
+    case varBoolean: return TRegKind::Boolean;
+    default: return TRegKind::Other;
+    }
+}
+
+Variant ReadAs(TRegistry &reg, const QString &name, const Variant &def)
+{
+    const TRegKind kind = KindOf(def);
+    if (kind == TRegKind::Other)
+        return def;
+    const TRegDataType stored = reg.GetDataType(name);
+    if (kind != TRegKind::String && (stored == rdString || stored == rdExpandString)) {
+        // Text where a number was expected: its reading as the default's type, if it has one.
+        try {
+            return VarAsType(Variant(reg.ReadString(name)), def.BaseType());
+        } catch (const Exception &) {
+            return def;
+        }
+    }
+    try {
+        switch (kind) {
+        case TRegKind::Integer: return Variant(reg.ReadInteger(name));
+        case TRegKind::Float: return Variant(reg.ReadFloat(name));
+        case TRegKind::Currency: return Variant(Currency::FromScaled(reg.ReadCurrency(name)));
+        case TRegKind::Date: return Variant::FromDate(reg.ReadDate(name));
+        case TRegKind::String: return Variant(reg.ReadString(name));
+        case TRegKind::Boolean: return Variant(reg.ReadBool(name));
+        case TRegKind::Other: break;
+        }
+    } catch (const ERegistryException &) {
+    }
+    return def;
+}
+
+QString FormSection(TCustomForm *Form)
+{
+    return Application->Title() + QStringLiteral("\\Forms\\") + Form->Name();
+}
+
+// The form's rectangle moved onto the primary screen when no screen shows any of it.
+QRect OnSomeScreen(QRect r)
+{
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    for (QScreen *s : screens)
+        if (s->availableGeometry().intersects(r))
+            return r;
+    QScreen *primary = QGuiApplication::primaryScreen();
+    if (!primary)
+        return r;
+    const QRect a = primary->availableGeometry();
+    r.setSize(r.size().boundedTo(a.size()));
+    r.moveTo(qMax(a.left(), qMin(r.left(), a.right() + 1 - r.width())),
+             qMax(a.top(), qMin(r.top(), a.bottom() + 1 - r.height())));
+    return r;
+}
+
+} // namespace
+
+QString RegValueKey(const QString &Section)
+{
+    return QStringLiteral("\\Software\\Velmora Software Settings\\") + Section;
+}
+
+Variant ReadRegValue(const QString &Section, const QString &Name, const Variant &Default)
+{
+    if (Name.isEmpty())
+        return Default;
+    TRegistry reg;
+    if (!reg.OpenKeyReadOnly(RegValueKey(Section)) || !reg.ValueExists(Name))
+        return Default;
+    return ReadAs(reg, Name, Default);
+}
+
+void WriteRegValue(const QString &Section, const QString &Name, const Variant &Value)
+{
+    const TRegKind kind = KindOf(Value);
+    if (kind == TRegKind::Other)
+        return;
+    TRegistry reg;
+    if (!reg.OpenKey(RegValueKey(Section), true))
+        throw ERegistryException(QStringLiteral("Failed to create key %1").arg(RegValueKey(Section)));
+    switch (kind) {
+    case TRegKind::Integer: reg.WriteInteger(Name, Value.AsInteger()); break;
+    case TRegKind::Float: reg.WriteFloat(Name, Value.AsDouble()); break;
+    case TRegKind::Currency: reg.WriteCurrency(Name, Value.AsCurrency().Value); break;
+    case TRegKind::Date: reg.WriteDate(Name, Value.AsDouble()); break;
+    case TRegKind::String: reg.WriteString(Name, Value.AsString()); break;
+    case TRegKind::Boolean: reg.WriteBool(Name, Value.AsBoolean()); break;
+    case TRegKind::Other: break;
+    }
+}
+
+void SaveWinPos(TCustomForm *Form)
+{
+    const QString section = FormSection(Form);
+    if (Form->WindowState() == wsNormal) {
+        WriteRegValue(section, QStringLiteral("Top"), Variant(Form->Top()));
+        WriteRegValue(section, QStringLiteral("Left"), Variant(Form->Left()));
+        WriteRegValue(section, QStringLiteral("Height"), Variant(Form->Height()));
+        WriteRegValue(section, QStringLiteral("Width"), Variant(Form->Width()));
+    }
+    WriteRegValue(section, QStringLiteral("WindowState"), Variant(int(Form->WindowState())));
+}
+
+void RestoreWinPos(TCustomForm *Form)
+{
+    const QString section = FormSection(Form);
+    auto read = [&](const char *name, int current) {
+        return ReadRegValue(section, QString::fromLatin1(name), Variant(current)).AsInteger();
+    };
+    const int top = read("Top", Form->Top());
+    const int left = read("Left", Form->Left());
+    const int height = read("Height", Form->Height());
+    const int width = read("Width", Form->Width());
+    const int state = read("WindowState", int(Form->WindowState()));
+    const QRect r = OnSomeScreen(QRect(left, top, width, height));
+    Form->SetTop(r.top());
+    Form->SetLeft(r.left());
+    Form->SetHeight(r.height());
+    Form->SetWidth(r.width());
+    if (state >= int(wsNormal) && state <= int(wsMaximized))
+        Form->SetWindowState(TWindowState(state));
+}
+
 } // namespace vel

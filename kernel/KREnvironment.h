@@ -13,4 +13,37 @@ bool IsIDERunning();
 // "VELMORAIDE" or "QUENTAIDE", with or without ".EXE".
 bool IsIDEExecutable(const QString &ExecutablePath);
 
+// The user's default language as a language id (primary language in the low ten
+// bits: 0x19 Russian, 0x22 Ukrainian, 0x09 English), from the locale of messages
+// (LC_ALL, else LC_MESSAGES, else LANG); 0 when it names no language we know.
+quint16 UserDefaultLangID();
+// The kernel's texts follow the primary language: Russian, Ukrainian, else English.
+enum TKernelLanguage { klRussian, klUkrainian, klEnglish };
+TKernelLanguage KernelLanguage();
+QString KernelText(const char *Russian, const char *Ukrainian, const char *English);
+
+} // namespace vel
+
+#include "platform/variant/Variant.h"
+
+namespace vel {
+
+class TCustomForm;
+
+// The key of the values: "Software\Velmora Software Settings\" and the section,
+// under the current user.
+QString RegValueKey(const QString &Section);
+// Reads a value as the default's type (integers, floats, currency, date, strings,
+// Boolean); the default when the name is empty, the value is missing, or it cannot
+// be read as that type (a string that is no number read with an integer default).
+Variant ReadRegValue(const QString &Section, const QString &Name, const Variant &Default);
+// Writes a value of those types, creating the key; values of other types are not written.
+void WriteRegValue(const QString &Section, const QString &Name, const Variant &Value);
+
+// A form's position under "<application title>\Forms\<form name>": Top, Left, Height and
+// Width when its window state is normal, WindowState always. A restored position that
+// lies off every screen comes back onto the primary screen.
+void SaveWinPos(TCustomForm *Form);
+void RestoreWinPos(TCustomForm *Form);
+
 } // namespace vel

@@ -14,7 +14,11 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   export QT_QPA_PLATFORM=offscreen VELMORA_DIALOGS=headless
   echo "Velmora" > "$folder/demo.txt"
   rm -f "$folder/greetings.txt"
-  "$loader" "$project"
+  # It ends by itself; the limit only keeps a fault from hanging the run unseen.
+  if ! timeout 60 "$loader" "$project"; then
+    echo "The sample did not run to its end (the loader failed or ran for over a minute)." >&2
+    exit 1
+  fi
   echo "The sample ran offscreen; its data module wrote $folder/greetings.txt:"
   cat "$folder/greetings.txt"
 else

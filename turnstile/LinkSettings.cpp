@@ -1,6 +1,6 @@
 #include "turnstile/LinkSettings.h"
 #include "turnstile/UturnstylerdeviceD24.h"
-#include "turnstile/WSocketServer.h"
+#include "turnstile/link/WSocketServer.h"
 #include <QRegularExpression>
 
 namespace vel {

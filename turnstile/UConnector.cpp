@@ -1,5 +1,5 @@
 #include "turnstile/UConnector.h"
-#include "turnstile/ControllerLine.h"
+#include "turnstile/link/ControllerLine.h"
 
 namespace vel {
 
@@ -253,6 +253,9 @@ void TDeviceConnector::SendFrame(const QString &IP, const QString &frame, bool d
         if (!client)
             return;
         client->SendStr(ToWire(frame));
+        // A pass of the driver decides and commands many requests before it returns: each
+        // command leaves as it is made (the "test" echoes wait for the event loop).
+        client->Flush();
         if (direct)
             Log(QStringLiteral("Direct ") + frame);
     } else if (FConnectorType == TConnectorType::velComPort) {
@@ -406,7 +409,7 @@ void TDeviceConnector::WS_ClientConnect(TWSocketServer *server, TTcpSrvClient *c
     client->ScreenLength = -1;
 }
 
-void TDeviceConnector::WS_ClientDisconnect(TWSocketServer *, TTcpSrvClient *client, int)
+void TDeviceConnector::WS_ClientDisconnect(TWSocketServer *server, TTcpSrvClient *client, int)
 {
     client->OnDataAvailable = nullptr;
     client->OnLineLimitExceeded = nullptr;
@@ -414,6 +417,10 @@ void TDeviceConnector::WS_ClientDisconnect(TWSocketServer *, TTcpSrvClient *clie
     const QString address = client->GetPeerAddr();
     Log(QStringLiteral("DC") + address + u':');
     GetCommand(AppendCrc8(u'#' + address + u':' + NoDeviceAddress + QStringLiteral("DC")));
+    // Connections whose sockets were never opened or are already gone would linger.
+    for (int i = server->ClientCount() - 1; i >= 0; --i)
+        if (TTcpSrvClient *other = server->Client(i); !other->Connected())
+            other->CloseDelayed();
 }
 
 void TDeviceConnector::WS_ClientRefused(TWSocketServer *, const QString &peer)

@@ -1,5 +1,6 @@
 #include "turnstile/UturnstylerdeviceD24.h"
-#include "turnstile/ControllerLine.h"
+#include "platform/vcl/Boundary.h"
+#include "turnstile/link/ControllerLine.h"
 
 namespace vel {
 
@@ -80,13 +81,7 @@ void TTurnStylerDeviceD24::Error(const QString &text)
 void TTurnStylerDeviceD24::Guarded(const std::function<void()> &work)
 {
     // Timer and socket events end here: nothing may escape into the event loop.
-    try {
-        work();
-    } catch (const Exception &e) {
-        qWarning("Turnstile driver: %s: %s", e.ClassName(), qPrintable(e.Message()));
-    } catch (const std::exception &e) {
-        qWarning("Turnstile driver: %s", e.what());
-    }
+    CallGuarded(work, [](const QString &m) { qWarning("Turnstile driver: %s", qPrintable(m)); });
 }
 
 void TTurnStylerDeviceD24::SetConnector(TDeviceConnector *connector)
@@ -174,21 +169,10 @@ void TTurnStylerDeviceD24::ShowinternalStatus(const QString &AName, const QStrin
                                               const QString &Status1, const QString &Status2, bool toMonitor)
 {
     if (OnCheckStatus) {
-        QString failure;
-        try {
-            OnCheckStatus(this, AName, IP, Device, DeviceType, Cardnumber, Status1, Status2);
-        } catch (const Exception &e) {
-            failure = e.Message();
-        } catch (const std::exception &e) {
-            failure = QString::fromUtf8(e.what());
-        }
-        if (!failure.isNull()) {
-            try {
-                Error(QStringLiteral("[07] ") + failure);
-            } catch (...) {
-                // The report of a failed report goes no further.
-            }
-        }
+        // The report of a failed report goes no further.
+        const auto report = [this](const QString &m) { CallGuarded([&] { Error(m); }, nullptr); };
+        CallGuarded([&] { OnCheckStatus(this, AName, IP, Device, DeviceType, Cardnumber, Status1, Status2); }, report,
+                    QStringLiteral("[07] "));
     }
     if (toMonitor)
         SendToMonitor(MonitorStatusMessage(AName, IP, Device, DeviceType, Cardnumber, Status1, Status2));
@@ -428,16 +412,15 @@ int TTurnStylerDeviceD24::p_hw_SQLCheck(int i, int AIndex)
         QVariant mess;
         QVariant aresult = -1;
         const std::shared_ptr<TPicture> img = r.Img;
-        try {
-            OnCheckSQL(this, r.IP, r.Device, r.DeviceType, r.CardNumber, r.Status, img.get(), AIndex, mess, aresult);
-            result = VariantToInt(aresult);
-            if (AIndex == 0)
-                r.InfoMess = mess.toString();
-        } catch (const Exception &e) {
-            Error(QStringLiteral("[05] ") + e.Message());
-        } catch (const std::exception &e) {
-            Error(QStringLiteral("[05] ") + QString::fromUtf8(e.what()));
-        }
+        CallGuarded(
+            [&] {
+                OnCheckSQL(this, r.IP, r.Device, r.DeviceType, r.CardNumber, r.Status, img.get(), AIndex, mess,
+                           aresult);
+                result = VariantToInt(aresult);
+                if (AIndex == 0)
+                    r.InfoMess = mess.toString();
+            },
+            [this](const QString &m) { Error(m); }, QStringLiteral("[05] "));
     }
     if (AIndex == 0 && IsPlaceholderCard(r.CardNumber))
         r.Status = QStringLiteral("OPEN");

@@ -3,9 +3,9 @@
 // OnCheckSQL, open / refuse / display commands through the connector, status reports
 // through OnCheckStatus and the monitor link, and ping supervision of the controllers.
 #include "platform/vcl/Published.h"
-#include "turnstile/Clock.h"
-#include "turnstile/MonitorLink.h"
-#include "turnstile/MonitorSockets.h"
+#include "turnstile/link/Clock.h"
+#include "turnstile/link/MonitorLink.h"
+#include "turnstile/link/MonitorSockets.h"
 #include "turnstile/UConnector.h"
 #include <QImage>
 #include <QObject>

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <ib_util.h>
 
 namespace {
 
@@ -18,6 +19,16 @@ long double Scale(double n)
         return p;
     }
     return std::trunc(std::exp(static_cast<long double>(n) * std::log(10.0L)));
+}
+
+// A result the server frees (declared FREE_IT); a null pointer reads as NULL.
+template <class T>
+T *NewResult(T value)
+{
+    auto *result = static_cast<T *>(ib_util_malloc(sizeof(T)));
+    if (result)
+        *result = value;
+    return result;
 }
 
 } // namespace
@@ -54,15 +65,14 @@ int integerabs(const int *x)
     return *x < 0 ? -*x : *x;
 }
 
-int truncate(const double *x)
+int *truncate(const double *x)
 {
-    if (!std::isfinite(*x))
-        return 0;
-    // The low 32 bits of the integer part, also where it does not fit in 64 bits.
-    double low = std::fmod(std::trunc(*x), 4294967296.0);
-    if (low < 0)
-        low += 4294967296.0;
-    return static_cast<int>(static_cast<std::uint32_t>(low));
+    // Beyond the 64-bit integers (and for infinities and not-a-number) there is no
+    // integer part to take the low bits of: NULL.
+    constexpr double limit = 9223372036854775808.0;  // 2^63
+    if (!(*x >= -limit && *x < limit))
+        return nullptr;
+    return NewResult(static_cast<int>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(static_cast<std::int64_t>(*x)))));
 }
 
 double doubleplus(const double *x)
@@ -75,9 +85,12 @@ double doublesqr(const double *x)
     return *x * *x;
 }
 
-double doublesqrt(const double *x)
+double *doublesqrt(const double *x)
 {
-    return std::sqrt(*x);
+    // A negative number (or an infinity, or not a number) has no root the server
+    // could store: NULL.
+    const double r = std::sqrt(*x);
+    return std::isfinite(r) ? NewResult(r) : nullptr;
 }
 
 } // extern "C"

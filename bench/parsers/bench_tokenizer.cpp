@@ -26,9 +26,10 @@ QString MakeScript()
     };
     QString text;
     text.reserve(kLines * 48);
+    // Only the first line names its routine ("%1"); the others go in as they stand.
     for (int n = 0; n < kLines / 10; ++n)
         for (const char16_t *line : routine)
-            text += QString::fromUtf16(line).arg(n) + QStringLiteral("\r\n");
+            text += QString::fromUtf16(line).replace(QStringLiteral("%1"), QString::number(n)) + QStringLiteral("\r\n");
     return text;
 }
 

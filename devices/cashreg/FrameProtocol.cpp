@@ -3,6 +3,7 @@
 #include "devices/cashreg/PrinterCodePage.h"
 #include "devices/cashreg/RequestFrame.h"
 #include <cstring>
+#include <cstdio>
 
 namespace vel::cashreg {
 
@@ -81,22 +82,35 @@ int32_t TFrameProtocol::Send(TFPWindow window, int32_t userData, int32_t cmd, co
     const std::string frame = BuildRequestFrame(SeqByte(FCounter), uint8_t(cmd), ToPrinter(data));
     FPort.Purge();
     FPort.Write(frame); // a failed write shows as a reply that never comes
-    ReadReply();
+    ReadReply(SeqByte(FCounter), uint8_t(cmd));
     FResult.Build(FParser, FLastData);
     FReady = true;
     Notify(window, cmd);
     return 0;
 }
 
-void TFrameProtocol::ReadReply()
+void TFrameProtocol::ReadReply(uint8_t seq, uint8_t cmd)
 {
     int silent = 0;
+    int dropped = 0;
     while (true) {
         uint8_t byte = 0;
         TSerialPort::ReadResult r;
         while ((r = FPort.ReadByte(FTiming.TimeoutMs, byte)) == TSerialPort::ReadResult::Byte) {
             silent = 0;
             FParser.Feed(byte);
+            if (!FParser.Complete())
+                continue;
+            // Only the frame with this request's SEQ and command answers it: a late reply
+            // to an earlier request, or one for another command, is not taken for it.
+            if (FParser.Nak() || !FParser.HeaderRead() || (FParser.Seq() == seq && FParser.Cmd() == cmd))
+                return;
+            std::fprintf(stderr, "cashreg: dropped a reply with SEQ 0x%02X and command %d while waiting for SEQ 0x%02X, command %d\n",
+                         FParser.Seq(), FParser.Cmd(), seq, cmd);
+            FParser.Reset();
+            // A line that keeps sending other frames is no answer either.
+            if (++dropped >= FTiming.SilentReads)
+                return;
         }
         if (r == TSerialPort::ReadResult::Error)
             FParser.ReadFailed();

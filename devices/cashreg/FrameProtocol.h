@@ -39,7 +39,8 @@ public:
 private:
     TFrameProtocol() = default;
     int32_t Send(TFPWindow window, int32_t userData, int32_t cmd, const std::string &data);
-    void ReadReply();
+    // Reads until the reply to the request with Seq and Cmd, a NAK or the time-out.
+    void ReadReply(uint8_t seq, uint8_t cmd);
     void Notify(TFPWindow window, int32_t cmd);
 
     std::recursive_mutex FLock;

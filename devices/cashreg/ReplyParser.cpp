@@ -51,6 +51,7 @@ void TReplyParser::Step(uint8_t b)
             FTruncated = false;
             FCheckRead = false;
             FOversized = false;
+            FHeaderRead = false;
         }
         break;
     case 1:
@@ -73,6 +74,7 @@ void TReplyParser::Step(uint8_t b)
         break;
     case 3:
         FCmd = b;
+        FHeaderRead = true;
         FSum += b;
         FIndex = 0;
         FDataLen = 0;

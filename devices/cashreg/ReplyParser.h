@@ -24,6 +24,8 @@ public:
     // before its check was read, or a reply that did not fit.
     bool CheckMismatch() const;
     int State() const { return FState; }
+    // The frame that completed carried its SEQ and CMD (not a lone ETX or a NAK).
+    bool HeaderRead() const { return FHeaderRead; }
     uint8_t Seq() const { return FSeq; }
     uint8_t Cmd() const { return FCmd; }
     // The data field received so far (printer code page).
@@ -40,6 +42,7 @@ private:
     bool FCheckRead = false;  // the four check characters of the current frame arrived
     bool FTruncated = false;  // an ETX ended a frame before its check
     bool FOversized = false;  // a LEN announced more data than the reply can hold
+    bool FHeaderRead = false; // SEQ and CMD of the current frame arrived
     uint32_t FSum = 0;
     uint32_t FReceivedCheck = 0;
     bool FCheckDigitsValid = true;

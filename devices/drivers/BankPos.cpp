@@ -1,7 +1,8 @@
 #include "devices/drivers/BankPos.h"
+#include "platform/vcl/Boundary.h"
 #include "devices/drivers/DeviceLine.h"
 #include "platform/rtl/SysUtils.h"
-#include "turnstile/ControllerLine.h"
+#include "turnstile/link/ControllerLine.h"
 
 namespace vel::devices {
 
@@ -184,13 +185,7 @@ void TBankPos::DataArrived(const QByteArray &bytes)
     if (!FPacket || PosType < 1 || PosType > 3)
         return;
     // Nothing a handler raises may stop the port's event.
-    try {
-        FPacket->Feed(bytes);
-    } catch (const Exception &e) {
-        Error(e.Message());
-    } catch (const std::exception &e) {
-        Error(QString::fromUtf8(e.what()));
-    }
+    CallGuarded([&] { FPacket->Feed(bytes); }, [this](const QString &m) { Error(m); });
 }
 
 void TBankPos::Send(const QByteArray &bytes)
@@ -199,11 +194,7 @@ void TBankPos::Send(const QByteArray &bytes)
         Error(GetMessage(0));
         return;
     }
-    try {
-        FLink.Write(bytes);
-    } catch (const Exception &e) {
-        Error(e.Message());
-    }
+    CallGuarded([&] { FLink.Write(bytes); }, [this](const QString &m) { Error(m); });
 }
 
 // ---- the dialogue ----
@@ -233,18 +224,14 @@ bool TBankPos::Operation(const QByteArray &P, const QString &status, bool full, 
             discount = FromWire(CutValue(P, "41="));
         }
     }
-    try {
-        TRequestOperation::Call(OnRequestOperation, this, cardNo, cardType, holder, operation, answer, bankType, apply,
-                                status, discountType, discount);
-    } catch (const Exception &e) {
-        // A failing handler cannot approve anything.
-        Error(e.Message());
-        return false;
-    } catch (const std::exception &e) {
-        Error(QString::fromUtf8(e.what()));
-        return false;
-    }
-    return apply;
+    // A failing handler cannot approve anything.
+    const bool answered = CallGuarded(
+        [&] {
+            TRequestOperation::Call(OnRequestOperation, this, cardNo, cardType, holder, operation, answer, bankType,
+                                    apply, status, discountType, discount);
+        },
+        [this](const QString &m) { Error(m); });
+    return answered && apply;
 }
 
 void TBankPos::HandlePacket(const QByteArray &P)
@@ -272,14 +259,10 @@ void TBankPos::HandlePacket(const QByteArray &P)
         Send(QByteArray(1, ACK));
         int amount = 0, discount = 0;
         bool apply = false;
-        if (OnRequestAmount) {
-            try {
-                TRequestAmount::Call(OnRequestAmount, this, amount, discount, apply);
-            } catch (const Exception &e) {
-                Error(e.Message());
-                apply = false;
-            }
-        }
+        if (OnRequestAmount
+            && !CallGuarded([&] { TRequestAmount::Call(OnRequestAmount, this, amount, discount, apply); },
+                            [this](const QString &m) { Error(m); }))
+            apply = false;
         if (!apply || amount < 0 || discount < 0) {
             Send(Refusal);
             Log(GetMessage(2));

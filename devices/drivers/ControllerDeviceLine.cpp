@@ -1,5 +1,6 @@
 #include "devices/drivers/ControllerDeviceLine.h"
-#include "turnstile/ControllerLine.h"
+#include "turnstile/link/ControllerLine.h"
+#include "platform/vcl/Boundary.h"
 
 namespace vel::devices {
 
@@ -30,6 +31,27 @@ void TControllerDeviceLine::SetPort(TComPort *port)
     FPort = port;
     FDollar->SetComPort(port);
     FHash->SetComPort(port);
+}
+
+bool TControllerDeviceLine::HandedToServer(const QString &packet, bool connected, const QString &code)
+{
+    if (FMonitor.Role() != TConState::VelClient || !connected)
+        return false;
+    CallGuarded([&] { FMonitor.Forward(packet); }, FHandlers.Error, code);
+    return true;
+}
+
+void TControllerDeviceLine::ActOn(const QString &packet, const TText &dollar, const TText &hash, TClockTimer *timer,
+                                  const std::function<void()> &pass)
+{
+    if (packet.startsWith(u'$'))
+        dollar(packet);
+    else if (packet.startsWith(u'#'))
+        hash(packet);
+    if (timer && !timer->Enabled()) {
+        timer->SetEnabled(true);
+        pass();
+    }
 }
 
 } // namespace vel::devices

@@ -2,10 +2,16 @@
 // What the door device and the switch device share of their line: the "$" and "#"
 // packets (up to CR) on their port, and the monitor link wired to the device.
 #include "devices/drivers/DeviceMonitor.h"
-#include "turnstile/ComPort.h"
+#include "turnstile/link/Clock.h"
+#include "turnstile/link/ComPort.h"
 #include <QPointer>
 
 namespace vel::devices {
+
+// The texts both devices log their line with.
+inline const QString PortNotReady = QStringLiteral("Порт не открыт или не назначен");
+inline const QString SentPrefix = QStringLiteral("%Отправлено на порт% ");
+inline const QString ReadPrefix = QStringLiteral("%Считано с порта% ");
 
 class TControllerDeviceLine {
 public:
@@ -30,6 +36,14 @@ public:
     bool PortReady() const { return FPort && FPort->Connected(); }
     TDeviceMonitor &Monitor() { return FMonitor; }
     const TDeviceMonitor &Monitor() const { return FMonitor; }
+
+    // A monitor client hands every packet on to its server, whose device acts on it:
+    // true when it did (a failure goes to the error handler, after code).
+    bool HandedToServer(const QString &packet, bool connected, const QString &code);
+    // What a device does with a packet it acts on: "$" and "#" packets to their readers,
+    // then a first pass of the request timer when it was idle (it runs until the list is empty).
+    static void ActOn(const QString &packet, const TText &dollar, const TText &hash, TClockTimer *timer,
+                      const std::function<void()> &pass);
 
 private:
     THandlers FHandlers;

@@ -1,5 +1,6 @@
 #include "devices/drivers/DeviceEvents.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/vcl/Boundary.h"
 #include <exception>
 
 namespace vel::devices {
@@ -8,12 +9,9 @@ bool RaiseText(const TMethod &event, TObject *sender, const QString &text)
 {
     if (!event)
         return true;
-    try {
-        TLogEvent::Call(event, sender, text);
-    } catch (const std::exception &) {
-        return false;
-    }
-    return true;
+    // No error event to report to: this is how the error event itself is raised, and a log
+    // handler that fails must not stop the device; the caller learns it from the result.
+    return CallGuarded([&] { TLogEvent::Call(event, sender, text); }, nullptr);
 }
 
 int IntegerOr(const Variant &value, int fallback)
@@ -23,7 +21,7 @@ int IntegerOr(const Variant &value, int fallback)
     try {
         return value.AsInteger();
     } catch (const Exception &) {
-        return fallback;
+        return fallback; // the handler left something that is no number: as if it left nothing
     }
 }
 

@@ -1,6 +1,6 @@
 #include "devices/drivers/DeviceLine.h"
 #include "platform/rtl/SysUtils.h"
-#include "turnstile/ControllerLine.h"
+#include "turnstile/link/ControllerLine.h"
 #include <cctype>
 
 namespace vel::devices {

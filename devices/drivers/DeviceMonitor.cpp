@@ -1,5 +1,5 @@
 #include "devices/drivers/DeviceMonitor.h"
-#include "turnstile/ControllerLine.h"
+#include "turnstile/link/ControllerLine.h"
 
 namespace vel::devices {
 

@@ -2,8 +2,8 @@
 // The monitor link of the serial devices: a server role that mirrors texts to every
 // connected monitor program, or a client role that forwards packets to a server and
 // reads its messages back.
-#include "turnstile/MonitorLink.h"
-#include "turnstile/MonitorSockets.h"
+#include "turnstile/link/MonitorLink.h"
+#include "turnstile/link/MonitorSockets.h"
 #include "turnstile/UturnstylerdeviceD24.h"
 #include <functional>
 #include <memory>
@@ -28,6 +28,8 @@ public:
     void SetListenAddress(const QString &address) { FServerSocket->Address = address; }
     void SetAllowedPeers(const QStringList &entries) { FServerSocket->SetAllowedPeers(entries); }
     quint16 ListeningPort() const { return FServerSocket->ListeningPort(); }
+    // Server role: the monitors connected now.
+    int ConnectionCount() const { return int(FServerSocket->Connections().size()); }
 
     // Opens the socket of the role when it is not active; a failure goes to
     // onOpenError. portReady: the serial line is there and open.

@@ -1,5 +1,7 @@
 #include "devices/drivers/ScalesDevice.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/vcl/Boundary.h"
+#include <QScopeGuard>
 #include <QCoreApplication>
 #include <QThread>
 #include <algorithm>
@@ -81,14 +83,8 @@ void TScalesDevice::SetLastWeight(int value)
     if (value != FLastWeight && value > 0 && OnWeight && !FInEvent) {
         FLastWeight = value;
         FInEvent = true;
-        try {
-            TWeightEvent::Call(OnWeight, this, value);
-        } catch (const Exception &e) {
-            Error(e.Message());
-        } catch (const std::exception &e) {
-            Error(QString::fromUtf8(e.what()));
-        }
-        FInEvent = false;
+        const auto done = qScopeGuard([this] { FInEvent = false; });
+        CallGuarded([&] { TWeightEvent::Call(OnWeight, this, value); }, [this](const QString &m) { Error(m); });
     }
     FLastWeight = value;
 }
@@ -184,11 +180,7 @@ void TScalesDevice::DataArrived(const QByteArray &bytes)
             FPacket->Reset();
         return;
     }
-    try {
-        FPacket->Feed(bytes);
-    } catch (const Exception &e) {
-        Error(e.Message());
-    }
+    CallGuarded([&] { FPacket->Feed(bytes); }, [this](const QString &m) { Error(m); });
 }
 
 void TScalesDevice::HandlePacket(const QByteArray &P)
@@ -321,6 +313,7 @@ int TScalesDevice::GetWeight(bool NoWait)
     int result = -1;
     if (!IsConnected() || ScalesType < 1 || ScalesType > 4)
         return result;
+    const auto done = qScopeGuard([this] { FWaiting = false; });
     try {
         if (Late()) {
             if (FMissCount >= 3 && OnError) {
@@ -347,11 +340,9 @@ int TScalesDevice::GetWeight(bool NoWait)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
             QThread::msleep(1);
         }
-        FWaiting = false;
         result = FLastWeight;
-    } catch (const Exception &e) {
-        FWaiting = false;
-        Error(e.Message());
+    } catch (const std::exception &e) {
+        Error(ExceptionText(e));
         result = -1;
     }
     return result;

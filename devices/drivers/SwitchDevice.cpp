@@ -2,14 +2,13 @@
 #include "devices/drivers/DeviceLine.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/SysUtils.h"
-#include "turnstile/ControllerLine.h"
+#include "platform/vcl/Boundary.h"
+#include <QScopeGuard>
+#include "turnstile/link/ControllerLine.h"
 
 namespace vel::devices {
 
 namespace {
-const QString PortNotReady = QStringLiteral("Порт не открыт или не назначен");
-const QString SentPrefix = QStringLiteral("%Отправлено на порт% ");
-const QString ReadPrefix = QStringLiteral("%Считано с порта% ");
 const QString Relays[] = {QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("7"), QStringLiteral("8")};
 } // namespace
 
@@ -83,15 +82,9 @@ void TSwitchDevice::Error(const QString &text)
     RaiseText(OnError, this, text);
 }
 
-void TSwitchDevice::Guarded(const std::function<void()> &work)
+bool TSwitchDevice::Guarded(const std::function<void()> &work)
 {
-    try {
-        work();
-    } catch (const Exception &e) {
-        Error(e.Message());
-    } catch (const std::exception &e) {
-        Error(QString::fromUtf8(e.what()));
-    }
+    return CallGuarded(work, [this](const QString &m) { Error(m); });
 }
 
 void TSwitchDevice::Echo(const QString &text)
@@ -104,15 +97,8 @@ void TSwitchDevice::Echo(const QString &text)
 void TSwitchDevice::ShowinternalStatus(const QString &N, const QString &Device, const QString &Relay,
                                        const QString &Status1, const QString &Status2)
 {
-    if (!OnCheckStatus)
-        return;
-    try {
-        TCheckStatusSwitch::Call(OnCheckStatus, this, N, Device, Relay, Status1, Status2, QString());
-    } catch (const Exception &e) {
-        Error(e.Message());
-    } catch (const std::exception &e) {
-        Error(QString::fromUtf8(e.what()));
-    }
+    if (OnCheckStatus)
+        Guarded([&] { TCheckStatusSwitch::Call(OnCheckStatus, this, N, Device, Relay, Status1, Status2, QString()); });
 }
 
 void TSwitchDevice::Report(const QString &N, const TRelayInfo &r, const QString &monitorName)
@@ -143,9 +129,9 @@ void TSwitchDevice::WriteRaw(const QString &frame)
     }
     try {
         FLine.Port()->WriteStr(ToWire(frame));
-    } catch (const Exception &e) {
-        Error(e.Message());
-        Echo(MonitorErrorMessage(e.Message()));
+    } catch (const std::exception &e) {
+        Error(ExceptionText(e));
+        Echo(MonitorErrorMessage(ExceptionText(e)));
     }
     Log(SentPrefix + frame);
     Echo(MonitorLogMessage(SentPrefix + frame));
@@ -211,14 +197,10 @@ int TSwitchDevice::p_hw_SQLCheck(int i, int AIndex)
     const TRelayInfo &r = Record(i);
     if (OnCheckSQL) {
         Variant AResult = 1;
-        try {
-            TCheckSQL::Call(OnCheckSQL, this, r.Device, r.Relay, r.Status, r.StatusDevice, AIndex, AResult);
-            result = IntegerOr(AResult, -1);
-        } catch (const Exception &e) {
-            // A failed permission check must not switch anything.
-            Error(e.Message());
-            result = -1;
-        }
+        // A failed permission check must not switch anything.
+        if (!Guarded([&] { TCheckSQL::Call(OnCheckSQL, this, r.Device, r.Relay, r.Status, r.StatusDevice, AIndex, AResult); }))
+            return -1;
+        result = IntegerOr(AResult, -1);
     }
     return result;
 }
@@ -253,14 +235,8 @@ void TSwitchDevice::p_hw_ProtocolIn(const QString &S)
 {
     Log(ReadPrefix + S);
     Echo(MonitorLogMessage(ReadPrefix + S));
-    if (FLine.Monitor().Role() == TConState::VelClient && Connected()) {
-        try {
-            FLine.Monitor().Forward(S);
-        } catch (const Exception &e) {
-            Error(e.Message());
-        }
+    if (FLine.HandedToServer(S, Connected(), QString()))
         return;
-    }
     if (S == QLatin1String("$000900")) {
         p_hw_CheckStatusAll();
         return;
@@ -269,14 +245,9 @@ void TSwitchDevice::p_hw_ProtocolIn(const QString &S)
         WriteRaw(S); // a poll of one device goes out as it is
         return;
     }
-    if (S.startsWith(u'$'))
-        ProtocolInDollar(S);
-    else if (S.startsWith(u'#'))
-        ProtocolInHash(S);
-    if (StackTime && !StackTime->Enabled()) {
-        StackTime->SetEnabled(true);
-        p_hw_CallStackArray();
-    }
+    TControllerDeviceLine::ActOn(
+        S, [this](const QString &p) { ProtocolInDollar(p); }, [this](const QString &p) { ProtocolInHash(p); },
+        StackTime.get(), [this] { p_hw_CallStackArray(); });
 }
 
 void TSwitchDevice::ProtocolInDollar(const QString &S)
@@ -345,7 +316,7 @@ void TSwitchDevice::StepRecord(int i)
             try {
                 TCheckEvent::Call(OnNewItem, this, r.Device, r.Relay, r.Status, r.StatusDevice, NewStatus);
             } catch (const std::exception &) {
-                // The application's answer stays the default.
+                // The application's answer stays the default; a new item is no error of the device.
             }
         }
         r.Status = VarToStr(NewStatus);
@@ -387,14 +358,9 @@ void TSwitchDevice::p_hw_CallStackArray()
     if (IDBusy)
         return;
     IDBusy = true;
-    try {
-        for (int i = StackItemsCount() - 1; i >= 0; --i)
-            StepRecord(i);
-    } catch (...) {
-        IDBusy = false;
-        throw;
-    }
-    IDBusy = false;
+    const auto idle = qScopeGuard([this] { IDBusy = false; });
+    for (int i = StackItemsCount() - 1; i >= 0; --i)
+        StepRecord(i);
 }
 
 void TSwitchDevice::OnCheckTimer()

@@ -78,7 +78,8 @@ public:
 private:
     void Log(const QString &text);
     void Error(const QString &text);
-    void Guarded(const std::function<void()> &work);
+    // Runs outside code at the component boundary; false when it raised (reported through OnError).
+    bool Guarded(const std::function<void()> &work);
     void Echo(const QString &text);
     void ShowinternalStatus(const QString &N, const QString &Device, const QString &Relay, const QString &Status1,
                             const QString &Status2);

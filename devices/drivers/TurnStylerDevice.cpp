@@ -1,14 +1,21 @@
 #include "devices/drivers/TurnStylerDevice.h"
 #include "devices/drivers/DeviceLine.h"
 #include "platform/rtl/SysUtils.h"
-#include "turnstile/ControllerLine.h"
+#include "platform/vcl/Boundary.h"
+#include <QScopeGuard>
+#include "turnstile/link/ControllerLine.h"
 
 namespace vel::devices {
 
 namespace {
-const QString PortNotReady = QStringLiteral("Порт не открыт или не назначен");
-const QString SentPrefix = QStringLiteral("%Отправлено на порт% ");
-const QString ReadPrefix = QStringLiteral("%Считано с порта% ");
+// The bracketed codes in front of the error texts.
+const QString CodeClient = QStringLiteral("[01] ");  // the monitor client: opening, forwarding
+const QString CodePoll = QStringLiteral("[03] ");    // writing the poll
+const QString CodeFrame = QStringLiteral("[04] ");   // the port not ready, writing a frame
+const QString CodeHandler = QStringLiteral("[05] "); // the decision or picture handler
+const QString CodeServer = QStringLiteral("[06] ");  // the monitor server: opening
+const QString CodeReport = QStringLiteral("[07] ");  // the log or status handler, the monitor echo
+
 
 // The packet as a log line may show it: the card number of a read ("R") is masked.
 QString LoggedPacket(const QString &S)
@@ -18,6 +25,20 @@ QString LoggedPacket(const QString &S)
     return S;
 }
 } // namespace
+
+QString StateText(TDoorState state)
+{
+    switch (state) {
+    case TDoorState::New: return QStringLiteral("NEW");
+    case TDoorState::Open: return QStringLiteral("OPEN");
+    case TDoorState::Close: return QStringLiteral("CLOSE");
+    case TDoorState::NoAnswer: return QStringLiteral("NOANSWER");
+    case TDoorState::Timeout: return QStringLiteral("TIMEOUT");
+    case TDoorState::Progress: return QStringLiteral("PROGRESS");
+    case TDoorState::Finish: return QStringLiteral("FINISH");
+    }
+    return {};
+}
 
 VEL_PUBLISHED(TTurnStylerDevice)
 {
@@ -82,13 +103,8 @@ TRFidInfo &TTurnStylerDevice::Request(int i)
 
 void TTurnStylerDevice::Log(const QString &text)
 {
-    if (!OnLog)
-        return;
-    try {
-        TLogEvent::Call(OnLog, this, text);
-    } catch (const std::exception &e) {
-        Error(QStringLiteral("[07] ") + QString::fromUtf8(e.what()));
-    }
+    if (OnLog)
+        Guarded([&] { TLogEvent::Call(OnLog, this, text); }, CodeReport);
 }
 
 void TTurnStylerDevice::Error(const QString &text)
@@ -96,43 +112,31 @@ void TTurnStylerDevice::Error(const QString &text)
     RaiseText(OnError, this, text);
 }
 
-void TTurnStylerDevice::Guarded(const std::function<void()> &work)
+void TTurnStylerDevice::Guarded(const std::function<void()> &work, const QString &code)
 {
-    try {
-        work();
-    } catch (const Exception &e) {
-        Error(e.Message());
-    } catch (const std::exception &e) {
-        Error(QString::fromUtf8(e.what()));
-    }
+    CallGuarded(work, [this](const QString &m) { Error(m); }, code);
 }
 
 void TTurnStylerDevice::ServerEcho(const QString &text)
 {
     if (FLine.Monitor().Role() != TConState::velServer || !Connected())
         return;
-    FLine.Monitor().Echo(text, true, [this](const QString &m) { Error(QStringLiteral("[07] ") + m); });
+    FLine.Monitor().Echo(text, true, [this](const QString &m) { Error(CodeReport + m); });
 }
 
 void TTurnStylerDevice::ShowinternalStatus(const QString &N, const QString &Device, const QString &Cardnumber,
                                            const QString &Status1, const QString &Status2)
 {
-    if (OnCheckStatus) {
-        try {
-            TCheckStatusDevice::Call(OnCheckStatus, this, N, Device, Cardnumber, Status1, Status2);
-        } catch (const Exception &e) {
-            Error(QStringLiteral("[07] ") + e.Message());
-        } catch (const std::exception &e) {
-            Error(QStringLiteral("[07] ") + QString::fromUtf8(e.what()));
-        }
-    }
+    if (OnCheckStatus)
+        Guarded([&] { TCheckStatusDevice::Call(OnCheckStatus, this, N, Device, Cardnumber, Status1, Status2); },
+                CodeReport);
     ServerEcho(DeviceStatusMessage(N, Device, Cardnumber, Status1, Status2));
 }
 
 void TTurnStylerDevice::Report(const QString &N, const TRFidInfo &r)
 {
     // Copies: a handler may change the request.
-    const QString device = r.Device, card = r.Cardnumber, status = r.Status;
+    const QString device = r.Device, card = r.Cardnumber, status = StateText(r.Status);
     ShowinternalStatus(N, device, card, status, status);
 }
 
@@ -146,17 +150,17 @@ bool TTurnStylerDevice::PortReady() const
 void TTurnStylerDevice::WriteFrame(const QString &frame, const QString &code)
 {
     if (!PortReady()) {
-        Error(QStringLiteral("[04] ") + PortNotReady);
-        ServerEcho(MonitorErrorMessage(QStringLiteral("[04] ") + PortNotReady));
+        Error(CodeFrame + PortNotReady);
+        ServerEcho(MonitorErrorMessage(CodeFrame + PortNotReady));
         return;
     }
     QString closed;
     try {
         closed = CloseFrame(frame);
         FLine.Port()->WriteStr(ToWire(closed));
-    } catch (const Exception &e) {
-        Error(code + e.Message());
-        ServerEcho(MonitorErrorMessage(code + e.Message()));
+    } catch (const std::exception &e) {
+        Error(code + ExceptionText(e));
+        ServerEcho(MonitorErrorMessage(code + ExceptionText(e)));
         if (closed.isEmpty())
             return; // no frame could be made: nothing to log as sent
     }
@@ -169,11 +173,11 @@ bool TTurnStylerDevice::p_hw_SendComCommand(int i, int kind)
     const TRFidInfo &r = Request(i);
     const QString head = u'$' + r.Device;
     if (kind == 0)
-        WriteFrame(head + QString::number(RelayClose) + u'0' + u'0', QStringLiteral("[04] "));
+        WriteFrame(head + QString::number(RelayClose) + u'0' + u'0', CodeFrame);
     else if (kind == 1 && IsTurnstile(r.Device))
-        WriteFrame(head + QString::number(RelayOpen) + u'0' + QString::number(TimeDelayOpen + 1), QStringLiteral("[04] "));
+        WriteFrame(head + QString::number(RelayOpen) + u'0' + QString::number(TimeDelayOpen + 1), CodeFrame);
     else if (kind == 1)
-        WriteFrame(head + QString::number(RelayOpenDoor) + u'2' + QString::number(TimeDelayOpen + 1), QStringLiteral("[04] "));
+        WriteFrame(head + QString::number(RelayOpenDoor) + u'2' + QString::number(TimeDelayOpen + 1), CodeFrame);
     return true;
 }
 
@@ -181,15 +185,15 @@ bool TTurnStylerDevice::p_hw_relay(const QString &Device, const QString &Relay, 
 {
     const QString head = u'$' + Device + Relay;
     if (Mode == 0 || (Mode == 1 && IsTurnstile(Device)))
-        WriteFrame(head + QStringLiteral("00"), QStringLiteral("[04] "));
+        WriteFrame(head + QStringLiteral("00"), CodeFrame);
     else if (Mode == 1)
-        WriteFrame(head + QStringLiteral("20"), QStringLiteral("[04] "));
+        WriteFrame(head + QStringLiteral("20"), CodeFrame);
     return true;
 }
 
 bool TTurnStylerDevice::p_hw_CheckStatusAll()
 {
-    WriteFrame(QStringLiteral("$000900"), QStringLiteral("[03] "));
+    WriteFrame(QStringLiteral("$000900"), CodePoll);
     return true;
 }
 
@@ -228,7 +232,7 @@ TRFidInfo &TTurnStylerDevice::AppendRequest(const QString &Device, const QString
     auto r = std::make_unique<TRFidInfo>();
     r->Cardnumber = Cardnumber;
     r->Device = Device;
-    r->Status = QStringLiteral("NEW");
+    r->Status = TDoorState::New;
     r->Starttime = FClock.TimeOfDay();
     r->Img = std::make_unique<TPicture>();
     StackArray.push_back(std::move(r));
@@ -249,17 +253,12 @@ QString TTurnStylerDevice::p_hw_CheckStatus(const QString &Device, const QString
     QString status;
     const int i = p_hw_FindDevice(Device);
     if (i >= 0) {
-        status = StackArray[size_t(i)]->Status;
+        status = StateText(StackArray[size_t(i)]->Status);
     } else {
         TRFidInfo &r = AppendRequest(Device, Cardnumber);
-        status = r.Status;
-        if (OnGetImg) {
-            try {
-                TGetImg::Call(OnGetImg, this, Device, r.Img.get());
-            } catch (const Exception &e) {
-                Error(QStringLiteral("[05] ") + e.Message());
-            }
-        }
+        status = StateText(r.Status);
+        if (OnGetImg)
+            Guarded([&] { TGetImg::Call(OnGetImg, this, Device, r.Img.get()); }, CodeHandler);
     }
     ShowinternalStatus(QStringLiteral("CHECK"), Device, Cardnumber, Kind, status);
     return status;
@@ -273,17 +272,16 @@ int TTurnStylerDevice::p_hw_SQLCheck(int i, int AIndex)
     TRFidInfo &r = Request(i);
     if (OnCheckSQL) {
         Variant AResult = -1;
-        try {
-            TCheckSQLDevice::Call(OnCheckSQL, this, r.Device, r.Cardnumber, r.Status, r.Img.get(), AIndex, AResult);
-            result = IntegerOr(AResult, -1);
-        } catch (const Exception &e) {
-            Error(QStringLiteral("[05] ") + e.Message());
-        } catch (const std::exception &e) {
-            Error(QStringLiteral("[05] ") + QString::fromUtf8(e.what()));
-        }
+        Guarded(
+            [&] {
+                TCheckSQLDevice::Call(OnCheckSQL, this, r.Device, r.Cardnumber, StateText(r.Status), r.Img.get(),
+                                      AIndex, AResult);
+                result = IntegerOr(AResult, -1);
+            },
+            CodeHandler);
     }
     if (AIndex == 0 && IsPlaceholderCard(r.Cardnumber))
-        r.Status = QStringLiteral("OPEN");
+        r.Status = TDoorState::Open;
     return result;
 }
 
@@ -304,26 +302,15 @@ void TTurnStylerDevice::p_hw_ProtocolIn(const QString &packet)
     const QString &S = *body;
     Log(ReadPrefix + LoggedPacket(S));
     ServerEcho(MonitorLogMessage(ReadPrefix + LoggedPacket(S)));
-    if (FLine.Monitor().Role() == TConState::VelClient && Connected()) {
-        try {
-            FLine.Monitor().Forward(packet);
-        } catch (const Exception &e) {
-            Error(QStringLiteral("[01] ") + e.Message());
-        }
+    if (FLine.HandedToServer(packet, Connected(), CodeClient))
         return;
-    }
     if (S == QLatin1String("$000900")) {
         p_hw_CheckStatusAll();
         return;
     }
-    if (S.startsWith(u'$'))
-        ProtocolInDollar(S);
-    else if (S.startsWith(u'#'))
-        ProtocolInHash(S);
-    if (StackTime && !StackTime->Enabled()) {
-        StackTime->SetEnabled(true);
-        p_hw_CallStackArray();
-    }
+    TControllerDeviceLine::ActOn(
+        S, [this](const QString &p) { ProtocolInDollar(p); }, [this](const QString &p) { ProtocolInHash(p); },
+        StackTime.get(), [this] { p_hw_CallStackArray(); });
 }
 
 void TTurnStylerDevice::ProtocolInDollar(const QString &S)
@@ -344,13 +331,13 @@ void TTurnStylerDevice::ProtocolInDollar(const QString &S)
     TRFidInfo &r = *StackArray[size_t(i)];
     if (Kind == u"P") {
         if (IsDoor(Device))
-            r.Status = QStringLiteral("FINISH");
+            r.Status = TDoorState::Finish;
         else if (IsTurnstile(Device))
-            r.Status = QStringLiteral("PROGRESS");
+            r.Status = TDoorState::Progress;
     } else if (Kind == u"G") {
-        r.Status = QStringLiteral("FINISH");
+        r.Status = TDoorState::Finish;
     } else if (Kind == u"F") {
-        r.Status = QStringLiteral("TIMEOUT");
+        r.Status = TDoorState::Timeout;
     } else {
         return;
     }
@@ -362,9 +349,9 @@ void TTurnStylerDevice::ButtonPressed(const QString &Device)
     const int i = p_hw_FindDevice(Device);
     if (i < 0) {
         p_hw_CheckStatus(Device, ButtonCard, QStringLiteral("R"));
-    } else if (StackArray[size_t(i)]->Status == u"NEW") {
+    } else if (StackArray[size_t(i)]->Status == TDoorState::New) {
         p_hw_SendComCommand(i, 1);
-        StackArray[size_t(i)]->Status = QStringLiteral("OPEN");
+        StackArray[size_t(i)]->Status = TDoorState::Open;
     }
 }
 
@@ -394,7 +381,7 @@ void TTurnStylerDevice::ProtocolInHash(const QString &S)
         if (TRFidInfo *r = request()) {
             r->StatusHard = QStringLiteral("GATEOPEN");
             if (IsDoor(Device))
-                r->Status = QStringLiteral("FINISH");
+                r->Status = TDoorState::Finish;
         }
     } else if ((is("Btn-Activ") && IsDoor(Device)) || is("InG-Activ")) {
         ButtonPressed(Device);
@@ -407,47 +394,47 @@ void TTurnStylerDevice::ProtocolInHash(const QString &S)
 bool TTurnStylerDevice::StepRequest(int i)
 {
     TRFidInfo &r = *StackArray[size_t(i)];
-    if (r.Status == u"NEW") {
+    if (r.Status == TDoorState::New) {
         Report(QStringLiteral("STACK"), r);
         const int v = p_hw_SQLCheck(i, 0);
         if (v == 0) {
             p_hw_SendComCommand(i, 0);
-            r.Status = QStringLiteral("CLOSE");
+            r.Status = TDoorState::Close;
         } else if (v == 1) {
             p_hw_SendComCommand(i, 1);
             if (!IsPlaceholderCard(r.Cardnumber))
-                r.Status = QStringLiteral("OPEN");
+                r.Status = TDoorState::Open;
         }
     }
-    if (r.Status == u"OPEN") {
+    if (r.Status == TDoorState::Open) {
         Report(QStringLiteral("STACK"), r);
         if (IsTurnstile(r.Device) && Older(r, TimeOut + 2))
-            r.Status = QStringLiteral("TIMEOUT");
+            r.Status = TDoorState::Timeout;
         if (IsDoor(r.Device) && Older(r, 3))
-            r.Status = QStringLiteral("TIMEOUT");
+            r.Status = TDoorState::Timeout;
     }
-    if (r.StatusHard.isEmpty() && r.Status == u"OPEN" && Older(r, 1))
-        r.Status = QStringLiteral("NOANSWER");
-    if (r.Status == u"NOANSWER") {
+    if (r.StatusHard.isEmpty() && r.Status == TDoorState::Open && Older(r, 1))
+        r.Status = TDoorState::NoAnswer;
+    if (r.Status == TDoorState::NoAnswer) {
         Report(QStringLiteral("STACK"), r);
         if (p_hw_SQLCheck(i, 3) == 1)
             return true;
     }
-    if (r.Status == u"TIMEOUT") {
+    if (r.Status == TDoorState::Timeout) {
         Report(QStringLiteral("STACK"), r);
         if (p_hw_SQLCheck(i, 1) == 1)
             return true;
     }
-    if (r.Status == u"CLOSE") {
+    if (r.Status == TDoorState::Close) {
         Report(QStringLiteral("STACK"), r);
         return true;
     }
-    if (r.Status == u"PROGRESS") {
+    if (r.Status == TDoorState::Progress) {
         Report(QStringLiteral("STACK"), r);
         if (IsTurnstile(r.Device) && Older(r, TimeOut + 10))
-            r.Status = QStringLiteral("TIMEOUT");
+            r.Status = TDoorState::Timeout;
     }
-    if (r.Status == u"FINISH") {
+    if (r.Status == TDoorState::Finish) {
         Report(QStringLiteral("STACK"), r);
         if (p_hw_SQLCheck(i, 2) == 1)
             return true;
@@ -461,20 +448,12 @@ void TTurnStylerDevice::p_hw_CallStackArray()
         const int count = RequestCount();
         for (int i = 0; i < count && i < RequestCount(); ++i) {
             IDBusy = true;
-            bool free = false;
-            try {
-                free = StepRequest(i);
-            } catch (...) {
-                IDBusy = false;
-                throw;
-            }
-            if (free) {
+            const auto idle = qScopeGuard([this] { IDBusy = false; });
+            if (StepRequest(i)) {
                 FreeRequest(i);
-                IDBusy = false;
                 return;
             }
         }
-        IDBusy = false;
     }
     if (StackArray.empty() && StackTime)
         StackTime->SetEnabled(false);
@@ -490,19 +469,14 @@ void TTurnStylerDevice::SetTimerInterval(int AValue)
 
 bool TTurnStylerDevice::Connected()
 {
-    const QString code = FLine.Monitor().Role() == TConState::velServer ? QStringLiteral("[06] ") : QStringLiteral("[01] ");
+    const QString code = FLine.Monitor().Role() == TConState::velServer ? CodeServer : CodeClient;
     return FLine.Monitor().Connected(PortReady(), [this, &code](const QString &m) { Error(code + m); });
 }
 
 void TTurnStylerDevice::ClientStatus(const std::array<QString, 7> &f)
 {
-    if (!OnCheckStatus)
-        return;
-    try {
-        TCheckStatusDevice::Call(OnCheckStatus, this, f[0], f[1], f[2], f[3], f[4]);
-    } catch (const Exception &e) {
-        Error(QStringLiteral("[07] ") + e.Message());
-    }
+    if (OnCheckStatus)
+        Guarded([&] { TCheckStatusDevice::Call(OnCheckStatus, this, f[0], f[1], f[2], f[3], f[4]); }, CodeReport);
 }
 
 } // namespace vel::devices

@@ -8,8 +8,8 @@
 #include "devices/drivers/DeviceMonitor.h"
 #include "platform/rtl/StringList.h"
 #include "platform/variant/Variant.h"
-#include "turnstile/Clock.h"
-#include "turnstile/ComPort.h"
+#include "turnstile/link/Clock.h"
+#include "turnstile/link/ComPort.h"
 #include <QImage>
 #include <QObject>
 #include <QPointer>
@@ -30,11 +30,15 @@ VEL_EVENT(TCheckSQLDevice, void(TObject *Sender, const Variant &Device, const Va
                                 const Variant &Status, TPicture *Img, const Variant &AIndex, Variant &AResult))
 VEL_EVENT(TGetImg, void(TObject *Sender, const QString &Device, TPicture *Img))
 
+// The states of a request; handlers and reports see them as text (StateText).
+enum class TDoorState { New, Open, Close, NoAnswer, Timeout, Progress, Finish };
+QString StateText(TDoorState state);
+
 // One pending request.
 struct TRFidInfo {
     QString Cardnumber;
     QString Device;
-    QString Status;
+    TDoorState Status = TDoorState::New;
     QString StatusHard;
     QTime Starttime;
     std::unique_ptr<TPicture> Img;
@@ -97,8 +101,8 @@ public:
 private:
     void Log(const QString &text);
     void Error(const QString &text);
-    // Any exception of a port event or a timer tick ends here, so the host keeps running.
-    void Guarded(const std::function<void()> &work);
+    // Runs outside code at the component boundary: what it raises goes to OnError with the code.
+    void Guarded(const std::function<void()> &work, const QString &code = {});
     void ServerEcho(const QString &text);
     void ShowinternalStatus(const QString &N, const QString &Device, const QString &Cardnumber,
                             const QString &Status1, const QString &Status2);

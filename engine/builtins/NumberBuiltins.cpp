@@ -1,6 +1,7 @@
 // Numbers and sets: Int, Frac, Round, Trunc, Abs, Randomize, Random, Pred, Succ,
 // Ord, Include, Exclude.
 #include "engine/builtins/BuiltinTable.h"
+#include "platform/rtl/CodePage.h"
 #include <QDateTime>
 #include <cmath>
 #include <mutex>
@@ -62,6 +63,14 @@ qint32 PredRoutine(qint32 Value) { return qint32(quint32(Value) - 1u); }
 qint32 SuccRoutine(qint32 Value) { return qint32(quint32(Value) + 1u); }
 
 // Every integer kind gives its value.
+// A character's code in the scripts' 8-bit code page, so that Ord undoes Chr; a
+// character outside that page keeps its UTF-16 code.
+int CharCode(QChar c)
+{
+    const std::optional<unsigned char> b = EncodeChar(c, AnsiCodePage);
+    return b ? int(*b) : int(c.unicode());
+}
+
 Variant OrdRoutine(const Variant &V)
 {
     const Variant &v = GetRefVariant(V);
@@ -75,7 +84,7 @@ Variant OrdRoutine(const Variant &V)
     case varInt64: return IntegerVariant(v.VInt64());
     case varUInt64: return v;
     case varBoolean: return Variant(v.VBoolean() ? 1 : 0);
-    case varOleStr: case varString: return Variant(v.VString().isEmpty() ? 0 : int(v.VString().at(0).unicode()));
+    case varOleStr: case varString: return Variant(v.VString().isEmpty() ? 0 : CharCode(v.VString().at(0)));
     default: return Variant(0);
     }
 }

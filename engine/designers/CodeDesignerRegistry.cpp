@@ -1,8 +1,11 @@
 #include "engine/designers/CodeDesignerRegistry.h"
+#include "engine/designers/CodeDesigner.h"
 #include "engine/designers/PascalCodeDesigners.h"
 #include "engine/designers/ScriptCodeDesigners.h"
 #include "engine/designers/TextCodeDesigners.h"
 #include "engine/scripter/DCScripter.h"
+#include "engine/scripter/UsedUnitsReader.h"
+#include "platform/rtl/StringList.h"
 #include "platform/vcl/ClassRegistry.h"
 #include <QList>
 #include <mutex>
@@ -65,6 +68,37 @@ TDesignerRegistry &Registry()
     }();
     return *registry;
 }
+
+// The units the script text uses, as its language's code designer reads them:
+// the interface section's, then those of the implementation not named yet.
+QStringList ReadUsedUnitsOfScript(TDCScripter *S)
+{
+    TClass cls = ScripterCodeDesignerClass(S);
+    if (!cls)
+        return {};
+    struct TFreeComponent {
+        void operator()(TComponent *C) const { C->Free(); }
+    };
+    std::unique_ptr<TComponent, TFreeComponent> made(cls->CreateComponent(nullptr));
+    auto *designer = dynamic_cast<TCodeDesigner *>(made.get());
+    if (!designer)
+        return {};
+    designer->SetStrings(S->Script());
+    TStringList interfaceUnits, implementationUnits;
+    designer->GetUsedUnits(interfaceUnits, true);
+    designer->GetUsedUnits(implementationUnits, false);
+    QStringList units;
+    for (int i = 0; i < interfaceUnits.Count(); ++i)
+        units.append(interfaceUnits[i]);
+    for (int i = 0; i < implementationUnits.Count(); ++i)
+        if (!units.contains(implementationUnits[i], Qt::CaseInsensitive))
+            units.append(implementationUnits[i]);
+    return units;
+}
+
+
+// The script component reads the units a script uses through its language's designer.
+[[maybe_unused]] const bool UsedUnitsReaderSet = (SetUsedUnitsReader(ReadUsedUnitsOfScript), true);
 
 } // namespace
 

@@ -212,4 +212,6 @@ void TCustomLiteDesigner::Notification(TComponent *AComponent, TOperation Operat
         FScripter = nullptr;
 }
 
+VEL_PUBLISHED(TVevorDesigner) {}
+
 } // namespace vel

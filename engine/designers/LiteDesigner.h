@@ -108,4 +108,11 @@ private:
     TLiteFormDesigner FFormDesigner;
 };
 
+// The form designer as a component a host drops on a form.
+class TVevorDesigner : public TCustomLiteDesigner {
+    VEL_CLASS(TVevorDesigner, TCustomLiteDesigner)
+public:
+    using TCustomLiteDesigner::TCustomLiteDesigner;
+};
+
 } // namespace vel

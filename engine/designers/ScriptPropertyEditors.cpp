@@ -1,10 +1,10 @@
 #include "engine/designers/ScriptPropertyEditors.h"
 #include "engine/designers/CodeDesigner.h"
 #include "engine/designers/CodeDesignerRegistry.h"
+#include "engine/designers/DesignRegistrations.h"
 #include "engine/scripter/DCScripter.h"
 #include "engine/scripter/RunnerRegistry.h"
 #include "platform/vcl/Collection.h"
-#include <mutex>
 
 namespace vel {
 
@@ -16,74 +16,12 @@ TPersistent *ObjectProperty(TPersistent *Instance, const QString &Name)
     return prop && prop->PropType->Kind == tkClass ? GetObjectProp(Instance, prop) : nullptr;
 }
 
-struct TEditorEntry {
-    QString ClassName;
-    QString PropName;
-    TScriptPropertyEditorFactory Factory;
-};
-
-template <class E> TScriptPropertyEditorFactory FactoryOf()
-{
-    return [](TPersistent *Instance, const QString &PropName) -> TScriptStringProperty * {
-        return new E(Instance, PropName);
-    };
-}
-
-struct TEditorTable {
-    std::mutex Lock;
-    QList<TEditorEntry> Entries;
-};
-
-TEditorTable &Editors()
-{
-    static TEditorTable *table = [] {
-        auto *t = new TEditorTable;
-        t->Entries = {
-            {QStringLiteral("TCustomScriptDesigner"), QStringLiteral("Language"), FactoryOf<TDCScripterLanguageEdit>()},
-            {QStringLiteral("TDCScripter"), QStringLiteral("Language"), FactoryOf<TDCScripterLanguageEdit>()},
-            {QStringLiteral("TEventItem"), QStringLiteral("Event"), FactoryOf<TEventItemEventProperty>()},
-            {QStringLiteral("TEventItem"), QStringLiteral("ScriptMethod"), FactoryOf<TEventItemMethodProperty>()},
-            {QStringLiteral("TDCScriptAction"), QStringLiteral("ExecuteMethod"), FactoryOf<TScriptActionMethodProperty>()},
-            {QStringLiteral("TDCScriptAction"), QStringLiteral("UpdateMethod"), FactoryOf<TScriptActionMethodProperty>()},
-        };
-        return t;
-    }();
-    return *table;
-}
-
 } // namespace
-
-void RegisterScriptPropertyEditor(const QString &ClassName, const QString &PropName,
-                                  TScriptPropertyEditorFactory Factory)
-{
-    std::lock_guard lock(Editors().Lock);
-    Editors().Entries.prepend({ClassName, PropName, std::move(Factory)});
-}
 
 std::unique_ptr<TScriptStringProperty> CreateScriptPropertyEditor(TPersistent *Instance, const QString &PropName)
 {
-    if (!Instance)
-        return nullptr;
-    TScriptPropertyEditorFactory factory;
-    {
-        std::lock_guard lock(Editors().Lock);
-        for (TClass c = ClassOf(Instance); c && !factory; c = c->ClassParent())
-            for (const TEditorEntry &e : Editors().Entries)
-                if (SameText(e.ClassName, c->ClassName()) && SameText(e.PropName, PropName)) {
-                    factory = e.Factory;
-                    break;
-                }
-    }
-    return std::unique_ptr<TScriptStringProperty>(factory ? factory(Instance, PropName) : nullptr);
-}
-
-QStringList TScriptStringProperty::Values()
-{
-    QStringList values;
-    GetValues([&values](const QString &v) { values << v; });
-    if (GetAttributes() & paSortList)
-        values.sort(Qt::CaseInsensitive);
-    return values;
+    Dcscriptreg::Register();
+    return CreatePropertyEditor(Instance, PropName);
 }
 
 quint8 TDCScripterLanguageEdit::GetAttributes() const

@@ -3,7 +3,7 @@
 // lists an object inspector offers for a script's language, for the script
 // routine an event item or script action names, and for the event an event
 // item binds.
-#include "platform/vcl/TypInfo.h"
+#include "platform/designer/DesignRegistry.h"
 #include <QStringList>
 #include <functional>
 #include <memory>
@@ -13,25 +13,8 @@ namespace vel {
 class TDCScripter;
 class TComponent;
 
-enum TPropertyAttributeFlag : quint8 { paValueList = 1, paSortList = 2, paMultiSelect = 4 };
-
-using TGetStrProc = std::function<void(const QString &Value)>;
-
 // A string property of one edited object.
-class TScriptStringProperty {
-public:
-    TScriptStringProperty(TPersistent *Instance, const QString &PropName) : FInstance(Instance), FPropName(PropName) {}
-    virtual ~TScriptStringProperty() = default;
-    virtual quint8 GetAttributes() const { return paMultiSelect; }
-    virtual void GetValues(const TGetStrProc &Proc) {}
-    QStringList Values();
-    TPersistent *Instance() const { return FInstance; }
-    const QString &PropName() const { return FPropName; }
-
-private:
-    TPersistent *FInstance;
-    QString FPropName;
-};
+using TScriptStringProperty = TPropertyEditor;
 
 // "Language": the description of every registered runner, in registry order.
 class TDCScripterLanguageEdit : public TScriptStringProperty {
@@ -72,14 +55,10 @@ public:
     void GetValues(const TGetStrProc &Proc) override;
 };
 
-// The editor registered for a property of Instance's class (or of an ancestor
-// class of the same name), none when there is none. The engine's own editors
-// are there from the start: "Language" of script designers and script
-// components, "Event" and "ScriptMethod" of event items, "ExecuteMethod" and
-// "UpdateMethod" of script actions.
-using TScriptPropertyEditorFactory = std::function<TScriptStringProperty *(TPersistent *Instance, const QString &PropName)>;
-void RegisterScriptPropertyEditor(const QString &ClassName, const QString &PropName,
-                                  TScriptPropertyEditorFactory Factory);
+// The script editor registered for a property of Instance's class (or an
+// ancestor's): "Language" of script designers and script components, "Event" and
+// "ScriptMethod" of event items, "ExecuteMethod" and "UpdateMethod" of script
+// actions (the engine's design-time registration is made on first use).
 std::unique_ptr<TScriptStringProperty> CreateScriptPropertyEditor(TPersistent *Instance, const QString &PropName);
 
 // The routine names of a script, listed by the code designer of its language.

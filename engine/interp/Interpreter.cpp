@@ -1,5 +1,6 @@
 #include "engine/interp/Interpreter.h"
 #include "engine/interp/PlainInterpreterHost.h"
+#include "engine/interp/ScriptLimits.h"
 #include "engine/pcode/Opcodes.h"
 #include <exception>
 
@@ -162,6 +163,11 @@ void TInterpreter::RunInitialisation(TBinProgThreadVars &t)
 void TInterpreter::RunRoutine(qint32 entry, const DISPPARAMS *args, const TIdentListItem *descriptor, Variant *result)
 {
     TBinProgThreadVars &t = EnterThread();
+    // Every nested run (script, native call, script again) takes native stack.
+    if (t.RunDepth > ScriptLimits().MaxNestedRuns) {
+        LeaveThread(t);
+        RaiseStackOverflow();
+    }
     TBinProgState saved = SaveRunState(t);
     const qint32 valueBase = t.ValueStack.Count();
     const qint32 frameBase = t.FrameBase;

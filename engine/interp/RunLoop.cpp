@@ -1,6 +1,7 @@
 // The run loop, frames, returns and protected blocks.
 #include "engine/interp/Interpreter.h"
 #include "engine/interp/DispatchMember.h"
+#include "engine/interp/ScriptLimits.h"
 #include "engine/pcode/OpcodeEffects.h"
 #include "engine/pcode/Opcodes.h"
 #include "platform/variant/VariantOps.h"
@@ -230,6 +231,9 @@ bool TInterpreter::TakeException(TBinProgThreadVars &t, qint32 index, const Exce
 
 void TInterpreter::EnterProc(TBinProgThreadVars &t, qint32 locals, qint32 routine)
 {
+    // Two frame-stack entries per open frame.
+    if (t.FrameStack.Count() / 2 >= ScriptLimits().MaxCallDepth)
+        RaiseStackOverflow();
     t.FrameStack.Push(t.FrameBase);
     t.FrameBase = t.ValueStack.Count();
     const TIdentListItem *r = routine >= 0 ? FHost->Identifier(routine) : nullptr;

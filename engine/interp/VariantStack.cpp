@@ -1,5 +1,6 @@
 #include "engine/interp/VariantStack.h"
 #include "engine/interp/IntStack.h"
+#include "engine/interp/ScriptLimits.h"
 #include <algorithm>
 
 namespace vel {
@@ -8,6 +9,9 @@ void RaiseStackEmpty() { throw Exception(QStringLiteral("Стек пуст")); }
 
 void TVariantStack::AddPage()
 {
+    const qint64 pageBytes = qint64(PageSlots) * qint64(sizeof(Variant));
+    if (qint64(FPages.size() + 1) * pageBytes > ScriptLimits().MaxStackBytes)
+        RaiseStackOverflow();
     FPages.push_back(FSpare ? std::move(FSpare) : std::make_unique<Variant[]>(std::size_t(PageSlots)));
 }
 

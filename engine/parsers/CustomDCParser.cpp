@@ -1,4 +1,5 @@
 #include "engine/parsers/CustomDCParser.h"
+#include "engine/parsers/DelphiWords.h"
 #include "platform/rtl/SysUtils.h"
 #include <charconv>
 
@@ -10,20 +11,6 @@ VEL_PUBLISHED(TCustomDCParser) {}
 namespace {
 
 const char16_t kEmptyText[1] = {0};
-
-const char *const kDelphiWords[] = {
-    "absolute", "abstract", "and", "array", "as", "asm", "assembler", "automated", "begin", "break",
-    "case", "cdecl", "class", "const", "constructor", "continue", "default", "deprecated", "destructor",
-    "dispid", "dispinterface", "div", "do", "downto", "dynamic", "else", "end", "except", "exit", "export",
-    "exports", "external", "far", "file", "finalization", "finally", "for", "forward", "function", "goto",
-    "if", "implementation", "in", "index", "inherited", "initialization", "inline", "interface", "is",
-    "label", "library", "message", "mod", "near", "nil", "nodefault", "not", "object", "of", "or", "out",
-    "overload", "override", "packed", "pascal", "platform", "private", "procedure", "program", "property",
-    "protected", "public", "published", "raise", "read", "readonly", "record", "register", "reintroduce",
-    "repeat", "resident", "resourcestring", "safecall", "set", "shl", "shr", "stdcall", "stored", "string",
-    "stringresource", "then", "threadvar", "to", "try", "type", "unit", "until", "uses", "var", "virtual",
-    "while", "with", "write", "writeonly", "xor"};
-static_assert(std::size(kDelphiWords) == cMaxDelphiResWords);
 
 } // namespace
 
@@ -514,8 +501,8 @@ void TCustomDCParser::InitCommon()
 void TCustomDCParser::InitDelphiSyntax()
 {
     QStringList words;
-    for (const char *w : kDelphiWords)
-        words << QString::fromLatin1(w);
+    for (const std::string_view w : kDelphiWords)
+        words << QString::fromLatin1(w.data(), qsizetype(w.size()));
     SetResWords(words);
     InitCommon();
     RegisterPascalHandlers(true);

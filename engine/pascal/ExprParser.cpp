@@ -4,6 +4,7 @@
 #include "engine/pcode/HalCompiler.h"
 #include "engine/registry/Registry.h"
 #include "platform/variant/VariantOps.h"
+#include <QScopeGuard>
 #include <algorithm>
 
 namespace vel {
@@ -160,6 +161,10 @@ Variant TExprParser::Term()
 
 Variant TExprParser::Factor()
 {
+    if (FNesting >= MaxNestingDepth)
+        Error(SExpressionTooComplex);
+    ++FNesting;
+    const auto leave = qScopeGuard([this] { --FNesting; });
     Variant v;
     switch (NextToken()) {
     case tokString:

@@ -52,6 +52,7 @@ private:
 
     TDelphiRunner *FRunner;
     TLook FLook[2];
+    int FNesting = 0;  // open Factor levels, bounded like the compiler's
 };
 
 // The one-function script whose result is the expression Text.

@@ -1,5 +1,6 @@
 #include "engine/pcode/HalCompiler.h"
 #include "engine/parsers/DCIncludeParser.h"
+#include "engine/parsers/DelphiWords.h"
 #include "engine/pcode/Opcodes.h"
 #include "engine/registry/Registry.h"
 #include "platform/variant/VariantOps.h"
@@ -12,26 +13,39 @@ namespace vel {
 
 namespace {
 
-// Numbers of the reserved words in the tokenizer's Pascal word list.
+// The reserved words, by their token codes in the tokenizer's Pascal word list.
 enum : qint32 {
-    rw_and = 2, rw_array = 3, rw_begin = 8, rw_break = 9, rw_case = 10, rw_class = 12, rw_const = 13,
-    rw_constructor = 14, rw_continue = 15, rw_destructor = 18, rw_div = 21, rw_do = 22, rw_downto = 23,
-    rw_else = 25, rw_end = 26, rw_except = 27, rw_exit = 28, rw_finally = 35, rw_for = 36, rw_forward = 37,
-    rw_function = 38, rw_goto = 39, rw_if = 40, rw_implementation = 41, rw_interface = 47, rw_label = 49,
-    rw_mod = 52, rw_nil = 54, rw_not = 56, rw_of = 58, rw_or = 59, rw_out = 60, rw_private = 66,
-    rw_procedure = 67, rw_program = 68, rw_property = 69, rw_protected = 70, rw_public = 71,
-    rw_published = 72, rw_raise = 73, rw_read = 74, rw_record = 76, rw_repeat = 79, rw_resourcestring = 81,
-    rw_shl = 84, rw_shr = 85, rw_then = 90, rw_threadvar = 91, rw_to = 92, rw_try = 93, rw_type = 94,
-    rw_unit = 95, rw_until = 96, rw_uses = 97, rw_var = 98, rw_while = 100, rw_with = 101, rw_write = 102,
-    rw_xor = 104,
+    rw_and = DelphiWord("and"), rw_array = DelphiWord("array"), rw_begin = DelphiWord("begin"),
+    rw_break = DelphiWord("break"), rw_case = DelphiWord("case"), rw_class = DelphiWord("class"),
+    rw_const = DelphiWord("const"), rw_constructor = DelphiWord("constructor"),
+    rw_continue = DelphiWord("continue"), rw_destructor = DelphiWord("destructor"), rw_div = DelphiWord("div"),
+    rw_do = DelphiWord("do"), rw_downto = DelphiWord("downto"), rw_else = DelphiWord("else"),
+    rw_end = DelphiWord("end"), rw_except = DelphiWord("except"), rw_exit = DelphiWord("exit"),
+    rw_finally = DelphiWord("finally"), rw_for = DelphiWord("for"), rw_forward = DelphiWord("forward"),
+    rw_function = DelphiWord("function"), rw_goto = DelphiWord("goto"), rw_if = DelphiWord("if"),
+    rw_implementation = DelphiWord("implementation"), rw_interface = DelphiWord("interface"),
+    rw_label = DelphiWord("label"), rw_mod = DelphiWord("mod"), rw_nil = DelphiWord("nil"),
+    rw_not = DelphiWord("not"), rw_of = DelphiWord("of"), rw_or = DelphiWord("or"), rw_out = DelphiWord("out"),
+    rw_private = DelphiWord("private"), rw_procedure = DelphiWord("procedure"),
+    rw_program = DelphiWord("program"), rw_property = DelphiWord("property"),
+    rw_protected = DelphiWord("protected"), rw_public = DelphiWord("public"),
+    rw_published = DelphiWord("published"), rw_raise = DelphiWord("raise"), rw_read = DelphiWord("read"),
+    rw_record = DelphiWord("record"), rw_repeat = DelphiWord("repeat"),
+    rw_resourcestring = DelphiWord("resourcestring"), rw_shl = DelphiWord("shl"), rw_shr = DelphiWord("shr"),
+    rw_then = DelphiWord("then"), rw_threadvar = DelphiWord("threadvar"), rw_to = DelphiWord("to"),
+    rw_try = DelphiWord("try"), rw_type = DelphiWord("type"), rw_unit = DelphiWord("unit"),
+    rw_until = DelphiWord("until"), rw_uses = DelphiWord("uses"), rw_var = DelphiWord("var"),
+    rw_while = DelphiWord("while"), rw_with = DelphiWord("with"), rw_write = DelphiWord("write"),
+    rw_xor = DelphiWord("xor"),
 };
 
 // Directives that may follow a routine header, each ended by ';'.
 bool IsDirective(qint32 code)
 {
-    static const qint32 words[] = {1 /*abstract*/, 11 /*cdecl*/, 24 /*dynamic*/, 51 /*message*/, 61 /*overload*/,
-                                   62 /*override*/, 64 /*pascal*/, 77 /*register*/, 78 /*reintroduce*/,
-                                   82 /*safecall*/, 86 /*stdcall*/, 99 /*virtual*/};
+    static constexpr qint32 words[] = {
+        DelphiWord("abstract"), DelphiWord("cdecl"),    DelphiWord("dynamic"),  DelphiWord("message"),
+        DelphiWord("overload"), DelphiWord("override"), DelphiWord("pascal"),   DelphiWord("register"),
+        DelphiWord("reintroduce"), DelphiWord("safecall"), DelphiWord("stdcall"), DelphiWord("virtual")};
     return std::find(std::begin(words), std::end(words), code) != std::end(words);
 }
 
@@ -39,6 +53,13 @@ constexpr qint32 Ch(char c) { return tcChar + qint32(static_cast<unsigned char>(
 
 const QString SExpectedFound = QStringLiteral("ожидается %s, но обнаружено %s ");
 const QString SExpectedOr = QStringLiteral("ожидается %s или %s");
+
+} // namespace
+
+const QString SExpressionTooComplex = QStringLiteral("Expression too complex");
+
+namespace {
+
 const QString STooManyArguments = QStringLiteral("Too many arguments in a call (at most %d)");
 
 bool IsComparison(qint32 op)
@@ -187,6 +208,14 @@ void THalCompiler::Fail(const QString &message)
     const qint32 line = FParser ? FParser->LinePos : 0;
     const qint32 column = FParser ? FParser->GetCharPos() : 0;
     FHost->ReportCompileError(message, line, column);
+}
+
+THalCompiler::NestingGuard::NestingGuard(THalCompiler &c) : C(c)
+{
+    if (++C.FNesting > MaxNestingDepth) {
+        --C.FNesting;
+        C.Fail(SExpressionTooComplex);
+    }
 }
 
 void THalCompiler::FailFmt(const QString &format, std::initializer_list<TVarRec> args)
@@ -689,6 +718,7 @@ void THalCompiler::ParamList(TIdentListItem *routine, const QString &scope, bool
 
 void THalCompiler::Routine(bool isFunction)
 {
+    const NestingGuard nesting(*this);
     bool isNew;
     const int index = RoutineHeader(isFunction, isNew);
     RoutineBody(index);
@@ -816,6 +846,7 @@ void THalCompiler::Compound()
 
 void THalCompiler::Statement()
 {
+    const NestingGuard nesting(*this);
     switch (Look().Code) {
     case Ch(';'): return;
     case rw_begin: Compound(); return;
@@ -1070,19 +1101,26 @@ void THalCompiler::ForStatement()
         FCode.pop_back();
     ExpectWord(rw_do, QStringLiteral("Do"));
     const qint32 savedBreak = FLabels.BreakLabel, savedContinue = FLabels.ContinueLabel;
-    const qint32 test = FLabels.NewLabel(), body = FLabels.NewLabel();
+    const qint32 body = FLabels.NewLabel();
     FLabels.BreakLabel = FLabels.NewLabel();
     FLabels.ContinueLabel = FLabels.NewLabel();
-    EmitJump(ocGoto, test);
+    // The counter is compared before it steps, never after: stepping past the last
+    // value could wrap at the integer limits and pass the test again. An If skips
+    // the jump that follows it unless its relation holds.
+    auto jumpIf = [&](qint32 relation, qint32 literalRelation, qint32 target, qint32 jump) {
+        if (literal)
+            Emit(literalRelation, v->Address, literalValue);
+        else
+            Emit(relation, v->Address, limit.Slot);
+        EmitJump(jump, target);
+    };
+    jumpIf(down ? ocIfLess : ocIfGreater, down ? ocIfLessInt : ocIfGreaterInt, FLabels.BreakLabel, ocGoto);
     PlaceLabel(body);
     Statement();
     PlaceLabel(FLabels.ContinueLabel);
+    jumpIf(down ? ocIfLessEqual : ocIfGreaterEqual, down ? ocIfLessEqualInt : ocIfGreaterEqualInt,
+           FLabels.BreakLabel, ocInternalGoto);
     Emit(down ? ocdecvar : ocincvar, v->Address);
-    PlaceLabel(test);
-    if (literal)
-        Emit(down ? ocIfGreaterEqualInt : ocIfLessEqualInt, v->Address, literalValue);
-    else
-        Emit(down ? ocIfGreaterEqual : ocIfLessEqual, v->Address, limit.Slot);
     EmitJump(ocInternalGoto, body);
     PlaceLabel(FLabels.BreakLabel);
     FLabels.BreakLabel = savedBreak;
@@ -1441,6 +1479,7 @@ qint32 THalCompiler::Load(const Operand &o)
 
 THalCompiler::Operand THalCompiler::Factor()
 {
+    const NestingGuard nesting(*this);
     const Tok t = Take();
     switch (t.Code) {
     case tcInteger: return {true, Variant(int(t.IntValue))};
@@ -1784,98 +1823,6 @@ THalCompiler::Operand THalCompiler::CallValue(qint32 v)
     const qint32 r = FreshSlot();
     Emit(ocPop, r);
     return Operand{false, {}, r};
-}
-
-// ---- streams ----
-
-void THalCompiler::WriteImage(QIODevice &output) const
-{
-    TValueWriter w(output);
-    w.WriteInteger(FConsts.Count());
-    for (int i = 0; i < FConsts.Count(); ++i)
-        WriteVariantValue(w, FConsts[i].Value);
-    w.WriteInteger(FStrings.size());
-    for (const QString &s : FStrings)
-        w.WriteString(s);
-    w.WriteInteger(qint64(FCode.size()));
-    for (const TProgItem &p : FCode) {
-        const qint32 words[5] = {qToLittleEndian(p.Operand1), qToLittleEndian(p.Operand2), qToLittleEndian(p.Opcode),
-                                 qToLittleEndian(p.Line), qToLittleEndian(p.Column)};
-        w.Write(words, sizeof words);
-    }
-    w.WriteInteger(FGlobalCount);
-    w.WriteInteger(FInitIndex);
-}
-
-void THalCompiler::SaveState(QIODevice &stream) const
-{
-    TValueWriter w(stream);
-    w.WriteInteger(-1);
-    w.WriteInteger(3);
-    w.WriteInteger(FSlot);
-    FLabelNames.SaveToStream(w);
-    FIdents.SaveToStream(w);
-    w.WriteInteger(FConsts.Count());
-    for (int i = 0; i < FConsts.Count(); ++i)
-        WriteVariantValue(w, FConsts[i].Value);
-    w.WriteInteger(FLabels.Count());
-    for (int i = 0; i < FLabels.Count(); ++i) {
-        w.WriteBoolean(FLabels[i].Referenced);
-        w.WriteBoolean(FLabels[i].Defined);
-        w.WriteInteger(FLabels[i].Position);
-    }
-    w.WriteInteger(qint64(FCode.size()));
-    for (const TProgItem &p : FCode)
-        for (const qint32 v : {p.Opcode, p.Operand1, p.Operand2, p.Line, p.Column})
-            w.WriteInteger(v);
-}
-
-namespace {
-
-// A count read from a stream: each element takes at least one byte.
-qint32 ReadCount(TValueReader &r)
-{
-    const qint32 n = r.ReadInteger();
-    if (n < 0 || (r.BytesLeft() >= 0 && n > r.BytesLeft()))
-        r.ReadError();
-    return n;
-}
-
-} // namespace
-
-std::unique_ptr<THalCompiler> THalCompiler::LoadState(QIODevice &stream, ICompilerHost *host)
-{
-    auto c = std::make_unique<THalCompiler>(QString(), host, nullptr);
-    TValueReader r(stream);
-    const qint32 first = r.ReadInteger();
-    if (first == -1) {
-        if (r.ReadInteger() != 3)
-            r.ReadError();
-        c->FSlot = r.ReadInteger();
-    } else {
-        c->FSlot = first;
-    }
-    c->FLabelNames.LoadFromStream(r);
-    c->FIdents.LoadFromStream(r);
-    for (qint32 i = 0, n = ReadCount(r); i < n; ++i)
-        c->FConsts.AddConst(ReadVariantValue(r));
-    for (qint32 i = 0, n = ReadCount(r); i < n; ++i) {
-        const bool referenced = r.ReadBoolean();
-        const bool defined = r.ReadBoolean();
-        const qint32 position = r.ReadInteger();
-        const qint32 l = c->FLabels.NewPlainLabel();
-        c->FLabels[l] = {position, referenced, defined};
-    }
-    for (qint32 i = 0, n = ReadCount(r); i < n; ++i) {
-        TProgItem p;
-        p.Opcode = r.ReadInteger();
-        p.Operand1 = r.ReadInteger();
-        p.Operand2 = r.ReadInteger();
-        p.Line = r.ReadInteger();
-        p.Column = r.ReadInteger();
-        c->FCode.push_back(p);
-    }
-    return c;
 }
 
 } // namespace vel

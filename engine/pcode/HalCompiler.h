@@ -27,6 +27,10 @@ inline constexpr qint32 tcChar = 1024;  // + the character's code
 // Limits of one array literal and one call by name.
 inline constexpr int MaxArrayLiteralElements = 200;
 inline constexpr int MaxCallArguments = 100;
+// How deeply statements, expressions and routines may nest: a compile error
+// ("Expression too complex") at the position past it, never the native stack.
+inline constexpr int MaxNestingDepth = 256;
+extern const QString SExpressionTooComplex;
 
 class THalCompiler {
 public:
@@ -187,6 +191,13 @@ private:
     std::unique_ptr<TDCIncludeParser> FParser;
 
     qint32 FSlot = 0;
+    int FNesting = 0;  // open Statement, Factor and Routine levels
+    // Counts one level of nesting for its scope; past MaxNestingDepth the compile fails.
+    struct NestingGuard {
+        explicit NestingGuard(THalCompiler &c);
+        ~NestingGuard() { --C.FNesting; }
+        THalCompiler &C;
+    };
     qint32 FGlobalCount = 0;
     qint32 FInitIndex = 0;
     QString FPrefix;

@@ -1,7 +1,9 @@
 #pragma once
-// The instruction set of the p-code program: opcode numbers and listing names.
+// The instruction set of the p-code program: opcode numbers and the table of what each
+// opcode is (listing name, operands, meaning, whether the interpreter executes it).
 #include <QString>
 #include <QtGlobal>
+#include <span>
 
 namespace vel {
 
@@ -37,12 +39,34 @@ inline constexpr bool IsConstOperandOpcode(qint32 op) { return op > ocConstBase 
 // The base operation of a constant-operand form (2001..2024 give 1..24).
 inline constexpr qint32 BaseOpcode(qint32 op) { return IsConstOperandOpcode(op) ? op - ocConstBase : op; }
 
+// Which operand a listing shows as a jump target, in brackets after the name.
+enum class TOpcodeJump : quint8 { None, Operand1, Operand2 };
+
+// One opcode: its number, listing name, operands and meaning, and whether the
+// interpreter executes it (others raise the invalid-opcode error).
+struct TOpcodeInfo {
+    qint32 Code;
+    const char *Listing;
+    TOpcodeJump Jump;
+    const char *Operands;
+    const char *Meaning;
+    bool Executable;
+};
+
+// The table of every opcode, in number order.
+std::span<const TOpcodeInfo> OpcodeTable();
+// The opcode's row, nullptr for a number that is no opcode.
+const TOpcodeInfo *FindOpcode(qint32 opcode);
+
 // The listing name of an opcode, empty when it has none. Jumps carry their target in brackets.
 QString OpcodeListingName(qint32 opcode, qint32 operand1, qint32 operand2);
-// Whether the interpreter executes the opcode (others raise the invalid-opcode error).
+// From the table: whether the interpreter executes the opcode.
 bool IsExecutableOpcode(qint32 opcode);
 
+// Run-time error texts of the machine.
 // "Ошибочный код операции"
 extern const QString SInvalidOpcode;
+// "Переполнение стека": a run past its call-depth or value-stack limit
+extern const QString SStackOverflow;
 
 } // namespace vel

@@ -428,6 +428,12 @@ void UnregisterSlots(TClass AClass)
     Bump();
 }
 
+void UnregisterVirtualSlot(TClass AClass, int SlotOffset)
+{
+    Data().VirtualSlots.erase({AClass, SlotOffset});
+    Bump();
+}
+
 bool FindSlotCode(TClass AClass, const TMethodInfo &Info, TMethodThunk &Thunk, intptr_t &Address)
 {
     auto &slotMap = Info.IsDynamic ? Data().DynamicSlots : Data().VirtualSlots;
@@ -484,6 +490,29 @@ TPropertyInfo *RegisterPropertyFn(TClass AClass, const QString &Name, int ParamC
         p->Writer = std::move(Writer);
     }
     return p;
+}
+
+void UnregisterProperty(TClass AClass, const QString &Name, TPropertyInfo *Info)
+{
+    if (!Info)
+        return;
+    TRegistryData &d = Data();
+    if (TRegisteredClassInfo *rec = d.Classes.Find(AClass)) {
+        if (rec->Properties.Find(Name) == Info) {
+            rec->Properties.Remove(Name);
+            if (rec->DefaultProperty == Info)
+                rec->DefaultProperty = nullptr;
+            DispTable().Clear(Info->DispID);
+            delete Info;
+        }
+    }
+    // The name stays listed while another class has a property of that name.
+    bool stillNamed = false;
+    for (int i = 0; i < d.Classes.Count() && !stillNamed; ++i)
+        stillNamed = d.Classes.At(i)->Properties.Find(Name) != nullptr;
+    if (!stillNamed)
+        d.PropNames.remove(Key(Name));
+    Bump();
 }
 
 void RegisterChildren(TClass AClass, TChildIndexProc IndexOfChild, TChildGetProc GetChild)
@@ -611,6 +640,12 @@ TEventInfo *RegisterEvent(const TTypeInfo *TypeInfo, const QList<TTypeDesc> &Par
     slot->MethodInfo = std::move(info);
     Bump();
     return slot.get();
+}
+
+void UnregisterEvent(const TTypeInfo *TypeInfo)
+{
+    Data().Events.erase(TypeInfo);
+    Bump();
 }
 
 TEventInfo *FindEventInfo(const TTypeInfo *TypeInfo)
@@ -787,6 +822,37 @@ TChildObjInfo *GetChildrenInfo(TClass AClass)
 }
 TRegisteredConstInfo *FindConstInfo(const QString &Name) { InitRegistry(); return Data().Consts.Find(Name); }
 TVarInfo *FindVarInfo(const QString &Name) { InitRegistry(); return Data().Vars.Find(Name); }
+
+TRegistryCensus RegistryCensus()
+{
+    InitRegistry();
+    TRegistryData &d = Data();
+    TRegistryCensus c;
+    for (TRegisteredClassesList *list : {&d.Classes, &d.Reserved})
+        for (int i = 0; i < list->Count(); ++i) {
+            const TRegisteredClassInfo *rec = list->At(i);
+            c.ClassRecords += list == &d.Classes;
+            c.Methods += rec->Methods.Count();
+            c.Properties += rec->Properties.Count();
+            c.Children += rec->Children ? 1 : 0;
+        }
+    c.ClassNames = d.ClassNames.Count();
+    c.Consts = d.Consts.Count();
+    c.Vars = d.Vars.Count();
+    c.Events = int(d.Events.size());
+    c.ProcNames = int(d.Procs.size());
+    c.PropNames = int(d.PropNames.size());
+    c.Slots = int(d.VirtualSlots.size() + d.DynamicSlots.size());
+    return c;
+}
+
+QString TRegistryCensus::Describe() const
+{
+    return QStringLiteral("classes %1 (named %2), methods %3, properties %4, children %5, consts %6, vars %7, "
+                          "events %8, routine names %9, property names %10, slots %11")
+        .arg(ClassRecords).arg(ClassNames).arg(Methods).arg(Properties).arg(Children).arg(Consts).arg(Vars)
+        .arg(Events).arg(ProcNames).arg(PropNames).arg(Slots);
+}
 
 uint32_t RegistrationCounter() { return gCounter.load(std::memory_order_acquire); }
 

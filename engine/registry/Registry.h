@@ -158,6 +158,7 @@ TMethodInfo *RegisterRWProc(const QString &Name, IDispatch *(*Creator)());
 void RegisterVirtualSlot(TClass AClass, int SlotOffset, TMethodThunk Thunk, intptr_t Address = 0);
 void RegisterDynamicSlot(TClass AClass, int DynamicIndex, TMethodThunk Thunk, intptr_t Address = 0);
 void UnregisterSlots(TClass AClass);
+void UnregisterVirtualSlot(TClass AClass, int SlotOffset);
 
 // ---- properties, children, variables, constants, classes, events ----
 TPropertyInfo *RegisterIndexedProperty(TClass AClass, const QString &Name, int ParamCount, bool IsDefault,
@@ -167,6 +168,8 @@ TPropertyInfo *RegisterProperty(TClass AClass, const QString &Name, TPropReadPro
 TPropertyInfo *RegisterPropertyFn(TClass AClass, const QString &Name, int ParamCount, bool IsDefault,
                                   std::function<Variant(TObject *, TArgs)> Reader,
                                   std::function<void(TObject *, TArgs)> Writer);
+// Removes Info (only Info: another class's or an earlier record of the name stays) and destroys it.
+void UnregisterProperty(TClass AClass, const QString &Name, TPropertyInfo *Info);
 void RegisterChildren(TClass AClass, TChildIndexProc IndexOfChild, TChildGetProc GetChild);
 void UnregisterChildren(TClass AClass);
 TVarInfo *RegisterVar(const QString &Name, TPropReadProc ReadProc, TPropWriteProc WriteProc);
@@ -183,6 +186,8 @@ void UnRegisterClassesInScript(const QList<TClass> &Classes);
 // parameters' type descriptions in order (and the result's for a function).
 TEventInfo *RegisterEvent(const TTypeInfo *TypeInfo, const QList<TTypeDesc> &Params);
 TEventInfo *FindEventInfo(const TTypeInfo *TypeInfo);
+// Forgets an event type's description (nothing when there is none).
+void UnregisterEvent(const TTypeInfo *TypeInfo);
 int ArrayInfo(TTypeDesc ElementType);
 int DynArrayInfo(TTypeDesc ElementType);
 bool IsArrayInfo(TTypeDesc Type);
@@ -225,6 +230,24 @@ TRegisteredConstInfo *FindConstInfo(const QString &Name);
 TVarInfo *FindVarInfo(const QString &Name);
 // Code of a virtual or dynamic selector for an instance's class; false when no class has it.
 bool FindSlotCode(TClass AClass, const TMethodInfo &Info, TMethodThunk &Thunk, intptr_t &Address);
+
+// How much the registry holds, for checks that a unit leaves nothing behind.
+struct TRegistryCensus {
+    int ClassRecords = 0;   // class records, the global routines' record included
+    int ClassNames = 0;     // classes scripts may name
+    int Methods = 0;        // routine records of every class record, reserved ones included
+    int Properties = 0;
+    int Children = 0;
+    int Consts = 0;
+    int Vars = 0;
+    int Events = 0;
+    int ProcNames = 0;
+    int PropNames = 0;
+    int Slots = 0;          // virtual and dynamic slot code
+    bool operator==(const TRegistryCensus &) const = default;
+    QString Describe() const;
+};
+TRegistryCensus RegistryCensus();
 
 // The registration counter: raised by every registration and unregistration
 // (process-wide, so a cached dispatch id never outlives an unregistration).

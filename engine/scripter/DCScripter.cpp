@@ -279,6 +279,18 @@ int TDCScripter::Release()
     return left;
 }
 
+void TDCScripter::FreeWhenIdle()
+{
+    {
+        std::lock_guard lock(FCalls->Lock);
+        if (!FCalls->Calls.isEmpty()) {
+            FCalls->FreePending = true;
+            return;
+        }
+    }
+    Free();
+}
+
 void TDCScripter::ReleaseLater()
 {
     if (--FRefCount == 0 && !FDestroying)

@@ -75,6 +75,8 @@ public:
     int AddRef();
     int Release();
     int RefCount() const { return FRefCount; }
+    // Frees the scripter now, or when the last call inside it returns.
+    void FreeWhenIdle();
 
     // ---- running and calling ----
     Variant Run();

@@ -4,7 +4,9 @@
 #include "engine/scripter/ErrorLog.h"
 #include "engine/scripter/Notifiers.h"
 #include "platform/forms/Application.h"
+#include "platform/forms/Dialogs.h"
 #include <QCoreApplication>
+#include <cstdio>
 
 namespace vel {
 
@@ -104,6 +106,9 @@ QString TDCScripter::GetErrorString(const EXCEPINFO &ExcepInfo, int CharNo, int 
         // The script error is what the user must see; the log failure is reported beside it.
         qWarning("%s", e.what());
     }
+    // Without a desktop no box shows it: the error goes to stderr as well as to the log.
+    if (!TDialogService::Instance().Interactive())
+        std::fprintf(stderr, "%s\n", qPrintable(QString(s).replace(CRLF, QStringLiteral("\n"))));
     return s;
 }
 

@@ -2,12 +2,11 @@
 // shared within a project tree, run and made visible by name), the module made
 // from the module file beside a script, further instances of its class, and
 // the lookup of components across modules.
-#include "engine/designers/CodeDesigner.h"
-#include "engine/designers/CodeDesignerRegistry.h"
 #include "engine/scripter/DCScripter.h"
 #include "engine/scripter/EventBinding.h"
 #include "engine/scripter/FileSystems.h"
 #include "engine/scripter/ScriptUnitForms.h"
+#include "engine/scripter/UsedUnitsReader.h"
 #include "platform/forms/Screen.h"
 #include "platform/vcl/Filer.h"
 #include <QDir>
@@ -59,36 +58,28 @@ bool UnitPathInside(const QString &Folder, const QString &Name, QString &Path)
     return true;
 }
 
-// The units the script text uses, as its language's code designer reads them:
-// the interface section's, then those of the implementation not named yet.
-QStringList ReadUsedUnitsOfScript(TDCScripter *S)
-{
-    TClass cls = ScripterCodeDesignerClass(S);
-    if (!cls)
-        return {};
-    struct TFreeComponent {
-        void operator()(TComponent *C) const { C->Free(); }
-    };
-    std::unique_ptr<TComponent, TFreeComponent> made(cls->CreateComponent(nullptr));
-    auto *designer = dynamic_cast<TCodeDesigner *>(made.get());
-    if (!designer)
-        return {};
-    designer->SetStrings(S->Script());
-    TStringList interfaceUnits, implementationUnits;
-    designer->GetUsedUnits(interfaceUnits, true);
-    designer->GetUsedUnits(implementationUnits, false);
-    QStringList units;
-    for (int i = 0; i < interfaceUnits.Count(); ++i)
-        units.append(interfaceUnits[i]);
-    for (int i = 0; i < implementationUnits.Count(); ++i)
-        if (!units.contains(implementationUnits[i], Qt::CaseInsensitive))
-            units.append(implementationUnits[i]);
-    return units;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------- used units
+
+namespace {
+TUsedUnitsReader &UsedUnitsReader()
+{
+    static TUsedUnitsReader reader;
+    return reader;
+}
+} // namespace
+
+void SetUsedUnitsReader(TUsedUnitsReader Reader)
+{
+    UsedUnitsReader() = std::move(Reader);
+}
+
+QStringList ReadUsedUnits(TDCScripter *Scripter)
+{
+    const TUsedUnitsReader &reader = UsedUnitsReader();
+    return reader ? reader(Scripter) : QStringList();
+}
 
 void TDCScripter::ProcessUses()
 {
@@ -96,7 +87,7 @@ void TDCScripter::ProcessUses()
         return;
     TLoadingUnits loading(this);
     if (!FCompiledStream)
-        FUsedUnits = ReadUsedUnitsOfScript(this);
+        FUsedUnits = ReadUsedUnits(this);
     const QStringList units = FUsedUnits;
     for (const QString &name : units) {
         if (RunFailed())

@@ -1,7 +1,10 @@
 // vappbuild: makes an application project file from sources kept as text: a description
 // (INI) naming the root and its items, each with its form (component text) and its script.
 //   vappbuild <description.vappsrc> <project file>
+// The project is built into a temporary file beside the target and renamed over it only
+// when every item succeeded: a failed or killed build leaves the old file as it was.
 #include "platform/rtl/IniFiles.h"
+#include "platform/rtl/StringList.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Filer.h"
 #include "platform/vcl/ObjectText.h"
@@ -12,18 +15,83 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 using namespace vel;
 
+// Sources are text files people write: larger ones are a mistake.
+constexpr qint64 MaxSourceBytes = 16 << 20;
+
+// A regular file's bytes; a device, a fifo or a folder is refused before it is read
+// (it could block or never end), and so is a file past the size limit.
+QByteArray ReadRegularFile(const QString &Path)
+{
+    const QByteArray name = QFile::encodeName(Path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        throw Exception(QStringLiteral("Cannot read %1: %2").arg(Path, QString::fromLocal8Bit(std::strerror(errno))));
+    const auto closer = qScopeGuard([fd] { ::close(fd); });
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        throw Exception(QStringLiteral("Cannot read %1: not a regular file").arg(Path));
+    if (st.st_size > MaxSourceBytes)
+        throw Exception(QStringLiteral("Cannot read %1: larger than %2 bytes").arg(Path).arg(MaxSourceBytes));
+    QFile f;
+    if (!f.open(fd, QIODevice::ReadOnly))
+        throw Exception(QStringLiteral("Cannot read %1: %2").arg(Path, f.errorString()));
+    QByteArray bytes = f.read(MaxSourceBytes + 1);
+    if (bytes.size() > MaxSourceBytes)
+        throw Exception(QStringLiteral("Cannot read %1: larger than %2 bytes").arg(Path).arg(MaxSourceBytes));
+    return bytes;
+}
+
 QString ReadSource(const QString &Folder, const QString &Name)
 {
-    QFile f(QDir(Folder).filePath(Name));
-    if (!f.open(QIODevice::ReadOnly))
-        throw Exception(QStringLiteral("Cannot read %1: %2").arg(f.fileName(), f.errorString()));
-    return QString::fromUtf8(f.readAll());
+    return QString::fromUtf8(ReadRegularFile(QDir(Folder).filePath(Name)));
+}
+
+// Where a build of Output writes before the rename: a hidden name beside it with this
+// process's id, keeping the extension.
+QString TemporaryNameFor(const QString &Output, qint64 Pid)
+{
+    const QFileInfo info(Output);
+    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    return info.absoluteDir().filePath(
+        QStringLiteral(".%1.vappbuild-%2%3").arg(info.completeBaseName()).arg(Pid).arg(suffix));
+}
+
+// Temporary files that builds of Output killed before their end left behind: theirs,
+// and the compound-file writer's own beside them ("." + their name + a suffix).
+void RemoveAbandonedBuilds(const QString &Output)
+{
+    const QFileInfo info(Output);
+    const QString prefix = QStringLiteral(".%1.vappbuild-").arg(info.completeBaseName());
+    const QDir dir = info.absoluteDir();
+    for (const QString &name : dir.entryList({prefix + u'*', u'.' + prefix + u'*'}, QDir::Files | QDir::Hidden)) {
+        bool ok = false;
+        const qint64 pid = name.mid(name.indexOf(prefix) + prefix.size()).section(u'.', 0, 0).toLongLong(&ok);
+        if (ok && pid > 0 && pid != QCoreApplication::applicationPid() && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
+            QFile::remove(dir.filePath(name));
+    }
+}
+
+// Makes the finished file durable, then puts it in Output's place in one step.
+void ReplaceAtomically(const QString &Temporary, const QString &Output)
+{
+    const QByteArray from = QFile::encodeName(Temporary), to = QFile::encodeName(QFileInfo(Output).absoluteFilePath());
+    const int fd = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0 || ::close(fd) != 0 || ::rename(from.constData(), to.constData()) != 0)
+        throw Exception(QStringLiteral("Cannot replace %1: %2").arg(Output, QString::fromLocal8Bit(std::strerror(errno))));
 }
 
 TItemFactory *FactoryByResKey(const QString &Key)
@@ -60,18 +128,29 @@ void FillItem(TProjectItem *Item, TMemIniFile &Ini, const QString &Section, cons
     Check(Item->Save(), QStringLiteral("Saving \"%1\"").arg(Section));
 }
 
-void Build(const QString &Description, const QString &Output)
+// Builds the project into Temporary (made anew).
+void BuildInto(const QString &Description, const QString &Output, const QString &Temporary)
 {
-    if (!QFileInfo(Description).isFile())
+    if (!QFileInfo::exists(Description))
         throw Exception(QStringLiteral("No such description: ") + Description);
-    TMemIniFile ini(Description);
+    TMemIniFile ini(QString{});
+    {
+        TStringList lines;
+        lines.SetText(QString::fromUtf8(ReadRegularFile(Description)));
+        ini.SetStrings(lines);
+    }
     const QString folder = QFileInfo(Description).absolutePath();
     const QString p = QStringLiteral("Project");
-    QFile::remove(Output);  // a build replaces the file, never merges into it
+    QFile::remove(Temporary);
     auto *root = dynamic_cast<TRootItem *>(FactoryByResKey(ini.ReadString(p, "Class", "PROJECT"))->CreateItem());
     if (!root)
         throw Exception(QStringLiteral("[Project] Class is not a project class"));
-    root->SetFileName(QFileInfo(Output).absoluteFilePath());
+    // Whatever happens below, the root and its open storage go before the file is used.
+    std::unique_ptr<TRootItem, void (*)(TRootItem *)> owned(root, [](TRootItem *r) {
+        r->Unlock();
+        delete r;
+    });
+    root->SetFileName(QFileInfo(Temporary).absoluteFilePath());
     root->SetCaption(ini.ReadString(p, "Caption", QFileInfo(Output).completeBaseName()));
     root->Title = ini.ReadString(p, "Title", root->Caption());
     root->SetName(ini.ReadString(p, "Name", "MainForm"));
@@ -91,8 +170,19 @@ void Build(const QString &Description, const QString &Output)
         FillItem(item, ini, section, folder);
     }
     FillItem(root, ini, p, folder);
-    root->Unlock();
-    delete root;
+}
+
+void Build(const QString &Description, const QString &Output)
+{
+    RemoveAbandonedBuilds(Output);
+    const QString temporary = TemporaryNameFor(Output, QCoreApplication::applicationPid());
+    try {
+        BuildInto(Description, Output, temporary);
+        ReplaceAtomically(temporary, Output);
+    } catch (...) {
+        QFile::remove(temporary);
+        throw;
+    }
 }
 
 } // namespace

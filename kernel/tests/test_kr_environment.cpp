@@ -33,3 +33,36 @@ TEST(IsIDERunning, TheTestProgramIsNotTheEnvironment)
 
 } // namespace
 } // namespace vel
+
+namespace vel {
+namespace {
+
+TEST(KernelLanguage, TheMessagesLocaleChoosesTheTexts)
+{
+    const QByteArray all = qgetenv("LC_ALL"), messages = qgetenv("LC_MESSAGES"), lang = qgetenv("LANG");
+    const struct {
+        const char *All, *Messages, *Lang;
+        quint16 Id;
+        const char *Text;
+    } cases[] = {
+        {"", "", "ru_RU.UTF-8", 0x0419, "да"},
+        {"", "uk_UA.UTF-8", "ru_RU.UTF-8", 0x0422, "так"},
+        {"en_GB.UTF-8", "uk_UA.UTF-8", "ru_RU.UTF-8", 0x0409, "yes"},
+        {"", "", "de_DE.UTF-8", 0x0407, "yes"},
+        {"", "", "C", 0, "yes"},
+        {"", "", "", 0, "yes"},
+    };
+    for (const auto &c : cases) {
+        qputenv("LC_ALL", c.All);
+        qputenv("LC_MESSAGES", c.Messages);
+        qputenv("LANG", c.Lang);
+        EXPECT_EQ(UserDefaultLangID(), c.Id) << c.Lang;
+        EXPECT_EQ(KernelText("да", "так", "yes"), QString::fromUtf8(c.Text)) << c.Messages << c.Lang;
+    }
+    qputenv("LC_ALL", all);
+    qputenv("LC_MESSAGES", messages);
+    qputenv("LANG", lang);
+}
+
+} // namespace
+} // namespace vel

@@ -1,4 +1,6 @@
 #include "loaders/service/UVilmoraService.h"
+#include "engine/scripter/DCScripter.h"
+#include "engine/scripter/Notifiers.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/SysUtils.h"
@@ -24,7 +26,20 @@ QString ExtensionOf(const QString &path)
 TVilmoraService::TVilmoraService(const QString &ProgramPath, TServiceProjectLoader Loader)
     : FProgramPath(ProgramPath), FLoader(std::move(Loader))
 {
+    // Nobody sees a message box here: the log is where a failing script shows.
+    FErrorNotifier = RegisterNotifier([this](TPersistent *, int Code, const void *Value, int Flag) {
+        if (Code != ScriptErrorNotifyCode || Flag != 0 || !Value)
+            return;
+        const auto &e = *static_cast<const TScriptErrorInfo *>(Value);
+        QString where = e.FileName.isEmpty() ? QString() : e.FileName + QStringLiteral(", ");
+        where += QStringLiteral("line %1, column %2").arg(e.LineNo + 1).arg(e.CharNo + 1);
+        const QString source = e.ExcepInfo.bstrSource.simplified();
+        Log(QStringLiteral("Script error: ") + (source.isEmpty() ? QString() : source + QStringLiteral(": ")) +
+            e.ExcepInfo.bstrDescription.simplified() + QStringLiteral(" (") + where + u')');
+    });
 }
+
+TVilmoraService::~TVilmoraService() { UnregisterNotifier(FErrorNotifier); }
 
 QString TVilmoraService::ConfigFileName() const
 {

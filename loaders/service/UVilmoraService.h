@@ -26,7 +26,11 @@ public:
     static constexpr const char *ApplicationTitle = "Vilmora App Service";
 
     // ProgramPath names the INI (".ini") and the log (".log") beside the program.
+    // Script errors of the project are written to the log as they are reported.
     TVilmoraService(const QString &ProgramPath, TServiceProjectLoader Loader);
+    ~TVilmoraService();
+    TVilmoraService(const TVilmoraService &) = delete;
+    TVilmoraService &operator=(const TVilmoraService &) = delete;
 
     void ServiceStart(bool &Started);
     // Delivers requests and messages until Terminate is called.
@@ -55,6 +59,7 @@ private:
     TServiceProjectLoader FLoader;
     IServiceProject *FProject = nullptr;
     bool FTerminated = false;
+    int FErrorNotifier = -1;
 };
 
 } // namespace vel

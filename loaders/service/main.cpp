@@ -4,6 +4,7 @@
 #include "loaders/service/ServiceRuntime.h"
 #include "loaders/service/UVilmoraService.h"
 #include "platform/forms/Application.h"
+#include "platform/rtl/StopSignals.h"
 #include "platform/svc/ServiceShell.h"
 #include "project/run/VelStdInit.h"
 #include <QApplication>
@@ -12,6 +13,9 @@
 
 int main(int argc, char **argv)
 {
+    // Before anything else: a stop during the project's main block waits in the pipe
+    // instead of killing the process unlogged.
+    vel::InstallStopSignals();
     // Nobody is logged on: components that want a screen get an offscreen one.
     vel::UseOffscreenWithoutDesktop();
     QApplication app(argc, argv);
@@ -44,9 +48,12 @@ int main(int argc, char **argv)
         return 1;
     }
     vel::NotifyServiceManager("READY=1");
-    vel::TStopSignal stop([&] { service.Terminate(); });
+    // A stop that came while the project started is already waiting: seen at once.
+    vel::TStopSignal stop([&] {
+        vel::NotifyServiceManager("STOPPING=1");
+        service.Terminate();
+    });
     service.ServiceExecute();
-    vel::NotifyServiceManager("STOPPING=1");
     bool stopped = false;
     service.ServiceStop(stopped);
     vel::DoneVelStd();

@@ -1,20 +1,44 @@
 // Velmora: the application loader. Hands its first argument (a project file, "install",
 // "uninstall" or nothing) to the runtime, which runs the application until it ends.
 #include "platform/forms/Application.h"
+#include "platform/forms/Dialogs.h"
 #include "platform/rtl/SysUtils.h"
 #include "project/run/KRStdRun.h"
 #include "project/run/VelStdInit.h"
 #include <QApplication>
 #include <cstdio>
+#include <cstring>
 #include <exception>
+
+namespace {
+
+const char *const kUsage = "Usage: velmora [PROJECT.vapp | install | uninstall]\n"
+                           "Runs a Velmora application project; without one, offers the application list.\n";
+
+} // namespace
 
 int main(int argc, char **argv)
 {
+    if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     vel::UseOffscreenWithoutDesktop();
     QApplication app(argc, argv);
     vel::InitVelStd();
     const QString param = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     int code = 0;
+    const QString problem = vel::ProjectArgumentProblem(param);
+    if (!problem.isEmpty() && !vel::TDialogService::Instance().Interactive()) {
+        // No one to choose from the application list: say what is missing and stop.
+        std::fprintf(stderr, "velmora: %s\n", qPrintable(problem));
+        if (param.isEmpty())
+            std::fputs(kUsage, stderr);
+        vel::DoneVelStd();
+        return param.isEmpty() ? 2 : 1;
+    }
+    if (!param.isEmpty() && !problem.isEmpty())
+        std::fprintf(stderr, "velmora: %s\n", qPrintable(problem));  // the list comes up in its place
     try {
         vel::RunProject(param);
     } catch (const vel::Exception &e) {

@@ -242,6 +242,16 @@ Variant TDataSet::GetFieldValue(const TField *Field) const
     return (*values)[size_t(Field->FFieldNo)];
 }
 
+Variant TDataSet::RowFieldValue(int Row, const TField *Field) const
+{
+    if (Row == FCurrent && FState == dsEdit)
+        return GetFieldValue(Field);
+    if (Row < 0 || Row >= int(FRows.size()) || Field->FFieldNo < 0)
+        return Variant::Null();
+    const std::vector<Variant> &values = FRows[size_t(Row)]->Values;
+    return Field->FFieldNo < int(values.size()) ? values[size_t(Field->FFieldNo)] : Variant::Null();
+}
+
 Variant TDataSet::GetOldFieldValue(const TField *Field) const
 {
     const TRecordData *r = FState == dsInsert ? nullptr : CurrentRecord();

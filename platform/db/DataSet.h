@@ -94,6 +94,14 @@ public:
     // Drops every cached change: rows come back as they were fetched.
     void CancelUpdates();
 
+    // ---- rows for views that show many rows without moving the cursor ----
+    // Reads rows until the 0-based Row exists; false when the data set has fewer rows.
+    bool FetchRow(int Row) { return EnsureRow(Row); }
+    int FetchedRowCount() const { return int(FRows.size()); }
+    bool AllRowsFetched() const { return FAllFetched; }
+    // A field's value in a row read so far (0-based); the current row shows its edit.
+    Variant RowFieldValue(int Row, const TField *Field) const;
+
     // ---- data-aware controls ----
     void DisableControls();
     void EnableControls();

@@ -1,4 +1,5 @@
 #include "platform/db/FIBDatabase.h"
+#include "platform/rtl/StopSignals.h"
 #include "platform/db/FIBTransaction.h"
 
 namespace vel {
@@ -196,6 +197,8 @@ void TpFIBDatabase::Open()
     if (isc_attach_database(status, short(name.size()), name.constData(), &handle, short(dpb.size()), dpb.constData()))
         RaiseFIBError(status, QStringLiteral("Cannot connect %1 to %2").arg(Name(), ConnectString()));
     FHandle = handle;
+    // The embedded engine installs stop handlers of its own when it starts; the program's stay.
+    ReassertStopSignals();
 }
 
 void TpFIBDatabase::CreateDatabase(const QString &DefaultCharset)
@@ -212,6 +215,7 @@ void TpFIBDatabase::CreateDatabase(const QString &DefaultCharset)
     if (isc_create_database(status, short(name.size()), name.constData(), &handle, short(dpb.size()), dpb.constData(), 0))
         RaiseFIBError(status, QStringLiteral("Cannot create %1 at %2").arg(Name(), ConnectString()));
     FHandle = handle;
+    ReassertStopSignals();
 }
 
 void TpFIBDatabase::Close()
@@ -226,6 +230,8 @@ void TpFIBDatabase::Close()
             t->Rollback();
     ISC_STATUS_ARRAY status;
     if (isc_detach_database(status, &FHandle)) {
+        // Detached once: an engine that has shut down is not asked again.
+        FHandle = 0;
         ReleaseAttachment();
         RaiseFIBError(status, QStringLiteral("Cannot disconnect %1").arg(Name()));
     }

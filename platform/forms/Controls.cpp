@@ -166,6 +166,10 @@ void TControl::SetParentComponent(TComponent *Value)
 
 void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
 {
+    ALeft = ClampGeometry(ALeft);
+    ATop = ClampGeometry(ATop);
+    AWidth = ClampGeometry(AWidth);
+    AHeight = ClampGeometry(AHeight);
     if (ALeft == FLeft && ATop == FTop && AWidth == FWidth && AHeight == FHeight)
         return;
     const bool resized = AWidth != FWidth || AHeight != FHeight;

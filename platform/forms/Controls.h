@@ -49,6 +49,12 @@ VEL_EVENT(TKeyPressEvent, void(TObject *Sender, QChar &Key))
 VEL_EVENT(TMouseEvent, void(TObject *Sender, TMouseButton Button, TShiftState Shift, int X, int Y))
 VEL_EVENT(TMouseMoveEvent, void(TObject *Sender, TShiftState Shift, int X, int Y))
 
+
+// What a window can hold: coordinates and sizes are clamped to this (Qt's largest
+// widget size), so that no sum of geometry overflows, whatever a component text said.
+inline constexpr int MaxGeometry = 16777215;
+inline constexpr int ClampGeometry(int v) { return v < -MaxGeometry ? -MaxGeometry : v > MaxGeometry ? MaxGeometry : v; }
+
 class TControl : public TComponent, public IActionClient {
     VEL_CLASS(TControl, TComponent)
 
@@ -74,8 +80,8 @@ public:
     // The client area; controls with a frame or caption override it.
     virtual int ClientWidth() const { return FWidth; }
     virtual int ClientHeight() const { return FHeight; }
-    virtual void SetClientWidth(int v) { SetWidth(v + FWidth - ClientWidth()); }
-    virtual void SetClientHeight(int v) { SetHeight(v + FHeight - ClientHeight()); }
+    virtual void SetClientWidth(int v) { SetWidth(ClampGeometry(v) + FWidth - ClientWidth()); }
+    virtual void SetClientHeight(int v) { SetHeight(ClampGeometry(v) + FHeight - ClientHeight()); }
     QRect ClientRect() const { return QRect(0, 0, ClientWidth(), ClientHeight()); }
 
     TAlign Align() const { return FAlign; }

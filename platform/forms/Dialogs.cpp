@@ -82,6 +82,15 @@ void TDialogService::QueueAnswer(TModalResult result, const QString &value)
     FAnswers << answer;
 }
 
+void TDialogService::QueueFormAnswer(TModalResult result, std::function<void(QObject *)> fill)
+{
+    TDialogRecord answer;
+    answer.Result = result;
+    answer.Source = TDialogRecord::dsScripted;
+    answer.Fill = std::move(fill);
+    FAnswers << answer;
+}
+
 const TDialogRecord &TDialogService::LastAsked() const
 {
     if (FAsked.isEmpty())
@@ -109,12 +118,18 @@ TDialogRecord TDialogService::Ask(const TDialogRequest &request)
         record = FAnswers.takeFirst();
         if (record.Value.isNull() && request.Kind == TDialogRequest::dkInput)
             record.Value = request.Value;
+        if (request.Kind == TDialogRequest::dkForm && record.Fill)
+            record.Fill(request.Form);
     } else if (Interactive()) {
         record = AskUser(request);
     } else {
         record = DefaultAnswer(request);
     }
     record.Request = request;
+    // The record outlives the form it asked.
+    record.Request.Form = nullptr;
+    record.Request.Show = nullptr;
+    record.Fill = nullptr;
     FAsked << record;
     return record;
 }
@@ -133,7 +148,8 @@ TDialogRecord TDialogService::DefaultAnswer(const TDialogRequest &request)
         break;
     case TDialogRequest::dkOpenFile:
     case TDialogRequest::dkSaveFile:
-        // No one to choose a file: as if cancelled.
+    case TDialogRequest::dkForm:
+        // No one to choose a file or fill a form: as if cancelled.
         record.Result = mrCancel;
         break;
     }
@@ -214,6 +230,9 @@ TDialogRecord TDialogService::AskUser(const TDialogRequest &request) const
         record.Result = record.Value.isEmpty() ? mrCancel : mrOk;
         break;
     }
+    case TDialogRequest::dkForm:
+        record.Result = request.Show ? request.Show() : mrCancel;
+        break;
     }
     return record;
 }

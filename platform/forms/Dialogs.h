@@ -6,7 +6,10 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <initializer_list>
+
+class QObject;
 
 namespace vel {
 
@@ -68,7 +71,8 @@ QString DialogTypeCaption(TMsgDlgType type);
 
 // What a dialog asks.
 struct TDialogRequest {
-    enum TKind { dkMessage, dkInput, dkOpenFile, dkSaveFile };
+    // dkForm: a dialog form of the system (Caption is its caption, Form the form).
+    enum TKind { dkMessage, dkInput, dkOpenFile, dkSaveFile, dkForm };
     TKind Kind = dkMessage;
     QString Caption;
     QString Text;                 // message text, input prompt
@@ -80,6 +84,8 @@ struct TDialogRequest {
     int FilterIndex = 1;
     QString DefaultExt;
     QString InitialDir;
+    QObject *Form = nullptr;                 // dkForm, while it is asked
+    std::function<TModalResult()> Show;      // dkForm: shows the form modally to a person
 };
 
 // How a dialog was answered.
@@ -89,6 +95,9 @@ struct TDialogRecord {
     TModalResult Result = mrNone;
     QString Value;                // text typed, file name chosen
     TSource Source = dsDefault;
+    // A scripted answer to a dialog form: run on the form before the answer is taken
+    // (fills its controls, presses its buttons).
+    std::function<void(QObject *Form)> Fill;
 };
 
 class TDialogService {
@@ -100,6 +109,9 @@ public:
     // Scripted answers, taken in order by the next dialogs.
     void QueueAnswer(TModalResult result, const QString &value = {});
     void QueueFileName(const QString &fileName) { QueueAnswer(mrOk, fileName); }
+    // An answer to the next dialog form: Fill runs on it first; mrNone takes the modal
+    // result the form has afterwards.
+    void QueueFormAnswer(TModalResult result, std::function<void(QObject *Form)> fill = {});
     int PendingAnswers() const { return FAnswers.size(); }
     void ClearAnswers() { FAnswers.clear(); }
 

@@ -629,19 +629,19 @@ void TCustomForm::SetClientWidth(int v)
 {
     // While reading, the menu and border may still change: applied in Loaded.
     if (IsLoading()) {
-        FPendingClientWidth = v;
+        FPendingClientWidth = ClampGeometry(v);
         return;
     }
-    SetWidth(v + NonClientWidth());
+    SetWidth(ClampGeometry(v) + NonClientWidth());
 }
 
 void TCustomForm::SetClientHeight(int v)
 {
     if (IsLoading()) {
-        FPendingClientHeight = v;
+        FPendingClientHeight = ClampGeometry(v);
         return;
     }
-    SetHeight(v + NonClientHeight());
+    SetHeight(ClampGeometry(v) + NonClientHeight());
 }
 
 void TCustomForm::Loaded()

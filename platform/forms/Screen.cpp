@@ -17,6 +17,8 @@ TScreen::TScreen(TComponent *AOwner)
 
 TScreen::~TScreen()
 {
+    // Owned components may still talk to the screen as they go.
+    DestroyComponents();
     SetCursor(crDefault);
     delete FHintFont;
     delete FIconFont;

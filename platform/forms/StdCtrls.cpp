@@ -425,7 +425,9 @@ void TEdit::UpdatePeer()
     auto *edit = static_cast<QLineEdit *>(FPeer.data());
     if (edit->text() != GetText())
         edit->setText(GetText());
-    edit->setMaxLength(MaxLength() > 0 ? MaxLength() : 32767);
+    // Setting the length again would clear the undo history.
+    if (const int maxLength = MaxLength() > 0 ? MaxLength() : 32767; edit->maxLength() != maxLength)
+        edit->setMaxLength(maxLength);
     edit->setReadOnly(ReadOnly());
     edit->setFrame(FBorderStyle == bsSingle);
     edit->setEchoMode(FPasswordChar.isNull() ? QLineEdit::Normal : QLineEdit::Password);

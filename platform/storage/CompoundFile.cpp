@@ -20,6 +20,19 @@ constexpr uint32_t MiniSectorSize = 64;
 constexpr int DirEntrySize = 128;
 constexpr int HeaderDifatCount = 109;
 
+// Byte offsets of the header fields.
+namespace hdr {
+constexpr int MinorVersion = 24, MajorVersion = 26, ByteOrder = 28, SectorShift = 30, MiniSectorShift = 32;
+constexpr int FatCount = 44, FirstDir = 48, MiniCutoff = 56, FirstMiniFat = 60, MiniFatCount = 64;
+constexpr int FirstDifat = 68, DifatCount = 72, Difat = 76; // Difat: the first HeaderDifatCount FAT sectors
+} // namespace hdr
+
+// Byte offsets of the fields of a directory entry.
+namespace ent {
+constexpr int NameBytes = 64, Type = 66, Color = 67, Left = 68, Right = 72, Child = 76, Clsid = 80;
+constexpr int StateBits = 96, CreationTime = 100, ModifiedTime = 108, Start = 116, Size = 120;
+} // namespace ent
+
 enum : uint8_t { TypeUnknown = 0, TypeStorage = 1, TypeStream = 2, TypeRoot = 5 };
 enum : uint8_t { Red = 0, Black = 1 };
 
@@ -81,15 +94,15 @@ HRESULT Reader::ReadHeader()
     if (FImage.size() < 512 || std::memcmp(FImage.constData(), Signature, 8) != 0)
         return STG_E_INVALIDHEADER;
     const char *h = FImage.constData();
-    const uint16_t major = Get16(h + 26);
-    const uint16_t byteOrder = Get16(h + 28);
-    const uint16_t sectorShift = Get16(h + 30);
-    const uint16_t miniShift = Get16(h + 32);
+    const uint16_t major = Get16(h + hdr::MajorVersion);
+    const uint16_t byteOrder = Get16(h + hdr::ByteOrder);
+    const uint16_t sectorShift = Get16(h + hdr::SectorShift);
+    const uint16_t miniShift = Get16(h + hdr::MiniSectorShift);
     if (byteOrder != 0xFFFE)
         return STG_E_INVALIDHEADER;
     if (!((major == 3 && sectorShift == 9) || (major == 4 && sectorShift == 12)) || miniShift != 6)
         return STG_E_INVALIDHEADER;
-    if (Get32(h + 56) != MiniStreamCutoff)
+    if (Get32(h + hdr::MiniCutoff) != MiniStreamCutoff)
         return STG_E_INVALIDHEADER;
     FVersion4 = major == 4;
     FSectorSize = 1u << sectorShift;
@@ -97,12 +110,12 @@ HRESULT Reader::ReadHeader()
         return STG_E_DOCFILECORRUPT;
     // A last sector cut short by the writer is read as padded with zeros.
     FSectorCount = (uint64_t(FImage.size()) - FSectorSize + FSectorSize - 1) / FSectorSize;
-    FFatCount = Get32(h + 44);
-    FFirstDir = Get32(h + 48);
-    FFirstMiniFat = Get32(h + 60);
-    FMiniFatCount = Get32(h + 64);
-    FFirstDifat = Get32(h + 68);
-    FDifatCount = Get32(h + 72);
+    FFatCount = Get32(h + hdr::FatCount);
+    FFirstDir = Get32(h + hdr::FirstDir);
+    FFirstMiniFat = Get32(h + hdr::FirstMiniFat);
+    FMiniFatCount = Get32(h + hdr::MiniFatCount);
+    FFirstDifat = Get32(h + hdr::FirstDifat);
+    FDifatCount = Get32(h + hdr::DifatCount);
     if (FFatCount > FSectorCount || FDifatCount > FSectorCount || FMiniFatCount > FSectorCount)
         return STG_E_DOCFILECORRUPT;
     FSectorUsed.assign(FSectorCount, 0);
@@ -133,7 +146,7 @@ HRESULT Reader::ReadFat()
     const uint32_t perSector = FSectorSize / 4;
     std::vector<uint32_t> fatSectors;
     for (int i = 0; i < HeaderDifatCount && fatSectors.size() < FFatCount; ++i)
-        fatSectors.push_back(Get32(h + 76 + 4 * i));
+        fatSectors.push_back(Get32(h + hdr::Difat + 4 * i));
     uint32_t difat = FFirstDifat;
     for (uint32_t n = 0; n < FDifatCount && fatSectors.size() < FFatCount; ++n) {
         if (difat >= FSectorCount || FSectorUsed[difat])
@@ -185,28 +198,28 @@ bool Reader::ReadDirectory()
     for (int i = 0; i < count; ++i) {
         const char *p = dir.constData() + i * DirEntrySize;
         DirEntry &e = FEntries[i];
-        e.Type = uint8_t(p[66]);
+        e.Type = uint8_t(p[ent::Type]);
         if (e.Type != TypeStorage && e.Type != TypeStream && e.Type != TypeRoot) {
             e.Type = TypeUnknown;
             continue;
         }
-        const uint16_t nameBytes = Get16(p + 64);
+        const uint16_t nameBytes = Get16(p + ent::NameBytes);
         if (nameBytes < 4 || nameBytes > 64 || nameBytes % 2 != 0)
             return false;
         QString name;
         for (int c = 0; c < nameBytes / 2 - 1; ++c)
             name.append(QChar(Get16(p + 2 * c)));
         e.Name = name;
-        e.Left = Get32(p + 68);
-        e.Right = Get32(p + 72);
-        e.Child = Get32(p + 76);
-        e.Clsid = GetGuid(p + 80);
-        e.StateBits = Get32(p + 96);
-        e.CreationTime = Get64(p + 100);
-        e.ModifiedTime = Get64(p + 108);
-        e.Start = Get32(p + 116);
+        e.Left = Get32(p + ent::Left);
+        e.Right = Get32(p + ent::Right);
+        e.Child = Get32(p + ent::Child);
+        e.Clsid = GetGuid(p + ent::Clsid);
+        e.StateBits = Get32(p + ent::StateBits);
+        e.CreationTime = Get64(p + ent::CreationTime);
+        e.ModifiedTime = Get64(p + ent::ModifiedTime);
+        e.Start = Get32(p + ent::Start);
         // Version 3 writers may leave garbage in the high half.
-        e.Size = FVersion4 ? Get64(p + 120) : Get32(p + 120);
+        e.Size = FVersion4 ? Get64(p + ent::Size) : Get32(p + ent::Size);
     }
     return count > 0 && FEntries[0].Type == TypeRoot;
 }
@@ -342,9 +355,31 @@ private:
     uint32_t BuildTree(std::vector<uint32_t> &ids, int lo, int hi, int depth, std::vector<std::pair<uint32_t, int>> &depths);
     uint32_t AppendChain(std::vector<uint32_t> &fat, uint32_t first, uint32_t count);
     void WriteEntry(char *p, const Entry &e, bool isRoot, uint64_t rootSize) const;
+    void PlanLayout();
+    void WriteStreams();
+    void WriteDirectory();
+    void WriteFat();
+    void WriteHeader();
+
+    static constexpr uint32_t SectorSize = 512;
+    static constexpr uint32_t PerSector = SectorSize / 4;
+    static uint32_t Sectors(uint64_t bytes, uint32_t size) { return uint32_t((bytes + size - 1) / size); }
+    char *SectorPtr(uint32_t s) { return FImage.data() + qsizetype(s + 1) * SectorSize; }
+
+    // Where each part lies, in sectors.
+    struct Layout {
+        uint64_t MiniStreamSize = 0;
+        uint32_t DirSectors = 0, MiniFatSectors = 0, MiniStreamSectors = 0, FatSectors = 0, DifatSectors = 0;
+        uint32_t TotalSectors = 0;
+        uint32_t DirStart = 0, MiniFatStart = 0, MiniStreamStart = 0, FatStart = 0, DifatStart = 0;
+    };
 
     const Node &FRoot;
     std::vector<Entry> FEntries;
+    Layout L;
+    std::vector<uint32_t> FFat;
+    uint32_t FNext = 0; // the next free sector while streams are placed
+    QByteArray FImage;
 };
 
 void Writer::Collect(const Node &storage, uint32_t id)
@@ -399,73 +434,69 @@ void Writer::WriteEntry(char *p, const Entry &e, bool isRoot, uint64_t rootSize)
     const QString name = isRoot ? QStringLiteral("Root Entry") : n.Name;
     for (int i = 0; i < name.size() && i < 31; ++i)
         Put16(p + 2 * i, name[i].unicode());
-    Put16(p + 64, uint16_t((std::min<qsizetype>(name.size(), 31) + 1) * 2));
-    p[66] = char(isRoot ? TypeRoot : (n.IsStorage ? TypeStorage : TypeStream));
-    p[67] = char(e.Color);
-    Put32(p + 68, e.Left);
-    Put32(p + 72, e.Right);
-    Put32(p + 76, n.IsStorage ? e.Child : NoStream);
+    Put16(p + ent::NameBytes, uint16_t((std::min<qsizetype>(name.size(), 31) + 1) * 2));
+    p[ent::Type] = char(isRoot ? TypeRoot : (n.IsStorage ? TypeStorage : TypeStream));
+    p[ent::Color] = char(e.Color);
+    Put32(p + ent::Left, e.Left);
+    Put32(p + ent::Right, e.Right);
+    Put32(p + ent::Child, n.IsStorage ? e.Child : NoStream);
     if (n.IsStorage)
-        std::memcpy(p + 80, GUIDToBytes(n.Clsid).constData(), 16);
-    Put32(p + 96, n.StateBits);
+        std::memcpy(p + ent::Clsid, GUIDToBytes(n.Clsid).constData(), 16);
+    Put32(p + ent::StateBits, n.StateBits);
     // Streams carry no times; the root has no creation time.
     if (n.IsStorage) {
-        Put64(p + 100, isRoot ? 0 : n.CreationTime);
-        Put64(p + 108, n.ModifiedTime);
+        Put64(p + ent::CreationTime, isRoot ? 0 : n.CreationTime);
+        Put64(p + ent::ModifiedTime, n.ModifiedTime);
     }
-    Put32(p + 116, e.Start);
-    Put64(p + 120, isRoot ? rootSize : uint64_t(n.IsStorage ? 0 : n.Data.size()));
+    Put32(p + ent::Start, e.Start);
+    Put64(p + ent::Size, isRoot ? rootSize : uint64_t(n.IsStorage ? 0 : n.Data.size()));
 }
 
-QByteArray Writer::Run()
+// Layout: directory, mini FAT, mini stream, large streams, FAT, DIFAT.
+void Writer::PlanLayout()
 {
-    constexpr uint32_t SectorSize = 512;
-    constexpr uint32_t PerSector = SectorSize / 4;
-    FEntries.push_back(Entry{&FRoot});
-    Collect(FRoot, 0);
-
-    // Sector counts of every part.
-    const auto sectors = [](uint64_t bytes, uint32_t size) { return uint32_t((bytes + size - 1) / size); };
     uint32_t miniSectors = 0, bigSectors = 0;
     for (const Entry &e : FEntries) {
         if (e.Source->IsStorage)
             continue;
         const uint64_t size = uint64_t(e.Source->Data.size());
         if (size < MiniStreamCutoff)
-            miniSectors += sectors(size, MiniSectorSize);
+            miniSectors += Sectors(size, MiniSectorSize);
         else
-            bigSectors += sectors(size, SectorSize);
+            bigSectors += Sectors(size, SectorSize);
     }
-    const uint64_t miniStreamSize = uint64_t(miniSectors) * MiniSectorSize;
-    const uint32_t miniStreamSectors = sectors(miniStreamSize, SectorSize);
-    const uint32_t miniFatSectors = sectors(uint64_t(miniSectors) * 4, SectorSize);
-    const uint32_t dirSectors = sectors(uint64_t(FEntries.size()) * DirEntrySize, SectorSize);
-    const uint32_t dataSectors = dirSectors + miniFatSectors + miniStreamSectors + bigSectors;
-    uint32_t fatSectors = 0, difatSectors = 0;
+    L.MiniStreamSize = uint64_t(miniSectors) * MiniSectorSize;
+    L.MiniStreamSectors = Sectors(L.MiniStreamSize, SectorSize);
+    L.MiniFatSectors = Sectors(uint64_t(miniSectors) * 4, SectorSize);
+    L.DirSectors = Sectors(uint64_t(FEntries.size()) * DirEntrySize, SectorSize);
+    const uint32_t dataSectors = L.DirSectors + L.MiniFatSectors + L.MiniStreamSectors + bigSectors;
+    // The FAT covers itself and the DIFAT too: grow both until they stop changing.
     for (;;) {
-        const uint32_t total = dataSectors + fatSectors + difatSectors;
-        const uint32_t needFat = sectors(total, PerSector);
-        const uint32_t needDifat = needFat > HeaderDifatCount ? sectors(needFat - HeaderDifatCount, PerSector - 1) : 0;
-        if (needFat == fatSectors && needDifat == difatSectors)
+        const uint32_t total = dataSectors + L.FatSectors + L.DifatSectors;
+        const uint32_t needFat = Sectors(total, PerSector);
+        const uint32_t needDifat = needFat > HeaderDifatCount ? Sectors(needFat - HeaderDifatCount, PerSector - 1) : 0;
+        if (needFat == L.FatSectors && needDifat == L.DifatSectors)
             break;
-        fatSectors = needFat;
-        difatSectors = needDifat;
+        L.FatSectors = needFat;
+        L.DifatSectors = needDifat;
     }
-    const uint32_t totalSectors = dataSectors + fatSectors + difatSectors;
+    L.TotalSectors = dataSectors + L.FatSectors + L.DifatSectors;
 
-    // Layout: directory, mini FAT, mini stream, large streams, FAT, DIFAT.
-    std::vector<uint32_t> fat(size_t(fatSectors) * PerSector, FreeSect);
-    uint32_t next = 0;
-    const uint32_t dirStart = AppendChain(fat, next, dirSectors);
-    next += dirSectors;
-    const uint32_t miniFatStart = AppendChain(fat, next, miniFatSectors);
-    next += miniFatSectors;
-    const uint32_t miniStreamStart = AppendChain(fat, next, miniStreamSectors);
-    next += miniStreamSectors;
-    QByteArray image(qsizetype(totalSectors + 1) * SectorSize, '\0');
-    auto sectorPtr = [&image](uint32_t s) { return image.data() + qsizetype(s + 1) * SectorSize; };
+    FFat.assign(size_t(L.FatSectors) * PerSector, FreeSect);
+    FNext = 0;
+    L.DirStart = AppendChain(FFat, FNext, L.DirSectors);
+    FNext += L.DirSectors;
+    L.MiniFatStart = AppendChain(FFat, FNext, L.MiniFatSectors);
+    FNext += L.MiniFatSectors;
+    L.MiniStreamStart = AppendChain(FFat, FNext, L.MiniStreamSectors);
+    FNext += L.MiniStreamSectors;
+    FImage = QByteArray(qsizetype(L.TotalSectors + 1) * SectorSize, '\0');
+}
 
-    std::vector<uint32_t> miniFat(size_t(miniFatSectors) * PerSector, FreeSect);
+// Small streams go to the mini stream, the others to chains of their own.
+void Writer::WriteStreams()
+{
+    std::vector<uint32_t> miniFat(size_t(L.MiniFatSectors) * PerSector, FreeSect);
     uint32_t nextMini = 0;
     for (Entry &e : FEntries) {
         if (e.Source->IsStorage)
@@ -474,72 +505,93 @@ QByteArray Writer::Run()
         if (data.isEmpty()) {
             e.Start = EndOfChain;
         } else if (uint64_t(data.size()) < MiniStreamCutoff) {
-            const uint32_t count = sectors(uint64_t(data.size()), MiniSectorSize);
+            const uint32_t count = Sectors(uint64_t(data.size()), MiniSectorSize);
             for (uint32_t i = 0; i < count; ++i)
                 miniFat[nextMini + i] = (i + 1 < count) ? nextMini + i + 1 : EndOfChain;
             e.Start = nextMini;
             const qsizetype offset = qsizetype(nextMini) * MiniSectorSize;
-            char *base = sectorPtr(miniStreamStart) + offset;   // the mini stream is contiguous
+            char *base = SectorPtr(L.MiniStreamStart) + offset;   // the mini stream is contiguous
             std::memcpy(base, data.constData(), size_t(data.size()));
             nextMini += count;
         } else {
-            const uint32_t count = sectors(uint64_t(data.size()), SectorSize);
-            e.Start = AppendChain(fat, next, count);
-            std::memcpy(sectorPtr(next), data.constData(), size_t(data.size()));
-            next += count;
+            const uint32_t count = Sectors(uint64_t(data.size()), SectorSize);
+            e.Start = AppendChain(FFat, FNext, count);
+            std::memcpy(SectorPtr(FNext), data.constData(), size_t(data.size()));
+            FNext += count;
         }
     }
     for (uint32_t i = 0; i < miniFat.size(); ++i)
-        Put32(sectorPtr(miniFatStart) + 4 * qsizetype(i), miniFat[i]);
-    FEntries[0].Start = miniStreamSectors ? miniStreamStart : EndOfChain;
+        Put32(SectorPtr(L.MiniFatStart) + 4 * qsizetype(i), miniFat[i]);
+    FEntries[0].Start = L.MiniStreamSectors ? L.MiniStreamStart : EndOfChain;
+}
 
-    // Directory; unused slots of the last sector are free entries.
-    for (uint32_t i = 0; i < dirSectors * (SectorSize / DirEntrySize); ++i) {
-        char *p = sectorPtr(dirStart) + qsizetype(i) * DirEntrySize;
+// Unused slots of the last directory sector are free entries.
+void Writer::WriteDirectory()
+{
+    for (uint32_t i = 0; i < L.DirSectors * (SectorSize / DirEntrySize); ++i) {
+        char *p = SectorPtr(L.DirStart) + qsizetype(i) * DirEntrySize;
         if (i < FEntries.size()) {
-            WriteEntry(p, FEntries[i], i == 0, miniStreamSize);
+            WriteEntry(p, FEntries[i], i == 0, L.MiniStreamSize);
         } else {
-            Put32(p + 68, NoStream);
-            Put32(p + 72, NoStream);
-            Put32(p + 76, NoStream);
+            Put32(p + ent::Left, NoStream);
+            Put32(p + ent::Right, NoStream);
+            Put32(p + ent::Child, NoStream);
         }
     }
+}
 
-    // FAT and DIFAT sectors mark themselves.
-    const uint32_t fatStart = next;
-    const uint32_t difatStart = fatStart + fatSectors;
-    for (uint32_t i = 0; i < fatSectors; ++i)
-        fat[fatStart + i] = FatSect;
-    for (uint32_t i = 0; i < difatSectors; ++i)
-        fat[difatStart + i] = DifSect;
-    for (uint32_t i = 0; i < fat.size(); ++i)
-        Put32(sectorPtr(fatStart) + 4 * qsizetype(i), fat[i]);
-
-    char *h = image.data();
-    std::memcpy(h, Signature, 8);
-    Put16(h + 24, 0x003E);
-    Put16(h + 26, 3);
-    Put16(h + 28, 0xFFFE);
-    Put16(h + 30, 9);
-    Put16(h + 32, 6);
-    Put32(h + 44, fatSectors);
-    Put32(h + 48, dirStart);
-    Put32(h + 56, MiniStreamCutoff);
-    Put32(h + 60, miniFatSectors ? miniFatStart : EndOfChain);
-    Put32(h + 64, miniFatSectors);
-    Put32(h + 68, difatSectors ? difatStart : EndOfChain);
-    Put32(h + 72, difatSectors);
-    for (int i = 0; i < HeaderDifatCount; ++i)
-        Put32(h + 76 + 4 * i, uint32_t(i) < fatSectors ? fatStart + uint32_t(i) : FreeSect);
-    for (uint32_t d = 0; d < difatSectors; ++d) {
-        char *p = sectorPtr(difatStart + d);
+// FAT and DIFAT sectors mark themselves; the header lists the first FAT sectors, the
+// DIFAT sectors the rest.
+void Writer::WriteFat()
+{
+    L.FatStart = FNext;
+    L.DifatStart = L.FatStart + L.FatSectors;
+    for (uint32_t i = 0; i < L.FatSectors; ++i)
+        FFat[L.FatStart + i] = FatSect;
+    for (uint32_t i = 0; i < L.DifatSectors; ++i)
+        FFat[L.DifatStart + i] = DifSect;
+    for (uint32_t i = 0; i < FFat.size(); ++i)
+        Put32(SectorPtr(L.FatStart) + 4 * qsizetype(i), FFat[i]);
+    for (uint32_t d = 0; d < L.DifatSectors; ++d) {
+        char *p = SectorPtr(L.DifatStart + d);
         for (uint32_t i = 0; i < PerSector - 1; ++i) {
             const uint32_t index = HeaderDifatCount + d * (PerSector - 1) + i;
-            Put32(p + 4 * i, index < fatSectors ? fatStart + index : FreeSect);
+            Put32(p + 4 * i, index < L.FatSectors ? L.FatStart + index : FreeSect);
         }
-        Put32(p + 4 * (PerSector - 1), d + 1 < difatSectors ? difatStart + d + 1 : EndOfChain);
+        Put32(p + 4 * (PerSector - 1), d + 1 < L.DifatSectors ? L.DifatStart + d + 1 : EndOfChain);
     }
-    return image;
+}
+
+void Writer::WriteHeader()
+{
+    char *h = FImage.data();
+    std::memcpy(h, Signature, 8);
+    Put16(h + hdr::MinorVersion, 0x003E);
+    Put16(h + hdr::MajorVersion, 3);
+    Put16(h + hdr::ByteOrder, 0xFFFE);
+    Put16(h + hdr::SectorShift, 9);
+    Put16(h + hdr::MiniSectorShift, 6);
+    Put32(h + hdr::FatCount, L.FatSectors);
+    Put32(h + hdr::FirstDir, L.DirStart);
+    Put32(h + hdr::MiniCutoff, MiniStreamCutoff);
+    Put32(h + hdr::FirstMiniFat, L.MiniFatSectors ? L.MiniFatStart : EndOfChain);
+    Put32(h + hdr::MiniFatCount, L.MiniFatSectors);
+    Put32(h + hdr::FirstDifat, L.DifatSectors ? L.DifatStart : EndOfChain);
+    Put32(h + hdr::DifatCount, L.DifatSectors);
+    for (int i = 0; i < HeaderDifatCount; ++i)
+        Put32(h + hdr::Difat + 4 * i, uint32_t(i) < L.FatSectors ? L.FatStart + uint32_t(i) : FreeSect);
+}
+
+QByteArray Writer::Run()
+{
+    FEntries.push_back(Entry{&FRoot});
+    Collect(FRoot, 0);
+    PlanLayout();
+    WriteStreams();
+    WriteDirectory();
+    WriteFat();
+    WriteHeader();
+    return FImage;
 }
 
 } // namespace

@@ -1,10 +1,12 @@
 #include "platform/svc/ServiceShell.h"
+#include "platform/rtl/StopSignals.h"
 #include "platform/rtl/SysUtils.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <csignal>
 #include <cstring>
 #include <sys/socket.h>
@@ -15,17 +17,16 @@ namespace vel {
 
 namespace {
 
-int gStopPipe[2] = {-1, -1};
-
-void OnStopSignalRaised(int)
-{
-    const char c = 1;
-    [[maybe_unused]] const auto n = ::write(gStopPipe[1], &c, 1);
-}
-
 QString UnitFileOf(const QString &Dir, const QString &Name)
 {
     return QDir(Dir).filePath(Name + QStringLiteral(".service"));
+}
+
+// systemd expands "%x" specifiers in both lines; the program path is quoted (blanks kept), the
+// working folder is taken whole and unquoted (quotes there would make it a relative path).
+QString UnitSpecifierEscaped(QString Path)
+{
+    return Path.replace(u'%', QStringLiteral("%%"));
 }
 
 } // namespace
@@ -49,8 +50,10 @@ QString SystemdUnitDir(const QString &Override)
 QString WriteSystemdUnit(const QString &Dir, const TUnitFile &Unit)
 {
     const QString path = QFileInfo(Unit.ProgramPath).absoluteFilePath();
-    // The path goes into a unit file line: refuse what would end the line or the quotes.
-    if (path.contains(u'\n') || path.contains(u'\r') || path.contains(u'"') || path.contains(u'\\'))
+    // The path goes into a unit file line: refuse what would end the line or the quotes, and
+    // blanks at the folder's end, which systemd trims off the working folder.
+    if (path.contains(u'\n') || path.contains(u'\r') || path.contains(u'"') || path.contains(u'\\')
+        || QFileInfo(path).absolutePath().endsWith(u' '))
         throw Exception(QStringLiteral("The program path cannot be written to a unit file: ") + path);
     const QString text = QStringLiteral("# %1\n"
                                         "[Unit]\n"
@@ -60,15 +63,15 @@ QString WriteSystemdUnit(const QString &Dir, const TUnitFile &Unit)
                                         "[Service]\n"
                                         "Type=%3\n"
                                         "ExecStart=\"%4\"\n"
-                                        "WorkingDirectory=\"%5\"\n"
+                                        "WorkingDirectory=%5\n"
                                         "KillSignal=SIGTERM\n"
                                         "Restart=on-failure\n"
                                         "\n"
                                         "[Install]\n"
                                         "WantedBy=multi-user.target\n")
                              .arg(Unit.DisplayName, Unit.Description,
-                                  Unit.NotifyReady ? QStringLiteral("notify") : QStringLiteral("simple"), path,
-                                  QFileInfo(path).absolutePath());
+                                  Unit.NotifyReady ? QStringLiteral("notify") : QStringLiteral("simple"),
+                                  UnitSpecifierEscaped(path), UnitSpecifierEscaped(QFileInfo(path).absolutePath()));
     const QString file = UnitFileOf(Dir, Unit.Name);
     QSaveFile f(file);
     if (!f.open(QIODevice::WriteOnly) || f.write(text.toUtf8()) < 0 || !f.commit())
@@ -85,28 +88,31 @@ void RemoveSystemdUnit(const QString &Dir, const QString &Name)
 
 TStopSignal::TStopSignal(std::function<void()> OnStop) : FOnStop(std::move(OnStop))
 {
-    if (gStopPipe[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, gStopPipe) != 0)
+    InstallStopSignals();
+    ReassertStopSignals();
+    if (StopSignalFd() < 0)
         throw Exception(QStringLiteral("Cannot create the stop signal pipe: ") + QString::fromLocal8Bit(std::strerror(errno)));
-    FNotifier = std::make_unique<QSocketNotifier>(gStopPipe[0], QSocketNotifier::Read);
+    // A signal that came before this watcher existed is still in the pipe: it is seen at once.
+    FNotifier = std::make_unique<QSocketNotifier>(StopSignalFd(), QSocketNotifier::Read);
     QObject::connect(FNotifier.get(), &QSocketNotifier::activated, this, [this] {
-        char c;
-        [[maybe_unused]] const auto n = ::read(gStopPipe[0], &c, 1);
-        if (FOnStop)
-            FOnStop();
+        bool stop = false;
+        while (TakeStopSignal() != 0)
+            stop = true;
+        if (stop && !FStopping) {
+            FStopping = true;
+            if (FOnStop)
+                FOnStop();
+        }
     });
-    struct sigaction sa {};
-    sa.sa_handler = OnStopSignalRaised;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &sa, nullptr);
-    ::sigaction(SIGINT, &sa, nullptr);
+    // Libraries that install handlers of their own outside a database attach are
+    // undone within a second.
+    FKeeper = std::make_unique<QTimer>();
+    QObject::connect(FKeeper.get(), &QTimer::timeout, this, [] { ReassertStopSignals(); });
+    FKeeper->start(1000);
 }
 
-TStopSignal::~TStopSignal()
-{
-    std::signal(SIGTERM, SIG_DFL);
-    std::signal(SIGINT, SIG_DFL);
-}
+// The handler stays: a second signal during the shutdown only lands in the pipe.
+TStopSignal::~TStopSignal() = default;
 
 bool NotifyServiceManager(const QByteArray &State)
 {

@@ -8,6 +8,7 @@
 #include <memory>
 
 class QSocketNotifier;
+class QTimer;
 
 namespace vel {
 
@@ -33,7 +34,9 @@ QString WriteSystemdUnit(const QString &Dir, const TUnitFile &Unit);
 // Removes Name's unit file; a missing file is no error, one that stays raises.
 void RemoveSystemdUnit(const QString &Dir, const QString &Name);
 
-// Runs OnStop on the Qt event loop when SIGTERM or SIGINT arrives. One at a time.
+// Runs OnStop once on the Qt event loop when SIGTERM or SIGINT arrives (also one that
+// came before it was made, once InstallStopSignals ran), and keeps the process's
+// stop handler in place against libraries that install their own. One at a time.
 class TStopSignal : public QObject {
 public:
     explicit TStopSignal(std::function<void()> OnStop);
@@ -42,6 +45,8 @@ public:
 private:
     std::function<void()> FOnStop;
     std::unique_ptr<QSocketNotifier> FNotifier;
+    std::unique_ptr<QTimer> FKeeper;
+    bool FStopping = false;
 };
 
 // Sends State ("READY=1", "STOPPING=1") to the service manager named by $NOTIFY_SOCKET;

@@ -1,4 +1,5 @@
 #include "platform/vcl/TypInfo.h"
+#include "platform/rtl/StringList.h"
 #include "platform/vcl/Component.h"
 #include "platform/vcl/Published.h"
 #include <QMutex>
@@ -415,6 +416,11 @@ TClass ClassOf(const TObject *object)
         return c;
     if (TClass c = FindExternalClass(typeid(*object)))
         return c;
+    // A string list of a control or any other descendant written in C++ is still a string list.
+    if (dynamic_cast<const TStringList *>(object))
+        return StringListClass();
+    if (dynamic_cast<const TStrings *>(object))
+        return StringsClass();
     return PersistentClass();
 }
 

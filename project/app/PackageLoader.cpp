@@ -166,6 +166,7 @@ void TPackageLoader::Load(Entry &e)
         try {
             Lookup(handle, PackageFiniEntry)();
         } catch (...) {
+            // the initialisation's own error is the one to report (below)
         }
         throw EPackageError(QStringLiteral("Ошибка инициализации пакета %1.\n%2").arg(e.Path, text));
     }

@@ -3,6 +3,7 @@
 #include "platform/forms/Screen.h"
 #include "platform/vcl/ClassRegistry.h"
 #include "project/forms/Win_imp.h"
+#include <QDebug>
 
 namespace vel {
 
@@ -57,7 +58,9 @@ void IgnoringErrors(const std::function<void()> &Call)
 {
     try {
         Call();
-    } catch (const Exception &) {
+    } catch (const Exception &e) {
+        // Tidying up window lists and refreshes must not stop the form; the developer sees why.
+        qWarning().noquote() << "Form:" << e.Message();
     }
 }
 

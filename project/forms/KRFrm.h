@@ -3,7 +3,7 @@
 // in the main window's window menu, window bar and tab control, and the three private
 // messages through which scripts and the runtime address all open forms.
 #include "platform/forms/Forms.h"
-#include "project/forms/DxBars.h"
+#include "platform/cx/DxBars.h"
 #include "project/forms/KRFormLinks.h"
 #include "project/forms/UformVars.h"
 

@@ -103,6 +103,8 @@ void TMainForm::CreatePeer(QWidget *ParentWidget)
     for (TComponent *c : ComponentList())
         if (auto *manager = dynamic_cast<TdxBarManager *>(c))
             for (int i = 0; i < manager->BarCount(); ++i) {
+                if (!manager->Bar(i)->Visible())
+                    continue;
                 QToolBar *bar = manager->CreateToolBar(i, client);
                 bar->adjustSize();
                 bar->setGeometry(0, top, client->width(), bar->sizeHint().height());

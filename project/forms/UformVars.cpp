@@ -3,7 +3,7 @@
 #include "platform/forms/StdCtrls.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/vcl/ClassRegistry.h"
-#include "project/forms/CxEditors.h"
+#include "platform/cx/CxEditors.h"
 #include <QFileInfo>
 #include <algorithm>
 
@@ -124,6 +124,7 @@ TWinControl *CreateEditor(const TVariable *v, TWinControl *Parent)
         try {
             show();
         } catch (const Exception &) {
+            // a value of another kind than its editor's shows as an empty editor
         }
     };
     switch (v->Kind()) {

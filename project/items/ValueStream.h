@@ -19,7 +19,8 @@ namespace vel {
 // The stream's bytes for a value. Text that windows-1251 cannot hold raises
 // EConvertError naming `name` and the character; nothing is written then.
 QByteArray EncodeValueStream(const Variant &value, const QString &name = {});
-// The value of a stream's bytes; Default where the Part-defined rules give it.
+// The value of a stream's bytes; Default for bytes too short for their type or of a
+// type the stream does not carry.
 Variant DecodeValueStream(const QByteArray &bytes, const Variant &Default);
 
 // Writes the value into the stream from its start and cuts the stream after it.

@@ -1,4 +1,5 @@
 #include "project/model/ProjectItem.h"
+#include "project/dialogs/ItemProps.h"
 #include "engine/registry/CompWrapper.h"
 #include "engine/scripter/DCScripter.h"
 #include "engine/scripter/Notifiers.h"
@@ -8,7 +9,9 @@
 #include "project/app/KRConsts.h"
 #include "project/model/ItemDispatch.h"
 #include "project/model/ItemFactory.h"
+#include <QDebug>
 #include <QFile>
+#include <QScopeGuard>
 #include <QFileInfo>
 #include <QHash>
 
@@ -315,14 +318,15 @@ void TProjectItem::CloseDesigner()
         return;
     try {
         FDesigner->SetActive(false);
-    } catch (const Exception &) {
+    } catch (const Exception &e) {
         // the designer's own trouble must not keep the item from closing
+        qWarning().noquote() << "Closing the designer of" << FName << ":" << e.Message();
     }
 }
 
 int TProjectItem::EditProps()
 {
-    // The item properties dialog belongs to the project dialogs.
+    ShowItemProps(this);
     return 0;
 }
 
@@ -506,13 +510,8 @@ qint64 TProjectItem::NotifierMessage(int Msg, TComponent *Component, const QStri
         if (FRenaming)
             return 0;
         FRenaming = true;
-        try {
-            SetName(NewName);
-        } catch (...) {
-            FRenaming = false;
-            throw;
-        }
-        FRenaming = false;
+        const auto done = qScopeGuard([this] { FRenaming = false; });
+        SetName(NewName);
         return 0;
     }
     if (Msg == CMObjectDestroyed)
@@ -523,13 +522,8 @@ qint64 TProjectItem::NotifierMessage(int Msg, TComponent *Component, const QStri
 void TProjectItem::RenameComponentGuarded(const QString &NewName)
 {
     FRenaming = true;
-    try {
-        FVCLObject->SetName(NewName);
-    } catch (...) {
-        FRenaming = false;
-        throw;
-    }
-    FRenaming = false;
+    const auto done = qScopeGuard([this] { FRenaming = false; });
+    FVCLObject->SetName(NewName);
 }
 
 void TProjectItem::SetName(const QString &NewName)

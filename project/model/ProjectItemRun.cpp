@@ -18,6 +18,7 @@
 #include "project/model/ItemFactory.h"
 #include "project/model/ProjectItem.h"
 #include "project/model/RootItem.h"
+#include <QDebug>
 
 namespace vel {
 
@@ -45,7 +46,7 @@ TObject *SubObject(TObject *Instance, const char *Name)
     try {
         return GetObjectProp(Instance, prop);
     } catch (const Exception &) {
-        return nullptr;
+        return nullptr; // a getter that fails holds no sub-object to look into
     }
 }
 
@@ -80,8 +81,9 @@ void CallIgnoringErrors(const TMethod &Handler, TObject *Sender)
         return;
     try {
         TNotifyEvent::Call(Handler, Sender);
-    } catch (const Exception &) {
+    } catch (const Exception &e) {
         // a failing create or destroy handler must not stop the item
+        qWarning().noquote() << "Create or destroy handler:" << e.Message();
     }
 }
 
@@ -203,7 +205,7 @@ void TProjectItem::BindEventsOf(TObject *Object)
     try {
         props = GetPropList(Object);
     } catch (const Exception &) {
-        return;
+        return; // a class without a property list has no events to bind
     }
     auto *component = dynamic_cast<TComponent *>(Object);
     for (const TPropInfo *prop : props) {
@@ -364,7 +366,8 @@ HRESULT TProjectItem::Load()
             try {
                 component = FDesigner->CreateFromStream(bytes, FComponentClass);
                 NotifyGlobalLoading();
-            } catch (const Exception &) {
+            } catch (const Exception &e) {
+                qWarning().noquote() << "Form of" << FName << "cannot be read:" << e.Message();
                 component = nullptr;
             }
             EndGlobalLoading();
@@ -412,7 +415,9 @@ int TProjectItem::RunScript()
             if (child->FAutoLoad && FChildren.contains(child)) {
                 try {
                     child->RunScript();
-                } catch (const Exception &) {
+                } catch (const Exception &e) {
+                    // one child that cannot run must not keep its siblings from running
+                    qWarning().noquote() << "Item" << child->FName << "cannot run:" << e.Message();
                 }
             }
         }

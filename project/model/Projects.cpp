@@ -4,6 +4,7 @@
 #include "project/app/PackageConfig.h"
 #include "project/items/Stgutils.h"
 #include "project/model/ItemFactory.h"
+#include <QDebug>
 #include <QFileInfo>
 
 namespace vel {
@@ -93,7 +94,9 @@ void CloseProjects()
         TRootItem *root = Projects->last();
         try {
             root->ImplicitClose();
-        } catch (const Exception &) {
+        } catch (const Exception &e) {
+            // every project closes: one that fails to close must not keep the others open
+            qWarning().noquote() << "Closing a project:" << e.Message();
         }
         // Closing an instance root frees it already.
         if (Projects->contains(root)) {

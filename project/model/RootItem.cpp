@@ -1,4 +1,6 @@
 #include "project/model/RootItem.h"
+#include "project/dialogs/PrAbout.h"
+#include "project/dialogs/PrProps.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/Dialogs.h"
 #include "project/app/KRApp.h"
@@ -28,6 +30,11 @@ QString CanonicalName(const QString &Name)
 }
 
 } // namespace
+
+void TRootItem::SetFileName(const QString &Value)
+{
+    FFileName = Value.isEmpty() ? Value : QDir::cleanPath(QFileInfo(Value).absoluteFilePath());
+}
 
 bool SameProjectFile(const QString &A, const QString &B)
 {
@@ -149,7 +156,7 @@ HRESULT TRootItem::SaveAs(const QString &NewFileName)
     Unlock();
     if (Failed(hr))
         return hr;
-    FFileName = NewFileName;
+    SetFileName(NewFileName);
     SaveProjectConfig(IniFileName(), FPackageConfig.get());
     if (Loaded())
         CreateIniFile();
@@ -158,15 +165,13 @@ HRESULT TRootItem::SaveAs(const QString &NewFileName)
 
 void TRootItem::ShowAboutBox()
 {
-    QStringList lines;
-    for (const char *name : {"ProductName", "Version", "Company", "Author", "ReleaseYear", "ProductInfo"}) {
-        for (int i = 0; i < GetMetaInfoCount(); ++i) {
-            TMetaInfo *info = GetMetaInfos(Variant(i));
-            if (info->Name() == QLatin1String(name))
-                lines << info->Description() + QStringLiteral(": ") + VarToStr(info->Value());
-        }
-    }
-    MessageDlgCaption(Title, lines.join(QLatin1Char('\n')), mtInformation, TMsgDlgButtons{mbOK});
+    ShowAppAbout(this);
+}
+
+int TRootItem::EditProps()
+{
+    ShowProjectProps(this);
+    return 0;
 }
 
 HRESULT TStdApplicationItem::Load()
@@ -188,6 +193,9 @@ int TStdApplicationItem::Run()
 {
     Application->SetTitle(Title);
     Application->SetHelpFile(HelpFile);
+    if (ShowSplash)
+        ShowAppSplash(this);
+    auto hideSplash = qScopeGuard([] { HideAppSplash(); });
     const int status = TRootItem::Run();
     if (status == 0)
         if (auto *form = dynamic_cast<TMainForm *>(VCLObject())) {

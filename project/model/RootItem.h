@@ -16,7 +16,8 @@ public:
     ~TRootItem() override;
 
     const QString &FileName() const { return FFileName; }
-    void SetFileName(const QString &Value) { FFileName = Value; }
+    // Kept absolute: a name relative to the current folder would change meaning with it.
+    void SetFileName(const QString &Value);
     QString Title;
     QString HelpFile;
     QString Language;
@@ -51,6 +52,8 @@ public:
     void WriteAttributes() override;
     HRESULT Rename(const QString &NewCaption) override;
     HRESULT Delete() override { return E_NOTIMPL; }
+    // The project properties dialog.
+    int EditProps() override;
     HRESULT Init() override;
     HRESULT Load() override;
     void Unload() override;
@@ -58,6 +61,7 @@ public:
     TProjectItem *CreateNew() override;
     // Saves the project and, for another name, writes it there and goes on with that file.
     virtual HRESULT SaveAs(const QString &NewFileName);
+    // The about box of the application (its "ABOUT" stream when stored).
     void ShowAboutBox();
 
 private:

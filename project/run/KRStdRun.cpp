@@ -46,8 +46,13 @@ namespace {
 
 QString LoaderFolder() { return QCoreApplication::applicationDirPath() + QLatin1Char('/'); }
 
-void RunProjectFile(const QString &FileName)
+// The project runs under its absolute, link-free name: the current folder changes below, and
+// the root reopens its storage and companion files by that name.
+void RunProjectFile(const QString &ChosenName)
 {
+    const QString FileName = QFileInfo(ChosenName).canonicalFilePath();
+    if (FileName.isEmpty())
+        return;  // the file went between choosing and opening
     Application->Initialize();
     Application->SetTitle(SStdRunTitle);
     TRootItem *root = LoadProject(FileName, false);
@@ -96,6 +101,22 @@ void RunProject(const QString &Param)
     }
     if (!file.isEmpty() && QFileInfo(file).isFile())
         RunProjectFile(file);
+}
+
+QString ProjectArgumentProblem(const QString &Param)
+{
+    if (Param == QLatin1String("install") || Param == QLatin1String("uninstall"))
+        return {};
+    if (Param.isEmpty())
+        return QStringLiteral("No project file given.");
+    const QFileInfo info(Param);
+    if (!info.exists())
+        return QStringLiteral("File not found ") + Param;
+    if (info.isDir())
+        return QStringLiteral("Not a project file (a folder): ") + Param;
+    if (!info.isFile())
+        return QStringLiteral("Not a project file (a pipe, socket or device): ") + Param;
+    return {};
 }
 
 void InitKRStdRun()

@@ -27,6 +27,11 @@ private:
 // file is opened and run until the application ends. Exceptions are not caught.
 void RunProject(const QString &Param);
 
+// Why Param cannot be run as it stands: empty when it is "install", "uninstall" or an existing
+// regular file; else the reason (no argument, "File not found <path>", or a name that is a
+// folder, a pipe or a device). A run with no one to pick from the application list stops there.
+QString ProjectArgumentProblem(const QString &Param);
+
 // The unit's start: the script engine's application name.
 void InitKRStdRun();
 

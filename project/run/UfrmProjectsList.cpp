@@ -35,6 +35,7 @@ TfrmProjectsList::TfrmProjectsList(TComponent *AOwner) : TForm(AOwner)
     cxTreeList1->SetName(QStringLiteral("cxTreeList1"));
     cxTreeList1->SetParent(this);
     cxTreeList1->SetBounds(8, 8, 440, 304);
+    cxTreeList1->ListLook = true;
     cxTreeList1->SetColumnCount(3);
     cxTreeList1->SetColumnVisible(1, false);
     cxTreeList1->OnDblClick = TNotifyEvent::FromFunction([this](TObject *) {

@@ -2,7 +2,7 @@
 // The application list window: pick the application to start, or edit the list.
 #include "platform/forms/Forms.h"
 #include "platform/forms/StdCtrls.h"
-#include "project/forms/CxTreeList.h"
+#include "platform/cx/CxTreeList.h"
 
 namespace vel {
 

@@ -1,5 +1,6 @@
 #include "project/run/Uvelmora.h"
 #include "platform/rtl/IniFiles.h"
+#include "platform/rtl/SysUtils.h"
 #include "project/run/UfrmProjectsList.h"
 #include <QCoreApplication>
 #include <QDir>
@@ -10,6 +11,8 @@
 #include <QStandardPaths>
 
 namespace vel {
+
+extern const QByteArray LoaderIconSvg;  // velmora.svg, built in
 
 namespace {
 
@@ -31,14 +34,14 @@ QString DecodeLines(QString text)
     return text.replace(QLatin1String("\\n"), QLatin1String("\n"));
 }
 
-bool WriteWhole(const QString &fileName, const QByteArray &bytes)
+void WriteWhole(const QString &fileName, const QByteArray &bytes)
 {
-    QDir().mkpath(QFileInfo(fileName).absolutePath());
+    const QString folder = QFileInfo(fileName).absolutePath();
+    if (!QDir().mkpath(folder))
+        throw Exception(QStringLiteral("Cannot create the folder ") + folder);
     QSaveFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    f.write(bytes);
-    return f.commit();
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+        throw Exception(QStringLiteral("Cannot write %1: %2").arg(fileName, f.errorString()));
 }
 
 // An argument of a desktop entry's Exec key: quoted, with the characters the quoting reserves
@@ -57,6 +60,7 @@ QString ExecArgument(const QString &arg)
 
 QString MimePackageFile() { return AssociationDataHome() + QStringLiteral("/mime/packages/velmora.xml"); }
 QString DesktopFile() { return AssociationDataHome() + QStringLiteral("/applications/velmora.desktop"); }
+QString IconFile() { return AssociationDataHome() + QStringLiteral("/icons/hicolor/scalable/apps/velmora.svg"); }
 QString MimeAppsFile() { return AssociationDataHome() + QStringLiteral("/applications/mimeapps.list"); }
 
 // Refreshes the desktop's caches when its tools are installed; fixed arguments only.
@@ -179,24 +183,21 @@ void VelInstall(const QString &Folder)
                                              "Name=Velmora Application loader\n"
                                              "Comment=Velmora Application\n"
                                              "Exec=%1 %f\n"
-                                             "Icon=%2\n"
-                                             "MimeType=%3;\n"
+                                             "Icon=velmora\n"
+                                             "MimeType=%2;\n"
                                              "NoDisplay=true\n"
                                              "Actions=Edit;\n"
                                              "\n"
                                              "[Desktop Action Edit]\n"
                                              "Name=Редактировать\n"
-                                             "Exec=%4 %f\n")
-                                  .arg(ExecArgument(Folder + QStringLiteral("velmora")), Folder + QStringLiteral("velmora"),
-                                       mime, ExecArgument(Folder + QStringLiteral("velmoraide")))
+                                             "Exec=%3 %f\n")
+                                  .arg(ExecArgument(Folder + QStringLiteral("velmora")), mime,
+                                       ExecArgument(Folder + QStringLiteral("velmoraide")))
                                   .toUtf8());
-    try {
-        TMemIniFile apps(MimeAppsFile());
-        apps.WriteString(QStringLiteral("Default Applications"), mime, QStringLiteral("velmora.desktop"));
-        apps.UpdateFile();
-    } catch (const Exception &) {
-        // an unwritable list is skipped, like any other part of the association
-    }
+    WriteWhole(IconFile(), LoaderIconSvg);
+    TMemIniFile apps(MimeAppsFile());
+    apps.WriteString(QStringLiteral("Default Applications"), mime, QStringLiteral("velmora.desktop"));
+    apps.UpdateFile();
     RefreshDesktopDatabases();
 }
 
@@ -204,12 +205,14 @@ void VelUnInstall()
 {
     QFile::remove(MimePackageFile());
     QFile::remove(DesktopFile());
+    QFile::remove(IconFile());
     if (QFile::exists(MimeAppsFile())) {
         try {
             TMemIniFile apps(MimeAppsFile());
             apps.DeleteKey(QStringLiteral("Default Applications"), QString::fromLatin1(VelmoraMimeType));
             apps.UpdateFile();
         } catch (const Exception &) {
+            // an unwritable list is left as it is, like any other part of the association
         }
     }
     RefreshDesktopDatabases();

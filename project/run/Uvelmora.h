@@ -38,7 +38,8 @@ void ShellLaunch(const QString &Program, const QStringList &Args);
 
 // The per-user association: a MIME type for *.vapp, a desktop entry opening it with the
 // loader in Folder and an edit action opening it with the development environment, the
-// default application for the type. Folder ends with a path separator. Failures are silent.
+// loader's icon in the user's icon theme, the default application for the type. Folder ends
+// with a path separator. A file that cannot be written raises an Exception naming it.
 void VelInstall(const QString &Folder);
 // Removes what VelInstall wrote; missing pieces are no error.
 void VelUnInstall();

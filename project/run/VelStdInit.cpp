@@ -1,18 +1,27 @@
 #include "project/run/VelStdInit.h"
 #include "engine/activescript/AxScriptRunner.h"
+#include "engine/designers/DesignRegistrations.h"
 #include "engine/pascal/DelphiRunner.h"
+#include "engine/scripter/DCScriptAction.h"
+#include "engine/scripter/ExternalRun.h"
 #include "engine/registry/NativeThunks.h"
+#include "kernel/KernelBindings.h"
+#include "platform/db/DBRegistration.h"
 #include "platform/forms/ActnList.h"
 #include "platform/forms/ComCtrls.h"
 #include "platform/forms/Controls.h"
 #include "platform/forms/Forms.h"
 #include "platform/forms/Application.h"
-#include "project/forms/CxEditors.h"
-#include "project/forms/CxTreeList.h"
-#include "project/forms/DxBars.h"
+#include "platform/cx/CxEditors.h"
+#include "platform/cx/CxTreeList.h"
+#include "platform/cx/DxBars.h"
 #include "project/forms/KRFrm.h"
 #include "project/forms/MainFrm.h"
 #include "project/forms/UformVars.h"
+#include "project/bindings/ClassLibraryImp.h"
+#include "project/dialogs/KRStdActns.h"
+#include "project/dialogs/PrAbout.h"
+#include "project/jpeg/JpgImg.h"
 #include "project/model/KRItems.h"
 #include "project/run/KRStdRun.h"
 
@@ -41,24 +50,35 @@ void RegisterStdEventTypes()
 void InitVelStd()
 {
     RegisterFormsClasses();
+    RegisterDataAccessClasses();
     RegisterKRFormClasses();
     RegisterMainFormClasses();
     RegisterDxBarsClasses();
     RegisterCxEditorClasses();
     RegisterCxTreeListClasses();
     RegisterFormVarsClasses();
+    RegisterJpegClasses();
+    RegisterDialogClasses();
     RegisterStdEventTypes();
+    RegisterScriptActionClasses();
+    RegisterClassLibraryBindings();
+    Dcscriptreg::Register();
+    RegisterRunVerbs();
+    InstallExternalRunErrorReporter();
     RegisterDelphiRunner();
     RegisterVbScriptRunner();
     KRItemsInitialize();
     InitKRStdRun();
+    InitKernelPackage();
 }
 
 void DoneVelStd()
 {
+    DoneKernelPackage();
     KRItemsFinalize();
     UnregisterVbScriptRunner();
     UnregisterDelphiRunner();
+    UnregisterClassLibraryBindings();
 }
 
 } // namespace vel

@@ -1,7 +1,9 @@
 #include "turnstile/app/AppSetting.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/SysUtils.h"
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace vel {
 
@@ -10,13 +12,26 @@ const QString DbSection = QStringLiteral("Database Setting");
 const QString DevSection = QStringLiteral("Device Setting");
 } // namespace
 
+QString TAppSetting::DefaultDatabase(const QString &settingFile)
+{
+    const QString beside = QFileInfo(settingFile).absolutePath();
+    if (QFileInfo(beside).isWritable())
+        return beside + QStringLiteral("/turnstile.fdb");
+    QString data = qEnvironmentVariable("XDG_DATA_HOME");
+    if (data.isEmpty())
+        data = QDir::homePath() + QStringLiteral("/.local/share");
+    const QString folder = data + QStringLiteral("/velmora/turnstile");
+    QDir().mkpath(folder);
+    return folder + QStringLiteral("/turnstile.fdb");
+}
+
 TAppSetting TAppSetting::Load(const QString &fileName)
 {
     TMemIniFile ini(fileName);
     TAppSetting s;
     s.Protocol = ini.ReadInteger(DbSection, "Protocol", s.Protocol);
     s.Server = ini.ReadString(DbSection, "Server", s.Server);
-    s.DataBase = ini.ReadString(DbSection, "DataBase", s.DataBase);
+    s.DataBase = ini.ReadString(DbSection, "DataBase", DefaultDatabase(fileName));
     s.CodePage = ini.ReadString(DbSection, "CodePage", s.CodePage);
     s.UserName = ini.ReadString(DbSection, "UserName", s.UserName);
     s.Password = ini.ReadString(DbSection, "Password", s.Password);

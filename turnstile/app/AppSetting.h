@@ -9,8 +9,8 @@ namespace vel {
 struct TAppSetting {
     // "Database Setting"
     int Protocol = 0;
-    QString Server = QStringLiteral("Empty");
-    QString DataBase = QStringLiteral("Empty");
+    QString Server; // no server until one is named (a local database needs none)
+    QString DataBase; // Load: DefaultDatabase of the file when the key is missing
     QString CodePage = QStringLiteral("WIN1251");
     QString UserName;
     QString Password;
@@ -19,7 +19,7 @@ struct TAppSetting {
     int RemotePort = 0;
     int Remote = 0;
     int ServerType = 0;
-    QString ServerComPort = QStringLiteral("COM1");
+    QString ServerComPort = QStringLiteral("/dev/ttyS0"); // the first serial port (COM1)
     int RFIDConvert = 0;
     bool Screen = false;
     int TimeDelayOpen = 2;
@@ -30,6 +30,10 @@ struct TAppSetting {
 
     // Reads the file; a missing file gives the defaults.
     static TAppSetting Load(const QString &fileName);
+    // Where the pass database is when the settings name none: "turnstile.fdb" beside the
+    // settings file, or under $XDG_DATA_HOME/velmora/turnstile (made) when that folder is
+    // not writable. Never the current folder.
+    static QString DefaultDatabase(const QString &settingFile);
     // Writes the keys the desk's settings page edits; the others keep their values in the
     // file. The file holds the database password: it is left readable by its owner only.
     void SaveDeskKeys(const QString &fileName) const;

@@ -85,6 +85,7 @@ bool OpenPassDatabase(TpFIBDatabase *database)
         try {
             database->Close();
         } catch (const Exception &) {
+            // the error that stopped the creation is the one to report (rethrown below)
         }
         QFile::remove(name);
         throw;

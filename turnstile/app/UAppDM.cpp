@@ -1,10 +1,12 @@
 #include "turnstile/app/UAppDM.h"
+#include "turnstile/LinkSettings.h"
 #include "turnstile/app/PassDatabase.h"
 #include "platform/db/FIBError.h"
-#include "turnstile/ControllerLine.h"
+#include "turnstile/link/ControllerLine.h"
 #include "turnstile/app/AppLog.h"
 #include "turnstile/app/CardConvert.h"
 #include <QDir>
+#include <cstdio>
 #include <QFileInfo>
 
 namespace vel {
@@ -49,7 +51,12 @@ TAppDM::TAppDM(const QString &programPath, Clock *clock, QObject *owner)
 
 TAppDM::~TAppDM()
 {
-    CloseAll();
+    // Nothing leaves a destructor: a database that will not detach only gets logged.
+    try {
+        CloseAll();
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+    }
 }
 
 void TAppDM::SetUpComponents()
@@ -190,9 +197,18 @@ void TAppDM::LoadSetting()
     BellDatabase->SetDBName(s.DatabaseName());
     for (const QString &param : s.ConnectionParams())
         BellDatabase->DBParams()->Add(param);
-    WSocketServer1.Proto = QStringLiteral("tcp");
-    WSocketServer1.Port = QStringLiteral("1001");
-    WSocketServer1.Addr = QStringLiteral("0.0.0.0");
+    // Where the controller and monitor servers listen and who may reach them; an empty
+    // peer list lets every host in.
+    const TLinkSettings link = TLinkSettings::ReadFile(SettingFile());
+    try {
+        link.ApplyTo(WSocketServer1);
+        link.ApplyTo(TurnStylerDeviceD241);
+    } catch (const Exception &e) {
+        // A peer list that cannot be read must not leave the servers open to every host.
+        WriteErrorLog(e.Message());
+        DeviceConnector1.SetConnectorType(TConnectorType::velEmpty);
+        TurnStylerDeviceD241.SetRemoutDevice(TConState::velNone);
+    }
     WriteDayLog(QStringLiteral("Load data"));
 }
 
@@ -222,7 +238,12 @@ bool TAppDM::CheckConnction()
 
 void TAppDM::CloseAll()
 {
-    BellDatabase->Close();
+    // The controllers are let go whether or not the database detaches.
+    try {
+        BellDatabase->Close();
+    } catch (const Exception &e) {
+        WriteErrorLog(e.Message() + u'\t' + BellDatabase->DBName());
+    }
     DeviceConnector1.CloseAll();
     if (DeskBuild && OnRunning)
         OnRunning(false);

@@ -6,10 +6,10 @@
 #include "platform/db/DataSource.h"
 #include "platform/db/FIBDataSet.h"
 #include "platform/db/FIBQuery.h"
-#include "turnstile/ComPort.h"
+#include "turnstile/link/ComPort.h"
 #include "turnstile/UConnector.h"
 #include "turnstile/UturnstylerdeviceD24.h"
-#include "turnstile/WSocketServer.h"
+#include "turnstile/link/WSocketServer.h"
 #include "turnstile/app/AppSetting.h"
 #include <QObject>
 #include <functional>

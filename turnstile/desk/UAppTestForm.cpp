@@ -4,7 +4,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QCollator>
 #include <QComboBox>
+#include <QDir>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -25,6 +27,7 @@
 #include <QTextBlock>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace vel {
 
@@ -98,6 +101,20 @@ TImageList ButtonPictures()
     return list;
 }
 
+// The serial devices of this machine, in name order (ttyS2 before ttyS10).
+QStringList SerialPortsPresent()
+{
+    QStringList ports;
+    const QDir dev(QStringLiteral("/dev"));
+    for (const QString &name : dev.entryList({QStringLiteral("ttyS*"), QStringLiteral("ttyUSB*"), QStringLiteral("ttyACM*")},
+                                             QDir::System | QDir::Files))
+        ports << dev.filePath(name);
+    QCollator order;
+    order.setNumericMode(true);
+    std::sort(ports.begin(), ports.end(), order);
+    return ports;
+}
+
 QComboBox *Choice(const QStringList &items, bool editable = false)
 {
     auto *c = new QComboBox;
@@ -163,6 +180,7 @@ void TAppTestForm::BuildControls()
     ControllerList = new QTreeWidget;
     ControllerList->setHeaderLabels({QStringLiteral("IP"), QStringLiteral("Состояние")});
     ControllerList->setRootIsDecorated(false);
+    ControllerList->setMinimumWidth(200); // an address and its state stay readable
 
     StartButton = new QPushButton(QStringLiteral("Запустить"));
     StopButton = new QPushButton(QStringLiteral("Остановить"));
@@ -183,10 +201,7 @@ void TAppTestForm::BuildControls()
     // Settings page.
     AutoConnect = new QCheckBox(QStringLiteral("Автоподключение при старте"));
     Transport = Choice({"None", "Server TCP\\IP", "Server Com Port"});
-    QStringList ports;
-    for (int i = 1; i <= 15; ++i)
-        ports << QStringLiteral("COM%1").arg(i);
-    ComPortName = Choice(ports, true);
+    ComPortName = Choice(SerialPortsPresent(), true);
     Convert = Choice({"none", "Decimal to hex", "Copy from 2 symbol", "Copy from 3 symbol", "Copy from 4 symbol",
                       "Copy from 5 symbol", "Copy from 6 symbol", "Copy from 7 symbol"});
     UseScreen = new QCheckBox(QStringLiteral("Использовать экран сообщений"));
@@ -194,15 +209,19 @@ void TAppTestForm::BuildControls()
     auto *behaviour = new QGroupBox(QStringLiteral("Поведение"));
     auto *bf = new QFormLayout(behaviour);
     bf->addRow(AutoConnect);
-    bf->addRow(Transport);
-    bf->addRow(ComPortName);
-    bf->addRow(new QLabel(QStringLiteral("Преобразовать номер карты по алгоритму")));
-    bf->addRow(Convert);
+    bf->addRow(QStringLiteral("Подключение контроллеров"), Transport);
+    bf->addRow(QStringLiteral("Последовательный порт"), ComPortName);
+    bf->addRow(QStringLiteral("Преобразовать номер карты по алгоритму"), Convert);
     bf->addRow(UseScreen);
-    bf->addRow(Language);
+    bf->addRow(QStringLiteral("Язык сообщений"), Language);
+    // The port matters only for controllers on the serial line.
+    const auto portInUse = [this] { ComPortName->setEnabled(Transport->currentIndex() == 2); };
+    connect(Transport, &QComboBox::currentIndexChanged, this, portInUse);
+    portInUse();
 
     Protocol = Choice({"Local", "NetBEUI", "Novell SPX", "TCP/IP"});
     Server = new QLineEdit;
+    Server->setPlaceholderText(QStringLiteral("имя или адрес сервера"));
     Database = new QLineEdit;
     User = new QLineEdit;
     Password = new QLineEdit;
@@ -219,16 +238,23 @@ void TAppTestForm::BuildControls()
     df->addRow(QStringLiteral("Пароль"), Password);
     df->addRow(QStringLiteral("Кодировка"), CodePage);
     df->addRow(TestButton);
+    Database->setMinimumWidth(Database->fontMetrics().horizontalAdvance(QString(28, u'x'))); // room for a path
+    Database->setToolTip(QStringLiteral("Локально: путь к файлу базы (создаётся при первом запуске, если папка есть); "
+                                        "на сервере: путь или псевдоним базы на нём"));
+    // A local database needs no server name.
+    const auto serverInUse = [this] { Server->setEnabled(Protocol->currentIndex() != 0); };
+    connect(Protocol, &QComboBox::currentIndexChanged, this, serverInUse);
+    serverInUse();
     SaveButton = new QPushButton(QStringLiteral("Сохранить"));
     connect(SaveButton, &QPushButton::clicked, this, [this] { SaveClick(); });
     auto *settings = new QWidget;
+    settings->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     auto *sl = new QVBoxLayout(settings);
     auto *groups = new QHBoxLayout;
-    groups->addWidget(behaviour);
-    groups->addWidget(database);
+    groups->addWidget(behaviour, 0, Qt::AlignTop);
+    groups->addWidget(database, 0, Qt::AlignTop);
     sl->addLayout(groups);
     sl->addWidget(SaveButton, 0, Qt::AlignLeft);
-    sl->addStretch(1);
 
     PanelBox = new QScrollArea;
     Pages = new QStackedWidget;
@@ -248,9 +274,13 @@ void TAppTestForm::BuildControls()
             RefreshLogGrid();
     });
 
-    auto *right = new QSplitter(Qt::Vertical);
+    auto *right = PageSplit = new QSplitter(Qt::Vertical);
     right->addWidget(Pages);
     right->addWidget(BottomPages);
+    // Room to spare goes to the messages and the log, not below the settings; the panel
+    // takes more once it is built.
+    right->setStretchFactor(0, 0);
+    right->setStretchFactor(1, 1);
     auto *main = new QSplitter(Qt::Horizontal);
     main->addWidget(ControllerList);
     main->addWidget(right);
@@ -347,6 +377,9 @@ void TAppTestForm::BuildPanel()
     FTurnStyler.SetUpItems();
     ds->Close();
     Pages->setCurrentIndex(1);
+    const int height = PageSplit->height();
+    if (height > 0)
+        PageSplit->setSizes({height * 2 / 3, height - height * 2 / 3});
 }
 
 void TAppTestForm::StartClick()

@@ -4,6 +4,7 @@
 // and today's pass log, the auto-start timer and the tray menu.
 #include "turnstile/app/UAppDM.h"
 #include "turnstile/app/Uturnstyler.h"
+#include <QSplitter>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -62,6 +63,7 @@ public:
     QStackedWidget *Pages;
     QScrollArea *PanelBox;
     QTabWidget *BottomPages;
+    QSplitter *PageSplit; // the page set above the message pane and the log
     QTableWidget *LogGrid;
     QCheckBox *AutoConnect, *UseScreen;
     QComboBox *Transport, *ComPortName, *Convert, *Language, *Protocol, *CodePage;

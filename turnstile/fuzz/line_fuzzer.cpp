@@ -1,7 +1,7 @@
 // Controller lines and monitor blocks from the wire: the serial framing, the normaliser,
 // the driver with its state machine, and the monitor reader must take any bytes.
-#include "turnstile/ControllerLine.h"
-#include "turnstile/MonitorLink.h"
+#include "turnstile/link/ControllerLine.h"
+#include "turnstile/link/MonitorLink.h"
 #include "turnstile/UConnector.h"
 #include "turnstile/UturnstylerdeviceD24.h"
 #include <cstddef>

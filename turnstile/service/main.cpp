@@ -1,6 +1,7 @@
 // VilmoraTurnStyler: the turnstile server without a window, a foreground daemon under
 // systemd. "--install [unit folder]" and "--uninstall [unit folder]" write and remove
 // its unit file (folder: VELMORA_UNIT_DIR, else /etc/systemd/system).
+#include "platform/rtl/StopSignals.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/svc/ServiceShell.h"
 #include "turnstile/app/UAppDM.h"
@@ -10,6 +11,8 @@
 
 int main(int argc, char **argv)
 {
+    // Before anything else, so that no stop is lost or left to a library's handler.
+    vel::InstallStopSignals();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(vel::TVilmoraTurnStyle::DisplayName);
     const QStringList args = app.arguments();
@@ -32,9 +35,13 @@ int main(int argc, char **argv)
     vel::TAppDM dm(program);
     vel::TVilmoraTurnStyle service(dm, program);
     vel::TStopSignal stop([&] {
+        vel::NotifyServiceManager("STOPPING=1");
         service.ServiceStop();
+        // Detached here, once, on the service's own thread, while the loop still runs.
+        dm.CloseAll();
         app.quit();
     });
     service.ServiceStart();
+    vel::NotifyServiceManager("READY=1");
     return app.exec();
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Shared pieces of the turnstile tests: the application object, recorders of component
 // events, and a connector on a real peer (pseudo-terminal or loopback TCP).
-#include "turnstile/ControllerLine.h"
+#include "turnstile/link/ControllerLine.h"
 #include "turnstile/UConnector.h"
 #include "turnstile/sim/ControllerSimulator.h"
 #include <QStringList>

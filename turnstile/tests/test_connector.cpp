@@ -2,6 +2,7 @@
 // frames for commands and displays, the serial framing, the TCP server with its clients.
 #include "TestSupport.h"
 #include "platform/rtl/CodePage.h"
+#include <QTcpSocket>
 #include <gtest/gtest.h>
 
 using namespace vel;
@@ -255,6 +256,25 @@ TEST(DeviceConnector, TcpClientsConnectSendAndLeave)
     EXPECT_TRUE(link.texts.HasLog("DC127.0.0.2:"));
     EXPECT_EQ(link.server.ClientCount(), 1);
     EXPECT_EQ(a->BadFrames + b->BadFrames, 0);
+}
+
+TEST(DeviceConnector, ADisconnectClosesConnectionsWhoseSocketsAreGone)
+{
+    NetLink link;
+    auto a = link.Controller("127.0.0.2");
+    auto b = link.Controller("127.0.0.3");
+    ASSERT_TRUE(WaitUntil([&] { return link.server.ClientCount() == 2; }));
+    // b's socket goes away without a word to its connection, which stays listed.
+    auto *gone = link.server.Client(1)->findChild<QTcpSocket *>();
+    ASSERT_NE(gone, nullptr);
+    gone->blockSignals(true);
+    gone->abort();
+    EXPECT_EQ(link.server.ClientCount(), 2);
+
+    a->Disconnect();
+    ASSERT_TRUE(WaitUntil([&] { return link.texts.Data.contains(Built("#127.0.0.2:XXXYDC")); }));
+    EXPECT_TRUE(WaitUntil([&] { return link.server.ClientCount() == 0; }));
+    EXPECT_TRUE(link.texts.Data.contains(Built("#127.0.0.3:XXXYDC")));
 }
 
 TEST(DeviceConnector, TwoConnectionsFromOneAddress)

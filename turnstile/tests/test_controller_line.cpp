@@ -1,7 +1,7 @@
 // The controller line: CRC-8, event-line fields, command and display texts, centring,
 // display widths from HW replies.
 #include "platform/rtl/CodePage.h"
-#include "turnstile/ControllerLine.h"
+#include "turnstile/link/ControllerLine.h"
 #include "turnstile/sim/ControllerSimulator.h"
 #include <gtest/gtest.h>
 

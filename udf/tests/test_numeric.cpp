@@ -41,23 +41,27 @@ TEST(UdfNumeric, RoundfloatLeavesWhatItCannotScale)
     EXPECT_TRUE(std::isnan(Udf().roundfloat(&nan, &two)));
 }
 
-TEST(UdfNumeric, TruncateGivesTheLow32BitsOfTheIntegerPart)
+TEST(UdfNumeric, TruncateGivesTheLow32BitsOfTheIntegerPartOrNull)
 {
     const struct {
         double x;
-        int expected;
+        std::optional<int> expected;
     } cases[] = {
         {-2.9, -2}, {3.99, 3}, {0.0, 0}, {-0.5, 0},
         {4294967296.0 + 5, 5},              // 2^32 + 5
         {2147483648.0, INT_MIN},            // 2^31 wraps
-        {1e20, 1661992960},                 // beyond 64 bits: 10^20 mod 2^32
-        {-1e20, -1661992960},
-        {std::ldexp(1.0, 70), 0},
-        {std::numeric_limits<double>::infinity(), 0},
-        {std::nan(""), 0},
+        {-9223372036854775808.0, 0},        // -2^63, the smallest 64-bit integer
+        {9223372036854774784.0, -1024},     // the largest double below 2^63
+        // No 64-bit integer part: NULL.
+        {9223372036854775808.0, std::nullopt},
+        {1e20, std::nullopt},
+        {1e300, std::nullopt},
+        {-1e20, std::nullopt},
+        {std::numeric_limits<double>::infinity(), std::nullopt},
+        {std::nan(""), std::nullopt},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(Udf().truncate(&c.x), c.expected) << c.x;
+        EXPECT_EQ(vel::udf::UdfModule::TakeValue(Udf().truncate(&c.x)), c.expected) << c.x;
 }
 
 TEST(UdfNumeric, SmallArithmetic)
@@ -76,7 +80,13 @@ TEST(UdfNumeric, SmallArithmetic)
     EXPECT_EQ(Udf().doubleabs(&x), 1.5);
     EXPECT_EQ(Udf().doublesqr(&x), 2.25);
     EXPECT_EQ(Udf().doublesqr(&nine), 9);
-    EXPECT_EQ(Udf().doublesqrt(&quarter), 2.5);
+    EXPECT_EQ(vel::udf::UdfModule::TakeValue(Udf().doublesqrt(&quarter)), 2.5);
+    // Roots the server could not store are NULL.
+    for (const double bad : {-1.0, -1e-300, -std::numeric_limits<double>::infinity(),
+                             std::numeric_limits<double>::infinity(), std::nan("")})
+        EXPECT_EQ(vel::udf::UdfModule::TakeValue(Udf().doublesqrt(&bad)), std::nullopt) << bad;
+    const double negativeZero2 = -0.0;
+    EXPECT_EQ(vel::udf::UdfModule::TakeValue(Udf().doublesqrt(&negativeZero2)), 0.0);
 }
 
 } // namespace

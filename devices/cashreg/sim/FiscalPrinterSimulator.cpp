@@ -168,7 +168,7 @@ void TFiscalPrinterSimulator::Answer(const TFiscalRequest &request)
         return Write(f);
     }
     case TFiscalAnswer::Raw:
-        return Write(a.Bytes);
+        return Write(a.Make ? a.Make(request) : a.Bytes);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -34,6 +35,8 @@ struct TFiscalAnswer {
     int SynIntervalMs = 0;                                   // pause before each SYN
     uint8_t Len = 0xFF;                                      // the LEN byte of OversizedLen
     std::string Bytes;                                       // what Raw sends
+    // What Raw sends, made from the request when set (frames with its SEQ or another).
+    std::function<std::string(const TFiscalRequest &request)> Make;
 
     static TFiscalAnswer WithData(std::string data, std::array<uint8_t, 6> status = {0x80, 0x80, 0x80, 0x80, 0x80, 0x80})
     {

@@ -109,16 +109,26 @@ TEST_F(FrameProtocolTest, DataBeyondTheFrameIsRefusedUnsent)
     EXPECT_EQ(Printer->LastRequest().Data, most);
 }
 
-TFiscalAnswer Raw(std::string bytes)
+using TMake = std::function<std::string(const sim::TFiscalRequest &r)>;
+
+TFiscalAnswer Raw(TMake make)
 {
     TFiscalAnswer a = TFiscalAnswer::Of(TFiscalAnswer::Raw);
-    a.Bytes = std::move(bytes);
+    a.Make = std::move(make);
     return a;
 }
 
-std::string Frame(const std::string &data, std::array<uint8_t, 6> status = {0x80, 0x80, 0x80, 0x80, 0x80, 0x80})
+TFiscalAnswer Raw(std::string bytes)
 {
-    return sim::TFiscalPrinterSimulator::ReplyFrame(0x21, 74, data, status);
+    return Raw([bytes](const sim::TFiscalRequest &) { return bytes; });
+}
+
+// A reply frame with the request's SEQ and command, shifted by the given amounts.
+std::string Frame(const sim::TFiscalRequest &r, const std::string &data, int seqShift = 0, int cmdShift = 0)
+{
+    const uint8_t seq = uint8_t(0x20 + (r.Seq - 0x20 + 95 + seqShift) % 95);
+    return sim::TFiscalPrinterSimulator::ReplyFrame(seq, uint8_t(r.Cmd + cmdShift), data,
+                                                    {0x80, 0x80, 0x80, 0x80, 0x80, 0x80});
 }
 
 TEST_F(FrameProtocolTest, EveryReplyOutcomeReachesTheCallback)
@@ -126,7 +136,7 @@ TEST_F(FrameProtocolTest, EveryReplyOutcomeReachesTheCallback)
     TFiscalAnswer syn = TFiscalAnswer::WithData("1,2");
     syn.Syn = 5;
     TFiscalAnswer flagged = TFiscalAnswer::WithData("ok", {0x81, 0x80, 0x89, 0x80, 0x80, 0x80});
-    const std::string good = Frame("9");
+    auto good = [](const sim::TFiscalRequest &r) { return Frame(r, "9"); };
     struct Case {
         const char *Name;
         TFiscalAnswer Answer;
@@ -141,11 +151,19 @@ TEST_F(FrameProtocolTest, EveryReplyOutcomeReachesTheCallback)
         {"lone ETX", TFiscalAnswer::Of(TFiscalAnswer::LoneEtx), CASHREG_STATUS_CHECK_MISMATCH, {}},
         {"oversized LEN", TFiscalAnswer::Of(TFiscalAnswer::OversizedLen), CASHREG_STATUS_CHECK_MISMATCH, {}},
         {"silence", TFiscalAnswer::Of(TFiscalAnswer::Silence), CASHREG_STATUS_NO_REPLY, {}},
-        {"cut before ETX", Raw(Frame("ab,c").substr(0, 8)), CASHREG_STATUS_NO_REPLY, {"ab", "c"}},
-        {"ETX inside the data", Raw(Frame("abcd").substr(0, 6) + "\x03"), CASHREG_STATUS_CHECK_MISMATCH, {"ab"}},
-        {"noise, then a frame", Raw("xyz\x04\x05" + good), 0, {"9"}},
-        {"LEN too small, then a frame", Raw(std::string("\x01\x2A") + good), 0, {"9"}},
-        {"missing 04 restarts", Raw(Frame("ab").replace(6, 1, "\x06")), CASHREG_STATUS_CHECK_MISMATCH, {"ab"}},
+        {"cut before ETX", Raw([](auto &r) { return Frame(r, "ab,c").substr(0, 8); }), CASHREG_STATUS_NO_REPLY, {"ab", "c"}},
+        {"ETX inside the data", Raw([](auto &r) { return Frame(r, "abcd").substr(0, 6) + "\x03"; }),
+         CASHREG_STATUS_CHECK_MISMATCH, {"ab"}},
+        {"noise, then a frame", Raw([=](auto &r) { return "xyz\x04\x05" + good(r); }), 0, {"9"}},
+        {"LEN too small, then a frame", Raw([=](auto &r) { return std::string("\x01\x2A") + good(r); }), 0, {"9"}},
+        {"missing 04 restarts", Raw([](auto &r) { return Frame(r, "ab").replace(6, 1, "\x06"); }),
+         CASHREG_STATUS_CHECK_MISMATCH, {"ab"}},
+        // Only the frame with the request's SEQ and command answers it; others are dropped.
+        {"an earlier request's reply, then its own", Raw([=](auto &r) { return Frame(r, "old", -1) + good(r); }), 0, {"9"}},
+        {"another command's reply, then its own", Raw([=](auto &r) { return Frame(r, "other", 0, 1) + good(r); }), 0, {"9"}},
+        {"only an earlier request's reply", Raw([](auto &r) { return Frame(r, "old", -1); }), CASHREG_STATUS_NO_REPLY, {}},
+        {"only another command's reply", Raw([](auto &r) { return Frame(r, "x", 0, -1); }), CASHREG_STATUS_NO_REPLY, {}},
+        {"a later SEQ", Raw([](auto &r) { return Frame(r, "x", 1); }), CASHREG_STATUS_NO_REPLY, {}},
         {"NAK after noise", Raw("\x16\x16\x15"), CASHREG_STATUS_NAK, {}},
     };
     Open();

@@ -1,8 +1,8 @@
 #pragma once
 // The far end of a serial line in the device tests: a pseudo-terminal pair whose slave
 // side the component opens as its port, while a simulator reads and writes the master.
-#include "turnstile/Clock.h"
-#include "turnstile/ComPort.h"
+#include "turnstile/link/Clock.h"
+#include "turnstile/link/ComPort.h"
 #include <QByteArray>
 #include <QSocketNotifier>
 #include <QString>

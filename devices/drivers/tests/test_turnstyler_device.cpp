@@ -1,4 +1,5 @@
 #include "DoorControllerSim.h"
+#include "devices/drivers/DeviceLine.h"
 #include "devices/drivers/TurnStylerDevice.h"
 #include <QTcpSocket>
 #include <gtest/gtest.h>
@@ -50,7 +51,7 @@ struct DoorRig : PtyLine {
     QString Status(const QString &dev)
     {
         const int i = device.p_hw_FindDevice(dev);
-        return i < 0 ? QString() : device.Request(i).Status;
+        return i < 0 ? QString() : devices::StateText(device.Request(i).Status);
     }
 };
 
@@ -65,6 +66,11 @@ TEST(TurnStylerDevice, FramesCarryTheXorCheck)
     EXPECT_EQ(devices::StripReceivedCheck(QStringLiteral("$0009001D")), QStringLiteral("$000900"));
     EXPECT_FALSE(devices::StripReceivedCheck(QStringLiteral("$0009001E")));
     EXPECT_FALSE(devices::StripReceivedCheck(QStringLiteral("1D")));
+    // The device and the controller's own reading of the rules agree.
+    for (const char *frame : {"$000900", "$01D323", "$02A103", "$12A000", "$99Z999"})
+        EXPECT_EQ(DoorControllerSim::FrameCheck(frame).value_or("none"), ToWire(devices::XorCheckHex(frame))) << frame;
+    for (const char *packet : {"$01DR0012345678", "#07AHardReset", "$000900", "#12ARelay0101", "$05DG"})
+        EXPECT_EQ(DoorControllerSim::PacketCheck(packet), ToWire(devices::ReceivedCheckHex(packet))) << packet;
 }
 
 TEST(TurnStylerDevice, PollFrameOnTheLine)
@@ -219,8 +225,8 @@ TEST(TurnStylerDevice, MonitorGetsLogAndFiveFieldStatus)
     ASSERT_TRUE(rig.device.Connected()) << rig.texts.Errors.join(u'\n').toStdString();
     QTcpSocket monitor;
     monitor.connectToHost(QHostAddress::LocalHost, rig.device.Monitor()->ListeningPort());
-    ASSERT_TRUE(WaitUntil([&] { return monitor.state() == QAbstractSocket::ConnectedState; }));
-    Settle(20);
+    // The device mirrors only to monitors it has taken in.
+    ASSERT_TRUE(WaitUntil([&] { return rig.device.Monitor()->ConnectionCount() == 1; }));
     rig.Packet(QStringLiteral("#01DWait-Card"));
     QByteArray got;
     ASSERT_TRUE(WaitUntil([&] {
@@ -279,7 +285,7 @@ TEST(TurnStylerDevice, ClientForwardsPacketsAndKeepsNoRequests)
     rig.Packet(QStringLiteral("$01DR42"));
     ASSERT_TRUE(WaitUntil([&] { return !forwarded.isEmpty(); }));
     // Forwarded with its check, so the server verifies it as if read from its line.
-    EXPECT_EQ(forwarded, ToWire(QStringLiteral("$01DR42") + devices::ReceivedCheckHex(QStringLiteral("$01DR42"))));
+    EXPECT_EQ(forwarded, ToWire(QStringLiteral("$01DR42")) + DoorControllerSim::PacketCheck(ToWire(QStringLiteral("$01DR42"))));
     EXPECT_EQ(rig.device.RequestCount(), 0);
     EXPECT_FALSE(rig.device.StackRunning());
 }

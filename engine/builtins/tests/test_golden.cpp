@@ -18,7 +18,7 @@ double FromBits(const QString &Hex)
 
 QList<QStringList> GoldenLines()
 {
-    QFile file(QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + QStringLiteral("/golden/builtins_golden.tsv"));
+    QFile file(qEnvironmentVariable("VELMORA_SOURCE_DIR") + QStringLiteral("/engine/builtins/tests/golden/builtins_golden.tsv"));
     EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
     QList<QStringList> lines;
     for (const QByteArray &line : file.readAll().split('\n'))

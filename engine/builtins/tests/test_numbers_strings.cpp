@@ -34,7 +34,7 @@ TEST_F(BuiltinsTest, OrdinalsAndSets)
     };
     const OrdCase ords[] = {
         {Variant::FromSmallint(-5), -5}, {Variant(70000), 70000}, {Variant::FromByte(200), 200},
-        {Variant(true), 1},              {Variant(false), 0},     {Variant("Ёж"), 0x401},
+        {Variant(true), 1},              {Variant(false), 0},     {Variant("Ёж"), 0xA8},  {Variant("中"), 0x4E2D},
         {Variant(""), 0},                {Variant(2.5), 0},       {Variant::Null(), 0},
     };
     for (const OrdCase &c : ords)

@@ -124,3 +124,32 @@ TEST(MalformedCode, AFrameCannotTakeTheOuterRunsSlots)
 }
 
 } // namespace
+
+namespace {
+
+// The interpreter refuses exactly what the opcode table does not mark executable.
+TEST(MalformedCode, OpcodesTheTableDoesNotExecuteAreRefused)
+{
+    std::vector<qint32> refused;
+    for (const TOpcodeInfo &info : OpcodeTable())
+        if (!info.Executable)
+            refused.push_back(info.Code);
+    for (const qint32 unknown : {87, 999, 1000, 1025, qint32(ocConstBase), 2025, -1})
+        refused.push_back(unknown);
+    for (const qint32 op : refused) {
+        TProgList code{{ocEnterProc, 0, 0}, {op, 0, 0}, {ochalt}};
+        QByteArray image = Assemble(code, {Variant(1)}, {QStringLiteral("s")}, 1, 0);
+        QBuffer in(&image);
+        in.open(QIODevice::ReadOnly);
+        // Refused when the program is loaded or when it runs.
+        EXPECT_EQ(RaisedMessage([&] {
+                      TInterpreter interp(in, nullptr);
+                      interp.RunMain();
+                  }),
+                  SInvalidOpcode)
+            << op;
+        EXPECT_FALSE(IsExecutableOpcode(op)) << op;
+    }
+}
+
+} // namespace

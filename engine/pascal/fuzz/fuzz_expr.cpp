@@ -1,6 +1,7 @@
 // Random watch expressions against a compiled module: no text may crash the
 // evaluator or the module; every failure is an exception of the system.
 #include "engine/pascal/DelphiRunner.h"
+#include "engine/pcode/fuzz/DeepNesting.h"
 #include <cstdint>
 
 namespace {
@@ -30,11 +31,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size == 0)
         return 0;
-    const bool pieces = data[0] % 2 == 0;
+    const int mode = data[0] % 3;
     ++data;
     --size;
     QString text;
-    if (pieces) {
+    if (mode == 2) {
+        // Nesting far past the evaluator's limit.
+        text = vel::fuzz::DeepNesting(data, size, QStringLiteral("1"));
+    } else if (mode == 0) {
         for (size_t i = 0; i < size; ++i)
             text += QString::fromLatin1(kPieces[data[i] % std::size(kPieces)]);
     } else {

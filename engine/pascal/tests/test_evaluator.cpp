@@ -93,6 +93,15 @@ TEST_F(PascalEvaluator, MessagesOfWrongExpressions)
         EXPECT_EQ(EvalError(QString::fromUtf8(expr)), QString::fromUtf8(message)) << expr;
 }
 
+TEST_F(PascalEvaluator, DeepNestingIsAnErrorNotACrash)
+{
+    for (const char *open : {"(", "not ", "-", "+", "Add(1, "}) {
+        const QString text = QString::fromLatin1(open).repeated(60000) + QStringLiteral("1");
+        EXPECT_TRUE(EvalError(text).startsWith(SExpressionTooComplex + QStringLiteral(" Строка:1"))) << open;
+    }
+    EXPECT_EQ(Eval(QStringLiteral("(").repeated(100) + QStringLiteral("7") + QStringLiteral(")").repeated(100)), Variant(7));
+}
+
 TEST_F(PascalEvaluator, InsideARunningRoutineItsLocalsComeFirst)
 {
     Call(QStringLiteral("P"));

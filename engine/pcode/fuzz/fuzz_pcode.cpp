@@ -2,6 +2,7 @@
 // input may crash or touch memory outside what it holds. Errors are exceptions.
 #include "engine/pcode/BinProg.h"
 #include "engine/pcode/HalCompiler.h"
+#include "engine/pcode/fuzz/DeepNesting.h"
 #include "platform/rtl/SysUtils.h"
 #include <QBuffer>
 #include <cstdint>
@@ -40,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size == 0)
         return 0;
-    const uint8_t mode = data[0] % 3;
+    const uint8_t mode = data[0] % 4;
     ++data;
     --size;
     try {
@@ -48,8 +49,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             LoadImage(QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
             return 0;
         }
+        // Mode 3: a statement nested far past the compiler's limit around random pieces.
         const QString source = mode == 0 ? SourceFrom(data, size)
-                                         : QString::fromLatin1(reinterpret_cast<const char *>(data), qsizetype(size));
+                               : mode == 3
+                                   ? QStringLiteral("var x;\nbegin\n") +
+                                         vel::fuzz::DeepNesting(data, size, QStringLiteral("x := ") + SourceFrom(data + 3, size > 3 ? size - 3 : 0)) +
+                                         QStringLiteral("\nend.")
+                                   : QString::fromLatin1(reinterpret_cast<const char *>(data), qsizetype(size));
         QByteArray image;
         QBuffer out(&image);
         out.open(QIODevice::WriteOnly);

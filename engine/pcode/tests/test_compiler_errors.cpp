@@ -127,3 +127,41 @@ TEST(CompilerErrors, LiteralsAtTheTopOfTheRange)
 }
 
 } // namespace
+
+namespace {
+
+// Open repeated N times, then Middle, then Close repeated N times.
+QString Nested(const char *open, int n, const char *middle, const char *close)
+{
+    return QString::fromLatin1(open).repeated(n) + QString::fromLatin1(middle) + QString::fromLatin1(close).repeated(n);
+}
+
+} // namespace
+
+TEST(CompilerErrors, DeepNestingIsACompileErrorAtItsPosition)
+{
+    struct Case {
+        QString Source;
+        int Line;  // zero-based, as the compiler's message counts
+    };
+    const Case cases[] = {
+        {QStringLiteral("var x;\nbegin x := ") + Nested("(", 7000, "1", ")") + QStringLiteral(" end."), 1},
+        {QStringLiteral("var x;\nbegin x := ") + Nested("(", MaxNestingDepth, "1", ")") + QStringLiteral(" end."), 1},
+        {QStringLiteral("begin\n") + Nested("begin ", 50000, "", " end") + QStringLiteral(" end."), 1},
+        {QStringLiteral("var x;\nbegin\n x := ") + Nested("not ", 50000, "x", "") + QStringLiteral(" end."), 2},
+        {QStringLiteral("var x;\nbegin\n x := ") + Nested("-", 50000, "x", "") + QStringLiteral(" end."), 2},
+        {QStringLiteral("var x;\nbegin\n") + Nested("if x then ", 50000, "x := 1", "") + QStringLiteral(" end."), 2},
+        {QStringLiteral("var x;\nbegin\n x := ") + Nested("x[", 50000, "1", "]") + QStringLiteral(" end."), 2},
+        {QStringLiteral("\n") + Nested("procedure P; ", 50000, "begin end;", " begin end;") + QStringLiteral(" begin end."), 1},
+    };
+    for (const Case &c : cases) {
+        const QString error = CompileError(c.Source);
+        EXPECT_TRUE(error.endsWith(QStringLiteral("\r\n") + SExpressionTooComplex)) << error.left(200).toStdString();
+        EXPECT_TRUE(error.startsWith(QStringLiteral("Синтаксическая ошибка в строке: %1 ").arg(c.Line)))
+            << error.left(200).toStdString();
+    }
+    // Nesting real scripts use still compiles.
+    EXPECT_EQ(CompileError(QStringLiteral("var x; begin x := ") + Nested("(", 100, "1", ")") +
+                           QStringLiteral("; ") + Nested("begin ", 100, "", " end") + QStringLiteral(" end.")),
+              QStringLiteral("<compiled>"));
+}

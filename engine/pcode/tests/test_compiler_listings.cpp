@@ -68,11 +68,13 @@ INSTANTIATE_TEST_SUITE_P(Forms, CompilerListing, ::testing::Values(
                 u"1, 0\nocEnterProc 3, -1\nocloadintconst 1, 2\n2097152, 1\nocdecvar 2097152, 0\nochalt 0, 0\n"
                 u"ocEnterProc 0, 0\nochalt 0, 0"},
     ListingCase{"ForLiteralLimit", u"var i, s; begin for i := 1 to 10 do s := s + i end.",
-                u"1, 0\nocEnterProc 6, -1\nocloadintconst 2097152, 1\nocGoto [6] 6, 0\nocAdd 2097153, 2097152\n"
-                u"ocincvar 2097152, 0\n2097152, 10\nocInternalGoto [4] 4, 0\nochalt 0, 0\nocEnterProc 0, 0\nochalt 0, 0"},
+                u"1, 0\nocEnterProc 6, -1\nocloadintconst 2097152, 1\nocIfGreater 2097152, 10\nocGoto [10] 10, 0\n"
+                u"ocAdd 2097153, 2097152\n2097152, 10\nocInternalGoto [10] 10, 0\nocincvar 2097152, 0\n"
+                u"ocInternalGoto [5] 5, 0\nochalt 0, 0\nocEnterProc 0, 0\nochalt 0, 0"},
     ListingCase{"ForDowntoSlotLimit", u"var i, n; begin for i := n downto 0 do ; end.",
-                u"1, 0\nocEnterProc 5, -1\nocmov 2097152, 2097153\nocGoto [5] 5, 0\nocdecvar 2097152, 0\n"
-                u"2097152, 0\nocInternalGoto [4] 4, 0\nochalt 0, 0\nocEnterProc 0, 0\nochalt 0, 0"},
+                u"1, 0\nocEnterProc 5, -1\nocmov 2097152, 2097153\nocIfLess 2097152, 0\nocGoto [9] 9, 0\n"
+                u"2097152, 0\nocInternalGoto [9] 9, 0\nocdecvar 2097152, 0\nocInternalGoto [5] 5, 0\n"
+                u"ochalt 0, 0\nocEnterProc 0, 0\nochalt 0, 0"},
     ListingCase{"CaseRangesAndElse", u"var x; begin case x of 6..9, 5: x := 1 else x := 4 end end.",
                 u"1, 0\nocEnterProc 5, -1\nocmov 1, 2097152\n1, 0\nocInternalGoto [9] 9, 0\n1, 1\n"
                 u"ocInternalGoto [12] 12, 0\n1, 2\nocInternalGoto [12] 12, 0\n1, 3\n"

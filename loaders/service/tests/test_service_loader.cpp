@@ -2,11 +2,14 @@
 // as the real program in child processes.
 #include "loaders/service/UVilmoraService.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/svc/testing/UnitVerify.h"
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <csignal>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace vel;
@@ -62,6 +65,17 @@ QStringList EntryTexts(const QByteArray &log)
         rest = rest.mid(end + 3);
     }
     return texts;
+}
+
+template <class F>
+bool WaitFor(F condition)
+{
+    for (int i = 0; i < 600; ++i) {
+        if (condition())
+            return true;
+        QThread::msleep(50);
+    }
+    return false;
 }
 
 class ServiceLoaderTest : public ::testing::Test {
@@ -203,6 +217,9 @@ TEST_F(ServiceProgramTest, InstallAndUninstallRoundTripTheUnitFile)
     EXPECT_EQ(RunProgram({"uninstall"}, env), 0);
     EXPECT_FALSE(QFile::exists(units + "/VilmoraService.service"));
     EXPECT_EQ(RunProgram({"uninstall", units}), 0);  // missing: still fine
+    // What install writes, systemd accepts.
+    EXPECT_EQ(RunProgram({"install"}, env), 0);
+    test::ExpectSystemdAccepts(units + "/VilmoraService.service");
 }
 
 TEST_F(ServiceProgramTest, ALibraryRunsUntilSigterm)
@@ -232,6 +249,108 @@ TEST_F(ServiceProgramTest, ALibraryRunsUntilSigterm)
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 0);
     EXPECT_EQ(Log().last(), "Vilmora Service Stoped");
+}
+
+
+// A library with a data module whose database (embedded, made by isql) the module's
+// own main block attaches, then runs DataTail; the project's main block is MainBlock.
+class ServiceDatabaseTest : public ServiceProgramTest {
+protected:
+    void SetUp() override
+    {
+        ServiceProgramTest::SetUp();
+        QDir().mkpath(Dir.filePath("lock"));
+        Env.insert("FIREBIRD", VEL_DB_FIREBIRD_ROOT);
+        Env.insert("FIREBIRD_LOCK", Dir.filePath("lock"));
+        Env.insert("QT_QPA_PLATFORM", "offscreen");
+        QProcess isql;
+        isql.setProcessEnvironment(Env);
+        isql.start("isql-fb", {"-q"});
+        ASSERT_TRUE(isql.waitForStarted());
+        isql.write("CREATE DATABASE '" + Dir.filePath("svc.fdb").toUtf8() + "';\nCOMMIT;\nQUIT;\n");
+        isql.closeWriteChannel();
+        ASSERT_TRUE(isql.waitForFinished(60000));
+        ASSERT_EQ(isql.exitCode(), 0) << isql.readAllStandardError().constData();
+    }
+    // Builds the library and configures the service for it.
+    void BuildLibrary(const QByteArray &DataTail, const QByteArray &MainBlock)
+    {
+        const QString src = Dir.filePath("src");
+        QDir().mkpath(src);
+        WriteBytes(src + "/svc.vappsrc",
+                   "[Project]\nClass=LIBRARY\nName=MainUnit\nCaption=Loop\nLanguage=DelphiScript\nScript=MainUnit.pas\n"
+                   "[Items]\nCount=1\nItem0=Data\n"
+                   "[Data]\nClass=DM\nCaption=Data\nForm=Data.dfm\nScript=Data.pas\nAutoLoad=1\n");
+        WriteBytes(src + "/Data.dfm", "object Data: TKRDataModule\n  object Db: TpFIBDatabase\n    DBName = '" +
+                                          Dir.filePath("svc.fdb").toUtf8() + "'\n  end\nend\n");
+        WriteBytes(src + "/Data.pas", "var F: TextFile; done;\nbegin\n  Db.Connected := True;\n"
+                                      "  AssignFile(F, 'attached.txt'); Rewrite(F);\n"
+                                      "  if Db.Connected then Writeln(F, 'attached');\n  CloseFile(F);\n" +
+                                          DataTail + "end.\n");
+        WriteBytes(src + "/MainUnit.pas", MainBlock);
+        const QString package = Dir.filePath("loop.vappl");
+        QProcess build;
+        build.setProcessEnvironment(Env);
+        build.start(QStringLiteral(VEL_VAPPBUILD), {src + "/svc.vappsrc", package});
+        ASSERT_TRUE(build.waitForFinished(60000));
+        ASSERT_EQ(build.exitCode(), 0) << build.readAllStandardError().constData();
+        Configure("[ApplicationList]\nApplicationFile=" + package);
+    }
+    void Start()
+    {
+        P.setProcessEnvironment(Env);
+        P.setWorkingDirectory(Dir.path());
+        P.setProcessChannelMode(QProcess::MergedChannels);
+        P.start(Program(), {});
+        ASSERT_TRUE(P.waitForStarted());
+        ASSERT_TRUE(WaitFor([&] { return ReadBytes(Dir.filePath("attached.txt")).contains("attached"); }))
+            << P.readAll().constData() << Log().join('|').toStdString();
+    }
+    // SIGTERM, then the program's own end: exit 0 with the stop as the last log entry.
+    void StopAndExpectACleanEnd(const std::function<void()> &AfterSignal = {})
+    {
+        ::kill(pid_t(P.processId()), SIGTERM);
+        if (AfterSignal)
+            AfterSignal();
+        const bool ended = P.waitForFinished(15000);
+        if (!ended)
+            P.kill();
+        ASSERT_TRUE(ended);
+        EXPECT_EQ(P.exitStatus(), QProcess::NormalExit) << P.readAll().constData();
+        EXPECT_EQ(P.exitCode(), 0) << P.readAll().constData();
+        EXPECT_EQ(Log().last(), "Vilmora Service Stoped") << Log().join('|').toStdString();
+    }
+    QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
+    QProcess P;
+};
+
+// A main block that loops with the database attached: a SIGTERM during the loop waits
+// for it, is logged and ends the program with 0.
+TEST_F(ServiceDatabaseTest, SigtermDuringALoopingMainBlockStopsCleanly)
+{
+    BuildLibrary("  done := False;\n"
+                 "  while not done do\n"
+                 "    try AssignFile(F, 'go.txt'); Reset(F); CloseFile(F); done := True; except end;\n",
+                 "begin\nend.\n");
+    Start();
+    StopAndExpectACleanEnd([&] {
+        // Still in its loop: the stop waits in the pipe.
+        EXPECT_FALSE(P.waitForFinished(300));
+        WriteBytes(Dir.filePath("go.txt"), "go");
+    });
+    EXPECT_TRUE(Log().contains("Vilmora Service Started")) << Log().join('|').toStdString();
+}
+
+// An error in the main block is written to the service's log; the service runs on.
+TEST_F(ServiceDatabaseTest, AnErrorInTheMainBlockIsLogged)
+{
+    BuildLibrary("", "var z;\nbegin\n  z := 0;\n  z := 10 div z;\nend.\n");
+    Start();
+    ASSERT_TRUE(WaitFor([&] { return Log().contains("Vilmora Service Started"); })) << Log().join('|').toStdString();
+    const QStringList errors = Log().filter("Script error");
+    ASSERT_EQ(errors.size(), 1) << Log().join('|').toStdString();
+    EXPECT_TRUE(errors[0].contains("line 4")) << errors[0].toStdString();
+    StopAndExpectACleanEnd();
 }
 
 } // namespace

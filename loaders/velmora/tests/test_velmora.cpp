@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -43,22 +44,111 @@ QString ReadText(const QString &FileName)
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
-TEST(Velmora, RunsTheSampleAndItsScriptsDoTheirWork)
+// The sample in "<dir>/hello app" with its demo input; the name is what the script greets.
+QString PlaceSample(const QTemporaryDir &Dir, const QByteArray &Name)
+{
+    const QString folder = Dir.filePath("hello app");
+    QDir().mkpath(folder);
+    const QString project = folder + "/hello.vapp";
+    EXPECT_TRUE(QFile::copy(QStringLiteral(VEL_HELLO_VAPP), project));
+    QFile demo(folder + "/demo.txt");
+    EXPECT_TRUE(demo.open(QIODevice::WriteOnly));
+    demo.write(Name + "\n");
+    return project;
+}
+
+// However the project is named, it runs in its own folder: the click handler greeted through
+// the unit and the AutoLoad data module wrote the list beside the project.
+TEST(Velmora, RunsTheSampleByEveryKindOfName)
+{
+    struct {
+        const char *Kind;
+        QString Folder;  // where velmora starts, relative to the temporary folder
+        QString Arg;
+    } cases[] = {
+        {"relative with a blank", "", "hello app/hello.vapp"},
+        {"relative from inside", "hello app", "hello.vapp"},
+        {"relative with dots", "links", "../hello app/./hello.vapp"},
+        {"absolute", "links", "<abs>"},
+        {"symlink", "", "links/my app.vapp"},
+        {"symlink to the folder", "links", "to app/hello.vapp"},
+    };
+    for (const auto &c : cases) {
+        QTemporaryDir dir;
+        const QString project = PlaceSample(dir, "World");
+        QDir().mkpath(dir.filePath("links"));
+        ASSERT_TRUE(QFile::link(project, dir.filePath("links/my app.vapp")));
+        ASSERT_TRUE(QFile::link(dir.filePath("hello app"), dir.filePath("links/to app")));
+        const QString arg = c.Arg == "<abs>" ? project : c.Arg;
+        const TRunResult r = Velmora({arg, "ignored second argument"}, dir.filePath(c.Folder), dir.filePath("share"));
+        EXPECT_EQ(r.Code, 0) << c.Kind << ": " << r.Output.constData();
+        EXPECT_EQ(ReadText(dir.filePath("hello app/greetings.txt")).trimmed(), "1: World") << c.Kind << ": "
+                                                                                           << r.Output.constData();
+    }
+}
+
+// Without a desktop nobody can pick from the application list: the loader says why it cannot
+// run and ends with a failure instead of waiting.
+TEST(Velmora, WithoutADesktopAnUnusableArgumentEndsWithAMessage)
 {
     QTemporaryDir dir;
-    const QString project = dir.filePath("hello app/hello.vapp");  // a blank in the path arrives whole
-    QDir().mkpath(dir.filePath("hello app"));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(VEL_HELLO_VAPP), project));
-    QFile demo(dir.filePath("hello app/demo.txt"));
+    QDir().mkpath(dir.filePath("a folder.vapp"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(dir.filePath("pipe.vapp")).constData(), 0600), 0);
+    struct {
+        QStringList Args;
+        int Code;
+        const char *Says;
+    } cases[] = {
+        {{"missing.vapp"}, 1, "File not found missing.vapp"},
+        {{"a folder.vapp"}, 1, "a folder.vapp"},
+        {{"pipe.vapp"}, 1, "pipe.vapp"},
+        {{"/dev/null"}, 1, "/dev/null"},
+        {{}, 2, "Usage: velmora"},
+        {{""}, 2, "Usage: velmora"},
+        {{"Install"}, 1, "File not found Install"},  // the words are exact
+    };
+    for (const auto &c : cases) {
+        const TRunResult r = Velmora(c.Args, dir.path(), dir.filePath("share"));
+        EXPECT_EQ(r.Code, c.Code) << c.Args.join(' ').toStdString() << ": " << r.Output.constData();
+        EXPECT_TRUE(r.Output.contains(c.Says)) << c.Args.join(' ').toStdString() << ": " << r.Output.constData();
+    }
+    const TRunResult help = Velmora({"--help"}, dir.path(), dir.filePath("share"));
+    EXPECT_EQ(help.Code, 0);
+    EXPECT_TRUE(help.Output.startsWith("Usage: velmora")) << help.Output.constData();
+}
+
+// A script error with no one to see a box goes to stderr as well as to the error log.
+TEST(Velmora, WithoutADesktopAScriptErrorIsPrinted)
+{
+    QTemporaryDir dir;
+    const QDir sources(QStringLiteral(VEL_HELLO_SOURCES));
+    for (const QString &name : sources.entryList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(sources.filePath(name), dir.filePath(name)));
+    // The timer's handler fails after it has closed the main form.
+    QString script = ReadText(dir.filePath("MainForm.pas"));
+    script.replace("  Self.Release;\nend;", "  Self.Release;\n  Count := Count div (Count - Count);\nend;");
+    ASSERT_TRUE(script.contains("div (Count - Count)"));
+    QFile pas(dir.filePath("MainForm.pas"));
+    ASSERT_TRUE(pas.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    pas.write(script.toUtf8());
+    pas.close();
+    QProcess build;
+    build.setProcessChannelMode(QProcess::MergedChannels);
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    build.setProcessEnvironment(env);
+    build.start(QStringLiteral(VEL_VAPPBUILD), {dir.filePath("hello.vappsrc"), dir.filePath("broken.vapp")});
+    ASSERT_TRUE(build.waitForFinished(60000));
+    ASSERT_EQ(build.exitCode(), 0) << build.readAll().constData();
+    QFile demo(dir.filePath("demo.txt"));
     ASSERT_TRUE(demo.open(QIODevice::WriteOnly));
     demo.write("World\n");
     demo.close();
 
-    const TRunResult r = Velmora({project, "ignored second argument"}, dir.path(), dir.filePath("share"));
-    EXPECT_EQ(r.Code, 0) << r.Output.constData();
-    // The click handler greeted through the unit and the AutoLoad data module wrote the list
-    // beside the project (its folder is the current one while it runs).
-    EXPECT_EQ(ReadText(dir.filePath("hello app/greetings.txt")).trimmed(), "1: World") << r.Output.constData();
+    const TRunResult r = Velmora({dir.filePath("broken.vapp")}, dir.path(), dir.filePath("share"));
+    EXPECT_TRUE(r.Output.contains("MainForm")) << r.Output.constData();
+    EXPECT_TRUE(r.Output.contains("Строка:")) << r.Output.constData();
+    EXPECT_TRUE(ReadText(dir.filePath("velmora_log.txt")).contains("Строка:"));
 }
 
 TEST(Velmora, RunsTheSampleScriptedInVBScript)
@@ -80,10 +170,21 @@ TEST(Velmora, InstallAndUninstallTheFileAssociation)
     EXPECT_EQ(Velmora({"install"}, dir.path(), share).Code, 0);
     const QString desktop = ReadText(share + "/applications/velmora.desktop");
     EXPECT_TRUE(desktop.contains("velmora\" %f")) << desktop.toStdString();
+    EXPECT_TRUE(desktop.contains("\nIcon=velmora\n")) << desktop.toStdString();
     EXPECT_TRUE(QFile::exists(share + "/mime/packages/velmora.xml"));
+    EXPECT_TRUE(ReadText(share + "/icons/hicolor/scalable/apps/velmora.svg").contains("<svg"));
     EXPECT_EQ(Velmora({"uninstall"}, dir.path(), share).Code, 0);
     EXPECT_FALSE(QFile::exists(share + "/applications/velmora.desktop"));
+    EXPECT_FALSE(QFile::exists(share + "/icons/hicolor/scalable/apps/velmora.svg"));
     EXPECT_EQ(Velmora({"uninstall"}, dir.path(), share).Code, 0);
+
+    // A data folder that cannot be written (a file stands in its place): the failure is told.
+    QFile blocker(dir.filePath("not a folder"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const TRunResult failed = Velmora({"install"}, dir.path(), blocker.fileName());
+    EXPECT_NE(failed.Code, 0);
+    EXPECT_TRUE(failed.Output.contains("not a folder")) << failed.Output.constData();
 }
 
 } // namespace

@@ -120,4 +120,17 @@ TpFIBDataSet *TTestDatabase::DataSet(const QString &select, const QString &inser
     return ds;
 }
 
+QString ReadOne(TpFIBDatabase *db, const QString &sql)
+{
+    TComponent owner(nullptr);
+    auto *tr = new TpFIBTransaction(&owner);
+    tr->SetDefaultDatabase(db);
+    auto *q = new TpFIBQuery(&owner);
+    q->SetTransaction(tr);
+    q->SetOptions({qoStartTransaction});
+    q->SQL()->SetText(sql);
+    q->ExecQuery();
+    return q->Eof() ? QStringLiteral("<none>") : q->Fields()->Vars(0)->AsString();
+}
+
 } // namespace vel::dbtest

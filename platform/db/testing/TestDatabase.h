@@ -23,6 +23,9 @@ QString SysdbaPassword();
 // Creates an empty database (default character set UTF8) at a name Firebird takes.
 void CreateDatabase(const QString &name, const TLogin &login = {});
 
+// The first value of a select as text ("<none>" without rows), read on a transaction of its own.
+QString ReadOne(TpFIBDatabase *db, const QString &sql);
+
 // A database made for one test, with a connection, a read and an update transaction.
 class TTestDatabase {
 public:

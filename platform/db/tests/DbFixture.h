@@ -19,20 +19,6 @@ public:
 
 namespace vel::dbtest {
 
-// The first value of a select, read on a transaction of its own.
-inline QString ReadOne(TpFIBDatabase *db, const QString &sql)
-{
-    TComponent owner(nullptr);
-    auto *tr = new TpFIBTransaction(&owner);
-    tr->SetDefaultDatabase(db);
-    auto *q = new TpFIBQuery(&owner);
-    q->SetTransaction(tr);
-    q->SetOptions({qoStartTransaction});
-    q->SQL()->SetText(sql);
-    q->ExecQuery();
-    return q->Eof() ? QStringLiteral("<none>") : q->Fields()->Vars(0)->AsString();
-}
-
 // A goods table with Cyrillic names, a tree of groups, and a document with its lines.
 inline void CreateSchema(const TTestDatabase &t)
 {

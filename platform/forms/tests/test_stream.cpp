@@ -220,3 +220,27 @@ TEST(FormStream, EveryRegisteredClassIsCreatedByNameAndStreamsBackEqual)
     EXPECT_EQ(TExceptionEvent::Info().Params.size(), 2);
     DoneApplication();
 }
+
+// Geometry past what a window can hold is clamped on reading, so nothing derived from
+// it overflows and the form still shows.
+TEST(FormStream, GeometryBeyondAWindowIsClamped)
+{
+    RegisterFormsClasses();
+    const QString text = QStringLiteral(
+        "object Form1: TForm\n  Left = 2147483648\n  Top = -2147483649\n  ClientWidth = 2147483647\n"
+        "  ClientHeight = 2147483647\n  object Button1: TButton\n    Left = 2147483647\n    Top = -2147483648\n"
+        "    Width = 2147483647\n    Height = -2147483648\n  end\nend\n");
+    Owned form(new TForm(nullptr));
+    BytesToComponent(ObjectTextToBinary(text), form.get());
+    auto *button = dynamic_cast<TControl *>(form->FindComponent(QStringLiteral("Button1")));
+    ASSERT_NE(button, nullptr);
+    for (TControl *c : {static_cast<TControl *>(form.get()), button})
+        for (const int v : {c->Left(), c->Top(), c->Width(), c->Height(), c->ClientWidth(), c->ClientHeight()})
+            EXPECT_LE(std::abs(v), MaxGeometry) << c->Name().toStdString();
+    EXPECT_GT(form->ClientWidth(), MaxGeometry - 100);
+    EXPECT_EQ(button->Top(), -MaxGeometry);
+    form->Show();
+    EXPECT_TRUE(form->Visible());
+    form->SetClientHeight(INT_MAX);
+    EXPECT_GT(form->ClientHeight(), MaxGeometry - 100);
+}

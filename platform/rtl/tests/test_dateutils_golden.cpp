@@ -28,7 +28,7 @@ QString Bits(double d)
 
 QList<QStringList> GoldenLines()
 {
-    const QString path = QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + QStringLiteral("/golden/dateutils_golden.tsv");
+    const QString path = qEnvironmentVariable("VELMORA_SOURCE_DIR") + QStringLiteral("/platform/rtl/tests/golden/dateutils_golden.tsv");
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return {};

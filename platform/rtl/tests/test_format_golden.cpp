@@ -41,7 +41,7 @@ struct GoldenLine {
 
 std::vector<GoldenLine> Golden(const char *name)
 {
-    const QString path = QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + QStringLiteral("/golden/") + QString::fromLatin1(name);
+    const QString path = qEnvironmentVariable("VELMORA_SOURCE_DIR") + QStringLiteral("/platform/rtl/tests/golden/") + QString::fromLatin1(name);
     QFile f(path);
     EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
     std::vector<GoldenLine> out;

@@ -1,7 +1,10 @@
 // Unit files, the stop signal and readiness of our daemons.
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/StopSignals.h"
 #include "platform/svc/ServiceShell.h"
+#include "platform/svc/testing/UnitVerify.h"
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -25,7 +28,7 @@ TEST(ServiceShell, UnitFileRoundTripAndRefusedPaths)
     const QString text = QString::fromUtf8(f.readAll());
     EXPECT_TRUE(text.contains("Type=notify\n"));
     EXPECT_TRUE(text.contains("ExecStart=\"/opt/vel mora/vilmoraserviceapp\"\n"));
-    EXPECT_TRUE(text.contains("WorkingDirectory=\"/opt/vel mora\"\n"));
+    EXPECT_TRUE(text.contains("WorkingDirectory=/opt/vel mora\n"));
     EXPECT_TRUE(text.contains("Description=Vilmora Script loader\n"));
     RemoveSystemdUnit(dir.path(), "VilmoraService");
     RemoveSystemdUnit(dir.path(), "VilmoraService");  // missing: no error
@@ -35,6 +38,24 @@ TEST(ServiceShell, UnitFileRoundTripAndRefusedPaths)
         EXPECT_THROW(WriteSystemdUnit(dir.path(), {"X", "X", "X", bad, false}), Exception) << bad;
     EXPECT_THROW(WriteSystemdUnit(dir.filePath("no/such"), unit), Exception);
     EXPECT_EQ(SystemdUnitDir("/tmp/u"), "/tmp/u");
+}
+
+// systemd reads back what we wrote, blanks and specifier characters in the path included.
+TEST(ServiceShell, SystemdAcceptsTheUnitFile)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("vel mora 100% $HOME");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString program = folder + "/the daemon";
+    ASSERT_TRUE(QFile::copy("/bin/true", program));
+    ASSERT_TRUE(QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner));
+    const QString file = WriteSystemdUnit(dir.path(), {"vel-test", "Test", "A test daemon", program, true});
+    const QString text = [&] {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }();
+    EXPECT_TRUE(text.contains("WorkingDirectory=" + dir.path() + "/vel mora 100%% $HOME\n")) << text.toStdString();
+    test::ExpectSystemdAccepts(file);
 }
 
 TEST(ServiceShell, SigtermRunsTheStopOnTheEventLoop)
@@ -52,6 +73,38 @@ TEST(ServiceShell, SigtermRunsTheStopOnTheEventLoop)
     QTimer::singleShot(5000, &app, [&] { app.exit(1); });  // a guard only: never reached when it works
     EXPECT_EQ(app.exec(), 0);
     EXPECT_EQ(stops, 1);
+}
+
+// A stop that came before the watcher existed, and one sent after a library put a
+// handler of its own in place (as the embedded database engine does), both arrive.
+TEST(ServiceShell, EarlyStopsAndForeignHandlersDoNotLoseTheStop)
+{
+    int argc = 1;
+    char name[] = "svc_tests";
+    char *argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    InstallStopSignals();
+    ::raise(SIGTERM);
+    int stops = 0;
+    {
+        TStopSignal stop([&] {
+            ++stops;
+            app.quit();
+        });
+        QTimer::singleShot(5000, &app, [&] { app.exit(1); });
+        EXPECT_EQ(app.exec(), 0);
+    }
+    std::signal(SIGTERM, SIG_IGN);
+    ReassertStopSignals();
+    TStopSignal again([&] {
+        ++stops;
+        app.quit();
+    });
+    std::signal(SIGINT, SIG_IGN);  // replaced within a second by the watcher itself
+    QTimer::singleShot(1500, [] { ::raise(SIGINT); ::raise(SIGTERM); });
+    QTimer::singleShot(8000, &app, [&] { app.exit(1); });
+    EXPECT_EQ(app.exec(), 0);
+    EXPECT_EQ(stops, 2);
 }
 
 TEST(ServiceShell, ReadinessReachesTheNotifySocket)

@@ -17,7 +17,7 @@ namespace {
 
 QByteArray Golden(const char *name)
 {
-    QFile f(QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + QStringLiteral("/golden/") + QLatin1String(name));
+    QFile f(qEnvironmentVariable("VELMORA_SOURCE_DIR") + QStringLiteral("/platform/vcl/tests/golden/") + QLatin1String(name));
     EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
     return f.readAll();
 }

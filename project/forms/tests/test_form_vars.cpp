@@ -5,7 +5,7 @@
 #include "platform/forms/ExtCtrls.h"
 #include "platform/forms/Forms.h"
 #include "platform/rtl/IniFiles.h"
-#include "project/forms/CxEditors.h"
+#include "platform/cx/CxEditors.h"
 #include "project/forms/UformVars.h"
 #include "project/forms/Uformvars_imp.h"
 #include <QFile>

@@ -1,4 +1,5 @@
 // Opening, creating, saving under another name and closing whole projects.
+#include "project/dialogs/PrAbout.h"
 #include "project/app/KRConsts.h"
 #include "platform/forms/Dialogs.h"
 #include "project/model/tests/ProjectFixture.h"
@@ -117,11 +118,16 @@ TEST_F(RunProjects, TheAboutBoxShowsTheRootsMetaInformation)
     ASSERT_EQ(root->GetMetaInfoCount(), 6);
     TDialogService::Instance().SetMode(TDialogService::dmHeadless);
     TDialogService::Instance().ClearAsked();
+    QString version, copyright;
+    TDialogService::Instance().QueueFormAnswer(mrOk, [&](QObject *form) {
+        version = static_cast<TAboutBox *>(form)->Version()->Caption();
+        copyright = static_cast<TAboutBox *>(form)->Copyright()->Caption();
+    });
     root->RootLink()->ShowAboutBox();
     ASSERT_EQ(TDialogService::Instance().Asked().size(), 1);
-    const QString text = TDialogService::Instance().LastAsked().Request.Text;
-    EXPECT_TRUE(text.contains("1.0 beta")) << text.toStdString();
-    EXPECT_TRUE(text.contains("2013")) << text.toStdString();
+    EXPECT_EQ(TDialogService::Instance().LastAsked().Request.Caption, "О программе");
+    EXPECT_EQ(version, "1.0 beta");
+    EXPECT_TRUE(copyright.endsWith(" 2013")) << copyright.toStdString();
     EXPECT_EQ(root->RootLink()->Title(), "Магазин");
     EXPECT_EQ(root->RootLink()->FileName(), Path("shop.vapp"));
 }

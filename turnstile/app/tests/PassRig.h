@@ -2,7 +2,7 @@
 // The pass test rig: an embedded pass database made from the script, with two cards and
 // one turnstile, and a data module on a serial line to a simulated controller.
 #include "platform/db/testing/TestDatabase.h"
-#include "turnstile/ControllerLine.h"
+#include "turnstile/link/ControllerLine.h"
 #include "turnstile/app/PassDatabase.h"
 #include "turnstile/app/UAppDM.h"
 #include "turnstile/sim/ControllerSimulator.h"

@@ -3,7 +3,7 @@
 #include "PassRig.h"
 #include <QDir>
 #include <QFileInfo>
-#include "turnstile/ControllerLine.h"
+#include "turnstile/link/ControllerLine.h"
 #include "turnstile/app/AppLog.h"
 #include "turnstile/app/CardConvert.h"
 #include "turnstile/app/PassDatabase.h"
@@ -11,6 +11,7 @@
 #include "turnstile/sim/ControllerSimulator.h"
 #include <QCoreApplication>
 #include <QFile>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -63,7 +64,8 @@ TEST(TurnstileSetting, DeskKeysRoundTripOwnerOnly)
     EXPECT_EQ(s.Password, "plain secret");
     EXPECT_EQ(s.TimeOut, 9);
     EXPECT_EQ(s.CodePage, "WIN1251");
-    EXPECT_EQ(s.ServerComPort, "COM1");
+    EXPECT_EQ(s.ServerComPort, "/dev/ttyS0");
+    EXPECT_EQ(s.DataBase, dir.filePath("turnstile.fdb")); // beside the settings, never the current folder
     s.Protocol = 3;
     s.Server = "gatehost";
     s.ServerType = 2;
@@ -265,4 +267,77 @@ TEST(TurnstileConnection, FirstRunMakesThePassDatabase)
     rig.clock.Advance(20);
     EXPECT_TRUE(rig.Start());
     EXPECT_EQ(rig.DayLog().count("\tDatabase created\r"), 1);
+}
+
+// Without a setting file the database is made beside where the settings go, whatever the
+// current folder is.
+TEST(TurnstileConnection, FirstRunWithoutSettingsLeavesTheCurrentFolderAlone)
+{
+    dbtest::PrepareEmbeddedFirebird();
+    QTemporaryDir program, current;
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(current.path()));
+    {
+        TAppDM dm(program.filePath("vilsrv"));
+        dm.LoadSetting();
+        EXPECT_TRUE(dm.CheckConnction()) << ReadAll(dm.ErrorLogFile()).toStdString();
+        EXPECT_EQ(dm.BellDatabase->DBName(), program.filePath("turnstile.fdb"));
+        dm.CloseAll();
+    }
+    QDir::setCurrent(before);
+    EXPECT_TRUE(QFileInfo::exists(program.filePath("turnstile.fdb")));
+    EXPECT_TRUE(QDir(current.path()).isEmpty()) << QDir(current.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).join(' ').toStdString();
+}
+
+namespace {
+
+// A plain TCP connection from a loopback address of its own.
+std::unique_ptr<QTcpSocket> ConnectFrom(const QString &local, quint16 port)
+{
+    auto s = std::make_unique<QTcpSocket>();
+    EXPECT_TRUE(s->bind(QHostAddress(local)));
+    s->connectToHost(QHostAddress::LocalHost, port);
+    return s;
+}
+
+} // namespace
+
+TEST(TurnstileConnection, PeerListsOfTheSettingFileGuardControllerAndMonitorPorts)
+{
+    PassRig rig;
+    WriteIni(rig.dir.filePath("setting.ini"),
+             "[Database Setting]\nProtocol=0\nDataBase=" + rig.db.Name() + "\nCodePage=WIN1251\n"
+             "[Device Setting]\nServerType=1\nNetAddress=127.0.0.1\nNetPort=0\nNetAllowedPeers=127.0.0.2\n"
+             "Remote=1\nRemotePort=0\nRemoteAddress=127.0.0.1\nRemoteAllowedPeers=127.0.0.5, 10.0.0.0/8\n");
+    ASSERT_TRUE(rig.Start()) << rig.ErrorLog().toStdString();
+    const quint16 net = rig.dm->WSocketServer1.ListeningPort();
+    const quint16 monitor = rig.dm->TurnStylerDeviceD241.MonitorListeningPort();
+    ASSERT_NE(net, 0);
+    ASSERT_NE(monitor, 0);
+
+    sim::TControllerSimulator known, stranger;
+    ASSERT_TRUE(known.ConnectTcp(QHostAddress("127.0.0.2"), net));
+    stranger.ConnectTcp(QHostAddress("127.0.0.3"), net);
+    auto desk = ConnectFrom("127.0.0.5", monitor);
+    auto intruder = ConnectFrom("127.0.0.6", monitor);
+    ASSERT_TRUE(WaitUntil([&] { return desk->state() == QAbstractSocket::ConnectedState; }));
+    ASSERT_TRUE(WaitUntil([&] {
+        return !stranger.Connected() && intruder->state() == QAbstractSocket::UnconnectedState;
+    }));
+    EXPECT_TRUE(known.Connected());
+    EXPECT_EQ(rig.dm->WSocketServer1.ClientCount(), 1);
+    EXPECT_EQ(rig.dm->WSocketServer1.Client(0)->GetPeerAddr(), "127.0.0.2");
+    EXPECT_EQ(desk->state(), QAbstractSocket::ConnectedState);
+}
+
+TEST(TurnstileConnection, UnreadablePeerListKeepsTheServersClosed)
+{
+    PassRig rig;
+    WriteIni(rig.dir.filePath("setting.ini"),
+             "[Database Setting]\nProtocol=0\nDataBase=" + rig.db.Name() + "\nCodePage=WIN1251\n"
+             "[Device Setting]\nServerType=1\nNetPort=0\nNetAllowedPeers=gate-7\nRemote=1\nRemotePort=0\n");
+    rig.Start();
+    EXPECT_TRUE(rig.ErrorLog().contains("Invalid peer address: gate-7")) << rig.ErrorLog().toStdString();
+    EXPECT_FALSE(rig.dm->WSocketServer1.Listening());
+    EXPECT_EQ(rig.dm->TurnStylerDeviceD241.MonitorListeningPort(), 0);
 }

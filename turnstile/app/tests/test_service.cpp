@@ -3,6 +3,7 @@
 #include "PassRig.h"
 #include "turnstile/app/UVilmoraTurnStyle.h"
 #include "platform/db/testing/TestDatabase.h"
+#include "platform/svc/testing/UnitVerify.h"
 
 using namespace vel;
 using namespace vel::test;
@@ -43,9 +44,16 @@ TEST(TurnstileService, UnitFileInstallAndUninstall)
     const QString text = ReadAll(file);
     EXPECT_TRUE(text.contains("Description=Vilmora TurnStyle Controller\n"));
     EXPECT_TRUE(text.contains("ExecStart=\"/opt/velmora/bin/vilmoraturnstyler\"\n"));
-    EXPECT_TRUE(text.contains("WorkingDirectory=\"/opt/velmora/bin\"\n"));
+    EXPECT_TRUE(text.contains("WorkingDirectory=/opt/velmora/bin\n"));
     EXPECT_THROW(TVilmoraTurnStyle::ServiceAfterInstall(dir.path(), "/opt/x\nExecStartPre=/bin/evil"), Exception);
     TVilmoraTurnStyle::ServiceAfterUninstall(dir.path());
     EXPECT_FALSE(QFile::exists(file));
     TVilmoraTurnStyle::ServiceAfterUninstall(dir.path()); // already gone: nothing to do
+
+    // For a program that is there, systemd accepts the unit as written.
+    const QString program = dir.filePath("turn styler/vilmoraturnstyler");
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("turn styler")));
+    ASSERT_TRUE(QFile::copy("/bin/true", program));
+    ASSERT_TRUE(QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner));
+    test::ExpectSystemdAccepts(TVilmoraTurnStyle::ServiceAfterInstall(dir.path(), program));
 }

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -120,6 +121,28 @@ TEST(TurnstileDesk, SettingsPageRoundTrip)
     EXPECT_EQ(s.Password, "sec ret");
     EXPECT_EQ(s.TimeOut, 9);
     EXPECT_EQ(s.DatabaseName(), "gates:/d/pass.fdb");
+}
+
+// Every list on the settings page says what it chooses; the port list offers this machine's
+// serial devices; fields that do not apply to the choice made are off.
+TEST(TurnstileDesk, SettingsPageControlsAreLabelledAndApply)
+{
+    DeskRig rig;
+    const auto forms = rig.form->findChildren<QFormLayout *>();
+    for (QComboBox *c : rig.form->findChildren<QComboBox *>()) {
+        const bool labelled = std::any_of(forms.begin(), forms.end(), [c](QFormLayout *f) { return f->labelForField(c); });
+        EXPECT_TRUE(labelled) << c->itemText(0).toStdString();
+    }
+    for (int i = 0; i < rig.form->ComPortName->count(); ++i)
+        EXPECT_TRUE(rig.form->ComPortName->itemText(i).startsWith("/dev/tty")) << rig.form->ComPortName->itemText(i).toStdString();
+    rig.form->Transport->setCurrentIndex(1);
+    EXPECT_FALSE(rig.form->ComPortName->isEnabled());
+    rig.form->Transport->setCurrentIndex(2);
+    EXPECT_TRUE(rig.form->ComPortName->isEnabled());
+    rig.form->Protocol->setCurrentIndex(0);
+    EXPECT_FALSE(rig.form->Server->isEnabled());
+    rig.form->Protocol->setCurrentIndex(3);
+    EXPECT_TRUE(rig.form->Server->isEnabled());
 }
 
 TEST(TurnstileDesk, ConnectionTestAndAutoStartRetry)

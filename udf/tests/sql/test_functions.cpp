@@ -17,15 +17,16 @@ TEST_F(UdfSql, NumericFunctions)
     const auto r = Row("SELECT ROUNDFLOAT(2.675, 2), ROUNDFLOAT(-2.675, 2), ROUNDFLOAT(1.5, 0), ROUNDFLOAT(-0.5, 0),"
                        " ROUNDFLOAT(0.49999995, 0), ROUNDFLOAT(0.1, 1.5), DOUBLEPLUS(-3.5), DOUBLEPLUS(0),"
                        " DOUBLEPLUS(7.25), TRUNCATE(-2.9), TRUNCATE(3.99), INTEGERABS(-5), INTEGERABS(-2147483648),"
-                       " DOUBLEABS(-1.5), DOUBLESQR(-1.5), DOUBLESQRT(6.25), TRUNCATE(1e20), ROUNDFLOAT(12.34, -1)"
+                       " DOUBLEABS(-1.5), DOUBLESQR(-1.5), DOUBLESQRT(6.25), TRUNCATE(4294967301e0), ROUNDFLOAT(12.34, -1)"
                        " FROM RDB$DATABASE");
     const double expected[] = {2.68, -2.68, 2, -1, 1, 3.0 / 31, 0, 0, 7.25, -2, 3, 5, -2147483648.0,
-                               1.5, 2.25, 2.5, 1661992960, 12.34};
+                               1.5, 2.25, 2.5, 5, 12.34};
     ASSERT_EQ(r.size(), std::size(expected));
     for (std::size_t i = 0; i < r.size(); ++i)
         EXPECT_DOUBLE_EQ(D(r[i]), expected[i]) << "column " << i + 1;
-    // A square root of a negative number is not a number: the server refuses the result.
-    EXPECT_THROW(Row("SELECT DOUBLESQRT(-1) FROM RDB$DATABASE"), vel::udf::FbError);
+    // Results with no value the server could store are NULL.
+    const std::vector<FbValue> none(4, std::nullopt);
+    EXPECT_EQ(Row("SELECT DOUBLESQRT(-1), TRUNCATE(1e300), TRUNCATE(-1e20), DOUBLESQRT(-1e-300) FROM RDB$DATABASE"), none);
 }
 
 TEST_F(UdfSql, DateFunctions)

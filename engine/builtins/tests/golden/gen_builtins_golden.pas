@@ -7,7 +7,7 @@
 {$modeswitch unicodestrings}
 {$codepage utf8}
 program gen_builtins_golden;
-uses SysUtils, Math;
+uses {$ifdef unix}cwstring,{$endif} SysUtils, Math;
 
 function Bits(D: Double): string;
 begin
@@ -17,6 +17,12 @@ end;
 function U(const S: UnicodeString): string;
 begin
   Result := UTF8Encode(S);
+end;
+
+function Cp1251(const S: UnicodeString): RawByteString;
+begin
+  Result := RawByteString(S);
+  SetCodePage(Result, 1251, True);
 end;
 
 procedure Line(const Routine, Args, Res: string);
@@ -93,7 +99,8 @@ begin
     Line('Succ', IntToStr(Values[i]), IntToStr(Integer(Int64(Values[i]) + 1)));
   end;
   Line('Ord', 'A', IntToStr(Ord(UnicodeString('A')[1])));
-  Line('Ord', U('Ж'), IntToStr(Ord(UnicodeString('Ж')[1])));
+  { Scripts' characters are bytes of their 8-bit code page, so Ord of a Cyrillic letter is its windows-1251 byte. }
+  Line('Ord', U('Ж'), IntToStr(Ord(Cp1251('Ж')[1])));
 end;
 
 begin

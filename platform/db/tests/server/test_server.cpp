@@ -1,4 +1,4 @@
-// The same layer against the Firebird server the test setup started (tests/server_fixture.sh).
+// The same layer against the Firebird server the test setup started (platform/db/testing/server_fixture.sh).
 #include "../DbFixture.h"
 #include <QFile>
 

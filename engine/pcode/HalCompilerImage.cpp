@@ -1,0 +1,99 @@
+// The compiler's image (what the interpreter loads) and its state (what a later unit
+// compiles against), written and read with the filer value encoding.
+#include "engine/pcode/HalCompiler.h"
+#include "platform/vcl/VariantValue.h"
+#include <QtEndian>
+
+namespace vel {
+
+void THalCompiler::WriteImage(QIODevice &output) const
+{
+    TValueWriter w(output);
+    w.WriteInteger(FConsts.Count());
+    for (int i = 0; i < FConsts.Count(); ++i)
+        WriteVariantValue(w, FConsts[i].Value);
+    w.WriteInteger(FStrings.size());
+    for (const QString &s : FStrings)
+        w.WriteString(s);
+    w.WriteInteger(qint64(FCode.size()));
+    for (const TProgItem &p : FCode) {
+        const qint32 words[5] = {qToLittleEndian(p.Operand1), qToLittleEndian(p.Operand2), qToLittleEndian(p.Opcode),
+                                 qToLittleEndian(p.Line), qToLittleEndian(p.Column)};
+        w.Write(words, sizeof words);
+    }
+    w.WriteInteger(FGlobalCount);
+    w.WriteInteger(FInitIndex);
+}
+
+void THalCompiler::SaveState(QIODevice &stream) const
+{
+    TValueWriter w(stream);
+    w.WriteInteger(-1);
+    w.WriteInteger(3);
+    w.WriteInteger(FSlot);
+    FLabelNames.SaveToStream(w);
+    FIdents.SaveToStream(w);
+    w.WriteInteger(FConsts.Count());
+    for (int i = 0; i < FConsts.Count(); ++i)
+        WriteVariantValue(w, FConsts[i].Value);
+    w.WriteInteger(FLabels.Count());
+    for (int i = 0; i < FLabels.Count(); ++i) {
+        w.WriteBoolean(FLabels[i].Referenced);
+        w.WriteBoolean(FLabels[i].Defined);
+        w.WriteInteger(FLabels[i].Position);
+    }
+    w.WriteInteger(qint64(FCode.size()));
+    for (const TProgItem &p : FCode)
+        for (const qint32 v : {p.Opcode, p.Operand1, p.Operand2, p.Line, p.Column})
+            w.WriteInteger(v);
+}
+
+namespace {
+
+// A count read from a stream: each element takes at least one byte.
+qint32 ReadCount(TValueReader &r)
+{
+    const qint32 n = r.ReadInteger();
+    if (n < 0 || (r.BytesLeft() >= 0 && n > r.BytesLeft()))
+        r.ReadError();
+    return n;
+}
+
+} // namespace
+
+std::unique_ptr<THalCompiler> THalCompiler::LoadState(QIODevice &stream, ICompilerHost *host)
+{
+    auto c = std::make_unique<THalCompiler>(QString(), host, nullptr);
+    TValueReader r(stream);
+    const qint32 first = r.ReadInteger();
+    if (first == -1) {
+        if (r.ReadInteger() != 3)
+            r.ReadError();
+        c->FSlot = r.ReadInteger();
+    } else {
+        c->FSlot = first;
+    }
+    c->FLabelNames.LoadFromStream(r);
+    c->FIdents.LoadFromStream(r);
+    for (qint32 i = 0, n = ReadCount(r); i < n; ++i)
+        c->FConsts.AddConst(ReadVariantValue(r));
+    for (qint32 i = 0, n = ReadCount(r); i < n; ++i) {
+        const bool referenced = r.ReadBoolean();
+        const bool defined = r.ReadBoolean();
+        const qint32 position = r.ReadInteger();
+        const qint32 l = c->FLabels.NewPlainLabel();
+        c->FLabels[l] = {position, referenced, defined};
+    }
+    for (qint32 i = 0, n = ReadCount(r); i < n; ++i) {
+        TProgItem p;
+        p.Opcode = r.ReadInteger();
+        p.Operand1 = r.ReadInteger();
+        p.Operand2 = r.ReadInteger();
+        p.Line = r.ReadInteger();
+        p.Column = r.ReadInteger();
+        c->FCode.push_back(p);
+    }
+    return c;
+}
+
+} // namespace vel

@@ -1,0 +1,71 @@
+// The kernel package's start and stop.
+#include "kernel/CommonEditActions.h"
+#include "kernel/KernelBindings.h"
+#include "kernel/OrnPeriodComboEdit.h"
+#include "kernel/btBeeper.h"
+#include "platform/designer/DesignRegistry.h"
+#include "platform/vcl/ClassRegistry.h"
+#include <mutex>
+
+namespace vel {
+namespace {
+int gStarts = 0;
+std::mutex gDesignLock;
+bool gCommonActionsDone = false;
+} // namespace
+
+void RegisterDesignPackageOnce(const QString &Package, bool &Done, const std::function<void()> &Body)
+{
+    std::lock_guard lock(gDesignLock);
+    if (Done)
+        return;
+    TDesignPackageScope scope(Package);
+    Body();
+    Done = true;
+}
+
+void UnregisterDesignPackageOnce(const QString &Package, bool &Done)
+{
+    std::lock_guard lock(gDesignLock);
+    UnregisterDesignPackage(Package);
+    Done = false;
+}
+
+void Commonactions::Register()
+{
+    RegisterDesignPackageOnce(QStringLiteral("Commonactions"), gCommonActionsDone, [] {
+        RegisterActions(QStringLiteral("Common Edit Actions"),
+                        {TCommonEditCopy::StaticClass(), TCommonEditCut::StaticClass(), TCommonEditPaste::StaticClass(),
+                         TCommonEditSelectAll::StaticClass(), TCommonEditDelete::StaticClass(),
+                         TCommonEditUndo::StaticClass(), TCommonEditRedo::StaticClass()});
+    });
+}
+
+void Commonactions::Unregister()
+{
+    UnregisterDesignPackageOnce(QStringLiteral("Commonactions"), gCommonActionsDone);
+}
+
+void InitKernelPackage()
+{
+    if (gStarts++ > 0)
+        return;
+    RegisterCommonEditActions();
+    RegisterOrnPeriodClasses();
+    RegisterClasses<TbtBeeper>();
+    ScreenManager();  // remembers the active forms from now on (needs the application object)
+    RegisterNumberWordsBindings();
+    RegisterBeeperBindings();
+    RegisterStrutilsBindings();
+}
+
+void DoneKernelPackage()
+{
+    if (gStarts == 0 || --gStarts > 0)
+        return;
+    UnregisterStrutilsBindings();
+    UnregisterBeeperBindings();
+    UnregisterNumberWordsBindings();
+}
+
+} // namespace vel

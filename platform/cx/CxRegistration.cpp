@@ -1,0 +1,23 @@
+#include "platform/cx/CxRegistration.h"
+#include "platform/cx/CxEditors.h"
+#include "platform/cx/CxGrid.h"
+#include "platform/cx/CxPC.h"
+#include "platform/cx/CxPropertiesStore.h"
+#include "platform/cx/CxTreeList.h"
+#include "platform/cx/DxBars.h"
+#include "platform/cx/DxPrinting.h"
+
+namespace vel {
+
+void RegisterCxClasses()
+{
+    RegisterCxGridClasses();
+    RegisterCxTreeListClasses();
+    RegisterCxEditorClasses();
+    RegisterCxLayoutClasses();
+    RegisterCxPropertiesStoreClasses();
+    RegisterDxBarsClasses();
+    RegisterDxPrintingClasses();
+}
+
+} // namespace vel

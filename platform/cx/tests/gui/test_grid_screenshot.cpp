@@ -1,0 +1,96 @@
+// The reference-book form on a real X display (xvfb-run): the grid draws the rows of its
+// table. Skips when there is no display.
+#include "../GridFormFixture.h"
+#include "platform/cx/CxGrid.h"
+#include "platform/forms/Dialogs.h"
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QScreen>
+#include <QTableView>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace vel;
+using namespace vel::cxtest;
+
+namespace {
+
+QApplication *EnsureApp()
+{
+    static int argc = 1;
+    static char name[] = "cx_gui_tests";
+    static char *argv[] = {name, nullptr};
+    if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return app;
+    return new QApplication(argc, argv);
+}
+
+// Pixels clearly darker than the background: drawn text.
+int InkIn(const QImage &shot, const QRect &r)
+{
+    int ink = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (shot.rect().contains(x, y) && qGray(shot.pixel(x, y)) < 110)
+                ++ink;
+    return ink;
+}
+
+} // namespace
+
+TEST(GridScreenshot, TheGridDrawsTheRowsOfItsTable)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "no X display (run under xvfb-run)";
+    EnsureApp();
+    RegisterAll();
+    TDialogService::Instance().SetMode(TDialogService::dmHeadless);
+    dbtest::PrepareEmbeddedFirebird();
+    dbtest::TTestDatabase t(QStringLiteral("UTF8"));
+    CreateGoods(t, 300);
+
+    auto *form = new TForm(Application);
+    BytesToComponent(FormStream(t.Name()), form);
+    form->Show();
+    QWidget *window = form->Peer();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    auto *view = dynamic_cast<TcxGridDBBandedTableView *>(form->FindComponent(QStringLiteral("GridList")));
+    ASSERT_NE(view, nullptr);
+    QTableView *table = view->TableSite();
+    ASSERT_NE(table, nullptr);
+    ASSERT_TRUE(table->isVisible());
+    ASSERT_GT(table->model()->rowCount(), 5);
+
+    // Each of the first rows: where its name cell sits in the window.
+    const int nameColumn = 1;
+    auto cellRect = [&](int row) {
+        QRect r(table->columnViewportPosition(nameColumn), table->rowViewportPosition(row),
+                table->columnWidth(nameColumn), table->rowHeight(row));
+        return QRect(table->viewport()->mapTo(window, r.topLeft()), r.size());
+    };
+    QImage shot;
+    QElapsedTimer waited;
+    waited.start();
+    do {
+        window->raise();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        shot = window->screen()->grabWindow(window->winId()).toImage();
+    } while (InkIn(shot, cellRect(4)) == 0 && waited.elapsed() < 5000);
+    const QString file = QDir(qEnvironmentVariable("VELMORA_BINARY_DIR", QDir::tempPath())).filePath(QStringLiteral("cx_grid_screenshot.png"));
+    shot.save(file);
+
+    for (int row = 0; row < 5; ++row)
+        EXPECT_GT(InkIn(shot, cellRect(row)), 10) << "row " << row << " shows no text in " << file.toStdString();
+    // Between two rows' texts there is a gap: the rows are drawn apart, not one smear.
+    const QRect first = cellRect(0);
+    EXPECT_GT(first.height(), 8);
+    // The header shows the captions, the indicator marks the focused row.
+    EXPECT_TRUE(table->horizontalHeader()->isVisible());
+    EXPECT_EQ(table->model()->headerData(0, Qt::Vertical).toString(), QStringLiteral("\u25B6"));
+    EXPECT_EQ(table->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Name"));
+    form->Free();
+    DoneApplication();
+}

@@ -1,0 +1,238 @@
+#include "platform/designer/DesignRegistry.h"
+#include <mutex>
+
+namespace vel {
+
+namespace {
+
+// A class filed in a named group: a palette page or an action category.
+struct TGroupEntry {
+    QString Package;
+    QString Group;
+    TClass Class;
+};
+struct TPropertyEditorEntry {
+    QString Package;
+    const TTypeInfo *Type;
+    TClass Class;
+    QString Name;
+    TPropertyEditorFactory Factory;
+};
+struct TComponentEditorEntry {
+    QString Package;
+    TClass Class;
+    TComponentEditorFactory Factory;
+};
+
+struct TDesignRegistry {
+    std::recursive_mutex Lock;
+    QString CurrentPackage;
+    QStringList Packages;
+    QList<TGroupEntry> Palette;
+    QList<TGroupEntry> Actions;
+    QList<TPropertyEditorEntry> PropertyEditors;
+    QList<TComponentEditorEntry> ComponentEditors;
+
+    void Note(const QString &package)
+    {
+        if (!Packages.contains(package))
+            Packages.append(package);
+    }
+};
+
+TDesignRegistry &Reg()
+{
+    static TDesignRegistry *r = new TDesignRegistry;
+    return *r;
+}
+
+bool TypeMatches(const TTypeInfo *wanted, const TPropInfo *prop)
+{
+    if (!wanted)
+        return true;
+    if (!prop)
+        return false;
+    return prop->PropType == wanted || SameText(prop->PropType->Name, wanted->Name);
+}
+
+QStringList GroupsInOrder(const QList<TGroupEntry> &list)
+{
+    QStringList out;
+    for (const TGroupEntry &e : list)
+        if (!out.contains(e.Group, Qt::CaseInsensitive))
+            out.append(e.Group);
+    return out;
+}
+
+QList<TClass> ClassesOf(const QList<TGroupEntry> &list, const QString &group)
+{
+    QList<TClass> out;
+    for (const TGroupEntry &e : list)
+        if (SameText(e.Group, group))
+            out.append(e.Class);
+    return out;
+}
+
+// A class sits in one group: a second registration moves it.
+void AddToGroup(QList<TGroupEntry> &list, const QString &group, const QList<TClass> &classes)
+{
+    TDesignRegistry &r = Reg();
+    std::lock_guard lock(r.Lock);
+    r.Note(r.CurrentPackage);
+    for (TClass c : classes) {
+        list.removeIf([c](const TGroupEntry &e) { return e.Class == c; });
+        list.append({r.CurrentPackage, group, c});
+    }
+}
+
+} // namespace
+
+QStringList TPropertyEditor::Values()
+{
+    QStringList values;
+    GetValues([&values](const QString &v) { values << v; });
+    if (GetAttributes() & paSortList)
+        values.sort(Qt::CaseInsensitive);
+    return values;
+}
+
+void TComponentProperty::GetValues(const TGetStrProc &Proc)
+{
+    auto *c = dynamic_cast<TComponent *>(Instance());
+    TComponent *root = c ? c->Owner() : nullptr;
+    if (!root)
+        return;
+    for (int i = 0; i < root->ComponentCount(); ++i)
+        if (!root->Components(i)->Name().isEmpty())
+            Proc(root->Components(i)->Name());
+}
+
+QStringList TComponentEditor::Verbs() const
+{
+    QStringList verbs;
+    for (int i = 0; i < GetVerbCount(); ++i)
+        verbs << GetVerb(i);
+    return verbs;
+}
+
+TDesignPackageScope::TDesignPackageScope(const QString &Package)
+{
+    std::lock_guard lock(Reg().Lock);
+    FPrevious = Reg().CurrentPackage;
+    Reg().CurrentPackage = Package;
+}
+
+TDesignPackageScope::~TDesignPackageScope()
+{
+    std::lock_guard lock(Reg().Lock);
+    Reg().CurrentPackage = FPrevious;
+}
+
+void RegisterComponents(const QString &Page, const QList<TClass> &Classes) { AddToGroup(Reg().Palette, Page, Classes); }
+
+void RegisterActions(const QString &Category, const QList<TClass> &Classes) { AddToGroup(Reg().Actions, Category, Classes); }
+
+void RegisterPropertyEditor(const TTypeInfo *PropertyType, TClass ComponentClass, const QString &PropertyName,
+                            TPropertyEditorFactory Factory)
+{
+    TDesignRegistry &r = Reg();
+    std::lock_guard lock(r.Lock);
+    r.Note(r.CurrentPackage);
+    r.PropertyEditors.prepend({r.CurrentPackage, PropertyType, ComponentClass, PropertyName, std::move(Factory)});
+}
+
+void RegisterComponentEditor(TClass ComponentClass, TComponentEditorFactory Factory)
+{
+    TDesignRegistry &r = Reg();
+    std::lock_guard lock(r.Lock);
+    r.Note(r.CurrentPackage);
+    r.ComponentEditors.prepend({r.CurrentPackage, ComponentClass, std::move(Factory)});
+}
+
+void UnregisterDesignPackage(const QString &Package)
+{
+    TDesignRegistry &r = Reg();
+    std::lock_guard lock(r.Lock);
+    auto same = [&Package](const auto &e) { return e.Package == Package; };
+    r.Palette.removeIf(same);
+    r.Actions.removeIf(same);
+    r.PropertyEditors.removeIf(same);
+    r.ComponentEditors.removeIf(same);
+    r.Packages.removeAll(Package);
+}
+
+QStringList DesignPackages()
+{
+    std::lock_guard lock(Reg().Lock);
+    return Reg().Packages;
+}
+
+QStringList PalettePages()
+{
+    std::lock_guard lock(Reg().Lock);
+    return GroupsInOrder(Reg().Palette);
+}
+
+QList<TClass> PaletteComponents(const QString &Page)
+{
+    std::lock_guard lock(Reg().Lock);
+    return ClassesOf(Reg().Palette, Page);
+}
+
+QString PalettePageOf(TClass ComponentClass)
+{
+    std::lock_guard lock(Reg().Lock);
+    for (const TGroupEntry &e : Reg().Palette)
+        if (e.Class == ComponentClass)
+            return e.Group;
+    return {};
+}
+
+QStringList ActionCategories()
+{
+    std::lock_guard lock(Reg().Lock);
+    return GroupsInOrder(Reg().Actions);
+}
+
+QList<TClass> ActionClasses(const QString &Category)
+{
+    std::lock_guard lock(Reg().Lock);
+    return ClassesOf(Reg().Actions, Category);
+}
+
+std::unique_ptr<TPropertyEditor> CreatePropertyEditor(TPersistent *Instance, const QString &PropName)
+{
+    if (!Instance)
+        return nullptr;
+    const TPropInfo *prop = GetPropInfo(Instance, PropName);
+    TPropertyEditorFactory factory;
+    {
+        std::lock_guard lock(Reg().Lock);
+        for (TClass c = ClassOf(Instance); c && !factory; c = c->ClassParent())
+            for (const TPropertyEditorEntry &e : Reg().PropertyEditors)
+                if (e.Class == c && (e.Name.isEmpty() || SameText(e.Name, PropName)) && TypeMatches(e.Type, prop)) {
+                    factory = e.Factory;
+                    break;
+                }
+    }
+    return std::unique_ptr<TPropertyEditor>(factory ? factory(Instance, PropName) : nullptr);
+}
+
+std::unique_ptr<TComponentEditor> CreateComponentEditor(TComponent *Component)
+{
+    if (!Component)
+        return nullptr;
+    TComponentEditorFactory factory;
+    {
+        std::lock_guard lock(Reg().Lock);
+        for (TClass c = ClassOf(Component); c && !factory; c = c->ClassParent())
+            for (const TComponentEditorEntry &e : Reg().ComponentEditors)
+                if (e.Class == c) {
+                    factory = e.Factory;
+                    break;
+                }
+    }
+    return std::unique_ptr<TComponentEditor>(factory ? factory(Component) : nullptr);
+}
+
+} // namespace vel

@@ -1,0 +1,101 @@
+// The class library as scripts of a project see it: a form script fills a list box
+// from an embedded Firebird data set; string lists, collections, routines and
+// dialogs answer from DelphiScript; every unit leaves the registry as it found it.
+#include "engine/pascal/DelphiRunner.h"
+#include "engine/scripter/DCScripter.h"
+#include "platform/db/FIBDataSet.h"
+#include "platform/db/testing/TestDatabase.h"
+#include "platform/forms/Dialogs.h"
+#include "platform/forms/Forms.h"
+#include "platform/forms/StdCtrls.h"
+#include "project/bindings/ClassLibraryImp.h"
+#include "project/model/FormItems.h"
+#include "project/model/tests/ProjectFixture.h"
+#include "project/run/VelStdInit.h"
+
+using namespace vel;
+using namespace vel::test;
+
+namespace {
+
+class ClassLibrary : public ProjectFixture {
+protected:
+    static void SetUpTestSuite() { InitVelStd(); }
+    void SetUp() override
+    {
+        ProjectFixture::SetUp();
+        TDialogService::Instance().ClearAnswers();
+        TDialogService::Instance().ClearAsked();
+    }
+};
+
+const char *const GoodsScript = "var N;\r\n"
+                                "begin\r\n"
+                                "  Database1.Open;\r\n"
+                                "  Transaction1.StartTransaction;\r\n"
+                                "  Goods.Open;\r\n"
+                                "  N := 0;\r\n"
+                                "  while not Goods.Eof do\r\n"
+                                "  begin\r\n"
+                                "    ListBox1.Items.Add(Goods.FieldByName('NAME').AsString + ' ' +\r\n"
+                                "      FormatFloat('0.00', Goods.FieldByName('PRICE').AsFloat));\r\n"
+                                "    N := N + 1;\r\n"
+                                "    Goods.Next;\r\n"
+                                "  end;\r\n"
+                                "  Label1.Caption := IntToStr(N);\r\n"
+                                "  ShowMessage('Товаров: ' + IntToStr(ListBox1.Items.Count));\r\n"
+                                "  Goods.Close;\r\n"
+                                "  Transaction1.Commit;\r\n"
+                                "end.";
+
+TEST_F(ClassLibrary, AFormScriptFillsAListBoxFromAFirebirdDataSet)
+{
+    dbtest::TTestDatabase db;
+    db.Execute({"CREATE TABLE GOODS (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(40), PRICE NUMERIC(10,2))",
+                "INSERT INTO GOODS VALUES (1, 'Хлеб', 32.5)", "INSERT INTO GOODS VALUES (2, 'Молоко', 79)",
+                "INSERT INTO GOODS VALUES (3, 'Sugar', 101.25)"});
+    {
+        TRootItem *root = NewProject();
+        auto *item = NewItem(root, ITEMID_FORM, "Товары", "GoodsForm");
+        ASSERT_EQ(item->Load(), S_OK);
+        auto *form = static_cast<TCustomForm *>(item->VCLObject());
+        auto *list = new TListBox(form);
+        list->SetName("ListBox1");
+        list->SetParent(form);
+        auto *label = new TLabel(form);
+        label->SetName("Label1");
+        label->SetParent(form);
+        auto *database = new TpFIBDatabase(form);
+        database->SetName("Database1");
+        database->SetDBName(db.Name());
+        database->DBParams()->SetText("lc_ctype=WIN1251");
+        auto *transaction = new TpFIBTransaction(form);
+        transaction->SetName("Transaction1");
+        transaction->SetDefaultDatabase(database);
+        auto *goods = new TpFIBDataSet(form);
+        goods->SetName("Goods");
+        goods->SetDatabase(database);
+        goods->SetTransaction(transaction);
+        goods->SelectSQL()->SetText("SELECT NAME, PRICE FROM GOODS ORDER BY ID");
+        item->Designer()->SetScriptText(GoodsScript);
+        item->SetModified(true);
+        ASSERT_EQ(item->Save(), S_OK);
+        CloseProjects();
+    }
+    // As the loader opens it: the form and its data components come back from the stream.
+    TRootItem *root = LoadProject(Path("kassa.vapp"));
+    ASSERT_NE(root, nullptr);
+    ASSERT_EQ(root->Children().size(), 1);
+    auto *item = static_cast<TFormItem *>(root->Children()[0]);
+    item->Show();
+    auto *form = static_cast<TCustomForm *>(item->VCLObject());
+    ASSERT_NE(form, nullptr);
+    auto *list = static_cast<TListBox *>(form->FindComponent("ListBox1"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->Items()->ToStringList(), QStringList({"Хлеб 32.50", "Молоко 79.00", "Sugar 101.25"}));
+    EXPECT_EQ(static_cast<TLabel *>(form->FindComponent("Label1"))->Caption(), "3");
+    ASSERT_EQ(TDialogService::Instance().Asked().size(), 1);
+    EXPECT_EQ(TDialogService::Instance().LastAsked().Request.Text, "Товаров: 3");
+}
+
+} // namespace

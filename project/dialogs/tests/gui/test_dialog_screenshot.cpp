@@ -1,0 +1,76 @@
+// The project properties dialog on a real display: a screenshot that is not blank, and
+// the Qt view showing what the dialog was filled with.
+#include "engine/pascal/DelphiRunner.h"
+#include "platform/forms/Dialogs.h"
+#include "project/dialogs/PrProps.h"
+#include "project/model/KRItems.h"
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+using namespace vel;
+
+namespace {
+
+// Pixels of the shot that differ from its most common colour.
+int ColouredPixels(const QImage &Shot)
+{
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < Shot.height(); y += 2)
+        for (int x = 0; x < Shot.width(); x += 2)
+            ++counts[Shot.pixel(x, y)];
+    int most = 0, total = 0;
+    for (int n : counts) {
+        most = std::max(most, n);
+        total += n;
+    }
+    return total - most;
+}
+
+TEST(DialogScreenshot, ProjectPropertiesShowTheirControls)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "no X display (run under xvfb-run)";
+    static int argc = 1;
+    static char name[] = "project_dialogs_gui_tests";
+    static char *argv[] = {name, nullptr};
+    if (!QApplication::instance())
+        new QApplication(argc, argv);
+    TDialogService::Instance().SetMode(TDialogService::dmHeadless);
+    RegisterDelphiRunner();
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    TRootItem *root = CreateNewProject(ITEMID_MAINFORM, dir.filePath("shop.vapp"), "DelphiScript", "MainForm",
+                                       "Магазин");
+    auto *form = new TProjectPropsForm(nullptr);
+    form->Fill(root);
+    root->UnlockProject();
+    form->Show();
+    QWidget *window = form->Peer();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QImage shot;
+    QElapsedTimer waited;
+    waited.start();
+    do {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        shot = window->screen()->grabWindow(window->winId()).toImage();
+    } while (ColouredPixels(shot) < 200 && waited.elapsed() < 5000);
+    const QString file =
+        QDir(qEnvironmentVariable("VELMORA_BINARY_DIR", QDir::tempPath())).filePath("project_props_dialog.png");
+    shot.save(file);
+    EXPECT_GE(ColouredPixels(shot), 200) << "the shot is nearly one colour: " << file.toStdString();
+    auto *title = qobject_cast<QLineEdit *>(form->TitleEdit->Peer());
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), "Магазин");
+    form->Free();
+    CloseProjects();
+}
+
+} // namespace

@@ -1,0 +1,135 @@
+// The real turnstile programs on an embedded pass database (made on their first run),
+// with a client on the controller port: SIGTERM ends them cleanly, exit 0, stop logged.
+#include <QByteArray>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
+#include <csignal>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr quint16 kControllerPort = 1001;  // fixed by the programs
+
+QByteArray ReadFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+template <class F>
+bool WaitFor(F condition, int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(50);
+    }
+    return true;
+}
+
+// A datagram socket standing in for the service manager's notify socket.
+struct NotifySocket {
+    int Fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    QByteArray Name = "@velmora-stop-test-" + QByteArray::number(::getpid());
+    NotifySocket()
+    {
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::memcpy(addr.sun_path + 1, Name.constData() + 1, std::size_t(Name.size() - 1));
+        ::bind(Fd, reinterpret_cast<sockaddr *>(&addr), socklen_t(offsetof(sockaddr_un, sun_path) + std::size_t(Name.size())));
+    }
+    ~NotifySocket() { ::close(Fd); }
+    QByteArrayList Received()
+    {
+        QByteArrayList states;
+        char buf[256];
+        for (;;) {
+            const auto n = ::recv(Fd, buf, sizeof buf, MSG_DONTWAIT);
+            if (n <= 0)
+                return states;
+            states << QByteArray(buf, int(n));
+        }
+    }
+};
+
+struct ProgramCase {
+    const char *Name;
+    const char *Path;
+    int ServerType;        // 0: no controller link, 1: TCP server on the controller port
+    const char *StopLine;  // what the day log says at the stop
+};
+
+class ProgramStops : public ::testing::TestWithParam<ProgramCase> {};
+
+TEST_P(ProgramStops, SigtermEndsTheProgramCleanly)
+{
+    const ProgramCase &c = GetParam();
+    if (c.ServerType == 1) {
+        QTcpServer probe;
+        if (!probe.listen(QHostAddress::Any, kControllerPort))
+            GTEST_SKIP() << "port " << kControllerPort << " is taken: " << probe.errorString().toStdString();
+    }
+    QTemporaryDir dir;
+    const QString program = dir.filePath(QString::fromLatin1(c.Name));
+    ASSERT_TRUE(QFile::copy(QString::fromLatin1(c.Path), program));
+    {
+        QFile ini(dir.filePath("setting.ini"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[Database Setting]\nProtocol=0\nDataBase=" + dir.filePath("pass.fdb").toUtf8() +
+                  "\nCodePage=WIN1251\nUserName=\n[Device Setting]\nServerType=" + QByteArray::number(c.ServerType) +
+                  "\nAutoStart=1\n");
+    }
+    QDir().mkpath(dir.filePath("lock"));
+    NotifySocket notify;
+    QProcess p;
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert("FIREBIRD", VEL_DB_FIREBIRD_ROOT);
+    env.insert("FIREBIRD_LOCK", dir.filePath("lock"));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("NOTIFY_SOCKET", QString::fromLatin1(notify.Name));
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(dir.path());
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, {});
+    ASSERT_TRUE(p.waitForStarted());
+    const QString log = program + ".log";
+    ASSERT_TRUE(WaitFor([&] { return ReadFile(log).contains("\tDatabase Open\r"); }, 30000))
+        << ReadFile(log).constData() << p.readAll().constData();
+    QTcpSocket client;
+    if (c.ServerType == 1) {
+        ASSERT_TRUE(WaitFor([&] {
+            client.connectToHost(QHostAddress::LocalHost, kControllerPort);
+            return client.waitForConnected(200);
+        }, 10000));
+    }
+    ::kill(pid_t(p.processId()), SIGTERM);
+    const bool ended = p.waitForFinished(10000);
+    if (!ended)
+        p.kill();
+    ASSERT_TRUE(ended) << "still running 10 s after SIGTERM";
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << p.readAll().constData();
+    EXPECT_EQ(p.exitCode(), 0) << p.readAll().constData();
+    EXPECT_TRUE(ReadFile(log).contains(QByteArray("\t") + c.StopLine + "\r")) << ReadFile(log).constData();
+    EXPECT_FALSE(QFile::exists(program + ".err")) << ReadFile(program + ".err").constData();
+    // Told the service manager it stops before it closed anything.
+    EXPECT_TRUE(notify.Received().contains("STOPPING=1"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, ProgramStops,
+    ::testing::Values(ProgramCase{"vilmoraturnstyler", VEL_TURNSTYLER, 1, "Service Stoped"},
+                      ProgramCase{"vilmoraturnstyler", VEL_TURNSTYLER, 0, "Service Stoped"},
+                      ProgramCase{"vilsrv", VEL_VILSRV, 1, "Server stopped by a signal"}),
+    [](const auto &info) { return std::string(info.param.Name) + (info.param.ServerType ? "Network" : "Alone"); });
+
+} // namespace
