@@ -331,8 +331,12 @@ Variant TVbsRuntime::Call(TFunction *Fn, TVbsObject *Me, std::span<const Variant
         VbsRaise(vbeInterrupted);
     EnsureStacks();
     const size_t base = FFrames.size();
-    if (base >= size_t(MaxCallDepth) || (Sp - FStack.get()) + int(Args.size()) + 16 > StackSize)
+    // runs inside runs (Eval, Class_Terminate, calls back from the host) nest natively: bounded
+    if (base >= size_t(MaxCallDepth) || FRunDepth >= MaxHostDepth ||
+        (Sp - FStack.get()) + int(Args.size()) + 16 > StackSize)
         VbsRaise(vbeOutOfStack);
+    ++FRunDepth;
+    auto depth = qScopeGuard([this] { --FRunDepth; });
     Variant *start = Sp;
     for (const Variant &a : Args)
         Push(a);

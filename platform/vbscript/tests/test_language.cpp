@@ -329,6 +329,7 @@ TEST(VbsLanguage, ErrorsAndOnError)
         {"Function R(n)\n R = R(n + 1)\nEnd Function\nx = R(1)", "1", "error 28"},
         {"On Error Resume Next\nFunction R(n)\n R = R(n + 1)\nEnd Function\nx = R(1)\nres = Err.Number", "res", "Long:28"},
         {"x = CInt(\"abc\")", "1", "error 13"},
+        {"Function E(n)\n E = Eval(\"E(\" & n + 1 & \")\")\nEnd Function\nx = E(1)", "1", "error 28"},
         {"Err.Raise 0", "1", "error 5"},
         {"x = 1 +", "1", "error 1023"},
         {"If x Then\nx = 1", "1", "error 1014"},
