@@ -293,3 +293,47 @@ TEST(VbsRunner, RunnersShareOneDebugApplicationNamedAtItsCreation)
 
 } // namespace
 } // namespace vel
+
+namespace vel {
+namespace {
+
+TEST_F(VbsRunnerTest, RoutineNamesComeFromTheLanguagesCodeDesigner)
+{
+    SetText(QStringLiteral("Sub Button1Click(Sender)\nEnd Sub\nFunction Total(a, b)\n Total = a + b\nEnd Function"));
+    TStringList names;
+    GetRoutineNames(S, &names);
+    EXPECT_GE(names.IndexOf(QStringLiteral("Button1Click")), 0) << names.Text().toStdString();
+    EXPECT_GE(names.IndexOf(QStringLiteral("Total")), 0) << names.Text().toStdString();
+}
+
+TEST_F(VbsRunnerTest, AScriptUnderAPascalParentIsATopLevelDebugDocument)
+{
+    auto *parent = new TDCScripter(nullptr);
+    parent->SetLanguage(QStringLiteral("DelphiScript"));
+    TStringList pas;
+    pas.SetText(QStringLiteral("begin end."));
+    parent->SetScript(&pas);
+    parent->Run();
+    S->OnGetParentScripter = TGetParentScripterProc::FromFunction(
+        [parent](TObject *, TDCSimpleScripter *&P) { P = parent; });
+    SetText(QStringLiteral("Dim unique_marker_7"));
+    S->Run();
+    ComPtr<IDebugApplication> app;
+    {
+        std::lock_guard lock(fPDMLock);
+        app = _DebugApplication;
+    }
+    ASSERT_TRUE(app);
+    bool found = false;
+    for (const TDebugDocumentRecord &d : DebugDocumentsOf(app.Get()))
+        if (d.Text.contains(QStringLiteral("unique_marker_7"))) {
+            found = true;
+            EXPECT_TRUE(d.ParentShortName.isEmpty());
+            EXPECT_TRUE(d.Attached);
+        }
+    EXPECT_TRUE(found);
+    parent->Free();
+}
+
+} // namespace
+} // namespace vel
