@@ -22,10 +22,12 @@ struct ClassTable {
     uint32_t nextCookie = 1;
 };
 
+// Lives to the process end: registrations held in statics revoke themselves at exit, in
+// whatever order their destructors run.
 ClassTable &Table()
 {
-    static ClassTable table;
-    return table;
+    static ClassTable *table = new ClassTable;
+    return *table;
 }
 
 ComPtr<IClassFactory> FindFactory(const TGUID &clsid)
