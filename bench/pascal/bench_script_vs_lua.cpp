@@ -1,6 +1,8 @@
-// DelphiScript workloads run through the script component, side by side with
-// the same algorithms in Lua 5.4 (the lua5.4 program), and the ratio of the two.
+// DelphiScript and VBScript workloads run through the script component, side by
+// side with the same algorithms in Lua 5.4 (the lua5.4 program), with the ratio
+// of DelphiScript to Lua and of VBScript to DelphiScript.
 // Only the work is timed: compiling, and Lua's start-up, are outside the clock.
+#include "engine/activescript/AxScriptRunner.h"
 #include "engine/pascal/DelphiRunner.h"
 #include "engine/registry/NativeThunks.h"
 #include "engine/scripter/DCScripter.h"
@@ -53,6 +55,7 @@ struct TWorkload {
     const char *Lua;     // defines function work()
     qint64 Expected;
     bool FiresEvents = false;
+    const char *Vbs = nullptr;  // defines Function Work (its global code runs once, at load)
 };
 
 qint64 ExpectedIntegerLoop()
@@ -87,7 +90,10 @@ const std::vector<TWorkload> &Workloads()
          "function work() local s = 0\n"
          "  for i = 1, 1000000 do s = (s + i * 7 // 3 + i % 11) % 1000003 end\n"
          "  return s end",
-         ExpectedIntegerLoop()},
+         ExpectedIntegerLoop(), false,
+         "Function Work()\n Dim i, s : s = 0\n"
+         " For i = 1 To 1000000 : s = (s + i * 7 \\ 3 + i Mod 11) Mod 1000003 : Next\n"
+         " Work = s\nEnd Function"},
         {"sieve over an array (200k)",
          "function Work; var flags: array[0..200000] of Boolean; i, j, n; begin n := 0;\n"
          "  for i := 2 to 200000 do flags[i] := True;\n"
@@ -99,13 +105,20 @@ const std::vector<TWorkload> &Workloads()
          "  for i = 2, 200000 do if flags[i] then n = n + 1; local j = i + i\n"
          "    while j <= 200000 do flags[j] = false; j = j + i end end end\n"
          "  return n end",
-         17984},
+         17984, false,
+         "Function Work()\n Dim flags(200000), i, j, n : n = 0\n"
+         " For i = 2 To 200000 : flags(i) = True : Next\n"
+         " For i = 2 To 200000\n  If flags(i) Then\n   n = n + 1 : j = i + i\n"
+         "   Do While j <= 200000 : flags(j) = False : j = j + i : Loop\n  End If\n Next\n"
+         " Work = n\nEnd Function"},
         {"recursive fib(27)",
          "function Fib(n); begin if n < 2 then Result := n else Result := Fib(n - 1) + Fib(n - 2) end;\n"
          "function Work; begin Result := Fib(27) end;",
          "local function fib(n) if n < 2 then return n else return fib(n - 1) + fib(n - 2) end end\n"
          "function work() return fib(27) end",
-         196418},
+         196418, false,
+         "Function Fib(n)\n If n < 2 Then Fib = n Else Fib = Fib(n - 1) + Fib(n - 2)\nEnd Function\n"
+         "Function Work() : Work = Fib(27) : End Function"},
         {"strings: concat, Copy, Pos (200k)",
          "function Work; var s, i, n; begin s := ''; n := 0;\n"
          "  for i := 1 to 200000 do begin s := s + 'abc';\n"
@@ -117,7 +130,11 @@ const std::vector<TWorkload> &Workloads()
          "    if #s > 300 then s = s:sub(100, 149) end\n"
          "    if string.find(s:sub(#s - 3, #s), 'ca', 1, true) then n = n + 1 end end\n"
          "  return n end",
-         ExpectedStrings()},
+         ExpectedStrings(), false,
+         "Function Work()\n Dim s, i, n : s = \"\" : n = 0\n"
+         " For i = 1 To 200000\n  s = s & \"abc\"\n  If Len(s) > 300 Then s = Mid(s, 100, 50)\n"
+         "  If InStr(Right(s, 4), \"ca\") > 0 Then n = n + 1\n Next\n"
+         " Work = n\nEnd Function"},
         {"native property reads (1M)",
          "function Work; var i, s; begin s := 0;\n"
          "  for i := 1 to 1000000 do s := s + Counter1.Value;\n"
@@ -126,7 +143,10 @@ const std::vector<TWorkload> &Workloads()
          "function work() local s = 0\n"
          "  for i = 1, 1000000 do s = s + counter.value end\n"
          "  return s end",
-         3000000},
+         3000000, false,
+         "Function Work()\n Dim i, s : s = 0\n"
+         " For i = 1 To 1000000 : s = s + Counter1.Value : Next\n"
+         " Work = s\nEnd Function"},
         {"native method calls (1M)",
          "function Work; var i, s; begin s := 0;\n"
          "  for i := 1 to 1000000 do s := s + Counter1.Add(i, 1) mod 7;\n"
@@ -140,7 +160,10 @@ const std::vector<TWorkload> &Workloads()
              for (qint64 i = 1; i <= 1000000; ++i)
                  s += (i + 1) % 7;
              return s;
-         }()},
+         }(), false,
+         "Function Work()\n Dim i, s : s = 0\n"
+         " For i = 1 To 1000000 : s = s + Counter1.Add(i, 1) Mod 7 : Next\n"
+         " Work = s\nEnd Function"},
         {"events into a script procedure (1M)",
          "var ticks;\n"
          "procedure Counter1Tick(Sender); begin ticks := ticks + 1 end;\n"
@@ -149,7 +172,10 @@ const std::vector<TWorkload> &Workloads()
          "local handlers = {tick = function(sender) ticks = ticks + 1 end}\n"
          "local sender = {}\n"
          "function work() ticks = 0 for i = 1, 1000000 do handlers.tick(sender) end return ticks end",
-         1000000, true},
+         1000000, true,
+         "Dim ticks : ticks = 0\n"
+         "Sub Counter1Tick(Sender) : ticks = ticks + 1 : End Sub\n"
+         "Function Work() : Work = ticks : ticks = 0 : End Function"},
     };
     return list;
 }
@@ -162,21 +188,27 @@ double Seconds(const std::function<void()> &Work)
 }
 
 // Best of Repeats runs; -1 when the script failed or answered wrongly.
-double RunOurs(const TWorkload &W)
+double RunOurs(const TWorkload &W, bool VBScript)
 {
     auto *module = new TDataModule(nullptr);
     auto *counter = new TBenchCounter(module);
     counter->SetName(QStringLiteral("Counter1"));
     auto *s = new TDCScripter(nullptr);
-    s->SetLanguage(QStringLiteral("DelphiScript"));
+    s->SetLanguage(VBScript ? QStringLiteral("VBScript") : QStringLiteral("DelphiScript"));
     s->SetModule(module);
+    s->OnError = TScriptErrorHandler::FromFunction([&W](TObject *, const EXCEPINFO &Info, qint32 Col, qint32 Line, bool &) {
+        std::fprintf(stderr, "%s: %s at %d:%d\n", W.Name, qUtf8Printable(Info.bstrDescription), Line, Col);
+    });
     if (W.FiresEvents) {
         counter->FOnTick = NamedMethod(QStringLiteral("Counter1Tick"), module);
         s->SetHookAllEvents(true);
     }
     TStringList lines;
     // The main block runs before each timed run: it resets the event counter.
-    lines.SetText(QString::fromLatin1(W.Pascal) + (W.FiresEvents ? QStringLiteral("\nbegin ticks := 0 end.") : QStringLiteral("\nbegin end.")));
+    if (VBScript)
+        lines.SetText(QString::fromLatin1(W.Vbs));
+    else
+        lines.SetText(QString::fromLatin1(W.Pascal) + (W.FiresEvents ? QStringLiteral("\nbegin ticks := 0 end.") : QStringLiteral("\nbegin end.")));
     s->SetScript(&lines);
     double best = -1;
     try {
@@ -250,27 +282,36 @@ int main(int argc, char **argv)
     using namespace vel::bench;
     QCoreApplication app(argc, argv);
     RegisterDelphiRunner();
+    RegisterVbScriptRunner();
     RegisterBenchPackage();
     TDialogService::Instance().SetMode(TDialogService::dmHeadless);
     QTemporaryDir folder;
     qputenv("VELMORA_LOG_DIR", folder.path().toUtf8());
-    std::printf("%-38s %12s %12s %8s\n", "workload", "DelphiScript", "Lua 5.4", "ratio");
-    double worst = 0;
+    std::printf("%-38s %12s %12s %8s %12s %10s\n", "workload", "DelphiScript", "Lua 5.4", "ratio", "VBScript",
+                "VBS/Delphi");
+    double worst = 0, worstVbs = 0;
     // An argument picks the workloads whose names contain it (for profiling one).
     const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     for (const TWorkload &w : Workloads()) {
         if (!QString::fromLatin1(w.Name).contains(only))
             continue;
-        const double ours = RunOurs(w);
+        const double ours = RunOurs(w, false);
         const double lua = RunLua(w, folder.path());
-        QByteArray ratio = "-";
+        const double vbs = w.Vbs ? RunOurs(w, true) : -1;
+        QByteArray ratio = "-", vbsRatio = "-";
         if (ours >= 0 && lua > 0) {
             worst = std::max(worst, ours / lua);
             ratio = QByteArray::number(ours / lua, 'f', 2) + "x";
         }
-        std::printf("%-38s %12s %12s %8s\n", w.Name, Cell(ours).constData(), Cell(lua).constData(), ratio.constData());
+        if (vbs >= 0 && ours > 0) {
+            worstVbs = std::max(worstVbs, vbs / ours);
+            vbsRatio = QByteArray::number(vbs / ours, 'f', 2) + "x";
+        }
+        std::printf("%-38s %12s %12s %8s %12s %10s\n", w.Name, Cell(ours).constData(), Cell(lua).constData(),
+                    ratio.constData(), Cell(vbs).constData(), vbsRatio.constData());
         std::fflush(stdout);
     }
     std::printf("worst ratio %.2fx (target: no workload slower than 3x Lua 5.4)\n", worst);
+    std::printf("VBScript worst ratio %.2fx (target: within 2x of DelphiScript)\n", worstVbs);
     return 0;
 }

@@ -48,7 +48,7 @@ inline constexpr uint32_t SCRIPTINTERRUPT_RAISEEXCEPTION = 0x00000002;
 // Returned by an engine for an error it has already reported to the site.
 inline constexpr HRESULT SCRIPT_E_REPORTED = MakeHResult(0x80020101);
 
-using HWND = uintptr_t;
+using HWND = uint32_t;  // the same as the forms layer's window handle
 
 // ---- engine and host ----
 struct IActiveScriptSite;
@@ -294,6 +294,8 @@ struct IScriptTypeInfo : ITypeInfo {
     virtual HRESULT GetVarDesc(uint32_t index, VARDESC **desc) = 0;
     virtual void ReleaseVarDesc(VARDESC *desc) = 0;
     virtual HRESULT GetNames(DISPID memid, QString *names, uint32_t maxNames, uint32_t *count) = 0;
+    // The name of procedure index (0 .. cFuncs - 1).
+    virtual HRESULT GetFuncName(uint32_t index, QString *name) = 0;
 };
 
 // The enumerator behind For Each over a collection (its _NewEnum, DISPID_NEWENUM).

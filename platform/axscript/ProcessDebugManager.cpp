@@ -184,10 +184,11 @@ std::mutex &Lock()
     return m;
 }
 
+// Never destroyed: the registry it revokes from may be gone at exit.
 ClassRegistration &Registration()
 {
-    static ClassRegistration r;
-    return r;
+    static ClassRegistration *r = new ClassRegistration;
+    return *r;
 }
 
 } // namespace

@@ -59,6 +59,7 @@ inline constexpr int32_t RefIndex(int32_t r) { return int32_t(uint32_t(r) & 0x0F
     X(Neg, "[a] -> -a") X(Not, "[a] -> Not a") \
     X(Eq, "comparison; B: 1 a is a literal, 2 b is") X(Ne, "") X(Lt, "") X(Gt, "") X(Le, "") X(Ge, "") \
     X(Is,       "[a, b] -> same object") \
+    X(OpK,      "[a] -> a op constant A; B the operator (an arithmetic or comparison opcode), C literal flags") \
     X(Jmp,      "jump to A") \
     X(JmpF,     "pop; jump to A when false") \
     X(JmpT,     "pop; jump to A when true") \
@@ -104,6 +105,7 @@ struct TCache {
 enum class TFuncKind : uint8_t { Global, Sub, Function, PropGet, PropLet, PropSet };
 
 struct TFunction {
+    int Index = -1;  // in the runtime's list
     QString Name;
     TFuncKind Kind = TFuncKind::Sub;
     TClassInfo *Class = nullptr;   // a method

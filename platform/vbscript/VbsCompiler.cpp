@@ -94,6 +94,7 @@ private:
     TFunction *NewFunction(const QString &name, TFuncKind kind)
     {
         auto fn = std::make_unique<TFunction>();
+        fn->Index = int(R.Functions.size());
         fn->Name = name;
         fn->Kind = kind;
         TFunction *p = fn.get();
@@ -412,11 +413,12 @@ private:
     }
 
     // ---- statements ----
+    // After an error under On Error Resume Next the run goes on at the next Line, Jmp,
+    // Loop, ForNext, EachNext or Ret: the ends of blocks need no instruction of their own.
     void Block(const TBlock &b)
     {
         for (const TStmtP &s : b)
             Statement(*s);
-        Emit(TOp::Line, -1, 0);
     }
 
     void Statement(TStmt &s)
@@ -622,6 +624,7 @@ private:
             S().Loops.push_back({false, {}});
         Block(s.Body);
         if (s.Value && !s.Flag) {
+            Emit(TOp::Line, -1, 0);
             Expr(*s.Value);
             exitJump = Emit(s.Until ? TOp::JmpT : TOp::JmpF);
         }
@@ -811,7 +814,17 @@ private:
             static constexpr TOp ops[] = {TOp::Imp, TOp::Eqv, TOp::Xor, TOp::Or, TOp::And, TOp::Eq, TOp::Ne,
                                           TOp::Lt, TOp::Gt, TOp::Le, TOp::Ge, TOp::Is, TOp::Concat, TOp::Add,
                                           TOp::Sub, TOp::Mod, TOp::IntDiv, TOp::Mul, TOp::Div, TOp::Pow};
-            Emit(ops[e.Op], 0, lit);
+            const TOp op = ops[e.Op];
+            std::vector<TInstr> &code = S().Fn->Code;
+            // a constant right operand is folded into the operator
+            if (e.Right->Kind == TExprKind::Literal && !code.empty() && code.back().Op == TOp::Const &&
+                (op == TOp::Add || op == TOp::Sub || op == TOp::Mul || op == TOp::IntDiv || op == TOp::Mod ||
+                 (op >= TOp::Eq && op <= TOp::Ge))) {
+                const int32_t k = code.back().A;
+                code.back() = TInstr{TOp::OpK, k, int32_t(op), lit};
+                return;
+            }
+            Emit(op, 0, lit);
             return;
         }
         case TExprKind::Name:
@@ -860,13 +873,7 @@ private:
         (void)statement;
     }
 
-    int FunctionId(const TFunction *fn) const
-    {
-        for (size_t i = R.Functions.size(); i-- > 0;)
-            if (R.Functions[i].get() == fn)
-                return int(i);
-        return -1;
-    }
+    static int FunctionId(const TFunction *fn) { return fn->Index; }
 
     void Call(TExpr &e)
     {

@@ -125,7 +125,8 @@ public:
     {
         if (!FRuntime || FState == SCRIPTSTATE_CLOSED)
             return E_UNEXPECTED;
-        if (name.isEmpty())
+        // a nameless item is reachable through its members only
+        if (name.isEmpty() && !(flags & SCRIPTITEM_GLOBALMEMBERS))
             return E_INVALIDARG;
         FRuntime->AddNamedItem(name, flags);
         return S_OK;
@@ -323,11 +324,17 @@ private:
 // The global module: procedures and variables by name, and the variables' type information.
 class TModuleTypeInfo final : public ComObject<IScriptTypeInfo> {
 public:
-    explicit TModuleTypeInfo(std::vector<QString> names) : FNames(std::move(names)) {}
+    TModuleTypeInfo(std::vector<QString> names, std::vector<QString> funcs) : FNames(std::move(names)), FFuncs(std::move(funcs)) {}
     HRESULT GetTypeAttr(TYPEATTR **attr) override
     {
         if (!attr) return E_POINTER;
-        *attr = new TYPEATTR{0, uint32_t(FNames.size())};
+        *attr = new TYPEATTR{uint32_t(FFuncs.size()), uint32_t(FNames.size())};
+        return S_OK;
+    }
+    HRESULT GetFuncName(uint32_t index, QString *name) override
+    {
+        if (!name || index >= FFuncs.size()) return E_INVALIDARG;
+        *name = FFuncs[index];
         return S_OK;
     }
     void ReleaseTypeAttr(TYPEATTR *attr) override { delete attr; }
@@ -351,6 +358,7 @@ public:
 
 private:
     std::vector<QString> FNames;
+    std::vector<QString> FFuncs;
 };
 
 constexpr DISPID FunctionIdBase = 0x10000;
@@ -371,7 +379,11 @@ public:
         *info = nullptr;
         TVbsRuntime *r = FEngine->Runtime();
         if (index != 0 || !r) return DISP_E_BADINDEX;
-        auto *ti = new TModuleTypeInfo(r->GlobalNames);
+        std::vector<QString> funcs;
+        for (const QString &n : r->GlobalFunctionOrder)
+            if (r->GlobalFunctions.contains(n.toLower()))
+                funcs.push_back(n);
+        auto *ti = new TModuleTypeInfo(r->GlobalNames, funcs);
         ti->AddRef();
         *info = ti;
         return S_OK;
@@ -384,11 +396,8 @@ public:
         if (!r || r->Closed()) return DISP_E_UNKNOWNNAME;
         const QString k = names[0].toLower();
         if (TFunction *fn = r->GlobalFunctions.value(k, nullptr)) {
-            for (size_t i = 0; i < r->Functions.size(); ++i)
-                if (r->Functions[i].get() == fn) {
-                    ids[0] = FunctionIdBase + DISPID(i);
-                    return count == 1 ? S_OK : DISP_E_UNKNOWNNAME;
-                }
+            ids[0] = FunctionIdBase + DISPID(fn->Index);
+            return count == 1 ? S_OK : DISP_E_UNKNOWNNAME;
         }
         auto it = r->GlobalIndex.find(k);
         if (it != r->GlobalIndex.end()) {
@@ -454,10 +463,11 @@ std::mutex &RegistrationLock()
     return m;
 }
 
+// Never destroyed: the registry it revokes from may be gone at exit.
 ClassRegistration &Registration()
 {
-    static ClassRegistration r;
-    return r;
+    static ClassRegistration *r = new ClassRegistration;
+    return *r;
 }
 
 } // namespace

@@ -40,7 +40,7 @@ public:
         bool space = true;
         while (P < S.size()) {
             const QChar c = S[P];
-            if (c == u' ' || c == u'\t' || c == u'\r' || c == QChar(0xA0)) {
+            if (c == u' ' || c == u'\t' || (c == u'\r' && !(P + 1 < S.size() && S[P + 1] == u'\n')) || c == QChar(0xA0)) {
                 ++P;
                 space = true;
                 continue;
@@ -58,9 +58,9 @@ public:
             t.Column = P - LineStart;
             t.SpaceBefore = space;
             space = false;
-            if (c == u'\n') {
+            if (c == u'\n' || c == u'\r') {
                 t.Kind = TTok::NewLine;
-                ++P;
+                P += c == u'\r' ? 2 : 1;
                 ++Line;
                 LineStart = P;
                 space = true;

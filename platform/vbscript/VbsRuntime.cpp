@@ -38,6 +38,18 @@ inline void SetIntResult(Variant &dst, int64_t r, bool narrow)
 
 inline bool IsObjectValue(const Variant &v) { return v.VarType() == varDispatch || v.VarType() == varUnknown; }
 
+// Copies into an empty slot, without the general copy for the common kinds.
+inline void CopyInto(Variant &dst, const Variant &src)
+{
+    switch (src.VarType()) {
+    case varInteger: dst.SetInteger(src.VInteger()); return;
+    case varSmallint: dst = Variant::FromSmallint(src.VSmallint()); return;
+    case varBoolean: dst.SetBoolean(src.VBoolean()); return;
+    case varDouble: dst.SetDouble(src.VDouble()); return;
+    default: dst = src;
+    }
+}
+
 // Let-assignment: an object gives its default value; a reference is read through.
 inline void LetAssign(Variant &dst, Variant &&v)
 {
@@ -188,13 +200,14 @@ int TVbsRuntime::AddGlobal(const QString &Name)
 void TVbsRuntime::AddNamedItem(const QString &Name, uint32_t Flags)
 {
     const QString k = Name.toLower();
-    if (FItemIndex.contains(k))
+    if (FItemIndex.contains(k) && !k.isEmpty())
         return;
     TNamedItem item;
     item.Name = Name;
     item.Flags = Flags;
     FItems.push_back(item);
-    FItemIndex.insert(k, int(FItems.size()) - 1);
+    if (!k.isEmpty())
+        FItemIndex.insert(k, int(FItems.size()) - 1);
     ++Generation;
 }
 
@@ -318,8 +331,12 @@ Variant TVbsRuntime::Call(TFunction *Fn, TVbsObject *Me, std::span<const Variant
         VbsRaise(vbeInterrupted);
     EnsureStacks();
     const size_t base = FFrames.size();
-    if (base >= size_t(MaxCallDepth) || (Sp - FStack.get()) + int(Args.size()) + 16 > StackSize)
+    // runs inside runs (Eval, Class_Terminate, calls back from the host) nest natively: bounded
+    if (base >= size_t(MaxCallDepth) || FRunDepth >= MaxHostDepth ||
+        (Sp - FStack.get()) + int(Args.size()) + 16 > StackSize)
         VbsRaise(vbeOutOfStack);
+    ++FRunDepth;
+    auto depth = qScopeGuard([this] { --FRunDepth; });
     Variant *start = Sp;
     for (const Variant &a : Args)
         Push(a);
@@ -336,8 +353,9 @@ Variant TVbsRuntime::Call(TFunction *Fn, TVbsObject *Me, std::span<const Variant
     }
     Variant r = std::move(*--Sp);
     Sp->Clear();
-    if (base == 0 && FHostDepth == 0) {
-        FInterrupt.store(false, std::memory_order_release);
+    if (base == 0) {
+        if (FHostDepth == 0)
+            FInterrupt.store(false, std::memory_order_release);
         RunTerminators();
     }
     return r;
@@ -381,7 +399,11 @@ bool TVbsRuntime::HandleError(EVbsError &E, size_t BaseDepth)
             (--Sp)->Clear();
         const TInstr *pc = f.Pc;
         const TInstr *end = f.Fn->Code.data() + f.Fn->Code.size();
-        while (pc < end && pc->Op != TOp::Line)
+        auto resumesHere = [](TOp op) {
+            return op == TOp::Line || op == TOp::Jmp || op == TOp::Loop || op == TOp::ForNext || op == TOp::EachNext ||
+                   op == TOp::Ret;
+        };
+        while (pc < end && !resumesHere(pc->Op))
             ++pc;
         f.Pc = pc;
         Err.Number = E.Number;
@@ -621,6 +643,15 @@ void TVbsRuntime::StoreIndexed(Variant &Target, int Argc, bool IsSet)
         while (Sp > args)
             (--Sp)->Clear();
     });
+    if (Target.IsArray() && Argc == 1 && Target.ArrayDimCount() == 1) {
+        const Variant &ix = Val(args[0]);
+        const int32_t i = ix.VarType() == varInteger ? ix.VInteger() : ix.VarType() == varSmallint ? ix.VSmallint() : ToLong(ix);
+        if (i < Target.ArrayLowBound(1) || i > Target.ArrayHighBound(1))
+            VbsRaise(vbeSubscript);
+        Variant *slot = Target.ArrayElement({i});
+        IsSet ? SetAssign(*slot, std::move(v)) : LetAssign(*slot, std::move(v));
+        return;
+    }
     if (Target.IsArray()) {
         if (Argc != Target.ArrayDimCount())
             VbsRaise(vbeSubscript);
@@ -1051,9 +1082,9 @@ void TVbsRuntime::Loop(size_t BaseDepth)
                 VBS_RELOAD();
             }
             break;
-        case TOp::Const: Push(Constants[size_t(I.A)]); break;
+        case TOp::Const: CopyInto(*Sp++, Constants[size_t(I.A)]); break;
         case TOp::Pop: (--Sp)->Clear(); break;
-        case TOp::LdL: Push(*L[I.A]); break;
+        case TOp::LdL: CopyInto(*Sp++, *L[I.A]); break;
         case TOp::StL: {
             Variant &v = Sp[-1];
             if (v.IsByRef() || IsObjectValue(v))
@@ -1066,7 +1097,7 @@ void TVbsRuntime::Loop(size_t BaseDepth)
         case TOp::SetL: SetAssign(*L[I.A], std::move(Sp[-1])); (--Sp)->Clear(); break;
         case TOp::RawL: *L[I.A] = std::move(Sp[-1]); (--Sp)->Clear(); break;
         case TOp::RefL: Push(Variant::MakeRef(L[I.A])); break;
-        case TOp::LdG: Push(Globals[size_t(I.A)]); break;
+        case TOp::LdG: CopyInto(*Sp++, Globals[size_t(I.A)]); break;
         case TOp::StG: LetAssign(Globals[size_t(I.A)], std::move(Sp[-1])); (--Sp)->Clear(); break;
         case TOp::SetG: SetAssign(Globals[size_t(I.A)], std::move(Sp[-1])); (--Sp)->Clear(); break;
         case TOp::RefG: Push(Variant::MakeRef(&Globals[size_t(I.A)])); break;
@@ -1202,6 +1233,32 @@ void TVbsRuntime::Loop(size_t BaseDepth)
             (--Sp)->Clear();
             break;
         }
+        case TOp::OpK: {
+            Variant &a = Sp[-1];
+            const Variant &b = Constants[size_t(I.A)];
+            const TOp op = TOp(I.B);
+            int64_t x, y;
+            bool narrow;
+            if (BothInts(a, b, x, y, narrow) && !((op == TOp::IntDiv || op == TOp::Mod) && y == 0)) {
+                switch (op) {
+                case TOp::Add: SetIntResult(a, x + y, narrow); break;
+                case TOp::Sub: SetIntResult(a, x - y, narrow); break;
+                case TOp::Mul: SetIntResult(a, x * y, narrow); break;
+                case TOp::IntDiv: SetIntResult(a, x / y, narrow); break;
+                case TOp::Mod: SetIntResult(a, x % y, narrow); break;
+                default: a.SetBoolean(CompareOp(op, x < y ? -1 : x > y ? 1 : 0)); break;
+                }
+            } else if (op >= TOp::Eq && op <= TOp::Ge) {
+                const int c = Compare(a, b, I.C);
+                if (c == 2)
+                    a.SetNull();
+                else
+                    a.SetBoolean(CompareOp(op, c));
+            } else {
+                a = ArithOp(op, a, b);
+            }
+            break;
+        }
         case TOp::Is: {
             const Variant &a = Val(Sp[-2]), &b = Val(Sp[-1]);
             if (!IsObjectValue(a) || !IsObjectValue(b))
@@ -1235,6 +1292,8 @@ void TVbsRuntime::Loop(size_t BaseDepth)
             break;
         case TOp::ForInit: ForInit(*f, I); pc = f->Pc; break;
         case TOp::ForNext:
+            if (FInterrupt.load(std::memory_order_relaxed))
+                VbsRaise(vbeInterrupted);
             if (ForNext(*f, I))
                 pc = f->Fn->Code.data() + I.C;
             break;
@@ -1243,6 +1302,8 @@ void TVbsRuntime::Loop(size_t BaseDepth)
                 pc = f->Fn->Code.data() + I.C;
             break;
         case TOp::EachNext:
+            if (FInterrupt.load(std::memory_order_relaxed))
+                VbsRaise(vbeInterrupted);
             if (EachStep(*f, I, false))
                 pc = f->Fn->Code.data() + I.C;
             break;

@@ -168,6 +168,7 @@ private:
     int FLocalTop = 0;
     std::vector<TFrame> FFrames;
     int FHostDepth = 0;
+    int FRunDepth = 0;
     std::atomic<bool> FInterrupt{false};
     bool FClosed = false;
     ComPtr<IDispatch> FErrObject;

@@ -1,4 +1,5 @@
 #include "project/run/VelStdInit.h"
+#include "engine/activescript/AxScriptRunner.h"
 #include "engine/designers/DesignRegistrations.h"
 #include "engine/pascal/DelphiRunner.h"
 #include "engine/scripter/DCScriptAction.h"
@@ -69,6 +70,7 @@ void InitVelStd()
     RegisterRunVerbs();
     InstallExternalRunErrorReporter();
     RegisterDelphiRunner();
+    RegisterVbScriptRunner();
     KRItemsInitialize();
     InitKRStdRun();
     InitKernelPackage();
@@ -78,6 +80,7 @@ void DoneVelStd()
 {
     DoneKernelPackage();
     KRItemsFinalize();
+    UnregisterVbScriptRunner();
     UnregisterDelphiRunner();
     UnregisterJpgimgD5();
     UnregisterEngineBindings();

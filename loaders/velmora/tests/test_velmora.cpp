@@ -151,6 +151,18 @@ TEST(Velmora, WithoutADesktopAScriptErrorIsPrinted)
     EXPECT_TRUE(ReadText(dir.filePath("velmora_log.txt")).contains("Строка:"));
 }
 
+TEST(Velmora, RunsTheSampleScriptedInVBScript)
+{
+    // The form's VBScript greets on its own and closes the form: the run ends only when
+    // its create, timer and click handlers all ran.
+    QTemporaryDir dir;
+    const QString project = dir.filePath("hellovbs.vapp");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VEL_HELLO_VBS_VAPP), project));
+    const TRunResult r = Velmora({project}, dir.path(), dir.filePath("share"));
+    EXPECT_EQ(r.Code, 0) << r.Output.constData();
+    EXPECT_FALSE(QFile::exists(dir.filePath("velmora_log.txt"))) << ReadText(dir.filePath("velmora_log.txt")).toStdString();
+}
+
 TEST(Velmora, InstallAndUninstallTheFileAssociation)
 {
     QTemporaryDir dir;

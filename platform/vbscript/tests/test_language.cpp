@@ -179,6 +179,10 @@ TEST(VbsLanguage, Statements)
         {"Rem a comment\nx = 1 ' another", "x", "Integer:1"},
         {"x = [Dim]", "IsEmpty(x)", "Boolean:True"},
         {"Execute \"y = 4\"", "y", "Integer:4"},
+        {"Sub S()\n x = 1\n Exit Sub\n Reached = 1\nEnd Sub\nS", "IsEmpty(Reached)", "Boolean:True"},
+        {"Class A\n Public B\nEnd Class\nClass Bx\n Public C\nEnd Class\nSet o = New A : Set o.B = New Bx\n"
+         "With o\n With .B\n  .C = 7\n End With\nEnd With", "o.B.C", "Integer:7"},
+        {"s = \"\"\nFor Each w In Split(\"a b\")\n Select Case w\n  Case \"a\" : s = s & 1\n  Case \"b\" : s = s & 2\n End Select\nNext", "s", "String:12"},
         {"ExecuteGlobal \"Function G() : G = 3 : End Function\"", "G()", "Integer:3"},
         {"", "Eval(\"1 + 2 * 3\")", "Integer:7"},
     });
@@ -208,6 +212,11 @@ TEST(VbsLanguage, Classes)
         {account, "TypeName(a)", "String:Account"},
         {account, "IsObject(a)", "Boolean:True"},
         {"Set x = New Missing", "1", "error 506"},
+        {"Class Box\n Private FItem\n Property Set Item(o) : Set FItem = o : End Property\n"
+         " Property Get Item() : Set Item = FItem : End Property\nEnd Class\n"
+         "Set b = New Box : Set inner = New Box\nSet b.Item = inner", "b.Item Is inner", "Boolean:True"},
+        {"Class P\n Private Sub Hidden() : End Sub\nEnd Class\nSet p = New P\np.Hidden", "1", "error 438"},
+        {"Class Q\n Public V\n Sub Class_Initialize(x) : End Sub\nEnd Class", "1", "error 1053"},
         {"Class Node\n Public Value, NextNode\nEnd Class\nSet n = New Node\nn.Value = 1\nSet n.NextNode = New Node\nn.NextNode.Value = 2",
          "n.Value + n.NextNode.Value", "Integer:3"},
         {"Class C\n Public Items()\n Sub Class_Initialize : ReDim Items(2) : Items(1) = \"b\" : End Sub\nEnd Class\nSet c = New C",
@@ -329,6 +338,7 @@ TEST(VbsLanguage, ErrorsAndOnError)
         {"Function R(n)\n R = R(n + 1)\nEnd Function\nx = R(1)", "1", "error 28"},
         {"On Error Resume Next\nFunction R(n)\n R = R(n + 1)\nEnd Function\nx = R(1)\nres = Err.Number", "res", "Long:28"},
         {"x = CInt(\"abc\")", "1", "error 13"},
+        {"Function E(n)\n E = Eval(\"E(\" & n + 1 & \")\")\nEnd Function\nx = E(1)", "1", "error 28"},
         {"Err.Raise 0", "1", "error 5"},
         {"x = 1 +", "1", "error 1023"},
         {"If x Then\nx = 1", "1", "error 1014"},

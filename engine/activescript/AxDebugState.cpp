@@ -1,0 +1,43 @@
+#include "engine/activescript/AxDebugState.h"
+#include "engine/scripter/AppName.h"
+
+namespace vel {
+
+ComPtr<IProcessDebugManager> _PDM;
+ComPtr<IDebugApplication> _DebugApplication;
+uint32_t _AppHandle = 0;
+std::recursive_mutex fPDMLock;
+
+ComPtr<IProcessDebugManager> GetProcessDebugManager()
+{
+    std::lock_guard lock(fPDMLock);
+    if (!_PDM)
+        CoCreateInstance(CLSID_ProcessDebugManager, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
+                         IID_IProcessDebugManager, _PDM.PutVoid());
+    if (!_DebugApplication && _PDM) {
+        ComPtr<IDebugApplication> app;
+        if (Succeeded(_PDM->CreateApplication(app.Put())) && app) {
+            app->SetName(AppName);
+            uint32_t cookie = 0;
+            if (Succeeded(_PDM->AddApplication(app.Get(), &cookie))) {
+                _DebugApplication = app;
+                _AppHandle = cookie;
+            }
+        }
+    }
+    return _PDM;
+}
+
+void ShutdownProcessDebugManager()
+{
+    std::lock_guard lock(fPDMLock);
+    if (_PDM)
+        _PDM->RemoveApplication(_AppHandle);
+    _PDM.Reset();
+    if (_DebugApplication)
+        _DebugApplication->Close();
+    _DebugApplication.Reset();
+    _AppHandle = 0;
+}
+
+} // namespace vel
