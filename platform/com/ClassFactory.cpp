@@ -24,8 +24,9 @@ struct ClassTable {
 
 ClassTable &Table()
 {
-    static ClassTable table;
-    return table;
+    // Never destroyed: registrations held in statics are revoked at exit, in any order.
+    static ClassTable *table = new ClassTable;
+    return *table;
 }
 
 ComPtr<IClassFactory> FindFactory(const TGUID &clsid)
