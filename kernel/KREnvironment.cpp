@@ -141,6 +141,8 @@ QString FormSection(TCustomForm *Form)
 // The form's rectangle moved onto the primary screen when no screen shows any of it.
 QRect OnSomeScreen(QRect r)
 {
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return r;  // no screens to ask
     const QList<QScreen *> screens = QGuiApplication::screens();
     for (QScreen *s : screens)
         if (s->availableGeometry().intersects(r))

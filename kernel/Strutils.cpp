@@ -218,14 +218,15 @@ void VarCastToVar(Variant &Dest, const Variant &Source, qint32 VarType)
 // ------------------------------------------------------------------ code pages
 
 // The text's characters as OEM (CP866) bytes, each byte held as the ANSI character it is.
+// A character the code page has no byte for is an error (ECodePageError), never lost.
 QString StrToOem(const QString &S)
 {
-    return DecodeCodePage(EncodeCodePage(S, OemCodePage, '?'), AnsiCodePage);
+    return DecodeCodePage(EncodeCodePage(S, OemCodePage), AnsiCodePage);
 }
 
 QString OemToAnsiStr(const QString &S)
 {
-    return DecodeCodePage(EncodeCodePage(S, AnsiCodePage, '?'), OemCodePage);
+    return DecodeCodePage(EncodeCodePage(S, AnsiCodePage), OemCodePage);
 }
 
 // ------------------------------------------------------------------ strings
@@ -649,8 +650,7 @@ qint32 Numb2Dec(const QString &S, quint8 B)
     if (!ok || v < std::numeric_limits<qint32>::min() || v > qint64(std::numeric_limits<quint32>::max()))
         ConvertError(KernelText("'%1' не является числом по основанию %2", "'%1' не є числом за основою %2",
                                 "'%1' is not a number in base %2")
-                         .arg(S)
-                         .arg(B));
+                         .arg(S, QString::number(B)));
     return qint32(quint32(v));
 }
 

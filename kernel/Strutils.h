@@ -62,6 +62,8 @@ void SetSendmailProgram(const QString &Path);
 // grouping, never through a shell): 0 when started, -1 when it could not be.
 qint32 CheckRunApp(const QString &AppName, const QString &CommandLine);
 void VarCastToVar(Variant &Dest, const Variant &Source, qint32 VarType);
+// CP866 bytes held as windows-1251 characters and back; a character without a byte
+// in the target code page raises ECodePageError.
 QString StrToOem(const QString &S);
 QString OemToAnsiStr(const QString &S);
 bool IsEmptyStr(const QString &S, const TCharSet &EmptyChars);

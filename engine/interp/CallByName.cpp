@@ -38,24 +38,25 @@ std::vector<Variant> TInterpreter::ReadArguments(TBinProgThreadVars &t, qint32 i
 void TInterpreter::CallByName(TBinProgThreadVars &t, qint32 index, const TProgItem &item)
 {
     const qint32 op = item.Opcode;
-    QString name;
     std::vector<Variant> args;
     uint16_t flags = DISPATCH_METHOD | DISPATCH_PROPERTYGET;
+    qint32 nameIndex = item.Operand2;
     switch (op) {
     case ocScriptInvoke:
     case ocScriptDispatch:
-        name = FProg->Strings().at(Word(index, 0));
+        nameIndex = Word(index, 0);
         args = ReadArguments(t, index, 1, item.Operand2);
         break;
     case ocDispAssign:
-        name = FProg->Strings().at(item.Operand1);
+        nameIndex = item.Operand1;
         args = ReadArguments(t, index, 0, item.Operand2);
         flags = DISPATCH_PROPERTYPUT;
         break;
     default:
-        name = FProg->Strings().at(item.Operand2);
         break;
     }
+    // The program's strings stay while it runs: no copy of the name per call.
+    const QString &name = FProg->Strings().at(nameIndex);
     SkipOperandRecords(t, index, item);
     const int argCount = int(args.size());
     Variant *argv = args.empty() ? nullptr : args.data();
@@ -65,9 +66,13 @@ void TInterpreter::CallByName(TBinProgThreadVars &t, qint32 index, const TProgIt
     EXCEPINFO info;
     Variant result;
     const bool onReceiver = op == ocScriptDispatch || op == ocScriptDispatch2 || op == ocDispAssign;
+    ComPtr<IDispatch> bound;
+    DISPID boundId = 0;
     if (onReceiver && !t.DispatchStack.IsEmpty()) {
         const ComPtr<IDispatch> receiver = t.DispatchStack.Pop();
         InvokeDispatchMember(receiver.Get(), name, argv, result, found, code, info, flags, argCount);
+    } else if (!onReceiver && t.WithStack.IsEmpty() && BoundProcedure(index, name, bound, boundId)) {
+        InvokeDispatchId(bound.Get(), boundId, argv, result, found, code, info, flags, argCount);
     } else {
         ComPtr<IDispatch> named;
         if (FHost->FindNamedItem(name, named)) {
@@ -90,6 +95,32 @@ void TInterpreter::CallByName(TBinProgThreadVars &t, qint32 index, const TProgIt
         }
         FHost->InvokeError(name, code, info);
     }
+}
+
+bool TInterpreter::BoundProcedure(qint32 index, const QString &name, ComPtr<IDispatch> &object, DISPID &id)
+{
+    const quint64 epoch = FHost->BindingEpoch();
+    {
+        std::lock_guard lock(FBindLock);
+        if (FBindings.empty())
+            FBindings.resize(std::size_t(FProg->InstructionCount()));
+        const TCallSiteBinding &b = FBindings.at(std::size_t(index));
+        if (b.Epoch == epoch) {
+            object = b.Object;
+            id = b.Id;
+            return bool(object);
+        }
+    }
+    // Bound outside the lock: the host may call into objects that run scripts.
+    TCallSiteBinding fresh;
+    fresh.Epoch = epoch;
+    if (FHost->BindProcedureCall(name, fresh.Object, fresh.Id)) {
+        object = fresh.Object;
+        id = fresh.Id;
+    }
+    std::lock_guard lock(FBindLock);
+    FBindings.at(std::size_t(index)) = std::move(fresh);
+    return bool(object);
 }
 
 void TInterpreter::CallValue(TBinProgThreadVars &t, qint32 index, const TProgItem &item)

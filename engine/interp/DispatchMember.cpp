@@ -18,6 +18,13 @@ void InvokeDispatchMember(IDispatch *dispatch, const QString &name, Variant *arg
     DISPID id = DISPID_UNKNOWN;
     if (Failed(dispatch->GetIDsOfNames(GUID_NULL, &name, 1, 0, &id)))
         return;
+    InvokeDispatchId(dispatch, id, args, value, succeeded, resultCode, excepInfo, flags, argCount);
+}
+
+void InvokeDispatchId(IDispatch *dispatch, DISPID id, Variant *args, Variant &value, bool &succeeded,
+                      HRESULT &resultCode, EXCEPINFO &excepInfo, uint16_t flags, int argCount)
+{
+    value.Clear();
     DISPPARAMS params;
     if (argCount > 0) {
         params.rgvarg = args;

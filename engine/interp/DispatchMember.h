@@ -17,6 +17,10 @@ void InvokeDispatchMember(IDispatch *dispatch, const QString &name, Variant *arg
                           bool &succeeded, HRESULT &resultCode, EXCEPINFO &excepInfo, uint16_t flags,
                           int argCount);
 
+// The same with the member's id already known (its GetIDsOfNames answer).
+void InvokeDispatchId(IDispatch *dispatch, DISPID id, Variant *args, Variant &value, bool &succeeded,
+                      HRESULT &resultCode, EXCEPINFO &excepInfo, uint16_t flags, int argCount);
+
 // A property get or method call by name: true on success (ErrorText empty);
 // otherwise false with the exception description, often empty.
 bool GetObjectProperty(IDispatch *dispatch, const QString &name, int argCount, Variant *args, Variant &value,

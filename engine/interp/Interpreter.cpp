@@ -164,7 +164,7 @@ void TInterpreter::RunRoutine(qint32 entry, const DISPPARAMS *args, const TIdent
 {
     TBinProgThreadVars &t = EnterThread();
     // Every nested run (script, native call, script again) takes native stack.
-    if (t.RunDepth > ScriptLimits().MaxNestedRuns) {
+    if (t.RunDepth > FMaxNestedRuns) {
         LeaveThread(t);
         RaiseStackOverflow();
     }

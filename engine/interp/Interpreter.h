@@ -8,6 +8,7 @@
 // into the module: the main thread uses the main state without locking, every
 // other thread gets a state of its own for the length of its outermost run.
 #include "engine/interp/InterpreterHost.h"
+#include "engine/interp/ScriptLimits.h"
 #include "engine/interp/ThreadVarList.h"
 #include "engine/interp/ThreadVars.h"
 #include "engine/pcode/BinProg.h"
@@ -155,6 +156,9 @@ private:
     void CallByName(TBinProgThreadVars &t, qint32 index, const TProgItem &item);
     void CallValue(TBinProgThreadVars &t, qint32 index, const TProgItem &item);
     std::vector<Variant> ReadArguments(TBinProgThreadVars &t, qint32 index, qint32 firstWord, qint32 count);
+    // The call-site cache of procedure calls by name: what the host bound the name at
+    // instruction Index to, while its binding epoch stands; false: the slow path.
+    bool BoundProcedure(qint32 index, const QString &name, ComPtr<IDispatch> &object, DISPID &id);
 
     std::unique_ptr<TBinProg> FProg;
     IInterpreterHost *FHost;
@@ -165,6 +169,16 @@ private:
     std::recursive_mutex FInitLock;  // the initialisation code runs once, other threads wait for it
     std::atomic<bool> FInitDone{false};
     std::atomic<bool> FDestroying{false};
+    // The depth limits in force when the program was loaded (read once: calls are hot).
+    const qint32 FMaxCallDepth = ScriptLimits().MaxCallDepth;
+    const qint32 FMaxNestedRuns = ScriptLimits().MaxNestedRuns;
+    struct TCallSiteBinding {
+        quint64 Epoch = ~quint64(0);
+        ComPtr<IDispatch> Object;  // held, so that no freed object's address is reused here
+        DISPID Id = 0;
+    };
+    std::vector<TCallSiteBinding> FBindings;  // by instruction index, made on first use
+    std::mutex FBindLock;
 };
 
 } // namespace vel

@@ -22,6 +22,16 @@ public:
     // the calling thread, the global items, "ExceptionMessage". Args are last first.
     virtual void ProcessProcedureCall(const QString &name, Variant *args, Variant &result, bool &found,
                                       HRESULT &code, EXCEPINFO &excepInfo, uint16_t flags, int argCount) = 0;
+    // For the call-site cache of procedure calls: the global object whose member Name
+    // is (the one ProcessProcedureCall reaches when no with-object is open), and its id;
+    // false when the name is a named item, unknown, or not to be cached.
+    virtual bool BindProcedureCall(const QString &name, ComPtr<IDispatch> &object, DISPID &id)
+    {
+        (void)name; (void)object; (void)id;
+        return false;
+    }
+    // Changes whenever what BindProcedureCall answers could change.
+    virtual quint64 BindingEpoch() { return 0; }
     // A failed call by name: raises a script exception, or lets the error handler
     // decide and asks for a stop (TInterpreter::RequestStop) when it does not handle it.
     virtual void InvokeError(const QString &name, HRESULT code, EXCEPINFO &excepInfo) = 0;

@@ -232,7 +232,7 @@ bool TInterpreter::TakeException(TBinProgThreadVars &t, qint32 index, const Exce
 void TInterpreter::EnterProc(TBinProgThreadVars &t, qint32 locals, qint32 routine)
 {
     // Two frame-stack entries per open frame.
-    if (t.FrameStack.Count() / 2 >= ScriptLimits().MaxCallDepth)
+    if (t.FrameStack.Count() / 2 >= FMaxCallDepth)
         RaiseStackOverflow();
     t.FrameStack.Push(t.FrameBase);
     t.FrameBase = t.ValueStack.Count();

@@ -2,7 +2,9 @@
 #include "engine/interp/DispatchMember.h"
 #include "engine/pascal/ExprParser.h"
 #include "engine/pcode/Opcodes.h"
+#include "engine/registry/Registry.h"
 #include "engine/scripter/DCScripter.h"
+#include "platform/com/Guid.h"
 #include <QBuffer>
 #include <QtEndian>
 
@@ -583,6 +585,27 @@ bool TDelphiRunner::FindNamedItem(const QString &name, ComPtr<IDispatch> &item)
         return false;
     item = ItemDispatch(i);
     return true;
+}
+
+bool TDelphiRunner::BindProcedureCall(const QString &name, ComPtr<IDispatch> &object, DISPID &id)
+{
+    if (IndexOfItem(name) >= 0)
+        return false;
+    // The same search as ProcessProcedureCall's over the global items, without the call.
+    const TStringList &globals = GlobalItems();
+    for (int i = globals.Count() - 1; i >= 0; --i) {
+        IDispatch *d = FindItem(globals[i]);
+        if (d && Succeeded(d->GetIDsOfNames(GUID_NULL, &name, 1, 0, &id))) {
+            object = d;
+            return true;
+        }
+    }
+    return false;
+}
+
+quint64 TDelphiRunner::BindingEpoch()
+{
+    return (quint64(ItemsEpoch()) << 32) | RegistrationCounter();
 }
 
 void TDelphiRunner::ProcessProcedureCall(const QString &name, Variant *args, Variant &result, bool &found,

@@ -70,6 +70,8 @@ public:
     [[noreturn]] void ReportCompileError(const QString &message, qint32 line, qint32 column) override;
     const TIdentListItem *Identifier(qint32 index) const override;
     bool FindNamedItem(const QString &name, ComPtr<IDispatch> &item) override;
+    bool BindProcedureCall(const QString &name, ComPtr<IDispatch> &object, DISPID &id) override;
+    quint64 BindingEpoch() override;
     void ProcessProcedureCall(const QString &name, Variant *args, Variant &result, bool &found, HRESULT &code,
                               EXCEPINFO &excepInfo, uint16_t flags, int argCount) override;
     void InvokeError(const QString &name, HRESULT code, EXCEPINFO &excepInfo) override;

@@ -50,7 +50,9 @@ QString RunObjectName(const QString &Base, int Serial)
 // The shared pair: a semaphore posted per error and the block it announces.
 class TErrorChannel {
 public:
-    ~TErrorChannel()
+    ~TErrorChannel() { Close(); }
+    // Unmaps and closes; the maker also removes the names.
+    void Close()
     {
         if (FBlock)
             munmap(FBlock, BlockSize);
@@ -60,6 +62,9 @@ public:
             shm_unlink(FBlockName.constData());
             sem_unlink(FEventName.constData());
         }
+        FBlock = nullptr;
+        FEvent = nullptr;
+        FCreated = false;
     }
     // The parent makes both, readable and writable by this user only.
     void Create(const QString &EventName, const QString &BlockName)
@@ -186,7 +191,7 @@ public:
     void Terminate() override
     {
         std::lock_guard lock(FLock);
-        if (FReaped || FTermSent)
+        if (FExited || FTermSent)
             return;
         kill(FPid, SIGTERM);
         FTermSent = true;
@@ -216,14 +221,15 @@ private:
     // Every 100 ms: errors the child announced, the grace period, whether it ended.
     void Watch()
     {
+        int status = 0;
         for (;;) {
             Drain();
-            int status = 0;
             const pid_t r = waitpid(FPid, &status, WNOHANG);
             if (r == FPid || (r < 0 && errno == ECHILD)) {
+                if (r != FPid)
+                    status = 1 << 8;  // reaped elsewhere: what it ended with is unknown
                 std::lock_guard lock(FLock);
-                FStatus = r == FPid ? status : (1 << 8);
-                FReaped = true;
+                FExited = true;  // its pid may be another process's now: no more signals
                 break;
             }
             {
@@ -234,6 +240,13 @@ private:
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         Drain();  // what it wrote just before it ended
+        Channel.Close();
+        {
+            // From here the run counts as ended (and its pid is never signalled again).
+            std::lock_guard lock(FLock);
+            FStatus = status;
+            FReaped = true;
+        }
         OnGuiThread([] { BroadCastToNotifiers(nullptr, IDEStateNotifyCode, nullptr, 0); });
     }
     void Drain()
@@ -245,7 +258,8 @@ private:
 
     mutable std::mutex FLock;
     pid_t FPid = 0;
-    bool FReaped = false;
+    bool FExited = false;  // waited for
+    bool FReaped = false;  // and its channel closed: the run has ended
     bool FTermSent = false;
     int FStatus = 0;
     std::chrono::steady_clock::time_point FKillAt;

@@ -73,6 +73,7 @@ void TScriptRunner::DoRemoveItem(const QString &Name)
     const int i = IndexOfItem(Name);
     if (i < 0)
         return;
+    ItemsChanged();
     if (IDispatch *d = ItemDispatch(i)) {
         FItems.SetObjects(i, nullptr);
         d->Release();
@@ -109,6 +110,7 @@ void TScriptRunner::AddItem(const QString &Name, bool IsGlobal, IDispatch *Dispa
     // pointing at nothing.
     if (IndexOfItem(Name) >= 0)
         return;
+    ItemsChanged();
     if (IsGlobal)
         FGlobalItems.Add(Name);
     FItems.AddObject(Name, Dispatch);
@@ -150,6 +152,7 @@ int TScriptRunner::IndexOfItem(const QString &Name) const
 
 void TScriptRunner::RemoveItem(const QString &Name)
 {
+    ItemsChanged();
     DoRemoveItem(Name);
     for (int i = 0; i < FGlobalItems.Count(); ++i)
         if (SameText(FGlobalItems[i], Name)) {
@@ -167,6 +170,7 @@ void TScriptRunner::RemoveItem(const QString &Name)
 
 void TScriptRunner::ClearNamedItems()
 {
+    ItemsChanged();
     for (int i = 0; i < FItems.Count(); ++i)
         if (IDispatch *d = ItemDispatch(i)) {
             FItems.SetObjects(i, nullptr);
@@ -179,6 +183,7 @@ void TScriptRunner::DoneGlobals()
     ClearNamedItems();
     FItems.Clear();
     FGlobalItems.Clear();
+    ItemsChanged();
     if (FGlobalsWrapper) {
         std::unique_lock lock(RegistryLock());
         RunnerGlobals().removeOne(FGlobalsWrapper.Get());

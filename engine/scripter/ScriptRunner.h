@@ -90,6 +90,8 @@ public:
     int IndexOfItem(const QString &Name) const;
     // Names whose members are visible without the item name, in insertion order.
     const TStringList &GlobalItems() const { return FGlobalItems; }
+    // Changes whenever a named or global item is added or removed (bindings made by name go stale).
+    quint32 ItemsEpoch() const { return FItemsEpoch.load(std::memory_order_acquire); }
     TDCScripter *Scripter() const { return FScripter; }
     TDCompWrapper *GlobalsWrapper() const { return FGlobalsWrapper.Get(); }
     QString ScriptName() const { return FScriptName; }
@@ -127,8 +129,11 @@ private:
     // The scripter while it may be touched.
     TDCScripter *LiveScripter() const { return ScripterDestroyed ? nullptr : FScripter; }
 
+    void ItemsChanged() { FItemsEpoch.fetch_add(1, std::memory_order_acq_rel); }
+
     TStringList FItems;
     TStringList FGlobalItems;
+    std::atomic<quint32> FItemsEpoch{0};
     TDCScripter *FScripter;
     ComPtr<TDCompWrapper> FGlobalsWrapper;
     QString FScriptName;

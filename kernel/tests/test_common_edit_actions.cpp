@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QTimer>
 #include <QPlainTextEdit>
 #include "platform/rtl/StringList.h"
 #include <gtest/gtest.h>
@@ -210,6 +211,19 @@ TEST_F(RunningForm, AToolWindowLeavesTheRememberedFormAlone)
 
     Form->Hide();
     EXPECT_EQ(mgr->GetActiveForm(), Application->MainForm());
+}
+
+TEST(ToolForm, ShowModalMarksTheModalLoop)
+{
+    TToolForm tool(nullptr);
+    bool modalInside = false;
+    QTimer::singleShot(0, [&] {
+        modalInside = tool.InModal();
+        tool.SetModalResult(mrOk);
+    });
+    EXPECT_EQ(tool.ShowModal(), mrOk);
+    EXPECT_TRUE(modalInside);
+    EXPECT_FALSE(tool.InModal());
 }
 
 TEST(ToolForm, AdjustPositionKeepsTheFormOnTheDesktop)

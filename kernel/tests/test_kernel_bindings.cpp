@@ -121,6 +121,9 @@ TEST_F(KernelScripts, ConstantsAndRoutinesGoAwayAtTheLastStop)
 {
     for (const char *c : {"LOW_FREQ", "C_0", "B_3", "THE_END", "psClimb", "bd_2000", "CRLF", "StdWordDelims"})
         EXPECT_TRUE(IsConstRegistered(QString::fromLatin1(c))) << c;
+    // 81 of the beeper and four of the string utilities; 40 variables; 9 + 3 + 58 global routines.
+    EXPECT_EQ(CountRegistry().Consts - Before.Consts, 85);
+    EXPECT_EQ(CountRegistry().Vars - Before.Vars, 40);
     EXPECT_TRUE(IsVarRegistered(QStringLiteral("VarDouble10")));
     EXPECT_TRUE(IsMethodRegistered(QStringLiteral("RomanToInt")));
     EXPECT_TRUE(IsClassRegistered(QStringLiteral("TbtBeeper")));

@@ -156,6 +156,9 @@ TEST(Strutils, BadInputIsAConversionError)
     EXPECT_THROW(RomanToInt(QStringLiteral("ABC")), EConvertError);
     EXPECT_THROW(XorDecode(QStringLiteral("K"), QStringLiteral("0g")), EConvertError);
     EXPECT_THROW(XorDecode(QStringLiteral("K"), QStringLiteral("0a0")), EConvertError);
+    // No character is lost on the way to or from the OEM code page.
+    EXPECT_THROW(StrToOem(QStringLiteral("Цена 5€")), EConvertError);
+    EXPECT_THROW(OemToAnsiStr(QStringLiteral("日本")), EConvertError);
     // A character with no ANSI byte cannot be scrambled byte-wise.
     EXPECT_THROW(XorEncode(QStringLiteral("K"), QStringLiteral("€😀")), EConvertError);
 }

@@ -22,9 +22,10 @@ struct ClassTable {
     uint32_t nextCookie = 1;
 };
 
+// Lives to the process end: registrations held in statics revoke themselves at exit, in
+// whatever order their destructors run.
 ClassTable &Table()
 {
-    // Never destroyed: registrations held in statics are revoked at exit, in any order.
     static ClassTable *table = new ClassTable;
     return *table;
 }

@@ -111,9 +111,14 @@ std::unique_ptr<TToneSink> OpenInputEventSink(const QString &Device)
         const QByteArray p = QFile::encodeName(path);
         TFd fd(::open(p.constData(), O_WRONLY | O_CLOEXEC | O_NONBLOCK));
         if (fd.Get() >= 0 && HasToneCapability(fd.Get()))
-            return std::make_unique<TInputEventSink>(fd.Release());
+            return InputEventSinkOn(fd.Release());
     }
     return nullptr;
+}
+
+std::unique_ptr<TToneSink> InputEventSinkOn(int Fd)
+{
+    return std::make_unique<TInputEventSink>(Fd);
 }
 
 std::unique_ptr<TToneSink> OpenConsoleToneSink()

@@ -27,6 +27,8 @@ void SetCurrentToneSink(std::shared_ptr<TToneSink> Sink);
 
 // The sinks themselves; nullptr where the device is not there or not writable.
 std::unique_ptr<TToneSink> OpenInputEventSink(const QString &Device = {});  // empty: look in /dev/input
+// The sink over an event device already open for writing (it takes over Fd).
+std::unique_ptr<TToneSink> InputEventSinkOn(int Fd);
 std::unique_ptr<TToneSink> OpenConsoleToneSink();
 std::unique_ptr<TToneSink> SilentToneSink();
 

@@ -162,6 +162,9 @@ QWidget *TItemTree::CreatePeerWidget(QWidget *ParentWidget)
     QObject::connect(tree, &QTreeWidget::itemDoubleClicked, this, [this] {
         FromPeer([&] { if (OnActivate) OnActivate(); });
     });
+    QObject::connect(tree, &QTreeWidget::itemClicked, this, [this] {
+        FromPeer([&] { if (OnClickNode) OnClickNode(); });
+    });
     QObject::connect(tree, &QTreeWidget::itemEntered, this, [this](QTreeWidgetItem *item) {
         FromPeer([&] { if (OnHover) OnHover(reinterpret_cast<TNode *>(item->data(0, NodeRole).value<quintptr>())); });
     });

@@ -69,9 +69,10 @@ public:
     void BeginUpdate() { ++FUpdating; }
     void EndUpdate();
 
-    // Selection changed; Enter or a double click on a node.
+    // Selection changed; Enter or a double click on a node; a click on a node.
     std::function<void()> OnChange;
     std::function<void()> OnActivate;
+    std::function<void()> OnClickNode;
     // The mouse moved onto a node, and was released (the drop-down tree follows it).
     std::function<void(TNode *)> OnHover;
     std::function<void()> OnRelease;

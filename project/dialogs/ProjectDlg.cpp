@@ -43,7 +43,8 @@ TProjectDialogForm::TProjectDialogForm(TComponent *AOwner) : TForm(AOwner)
     SelView->SetParent(this);
     SelView->SetBounds(8, 8, 250, 22);
     SelView->SetShowRoot(false);
-    SelView->OnActivate = [this] { DropDown(); };
+    SelView->OnActivate = [this] { ChooseEntry(); };
+    SelView->OnClickNode = [this] { DropDown(); };
     SelView->OnKeyDown = KeyHandler(this);
     DropButton = AddButton(this, QStringLiteral("DropButton"), QStringLiteral("▼"), 258, 8);
     DropButton->SetBounds(258, 8, 20, 22);

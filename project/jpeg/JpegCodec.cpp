@@ -69,6 +69,26 @@ template <typename F> void Run(TErrorManager &Err, F &&Step)
         throw EJPEGException(QString::fromLatin1(Err.Message));
 }
 
+// The stream's own calls, which run inside libjpeg's frames: whatever they throw (an
+// allocation failing) becomes a failed call, never an exception through libjpeg.
+qint64 ReadBlock(QIODevice *Stream, JOCTET *To, qint64 Size) noexcept
+{
+    try {
+        return Stream->read(reinterpret_cast<char *>(To), Size);
+    } catch (...) {
+        return -1;
+    }
+}
+
+bool WriteBlock(QIODevice *Stream, const JOCTET *From, qint64 Size) noexcept
+{
+    try {
+        return Stream->write(reinterpret_cast<const char *>(From), Size) == Size;
+    } catch (...) {
+        return false;
+    }
+}
+
 // ---------------------------------------------------------------- stream source
 
 struct TStreamSource {
@@ -86,8 +106,10 @@ extern "C" void InitSource(j_decompress_ptr Info)
 extern "C" boolean FillInputBuffer(j_decompress_ptr Info)
 {
     auto *src = reinterpret_cast<TStreamSource *>(Info->src);
-    qint64 got = src->Stream->read(reinterpret_cast<char *>(src->Buffer), BlockSize);
-    if (got <= 0) {
+    qint64 got = ReadBlock(src->Stream, src->Buffer, BlockSize);
+    if (got < 0)
+        ERREXIT(Info, JERR_FILE_READ);
+    if (got == 0) {
         if (src->StartOfFile)
             ERREXIT(Info, JERR_INPUT_EMPTY);
         WARNMS(Info, JWRN_JPEG_EOF);
@@ -156,7 +178,7 @@ extern "C" void InitDestination(j_compress_ptr Info)
 extern "C" boolean EmptyOutputBuffer(j_compress_ptr Info)
 {
     auto *dest = reinterpret_cast<TStreamDest *>(Info->dest);
-    if (dest->Stream->write(reinterpret_cast<const char *>(dest->Buffer), BlockSize) != qint64(BlockSize))
+    if (!WriteBlock(dest->Stream, dest->Buffer, qint64(BlockSize)))
         ERREXIT(Info, JERR_FILE_WRITE);
     dest->Pub.next_output_byte = dest->Buffer;
     dest->Pub.free_in_buffer = BlockSize;
@@ -167,7 +189,7 @@ extern "C" void TermDestination(j_compress_ptr Info)
 {
     auto *dest = reinterpret_cast<TStreamDest *>(Info->dest);
     const qint64 rest = qint64(BlockSize - dest->Pub.free_in_buffer);
-    if (rest > 0 && dest->Stream->write(reinterpret_cast<const char *>(dest->Buffer), rest) != rest)
+    if (rest > 0 && !WriteBlock(dest->Stream, dest->Buffer, rest))
         ERREXIT(Info, JERR_FILE_WRITE);
 }
 

@@ -159,8 +159,14 @@ void TCustomJPEGImage::UpdateIMG()
     TJpegProgress progress(FProgressStep, [this](int percent) { ReportProgress(percent); });
     // The picture changes only once the whole decode has worked.
     const QByteArray bmp = DecodeJpegToBmp(FJpeg, DecodeOptions(), &progress);
+    FDecoded = bmp;
     Picture()->SetData(QStringLiteral("TBitmap"), bmp);
     Invalidate();
+}
+
+bool TCustomJPEGImage::BitmapIsDecodedJpeg() const
+{
+    return !FJpeg.isEmpty() && !FDecoded.isEmpty() && Picture()->Data() == FDecoded;
 }
 
 QByteArray TCustomJPEGImage::BitmapBytes() const
@@ -354,11 +360,16 @@ void TDBJPEGImage::UpdateFieldData()
     TField *field = Field();
     if (!field)
         return;
-    QByteArray jpeg;
     if (Picture()->Empty()) {
         field->Clear();
         return;
     }
+    // A picture loaded from a JPEG goes back as those bytes, not encoded a second time.
+    if (BitmapIsDecodedJpeg()) {
+        field->SetValue(BytesToVariant(JpegBytes()));
+        return;
+    }
+    QByteArray jpeg;
     QBuffer buffer(&jpeg);
     buffer.open(QIODevice::WriteOnly);
     SaveToStream(&buffer);

@@ -62,6 +62,8 @@ public:
     void UpdateIMG();
 
     QByteArray JpegBytes() const { return FJpeg; }
+    // Whether the bitmap is still the decode of the JPEG bytes (nothing drawn over it).
+    bool BitmapIsDecodedJpeg() const;
     void SetJpegBytes(const QByteArray &Bytes);
     // The bitmap's BMP file: the picture's own bytes when it holds a bitmap, else the
     // picture converted to 24 bits.
@@ -77,6 +79,7 @@ protected:
 
 private:
     QByteArray FJpeg;
+    QByteArray FDecoded;  // the BMP the last decode gave
     QString FFileName;
     TNumOfColors FNumOfColors = _256;
     TDCTMethod FDCTMethod = Integ;

@@ -203,17 +203,13 @@ void VelInstall(const QString &Folder)
 
 void VelUnInstall()
 {
-    QFile::remove(MimePackageFile());
-    QFile::remove(DesktopFile());
-    QFile::remove(IconFile());
+    for (const QString &file : {MimePackageFile(), DesktopFile(), IconFile()})
+        if (QFile::exists(file) && !QFile::remove(file))
+            throw Exception(QStringLiteral("Cannot remove ") + file);
     if (QFile::exists(MimeAppsFile())) {
-        try {
-            TMemIniFile apps(MimeAppsFile());
-            apps.DeleteKey(QStringLiteral("Default Applications"), QString::fromLatin1(VelmoraMimeType));
-            apps.UpdateFile();
-        } catch (const Exception &) {
-            // an unwritable list is left as it is, like any other part of the association
-        }
+        TMemIniFile apps(MimeAppsFile());
+        apps.DeleteKey(QStringLiteral("Default Applications"), QString::fromLatin1(VelmoraMimeType));
+        apps.UpdateFile();
     }
     RefreshDesktopDatabases();
 }

@@ -41,7 +41,7 @@ void ShellLaunch(const QString &Program, const QStringList &Args);
 // loader's icon in the user's icon theme, the default application for the type. Folder ends
 // with a path separator. A file that cannot be written raises an Exception naming it.
 void VelInstall(const QString &Folder);
-// Removes what VelInstall wrote; missing pieces are no error.
+// Removes what VelInstall wrote; missing pieces are no error, a file that stays raises.
 void VelUnInstall();
 
 // Where the association lives: $XDG_DATA_HOME, else ~/.local/share.

@@ -18,9 +18,11 @@
 #include "project/forms/MainFrm.h"
 #include "project/forms/UformVars.h"
 #include "project/bindings/ClassLibraryImp.h"
+#include "project/bindings/EngineBindings.h"
 #include "project/dialogs/KRStdActns.h"
 #include "project/dialogs/PrAbout.h"
 #include "project/jpeg/JpgImg.h"
+#include "project/jpeg/Jpgimg_d5.h"
 #include "project/model/KRItems.h"
 #include "project/run/KRStdRun.h"
 
@@ -61,6 +63,8 @@ void InitVelStd()
     RegisterStdEventTypes();
     RegisterScriptActionClasses();
     RegisterClassLibraryBindings();
+    RegisterEngineBindings();
+    RegisterJpgimgD5();
     Dcscriptreg::Register();
     RegisterRunVerbs();
     InstallExternalRunErrorReporter();
@@ -75,6 +79,8 @@ void DoneVelStd()
     DoneKernelPackage();
     KRItemsFinalize();
     UnregisterDelphiRunner();
+    UnregisterJpgimgD5();
+    UnregisterEngineBindings();
     UnregisterClassLibraryBindings();
 }
 

@@ -125,22 +125,37 @@ TEST_F(ScriptRoutines, DialogsGoThroughTheDialogService)
     EXPECT_THROW(Eval("MessageDlg('?', mtError, [42], 0)"), Exception);
 }
 
+// Finalizes a unit as often as it was initialized (the start-up may have run more than once).
+int FinalizeFully(TBindingUnit &Unit)
+{
+    int n = 0;
+    for (; Unit.Initialized(); ++n)
+        Unit.Finalize();
+    return n;
+}
+
 TEST_F(ScriptRoutines, EveryUnitLeavesTheRegistryAsItFoundIt)
 {
     const TRegistryCensus with = CountRegistry();
-    UnregisterClassLibraryBindings();
+    int times = 0;
+    while (Classes_imp().Initialized()) {
+        UnregisterClassLibraryBindings();
+        ++times;
+    }
     const TRegistryCensus without = CountRegistry();
     EXPECT_NE(with, without);
     EXPECT_FALSE(IsMethodRegistered("IntToStr"));
     EXPECT_FALSE(IsConstRegistered("mrOk"));
     EXPECT_FALSE(IsMethodRegistered("FieldByName"));
-    RegisterClassLibraryBindings();
+    for (int i = 0; i < times; ++i)
+        RegisterClassLibraryBindings();
     EXPECT_EQ(CountRegistry(), with) << CountRegistry().Describe().toStdString() << " / " << with.Describe().toStdString();
     // Each unit alone as well.
     for (TBindingUnit *unit : {&Classes_imp(), &SysUtils_imp(), &DB_imp(), &Dialogs_imp(), &Forms_imp()}) {
-        unit->Finalize();
+        const int n = FinalizeFully(*unit);
         EXPECT_NE(CountRegistry(), with) << unit->Name().toStdString();
-        unit->Initialize();
+        for (int i = 0; i < n; ++i)
+            unit->Initialize();
         EXPECT_EQ(CountRegistry(), with) << unit->Name().toStdString();
     }
 }

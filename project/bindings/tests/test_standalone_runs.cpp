@@ -12,7 +12,9 @@
 #include "project/run/VelStdInit.h"
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
+#include <unistd.h>
 #include <QTemporaryDir>
 
 using namespace vel;
@@ -60,7 +62,7 @@ protected:
     {
         Write("unit1.dfm", ObjectTextToBinary(QString::fromUtf8(UnitForm)));
         return Write("unit1.pas", ("procedure Timer1Timer(Sender);\r\nbegin\r\n  Timer1.Enabled := False;\r\n"
-                                   "  Form1.ModalResult := mrOk;\r\nend;\r\n\r\nbegin\r\n" +
+                                   "  Form1.ModalResult := mrOk;\r\n  ShowMessage('closed ' + Form1.Caption);\r\nend;\r\n\r\nbegin\r\n" +
                                    MainBlock + "end.")
                                       .toUtf8());
     }
@@ -116,6 +118,21 @@ TEST_F(StandaloneRuns, AUnitRunsByItselfModelessOrModal)
 
     // A run whose script fails gives nothing back.
     EXPECT_EQ(RunUnit(Write("broken.pas", "begin\r\n  X := ;\r\nend.")), nullptr);
+}
+
+TEST_F(StandaloneRuns, AScriptRunsAnotherUnitModally)
+{
+    const QString unit = WriteUnit();
+    TDCScripter caller(nullptr);
+    caller.SetLanguage("DelphiScript");
+    caller.SetUseExceptions(true);
+    caller.Script()->SetText("function Go(F);\r\nvar S;\r\nbegin\r\n  S := RunUnitModal(F);\r\n"
+                             "  Result := IntToStr(Ord(FileCanBeExecuted(F))) + ' ' + S.UnitName;\r\nend;\r\nbegin\r\nend.");
+    EXPECT_EQ(VarToStr(caller.DispatchMethod("Go", {Variant(unit)})), "1 unit1");
+    // The unit's form was shown modally and closed itself before the call returned.
+    ASSERT_EQ(TDialogService::Instance().Asked().size(), 1);
+    EXPECT_EQ(TDialogService::Instance().LastAsked().Request.Text, "closed Касса");
+    QCoreApplication::processEvents();
 }
 
 TEST_F(StandaloneRuns, AFileListRunsItsFirstRunnableEntry)
@@ -207,10 +224,16 @@ TEST_F(ExternalRuns, AResetChildIsKilledAfterTheGraceAndCountsAsFailed)
     const TRunningModule h = ExternalRunProject("x.vapp");
     EXPECT_TRUE(IsModuleRunning(h));
     ASSERT_TRUE(WaitFor([&] { return QFile::exists(ready); }));
+    // The error event and block: this user's only, and gone with the run.
+    const QString prefix = QStringLiteral("EXRUNSCRIPTERRORFILE.%1.%2.").arg(getuid()).arg(getpid());
+    const QStringList blocks = QDir("/dev/shm").entryList({prefix + "*"});
+    ASSERT_EQ(blocks.size(), 1);
+    EXPECT_EQ(QFile::permissions("/dev/shm/" + blocks[0]), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
     EXPECT_FALSE(IsModuleRunning(h + 1000));
     ResetRunningModule(h);
     EXPECT_EQ(Finish(h), TRunOutcome::Failed);
     EXPECT_EQ(RunningModuleEndText(h), "killed by signal 9");
+    EXPECT_TRUE(QDir("/dev/shm").entryList({prefix + "*"}).isEmpty());
     SetExternalRunGracePeriod(3000);
 }
 

@@ -97,6 +97,14 @@ TEST_F(AboutBoxes, SplashIsABorderlessWindowWithoutButtons)
     EXPECT_TRUE(TDialogService::Instance().Asked().isEmpty());  // never asked anything
 }
 
+TEST_F(AboutBoxes, RunningTheApplicationShowsTheSplashOnlyWhileItStarts)
+{
+    Root->ShowSplash = true;
+    EXPECT_EQ(Root->Run(), 0);
+    EXPECT_EQ(AboutBox, nullptr);
+    EXPECT_TRUE(TDialogService::Instance().Asked().isEmpty());
+}
+
 class ItemActions : public DialogFixture {};
 
 TEST_F(ItemActions, TargetIsTheItemAtThePath)

@@ -128,6 +128,17 @@ TEST_F(Browsers, DropDownTreePicksTheFolder)
     Browser.BrowseProject(Root);
 }
 
+TEST_F(Browsers, TheListFollowsTheWindowsSizeAboveItsMinimum)
+{
+    Browser.SetBounds(0, 0, 700, 500);
+    EXPECT_EQ(Browser.List->Width(), Browser.ClientWidth() - 16);
+    EXPECT_EQ(Browser.List->Height(), Browser.ClientHeight() - 46 - Browser.BottomPanel->Height());
+    Browser.SetBounds(0, 0, 200, 100);
+    EXPECT_EQ(Browser.Width(), 450);
+    EXPECT_EQ(Browser.Height(), 280);
+    EXPECT_EQ(Browser.List->Width(), Browser.ClientWidth() - 16);
+}
+
 TEST_F(Browsers, FolderPickerShowsContainersAndClosesOnAChoice)
 {
     Picker.IncludeOptions = TItemOptions{ioContainer};

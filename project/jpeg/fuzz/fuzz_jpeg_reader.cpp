@@ -35,6 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size < 1)
         return 0;
+    // Made outside the try: a seed that cannot be made is a fault of its own, not an input's.
+    const QByteArray &seed = Seed();
     const uint8_t mode = data[0];
     QByteArray bytes(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1));
     TJpegDecodeOptions options;
@@ -48,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             break;
         case 1: {
             // Pairs of (position, value) written over the seed.
-            QByteArray jpeg = Seed();
+            QByteArray jpeg = seed;
             for (qsizetype i = 0; i + 2 < bytes.size(); i += 3) {
                 const int at = (uint8_t(bytes[i]) << 8 | uint8_t(bytes[i + 1])) % jpeg.size();
                 jpeg[at] = bytes[i + 2];
@@ -58,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
         case 2: {
             const int cut = bytes.isEmpty() ? 0 : (uint8_t(bytes[0]) << 8 | uint8_t(bytes.size() > 1 ? bytes[1] : 0));
-            DecodeJpegToBmp(Seed().left(cut % Seed().size()) + bytes.mid(2), options);
+            DecodeJpegToBmp(seed.left(cut % seed.size()) + bytes.mid(2), options);
             break;
         }
         case 3: {

@@ -6,6 +6,8 @@
 #include "platform/db/testing/TestDatabase.h"
 #include "project/jpeg/JpgImg.h"
 #include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace vel;
@@ -102,6 +104,18 @@ TEST_F(DbJpeg, NewPictureIsWrittenBackOnPost)
     out.open(QIODevice::WriteOnly);
     Image->DBSaveToStream(&out);
     EXPECT_EQ(ReadBmp(DecodeJpegToBmp(stored, {})).Width, 9);
+
+    // A file loaded into the control goes to the field as its own bytes.
+    QTemporaryDir dir;
+    const QByteArray fileBytes = Encode(Gradient(11, 6));
+    QFile file(dir.filePath("p.jpg"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(fileBytes);
+    file.close();
+    Image->LoadFromFile(file.fileName());
+    EXPECT_EQ(Set->State(), dsEdit);
+    Set->Post();
+    EXPECT_EQ(VariantToBytes(Set->FieldByName("PIC")->Value()), fileBytes);
 }
 
 TEST_F(DbJpeg, BrokenBytesNeverReachTheRow)
@@ -116,6 +130,10 @@ TEST_F(DbJpeg, BrokenBytesNeverReachTheRow)
     EXPECT_THROW(Image->DBLoadFromStream(&in), EJPEGException);
     EXPECT_EQ(Set->State(), dsBrowse);
     EXPECT_EQ(Image->Picture()->Width(), 12);
+    // The data source's removal clears the property.
+    Source->Free();
+    Source = nullptr;
+    EXPECT_EQ(Image->DataSource(), nullptr);
     // The data link answers the platform's message.
     EXPECT_EQ(Image->Perform(CM_GETDATALINK), LRESULT(reinterpret_cast<quintptr>(Image->DataLink())));
 }

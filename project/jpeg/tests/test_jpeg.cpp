@@ -157,6 +157,23 @@ TEST(JpegCodec, BrokenStreamsNameTheirCause)
     EXPECT_NE(DecodeError(QByteArray("\xFF\xD8") + QByteArray(5000, '\xFF')), "<no error>");
 }
 
+TEST(JpegCodec, AStreamThatTakesNoBytesFailsTheEncode)
+{
+    QByteArray none;
+    QBuffer readOnly(&none);
+    readOnly.open(QIODevice::ReadOnly);
+    for (const TBmpImage &image : {Gradient(4, 4), Gradient(300, 200)}) {  // the rest, and full blocks
+        try {
+            EncodeBmpToJpeg(WriteBmp(image), readOnly, {});
+            ADD_FAILURE() << "encoded into a stream that takes nothing";
+        } catch (const EJPEGException &e) {
+            EXPECT_EQ(e.Message(), "Output file write error --- out of disk space?");
+        }
+    }
+    QBuffer closed;
+    EXPECT_THROW(DecodeJpegToBmp(closed, {}), EJPEGException);
+}
+
 // ---------------------------------------------------------------- the controls
 
 class JpegControl : public ::testing::Test {

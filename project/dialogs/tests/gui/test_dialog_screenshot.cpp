@@ -1,5 +1,5 @@
 // The project properties dialog on a real display: a screenshot that is not blank, and
-// the Qt view showing what the dialog was filled with.
+// the Qt view showing what the dialog was filled with; a person types into it and presses OK.
 #include "engine/pascal/DelphiRunner.h"
 #include "platform/forms/Dialogs.h"
 #include "project/dialogs/PrProps.h"
@@ -8,6 +8,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QTimer>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
@@ -70,6 +73,46 @@ TEST(DialogScreenshot, ProjectPropertiesShowTheirControls)
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(title->text(), "Магазин");
     form->Free();
+    CloseProjects();
+}
+
+TEST(DialogOnDisplay, APersonTypesAndPressesOk)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "no X display (run under xvfb-run)";
+    ASSERT_NE(QApplication::instance(), nullptr);
+    RegisterDelphiRunner();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    TRootItem *root = CreateNewProject(ITEMID_MAINFORM, dir.filePath("till.vapp"), "DelphiScript", "MainForm",
+                                       "Касса");
+    TDialogService::Instance().SetMode(TDialogService::dmInteractive);
+    auto restore = qScopeGuard([] { TDialogService::Instance().SetMode(TDialogService::dmHeadless); });
+    // The person: waits for the dialog, types a title, presses OK.
+    QTimer::singleShot(0, [] {
+        QWidget *dialog = nullptr;
+        QElapsedTimer waited;
+        waited.start();
+        while (!dialog && waited.elapsed() < 5000) {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->isVisible() && w->windowTitle() == QStringLiteral("Свойства проекта"))
+                    dialog = w;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(ProjectPropsForm);
+        auto *title = qobject_cast<QLineEdit *>(ProjectPropsForm->TitleEdit->Peer());
+        ASSERT_NE(title, nullptr);
+        title->selectAll();
+        QTest::keyClicks(title, QStringLiteral("Till 3"));
+        auto *ok = qobject_cast<QPushButton *>(ProjectPropsForm->OKButton->Peer());
+        ASSERT_NE(ok, nullptr);
+        QTest::mouseClick(ok, Qt::LeftButton);
+    });
+    EXPECT_EQ(root->EditProps(), 0);
+    EXPECT_EQ(TDialogService::Instance().LastAsked().Source, TDialogRecord::dsUser);
+    EXPECT_EQ(TDialogService::Instance().LastAsked().Result, mrOk);
+    EXPECT_EQ(root->Title, "Till 3");
     CloseProjects();
 }
 

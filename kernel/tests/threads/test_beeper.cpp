@@ -1,6 +1,8 @@
 // The beeper plays into a recording sink on a clock of the test's own.
-#include "BeepRecorder.h"
+#include "kernel/tests/BeepRecorder.h"
 #include <QFile>
+#include <linux/input.h>
+#include <unistd.h>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -26,6 +28,15 @@ TEST_F(Beeper, APresetPlaysItsTonesAndPausesInOrder)
     EXPECT_EQ(Played(), (std::vector<TRecorded>{{92, 0, 150}, {65, 350, 500}}));
     EXPECT_EQ(Clock->Now, 850u);
     EXPECT_FALSE(Sink->On());
+}
+
+TEST_F(Beeper, TheDefaultSound)
+{
+    EXPECT_EQ(Beep.DefaultSound(), psOK);
+    Beep.SetDefaultSound(psWhisle);
+    Beep.PlayDefaultSound();
+    EXPECT_EQ(Played().size(), 4u);
+    EXPECT_EQ(Played()[3], (TRecorded{1046, 240, 80}));
 }
 
 TEST_F(Beeper, ThePresetTables)
@@ -160,6 +171,25 @@ TEST(NoteTable, NamesAndFrequencies)
     EXPECT_STREQ(Tones[60].Name, "REST");
 }
 
+TEST(ToneSink, TheEventDeviceGetsSoundToneEvents)
+{
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    {
+        auto sink = InputEventSinkOn(fds[1]);
+        sink->Start(440);
+        sink->Stop();
+    }
+    input_event ev[2];
+    ASSERT_EQ(::read(fds[0], ev, sizeof ev), ssize_t(sizeof ev));
+    ::close(fds[0]);
+    EXPECT_EQ(ev[0].type, EV_SND);
+    EXPECT_EQ(ev[0].code, SND_TONE);
+    EXPECT_EQ(ev[0].value, 440);
+    EXPECT_EQ(ev[1].type, EV_SND);
+    EXPECT_EQ(ev[1].value, 0);
+}
+
 TEST(ToneSink, WithoutASpeakerTheMachineSinkStillWorks)
 {
     QTemporaryDir dir;
@@ -168,10 +198,11 @@ TEST(ToneSink, WithoutASpeakerTheMachineSinkStillWorks)
     plain.close();
     EXPECT_EQ(OpenInputEventSink(plain.fileName()), nullptr);
     EXPECT_EQ(OpenInputEventSink(QStringLiteral("/dev/null")), nullptr);
+    // There is always one; the test does not sound it (a machine with a speaker would beep).
     const auto sink = MachineToneSink();
     ASSERT_NE(sink, nullptr);
-    sink->Start(440);  // whatever it is, it never raises
-    sink->Stop();
+    EXPECT_FALSE(sink->Name().isEmpty());
+    SilentToneSink()->Start(440);
 }
 
 } // namespace

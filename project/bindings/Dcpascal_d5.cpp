@@ -1,0 +1,97 @@
+// The Pascal runner's unit: the runner's methods, the expression evaluator, the
+// registered-type table and the compiler's texts.
+#include "project/bindings/EngineBindings.h"
+#include "engine/builtins/RegisteredTypes.h"
+#include "engine/pascal/DelphiRunner.h"
+#include "engine/pascal/ExprParser.h"
+#include "engine/pcode/IdentList.h"
+#include <QBuffer>
+
+namespace vel {
+
+namespace {
+
+QString EvaluateFn(const QString &Text) { return Evaluate(Text); }
+
+// DCUnregisterType(['TMyHandle', ...]) or one name.
+void UnregisterTypeProc(int ArgCount, Variant *Args, Variant &Result)
+{
+    Result.Clear();
+    if (ArgCount != 1)
+        throw EInvalidArgument(QStringLiteral("DCUnregisterType takes 1 argument, not %1").arg(ArgCount));
+    const Variant &v = GetRefVariant(Args[0]);
+    QStringList names;
+    if (v.IsArray())
+        for (int i = v.ArrayLowBound(1); i <= v.ArrayHighBound(1); ++i)
+            names << v.ArrayGet({i}).AsString();
+    else
+        names << v.AsString();
+    DCUnregisterType(names);
+}
+
+// FindConstant(Name): the named constant's value, Null when the module has none.
+Variant FindConstantFn(TDelphiRunner *R, const QString &Name)
+{
+    Variant v;
+    return R->FindConstant(Name, v) ? v : Variant::Null();
+}
+// GetProgramCodes: the compiled image's size in bytes (its bytes stay native).
+int ProgramCodesSize(TDelphiRunner *R)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    R->GetProgramCodes(buffer);
+    return int(buffer.size());
+}
+qint32 StackStateFn(TDelphiRunner *R) { return R->GetStackState(); }
+void SetStackStateFn(TDelphiRunner *R, qint32 State) { R->SetStackState(State); }
+int ExecutionLineFn(TDelphiRunner *R) { return R->GetExecutionLine(); }
+
+void Body(TBindingUnit &u)
+{
+    const TClass runner = TDelphiRunner::StaticClass();
+    u.Classes({runner});
+    u.Proc<&EvaluateFn>("Evaluate");
+    u.ScriptProc("DCUnregisterType", &UnregisterTypeProc);
+    u.MethodFn<&ProgramCodesSize>(runner, "GetProgramCodes");
+    u.MethodFn<&StackStateFn>(runner, "GetStackState");
+    u.MethodFn<&SetStackStateFn>(runner, "SetStackState");
+    u.MethodFn<&ExecutionLineFn>(runner, "GetExecutionLine");
+    u.MethodFn<&FindConstantFn>(runner, "FindConstant");
+    u.Event<TExecuteLineEvent>();
+    u.Consts({{"SErrScriptNotParsed", QStringLiteral("Script is not parsed")},
+              {"SErrConstantExpected", QStringLiteral("Constant expression expected")},
+              {"SErrUnterminated", QStringLiteral("Unterminated string")},
+              {"SErrSymbol", QStringLiteral("Unexpected symbol : ")},
+              {"SErrObjectTypeExpected", QStringLiteral("Object type required")},
+              {"SErrUndeclaredIdentifier", QStringLiteral("Undeclared identifier: %s")},
+              {"SErrEvaluate", QStringLiteral("Can't evaluate : %s")},
+              {"SErrDivByZero", QStringLiteral("Division by zero")},
+              {"SErrParamsCount", QStringLiteral("Bad parameters count")},
+              {"SErrProcedureResult", QStringLiteral("Procedure can't have a result type")},
+              {"SErrFunctionNeedsResult", QStringLiteral("Function needs result type")},
+              {"SErrLabelNotSet", QStringLiteral("Label declared and referenced, but not set")},
+              {"SExpression", QStringLiteral("Expression")},
+              {"SErrLowBoundExceedsHighBound", QStringLiteral("Low bound exceeds high bound")},
+              {"SErrDefValueIsVar", QStringLiteral("Default parameter '%s' must be by value or const")},
+              {"SErrDefValueRequired", QStringLiteral("Default value required for '%s'")},
+              {"SErrOrdinalTypeExpected", QStringLiteral("Ordinal type expected")},
+              {"SErrUnknownDirective", QStringLiteral("Unknown directive")},
+              {"SErrUnknownType", QStringLiteral("Unknown type: %s")},
+              {"SErrOutOfMem", QStringLiteral("Not enough storage is available to complete this operation.")},
+              {"SErrTopLevelVar", QStringLiteral("Can't access top level variable")},
+              {"SErrUnexpectedEOF", QStringLiteral("Unexpected end of file")},
+              {"tivariable", Variant(int(tivariable))}, {"tiprocedure", Variant(int(tiprocedure))},
+              {"tifunction", Variant(int(tifunction))}, {"ptNormal", Variant(int(ptNormal))},
+              {"ptVar", Variant(int(ptVar))}, {"ptConst", Variant(int(ptConst))}});
+}
+
+} // namespace
+
+TBindingUnit &Dcpascal_d5()
+{
+    static TBindingUnit unit(QStringLiteral("Dcpascal_d5"), Body);
+    return unit;
+}
+
+} // namespace vel

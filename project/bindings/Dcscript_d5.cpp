@@ -1,0 +1,389 @@
+// The script component's unit: the scripter, runners, event items, script actions,
+// the registry's queries, standalone and external runs, values and records.
+// Nothing here lets a script reach an address: objects travel as object handles, a
+// handle the table does not know is an error, and the engine is never torn down.
+#include "project/bindings/EngineBindings.h"
+#include "engine/registry/TypeConvert.h"
+#include "engine/scripter/AppName.h"
+#include "engine/scripter/DCScriptAction.h"
+#include "engine/scripter/EventItems.h"
+#include "engine/scripter/EventLinks.h"
+#include "engine/scripter/ExternalRun.h"
+#include "engine/scripter/RunnerRegistry.h"
+#include "engine/scripter/StandaloneRun.h"
+#include "platform/rtl/StringList.h"
+
+namespace vel {
+
+namespace {
+
+// ---- records ----
+struct TRtlCriticalSection {
+    qint32 LockCount = -1;
+    qint32 RecursionCount = 0;
+    qint32 OwningThread = 0;
+    qint32 LockSemaphore = 0;
+    qint32 Reserved = 0;
+};
+struct TScriptParamRec {
+    qint32 PSize = 0;
+    bool UseRegister = false;
+};
+
+using TParamRecWrapperBase = TRecordWrapperOf<TScriptParamRec>;
+class TParamRecWrapper : public TParamRecWrapperBase {
+    VEL_CLASS(TParamRecWrapper, TParamRecWrapperBase)
+public:
+    using TParamRecWrapperBase::TParamRecWrapperBase;
+    qint32 PSize() const { return Record().PSize; }
+    void SetPSize(qint32 v) { Record().PSize = v; }
+    bool UseRegister() const { return Record().UseRegister; }
+    void SetUseRegister(bool v) { Record().UseRegister = v; }
+};
+using TGUIDWrapperBase = TRecordWrapperOf<TGUID>;
+class TGUIDWrapper : public TGUIDWrapperBase {
+    VEL_CLASS(TGUIDWrapper, TGUIDWrapperBase)
+public:
+    using TGUIDWrapperBase::TGUIDWrapperBase;
+    qint64 D1() const { return Record().D1; }
+    void SetD1(qint64 v) { Record().D1 = quint32(v); }
+    qint32 D2() const { return Record().D2; }
+    void SetD2(qint32 v) { Record().D2 = quint16(v); }
+    qint32 D3() const { return Record().D3; }
+    void SetD3(qint32 v) { Record().D3 = quint16(v); }
+};
+using TCriticalSectionWrapperBase = TRecordWrapperOf<TRtlCriticalSection>;
+class TCriticalSectionWrapper : public TCriticalSectionWrapperBase {
+    VEL_CLASS(TCriticalSectionWrapper, TCriticalSectionWrapperBase)
+public:
+    using TCriticalSectionWrapperBase::TCriticalSectionWrapperBase;
+    qint32 LockCount() const { return Record().LockCount; }
+    qint32 RecursionCount() const { return Record().RecursionCount; }
+    qint32 OwningThread() const { return Record().OwningThread; }
+    qint32 LockSemaphore() const { return Record().LockSemaphore; }
+    qint32 Reserved() const { return Record().Reserved; }
+};
+
+} // namespace
+
+VEL_PUBLISHED(TParamRecWrapper)
+{
+    p.Property("PSize", &TParamRecWrapper::PSize, &TParamRecWrapper::SetPSize);
+    p.Property("UseRegister", &TParamRecWrapper::UseRegister, &TParamRecWrapper::SetUseRegister);
+}
+VEL_PUBLISHED(TGUIDWrapper)
+{
+    p.Property("D1", &TGUIDWrapper::D1, &TGUIDWrapper::SetD1);
+    p.Property("D2", &TGUIDWrapper::D2, &TGUIDWrapper::SetD2);
+    p.Property("D3", &TGUIDWrapper::D3, &TGUIDWrapper::SetD3);
+}
+VEL_PUBLISHED(TCriticalSectionWrapper)
+{
+    p.Property("LockCount", &TCriticalSectionWrapper::LockCount);
+    p.Property("RecursionCount", &TCriticalSectionWrapper::RecursionCount);
+    p.Property("OwningThread", &TCriticalSectionWrapper::OwningThread);
+    p.Property("LockSemaphore", &TCriticalSectionWrapper::LockSemaphore);
+    p.Property("Reserved", &TCriticalSectionWrapper::Reserved);
+}
+
+void ConvertTParamRecToVariant(TScriptParamRec &Rec, Variant &V) { ConvertRecordToVariant<TParamRecWrapper>(Rec, V); }
+void ConvertVariantToTParamRec(const Variant &V, TScriptParamRec &Rec) { ConvertVariantToRecord(V, Rec); }
+
+namespace {
+
+TRtlCriticalSection gPDMLockImage;  // what fPDMLock shows: each read is a copy
+
+// ---- values and handles ----
+// VarToPointer: an object's handle; a number only when it is the handle of a live object.
+int VarToPointerFn(Variant V)
+{
+    const Variant &v = GetRefVariant(V);
+    if (VarToInterface(v)) {
+        TObject *obj = VarToObject(v);
+        if (!obj)
+            throw EInvalidArgument(QStringLiteral("VarToPointer: the value is no object"));
+        return ObjectToHandle(obj);
+    }
+    if (v.IsNull() || v.IsEmpty())
+        return 0;
+    const int h = v.AsInteger();
+    if (h != 0 && !HandleToObject(h))
+        throw EInvalidArgument(QStringLiteral("VarToPointer: %1 is no object handle").arg(h));
+    return h;
+}
+Variant PointerToVariantFn(int Handle)
+{
+    if (Handle == 0)
+        return Variant::Null();
+    TObject *obj = HandleToObject(Handle);
+    if (!obj)
+        throw EInvalidArgument(QStringLiteral("PointerToVariant: %1 is no object handle").arg(Handle));
+    return VarFromObject(obj);
+}
+Variant GetRefVariantFn(Variant V) { return GetRefVariant(V).Value(); }
+Variant VarFromObjectFn(TObject *Obj) { return VarFromObject(Obj); }
+TObject *VarToObjectFn(Variant V) { return VarToObject(V); }
+QString VarToCharFn(Variant V) { return QString(VarToChar(V)); }
+int VarFromSetFn(int Bits) { return Bits; }
+bool InSetFn(int Bit, int Set) { return Bit >= 0 && Bit < 32 && (quint32(Set) >> Bit) & 1u; }
+int GetDWordSizeFn(int Bytes) { return GetDWordSize(Bytes); }
+void DCUnitFinalizationFn()
+{
+    throw EInvalidOperation(QStringLiteral("DCUnitFinalization: the engine ends with the program, not from a script"));
+}
+
+// ---- registry ----
+// A record a script registered is known to it by its dispatch id.
+int RegisterConstFn(const QString &Name, Variant Value)
+{
+    TRegisteredConstInfo *c = RegisterConst(Name, GetRefVariant(Value));
+    return c ? c->DispID : 0;
+}
+template <typename R, TDispKind Kind> R *ScriptRecord(int Id, const char *What)
+{
+    const TDispEntry e = DispEntry(Id);
+    if (e.Kind != Kind || !e.Record)
+        throw EInvalidArgument(QStringLiteral("%1: %2 is no registered record").arg(QLatin1String(What)).arg(Id));
+    return static_cast<R *>(const_cast<void *>(e.Record));
+}
+void UnregisterConstFn(const QString &Name, int Id)
+{
+    UnregisterConst(Name, ScriptRecord<TRegisteredConstInfo, TDispKind::Const>(Id, "UnregisterConst"));
+}
+void UnregisterVarFn(const QString &Name, int Id)
+{
+    UnregisterVar(Name, ScriptRecord<TVarInfo, TDispKind::Var>(Id, "UnregisterVar"));
+}
+void UnregisterProcedureFn(const QString &Name, int Id)
+{
+    auto *m = ScriptRecord<TMethodInfo, TDispKind::Method>(Id, "UnregisterProcedure");
+    if (m->OwnerClass)
+        throw EInvalidArgument(QStringLiteral("UnregisterProcedure: %1 is no global routine").arg(Name));
+    UnregisterProcedure(Name, m);
+}
+void FillList(TStrings *List, const QStringList &Names)
+{
+    if (!List)
+        throw EInvalidArgument(QStringLiteral("a string list is needed"));
+    List->Clear();
+    List->AddStrings(Names);
+}
+void GetRegisteredClassesListFn(TStrings *L) { FillList(L, GetRegisteredClassesList()); }
+void GetRegisteredConstListFn(TStrings *L) { FillList(L, GetRegisteredConstList()); }
+void GetRegisteredVarListFn(TStrings *L) { FillList(L, GetRegisteredVarList()); }
+void GetRegisteredPropNamesFn(TStrings *L) { FillList(L, GetRegisteredPropNames()); }
+void GetRegisteredProcListFn(TStrings *L) { FillList(L, GetRegisteredProcList()); }
+bool GetRegisteredConstFn(const QString &Name, Variant &Value) { return GetRegisteredConst(Name, Value); }
+bool IsIdentRegisteredFn(const QString &N) { return IsIdentRegistered(N); }
+bool IsConstRegisteredFn(const QString &N) { return IsConstRegistered(N); }
+bool IsClassRegisteredFn(const QString &N) { return IsClassRegistered(N); }
+bool IsPropRegisteredFn(const QString &N) { return IsPropRegistered(N); }
+bool IsMethodRegisteredFn(const QString &N) { return IsMethodRegistered(N); }
+bool IsVarRegisteredFn(const QString &N) { return IsVarRegistered(N); }
+
+// ---- runs ----
+bool FileCanBeExecutedFn(const QString &F) { return FileCanBeExecuted(F); }
+TObject *RunUnitFn(const QString &F) { return RunUnit(F); }
+TObject *RunUnitModalFn(const QString &F) { return RunUnitModal(F); }
+TObject *UniRunUnitFn(const QString &F, const QString &Language, const QString &FilerID, bool Modal)
+{
+    return UniRunUnit(F, Language, FilerID, Modal);
+}
+int ExternalRunProjectFn(const QString &F) { return ExternalRunProject(F); }
+bool IsModuleRunningFn(int H) { return IsModuleRunning(H); }
+void ResetRunningModuleFn(int H) { ResetRunningModule(H); }
+void ExecuteJavaClassFn(const QString &F) { ExecuteJavaClass(F); }
+void BreakRunningScriptFn() { BreakRunningScript(); }
+// ExecScript(Language, Script, Owner, MethodName, Params)
+void ExecScriptProc(int ArgCount, Variant *Args, Variant &Result)
+{
+    Result.Clear();
+    if (ArgCount != 5)
+        throw EInvalidArgument(QStringLiteral("ExecScript takes 5 arguments, not %1").arg(ArgCount));
+    auto *script = dynamic_cast<TStrings *>(VarToObject(Args[3]));
+    TStringList text;
+    if (script)
+        text.Assign(script);
+    else
+        text.SetText(GetRefVariant(Args[3]).AsString());
+    QList<Variant> params;
+    const Variant &p = GetRefVariant(Args[0]);
+    if (p.IsArray())
+        for (int i = p.ArrayLowBound(1); i <= p.ArrayHighBound(1); ++i)
+            params << p.ArrayGet({i});
+    ExecScript(GetRefVariant(Args[4]).AsString(), &text, dynamic_cast<TComponent *>(VarToObject(Args[2])),
+               GetRefVariant(Args[1]).AsString(), params);
+}
+
+// ---- the scripter ----
+// DispatchMethod(Name, [Params])
+void DispatchMethodMethod(TObject *Instance, int ArgCount, Variant *Args, Variant &Result)
+{
+    auto *s = thunk::SelfAs<TDCScripter>(Instance);
+    if (ArgCount < 1 || ArgCount > 2)
+        throw EInvalidArgument(QStringLiteral("DispatchMethod takes 1 or 2 arguments, not %1").arg(ArgCount));
+    QList<Variant> params;
+    if (ArgCount == 2) {
+        const Variant &p = GetRefVariant(Args[0]);
+        if (p.IsArray())
+            for (int i = p.ArrayLowBound(1); i <= p.ArrayHighBound(1); ++i)
+                params << p.ArrayGet({i});
+        else if (!p.IsEmpty())
+            params << p;
+    }
+    Result = s->DispatchMethod(GetRefVariant(Args[ArgCount - 1]).AsString(), params);
+}
+// ScriptError(Sender, Description, CharNo, LineNo, var Handled): the error information
+// travels as its description; an override of the scripter class is reached.
+void ScriptErrorFn(TDCScripter *S, TObject *Sender, const QString &Description, qint32 CharNo, qint32 LineNo,
+                   bool &Handled)
+{
+    EXCEPINFO info;
+    info.bstrDescription = Description;
+    info.scode = DISP_E_EXCEPTION;
+    S->ScriptError(Sender, info, CharNo, LineNo, Handled);
+}
+Variant RunFn(TDCScripter *S) { return S->Run(); }
+Variant CallNoParamsMethodFn(TDCScripter *S, const QString &Name) { return S->CallNoParamsMethod(Name); }
+void AddObjectToScriptFn(TDCScripter *S, TObject *Obj, const QString &Name, bool IsGlobal)
+{
+    S->AddObjectToScript(Obj, Name, IsGlobal);
+}
+Variant EvaluateFn(TDCScripter *S, const QString &Expr) { return S->Evaluate(Expr); }
+TObject *GetModuleFn(TDCScripter *S) { return S->GetModule(); }
+TObject *UsedModule(TDCScripter *S, const QString &Name) { return S->GetUsedModule(Name); }
+
+void Body(TBindingUnit &u)
+{
+    const TClass scripter = TDCScripter::StaticClass();
+    const TClass runner = TScriptRunner::StaticClass();
+    const TClass eventItem = TEventItem::StaticClass();
+    const TClass eventItems = TEventItems::StaticClass();
+    u.Classes({scripter, runner, eventItem, eventItems, TDCScriptAction::StaticClass(), TDCRecordWrapper::StaticClass()});
+
+    u.Record<TParamRecWrapper>("TParamRec");
+    u.Proc<&RegisterConstFn>("RegisterConst");
+    u.Proc<&UnregisterConstFn>("UnregisterConst");
+    u.Proc<&UnregisterVarFn>("UnregisterVar");
+    u.Proc<&UnregisterProcedureFn>("UnregisterProcedure");
+    u.Proc<&VarFromObjectFn>("VarFromObject");
+    u.Proc<&VarToObjectFn>("VarToObject");
+    u.Proc<&VarFromSetFn>("VarFromSet");
+    u.Proc<&VarToCharFn>("VarToChar");
+    u.Proc<&VarToPointerFn>("VarToPointer");
+    u.Proc<&PointerToVariantFn>("PointerToVariant");
+    u.Proc<&GetRefVariantFn>("GetRefVariant");
+    u.Proc<&InSetFn>("InSet");
+    u.Proc<&GetDWordSizeFn>("GetDWordSize");
+    u.Proc<&DCUnitFinalizationFn>("DCUnitFinalization");
+    u.Proc<&FileCanBeExecutedFn>("FileCanBeExecuted");
+    u.Proc<&ExternalRunProjectFn>("ExternalRunProject");
+    u.Proc<&IsModuleRunningFn>("IsModuleRunning");
+    u.Proc<&ResetRunningModuleFn>("ResetRunningModule");
+    u.Proc<&RunUnitFn>("RunUnit");
+    u.Proc<&RunUnitModalFn>("RunUnitModal");
+    u.Proc<&UniRunUnitFn>("UniRunUnit");
+    u.ScriptProc("ExecScript", &ExecScriptProc);
+    u.Proc<&ExecuteJavaClassFn>("ExecuteJavaClass");
+    u.Proc<&BreakRunningScriptFn>("BreakRunningScript");
+    u.Proc<&GetRegisteredClassesListFn>("GetRegisteredClassesList");
+    u.Proc<&GetRegisteredConstListFn>("GetRegisteredConstList");
+    u.Proc<&GetRegisteredVarListFn>("GetRegisteredVarList");
+    u.Proc<&GetRegisteredPropNamesFn>("GetRegisteredPropNames");
+    u.Proc<&GetRegisteredProcListFn>("GetRegisteredProcList");
+    u.Proc<&GetRegisteredConstFn>("GetRegisteredConst");
+    u.Proc<&IsIdentRegisteredFn>("IsIdentRegistered");
+    u.Proc<&IsConstRegisteredFn>("IsConstRegistered");
+    u.Proc<&IsClassRegisteredFn>("IsClassRegistered");
+    u.Proc<&IsPropRegisteredFn>("IsPropRegistered");
+    u.Proc<&IsMethodRegisteredFn>("IsMethodRegistered");
+    u.Proc<&IsVarRegisteredFn>("IsVarRegistered");
+
+    u.MethodFn<&ScriptErrorFn>(scripter, "ScriptError");
+    u.Method<&TDCScripter::TraceInto>(scripter, "TraceInto");
+    u.Method<&TDCScripter::StepOver>(scripter, "StepOver");
+    u.Method<&TDCScripter::CurrentExecutionLine>(scripter, "CurrentExecutionLine");
+    u.Method<&TDCScripter::StopScripts>(scripter, "StopScripts");
+    u.Method<&TDCScripter::Stop>(scripter, "Stop");
+    u.Method<&TDCScripter::InterruptScript>(scripter, "InterruptScript");
+    u.MethodFn<&AddObjectToScriptFn>(scripter, "AddObjectToScript");
+    u.Method<&TDCScripter::RemoveItem>(scripter, "RemoveItem");
+    u.MethodFn<&RunFn>(scripter, "Run");
+    u.ScriptMethod(scripter, "DispatchMethod", &DispatchMethodMethod);
+    u.MethodFn<&CallNoParamsMethodFn>(scripter, "CallNoParamsMethod");
+    u.MethodFn<&GetModuleFn>(scripter, "GetModule");
+    u.Method<static_cast<bool (TDCScripter::*)()>(&TDCScripter::CheckSyntax)>(scripter, "CheckSyntax");
+    u.MethodFn<&EvaluateFn>(scripter, "Evaluate");
+    u.Method<&TDCScripter::EvaluateRun>(scripter, "EvaluateRun");
+    u.Method<&TDCScripter::SaveCompiledScriptToFile>(scripter, "SaveCompiledScriptToFile");
+    u.Method<&TDCScripter::LoadCompiledScriptFromFile>(scripter, "LoadCompiledScriptFromFile");
+    u.Method<&TDCScripter::GetDisplayScriptName>(scripter, "GetDisplayScriptName");
+    u.Method<&TDCScripter::IsRunning>(scripter, "IsRunning");
+    u.Method<&TDCScripter::UseUnit>(scripter, "UseUnit");
+    u.Method<&TDCScripter::UnloadUnit>(scripter, "UnloadUnit");
+    u.Property<&TDCScripter::FilerID, &TDCScripter::SetFilerID>(scripter, "FilerID");
+    u.Property<&TDCScripter::ModuleClassName>(scripter, "ModuleClassName");
+    u.Property<&TDCScripter::Project, &TDCScripter::SetProject>(scripter, "Project");
+    u.Property<&TDCScripter::RunFailed>(scripter, "RunFailed");
+    u.Property<&TDCScripter::ScriptRun>(scripter, "ScriptRun");
+    u.Property<&TDCScripter::UnitName>(scripter, "UnitName");
+    u.Property<&TDCScripter::HookAllEvents, &TDCScripter::SetHookAllEvents>(scripter, "HookAllEvents");
+    u.Property<&TDCScripter::DebugObject, &TDCScripter::SetDebugObject>(scripter, "DebugObject");
+    u.IndexedProperty<&TDCScripter::GetScriptVar, &TDCScripter::SetScriptVar>(scripter, "ScriptVars");
+    u.PropertyFn(scripter, "UsedModules", 1, false, [](TObject *o, TArgs a) {
+        return VarFromObject(UsedModule(thunk::SelfAs<TDCScripter>(o), GetRefVariant(a[0]).AsString()));
+    });
+
+    u.Property<&TScriptRunner::DefaultObject>(runner, "DefaultObject");
+    u.Property<&TScriptRunner::GetSilent, &TScriptRunner::SetSilent>(runner, "Silent");
+    u.Property<&TScriptRunner::ScriptName>(runner, "ScriptName");
+    u.Property<&TScriptRunner::Scripter>(runner, "Scripter");
+    u.PropertyFn(runner, "StrictSyntaxCheck", 0, false,
+                 [](TObject *o, TArgs) { return Variant(thunk::SelfAs<TScriptRunner>(o)->StrictSyntaxCheck); });
+
+    u.PropertyFn(eventItem, "Scripter", 0, false, [](TObject *o, TArgs) {
+        auto *items = dynamic_cast<TOwnedCollection *>(thunk::SelfAs<TEventItem>(o)->Collection());
+        return VarFromObject(items ? dynamic_cast<TDCScripter *>(items->GetOwner()) : nullptr);
+    });
+    u.PropertyFn(eventItems, "Items", 1, true, [](TObject *o, TArgs a) {
+        return VarFromObject(thunk::SelfAs<TEventItems>(o)->Items(thunk::FromVariant<int>(a[0])));
+    });
+
+    u.Var("AppName", &AppName);
+    static qint32 appHandle = 0;
+    u.Var("_AppHandle", &appHandle);
+    u.VarFn("fPDMLock", [](TObject *, TArgs) { return RecordCopyToVariant<TCriticalSectionWrapper>(gPDMLockImage); });
+
+    u.Event<TGetUserVarIDProc>();
+    u.Event<TGetUserVarProc>();
+    u.Event<TSetUserVarProc>();
+    u.Event<TGetScriptNamePathProc>();
+    u.Event<TGetParentScripterProc>();
+    u.Event<TGetUnitScripterProc>();
+    u.Event<TGetUnitFileNameProc>();
+    u.Event<TAutoCreateFormHandler>();
+    u.Event<TModuleLoadedProc>();
+
+    u.Consts({{"SRunnerExtension", SRunnerExtension}, {"SRunnerDescription", SRunnerDescription},
+              {"ExternalRunner", ExternalRunner}, {"SCRIPTERROREVENTNAME", SCRIPTERROREVENTNAME},
+              {"SCRIPTERRORFILENAME", SCRIPTERRORFILENAME}, {"PCharTypeInfo", TypeInfoPChar},
+              {"TypeInfoPChar", TypeInfoPChar}, {"PWideCharTypeInfo", TypeInfoPWideChar},
+              {"TypeInfoPWideChar", TypeInfoPWideChar}, {"RealTypeInfo", TypeInfoReal},
+              {"TypeInfoReal", TypeInfoReal}, {"UntypedTypeInfo", TypeInfoUntyped},
+              {"TypeInfoUntyped", TypeInfoUntyped}, {"ArrayOfConstInfo", TypeInfoArrayOfConst},
+              {"TypeInfoArrayOfConst", TypeInfoArrayOfConst}, {"PointerInfo", TypeInfoPointer},
+              {"TypeInfoPointer", TypeInfoPointer}, {"PWideCharInfo", 7},
+              {"tNoTypeInfoTypes", (1 << TypeInfoPChar) | (1 << TypeInfoPWideChar) | (1 << TypeInfoReal) |
+                                       (1 << TypeInfoUntyped) | (1 << TypeInfoArrayOfConst) | (1 << TypeInfoPointer)},
+              {"MaxParams", MaxParams}, {"valoffset", 12}, {"DCShowWarnIfNoEventType", DCShowWarnIfNoEventType}});
+}
+
+} // namespace
+
+TBindingUnit &Dcscript_d5()
+{
+    static TBindingUnit unit(QStringLiteral("Dcscript_d5"), Body);
+    return unit;
+}
+
+} // namespace vel

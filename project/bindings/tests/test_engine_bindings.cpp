@@ -1,0 +1,147 @@
+// The engine's own units from a script: a parser driven over a text, an expression
+// compiled and run in a scripter the script made, the registry asked, records both
+// ways, values that never become addresses, and every registration gone afterwards.
+#include "engine/parsers/LanguageParsers.h"
+#include "engine/pascal/DelphiRunner.h"
+#include "engine/pascal/ExprParser.h"
+#include "platform/rtl/StringList.h"
+#include "engine/scripter/DCScripter.h"
+#include "project/bindings/EngineBindings.h"
+#include "project/run/VelStdInit.h"
+#include <gtest/gtest.h>
+
+using namespace vel;
+
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace {
+
+// The same walk over the same text in C++.
+QString NativeTokens(const QString &Text)
+{
+    TStringList lines;
+    lines.SetText(Text);
+    TDelphiParser p(nullptr);
+    p.SetStrings(&lines);
+    QString out;
+    while (!p.ParserEOF()) {
+        if (p.Token() != tokWhiteChar)
+            out += QString::number(p.Token()) + ':' + p.TokenString() + ' ';
+        p.NextToken();
+    }
+    return out;
+}
+
+class EngineBindings : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { InitVelStd(); }
+    void SetUp() override
+    {
+        S.SetLanguage("DelphiScript");
+        S.SetUseExceptions(true);
+    }
+    QString RunBody(const QString &Vars, const QString &Body)
+    {
+        S.Script()->SetText("function F;\r\nvar " + Vars + ";\r\nbegin\r\n" + Body + "\r\nend;\r\nbegin\r\nend.");
+        return VarToStr(S.DispatchMethod("F", {}));
+    }
+    TDCScripter S{nullptr};
+};
+
+TEST_F(EngineBindings, AScriptDrivesAParserOverAText)
+{
+    EXPECT_EQ(RunBody("P, L, S",
+                      "  L := TStringList.Create;\r\n"
+                      "  L.Text := 'begin X := 12; end.';\r\n"
+                      "  P := TDelphiParser.Create(nil);\r\n"
+                      "  P.Strings := L;\r\n"
+                      "  L.Free;\r\n"  // the parser keeps a copy of its own
+                      "  S := '';\r\n"
+                      "  while not P.ParserEOF do\r\n"
+                      "  begin\r\n"
+                      "    if P.Token <> tokWhiteChar then S := S + IntToStr(P.Token) + ':' + P.TokenString + ' ';\r\n"
+                      "    P.NextToken;\r\n"
+                      "  end;\r\n"
+                      "  P.LinePtr := 'end';\r\n"
+                      "  S := S + '| ' + P.LinePtr;\r\n"
+                      "  P.Free;\r\n"
+                      "  Result := S;"),
+              NativeTokens("begin X := 12; end.") + "| end");
+}
+
+TEST_F(EngineBindings, AnExpressionIsCompiledAndRunInAScripterTheScriptMade)
+{
+    EXPECT_EQ(RunBody("Sc, R",
+                      "  Sc := TDCScripter.Create(nil);\r\n"
+                      "  Sc.Language := 'DelphiScript';\r\n"
+                      "  Sc.Script.Text := 'var Base; procedure Twice(X); begin Base := Base * X; end; begin Base := 20; end.';\r\n"
+                      "  Sc.Run;\r\n"
+                      "  Sc.DispatchMethod('Twice', [2]);\r\n"
+                      "  R := Sc.Evaluate('Base + Length(''ab'')');\r\n"
+                      "  R := IntToStr(R) + ' ' + IntToStr(Sc.ScriptVars['Base']);\r\n"
+                      "  Sc.Free;\r\n"
+                      "  Result := R;"),
+              "42 40");
+}
+
+TEST_F(EngineBindings, TheRegistryAnswersAndScriptRecordsGoByTheirIds)
+{
+    EXPECT_EQ(RunBody("L, V, Id, S",
+                      "  L := TStringList.Create;\r\n"
+                      "  GetRegisteredClassesList(L);\r\n"
+                      "  S := IntToStr(Ord(L.IndexOf('TDelphiParser') >= 0)) + IntToStr(Ord(IsClassRegistered('TStringList')));\r\n"
+                      "  S := S + IntToStr(Ord(IsMethodRegistered('FieldByName'))) + IntToStr(Ord(IsConstRegistered('nothing_here')));\r\n"
+                      "  if GetRegisteredConst('cDigit', V) then S := S + ' ' + IntToStr(V);\r\n"
+                      "  S := S + ' ' + IntToStr(tNoTypeInfoTypes) + ' ' + IntToStr(MaxParams) + ' ' + ExternalRunner;\r\n"
+                      "  Id := RegisterConst('ScriptMadeConst', 5);\r\n"
+                      "  S := S + ' ' + IntToStr(Ord(IsConstRegistered('ScriptMadeConst')));\r\n"
+                      "  UnregisterConst('ScriptMadeConst', Id);\r\n"
+                      "  S := S + IntToStr(Ord(IsConstRegistered('ScriptMadeConst')));\r\n"
+                      "  L.Free;\r\n"
+                      "  Result := S;"),
+              "1110 1023 126 32 velmora 10");
+    // An id that names no constant record is refused, never taken for one.
+    EXPECT_THROW(RunBody("X", "  UnregisterConst('mrOk', 12345);"), Exception);
+    EXPECT_TRUE(IsConstRegistered("mrOk"));
+}
+
+TEST_F(EngineBindings, RecordsAndValuesStayInsideTheHandleTable)
+{
+    // A new record each call; a copy of fPDMLock each read.
+    EXPECT_EQ(RunBody("A, B, L1, L2",
+                      "  A := TParamRec; A.PSize := 4;\r\n"
+                      "  B := TParamRec; B.PSize := 8;\r\n"
+                      "  L1 := fPDMLock; L2 := fPDMLock;\r\n"
+                      "  Result := IntToStr(A.PSize) + IntToStr(B.PSize) + IntToStr(L1.LockCount);"),
+              "48-1");
+    EXPECT_EQ(RunBody("L, H, S",
+                      "  L := TStringList.Create;\r\n"
+                      "  L.Add('x');\r\n"
+                      "  H := VarToPointer(L);\r\n"
+                      "  L := nil;\r\n"
+                      "  L := PointerToVariant(H);\r\n"
+                      "  S := L[0];\r\n"
+                      "  L.Free;\r\n"
+                      "  Result := S;"),
+              "x");
+    for (const char *body : {"  X := PointerToVariant(123456789);", "  X := VarToPointer(987654321);",
+                             "  DCUnitFinalization;"})
+        EXPECT_THROW(RunBody("X", body), Exception) << body;
+    EXPECT_TRUE(IsClassRegistered("TDCScripter"));  // the engine is still there
+}
+
+TEST_F(EngineBindings, TheUnitsLeaveTheRegistryAsTheyFoundIt)
+{
+    const TRegistryCensus with = CountRegistry();
+    for (TBindingUnit *unit : {&Dcscript_d5(), &Dcparser_d5(), &Dcpascal_d5()}) {
+        int n = 0;
+        for (; unit->Initialized(); ++n)
+            unit->Finalize();
+        EXPECT_NE(CountRegistry(), with) << unit->Name().toStdString();
+        for (int i = 0; i < n; ++i)
+            unit->Initialize();
+        EXPECT_EQ(CountRegistry(), with) << unit->Name().toStdString();
+    }
+}
+
+} // namespace

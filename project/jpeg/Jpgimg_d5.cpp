@@ -1,0 +1,42 @@
+#include "project/jpeg/Jpgimg_d5.h"
+#include "project/jpeg/JpgImg.h"
+
+namespace vel {
+
+namespace {
+
+void Body(TBindingUnit &u)
+{
+    const TClass custom = TCustomJPEGImage::StaticClass();
+    const TClass db = TDBJPEGImage::StaticClass();
+    u.Classes({custom, db, TJPEGImage::StaticClass()});
+    u.Method<&TCustomJPEGImage::SaveToFile>(custom, QStringLiteral("SaveToFile"));
+    u.Method<&TCustomJPEGImage::LoadFromFile>(custom, QStringLiteral("LoadFromFile"));
+    u.Method<&TDBJPEGImage::LoadImage>(db, QStringLiteral("LoadImage"));
+    u.Method<&TDBJPEGImage::DBLoadFromFile>(db, QStringLiteral("DBLoadFromFile"));
+    u.Method<&TDBJPEGImage::DBSaveToFile>(db, QStringLiteral("DBSaveToFile"));
+    u.TypeConsts(TypeInfoOf<TNumOfColors>());
+    u.TypeConsts(TypeInfoOf<TDCTMethod>());
+    u.TypeConsts(TypeInfoOf<TDither>());
+    u.TypeConsts(TypeInfoOf<IMAGE_FORMATS>());
+    u.Const(QStringLiteral("DEFAULT_FMT"), Variant(DEFAULT_FMT));
+    u.VarFn(
+        QStringLiteral("requested_fmt"), [](TObject *, TArgs) { return Variant(int(requested_fmt)); },
+        [](TObject *, TArgs Args) {
+            const int value = Args[0].AsInteger();
+            if (value < FMT_BMP || value > FMT_TIFF)
+                throw EJPEGException(QStringLiteral("%1 is no image format").arg(value));
+            requested_fmt = IMAGE_FORMATS(value);
+        });
+    u.Event<TNotifyEvent>();
+}
+
+} // namespace
+
+TBindingUnit &Jpgimg_d5()
+{
+    static TBindingUnit unit(QStringLiteral("Jpgimg_d5"), Body);
+    return unit;
+}
+
+} // namespace vel

@@ -1,0 +1,65 @@
+// The JPEG controls as a DelphiScript form script sees them: the file methods, the
+// constants and the output format variable; the unit leaves the registry as it found it.
+#include "JpegTestUtil.h"
+#include "engine/pascal/DelphiRunner.h"
+#include "engine/scripter/DCScripter.h"
+#include "platform/forms/Forms.h"
+#include "project/jpeg/JpgImg.h"
+#include "project/jpeg/Jpgimg_d5.h"
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace vel;
+using namespace vel::jpegtest;
+
+namespace {
+
+TEST(JpegBindings, AScriptLoadsSavesAndReadsTheConstants)
+{
+    RegisterDelphiRunner();
+    const TRegistryCensus before = CountRegistry();
+    RegisterJpgimgD5();
+    {
+        QTemporaryDir dir;
+        const QString in = dir.filePath("in.jpg"), out = dir.filePath("out.jpg");
+        QFile file(in);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(Encode(Gradient(21, 13)));
+        file.close();
+
+        TForm form(nullptr);
+        form.SetName("PhotoForm");
+        auto *image = new TJPEGImage(&form);
+        image->SetName("Photo");
+        image->SetParent(&form);
+        TDCScripter s(nullptr);
+        s.SetLanguage("DelphiScript");
+        s.SetUseExceptions(true);
+        s.SetModule(&form);
+        s.Script()->SetText(QStringLiteral(
+            "function F(AIn, AOut);\r\n"
+            "begin\r\n"
+            "  Photo.NumOfColors := TrueColor;\r\n"
+            "  Photo.Quality := 90;\r\n"
+            "  Photo.LoadFromFile(AIn);\r\n"
+            "  Photo.SaveToFile(AOut);\r\n"
+            "  Result := ((((((_16 * 10 + _256) * 10 + TrueColor) * 10 + FloatingPoint) * 10 + Ordered) * 10 +\r\n"
+            "    FMT_TIFF) * 10 + DEFAULT_FMT) * 10 + requested_fmt;\r\n"
+            "end;\r\nbegin\r\nend."));
+        // Arguments go last first, as IDispatch passes them.
+        EXPECT_EQ(VarToStr(s.DispatchMethod("F", {Variant(out), Variant(in)})), "1222630");
+        EXPECT_EQ(image->Picture()->Width(), 21);
+        TJPEGImage saved(nullptr);
+        saved.LoadFromFile(out);
+        EXPECT_EQ(saved.Picture()->Height(), 13);
+
+        s.Script()->SetText(QStringLiteral("function F;\r\nbegin\r\n  requested_fmt := 99;\r\nend;\r\nbegin\r\nend."));
+        EXPECT_ANY_THROW(s.DispatchMethod("F", {}));
+        EXPECT_EQ(requested_fmt, FMT_BMP);
+    }
+    UnregisterJpgimgD5();
+    EXPECT_EQ(CountRegistry(), before);
+}
+
+} // namespace
