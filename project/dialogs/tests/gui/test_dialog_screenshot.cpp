@@ -35,15 +35,21 @@ int ColouredPixels(const QImage &Shot)
     return total - most;
 }
 
-TEST(DialogScreenshot, ProjectPropertiesShowTheirControls)
+// Made only once a display is known to be there: a window system without one aborts.
+void EnsureApplication()
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        GTEST_SKIP() << "no X display (run under xvfb-run)";
     static int argc = 1;
     static char name[] = "project_dialogs_gui_tests";
     static char *argv[] = {name, nullptr};
     if (!QApplication::instance())
         new QApplication(argc, argv);
+}
+
+TEST(DialogScreenshot, ProjectPropertiesShowTheirControls)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "no X display (run under xvfb-run)";
+    EnsureApplication();
     TDialogService::Instance().SetMode(TDialogService::dmHeadless);
     RegisterDelphiRunner();
 
@@ -80,7 +86,7 @@ TEST(DialogOnDisplay, APersonTypesAndPressesOk)
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         GTEST_SKIP() << "no X display (run under xvfb-run)";
-    ASSERT_NE(QApplication::instance(), nullptr);
+    EnsureApplication();
     RegisterDelphiRunner();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
