@@ -1,5 +1,6 @@
 // The real turnstile programs on an embedded pass database (made on their first run),
 // with a client on the controller port: SIGTERM ends them cleanly, exit 0, stop logged.
+#include "platform/svc/testing/NotifySocket.h"
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <QFile>
@@ -9,11 +10,10 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <csignal>
-#include <cstring>
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
+
+using namespace vel;
 
 namespace {
 
@@ -36,31 +36,6 @@ bool WaitFor(F condition, int ms)
     }
     return true;
 }
-
-// A datagram socket standing in for the service manager's notify socket.
-struct NotifySocket {
-    int Fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    QByteArray Name = "@velmora-stop-test-" + QByteArray::number(::getpid());
-    NotifySocket()
-    {
-        sockaddr_un addr{};
-        addr.sun_family = AF_UNIX;
-        std::memcpy(addr.sun_path + 1, Name.constData() + 1, std::size_t(Name.size() - 1));
-        ::bind(Fd, reinterpret_cast<sockaddr *>(&addr), socklen_t(offsetof(sockaddr_un, sun_path) + std::size_t(Name.size())));
-    }
-    ~NotifySocket() { ::close(Fd); }
-    QByteArrayList Received()
-    {
-        QByteArrayList states;
-        char buf[256];
-        for (;;) {
-            const auto n = ::recv(Fd, buf, sizeof buf, MSG_DONTWAIT);
-            if (n <= 0)
-                return states;
-            states << QByteArray(buf, int(n));
-        }
-    }
-};
 
 struct ProgramCase {
     const char *Name;
@@ -90,7 +65,8 @@ TEST_P(ProgramStops, SigtermEndsTheProgramCleanly)
                   "\nAutoStart=1\n");
     }
     QDir().mkpath(dir.filePath("lock"));
-    NotifySocket notify;
+    test::TNotifySocket notify("velmora-stop-test");
+    ASSERT_TRUE(notify.Bound);
     QProcess p;
     auto env = QProcessEnvironment::systemEnvironment();
     env.insert("FIREBIRD", VEL_DB_FIREBIRD_ROOT);
