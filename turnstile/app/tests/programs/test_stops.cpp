@@ -1,5 +1,5 @@
 // The real turnstile programs on an embedded pass database (made on their first run),
-// with a client on the controller port: SIGTERM ends them cleanly, exit 0, stop logged.
+// with a client on the controller port and a monitor connected: SIGTERM ends them cleanly, exit 0, stop logged.
 #include "platform/svc/testing/NotifySocket.h"
 #include <QByteArray>
 #include <QDeadlineTimer>
@@ -54,6 +54,13 @@ TEST_P(ProgramStops, SigtermEndsTheProgramCleanly)
         if (!probe.listen(QHostAddress::Any, kControllerPort))
             GTEST_SKIP() << "port " << kControllerPort << " is taken: " << probe.errorString().toStdString();
     }
+    // The monitor server on a port free now.
+    quint16 monitorPort = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        monitorPort = probe.serverPort();
+    }
     QTemporaryDir dir;
     const QString program = dir.filePath(QString::fromLatin1(c.Name));
     ASSERT_TRUE(QFile::copy(QString::fromLatin1(c.Path), program));
@@ -62,7 +69,7 @@ TEST_P(ProgramStops, SigtermEndsTheProgramCleanly)
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
         ini.write("[Database Setting]\nProtocol=0\nDataBase=" + dir.filePath("pass.fdb").toUtf8() +
                   "\nCodePage=WIN1251\nUserName=\n[Device Setting]\nServerType=" + QByteArray::number(c.ServerType) +
-                  "\nAutoStart=1\n");
+                  "\nAutoStart=1\nRemote=1\nRemotePort=" + QByteArray::number(monitorPort) + "\n");
     }
     QDir().mkpath(dir.filePath("lock"));
     test::TNotifySocket notify("velmora-stop-test");
@@ -88,6 +95,11 @@ TEST_P(ProgramStops, SigtermEndsTheProgramCleanly)
             return client.waitForConnected(200);
         }, 10000));
     }
+    QTcpSocket monitor;
+    ASSERT_TRUE(WaitFor([&] {
+        monitor.connectToHost(QHostAddress::LocalHost, monitorPort);
+        return monitor.waitForConnected(200);
+    }, 10000));
     ::kill(pid_t(p.processId()), SIGTERM);
     const bool ended = p.waitForFinished(10000);
     if (!ended)
@@ -105,7 +117,8 @@ INSTANTIATE_TEST_SUITE_P(
     Programs, ProgramStops,
     ::testing::Values(ProgramCase{"vilmoraturnstyler", VEL_TURNSTYLER, 1, "Service Stoped"},
                       ProgramCase{"vilmoraturnstyler", VEL_TURNSTYLER, 0, "Service Stoped"},
-                      ProgramCase{"vilsrv", VEL_VILSRV, 1, "Server stopped by a signal"}),
+                      ProgramCase{"vilsrv", VEL_VILSRV, 1, "Server stopped by a signal"},
+                      ProgramCase{"vilsrv", VEL_VILSRV, 0, "Server stopped by a signal"}),
     [](const auto &info) { return std::string(info.param.Name) + (info.param.ServerType ? "Network" : "Alone"); });
 
 } // namespace
