@@ -2,6 +2,7 @@
 // as the real program in child processes.
 #include "loaders/service/UVilmoraService.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/db/testing/IsqlDatabase.h"
 #include "platform/svc/testing/NotifySocket.h"
 #include "platform/svc/testing/UnitVerify.h"
 #include <QDir>
@@ -264,14 +265,7 @@ protected:
         Env.insert("FIREBIRD", VEL_DB_FIREBIRD_ROOT);
         Env.insert("FIREBIRD_LOCK", Dir.filePath("lock"));
         Env.insert("QT_QPA_PLATFORM", "offscreen");
-        QProcess isql;
-        isql.setProcessEnvironment(Env);
-        isql.start("isql-fb", {"-q"});
-        ASSERT_TRUE(isql.waitForStarted());
-        isql.write("CREATE DATABASE '" + Dir.filePath("svc.fdb").toUtf8() + "';\nCOMMIT;\nQUIT;\n");
-        isql.closeWriteChannel();
-        ASSERT_TRUE(isql.waitForFinished(60000));
-        ASSERT_EQ(isql.exitCode(), 0) << isql.readAllStandardError().constData();
+        ASSERT_EQ(test::CreateDatabaseWithIsql(Dir.filePath("svc.fdb"), Env), QByteArray());
     }
     // Builds the library and configures the service for it.
     void BuildLibrary(const QByteArray &DataTail, const QByteArray &MainBlock)
