@@ -130,6 +130,54 @@ TEST_F(EngineBindings, RecordsAndValuesStayInsideTheHandleTable)
     EXPECT_TRUE(IsClassRegistered("TDCScripter"));  // the engine is still there
 }
 
+TEST_F(EngineBindings, TheParserUnitsRoutinesHelpersAndSavedStates)
+{
+    struct TCase {
+        const char *Vars;
+        const char *Body;
+        const char *Expected;
+    } cases[] = {
+        // Routines of the unit; one named like a reserved word is called as any other.
+        {"S", "  Result := ParseCharSetDef('''a''..''d'', #48') + ' ' + FloatToStr(GetFloatFromString('2.5') * 2);",
+         "0abcd 5"},
+        {"S", "  Register;\r\n  Result := IntToStr(Ord(IsClassRegistered('TSqlParser')));", "1"},
+        {"S", "  Result := DCRemoveIfDefs('a {$IFDEF X} b {$ENDIF} c', 'Y', '', '', False);", "a  c"},
+        // Texts numbered: the first number of a text stays its number.
+        {"C, S",
+         "  C := TDCIDStringConvert.Create;\r\n"
+         "  S := IntToStr(C.StringToID('Alpha')) + IntToStr(C.StringToID('beta')) + IntToStr(C.StringToID('ALPHA'));\r\n"
+         "  S := S + C.IDToString(2);\r\n  C.Free;\r\n  Result := S;",
+         "121beta"},
+        // A saved state goes back; the error point is a record.
+        {"P, D, S",
+         "  P := TModuleParser.Create(nil);\r\n"
+         "  P.LinePtr := 'alpha beta gamma';\r\n"
+         "  D := TTokenData.Create;\r\n"
+         "  P.NextValidToken;\r\n  P.StateToTokenData(D);\r\n"
+         "  P.NextValidToken; P.NextValidToken;\r\n"
+         "  S := P.TokenString;\r\n  P.TokenDataToState(D);\r\n"
+         "  S := S + ' ' + P.TokenString + ' ' + IntToStr(D.CharPos) + ' ' + IntToStr(P.GetErrorPoint.x);\r\n"
+         "  D.Free; P.Free;\r\n  Result := S;",
+         "gamma alpha 5 1"},
+        // The module parser's defines and skip flags.
+        {"P, S",
+         "  P := TDCIncludeParser.Create(nil);\r\n"
+         "  P.LinePtr := '{$DEFINE ALPHA} x';\r\n  P.NextValidToken;\r\n"
+         "  S := IntToStr(Ord(P.DefineIsDefined('ALPHA'))) + IntToStr(Ord(P.SkipFlag[3]));\r\n"
+         "  P.SkipFlag[3] := True;\r\n  S := S + IntToStr(Ord(P.SkipFlag[3])) + ' ' + P.TokenString;\r\n"
+         "  P.Free;\r\n  Result := S;",
+         "101 x"},
+    };
+    for (const TCase &c : cases)
+        EXPECT_EQ(RunBody(c.Vars, QString::fromUtf8(c.Body)), QString::fromUtf8(c.Expected)) << c.Body;
+    // A position outside the text is refused: the scanner would read past it.
+    for (const char *body : {"  P := TModuleParser.Create(nil); P.LinePtr := 'ab'; P.CharPos := 3000;",
+                             "  P := TModuleParser.Create(nil); P.LinePtr := 'ab'; P.TokenCharPos := -1;",
+                             "  P := TModuleParser.Create(nil); P.ErrorFmt('bad %s at %d', ['x', 3]);",
+                             "  P := TDCIncludeTokenData.Create; P.AddOperation(soRelease);"})
+        EXPECT_THROW(RunBody("P", body), Exception) << body;
+}
+
 TEST_F(EngineBindings, TheUnitsLeaveTheRegistryAsTheyFoundIt)
 {
     const TRegistryCensus with = CountRegistry();
