@@ -178,6 +178,66 @@ TEST_F(EngineBindings, TheParserUnitsRoutinesHelpersAndSavedStates)
         EXPECT_THROW(RunBody("P", body), Exception) << body;
 }
 
+TEST_F(EngineBindings, TheScriptUnitsRunnersRoutinesAndRecords)
+{
+    struct TCase {
+        const char *Vars;
+        const char *Body;
+        const char *Expected;
+    } cases[] = {
+        // The runner behind a scripter answers for its script.
+        {"Sc, L, H, Q, S",
+         "  Sc := TDCScripter.Create(nil);\r\n"
+         "  Sc.Language := 'DelphiScript';\r\n"
+         "  Sc.Script.Text := 'var Base; begin Base := 20; end.';\r\n"
+         "  Sc.Run;\r\n"
+         "  Sc.ScriptRun.SetVarValue('Base', 21);\r\n"
+         "  L := TStringList.Create;\r\n  Sc.ScriptRun.GetVarList(L);\r\n"
+         "  Sc.ScriptRun.GetWatchesPreffixes(H, Q);\r\n"
+         "  S := IntToStr(Sc.ScriptRun.GetVarValue('Base')) + ' ' + IntToStr(Ord(L.IndexOf('Base') >= 0)) + ' ' + H + Q;\r\n"
+         "  S := S + ' ' + IntToStr(Sc.ScriptRun.EvaluateExpression('Base * 2'));\r\n"
+         "  L.Free; Sc.Free;\r\n  Result := S;",
+         "21 1 $' 42"},
+        // A syntax check fills its var parameters.
+        {"Sc, L, C, T, S",
+         "  Sc := TDCScripter.Create(nil);\r\n"
+         "  Sc.Language := 'DelphiScript';\r\n"
+         "  Sc.Script.Text := 'begin' + #13#10 + '  X := ;' + #13#10 + 'end.';\r\n"
+         "  S := IntToStr(Ord(Sc.CheckSyntaxEx2(L, C, T, False)));\r\n"
+         "  Sc.Free;\r\n  Result := S + ' ' + IntToStr(L) + ' ' + IntToStr(Ord(T <> ''));",
+         "0 2 1"},
+        // Values, characters and records.
+        {"R, S",
+         "  R := TParamInfo; R.size := 8;\r\n"
+         "  S := IntToStr(VarToSet(5, 1)) + _Chr(1046) + IntToStr(R.size) + ' ' + GetRegisteredClassInfo(0).Name;\r\n"
+         "  Result := S;",
+         "5Ж8 "},
+    };
+    for (const TCase &c : cases)
+        EXPECT_EQ(RunBody(c.Vars, QString::fromUtf8(c.Body)), QString::fromUtf8(c.Expected)) << c.Body;
+    // What would tear down the engine's own objects or make an address is refused.
+    for (const char *body :
+         {"  X := TDCScripter.Create(nil); X.Language := 'DelphiScript'; X.Script.Text := 'begin end.'; X.Run; "
+          "X.ScriptRun.FreeRunner;",
+          "  RegisterRWProc('TMine');", "  X := _Chr(70000);", "  X := GetRegisteredClassInfo(-1);"})
+        EXPECT_THROW(RunBody("X", body), Exception) << body;
+}
+
+TEST_F(EngineBindings, AnActiveScriptingRunnersIdentifierIsARecord)
+{
+    EXPECT_EQ(RunBody("Sc, G, S",
+                      "  Sc := TDCScripter.Create(nil);\r\n"
+                      "  Sc.Language := 'VBScript';\r\n"
+                      "  Sc.Script.Text := 'Dim A' + #13#10 + 'A = 1';\r\n"
+                      "  Sc.Run;\r\n"
+                      "  G := Sc.ScriptRun.CatID;\r\n"
+                      "  S := IntToStr(Ord(G.D1 = Sc.ScriptRun.GetDefaultCatID.D1)) + IntToStr(Ord(G.D1 <> 0));\r\n"
+                      "  Sc.ScriptRun.CatID := TStringList;\r\n"  // no record: nothing changes
+                      "  S := S + IntToStr(Ord(Sc.ScriptRun.CatID.D1 = G.D1));\r\n"
+                      "  Sc.Free;\r\n  Result := S;"),
+              "111");
+}
+
 TEST_F(EngineBindings, TheUnitsLeaveTheRegistryAsTheyFoundIt)
 {
     const TRegistryCensus with = CountRegistry();
