@@ -238,6 +238,30 @@ TEST_F(EngineBindings, AnActiveScriptingRunnersIdentifierIsARecord)
               "111");
 }
 
+TEST_F(EngineBindings, IdentifierDescriptorsAndTheRunnersDebugProject)
+{
+    EXPECT_EQ(RunBody("A, B, S",
+                      "  A := TIdentListItem.Create;\r\n"
+                      "  A.Name := 'Sum'; A.IdentType := tifunction;\r\n"
+                      "  A.AddParam('X', ptNormal); A.AddParam('Y', ptVar);\r\n"
+                      "  A.Params[0] := ptConst;\r\n"
+                      "  B := TIdentListItem.Create;\r\n"
+                      "  S := IntToStr(Ord(B.HasParams));\r\n"
+                      "  B.Assign(A);\r\n"
+                      "  S := S + IntToStr(Ord(B.HasParams)) + B.Name + IntToStr(B.IdentType) + IntToStr(B.Params[0]) + IntToStr(B.Params[1]);\r\n"
+                      "  A.Free; B.Free;\r\n"
+                      "  Result := S;"),
+              "01Sum221");
+    EXPECT_THROW(RunBody("A", "  A := TIdentListItem.Create; A.Params[0] := ptVar;"), Exception);
+    EXPECT_EQ(RunBody("Sc, S",
+                      "  Sc := TDCScripter.Create(nil);\r\n"
+                      "  Sc.Language := 'DelphiScript';\r\n"
+                      "  Sc.Script.Text := 'begin end.';\r\n  Sc.Run;\r\n"
+                      "  S := IntToStr(Ord(Sc.ScriptRun.DSProject = nil));\r\n"
+                      "  Sc.Free;\r\n  Result := S;"),
+              "1");
+}
+
 TEST_F(EngineBindings, TheUnitsLeaveTheRegistryAsTheyFoundIt)
 {
     const TRegistryCensus with = CountRegistry();
