@@ -179,12 +179,6 @@ void SetParserStrings(TStringsParser *P, TStrings *Lines)
 QString TextAt(const QChar *P) { return P ? QString(P) : QString(); }
 
 QString TokenStringFn(TCustomDCParser *P) { return P->TokenString(); }
-bool IsTokenCharFn(TCustomDCParser *P, const QString &C) { return !C.isEmpty() && P->IsTokenChar(C[0]); }
-bool IsNextTokenCharFn(TCustomDCParser *P, const QString &C) { return !C.isEmpty() && P->IsNextTokenChar(C[0]); }
-bool IsPeekTokenCharFn(TCustomDCParser *P, const QString &C) { return !C.isEmpty() && P->IsPeekTokenChar(C[0]); }
-bool SkipToCharFn(TCustomDCParser *P, const QString &C) { return !C.isEmpty() && P->SkipToChar(C[0]); }
-void CheckCharFn(TCustomDCParser *P, const QString &C) { P->CheckChar(C.isEmpty() ? QChar() : C[0]); }
-void CheckNextCharFn(TCustomDCParser *P, const QString &C) { P->CheckNextChar(C.isEmpty() ? QChar() : C[0]); }
 void ErrorFn(TCustomDCParser *P, const QString &Message) { P->Error(Message); }
 QString ErrorDescFn(TCustomDCParser *P) { return P->GetErrorDesc(); }
 int ErrorLineFn(TCustomDCParser *P) { return P->GetErrorPoint().y(); }
@@ -403,16 +397,16 @@ void Body(TBindingUnit &u)
     u.Method<&TCustomDCParser::PeekValidTokenStr>(custom, "PeekValidTokenStr");
     u.Method<&TCustomDCParser::SkipTokens>(custom, "SkipTokens");
     u.Method<&TCustomDCParser::ParserEOF>(custom, "ParserEOF");
-    u.MethodFn<&IsTokenCharFn>(custom, "IsTokenChar");
-    u.MethodFn<&IsNextTokenCharFn>(custom, "IsNextTokenChar");
-    u.MethodFn<&IsPeekTokenCharFn>(custom, "IsPeekTokenChar");
+    u.Method<&TCustomDCParser::IsTokenChar>(custom, "IsTokenChar");
+    u.Method<&TCustomDCParser::IsNextTokenChar>(custom, "IsNextTokenChar");
+    u.Method<&TCustomDCParser::IsPeekTokenChar>(custom, "IsPeekTokenChar");
     u.Method<&TCustomDCParser::IsTokenResWord>(custom, "IsTokenResWord");
     u.Method<&TCustomDCParser::IsNextTokenResWord>(custom, "IsNextTokenResWord");
     u.Method<&TCustomDCParser::IsPeekTokenResWord>(custom, "IsPeekTokenResWord");
-    u.MethodFn<&SkipToCharFn>(custom, "SkipToChar");
+    u.Method<&TCustomDCParser::SkipToChar>(custom, "SkipToChar");
     u.Method<&TCustomDCParser::SkipToResWord>(custom, "SkipToResWord");
-    u.MethodFn<&CheckCharFn>(custom, "CheckChar");
-    u.MethodFn<&CheckNextCharFn>(custom, "CheckNextChar");
+    u.Method<&TCustomDCParser::CheckChar>(custom, "CheckChar");
+    u.Method<&TCustomDCParser::CheckNextChar>(custom, "CheckNextChar");
     u.Method<&TCustomDCParser::CheckResWord>(custom, "CheckResWord");
     u.Method<&TCustomDCParser::CheckNextResWord>(custom, "CheckNextResWord");
     u.MethodFn<&ErrorFn>(custom, "Error");

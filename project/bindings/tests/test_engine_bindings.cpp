@@ -159,6 +159,12 @@ TEST_F(EngineBindings, TheParserUnitsRoutinesHelpersAndSavedStates)
          "  S := S + ' ' + P.TokenString + ' ' + IntToStr(D.CharPos) + ' ' + IntToStr(P.GetErrorPoint.x);\r\n"
          "  D.Free; P.Free;\r\n  Result := S;",
          "gamma alpha 5 1"},
+        // Characters are passed as one-character texts.
+        {"P, S",
+         "  P := TModuleParser.Create(nil);\r\n  P.LinePtr := 'a;,';\r\n  P.NextToken; P.NextToken;\r\n"
+         "  S := IntToStr(Ord(P.IsTokenChar(';'))) + IntToStr(Ord(P.IsTokenChar(','))) + IntToStr(Ord(P.IsNextTokenChar(',')));\r\n"
+         "  P.Free;\r\n  Result := S;",
+         "101"},
         // The module parser's defines and skip flags.
         {"P, S",
          "  P := TDCIncludeParser.Create(nil);\r\n"
