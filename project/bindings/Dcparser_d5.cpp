@@ -90,6 +90,10 @@ void TDCIncludeTokenData::ProcessSinglePop(TCustomDCParser *Parser)
 {
     if (!dynamic_cast<TDCIncludeParser *>(Parser))
         throw EInvalidArgument(QStringLiteral("ProcessSinglePop needs an include parser"));
+    // Undoing recorded openings closes include buffers the parser may be reading: only the
+    // parser's own saved states do that.
+    if (!IncludeData().Operations().empty())
+        throw EInvalidOperation(QStringLiteral("ProcessSinglePop: a script's record cannot close the parser's include buffers"));
     TTokenData::ProcessSinglePop(Parser);
 }
 

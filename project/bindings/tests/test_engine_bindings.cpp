@@ -177,11 +177,21 @@ TEST_F(EngineBindings, TheParserUnitsRoutinesHelpersAndSavedStates)
     for (const TCase &c : cases)
         EXPECT_EQ(RunBody(c.Vars, QString::fromUtf8(c.Body)), QString::fromUtf8(c.Expected)) << c.Body;
     // A position outside the text is refused: the scanner would read past it.
-    for (const char *body : {"  P := TModuleParser.Create(nil); P.LinePtr := 'ab'; P.CharPos := 3000;",
-                             "  P := TModuleParser.Create(nil); P.LinePtr := 'ab'; P.TokenCharPos := -1;",
-                             "  P := TModuleParser.Create(nil); P.ErrorFmt('bad %s at %d', ['x', 3]);",
-                             "  P := TDCIncludeTokenData.Create; P.AddOperation(soRelease);"})
-        EXPECT_THROW(RunBody("P", body), Exception) << body;
+    const char *const FreeP = "\r\n  finally P.Free; end;";
+    const struct {
+        const char *Body, *Cleanup;
+    } refused[] = {
+        {"  P := TModuleParser.Create(nil);\r\n  try P.LinePtr := 'ab'; P.CharPos := 3000;", FreeP},
+        {"  P := TModuleParser.Create(nil);\r\n  try P.LinePtr := 'ab'; P.TokenCharPos := -1;", FreeP},
+        {"  P := TModuleParser.Create(nil);\r\n  try P.ErrorFmt('bad %s at %d', ['x', 3]);", FreeP},
+        {"  P := TDCIncludeTokenData.Create;\r\n  try P.AddOperation(soRelease);", FreeP},
+        // closing the buffer the parser reads would leave it reading freed text
+        {"  P := TDCIncludeParser.Create(nil); D := TDCIncludeTokenData.Create;\r\n"
+         "  try P.LinePtr := 'a'; P.AddIncludeStream('b c'); D.AddOperation(soAdd); D.ProcessSinglePop(P);",
+         "\r\n  finally D.Free; P.Free; end;"},
+    };
+    for (const auto &r : refused)
+        EXPECT_THROW(RunBody("P, D", QString::fromUtf8(r.Body) + QString::fromUtf8(r.Cleanup)), Exception) << r.Body;
 }
 
 TEST_F(EngineBindings, TheScriptUnitsRunnersRoutinesAndRecords)
@@ -223,8 +233,8 @@ TEST_F(EngineBindings, TheScriptUnitsRunnersRoutinesAndRecords)
         EXPECT_EQ(RunBody(c.Vars, QString::fromUtf8(c.Body)), QString::fromUtf8(c.Expected)) << c.Body;
     // What would tear down the engine's own objects or make an address is refused.
     for (const char *body :
-         {"  X := TDCScripter.Create(nil); X.Language := 'DelphiScript'; X.Script.Text := 'begin end.'; X.Run; "
-          "X.ScriptRun.FreeRunner;",
+         {"  X := TDCScripter.Create(nil);\r\n  try X.Language := 'DelphiScript'; X.Script.Text := 'begin end.'; X.Run; "
+          "X.ScriptRun.FreeRunner;\r\n  finally X.Free; end;",
           "  RegisterRWProc('TMine');", "  X := _Chr(70000);", "  X := GetRegisteredClassInfo(-1);"})
         EXPECT_THROW(RunBody("X", body), Exception) << body;
 }
