@@ -478,6 +478,9 @@ TObject *RunRunnerFn(TDCScripter *Scripter)
 {
     if (!Scripter)
         throw EInvalidArgument(QStringLiteral("RunRunner needs a scripter"));
+    // A failed run frees the scripter: never one that a call is still inside.
+    if (Scripter->IsRunning())
+        throw EInvalidOperation(QStringLiteral("RunRunner: the scripter is running"));
     RunRunner(Scripter);
     return Scripter;
 }
@@ -519,13 +522,38 @@ QString ObjectListText(TDCScripter *S)
 }
 
 // ---- runners ----
-// TMyRunner.Create(Scripter, Name): a runner of a registered runner class, which the script frees.
+// A runner a script made lives with the scripter it was made for (owned through a holder
+// component): it never outlives the scripter it points at.
+class TRunnerHolder : public TComponent {
+public:
+    TRunnerHolder(TDCScripter *Owner, TScriptRunner *Runner) : TComponent(Owner), FRunner(Runner) {}
+    ~TRunnerHolder() override
+    {
+        NotifyObjectFreed(FRunner);
+        delete FRunner;
+    }
+    TScriptRunner *Runner() const { return FRunner; }
+
+private:
+    TScriptRunner *FRunner;
+};
+TRunnerHolder *HolderOf(TScriptRunner *R)
+{
+    TDCScripter *s = R->Scripter();
+    for (int i = 0; s && i < s->ComponentCount(); ++i)
+        if (auto *h = dynamic_cast<TRunnerHolder *>(s->Components(i)); h && h->Runner() == R)
+            return h;
+    return nullptr;
+}
+// TMyRunner.Create(Scripter, Name): a runner of a registered runner class for Scripter.
 TObject *CreateRunnerFn(TClass Self, TDCScripter *Scripter, const QString &Name)
 {
+    if (!Scripter)
+        throw EInvalidArgument(QStringLiteral("a runner is made for a scripter"));
     for (TScriptRunClass cls : RegisteredScriptRunners())
         if (cls->Meta == Self) {
             TScriptRunner *r = cls->Create(Scripter, Name);
-            NoteScriptMadeObject(r);
+            new TRunnerHolder(Scripter, r);
             return r;
         }
     throw EInvalidArgument(QStringLiteral("%1 is no registered runner class").arg(Self ? Self->ClassName() : QString()));
@@ -538,12 +566,15 @@ void RunnerScriptErrorFn(TScriptRunner *R, TObject *Sender, const QString &Descr
 void StopScriptFn(TScriptRunner *R) { R->StopScript(); }
 QString GetModuleAliasFn(TScriptRunner *R) { return R->GetModuleAlias(); }
 void DoRemoveItemFn(TScriptRunner *R, const QString &Name) { R->DoRemoveItem(Name); }
+// Only a runner a script made ends here; the scripter's own one ends with Stop.
 void FreeRunnerFn(TScriptRunner *R)
 {
-    if (R->Scripter() && R->Scripter()->GetScriptRun() == R)
+    TRunnerHolder *holder = HolderOf(R);
+    if (!holder)
         throw EInvalidOperation(QStringLiteral("FreeRunner: the runner ends with its scripter (Stop)"));
-    if (!FreeScriptMadeObject(R))
-        throw EInvalidOperation(QStringLiteral("FreeRunner: the runner belongs to its scripter"));
+    if (R->RunCount() > 0)
+        throw EInvalidOperation(QStringLiteral("FreeRunner: the runner is running"));
+    delete holder;
 }
 void DoInterruptFn(TScriptRunner *R) { R->DoInterrupt(); }
 bool ParseScriptFn(TScriptRunner *R, const QString &Text) { return R->ParseScript(Text); }

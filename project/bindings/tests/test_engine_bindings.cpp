@@ -214,6 +214,16 @@ TEST_F(EngineBindings, TheScriptUnitsRunnersRoutinesAndRecords)
          "  S := S + ' ' + IntToStr(Sc.ScriptRun.EvaluateExpression('Base * 2'));\r\n"
          "  L.Free; Sc.Free;\r\n  Result := S;",
          "21 1 $' 42"},
+        // A runner made for a scripter; one left over goes with the scripter.
+        {"Sc, R, S",
+         "  Sc := TDCScripter.Create(nil);\r\n"
+         "  R := TDelphiRunner.Create(Sc, 'Extra');\r\n"
+         "  S := IntToStr(Ord(R.ParseScript('var A; begin A := 3; end.')));\r\n"
+         "  R.Run;\r\n  S := S + IntToStr(R.GetVarValue('A'));\r\n"
+         "  R.FreeRunner;\r\n"
+         "  R := TDelphiRunner.Create(Sc, 'Second');\r\n"
+         "  Sc.Free;\r\n  Result := S;",
+         "13"},
         // A syntax check fills its var parameters.
         {"Sc, L, C, T, S",
          "  Sc := TDCScripter.Create(nil);\r\n"
