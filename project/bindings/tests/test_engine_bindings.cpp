@@ -288,6 +288,19 @@ TEST_F(EngineBindings, IdentifierDescriptorsAndTheRunnersDebugProject)
               "1");
 }
 
+int DirectiveNamedFive() { return 5; }
+
+TEST_F(EngineBindings, RoutinesNamedLikeDirectivesAreCalledInStatementsAndExpressions)
+{
+    TBindingUnit unit(QStringLiteral("DirectiveNames_test"));
+    unit.Initialize([](TBindingUnit &u) { u.Proc<&DirectiveNamedFive>("Stdcall"); });
+    // The directive after a routine header is still one.
+    S.Script()->SetText("function Twice(X); register;\r\nbegin\r\n  Result := X * 2;\r\nend;\r\n"
+                        "function F;\r\nbegin\r\n  Stdcall;\r\n  Result := Twice(Stdcall) + 1;\r\nend;\r\nbegin\r\nend.");
+    EXPECT_EQ(VarToStr(S.DispatchMethod("F", {})), "11");
+    unit.Finalize();
+}
+
 TEST_F(EngineBindings, TheUnitsLeaveTheRegistryAsTheyFoundIt)
 {
     const TRegistryCensus with = CountRegistry();
