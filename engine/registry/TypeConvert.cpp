@@ -487,10 +487,10 @@ const TTypeConvertInfo *GetConvertInfo(TTypeDesc Type)
         if (IsBooleanType(t))
             return &cBool;
         [[fallthrough]];
-    case tkWChar:
-        return t->OrdType == otUWord ? &cWChar : OrdinalInfo(t->OrdType);
     case tkInteger: case tkChar: case tkSet:
         return OrdinalInfo(t->OrdType);
+    case tkWChar:
+        return t->OrdType == otUWord ? &cWChar : OrdinalInfo(t->OrdType);
     case tkInt64: return &cInt64;
     case tkFloat: return FloatInfo(t->FloatType);
     case tkString: return &cShort;

@@ -197,6 +197,7 @@ TEST(ConversionTable, OrdinalsFromScriptValues)
         {"WideChar from text", TypeInfoWideChar(), Variant("Жук"), 0x416},
         {"WideChar from a code", TypeInfoWideChar(), Variant(65), 65},
         {"WideChar from an empty text", TypeInfoWideChar(), Variant(""), 0},
+        {"Word from a text is its number, not a character", TypeInfoWord(), Variant("12"), 12},
         {"Word", TypeInfoWord(), Variant(65535), 65535},
         {"Integer from double", TypeInfoInteger(), Variant(2.5), 2},
         {"Cardinal from text", TypeInfoCardinal(), Variant("4294967295"), 4294967295LL},
