@@ -17,6 +17,8 @@ void RegisterBeeperBindings();
 void UnregisterBeeperBindings();
 void RegisterStrutilsBindings();
 void UnregisterStrutilsBindings();
+void RegisterFIBActionsBindings();
+void UnregisterFIBActionsBindings();
 
 // Palette registrations of the design tool: the page "Beep" with TbtBeeper, and the
 // action category "Common Edit Actions". Each runs once until its Unregister.

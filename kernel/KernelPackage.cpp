@@ -1,5 +1,6 @@
 // The kernel package's start and stop.
 #include "kernel/CommonEditActions.h"
+#include "kernel/FIBActions.h"
 #include "kernel/KernelBindings.h"
 #include "kernel/OrnPeriodComboEdit.h"
 #include "kernel/btBeeper.h"
@@ -53,16 +54,19 @@ void InitKernelPackage()
     RegisterCommonEditActions();
     RegisterOrnPeriodClasses();
     RegisterClasses<TbtBeeper>();
+    RegisterFIBActionClasses();
     ScreenManager();  // remembers the active forms from now on (needs the application object)
     RegisterNumberWordsBindings();
     RegisterBeeperBindings();
     RegisterStrutilsBindings();
+    RegisterFIBActionsBindings();
 }
 
 void DoneKernelPackage()
 {
     if (gStarts == 0 || --gStarts > 0)
         return;
+    UnregisterFIBActionsBindings();
     UnregisterStrutilsBindings();
     UnregisterBeeperBindings();
     UnregisterNumberWordsBindings();
