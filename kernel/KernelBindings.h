@@ -31,6 +31,28 @@ void Register();
 void Unregister();
 } // namespace Commonactions
 
+// The palette registration of the package: the standard components (Vclstdreg), the
+// data controls (Vcldbreg) and the registration list that runs the rest (Dcreg). Each
+// module's start and stop are counted; its instant routine tolerates a second run.
+namespace Vclstdreg {
+void Start();
+void Stop();
+void InstantRegister();
+} // namespace Vclstdreg
+namespace Vcldbreg {
+void Start();
+void Stop();
+void InstantRegister();
+} // namespace Vcldbreg
+namespace Dcreg {
+void Start();
+void Stop();
+} // namespace Dcreg
+namespace Fibactions {
+// Used when an outside design tool loads the package: the category "FIBDataset".
+void Register();
+} // namespace Fibactions
+
 // The kernel package: its classes for streams, the screen manager and the three
 // bindings above. Counted: only the first start and the last stop do the work.
 void InitKernelPackage();

@@ -35,6 +35,9 @@ void UnregisterDesignPackageOnce(const QString &Package, bool &Done)
 void Commonactions::Register()
 {
     RegisterDesignPackageOnce(QStringLiteral("Commonactions"), gCommonActionsDone, [] {
+        RegisterNoIcon({TCommonEditAction::StaticClass(), TCommonEditCopy::StaticClass(), TCommonEditCut::StaticClass(),
+                        TCommonEditPaste::StaticClass(), TCommonEditSelectAll::StaticClass(),
+                        TCommonEditDelete::StaticClass(), TCommonEditUndo::StaticClass(), TCommonEditRedo::StaticClass()});
         RegisterActions(QStringLiteral("Common Edit Actions"),
                         {TCommonEditCopy::StaticClass(), TCommonEditCut::StaticClass(), TCommonEditPaste::StaticClass(),
                          TCommonEditSelectAll::StaticClass(), TCommonEditDelete::StaticClass(),
@@ -60,12 +63,18 @@ void InitKernelPackage()
     RegisterBeeperBindings();
     RegisterStrutilsBindings();
     RegisterFIBActionsBindings();
+    Vclstdreg::Start();
+    Dcreg::Start();
+    Vcldbreg::Start();
 }
 
 void DoneKernelPackage()
 {
     if (gStarts == 0 || --gStarts > 0)
         return;
+    Vcldbreg::Stop();
+    Dcreg::Stop();
+    Vclstdreg::Stop();
     UnregisterFIBActionsBindings();
     UnregisterStrutilsBindings();
     UnregisterBeeperBindings();

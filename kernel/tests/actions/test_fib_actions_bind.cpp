@@ -32,6 +32,7 @@ protected:
         Post->SetDataSource(Source);
         S->AddObjectToScript(Post, QStringLiteral("PostAction"), true);
         S->AddObjectToScript(Source, QStringLiteral("GoodsSource"), true);
+        S->AddObjectToScript(Goods, QStringLiteral("GoodsDataSet"), true);
     }
     void TearDown() override
     {
@@ -111,6 +112,15 @@ TEST_F(FIBActionScripts, AScriptProcedureVetoesThePost)
         ASSERT_TRUE(FirstError().isEmpty()) << FirstError().toStdString();
     }
     EXPECT_EQ(dbtest::ReadOne(T->Database, QStringLiteral("SELECT TEXT FROM GOODS")), QStringLiteral("Yes"));
+}
+
+TEST_F(FIBActionScripts, FieldsAreNamedChildrenOfTheirDataSet)
+{
+    RunText(QStringLiteral("var Name: Variant; begin Name := GoodsDataSet.text.FieldName; "
+                           "GoodsDataSet.TEXT.DisplayLabel := 'Caption'; end."));
+    ASSERT_TRUE(FirstError().isEmpty()) << FirstError().toStdString();
+    EXPECT_EQ(Var(QStringLiteral("Name")).AsString(), QStringLiteral("TEXT"));
+    EXPECT_EQ(Goods->FieldByName(QStringLiteral("TEXT"))->DisplayLabel(), QStringLiteral("Caption"));
 }
 
 TEST(FIBActionsUnit, RegistersOnceAndGoesAsAWhole)
