@@ -195,6 +195,13 @@ TEventInfo *TBindingUnit::KeepEvent(TEventInfo *Info)
     return Info;
 }
 
+void TBindingUnit::RecordConversion(const TTypeInfo *Type, int Size, void (*FromNative)(const void *, Variant &, int),
+                                    void (*VarToNative)(void *, const Variant &))
+{
+    RegisterRecordConvertInfo(Type, Size, FromNative, VarToNative);
+    Undo([Type] { UnregisterRecordConvertInfo(Type); });
+}
+
 TDCRecordWrapper *RecordWrapperOfVariant(const Variant &V)
 {
     ComPtr<IDispatch> d = VarToInterface(V);

@@ -152,6 +152,9 @@ public:
         return KeepEvent(RegisterNativeEvent<E>());
     }
     TEventInfo *KeepEvent(TEventInfo *Info);
+    // A record type that events pass (RegisterRecordConvertInfo), removed with the unit.
+    void RecordConversion(const TTypeInfo *Type, int Size, void (*FromNative)(const void *, Variant &, int),
+                          void (*VarToNative)(void *, const Variant &) = nullptr);
     // A record type's name as a function giving an empty record (W: a TRecordWrapperOf).
     template <class W> TMethodInfo *Record(const QString &Name)
     {
