@@ -68,6 +68,20 @@ bool CompareArticlesFn(TzDatecsFP3530 *Self, TArticle *A, TArticle *B)
 {
     return Self->CompareArticles(A, B);
 }
+// A Char argument comes as a one-character text (empty: no character).
+QChar CharOf(const QString &Text)
+{
+    return Text.isEmpty() ? QChar() : Text.at(0);
+}
+bool SaleItemMoldovaFn(TzDatecsFP3530 *Self, const QString &Name, const QString &Tax, double Price, double Quantity,
+                       double Percent)
+{
+    return Self->SaleItemMoldova(Name, CharOf(Tax), Price, Quantity, Percent);
+}
+bool FiscalReceiptTotalMoldovaFn(TzDatecsFP3530 *Self, double Amount, const QString &PaymentType)
+{
+    return Self->FiscalReceiptTotalMoldova(Amount, CharOf(PaymentType));
+}
 qint32 IsItemProgrammedFn(TzDatecsFP3530 *Self, qint32 ItemIndex)
 {
     return Self->isItemProgrammed(ItemIndex);
@@ -118,14 +132,14 @@ void RegisterDatecsFP3530Imp()
         u.Method<&F::ProgrammingVisitItems>(cls, QStringLiteral("ProgrammingVisitItems"));
         u.Method<&F::SaleArticles>(cls, QStringLiteral("SaleArticles"));
         u.MethodFn<&SaleItemFn>(cls, QStringLiteral("SaleItem"));
-        u.Method<&F::SaleItemMoldova>(cls, QStringLiteral("SaleItemMoldova"));
+        u.MethodFn<&SaleItemMoldovaFn>(cls, QStringLiteral("SaleItemMoldova"));
         u.Method<&F::PrintReceipt>(cls, QStringLiteral("PrintReceipt"));
         u.Method<&F::GetLastReceiptNo>(cls, QStringLiteral("GetLastReceiptNo"));
         u.Method<&F::FiscalReceiptOpen>(cls, QStringLiteral("FiscalReceiptOpen"));
         u.Method<&F::FiscalReceiptClose>(cls, QStringLiteral("FiscalReceiptClose"));
         u.Method<&F::FiscalReceiptSubTotal>(cls, QStringLiteral("FiscalReceiptSubTotal"));
         u.Method<&F::FiscalReceiptTotal>(cls, QStringLiteral("FiscalReceiptTotal"));
-        u.Method<&F::FiscalReceiptTotalMoldova>(cls, QStringLiteral("FiscalReceiptTotalMoldova"));
+        u.MethodFn<&FiscalReceiptTotalMoldovaFn>(cls, QStringLiteral("FiscalReceiptTotalMoldova"));
         u.Method<&F::Connect>(cls, QStringLiteral("Connect"));
         u.Method<&F::DisConnect>(cls, QStringLiteral("DisConnect"));
         u.Method<&F::DeleteArticleByItemNo>(cls, QStringLiteral("DeleteArticleByItemNo"));
