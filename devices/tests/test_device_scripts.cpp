@@ -5,6 +5,7 @@
 #include "devices/cashreg/sim/FiscalPrinterSimulator.h"
 #include "devices/drivers/tests/DoorControllerSim.h"
 #include "devices/drivers/tests/ScalesSim.h"
+#include "RequestRecord.h"
 #include "engine/pascal/DelphiRunner.h"
 #include "engine/registry/BindingUnit.h"
 #include "engine/scripter/DCScripter.h"
@@ -294,6 +295,83 @@ TEST_F(DevicePackages, AScriptSellsAReceiptAndReadsTheResultBlockInItsHandlers)
     s->Free();
     form->Free();
     qunsetenv("CASHREG_COM5");
+}
+
+TEST_F(DevicePackages, RecordsListsAndReadOnlyMembersBehaveAsBound)
+{
+    LoadPackages();
+    TRequestHolder request;
+    TDCScripter *s = Run(nullptr, QStringLiteral(
+        "var R, Made, Before, Panel, List, Switch, Got, Kept, Log, Item, First;\n"
+        "procedure Change;\n"
+        "begin\n"
+        "  Before := R.Status; R.Status := 'OPEN'; R.sys := 7; R.Finish := True;\n"
+        "  Made := TRFidInfo; Made.Device := '02A';\n"
+        "end;\n"
+        "procedure Lists;\n"
+        "begin\n"
+        "  Panel := TTurnStyler.Create(nil);\n"
+        "  List := TTurnStylerList.Create(Panel);\n"
+        "  Item := List.Add(); Item.Caption := 'North'; First := List.Items[0].Caption;\n"
+        "  Switch := TSwitchDevice.Create(nil);\n"
+        "  Got := Switch.StackItemGetValue(0, 'Status');\n"
+        "  Kept := Switch.StackItemSetValue(0, 'Status', 'ON');\n"
+        "end;\n"
+        "procedure WriteItem; begin List.Items[0] := List.Items[0]; end;\n"
+        "procedure ReadEmpty; begin Got := TTurnStylerList.Create(Panel).Items[0]; end;\n"
+        "procedure Logs(Dir);\n"
+        "begin\n"
+        "  Log := TzLogFile.Create(nil);\n"
+        "  Log.FileDir := Dir; Log.FileName := 'app'; Log.FileExt := '.log';\n"
+        "  Log.FormatDateStr := '_yyyy'; Log.Active := True; Log.LogLevel := llERROR;\n"
+        "  Log.Prepare;\n"
+        "  Log.Add(llTRACE, 'hidden'); Log.Add(llERROR, 'shown');\n"
+        "end;\n"
+        "procedure WriteErrorMessage; begin TzDatecsFP3530.Create(nil).ErrorMessage := 'x'; end;\n"
+        "begin\n"
+        "end."));
+    ASSERT_TRUE(FirstError().isEmpty()) << FirstError().toStdString();
+    s->SetScriptVar(QStringLiteral("R"), request.Wrapped());
+    s->CallNoParamsMethod(QStringLiteral("Change"));
+    ASSERT_TRUE(FirstError().isEmpty()) << FirstError().toStdString();
+    // The wrapper is the request itself; a made record is a copy of its own.
+    EXPECT_EQ(s->GetScriptVar(QStringLiteral("Before")).AsString(), QStringLiteral("NEW"));
+    EXPECT_EQ(request.Status(), QStringLiteral("OPEN"));
+    EXPECT_EQ(request.Sys(), 7);
+    EXPECT_TRUE(request.Finish());
+    EXPECT_FALSE(request.CopyFrom(Variant(5)));
+    EXPECT_EQ(request.Status(), QStringLiteral("OPEN")) << "a number leaves the record alone";
+    ASSERT_TRUE(request.CopyFrom(s->GetScriptVar(QStringLiteral("Made"))));
+    EXPECT_EQ(request.Device(), QStringLiteral("02A"));
+    EXPECT_EQ(request.Status(), QString());
+
+    s->CallNoParamsMethod(QStringLiteral("Lists"));
+    ASSERT_TRUE(FirstError().isEmpty()) << FirstError().toStdString();
+    EXPECT_EQ(s->GetScriptVar(QStringLiteral("First")).AsString(), QStringLiteral("North"));
+    EXPECT_TRUE(s->GetScriptVar(QStringLiteral("Got")).IsNull());
+    EXPECT_FALSE(s->GetScriptVar(QStringLiteral("Kept")).AsBoolean());
+
+    // Writing an item fails with the assignment error, reading past the end with the index error.
+    const struct {
+        const char *Procedure;
+        const char *Error;
+    } failing[] = {{"WriteItem", "Cannot assign"}, {"ReadEmpty", "List index out of bounds (0)"},
+                   {"WriteErrorMessage", "ErrorMessage"}};
+    for (const auto &f : failing) {
+        Errors.clear();
+        s->CallNoParamsMethod(QString::fromLatin1(f.Procedure));
+        EXPECT_TRUE(FirstError().contains(QString::fromLatin1(f.Error))) << f.Procedure << ": " << FirstError().toStdString();
+    }
+
+    Errors.clear();
+    s->DispatchMethod(QStringLiteral("Logs"), {Variant(Dir.filePath("log"))});
+    ASSERT_TRUE(FirstError().isEmpty()) << FirstError().toStdString();
+    QFile log(Dir.filePath(QStringLiteral("log/app_%1.log").arg(QDate::currentDate().year())));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << log.fileName().toStdString();
+    const QString text = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("shown")));
+    EXPECT_FALSE(text.contains(QStringLiteral("hidden")));
+    s->Free();
 }
 
 } // namespace
