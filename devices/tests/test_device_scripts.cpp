@@ -5,6 +5,7 @@
 #include "devices/cashreg/sim/FiscalPrinterSimulator.h"
 #include "devices/drivers/tests/DoorControllerSim.h"
 #include "devices/drivers/tests/ScalesSim.h"
+#include "turnstile/sim/ControllerSimulator.h"
 #include "RequestRecord.h"
 #include "engine/pascal/DelphiRunner.h"
 #include "engine/registry/BindingUnit.h"
@@ -225,6 +226,49 @@ TEST_F(DevicePackages, TheFormsScriptLetsACardThroughTheDoorAndReadsTheScale)
     ASSERT_TRUE(FirstError().isEmpty()) << FirstError().toStdString();
     EXPECT_TRUE(s->GetScriptVar(QStringLiteral("Connected")).AsBoolean());
     EXPECT_EQ(s->GetScriptVar(QStringLiteral("Weight")).AsInteger(), 2480);
+    s->Free();
+    form->Free();
+}
+
+TEST_F(DevicePackages, AFormsTurnstileDriverAsksItsScriptThroughTheConnector)
+{
+    LoadPackages();
+    sim::TControllerSimulator controller;
+    controller.OpenPty();
+    TForm *form = ReadForm(QStringLiteral(
+        "object Form1: TForm\n"
+        "  object Line1: TComPort\n"
+        "    Port = '%1'\n"
+        "  end\n"
+        "  object Conn1: TDeviceConnector\n"
+        "    ComPort = Line1\n"
+        "    ConnectorType = velComPort\n"
+        "  end\n"
+        "  object Gate1: TTurnStylerDeviceD24\n"
+        "    Connector = Conn1\n"
+        "    OnCheckSQL = Gate1CheckSQL\n"
+        "  end\n"
+        "end\n").arg(controller.SlavePath()));
+    TDCScripter *s = Run(form, QStringLiteral(
+        "var Asked, Linked, Open;\n"
+        "procedure Gate1CheckSQL(Sender, IP, Device, DeviceType, Cardnumber, Status, Img, AIndex; var Mess; var AResult);\n"
+        "begin\n"
+        "  Asked := Asked + Device + '/' + DeviceType + '/' + Cardnumber + '/' + Status + ';';\n"
+        "  AResult := 1;\n"
+        "end;\n"
+        "begin\n"
+        "  Asked := '';\n"
+        "  Linked := Gate1.Connected;\n"
+        "  Open := Conn1.IsConnected;\n"
+        "  Conn1.IsConnected := True;\n"
+        "end."));
+    ASSERT_TRUE(FirstError().isEmpty()) << FirstError().toStdString();
+    EXPECT_TRUE(s->GetScriptVar(QStringLiteral("Linked")).AsBoolean()) << "reading the link opens the line";
+    EXPECT_TRUE(s->GetScriptVar(QStringLiteral("Open")).AsBoolean());
+
+    controller.Card(QStringLiteral("001A"), QStringLiteral("0012345678"));
+    ASSERT_TRUE(sim::WaitUntil([&] { return controller.Count(QStringLiteral("001A"), QStringLiteral("GO")) == 1; }));
+    EXPECT_EQ(s->GetScriptVar(QStringLiteral("Asked")).AsString(), QStringLiteral("001A/T/0012345678/NEW;"));
     s->Free();
     form->Free();
 }
