@@ -298,7 +298,7 @@ TEST_F(DevicePackages, AScriptSellsAReceiptAndReadsTheResultBlockInItsHandlers)
         "  end\n"
         "end\n"));
     TDCScripter *s = Run(form, QStringLiteral(
-        "var TotalCode, TotalReply, TotalItem, ClosedCode, Results, Same;\n"
+        "var TotalCode, TotalReply, TotalItem, ClosedCode, Results, Same, Handle;\n"
         "procedure FPAfterTotal(ASender, AFatalError, ARetData);\n"
         "begin\n"
         "  TotalCode := ARetData.CmdCode; TotalReply := ARetData.Whole; TotalItem := ARetData.RetItem[0];\n"
@@ -319,6 +319,8 @@ TEST_F(DevicePackages, AScriptSellsAReceiptAndReadsTheResultBlockInItsHandlers)
         "  if FP.FiscalReceiptClose(True) then Results := Results + 'X';\n"
         "  FP.DisConnect;\n"
         "  Same := zDatecsFP3530.SerialPortNumber;\n"
+        "  Handle := InitFPport(5, 9600);\n"
+        "  CloseFPport;\n"
         "end;\n"
         "begin\n"
         "end."));
@@ -331,6 +333,7 @@ TEST_F(DevicePackages, AScriptSellsAReceiptAndReadsTheResultBlockInItsHandlers)
     EXPECT_EQ(s->GetScriptVar(QStringLiteral("TotalItem")).AsString(), QStringLiteral("P")) << "the paid mark";
     EXPECT_EQ(s->GetScriptVar(QStringLiteral("ClosedCode")).AsInteger(), 56);
     EXPECT_EQ(s->GetScriptVar(QStringLiteral("Same")).AsInteger(), 5) << "the variable is the printer made last";
+    EXPECT_GE(s->GetScriptVar(QStringLiteral("Handle")).AsInteger(), 0) << "the library's own port function";
     QList<int> codes;
     for (const sim::TFiscalRequest &r : printer.Requests())
         if (r.Cmd != 74)
