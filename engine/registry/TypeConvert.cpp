@@ -3,6 +3,9 @@
 #include "engine/registry/VarConv.h"
 #include "platform/rtl/CodePage.h"
 #include <cmath>
+#include <map>
+#include <memory>
+#include <shared_mutex>
 #include <cstring>
 #include <vector>
 
@@ -466,6 +469,40 @@ TTypeConvertInfo MakeArrayConvertInfo(bool dynamic, TTypeDesc elem)
 
 const TTypeConvertInfo *ArrayConvertInfo(int number);  // Registry.cpp
 
+namespace {
+struct TRecordConversions {
+    std::shared_mutex Lock;
+    std::map<const TTypeInfo *, std::unique_ptr<TTypeConvertInfo>> Types;
+};
+TRecordConversions &RecordConversions()
+{
+    static TRecordConversions r;
+    return r;
+}
+const TTypeConvertInfo *RecordConvertInfo(const TTypeInfo *t)
+{
+    TRecordConversions &r = RecordConversions();
+    std::shared_lock lock(r.Lock);
+    const auto it = r.Types.find(t);
+    return it == r.Types.end() ? nullptr : it->second.get();
+}
+} // namespace
+
+void RegisterRecordConvertInfo(const TTypeInfo *RecordType, int Size, void (*FromNative)(const void *, Variant &, int),
+                               void (*VarToNative)(void *, const Variant &))
+{
+    TRecordConversions &r = RecordConversions();
+    std::unique_lock lock(r.Lock);
+    r.Types[RecordType] = std::make_unique<TTypeConvertInfo>(TTypeConvertInfo{S::Record, Size, nullptr, FromNative, VarToNative});
+}
+
+void UnregisterRecordConvertInfo(const TTypeInfo *RecordType)
+{
+    TRecordConversions &r = RecordConversions();
+    std::unique_lock lock(r.Lock);
+    r.Types.erase(RecordType);
+}
+
 const TTypeConvertInfo *GetConvertInfo(TTypeDesc Type)
 {
     if (Type.IsNumber()) {
@@ -500,6 +537,7 @@ const TTypeConvertInfo *GetConvertInfo(TTypeDesc Type)
     case tkInterface: return &cInterface;
     case tkClass: return &cClass;
     case tkMethod: return &cMethod;
+    case tkRecord: return RecordConvertInfo(t);
     default: return nullptr;
     }
 }
