@@ -616,6 +616,10 @@ void TDSProjectRun::OnLeaveProcedure()
     const TCall last = FCallStack.takeLast();
     FLeftUnit = last.Item.DSUnit();
     FLeftLine = last.Item.Line();
+    if (FStepOutDepth > 0 && qint32(FCallStack.size()) < FStepOutDepth) {
+        FStepOutDepth = 0;
+        FBreakAtNextLine = true;
+    }
     if (FResumeType == brtStepOver) {
         if (FCallStack.isEmpty() && FStackDepthTarget != 0)
             FStackDepthTarget = 1;
@@ -651,6 +655,12 @@ void TDSProjectRun::ResumeThread()
     SetSuspended(false);
 }
 
+void TDSProjectRun::StepOut()
+{
+    FStepOutDepth = qint32(FCallStack.size());
+    ResumeFromBreakPoint(brtContinue);
+}
+
 bool TDSProjectRun::SuspendThread(const IDebugUnit *Unit, qint32 Line, bool IsException)
 {
     FBreakUnit = Unit;
@@ -659,6 +669,7 @@ bool TDSProjectRun::SuspendThread(const IDebugUnit *Unit, qint32 Line, bool IsEx
     FRunToLine.Active = false;
     FLeftLine = -1;
     FResumeType = brtNone;
+    FStepOutDepth = 0;
     if (!FAttached)
         return false;
     SetSuspended(true);

@@ -235,6 +235,8 @@ public:
     qint32 LeftLine() const override { return FLeftLine; }
 
     void ResumeThread() override;
+    // Runs on until the current routine has returned to its caller.
+    void StepOut();
     bool SuspendThread(const IDebugUnit *Unit, qint32 Line, bool IsException) override;
     bool CheckBreakPoint(const IDebugUnit *Unit, qint32 Line) override;
     void AddUnit(TDSUnit *Unit) override;
@@ -260,6 +262,7 @@ private:
     qint32 FStackDepthTarget = 0;
     const IDebugUnit *FLeftUnit = nullptr;
     qint32 FLeftLine = -1;
+    qint32 FStepOutDepth = 0;
 };
 
 // A script component class kept for programs that name it; it behaves as TDCScripter.
