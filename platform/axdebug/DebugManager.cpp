@@ -34,6 +34,18 @@ struct TStopped {
     std::function<void(TResumeAction)> OnResume;  // a program that waits on its own
 };
 
+TMessage StopMessage(TStopReason Reason, int32_t ErrorLine, const QString &ErrorText, const QList<TStackFrame> &Frames)
+{
+    TMessage m;
+    m.Kind = TMsg::Stop;
+    m.A = Reason;
+    m.B = int32_t(::gettid());
+    m.C = ErrorLine;
+    m.S1 = ErrorText;
+    m.Frames = Frames;
+    return m;
+}
+
 bool SendAll(int fd, const QByteArray &b)
 {
     qsizetype done = 0;
@@ -422,14 +434,7 @@ TResumeAction TDebugManager::Stopped(IDebuggee *Program, TStopReason Reason, int
             return raContinue;
         D->Stops.append(&stop);
     }
-    TMessage m;
-    m.Kind = TMsg::Stop;
-    m.A = Reason;
-    m.B = int32_t(::gettid());
-    m.C = ErrorLine;
-    m.S1 = ErrorText;
-    m.Frames = Frames;
-    D->Send(m);
+    D->Send(StopMessage(Reason, ErrorLine, ErrorText, Frames));
     std::unique_lock l(D->Lock);
     for (;;) {
         while (!stop.Evaluations.empty()) {
@@ -466,14 +471,7 @@ void TDebugManager::StoppedAsync(IDebuggee *Program, TStopReason Reason, int32_t
             throw std::runtime_error("no debugger");
         D->Stops.append(stop.release());
     }
-    TMessage m;
-    m.Kind = TMsg::Stop;
-    m.A = Reason;
-    m.B = int32_t(::gettid());
-    m.C = ErrorLine;
-    m.S1 = ErrorText;
-    m.Frames = Frames;
-    D->Send(m);
+    D->Send(StopMessage(Reason, ErrorLine, ErrorText, Frames));
 }
 
 void TDebugManager::Output(const QString &Text)

@@ -248,22 +248,15 @@ QString DebugApplicationName(IDebugApplication *App)
     return n;
 }
 
+TDebugDocumentRecord DebugDocumentOf(IDebugDocumentHelper *Helper);
+
 QList<TDebugDocumentRecord> DebugDocumentsOf(IDebugApplication *App)
 {
     QList<TDebugDocumentRecord> out;
     auto *app = dynamic_cast<TDebugApplication *>(App);
     if (!app) return out;
-    for (TDocumentHelper *h : app->Documents) {
-        TDebugDocumentRecord r;
-        r.ShortName = h->ShortName;
-        r.LongName = h->LongName;
-        r.Text = h->Text;
-        r.Attached = h->Attached;
-        r.ReadOnly = h->Attr & TEXT_DOC_ATTR_READONLY;
-        if (auto *p = dynamic_cast<TDocumentHelper *>(h->Parent.Get()))
-            r.ParentShortName = p->ShortName;
-        out.append(r);
-    }
+    for (TDocumentHelper *h : app->Documents)
+        out.append(DebugDocumentOf(h));
     return out;
 }
 
