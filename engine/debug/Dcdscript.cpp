@@ -1,4 +1,5 @@
 #include "engine/debug/Dcdscript.h"
+#include "engine/registry/VarConv.h"
 #include "engine/scripter/AppName.h"
 #include "platform/com/Dispatch.h"
 #include "platform/settings/Registry.h"
@@ -237,10 +238,19 @@ QString ValueText(const Variant &Value, bool Specified, TEvaluateSpecifier Spec,
 {
     const Variant &v = Value.Deref();
     if (v.VarType() == varDispatch) {
+        // A wrapped object shows its own class and reference.
+        TObject *obj = nullptr;
+        try {
+            obj = VarToObject(v);
+        } catch (const std::exception &) {
+        }
+        const void *ref = obj ? static_cast<const void *>(obj) : static_cast<const void *>(v.VDispatch());
         QString cls;
-        if (!Specified && !ObjectAsRef && ReadClassName(v.VDispatch(), cls))
-            return cls + QStringLiteral("(") + HexRef(v.VDispatch()) + QStringLiteral(")");
-        return HexRef(v.VDispatch());
+        if (obj)
+            cls = obj->ClassName();
+        if (!Specified && !ObjectAsRef && (obj || ReadClassName(v.VDispatch(), cls)))
+            return cls + QStringLiteral("(") + HexRef(ref) + QStringLiteral(")");
+        return HexRef(ref);
     }
     return ConvertVarToStr(v, Spec, Digits, kscDelphiScript, true, nullptr);
 }

@@ -36,8 +36,11 @@ public:
             std::lock_guard l(FLock);
             FPrograms.insert(P->Handle());
         }
-        if (Manager().DebuggerAttached())
+        if (Manager().DebuggerAttached()) {
             P->ConnectDebugger();
+            if (Manager().TakePendingBreak())
+                P->CauseBreak();
+        }
     }
     void ConnectDebuggerToProject(TDSProjectRun *) override {}
     void ProjectOnBreakPoint(TDSProjectRun *P, TDSUnit *U, qint32 Line) override { Stop(P, U, Line, srBreakpoint, {}); }
@@ -237,8 +240,11 @@ public:
             FHelpers.insert(Helper, doc);
             FScripts.insert(doc, {runtime, debugger, int64_t(context)});
         }
-        if (Manager().DebuggerAttached())
+        if (Manager().DebuggerAttached()) {
+            if (Manager().TakePendingBreak())
+                debugger->RequestBreak();
             runtime->SetDebugger(debugger.get());
+        }
     }
 
     void SetBreakpoint(int32_t Document, int32_t Line, bool On) override
@@ -341,6 +347,11 @@ bool StartScriptDebugging(const QString &ApplicationName, QString *Error)
     Manager().AddDebuggee(&Vbs());
     SetDebugDocumentObserver([](bool attached, IDebugDocumentHelper *h) { Vbs().DocumentChanged(attached, h); });
     return true;
+}
+
+bool WaitForScriptDebugger(int Milliseconds)
+{
+    return Manager().WaitForDebugger(Milliseconds);
 }
 
 void StopScriptDebugging()

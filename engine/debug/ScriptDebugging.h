@@ -10,5 +10,7 @@ namespace vel {
 // to a debugger that connects; false with Error when the socket cannot be opened.
 bool StartScriptDebugging(const QString &ApplicationName, QString *Error = nullptr);
 void StopScriptDebugging();
+// Waits up to Milliseconds for a debugger to connect; true when one did.
+bool WaitForScriptDebugger(int Milliseconds);
 
 } // namespace vel

@@ -76,6 +76,7 @@ struct TDebugManager::TImpl {
     int32_t NextDocument = 0;
     std::mutex SendLock;
     QList<TStopped *> Stops;
+    bool PendingBreak = false;
 
     void Send(const TMessage &m)
     {
@@ -135,6 +136,7 @@ struct TDebugManager::TImpl {
             if (Client >= 0)
                 ::close(Client);
             Client = -1;
+            PendingBreak = false;
             for (int i = Stops.size(); i-- > 0;) {
                 if (Stops[i]->OnResume) {
                     delete Stops.takeAt(i);  // the program goes on when its debuggee detaches
@@ -169,6 +171,7 @@ struct TDebugManager::TImpl {
             std::lock_guard l(Lock);
             Client = fd;
         }
+        Wake.notify_all();
         for (IDebuggee *d : DebuggeeList())
             d->DebuggerAttached(true);
     }
@@ -205,10 +208,15 @@ struct TDebugManager::TImpl {
             Wake.notify_all();
             break;
         }
-        case TMsg::CauseBreak:
+        case TMsg::CauseBreak: {
+            {
+                std::lock_guard l(Lock);
+                PendingBreak = true;  // for scripts that start after this
+            }
             for (IDebuggee *d : DebuggeeList())
                 d->CauseBreak();
             break;
+        }
         case TMsg::Evaluate: {
             bool queued = false;
             IDebuggee *direct = nullptr;
@@ -377,6 +385,18 @@ bool TDebugManager::DebuggerAttached() const
     return D->Client >= 0;
 }
 
+bool TDebugManager::WaitForDebugger(int Milliseconds)
+{
+    std::unique_lock l(D->Lock);
+    return D->Wake.wait_for(l, std::chrono::milliseconds(Milliseconds), [this] { return D->Client >= 0; });
+}
+
+bool TDebugManager::TakePendingBreak()
+{
+    std::lock_guard l(D->Lock);
+    return std::exchange(D->PendingBreak, false);
+}
+
 void TDebugManager::AddDebuggee(IDebuggee *Debuggee)
 {
     std::lock_guard l(D->Lock);
@@ -433,6 +453,7 @@ TResumeAction TDebugManager::Stopped(IDebuggee *Program, TStopReason Reason, int
         if (D->Client < 0)
             return raContinue;
         D->Stops.append(&stop);
+        D->PendingBreak = false;
     }
     D->Send(StopMessage(Reason, ErrorLine, ErrorText, Frames));
     std::unique_lock l(D->Lock);
@@ -470,6 +491,7 @@ void TDebugManager::StoppedAsync(IDebuggee *Program, TStopReason Reason, int32_t
         if (D->Client < 0)
             throw std::runtime_error("no debugger");
         D->Stops.append(stop.release());
+        D->PendingBreak = false;
     }
     D->Send(StopMessage(Reason, ErrorLine, ErrorText, Frames));
 }

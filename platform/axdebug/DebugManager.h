@@ -37,6 +37,10 @@ public:
     // The uid a peer must have (this process's own unless a test changes it).
     void SetExpectedUid(uid_t Uid);
     bool DebuggerAttached() const;
+    // Waits up to Milliseconds for a debugger to connect; true when one did.
+    bool WaitForDebugger(int Milliseconds);
+    // The next statement any script runs stops (asked by a debugger before the scripts exist).
+    bool TakePendingBreak();
 
     void AddDebuggee(IDebuggee *D);
     void RemoveDebuggee(IDebuggee *D);

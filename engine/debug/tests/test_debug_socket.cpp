@@ -5,6 +5,7 @@
 #include "engine/activescript/AxScriptRunner.h"
 #include "engine/debug/ScriptDebugging.h"
 #include "engine/pascal/tests/PascalFixture.h"
+#include "platform/axdebug/DebugClient.h"
 #include "platform/axdebug/DebugManager.h"
 #include <future>
 #include <sys/socket.h>
@@ -26,88 +27,7 @@ using axdebug::raContinue;
 using axdebug::raStepOver;
 using axdebug::raStepOut;
 
-class TClient {
-public:
-    bool Open(const QString &Path)
-    {
-        FFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_un a{};
-        a.sun_family = AF_UNIX;
-        const QByteArray p = Path.toLocal8Bit();
-        std::memcpy(a.sun_path, p.constData(), size_t(p.size()));
-        return ::connect(FFd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
-    }
-    ~TClient() { Close(); }
-    void Close()
-    {
-        if (FFd >= 0)
-            ::close(FFd);
-        FFd = -1;
-    }
-    void Send(TMessage m)
-    {
-        const QByteArray b = Encode(m);
-        ASSERT_EQ(::send(FFd, b.constData(), size_t(b.size()), MSG_NOSIGNAL), b.size());
-    }
-    // The next message, or nothing when the application closed the connection.
-    std::optional<TMessage> Next()
-    {
-        for (;;) {
-            if (auto m = TakeMessage(FBuffer))
-                return m;
-            char chunk[4096];
-            const ssize_t n = ::recv(FFd, chunk, sizeof chunk, 0);
-            if (n <= 0)
-                return std::nullopt;
-            FBuffer.append(chunk, n);
-        }
-    }
-    TMessage NextOf(TMsg Kind)
-    {
-        for (;;) {
-            std::optional<TMessage> m = Next();
-            if (!m)
-                return {};
-            if (m->Kind == Kind)
-                return *m;
-        }
-    }
-    QString Evaluate(int32_t Frame, const QString &Expr)
-    {
-        TMessage e;
-        e.Kind = TMsg::Evaluate;
-        e.A = ++FRequest;
-        e.B = Frame;
-        e.S1 = Expr;
-        Send(e);
-        return NextOf(TMsg::EvaluateResult).S1;
-    }
-    void Resume(TResumeAction A)
-    {
-        TMessage r;
-        r.Kind = TMsg::Resume;
-        r.A = A;
-        Send(r);
-    }
-    void Break(int32_t Doc, const QString &Text, int Line)
-    {
-        TMessage b;
-        b.Kind = TMsg::SetBreakpoint;
-        b.A = Doc;
-        // Positions count in the document's own text (its lines may end in CR LF).
-        b.B = int32_t(Text.split('\n').mid(0, Line).join('\n').size() + (Line ? 1 : 0));
-        b.C = 1;
-        b.D = 1;
-        Send(b);
-    }
-    // Every message sent before this one has been handled when it returns.
-    void Sync() { Evaluate(0, QStringLiteral("1")); }
-
-private:
-    int FFd = -1;
-    QByteArray FBuffer;
-    int32_t FRequest = 0;
-};
+using TClient = axdebug::TDebugClient;
 
 const QString PascalText = QStringLiteral(
     "var g;\n"                 // 0
@@ -196,8 +116,8 @@ TEST_F(DebugSocket, BreakpointsStepsEvaluationAndTheCallStackInBothLanguages)
             docs.insert(d.S3, d.A);
             texts.insert(d.S3, d.S4);
         }
-        c.Break(docs.value("DelphiScript"), texts.value("DelphiScript"), 5);
-        c.Break(docs.value("VBScript"), texts.value("VBScript"), 5);
+        c.SetLineBreakpoint(docs.value("DelphiScript"), texts.value("DelphiScript"), 5);
+        c.SetLineBreakpoint(docs.value("VBScript"), texts.value("VBScript"), 5);
         c.Sync();
         ready.set_value();
         for (TSeenStop *s : {&pas, &vbs}) {
@@ -255,7 +175,7 @@ TEST_F(DebugSocket, ADebuggerThatDiesLetsTheApplicationGoOnAndAnotherUserIsRefus
                 text = d.S4;
             }
         }
-        c.Break(doc, text, 5);
+        c.SetLineBreakpoint(doc, text, 5);
         c.Sync();
         ready.set_value();
         c.NextOf(TMsg::Stop);
@@ -269,7 +189,7 @@ TEST_F(DebugSocket, ADebuggerThatDiesLetsTheApplicationGoOnAndAnotherUserIsRefus
     TDebugManager::Instance().SetExpectedUid(::getuid() + 1);
     TClient other;
     ASSERT_TRUE(other.Open(TDebugManager::Instance().SocketPath()));
-    EXPECT_FALSE(other.Next().has_value());
+    EXPECT_FALSE(other.Next(5000).has_value());
 }
 
 } // namespace
