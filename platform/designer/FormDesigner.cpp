@@ -811,7 +811,9 @@ void TFormDesigner::Edit(const std::function<void()> &Change)
         Change();
     } catch (...) {
         --FEditDepth;
-        Restore(before.Stream, before.Selected);
+        // Only a form the failed edit changed is read back (which makes its components anew).
+        if (Snapshot() != before.Stream)
+            Restore(before.Stream, before.Selected);
         throw;
     }
     --FEditDepth;

@@ -127,8 +127,9 @@ public:
     bool CanRedo() const { return !FRedo.isEmpty(); }
     void Undo();
     void Redo();
-    // Runs Change as one edit: one undo step when the form changed; on an exception the
-    // form is put back as it was and the exception goes on.
+    // Runs Change as one edit: one undo step when the form changed; on an exception a form
+    // the change had altered is put back as it was (read anew: its components are new
+    // objects then) and the exception goes on.
     void Edit(const std::function<void()> &Change);
 
     // ---- events ----
