@@ -922,16 +922,20 @@ void TFormDesigner::SetEventHandler(TComponent *Component, const QString &EventN
         }
         const bool exists = CompatibleMethods(Component, prop->Name).contains(name, Qt::CaseInsensitive);
         if (!current.isEmpty() && !exists) {
-            // A new name for a handler renames its routine, and every event that names it.
-            if (FHooks)
-                FHooks->RenameEventHandler(current, name);
+            // A new name for a handler renames its routine, and every event that names it
+            // (found before the hooks run: a scripter may hook the events it renames).
+            QList<QPair<TComponent *, const TPropInfo *>> naming;
             QList<TComponent *> all = FRoot->ComponentList();
             all.prepend(FRoot);
             for (TComponent *c : all)
                 for (const TPropInfo *p : ClassOf(c)->Properties())
                     if (p->Kind() == tkMethod && p->GetMethod && p->SetMethod &&
                         SameText(MethodNameOf(GetMethodProp(c, p)), current))
-                        SetMethodProp(c, p, NamedMethod(name, FRoot));
+                        naming.append({c, p});
+            if (FHooks)
+                FHooks->RenameEventHandler(current, name);
+            for (const auto &[c, p] : naming)
+                SetMethodProp(c, p, NamedMethod(name, FRoot));
             return;
         }
         if (FHooks)
