@@ -8,6 +8,9 @@
 #include "platform/forms/StdCtrls.h"
 #include <QColorDialog>
 #include <QComboBox>
+#include <QFontDialog>
+#include <QInputDialog>
+#include <QRegularExpression>
 #include <QContextMenuEvent>
 #include <QGridLayout>
 #include <QHeaderView>
@@ -17,6 +20,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace vel {
 
@@ -138,27 +142,32 @@ void TDesignSurfaceWidget::paintEvent(QPaintEvent *)
     // The selection's handles: black for one, grey for several.
     const QList<TComponent *> sel = FDesigner->Selection();
     const QColor handle = sel.size() == 1 ? Qt::black : Qt::gray;
-    for (TComponent *c : sel) {
-        if (c == root)
-            continue;
-        QRect r;
-        if (auto *ctl = dynamic_cast<TControl *>(c))
-            r = QRect(FDesigner->RootPos(ctl), ctl->BoundsRect().size());
-        else if (!dynamic_cast<TMenuItem *>(c))
-            r = FDesigner->IconRect(c);
-        if (r.isNull())
-            continue;
-        const int xs[] = {r.left() - 2, r.left() + r.width() / 2 - 2, r.right() - 2};
-        const int ys[] = {r.top() - 2, r.top() + r.height() / 2 - 2, r.bottom() - 2};
-        for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j)
-                if (i != 1 || j != 1)
-                    p.fillRect(QRect(xs[i], ys[j], 5, 5), handle);
-    }
+    for (TComponent *c : sel)
+        for (const QRect &h : Handles(SelectionRect(c)))
+            p.fillRect(h, handle);
     if (FBanding) {
         p.setPen(QPen(Qt::black, 1, Qt::DotLine));
         p.drawRect(QRect(FPressAt, FMouseAt).normalized());
     }
+}
+
+QList<QRect> TDesignSurfaceWidget::Handles(const QRect &r)
+{
+    if (r.isNull())
+        return {};
+    const int l = r.left() - 2, m = r.left() + r.width() / 2 - 2, rr = r.left() + r.width() - 3;
+    const int t = r.top() - 2, c = r.top() + r.height() / 2 - 2, b = r.top() + r.height() - 3;
+    return {QRect(l, t, 5, 5),  QRect(m, t, 5, 5),  QRect(rr, t, 5, 5), QRect(rr, c, 5, 5),
+            QRect(rr, b, 5, 5), QRect(m, b, 5, 5),  QRect(l, b, 5, 5),  QRect(l, c, 5, 5)};
+}
+
+QRect TDesignSurfaceWidget::SelectionRect(TComponent *c) const
+{
+    if (c == FDesigner->Root() || dynamic_cast<TMenuItem *>(c))
+        return {};
+    if (auto *ctl = dynamic_cast<TControl *>(c))
+        return QRect(FDesigner->RootPos(ctl), ctl->BoundsRect().size());
+    return FDesigner->IconRect(c);
 }
 
 TComponent *TDesignSurfaceWidget::HitTest(const QPoint &Point) const
@@ -180,6 +189,16 @@ void TDesignSurfaceWidget::mousePressEvent(QMouseEvent *Event)
     if (FPalette && FPalette->Selected()) {
         Guarded([&] { FPalette->PlaceSelected(FDesigner, FPressAt); });
         return;
+    }
+    // A handle of the one selected control sizes it.
+    const QList<TComponent *> sel = FDesigner->Selection();
+    if (sel.size() == 1 && dynamic_cast<TControl *>(sel.first())) {
+        const QList<QRect> handles = Handles(SelectionRect(sel.first()));
+        for (int i = 0; i < handles.size(); ++i)
+            if (handles.at(i).adjusted(-1, -1, 1, 1).contains(FPressAt)) {
+                FResizing = i;
+                return;
+            }
     }
     TComponent *hit = HitTest(FPressAt);
     const bool add = Event->modifiers() & Qt::ShiftModifier;
@@ -204,6 +223,24 @@ void TDesignSurfaceWidget::mouseMoveEvent(QMouseEvent *Event)
 void TDesignSurfaceWidget::mouseReleaseEvent(QMouseEvent *Event)
 {
     const QPoint at = Event->position().toPoint();
+    if (FResizing >= 0) {
+        auto *c = static_cast<TControl *>(FDesigner->Selection().value(0));
+        const int handle = std::exchange(FResizing, -1);
+        if (!c)
+            return;
+        const QPoint d = at - FPressAt;
+        QRect r = c->BoundsRect();
+        if (handle == 0 || handle == 6 || handle == 7)
+            r.setLeft(r.left() + d.x());
+        if (handle >= 2 && handle <= 4)
+            r.setRight(r.right() + d.x());
+        if (handle <= 2)
+            r.setTop(r.top() + d.y());
+        if (handle >= 4 && handle <= 6)
+            r.setBottom(r.bottom() + d.y());
+        Guarded([&] { FDesigner->SetControlBounds(c, r.normalized()); });
+        return;
+    }
     if (FBanding) {
         FBanding = false;
         FDesigner->SelectRect(dynamic_cast<TWinControl *>(FDesigner->Root()), QRect(FPressAt, at),
@@ -295,20 +332,12 @@ TInspectorWidget::TInspectorWidget(TObjectInspector *Inspector, QWidget *Parent)
             if (column == 1 && !FFilling)
                 Changed(item, events);
         });
-        connect(tree, &QTreeWidget::itemDoubleClicked, this, [this, events](QTreeWidgetItem *item, int) {
-            const QString path = item->data(0, Qt::UserRole).toString();
-            try {
-                if (events) {
-                    FInspector->EventDoubleClick(path);
-                } else if (item->data(1, Qt::UserRole).toString() == QLatin1String("TColor")) {
-                    const QColor c = QColorDialog::getColor(Qt::white, this);
-                    if (c.isValid())
-                        FInspector->SetValue(path, QStringLiteral("$%1").arg(QColorToColor(c), 8, 16, QLatin1Char('0')));
-                }
-            } catch (const Exception &e) {
-                ShowRefusal(e);
-            }
-        });
+        connect(tree, &QTreeWidget::itemDoubleClicked, this,
+                [this, events](QTreeWidgetItem *item, int) { EditRow(item, events); });
+        if (!events) {
+            tree->setContextMenuPolicy(Qt::CustomContextMenu);
+            connect(tree, &QTreeWidget::customContextMenuRequested, this, &TInspectorWidget::CollectionMenu);
+        }
         connect(tree, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem *item) {
             FExpanded << item->data(0, Qt::UserRole).toString();
             Refresh();
@@ -328,6 +357,111 @@ TInspectorWidget::TInspectorWidget(TObjectInspector *Inspector, QWidget *Parent)
     });
     connect(Inspector, &TObjectInspector::Refreshed, this, &TInspectorWidget::Refresh);
     Refresh();
+}
+
+QString TInspectorWidget::ActiveProperty() const
+{
+    for (QTreeWidget *tree : {FProperties, FEvents})
+        if (tree->isVisible() && tree->currentItem())
+            return tree->currentItem()->data(0, Qt::UserRole).toString();
+    return {};
+}
+
+void TInspectorWidget::EditRow(QTreeWidgetItem *Item, bool Events)
+{
+    const QString path = Item->data(0, Qt::UserRole).toString();
+    const QString type = Item->data(1, Qt::UserRole).toString();
+    try {
+        if (Events) {
+            FInspector->EventDoubleClick(path);
+            return;
+        }
+        if (type == QLatin1String("TColor")) {
+            const QColor c = QColorDialog::getColor(Qt::white, this);
+            if (c.isValid())
+                FInspector->SetValue(path, QStringLiteral("$%1").arg(QColorToColor(c), 8, 16, QLatin1Char('0')));
+            return;
+        }
+        if (type == QLatin1String("TFont")) {
+            bool ok = false;
+            const QFont font = QFontDialog::getFont(&ok, this);
+            if (!ok)
+                return;
+            FInspector->Designer()->Edit([&] {
+                FInspector->SetValue(path + QStringLiteral(".Name"), font.family());
+                FInspector->SetValue(path + QStringLiteral(".Size"), QString::number(font.pointSize()));
+                QStringList style;
+                if (font.bold())
+                    style << QStringLiteral("fsBold");
+                if (font.italic())
+                    style << QStringLiteral("fsItalic");
+                if (font.underline())
+                    style << QStringLiteral("fsUnderline");
+                if (font.strikeOut())
+                    style << QStringLiteral("fsStrikeOut");
+                FInspector->SetValue(path + QStringLiteral(".Style"), QLatin1Char('[') + style.join(QLatin1Char(',')) + QLatin1Char(']'));
+            });
+            return;
+        }
+        if (type == QLatin1String("TStrings")) {
+            bool ok = false;
+            const QString text = QInputDialog::getMultiLineText(this, path, path, FInspector->Strings(path).join(QLatin1Char('\n')), &ok);
+            if (ok)
+                FInspector->SetStrings(path, text.isEmpty() ? QStringList{} : text.split(QLatin1Char('\n')));
+            return;
+        }
+        if (const std::unique_ptr<TPropertyEditor> editor = FInspector->EditorFor(path);
+            editor && (editor->GetAttributes() & paDialog)) {
+            FInspector->EditDialog(path);
+            return;
+        }
+        const QStringList values = FInspector->ValueList(path);
+        if (!values.isEmpty()) {
+            bool ok = false;
+            const QString chosen = QInputDialog::getItem(this, path, path, values,
+                                                         qMax(0, int(values.indexOf(Item->text(1)))), false, &ok);
+            if (ok)
+                FInspector->SetValue(path, chosen);
+        }
+    } catch (const Exception &e) {
+        ShowRefusal(e);
+    }
+}
+
+void TInspectorWidget::CollectionMenu(const QPoint &At)
+{
+    QTreeWidgetItem *item = FProperties->itemAt(At);
+    if (!item)
+        return;
+    const QString path = item->data(0, Qt::UserRole).toString();
+    static const QRegularExpression indexed(QStringLiteral("^(.*)\\[(\\d+)\\]$"));
+    const QRegularExpressionMatch m = indexed.match(path);
+    QMenu menu;
+    const auto guarded = [this](const std::function<void()> &f) {
+        try {
+            f();
+        } catch (const Exception &e) {
+            ShowRefusal(e);
+        }
+    };
+    if (m.hasMatch()) {
+        const QString collection = m.captured(1);
+        const int index = m.captured(2).toInt();
+        menu.addAction(QStringLiteral("Delete item"), [=] { guarded([&] { FInspector->DeleteCollectionItem(collection, index); }); });
+        menu.addAction(QStringLiteral("Move up"), [=] { guarded([&] { FInspector->MoveCollectionItem(collection, index, index - 1); }); });
+        menu.addAction(QStringLiteral("Move down"), [=] { guarded([&] { FInspector->MoveCollectionItem(collection, index, index + 1); }); });
+    } else {
+        bool isCollection = false;
+        try {
+            FInspector->CollectionCount(path);
+            isCollection = true;
+        } catch (const Exception &) {
+        }
+        if (!isCollection)
+            return;
+        menu.addAction(QStringLiteral("Add item"), [=] { guarded([&] { FInspector->AddCollectionItem(path); }); });
+    }
+    menu.exec(FProperties->viewport()->mapToGlobal(At));
 }
 
 void TInspectorWidget::FillPage(QTreeWidget *Tree, bool Events)

@@ -32,6 +32,10 @@ protected:
 
 private:
     void PaintControl(QPainter &P, TControl *Control, const QPoint &Origin);
+    // The eight handles around Rect: corners and edge middles, clockwise from top-left.
+    static QList<QRect> Handles(const QRect &Rect);
+    // The selected component's rectangle in root coordinates (empty for a menu item).
+    QRect SelectionRect(TComponent *Component) const;
     TComponent *HitTest(const QPoint &Point) const;
     // Runs an edit, showing what it refused.
     void Guarded(const std::function<void()> &Edit);
@@ -40,6 +44,7 @@ private:
     TComponentPalette *FPalette;
     QPoint FPressAt, FMouseAt;
     bool FDragging = false, FBanding = false;
+    int FResizing = -1;  // the handle being dragged
 };
 
 class TInspectorWidget : public QWidget {
@@ -47,10 +52,16 @@ class TInspectorWidget : public QWidget {
 public:
     TInspectorWidget(TObjectInspector *Inspector, QWidget *Parent = nullptr);
     void Refresh();
+    // The path of the property the inspector's current row shows (empty when none).
+    QString ActiveProperty() const;
 
 private:
     void FillPage(QTreeWidget *Tree, bool Events);
     void Changed(QTreeWidgetItem *Item, bool Events);
+    // Double click: the property's own editor (colour, font, string list, value list, a
+    // registered dialog) or, on the events page, the handler.
+    void EditRow(QTreeWidgetItem *Item, bool Events);
+    void CollectionMenu(const QPoint &At);
 
     TObjectInspector *FInspector;
     QComboBox *FObjects;

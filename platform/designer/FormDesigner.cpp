@@ -618,6 +618,9 @@ void TFormDesigner::RenameComponent(TComponent *Component, const QString &NewNam
         return;
     if (!IsValidIdent(NewName))
         throw EPropertyValueError(QStringLiteral("Invalid value for property Name: '%1' is not a valid component name").arg(NewName));
+    // An inherited form's components keep the names the ancestor's stream refers to.
+    if (Component->ComponentState().Contains(csAncestor))
+        throw EDesignError(QStringLiteral("Cannot rename %1: it was introduced in an ancestor form").arg(Component->Name()));
     Edit([&] {
         if (FHooks)
             FHooks->ComponentRenamed(Component, NewName);

@@ -46,6 +46,41 @@ public:
     void DesignModified() override { ++ModifiedCount; }
 };
 
+// A non-visual component with the kinds the form classes do not publish.
+class TGauge : public TComponent {
+    VEL_CLASS(TGauge, TComponent)
+public:
+    using TComponent::TComponent;
+    double FRatio = 0;
+    qint64 FTotal = 0;
+    QString FUnit;
+};
+VEL_PUBLISHED(TGauge)
+{
+    p.Property("Ratio", &TGauge::FRatio);
+    p.Property("Total", &TGauge::FTotal);
+    p.Property("Unit", &TGauge::FUnit);
+}
+
+// What a package registers for Unit: its own value list and its own text.
+class TUnitEditor : public TPropertyEditor {
+public:
+    using TPropertyEditor::TPropertyEditor;
+    quint8 GetAttributes() const override { return paValueList; }
+    void GetValues(const TGetStrProc &Proc) override
+    {
+        Proc("kg");
+        Proc("g");
+    }
+    QString GetValue() override { return TPropertyEditor::GetValue().toUpper(); }
+    void SetValue(const QString &Value) override
+    {
+        if (Value != "kg" && Value != "g")
+            throw EPropertyValueError("Unit must be kg or g");
+        TPropertyEditor::SetValue(Value);
+    }
+};
+
 struct FormFree {
     void operator()(TComponent *c) const { c->Free(); }
 };
@@ -255,6 +290,29 @@ TEST_F(FormDesignerTest, InspectorEditsEveryKindAndRefusesWhatDoesNotConvert)
     EXPECT_EQ(memo->Top(), 100);
     memo->SetLeft(99);
     EXPECT_EQ(Inspector->Value("Left"), "");
+}
+
+TEST_F(FormDesignerTest, FloatsInt64AndRegisteredEditorsFirst)
+{
+    {
+        TDesignPackageScope scope("GaugeEditors");
+        RegisterPropertyEditor(TypeInfoString(), TGauge::StaticClass(), "Unit", PropertyEditorOf<TUnitEditor>());
+    }
+    auto *gauge = static_cast<TGauge *>(Designer->PlaceComponentOn(TGauge::StaticClass(), nullptr, QRect()));
+    Inspector->SetValue("Ratio", "0,25");
+    EXPECT_DOUBLE_EQ(gauge->FRatio, 0.25);
+    Inspector->SetValue("Ratio", "1.5e3");
+    EXPECT_EQ(Inspector->Value("Ratio"), "1500");
+    EXPECT_THROW(Inspector->SetValue("Ratio", "1.5x"), EPropertyValueError);
+    Inspector->SetValue("Total", "9000000000");
+    EXPECT_EQ(gauge->FTotal, 9000000000LL);
+
+    EXPECT_EQ(Inspector->ValueList("Unit"), (QStringList{"kg", "g"}));
+    Inspector->SetValue("Unit", "kg");
+    EXPECT_EQ(Inspector->Value("Unit"), "KG");
+    EXPECT_THROW(Inspector->SetValue("Unit", "lb"), EPropertyValueError);
+    EXPECT_EQ(gauge->FUnit, "kg");
+    UnregisterDesignPackage("GaugeEditors");
 }
 
 TEST_F(FormDesignerTest, CollectionsAddMoveAndDeleteItemsAndEditTheirProperties)
