@@ -243,6 +243,10 @@ void TDesignSurfaceWidget::mouseReleaseEvent(QMouseEvent *Event)
     }
     if (FBanding) {
         FBanding = false;
+        update();
+        // A click on the form's empty space leaves the form selected.
+        if ((at - FPressAt).manhattanLength() < 3)
+            return;
         FDesigner->SelectRect(dynamic_cast<TWinControl *>(FDesigner->Root()), QRect(FPressAt, at),
                               Event->modifiers() & Qt::ShiftModifier);
         update();
@@ -257,6 +261,16 @@ void TDesignSurfaceWidget::mouseReleaseEvent(QMouseEvent *Event)
 void TDesignSurfaceWidget::mouseDoubleClickEvent(QMouseEvent *Event)
 {
     TComponent *hit = HitTest(Event->position().toPoint());
+    if (auto *menu = dynamic_cast<TMenu *>(hit)) {
+        if (!FMenuDesigner || FMenuDesigner->Menu() != menu) {
+            delete FMenuDesigner;
+            FMenuDesigner = new TMenuDesignerWidget(FDesigner, menu, this);
+            FMenuDesigner->setWindowFlag(Qt::Tool);
+        }
+        FMenuDesigner->show();
+        FMenuDesigner->raise();
+        return;
+    }
     // The component editor's first verb, else the default event's handler.
     Guarded([&] {
         if (!FDesigner->Verbs(hit).isEmpty())
@@ -313,7 +327,7 @@ void TDesignSurfaceWidget::contextMenuEvent(QContextMenuEvent *Event)
 
 // ---------------------------------------------------------------- inspector
 
-TInspectorWidget::TInspectorWidget(TObjectInspector *Inspector, QWidget *Parent) : QWidget(Parent), FInspector(Inspector)
+TInspectorWidget::TInspectorWidget(TObjectInspector *Inspector, QWidget *Parent) : QWidget(Parent), FInspector(nullptr)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
@@ -355,7 +369,17 @@ TInspectorWidget::TInspectorWidget(TObjectInspector *Inspector, QWidget *Parent)
         const QString name = FObjects->itemData(index).toString();
         d->Select(name.isEmpty() ? d->Root() : d->Root()->FindComponent(name));
     });
-    connect(Inspector, &TObjectInspector::Refreshed, this, &TInspectorWidget::Refresh);
+    SetInspector(Inspector);
+}
+
+void TInspectorWidget::SetInspector(TObjectInspector *Inspector)
+{
+    if (FInspector)
+        disconnect(FInspector, nullptr, this, nullptr);
+    FInspector = Inspector;
+    FExpanded.clear();
+    if (Inspector)
+        connect(Inspector, &TObjectInspector::Refreshed, this, &TInspectorWidget::Refresh);
     Refresh();
 }
 
@@ -490,8 +514,10 @@ void TInspectorWidget::Refresh()
 {
     FFilling = true;
     FObjects->clear();
-    TFormDesigner *d = FInspector->Designer();
-    if (d->Root()) {
+    FProperties->clear();
+    FEvents->clear();
+    TFormDesigner *d = FInspector ? FInspector->Designer() : nullptr;
+    if (d && d->Root()) {
         FObjects->addItem(QStringLiteral("%1: %2").arg(d->Root()->Name(), ClassOf(d->Root())->ClassName()), QString());
         for (TComponent *c : d->Root()->ComponentList())
             FObjects->addItem(QStringLiteral("%1: %2").arg(c->Name(), ClassOf(c)->ClassName()), c->Name());
@@ -516,6 +542,104 @@ void TInspectorWidget::Changed(QTreeWidgetItem *Item, bool Events)
         ShowRefusal(e);
         Refresh();
     }
+}
+
+// ---------------------------------------------------------------- menu designer
+
+TMenuDesignerWidget::TMenuDesignerWidget(TFormDesigner *Designer, TMenu *Menu, QWidget *Parent)
+    : QWidget(Parent), FDesigner(Designer), FMenu(Menu), FMenuName(Menu->Name())
+{
+    setWindowTitle(Menu->Name());
+    auto *layout = new QVBoxLayout(this);
+    FTree = new QTreeWidget(this);
+    FTree->setHeaderHidden(true);
+    layout->addWidget(FTree);
+    auto *buttons = new QHBoxLayout;
+    layout->addLayout(buttons);
+    const auto button = [&](const QString &caption, const std::function<void()> &action) {
+        auto *b = new QToolButton(this);
+        b->setText(caption);
+        connect(b, &QToolButton::clicked, this, [this, action] { Guarded(action); });
+        buttons->addWidget(b);
+    };
+    button(QStringLiteral("Add"), [this] {
+        TMenuItem *at = Current();
+        TComponent *parent = at && at->Parent() && at->Parent() != FMenu->Items() ? static_cast<TComponent *>(at->Parent())
+                                                                                   : FMenu.data();
+        FDesigner->AddMenuItem(parent, QStringLiteral("New item"), at ? at->MenuIndex() + 1 : -1);
+    });
+    button(QStringLiteral("Add under"), [this] {
+        if (TMenuItem *at = Current())
+            FDesigner->AddMenuItem(at, QStringLiteral("New item"));
+    });
+    button(QStringLiteral("Delete"), [this] {
+        if (TMenuItem *at = Current())
+            FDesigner->DeleteMenuItem(at);
+    });
+    button(QStringLiteral("Up"), [this] {
+        if (TMenuItem *at = Current(); at && at->MenuIndex() > 0)
+            FDesigner->MoveMenuItem(at, at->MenuIndex() - 1);
+    });
+    button(QStringLiteral("Down"), [this] {
+        if (TMenuItem *at = Current(); at && at->Parent() && at->MenuIndex() < at->Parent()->Count() - 1)
+            FDesigner->MoveMenuItem(at, at->MenuIndex() + 1);
+    });
+    connect(FTree, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem *item, int) {
+        if (FFilling)
+            return;
+        auto *menuItem = dynamic_cast<TMenuItem *>(item->data(0, Qt::UserRole).value<QObject *>());
+        if (menuItem)
+            Guarded([&] { FDesigner->Edit([&] { menuItem->SetCaption(item->text(0)); }); });
+    });
+    connect(FTree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *item, QTreeWidgetItem *) {
+        if (!FFilling && item)
+            if (auto *menuItem = dynamic_cast<TMenuItem *>(item->data(0, Qt::UserRole).value<QObject *>()))
+                FDesigner->Select(menuItem);
+    });
+    connect(Designer, &TFormDesigner::Changed, this, &TMenuDesignerWidget::Refresh);
+    Refresh();
+}
+
+TMenuItem *TMenuDesignerWidget::Current() const
+{
+    QTreeWidgetItem *item = FTree->currentItem();
+    return item ? dynamic_cast<TMenuItem *>(item->data(0, Qt::UserRole).value<QObject *>()) : nullptr;
+}
+
+void TMenuDesignerWidget::Guarded(const std::function<void()> &Edit)
+{
+    try {
+        Edit();
+    } catch (const Exception &e) {
+        ShowRefusal(e);
+    }
+}
+
+void TMenuDesignerWidget::Refresh()
+{
+    FFilling = true;
+    const QString current = Current() ? Current()->Name() : QString();
+    FTree->clear();
+    // Undo reads the form anew: the menu is found again by its name.
+    if (!FMenu && FDesigner->Root())
+        FMenu = dynamic_cast<TMenu *>(FDesigner->Root()->FindComponent(FMenuName));
+    if (FMenu) {
+        std::function<void(TMenuItem *, QTreeWidgetItem *)> fill = [&](TMenuItem *parent, QTreeWidgetItem *node) {
+            for (int i = 0; i < parent->Count(); ++i) {
+                TMenuItem *m = parent->Items(i);
+                auto *item = node ? new QTreeWidgetItem(node) : new QTreeWidgetItem(FTree);
+                item->setText(0, m->Caption());
+                item->setData(0, Qt::UserRole, QVariant::fromValue<QObject *>(m));
+                item->setFlags(item->flags() | Qt::ItemIsEditable);
+                item->setExpanded(true);
+                if (m->Name() == current)
+                    FTree->setCurrentItem(item);
+                fill(m, item);
+            }
+        };
+        fill(FMenu->Items(), nullptr);
+    }
+    FFilling = false;
 }
 
 // ---------------------------------------------------------------- palettes

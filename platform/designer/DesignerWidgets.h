@@ -6,6 +6,7 @@
 // TFormDesigner and TObjectInspector, so what a person does is what the tests do.
 #include "platform/designer/ComponentPalette.h"
 #include "platform/designer/ObjectInspector.h"
+#include <QPointer>
 #include <QTabWidget>
 #include <QWidget>
 
@@ -14,6 +15,8 @@ class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace vel {
+
+class TMenuDesignerWidget;
 
 class TDesignSurfaceWidget : public QWidget {
     Q_OBJECT
@@ -44,6 +47,7 @@ private:
     TComponentPalette *FPalette;
     QPoint FPressAt, FMouseAt;
     bool FDragging = false, FBanding = false;
+    QPointer<TMenuDesignerWidget> FMenuDesigner;
     int FResizing = -1;  // the handle being dragged
 };
 
@@ -54,6 +58,9 @@ public:
     void Refresh();
     // The path of the property the inspector's current row shows (empty when none).
     QString ActiveProperty() const;
+    // One inspector window may follow whichever designer is active.
+    void SetInspector(TObjectInspector *Inspector);
+    TObjectInspector *Inspector() const { return FInspector; }
 
 private:
     void FillPage(QTreeWidget *Tree, bool Events);
@@ -67,6 +74,26 @@ private:
     QComboBox *FObjects;
     QTreeWidget *FProperties, *FEvents;
     QStringList FExpanded;
+    bool FFilling = false;
+};
+
+// The items of a main or pop-up menu as a tree: add, add under, delete, move, captions
+// edited in place; every change goes through the form designer.
+class TMenuDesignerWidget : public QWidget {
+    Q_OBJECT
+public:
+    TMenuDesignerWidget(TFormDesigner *Designer, TMenu *Menu, QWidget *Parent = nullptr);
+    void Refresh();
+    TMenu *Menu() const { return FMenu; }
+
+private:
+    TMenuItem *Current() const;
+    void Guarded(const std::function<void()> &Edit);
+
+    TFormDesigner *FDesigner;
+    QPointer<TMenu> FMenu;
+    QString FMenuName;
+    QTreeWidget *FTree;
     bool FFilling = false;
 };
 
