@@ -460,6 +460,7 @@ TEST_F(FormDesignerTest, OrderMenusAndComponentEditorVerbs)
     Designer->Undo();
     ASSERT_TRUE(Form->FindComponent("Open1"));
     EXPECT_EQ(static_cast<TMenuItem *>(Form->FindComponent("File1"))->Count(), 3);
+    t1 = Form->FindComponent("Timer1");  // undo made the components anew
 
     class TTimerEditor : public TComponentEditor {
     public:
@@ -477,7 +478,7 @@ TEST_F(FormDesignerTest, OrderMenusAndComponentEditorVerbs)
     EXPECT_EQ(static_cast<TTimer *>(t1)->Interval(), 10u);
     EXPECT_THROW(Designer->ExecuteVerb(t1, 3), EDesignError);
     Designer->Undo();
-    EXPECT_EQ(static_cast<TTimer *>(Form->FindComponent(t1->Name()))->Interval(), 1000u);
+    EXPECT_EQ(static_cast<TTimer *>(Form->FindComponent("Timer1"))->Interval(), 1000u);
     UnregisterDesignPackage("FormDesignerTest");
 }
 
