@@ -1,4 +1,5 @@
 #include "stdforms/GuideCommon.h"
+#include "kernel/FIBActions.h"
 #include "kernel/OrnPeriodComboEdit.h"
 #include "platform/cx/CxEditors.h"
 #include "platform/cx/CxGrid.h"
@@ -185,6 +186,7 @@ void RegisterTemplateClasses()
     RegisterDataAccessClasses();
     RegisterCxClasses();
     RegisterOrnPeriodClasses();
+    RegisterFIBActionClasses();
 }
 
 } // namespace vel::stdforms
