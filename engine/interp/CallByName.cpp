@@ -114,8 +114,8 @@ bool TInterpreter::BoundProcedure(qint32 index, const QString &name, ComPtr<IDis
     // Bound outside the lock: the host may call into objects that run scripts.
     TCallSiteBinding fresh;
     fresh.Epoch = epoch;
-    if (FHost->BindProcedureCall(name, fresh.Object, fresh.Id)) {
-        object = fresh.Object;
+    if (FHost->BindProcedureCall(name, object, fresh.Id)) {
+        fresh.Object = object.Get();
         id = fresh.Id;
     }
     std::lock_guard lock(FBindLock);

@@ -174,7 +174,10 @@ private:
     const qint32 FMaxNestedRuns = ScriptLimits().MaxNestedRuns;
     struct TCallSiteBinding {
         quint64 Epoch = ~quint64(0);
-        ComPtr<IDispatch> Object;  // held, so that no freed object's address is reused here
+        // Not held: while the epoch stands the host's items hold it, and any change
+        // of the items moves the epoch (holding it here kept units that use each
+        // other alive in a circle).
+        IDispatch *Object = nullptr;
         DISPID Id = 0;
     };
     std::vector<TCallSiteBinding> FBindings;  // by instruction index, made on first use
