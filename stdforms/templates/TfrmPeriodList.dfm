@@ -506,4 +506,63 @@ object frmPeriodList: TfrmPeriodList
       Component = cxGrid1
     end
   end
+  object cxPropertiesStore: TcxPropertiesStore
+    Active = False
+    Components = <
+      item
+        Component = AddRoot
+        Properties.Strings = (
+          'ShortCut')
+      end
+      item
+        Component = AddSub
+        Properties.Strings = (
+          'ShortCut')
+      end
+      item
+        Component = EditNode
+        Properties.Strings = (
+          'ShortCut')
+      end
+      item
+        Component = DeleteNode
+        Properties.Strings = (
+          'ShortCut')
+      end
+      item
+        Component = AddList
+        Properties.Strings = (
+          'ShortCut')
+      end
+      item
+        Component = EditList
+        Properties.Strings = (
+          'ShortCut')
+      end
+      item
+        Component = DeleteList
+        Properties.Strings = (
+          'ShortCut')
+      end
+      item
+        Component = Print
+        Properties.Strings = (
+          'ShortCut')
+      end
+      item
+        Component = ImportXls
+        Properties.Strings = (
+          'ShortCut')
+      end
+      item
+        Component = ExportXls
+        Properties.Strings = (
+          'ShortCut')
+      end
+      item
+        Component = HelpOnHelp
+        Properties.Strings = (
+          'ShortCut')
+      end>
+  end
 end

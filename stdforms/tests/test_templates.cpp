@@ -34,9 +34,9 @@ const TLayoutCase Layouts[] = {
     {&TfrmGuideExt::StaticClass, "Panelleft TitlePanel dxNavBarForm ComboBoxView cxFieldsComboBox cxSearchText "
                                  "cxSplitterView GroupsTreeList PopupMenuGroups cxSplitterLeft PanelBottom "
                                  "dxOutlookDetails PagesDetails cxSplitterBottom PanelTop cxPageControl cxGrid1 "
-                                 "SearchPanel SearchCloseC SearchCloseB Searchdataset DSSearchdataset"},
+                                 "SearchPanel SearchCloseC SearchCloseB Searchdataset DSSearchdataset cxPropertiesStore"},
     {&TfrmPeriodList::StaticClass, "dxLayoutControl1Group3 ComboPeriodFast ComboPeriod GroupsDataSet ListDataSet "
-                                   "Searchdataset DSSearchdataset AddRoot AddSub EditNode DeleteNode AddList Print"},
+                                   "Searchdataset DSSearchdataset AddRoot AddSub EditNode DeleteNode AddList Print cxPropertiesStore"},
     {&TfrmInvoice::StaticClass, "DocTitle DSDocTitle DocInside DSDocInside InvoiceContainer pFIBTransaction1 "
                                 "pFIBTransaction2 PanelTop InvoicePages cxTabSheet1 TitleLayoutControl cxTabSheet2 "
                                 "cxSplitter2 InvoiceCaption TitleCaption TitleImage cxGrid1 GridInside "
