@@ -1,5 +1,6 @@
 // Velmora: the application loader. Hands its first argument (a project file, "install",
 // "uninstall" or nothing) to the runtime, which runs the application until it ends.
+#include "engine/debug/ScriptDebugging.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/rtl/StopSignals.h"
@@ -8,6 +9,7 @@
 #include "project/run/KRStdRun.h"
 #include "project/run/VelStdInit.h"
 #include <QApplication>
+#include <QFileInfo>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -50,6 +52,13 @@ int main(int argc, char **argv)
     }
     if (!param.isEmpty() && !problem.isEmpty())
         std::fprintf(stderr, "velmora: %s\n", qPrintable(problem));  // the list comes up in its place
+    // A debugger of this user may attach through the application's debug socket; with
+    // VELMORA_DEBUG_WAIT (milliseconds) the run waits that long for one first.
+    if (vel::StartScriptDebugging(QFileInfo(param).fileName())) {
+        const int wait = qEnvironmentVariableIntValue("VELMORA_DEBUG_WAIT");
+        if (wait > 0)
+            vel::WaitForScriptDebugger(wait);
+    }
     try {
         vel::RunProject(param);
     } catch (const vel::Exception &e) {
@@ -61,6 +70,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "velmora: %s\n", e.what());
         code = 1;
     }
+    vel::StopScriptDebugging();
     vel::DoneVelStd();
     return code;
 }

@@ -138,7 +138,7 @@ TEST(SwitchDevice, CheckTimerAsksAgainAndPolls)
     rig.controller.Frames.clear();
     rig.clock.Advance(30000);
     EXPECT_TRUE(rig.Frames(1).contains(QStringLiteral("$0009001D")));
-    EXPECT_TRUE(rig.device.StackItemGetValue(0, QStringLiteral("Status")).IsEmpty());
+    EXPECT_TRUE(rig.device.StackItemGetValue(0, QStringLiteral("Status")).IsNull());
     EXPECT_FALSE(rig.device.StackItemSetValue(0, QStringLiteral("Status"), QStringLiteral("ON")));
 }
 
