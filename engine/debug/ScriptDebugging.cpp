@@ -1,4 +1,5 @@
 #include "engine/debug/ScriptDebugging.h"
+#include "engine/debug/Dcdsclient.h"
 #include "engine/debug/Dcdscript.h"
 #include "platform/axdebug/DebugManager.h"
 #include "platform/axscript/ProcessDebugManager.h"
@@ -339,9 +340,11 @@ TVbsDebuggee &Vbs()
 
 bool StartScriptDebugging(const QString &ApplicationName, QString *Error)
 {
+    // The outside script debugger comes first: it takes only programs that find it running.
+    InstallDSDebugUnits();
+    dcdsclient::InstallScriptDebuggerLink();
     if (!Manager().Start(ApplicationName, Error))
         return false;
-    InstallDSDebugUnits();
     RegisterDSDebuggerLink(&Delphi());
     Manager().AddDebuggee(&Delphi());
     Manager().AddDebuggee(&Vbs());
