@@ -349,6 +349,14 @@ bool StartScriptDebugging(const QString &ApplicationName, QString *Error)
     Manager().AddDebuggee(&Delphi());
     Manager().AddDebuggee(&Vbs());
     SetDebugDocumentObserver([](bool attached, IDebugDocumentHelper *h) { Vbs().DocumentChanged(attached, h); });
+    // A script's own request to break (the run verbs' BreakRunningScript) stops both languages'
+    // scripts at their next statement while a debugger is there.
+    SetDebugBreakObserver([] {
+        if (!Manager().DebuggerAttached())
+            return;
+        Vbs().CauseBreak();
+        Delphi().CauseBreak();
+    });
     return true;
 }
 
@@ -360,6 +368,7 @@ bool WaitForScriptDebugger(int Milliseconds)
 void StopScriptDebugging()
 {
     SetDebugDocumentObserver(nullptr);
+    SetDebugBreakObserver(nullptr);
     Manager().Stop();
     Manager().RemoveDebuggee(&Vbs());
     Manager().RemoveDebuggee(&Delphi());
