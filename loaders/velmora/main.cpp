@@ -3,7 +3,9 @@
 #include "engine/debug/ScriptDebugging.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/Dialogs.h"
+#include "platform/rtl/StopSignals.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/svc/ServiceShell.h"
 #include "project/run/KRStdRun.h"
 #include "project/run/VelStdInit.h"
 #include <QApplication>
@@ -25,9 +27,18 @@ int main(int argc, char **argv)
         std::fputs(kUsage, stdout);
         return 0;
     }
+    // Before anything else: the embedded database engine installs stop handlers of its own
+    // at its first attach and then ignores SIGTERM; ours are put back and kept.
+    vel::InstallStopSignals();
     vel::UseOffscreenWithoutDesktop();
     QApplication app(argc, argv);
     vel::InitVelStd();
+    // SIGTERM or SIGINT ends the application as closing it does: every loop, modal ones
+    // too, ends; the project is closed and its databases detached on the way out.
+    vel::TStopSignal stop([] {
+        std::fputs("velmora: stopped by a signal\n", stderr);
+        vel::Application->Terminate();
+    });
     const QString param = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     int code = 0;
     const QString problem = vel::ProjectArgumentProblem(param);

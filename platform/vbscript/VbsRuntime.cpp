@@ -438,6 +438,7 @@ void TVbsRuntime::RunTerminators()
             } catch (const EVbsError &) {
                 // an error in Class_Terminate ends the handler only
             } catch (const std::exception &) {
+                // so does any other failure inside it: the object is released either way
             }
             FClosed = wasClosed;
         }
