@@ -1,4 +1,5 @@
 #include "engine/debug/ScriptDebugging.h"
+#include "engine/debug/Dcdsclient.h"
 #include "engine/debug/Dcdscript.h"
 #include "platform/axdebug/DebugManager.h"
 #include "platform/axscript/ProcessDebugManager.h"
@@ -339,13 +340,23 @@ TVbsDebuggee &Vbs()
 
 bool StartScriptDebugging(const QString &ApplicationName, QString *Error)
 {
+    // The outside script debugger comes first: it takes only programs that find it running.
+    InstallDSDebugUnits();
+    dcdsclient::InstallScriptDebuggerLink();
     if (!Manager().Start(ApplicationName, Error))
         return false;
-    InstallDSDebugUnits();
     RegisterDSDebuggerLink(&Delphi());
     Manager().AddDebuggee(&Delphi());
     Manager().AddDebuggee(&Vbs());
     SetDebugDocumentObserver([](bool attached, IDebugDocumentHelper *h) { Vbs().DocumentChanged(attached, h); });
+    // A script's own request to break (the run verbs' BreakRunningScript) stops both languages'
+    // scripts at their next statement while a debugger is there.
+    SetDebugBreakObserver([] {
+        if (!Manager().DebuggerAttached())
+            return;
+        Vbs().CauseBreak();
+        Delphi().CauseBreak();
+    });
     return true;
 }
 
@@ -357,6 +368,7 @@ bool WaitForScriptDebugger(int Milliseconds)
 void StopScriptDebugging()
 {
     SetDebugDocumentObserver(nullptr);
+    SetDebugBreakObserver(nullptr);
     Manager().Stop();
     Manager().RemoveDebuggee(&Vbs());
     Manager().RemoveDebuggee(&Delphi());

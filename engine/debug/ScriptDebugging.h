@@ -8,6 +8,7 @@ namespace vel {
 
 // Opens the application's debug socket and makes every script from now on visible
 // to a debugger that connects; false with Error when the socket cannot be opened.
+// DelphiScript programs also register with an outside script debugger that runs.
 bool StartScriptDebugging(const QString &ApplicationName, QString *Error = nullptr);
 void StopScriptDebugging();
 // Waits up to Milliseconds for a debugger to connect; true when one did.

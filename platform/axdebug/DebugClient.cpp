@@ -1,5 +1,8 @@
 #include "platform/axdebug/DebugClient.h"
+#include <QDir>
 #include <QFile>
+#include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <poll.h>
 #include <sys/socket.h>
@@ -7,6 +10,23 @@
 #include <unistd.h>
 
 namespace vel::axdebug {
+
+QStringList TDebugClient::RunningApplications()
+{
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    if (runtime.isEmpty())
+        return {};
+    const QDir folder(QString::fromLocal8Bit(runtime) + QStringLiteral("/velmora/debug"));
+    QStringList out;
+    for (const QFileInfo &f : folder.entryInfoList({QStringLiteral("*.sock")}, QDir::System | QDir::Files)) {
+        bool ok = false;
+        const pid_t pid = pid_t(f.completeBaseName().toInt(&ok));
+        // A socket left by an application that ended is not listed.
+        if (ok && pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM))
+            out << f.absoluteFilePath();
+    }
+    return out;
+}
 
 bool TDebugClient::Open(const QString &SocketPath)
 {

@@ -2,6 +2,7 @@
 // A debugger's end of an application's debug socket: connect, send, and read the
 // application's messages in order (what the IDE's debugger and the tests use).
 #include "platform/axdebug/DebugProtocol.h"
+#include <QStringList>
 #include <optional>
 
 namespace vel::axdebug {
@@ -13,6 +14,8 @@ public:
     TDebugClient(const TDebugClient &) = delete;
     TDebugClient &operator=(const TDebugClient &) = delete;
 
+    // The machine's view: the debug sockets of this user's running applications.
+    static QStringList RunningApplications();
     bool Open(const QString &SocketPath);
     void Close();
     bool Send(const TMessage &M);

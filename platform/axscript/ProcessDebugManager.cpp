@@ -14,6 +14,7 @@ class TDocumentHelper;
 struct TObserverSlot {
     std::mutex Lock;
     TDebugDocumentObserver Observer;
+    std::function<void()> Break;
 };
 TObserverSlot &ObserverSlot()
 {
@@ -52,7 +53,18 @@ class TDebugApplication final : public ComObject<IDebugApplication> {
 public:
     HRESULT SetName(const QString &name) override { FName = name; return S_OK; }
     HRESULT GetName(QString *name) override { if (name) *name = FName; return S_OK; }
-    HRESULT CauseBreak() override { ++Breaks; return S_OK; }
+    HRESULT CauseBreak() override
+    {
+        ++Breaks;
+        std::function<void()> o;
+        {
+            std::lock_guard lock(ObserverSlot().Lock);
+            o = ObserverSlot().Break;
+        }
+        if (o)
+            o();
+        return S_OK;
+    }
     HRESULT Close() override { FDebugger.Reset(); Documents.clear(); return S_OK; }
     HRESULT GetRootNode(IDebugApplicationNode **node) override
     {
@@ -264,6 +276,12 @@ void SetDebugDocumentObserver(TDebugDocumentObserver Observer)
 {
     std::lock_guard lock(ObserverSlot().Lock);
     ObserverSlot().Observer = std::move(Observer);
+}
+
+void SetDebugBreakObserver(std::function<void()> Observer)
+{
+    std::lock_guard lock(ObserverSlot().Lock);
+    ObserverSlot().Break = std::move(Observer);
 }
 
 TDebugDocumentRecord DebugDocumentOf(IDebugDocumentHelper *Helper)

@@ -28,6 +28,8 @@ int DebugApplicationsAdded(IProcessDebugManager *Pdm);
 // (false) a debug application: how a debugger outside the process learns of them.
 using TDebugDocumentObserver = std::function<void(bool Attached, IDebugDocumentHelper *Helper)>;
 void SetDebugDocumentObserver(TDebugDocumentObserver Observer);
+// Told when a debug application is asked to break (CauseBreak), on the asking thread.
+void SetDebugBreakObserver(std::function<void()> Observer);
 // What a helper holds; the engine and source context of its (first) script block.
 TDebugDocumentRecord DebugDocumentOf(IDebugDocumentHelper *Helper);
 ComPtr<IActiveScript> DebugDocumentEngine(IDebugDocumentHelper *Helper, uint32_t *SourceContext);

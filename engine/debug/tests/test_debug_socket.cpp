@@ -2,6 +2,8 @@
 // and a VBScript script, stops each at a breakpoint with its call stack, evaluates
 // a local and a global (",H"), steps over and out, and resumes; a debugger that
 // dies while the application is stopped lets it go on; another user is refused.
+#include "DebuggerFixture.h"
+#include "engine/activescript/AxDebugState.h"
 #include "engine/activescript/AxScriptRunner.h"
 #include "engine/debug/ScriptDebugging.h"
 #include "engine/pascal/tests/PascalFixture.h"
@@ -29,20 +31,7 @@ using axdebug::raStepOut;
 
 using TClient = axdebug::TDebugClient;
 
-const QString PascalText = QStringLiteral(
-    "var g;\n"                 // 0
-    "procedure Inner(n);\n"    // 1
-    "var loc;\n"               // 2
-    "begin\n"                  // 3
-    "  loc := n * 2;\n"        // 4
-    "  g := g + loc;\n"        // 5
-    "  g := g + 0;\n"          // 6
-    "end;\n"                   // 7
-    "begin\n"                  // 8
-    "  g := 255;\n"            // 9
-    "  Inner(3);\n"            // 10
-    "  g := g + 1;\n"          // 11
-    "end.");                   // 12
+const QString &PascalText = Program;
 
 const QString VbsText = QStringLiteral(
     "Dim g\n"                  // 0
@@ -190,6 +179,39 @@ TEST_F(DebugSocket, ADebuggerThatDiesLetsTheApplicationGoOnAndAnotherUserIsRefus
     TClient other;
     ASSERT_TRUE(other.Open(TDebugManager::Instance().SocketPath()));
     EXPECT_FALSE(other.Next(5000).has_value());
+}
+
+} // namespace
+} // namespace vel::test
+
+namespace vel::test {
+namespace {
+
+TEST_F(DebugSocket, AScriptsOwnBreakRequestStopsTheNextStatement)
+{
+    LoadBoth();
+    std::promise<void> ready;
+    axdebug::TMessage stop;
+    std::thread debugger([&] {
+        TClient c;
+        ASSERT_TRUE(c.Open(TDebugManager::Instance().SocketPath()));
+        c.NextOf(TMsg::Hello);
+        c.Sync();
+        ready.set_value();
+        stop = c.NextOf(TMsg::Stop);
+        c.Resume(raContinue);
+    });
+    ready.get_future().wait();
+    {
+        std::lock_guard lock(fPDMLock);
+        ASSERT_TRUE(_DebugApplication);
+        _DebugApplication->CauseBreak();
+    }
+    V->DispatchMethod(QStringLiteral("Handler"), {});
+    debugger.join();
+    ASSERT_FALSE(stop.Frames.isEmpty());
+    EXPECT_EQ(stop.Frames[0].Description.toLower(), "handler");
+    EXPECT_EQ(stop.Frames[0].Line, 9);
 }
 
 } // namespace

@@ -8,21 +8,6 @@
 namespace vel::test {
 namespace {
 
-// Lines counted from 0.
-const QString Program = QStringLiteral(
-    "var g;\n"                  // 0
-    "procedure Inner(n);\n"     // 1
-    "var loc;\n"                // 2
-    "begin\n"                   // 3
-    "  loc := n * 2;\n"         // 4
-    "  g := g + loc;\n"         // 5
-    "  g := g + 0;\n"           // 6
-    "end;\n"                    // 7
-    "begin\n"                   // 8
-    "  g := 255;\n"             // 9
-    "  Inner(3);\n"             // 10
-    "  g := g + 1;\n"           // 11
-    "end.");                    // 12
 
 class DSProject : public PascalTest {
 protected:

@@ -4,6 +4,7 @@
 #include "platform/axdebug/DebugClient.h"
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -74,6 +75,15 @@ TEST(VelmoraDebug, ADebuggerBreaksStepsAndEvaluatesInTheRunningApplication)
         for (int i = 0; i < 6000 && !(open = c.Open(socket)); ++i)
             QThread::msleep(10);
         ASSERT_TRUE(open) << p.readAll().constData();
+        {
+            const QByteArray before = qgetenv("XDG_RUNTIME_DIR");
+            qputenv("XDG_RUNTIME_DIR", dir.filePath("run").toUtf8());
+            EXPECT_EQ(TDebugClient::RunningApplications(), QStringList{QFileInfo(socket).absoluteFilePath()});
+            if (before.isEmpty())
+                qunsetenv("XDG_RUNTIME_DIR");
+            else
+                qputenv("XDG_RUNTIME_DIR", before);
+        }
         ASSERT_EQ(c.NextOf(TMsg::Hello).S1, "app.vapp");
         c.CauseBreak();
 
