@@ -87,6 +87,9 @@ void UInt16Var(void *d, const Variant &v)
         StoreInt<quint16>(d, VarOrdinal(r));
 }
 
+// A wide character: a text gives its first character (an empty one #0), a number its code.
+void WCharTo(const Variant &v, void *d, TTypeDesc) { UInt16Var(d, v); }
+
 void Int32To(const Variant &v, void *d, TTypeDesc) { StoreInt<qint32>(d, VarOrdinal(v)); }
 void Int32From(const void *s, Variant &v, int) { v = Variant(int(*static_cast<const qint32 *>(s))); }
 void Int32Var(void *d, const Variant &v) { StoreInt<qint32>(d, VarOrdinal(v)); }
@@ -400,6 +403,7 @@ const TTypeConvertInfo cUInt8{S::UInt8, 1, UInt8To, UInt8From, UInt8Var};
 const TTypeConvertInfo cInt16{S::Int16, 2, Int16To, Int16From, Int16Var};
 const TTypeConvertInfo cUInt16{S::UInt16, 2, UInt16To, UInt16From, UInt16Var};
 const TTypeConvertInfo cInt32{S::Int32, 4, Int32To, Int32From, Int32Var};
+const TTypeConvertInfo cWChar{S::UInt16, 2, WCharTo, UInt16From, UInt16Var};
 const TTypeConvertInfo cUInt32{S::UInt32, 4, UInt32To, UInt32From, UInt32Var};
 const TTypeConvertInfo cInt64{S::Int64, 8, Int64To, Int64From, Int64Var};
 const TTypeConvertInfo cSingle{S::Single, 4, SingleTo, SingleFrom, SingleVar};
@@ -520,8 +524,10 @@ const TTypeConvertInfo *GetConvertInfo(TTypeDesc Type)
         if (IsBooleanType(t))
             return &cBool;
         [[fallthrough]];
-    case tkInteger: case tkChar: case tkSet: case tkWChar:
+    case tkInteger: case tkChar: case tkSet:
         return OrdinalInfo(t->OrdType);
+    case tkWChar:
+        return t->OrdType == otUWord ? &cWChar : OrdinalInfo(t->OrdType);
     case tkInt64: return &cInt64;
     case tkFloat: return FloatInfo(t->FloatType);
     case tkString: return &cShort;

@@ -42,8 +42,7 @@ struct ScaleRig {
         device.ScalesType = type;
         device.IDLang = 2;
         device.SetComPort(&port);
-        device.OnLog = devices::TLogEvent::FromFunction([this](TObject *, const QString &s) { texts.Log << s; });
-        device.OnError = devices::TLogEvent::FromFunction([this](TObject *, const QString &s) { texts.Errors << s; });
+        texts.From(device);
         device.OnWeight = devices::TWeightEvent::FromFunction([this](TObject *, int w) { Weights << w; });
         if (type != 1) {
             EXPECT_TRUE(device.SetConnection(true)) << texts.Errors.join(u'\n').toStdString();
