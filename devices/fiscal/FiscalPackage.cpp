@@ -7,6 +7,7 @@
 #include "devices/fiscal/uDatecsFP3530.h"
 #include "devices/fiscal/uLogFile.h"
 #include "platform/vcl/ClassRegistry.h"
+#include <typeinfo>
 #include "project/app/PackageEntry.h"
 
 VEL_PACKAGE("Фискальный регистратор Datecs FP-3530")
@@ -46,4 +47,7 @@ void VelPackageFini()
     vel::UnregisterDatecsFP3530Imp();
     vel::UnRegisterClass(vel::TzDatecsFP3530::StaticClass());
     vel::UnRegisterClass(vel::TzLogFile::StaticClass());
+    // The receipt model's class records and type information go with the package.
+    for (const std::type_info *type : {&typeid(vel::TItem), &typeid(vel::TArticle), &typeid(vel::TVisit)})
+        vel::RegisterExternalClass(*type, nullptr);
 }

@@ -34,16 +34,19 @@ void RegisterModelClasses()
     static TMetaClass itemClass(QStringLiteral("TItem"), PersistentClass());
     static TMetaClass articleClass(QStringLiteral("TArticle"), PersistentClass());
     static TMetaClass visitClass(QStringLiteral("TVisit"), PersistentClass());
-    static const bool done = [] {
+    static const bool made = [] {
         itemClass.SetFactories(nullptr, nullptr, [] { return new TItem; });
         articleClass.SetFactories(nullptr, nullptr, [] { return new TArticle; });
         visitClass.SetFactories(nullptr, nullptr, [] { return new TVisit; });
-        RegisterExternalClass(typeid(TItem), &itemClass);
-        RegisterExternalClass(typeid(TArticle), &articleClass);
-        RegisterExternalClass(typeid(TVisit), &visitClass);
         return true;
     }();
-    (void)done;
+    (void)made;
+    // The package's stop withdraws them; a later start of a package still mapped files them again.
+    if (FindExternalClass(typeid(TItem)) == &itemClass)
+        return;
+    RegisterExternalClass(typeid(TItem), &itemClass);
+    RegisterExternalClass(typeid(TArticle), &articleClass);
+    RegisterExternalClass(typeid(TVisit), &visitClass);
 }
 
 QString LastSystemErrorText(int code)
@@ -471,4 +474,8 @@ void TzDatecsFP3530::ClrScr()
 
 } // namespace vel
 
-void vel::uDatecsFP3530::Register() { RegisterClasses<TzDatecsFP3530>(); }
+void vel::uDatecsFP3530::Register()
+{
+    RegisterModelClasses();
+    RegisterClasses<TzDatecsFP3530>();
+}

@@ -9,6 +9,8 @@
 #include "RequestRecord.h"
 #include "engine/pascal/DelphiRunner.h"
 #include "engine/registry/BindingUnit.h"
+#include "engine/registry/CompWrapper.h"
+#include "engine/registry/VarConv.h"
 #include "engine/scripter/DCScripter.h"
 #include "engine/scripter/Notifiers.h"
 #include "platform/designer/DesignRegistry.h"
@@ -34,6 +36,13 @@ namespace {
 // by file name (found beside the program's libraries), loaded and unloaded by the loader.
 class DevicePackages : public ::testing::Test {
 protected:
+    // The fiscal package stays mapped between its loads, as in a program that loads it
+    // (the devices package is linked): type information made at a load outlives an unload.
+    static void SetUpTestSuite()
+    {
+        static void *const fiscal = dlopen(VEL_PACKAGE_DIR "/" VEL_FISCAL_PACKAGE, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(fiscal, nullptr) << dlerror();
+    }
     void SetUp() override
     {
         qputenv("CASHREG_READ_TIMEOUT_MS", "20");
@@ -365,7 +374,7 @@ TEST_F(DevicePackages, RecordsListsAndReadOnlyMembersBehaveAsBound)
         "  Kept := Switch.StackItemSetValue(0, 'Status', 'ON');\n"
         "end;\n"
         "procedure WriteItem; begin List.Items[0] := List.Items[0]; end;\n"
-        "procedure ReadEmpty; begin Got := TTurnStylerList.Create(Panel).Items[0]; end;\n"
+        "procedure ReadEmpty; begin Got := Panel.TurnStylerList.Items[0]; end;\n"
         "procedure Logs(Dir);\n"
         "begin\n"
         "  Log := TzLogFile.Create(nil);\n"
@@ -374,7 +383,7 @@ TEST_F(DevicePackages, RecordsListsAndReadOnlyMembersBehaveAsBound)
         "  Log.Prepare;\n"
         "  Log.Add(llTRACE, 'hidden'); Log.Add(llERROR, 'shown');\n"
         "end;\n"
-        "procedure WriteErrorMessage; begin TzDatecsFP3530.Create(nil).ErrorMessage := 'x'; end;\n"
+        "procedure WriteErrorMessage; begin TzDatecsFP3530.Create(Panel).ErrorMessage := 'x'; end;\n"
         "begin\n"
         "end."));
     ASSERT_TRUE(FirstError().isEmpty()) << FirstError().toStdString();
@@ -418,6 +427,12 @@ TEST_F(DevicePackages, RecordsListsAndReadOnlyMembersBehaveAsBound)
     const QString text = QString::fromUtf8(log.readAll());
     EXPECT_TRUE(text.contains(QStringLiteral("shown")));
     EXPECT_FALSE(text.contains(QStringLiteral("hidden")));
+    // What the script made without an owner is freed by its host.
+    for (const char *name : {"List", "Panel", "Switch", "Log"}) {
+        TObject *object = VarToObject(s->GetScriptVar(QString::fromLatin1(name)));
+        NotifyObjectFreed(object);
+        delete object;
+    }
     s->Free();
 }
 

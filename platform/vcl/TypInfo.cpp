@@ -393,11 +393,15 @@ ExternalClasses &Externals()
 
 } // namespace
 
+// A null class removes the entry: a package that goes away takes its types with it.
 void RegisterExternalClass(const std::type_info &type, TClass meta)
 {
     ExternalClasses &e = Externals();
     QMutexLocker lock(&e.Lock);
-    e.Map[std::type_index(type)] = meta;
+    if (meta)
+        e.Map[std::type_index(type)] = meta;
+    else
+        e.Map.erase(std::type_index(type));
 }
 
 TClass FindExternalClass(const std::type_info &type)
