@@ -1,4 +1,5 @@
 #include "platform/designer/DesignRegistry.h"
+#include "platform/designer/PropertyText.h"
 #include <mutex>
 
 namespace vel {
@@ -97,6 +98,27 @@ QStringList TPropertyEditor::Values()
     if (GetAttributes() & paSortList)
         values.sort(Qt::CaseInsensitive);
     return values;
+}
+
+namespace {
+const TPropInfo *EditedProp(TPersistent *Instance, const QString &Name)
+{
+    const TPropInfo *prop = Instance ? GetPropInfo(Instance, Name) : nullptr;
+    if (!prop)
+        throw EPropertyValueError(QStringLiteral("Property %1 does not exist").arg(Name));
+    return prop;
+}
+} // namespace
+
+QString TPropertyEditor::GetValue() { return GetPropText(FInstance, EditedProp(FInstance, FPropName)); }
+
+void TPropertyEditor::SetValue(const QString &Value)
+{
+    auto *c = dynamic_cast<TComponent *>(FInstance);
+    // References are named among the designed root's components: the owner while it is
+    // designed too, else the component is the root.
+    TComponent *root = c && c->Owner() && c->Owner()->ComponentState().Contains(csDesigning) ? c->Owner() : c;
+    SetPropText(FInstance, EditedProp(FInstance, FPropName), Value, root);
 }
 
 void TComponentProperty::GetValues(const TGetStrProc &Proc)

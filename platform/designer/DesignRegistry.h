@@ -26,6 +26,10 @@ public:
     virtual void GetValues(const TGetStrProc &Proc) {}
     // What Edit does (a dialog for paDialog); nothing here.
     virtual void Edit() {}
+    // The value as the inspector shows it, and a text the inspector hands on; by the
+    // property's kind here (EPropertyValueError for a text that does not convert).
+    virtual QString GetValue();
+    virtual void SetValue(const QString &Value);
     // GetValues gathered, sorted when the attributes say so.
     QStringList Values();
     TPersistent *Instance() const { return FInstance; }
