@@ -116,6 +116,11 @@ TDBGrid::TDBGrid(TComponent *AOwner) : TcxGrid(AOwner), FView(new TcxGridDBTable
     level->SetGridView(FView);
 }
 
+TDBGrid::~TDBGrid()
+{
+    delete std::exchange(FColumns, nullptr);  // its items' changes then lay nothing out
+}
+
 TDataSource *TDBGrid::DataSource() const { return FView->DataController()->DataSource(); }
 
 void TDBGrid::SetDataSource(TDataSource *Value)
@@ -132,7 +137,7 @@ void TDBGrid::SetReadOnly(bool v)
 
 void TDBGrid::LayoutColumns()
 {
-    if (ComponentState().Contains(csLoading))
+    if (!FColumns || ComponentState().Contains(csLoading))
         return;
     for (int i = FView->ItemCount() - 1; i >= 0; --i)
         delete FView->Items(i);

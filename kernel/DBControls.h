@@ -67,6 +67,7 @@ class TDBGrid : public TcxGrid {
     VEL_CLASS(TDBGrid, TcxGrid)
 public:
     explicit TDBGrid(TComponent *AOwner);
+    ~TDBGrid() override;
     TDataSource *DataSource() const;
     void SetDataSource(TDataSource *Value);
     TDBGridColumns *Columns() const { return FColumns; }

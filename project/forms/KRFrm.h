@@ -3,6 +3,7 @@
 // in the main window's window menu, window bar and tab control, and the three private
 // messages through which scripts and the runtime address all open forms.
 #include "platform/forms/Forms.h"
+#include "kernel/FIBActions.h"
 #include "platform/cx/DxBars.h"
 #include "project/forms/KRFormLinks.h"
 #include "project/forms/UformVars.h"
@@ -16,9 +17,8 @@ constexpr quint32 SX_LOADRESOURCE = 0x0464;
 constexpr quint32 SX_REFRESHDATA = 0x0465;
 constexpr quint32 SX_CLOSEAPPLICATION = 0x0466;
 
-VEL_EVENT(TSetFormParamsEvent, void(TObject *Sender, TObject *ObjValue1, TObject *ObjValue2, TObject *ObjValue3,
-                                    Variant Value1, Variant Value2, Variant Value3, Variant Value4, Variant Value5,
-                                    Variant Value6, Variant Value7))
+// The type of OnSetFormParams is the kernel's form event (the data-set actions declare it).
+using TSetFormParamsEvent = TNotifyEventForm;
 
 // Sets the character set of the font property PropName of Component and of everything
 // it owns (with no component: of the application's components).

@@ -559,6 +559,33 @@ TEST_F(FIBActions, ReferencesAreClearedWhenTheirObjectGoes)
     EXPECT_EQ(post->DataSource(), nullptr);
 }
 
+// A data set of another kind than Firebird's.
+class TOtherDataSet : public TDataSet {
+public:
+    using TDataSet::TDataSet;
+
+protected:
+    std::vector<TColumnDef> InternalOpen() override { return {}; }
+    bool InternalFetch(std::vector<Variant> &) override { return false; }
+    void InternalClose() override {}
+    void InternalInsert(TRecordData &) override {}
+    void InternalUpdate(TRecordData &, const std::vector<Variant> &) override {}
+    void InternalDelete(const TRecordData &) override {}
+};
+
+TEST_F(FIBActions, ADataSetOfAnotherKindIsAnInvalidCastAndLeavesEnabledAlone)
+{
+    auto *post = Action<TFIBDataSetPost>();
+    Source->SetDataSet(new TOtherDataSet(&T->Owner));
+    EXPECT_THROW(post->GetDataSet(Source), EInvalidCast);
+    post->SetEnabled(true);
+    post->Update();
+    EXPECT_TRUE(post->Enabled());
+    post->SetEnabled(false);
+    post->Update();
+    EXPECT_FALSE(post->Enabled());
+}
+
 TEST_F(FIBActions, CachedRowsAreNeverCommittedByTheRowActions)
 {
     Goods->SetCachedUpdates(true);
