@@ -714,9 +714,34 @@ TAlignPaletteWidget::TAlignPaletteWidget(TFormDesigner *Designer, QWidget *Paren
 
 // ---------------------------------------------------------------- the windows
 
-TDesignerWindows::TDesignerWindows(TFormDesigner *Designer) : FInspector(Designer)
+namespace {
+QPointer<TDesignerWindows> &LastActive()
+{
+    static QPointer<TDesignerWindows> last;
+    return last;
+}
+} // namespace
+
+TFormDesigner *TDesignerWindows::ActiveDesigner() { return LastActive() ? LastActive()->Designer() : nullptr; }
+
+bool TDesignerWindows::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (Watched == FFormWindow && Event->type() == QEvent::WindowActivate) {
+        LastActive() = this;
+        emit FormActivated(FDesigner);
+    }
+    if (Watched == FFormWindow && Event->type() == QEvent::Close && OnClose) {
+        Event->ignore();
+        OnClose();
+        return true;
+    }
+    return QObject::eventFilter(Watched, Event);
+}
+
+TDesignerWindows::TDesignerWindows(TFormDesigner *Designer) : FInspector(Designer), FDesigner(Designer)
 {
     FFormWindow = new QWidget(nullptr, Qt::Window);
+    FFormWindow->installEventFilter(this);
     FFormWindow->setWindowTitle(Designer->Root() ? Designer->Root()->Name() : QString());
     auto *layout = new QVBoxLayout(FFormWindow);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -740,12 +765,12 @@ TDesignerWindows::~TDesignerWindows()
     delete FFormWindow;
 }
 
-void TDesignerWindows::Show()
+void TDesignerWindows::Show(bool Palette, bool Inspector, bool AlignPalette)
 {
-    FPaletteWidget->show();
-    FInspectorWidget->show();
+    FPaletteWidget->setVisible(Palette);
+    FInspectorWidget->setVisible(Inspector);
     FFormWindow->show();
-    FAlign->show();
+    FAlign->setVisible(AlignPalette);
 }
 
 QImage TDesignerWindows::Grab()
