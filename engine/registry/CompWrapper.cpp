@@ -103,12 +103,16 @@ HRESULT WriteDefault(TObject *X, TArgs Args)
     return DISP_E_BADPARAMCOUNT;
 }
 
-TComponent *ChildAt(TObject *O, int index)
+// A child's id (1 and up) as the class's children resolver gives it (fields of a data set,
+// components of a component).
+TObject *ChildAt(TObject *O, int id)
 {
+    if (TChildObjInfo *children = O ? GetChildrenInfo(ClassOf(O)) : nullptr; children && children->GetChild)
+        return children->GetChild(O, id);
     auto *c = dynamic_cast<TComponent *>(O);
-    if (!c || index < 0 || index >= c->ComponentCount())
+    if (!c || id < 1 || id > c->ComponentCount())
         return nullptr;
-    return c->Components(index);
+    return c->Components(id - 1);
 }
 
 bool IsBooleanProp(const TPropInfo *p) { return p->PropType == TypeInfoBoolean(); }
@@ -476,7 +480,7 @@ HRESULT TDCompWrapper::Read(DISPID DispID, TObject *O, TArgs Args, Variant &Resu
         return S_OK;
     }
     if (DispID > 0 && DispID <= 65535) {
-        TComponent *child = ChildAt(O, DispID - 1);
+        TObject *child = ChildAt(O, DispID);
         if (!child)
             return DISP_E_MEMBERNOTFOUND;
         if (Args.Count > 0)

@@ -130,7 +130,7 @@ void TDesignSurfaceWidget::paintEvent(QPaintEvent *)
         for (TControl *c : form->ControlList())
             PaintControl(p, c, QPoint());
     for (TComponent *c : root->ComponentList()) {
-        if (dynamic_cast<TControl *>(c) || dynamic_cast<TMenuItem *>(c))
+        if (!TFormDesigner::ShowsAsIcon(c))
             continue;
         const QRect r = FDesigner->IconRect(c);
         p.fillRect(r, QColor(0xFA, 0xFA, 0xFA));
@@ -167,14 +167,14 @@ QRect TDesignSurfaceWidget::SelectionRect(TComponent *c) const
         return {};
     if (auto *ctl = dynamic_cast<TControl *>(c))
         return QRect(FDesigner->RootPos(ctl), ctl->BoundsRect().size());
-    return FDesigner->IconRect(c);
+    return TFormDesigner::ShowsAsIcon(c) ? FDesigner->IconRect(c) : QRect();
 }
 
 TComponent *TDesignSurfaceWidget::HitTest(const QPoint &Point) const
 {
     TComponent *root = FDesigner->Root();
     for (TComponent *c : root->ComponentList())
-        if (!dynamic_cast<TControl *>(c) && !dynamic_cast<TMenuItem *>(c) && FDesigner->IconRect(c).contains(Point))
+        if (TFormDesigner::ShowsAsIcon(c) && FDesigner->IconRect(c).contains(Point))
             return c;
     if (TControl *c = FDesigner->ControlAt(Point))
         return c;
