@@ -13,6 +13,11 @@ VEL_PUBLISHED(TCustomLiteDesigner)
         .Default(false);
     p.Property("UseAncestor", &TCustomLiteDesigner::UseAncestor, &TCustomLiteDesigner::SetUseAncestor).Default(false);
     p.Property("ShowPalette", &TCustomLiteDesigner::ShowPalette, &TCustomLiteDesigner::SetShowPalette).Default(true);
+    p.Property("ShowInspector", &TCustomLiteDesigner::ShowInspector, &TCustomLiteDesigner::SetShowInspector)
+        .Default(true);
+    p.Property("ShowAlignPalette", &TCustomLiteDesigner::ShowAlignPalette, &TCustomLiteDesigner::SetShowAlignPalette)
+        .Default(true);
+    p.Property("SnapToGrid", &TCustomLiteDesigner::SnapToGrid, &TCustomLiteDesigner::SetSnapToGrid).Default(true);
     p.Event<TNotifyEvent>("OnChange", &TCustomLiteDesigner::OnChange);
     p.Event<TNotifyEvent>("OnCloseForm", &TCustomLiteDesigner::OnCloseForm);
     p.Event<TGetAncestorEvent>("OnGetAncestor", &TCustomLiteDesigner::OnGetAncestor);
@@ -81,7 +86,12 @@ void InstallDesignerWindows()
 {
     SetDesignerWindowFactory([](TCustomLiteDesigner *Designer) -> QObject * {
         auto *windows = new TDesignerWindows(Designer->Surface());
-        windows->Show();
+        QPointer<TCustomLiteDesigner> owner = Designer;
+        windows->OnClose = [owner] {
+            if (owner)
+                owner->CloseForm();
+        };
+        windows->Show(Designer->ShowPalette(), Designer->ShowInspector(), Designer->ShowAlignPalette());
         return windows;
     });
 }
@@ -115,6 +125,7 @@ void TCustomLiteDesigner::OpenSurface()
         return;
     FSurface = std::make_unique<TFormDesigner>(FDesignedComponent, this);
     FSurface->SetReadOnly(FReadOnly);
+    FSurface->SetSnapToGrid(FSnapToGrid);
     if (WindowFactory())
         FWindows.reset(WindowFactory()(this));
 }
@@ -130,6 +141,13 @@ void TCustomLiteDesigner::SetActive(bool Value)
         FWindows.reset();
         FSurface.reset();
     }
+}
+
+void TCustomLiteDesigner::SetSnapToGrid(bool Value)
+{
+    FSnapToGrid = Value;
+    if (FSurface)
+        FSurface->SetSnapToGrid(Value);
 }
 
 void TCustomLiteDesigner::SetReadOnly(bool Value)

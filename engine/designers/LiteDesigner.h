@@ -76,6 +76,12 @@ public:
     void SetUseAncestor(bool Value) { FUseAncestor = Value; }
     bool ShowPalette() const { return FShowPalette; }
     void SetShowPalette(bool Value) { FShowPalette = Value; }
+    bool ShowInspector() const { return FShowInspector; }
+    void SetShowInspector(bool Value) { FShowInspector = Value; }
+    bool ShowAlignPalette() const { return FShowAlignPalette; }
+    void SetShowAlignPalette(bool Value) { FShowAlignPalette = Value; }
+    bool SnapToGrid() const { return FSnapToGrid; }
+    void SetSnapToGrid(bool Value);
 
     TMethod OnChange;       // TNotifyEvent: the designed component was changed
     TMethod OnCloseForm;    // TNotifyEvent: the user closed the designed form
@@ -121,6 +127,9 @@ private:
     bool FUseGlobalOptions = false;
     bool FUseAncestor = false;
     bool FShowPalette = true;
+    bool FShowInspector = true;
+    bool FShowAlignPalette = true;
+    bool FSnapToGrid = true;
     TLiteFormDesigner FFormDesigner;
     std::unique_ptr<TFormDesigner> FSurface;
     std::unique_ptr<QObject> FWindows;

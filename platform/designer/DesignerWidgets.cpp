@@ -130,7 +130,7 @@ void TDesignSurfaceWidget::paintEvent(QPaintEvent *)
         for (TControl *c : form->ControlList())
             PaintControl(p, c, QPoint());
     for (TComponent *c : root->ComponentList()) {
-        if (dynamic_cast<TControl *>(c) || dynamic_cast<TMenuItem *>(c))
+        if (!TFormDesigner::ShowsAsIcon(c))
             continue;
         const QRect r = FDesigner->IconRect(c);
         p.fillRect(r, QColor(0xFA, 0xFA, 0xFA));
@@ -167,14 +167,14 @@ QRect TDesignSurfaceWidget::SelectionRect(TComponent *c) const
         return {};
     if (auto *ctl = dynamic_cast<TControl *>(c))
         return QRect(FDesigner->RootPos(ctl), ctl->BoundsRect().size());
-    return FDesigner->IconRect(c);
+    return TFormDesigner::ShowsAsIcon(c) ? FDesigner->IconRect(c) : QRect();
 }
 
 TComponent *TDesignSurfaceWidget::HitTest(const QPoint &Point) const
 {
     TComponent *root = FDesigner->Root();
     for (TComponent *c : root->ComponentList())
-        if (!dynamic_cast<TControl *>(c) && !dynamic_cast<TMenuItem *>(c) && FDesigner->IconRect(c).contains(Point))
+        if (TFormDesigner::ShowsAsIcon(c) && FDesigner->IconRect(c).contains(Point))
             return c;
     if (TControl *c = FDesigner->ControlAt(Point))
         return c;
@@ -714,9 +714,34 @@ TAlignPaletteWidget::TAlignPaletteWidget(TFormDesigner *Designer, QWidget *Paren
 
 // ---------------------------------------------------------------- the windows
 
-TDesignerWindows::TDesignerWindows(TFormDesigner *Designer) : FInspector(Designer)
+namespace {
+QPointer<TDesignerWindows> &LastActive()
+{
+    static QPointer<TDesignerWindows> last;
+    return last;
+}
+} // namespace
+
+TFormDesigner *TDesignerWindows::ActiveDesigner() { return LastActive() ? LastActive()->Designer() : nullptr; }
+
+bool TDesignerWindows::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (Watched == FFormWindow && Event->type() == QEvent::WindowActivate) {
+        LastActive() = this;
+        emit FormActivated(FDesigner);
+    }
+    if (Watched == FFormWindow && Event->type() == QEvent::Close && OnClose) {
+        Event->ignore();
+        OnClose();
+        return true;
+    }
+    return QObject::eventFilter(Watched, Event);
+}
+
+TDesignerWindows::TDesignerWindows(TFormDesigner *Designer) : FInspector(Designer), FDesigner(Designer)
 {
     FFormWindow = new QWidget(nullptr, Qt::Window);
+    FFormWindow->installEventFilter(this);
     FFormWindow->setWindowTitle(Designer->Root() ? Designer->Root()->Name() : QString());
     auto *layout = new QVBoxLayout(FFormWindow);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -740,12 +765,12 @@ TDesignerWindows::~TDesignerWindows()
     delete FFormWindow;
 }
 
-void TDesignerWindows::Show()
+void TDesignerWindows::Show(bool Palette, bool Inspector, bool AlignPalette)
 {
-    FPaletteWidget->show();
-    FInspectorWidget->show();
+    FPaletteWidget->setVisible(Palette);
+    FInspectorWidget->setVisible(Inspector);
     FFormWindow->show();
-    FAlign->show();
+    FAlign->setVisible(AlignPalette);
 }
 
 QImage TDesignerWindows::Grab()

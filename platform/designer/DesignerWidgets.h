@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QTabWidget>
 #include <QWidget>
+#include <functional>
 
 class QComboBox;
 class QTreeWidget;
@@ -119,7 +120,13 @@ class TDesignerWindows : public QObject {
 public:
     explicit TDesignerWindows(TFormDesigner *Designer);
     ~TDesignerWindows() override;
-    void Show();
+    // The form always; the palettes and the inspector as the host's options say.
+    void Show(bool Palette = true, bool Inspector = true, bool AlignPalette = true);
+    TFormDesigner *Designer() const { return FDesigner; }
+    // The user closed the form's window (the window itself stays until the host frees it).
+    std::function<void()> OnClose;
+    // The designer whose form window was activated last (nullptr when its windows are gone).
+    static TFormDesigner *ActiveDesigner();
     TDesignSurfaceWidget *Surface() const { return FSurface; }
     TInspectorWidget *Inspector() const { return FInspectorWidget; }
     TPaletteWidget *Palette() const { return FPaletteWidget; }
@@ -128,7 +135,14 @@ public:
     // One picture of all four, side by side (what a screenshot shows).
     QImage Grab();
 
+signals:
+    void FormActivated(TFormDesigner *Designer);
+
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
+
 private:
+    TFormDesigner *FDesigner;
     TComponentPalette FPalette;
     TObjectInspector FInspector;
     QWidget *FFormWindow;

@@ -213,7 +213,7 @@ void TFormDesigner::SelectRect(TWinControl *Parent, const QRect &Rect, bool Add)
                 hit << c;
     if (Parent == FRoot || !Parent)
         for (TComponent *c : FRoot->ComponentList())
-            if (!dynamic_cast<TControl *>(c) && !dynamic_cast<TMenuItem *>(c) && IconRect(c).intersects(band) &&
+            if (ShowsAsIcon(c) && IconRect(c).intersects(band) &&
                 !hit.contains(c))
                 hit << c;
     SetSelection(hit);
@@ -294,6 +294,16 @@ QPoint TFormDesigner::RootPos(const TControl *Control) const
     for (const TControl *c = Control; c && c != FRoot; c = c->Parent())
         p += c->BoundsRect().topLeft();
     return p;
+}
+
+bool TFormDesigner::ShowsAsIcon(const TComponent *Component)
+{
+    if (dynamic_cast<const TControl *>(Component) || dynamic_cast<const TMenuItem *>(Component))
+        return false;
+    for (TClass c : NoIconClasses())
+        if (ClassOf(Component)->InheritsFrom(c))
+            return false;
+    return true;
 }
 
 QRect TFormDesigner::IconRect(const TComponent *Component) const
@@ -538,7 +548,7 @@ QPoint TFormDesigner::FreeIconPlace() const
             const QRect place(x, y, IconSize, IconSize);
             bool free = true;
             for (TComponent *c : FRoot->ComponentList())
-                if (!dynamic_cast<TControl *>(c) && !dynamic_cast<TMenuItem *>(c) && IconRect(c).intersects(place))
+                if (ShowsAsIcon(c) && IconRect(c).intersects(place))
                     free = false;
             if (free)
                 return place.topLeft();

@@ -75,6 +75,9 @@ public:
     TWinControl *ContainerAt(const QPoint &Point) const;
     // A control's top-left corner in root client coordinates.
     QPoint RootPos(const TControl *Control) const;
+    // Whether a component shows as an icon on the form: not a control, not a menu item, not
+    // of a class registered without one (RegisterNoIcon).
+    static bool ShowsAsIcon(const TComponent *Component);
     // A non-visual component's icon, in root client coordinates.
     QRect IconRect(const TComponent *Component) const;
     static constexpr int IconSize = 28;

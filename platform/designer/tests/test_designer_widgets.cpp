@@ -43,6 +43,12 @@ TEST(DesignerWidgets, MouseSelectsMovesSizesAndPlacesAndTheInspectorEdits)
         QTest::mouseClick(surface, Qt::LeftButton, Qt::ShiftModifier, QPoint(20, 20));
         EXPECT_EQ(designer.Selection().size(), 2);
 
+        // Closing the form's window asks the host; the window stays until the host frees it.
+        int closes = 0;
+        windows.OnClose = [&closes] { ++closes; };
+        windows.FormWindow()->close();
+        EXPECT_EQ(closes, 1);
+
         // A click on a selected one keeps the group; a drag then moves the group on the grid.
         QTest::mousePress(surface, Qt::LeftButton, {}, QPoint(20, 20));
         QTest::mouseRelease(surface, Qt::LeftButton, {}, QPoint(20, 20));

@@ -506,6 +506,17 @@ TEST_F(FormDesignerTest, PaletteShowsPagesInOrderWithIconsAndPlacesTheChoice)
     EXPECT_EQ(palette.Selected(), nullptr);  // back to the arrow
     EXPECT_EQ(palette.PlaceSelected(Designer.get(), QPoint(40, 40)), nullptr);
     EXPECT_THROW(palette.SelectByName("TNoSuch"), EDesignError);
+
+    // A class registered without an icon does not show (nor get picked) on the form.
+    TComponent *timer = Designer->PlaceComponent(TTimer::StaticClass(), QPoint(200, 200));
+    EXPECT_TRUE(TFormDesigner::ShowsAsIcon(timer));
+    {
+        TDesignPackageScope scope("PaletteTest");
+        RegisterNoIcon({TTimer::StaticClass()});
+    }
+    EXPECT_FALSE(TFormDesigner::ShowsAsIcon(timer));
+    Designer->SelectRect(Form.get(), QRect(0, 0, 400, 300));
+    EXPECT_FALSE(Designer->IsSelected(timer));
     UnregisterDesignPackage("PaletteTest");
 }
 
