@@ -2,6 +2,7 @@
 #include "platform/rtl/SysUtils.h"
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -127,9 +128,15 @@ TSharedMem::TSharedMem(const QString &Name, uint32_t Size, bool Create) : THandl
     }
     void *p = ::mmap(nullptr, Size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     const int code = errno;
-    ::close(fd);
-    if (p == MAP_FAILED)
+    if (p == MAP_FAILED) {
+        ::close(fd);
         CreationError("File mapping", Name, code);
+    }
+    // The maker keeps a shared lock while it lives; the system drops it when the process ends.
+    if (Create && ::flock(fd, LOCK_SH) == 0)
+        FOwnerFd = fd;
+    else
+        ::close(fd);
     FBuffer = static_cast<uint8_t *>(p);
     FSize = Size;
 }
@@ -138,6 +145,8 @@ TSharedMem::~TSharedMem()
 {
     if (FBuffer)
         ::munmap(FBuffer, FSize);
+    if (FOwnerFd >= 0)
+        ::close(FOwnerFd);
 }
 
 bool TSharedMem::Exists(const QString &Name)
@@ -145,13 +154,17 @@ bool TSharedMem::Exists(const QString &Name)
     const int fd = ::shm_open(SysName(Name).constData(), O_RDONLY, 0);
     if (fd < 0)
         return false;
+    // An exclusive lock is refused only while a living maker holds its shared one.
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
     ::close(fd);
-    return true;
+    return held;
 }
 
 TEvent *GenerateEvent(TMutex &Mutex, QString &Name)
 {
-    Mutex.Get(-1);
+    // Bounded: a process that died holding the mutex never gives it back.
+    if (!Mutex.Get(4000))
+        CreationError("Event", QStringLiteral("ScriptDebuggerEvent_"), ETIMEDOUT);
     struct TRelease {
         TMutex &M;
         ~TRelease() { M.Release(); }

@@ -71,11 +71,14 @@ public:
     ~TSharedMem() override;
     uint8_t *Buffer() const { return FBuffer; }
     uint32_t Size() const { return FSize; }
+    // True while a live process that made the block holds it: a block left by one that
+    // died (POSIX objects outlive their processes) counts as none.
     static bool Exists(const QString &Name);
 
 private:
     uint8_t *FBuffer = nullptr;
     uint32_t FSize = 0;
+    int FOwnerFd = -1;  // the maker's descriptor, holding a shared lock for its life
 };
 
 // Under Mutex, the lowest free "ScriptDebuggerEvent_<n>", made; its name in Name.

@@ -266,6 +266,26 @@ TEST(DebuggerLinkObjects, WithoutADebuggerNoLinkAndNamesCarryTheUser)
     UnlinkLinkEvent(QStringLiteral("VelTestMutex"));
 }
 
+// POSIX objects outlive a debugger that died: what it left must neither look like a
+// debugger nor hold up the program.
+TEST(DebuggerLinkObjects, WhatADeadDebuggerLeftIsNoDebugger)
+{
+    UnlinkLinkMemory(QStringLiteral("ScriptDebuggerData"));
+    {
+        TSharedMem block(QStringLiteral("ScriptDebuggerData"), ScriptDebuggerDataSize);
+        EXPECT_TRUE(TSharedMem::Exists(QStringLiteral("ScriptDebuggerData")));
+    }
+    EXPECT_FALSE(TSharedMem::Exists(QStringLiteral("ScriptDebuggerData")));  // left behind, nobody holds it
+    EXPECT_FALSE(Connect());
+    UnlinkLinkMemory(QStringLiteral("ScriptDebuggerData"));
+
+    TMutex held(QStringLiteral("VelTestMutex"));
+    ASSERT_TRUE(held.Get(0));  // as a holder that died would leave it
+    QString name;
+    EXPECT_THROW(std::unique_ptr<TEvent>(GenerateEvent(held, name)), Exception);
+    UnlinkLinkEvent(QStringLiteral("VelTestMutex"));
+}
+
 TEST(Sdmain, RecordListGrowsAndComparesByValue)
 {
     EXPECT_THROW(sdmain::TRecordList(0), Exception);
