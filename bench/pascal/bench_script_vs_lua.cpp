@@ -290,14 +290,18 @@ int main(int argc, char **argv)
     std::printf("%-38s %12s %12s %8s %12s %10s\n", "workload", "DelphiScript", "Lua 5.4", "ratio", "VBScript",
                 "VBS/Delphi");
     double worst = 0, worstVbs = 0;
-    // An argument picks the workloads whose names contain it (for profiling one).
+    // An argument picks the workloads whose names contain it (for profiling one); a second,
+    // "delphi" or "vbs", runs that language alone (no Lua, no ratio).
     const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    const QString language = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    const bool runDelphi = language.isEmpty() || language == QLatin1String("delphi");
+    const bool runVbs = language.isEmpty() || language == QLatin1String("vbs");
     for (const TWorkload &w : Workloads()) {
         if (!QString::fromLatin1(w.Name).contains(only))
             continue;
-        const double ours = RunOurs(w, false);
-        const double lua = RunLua(w, folder.path());
-        const double vbs = w.Vbs ? RunOurs(w, true) : -1;
+        const double ours = runDelphi ? RunOurs(w, false) : -1;
+        const double lua = language.isEmpty() ? RunLua(w, folder.path()) : -1;
+        const double vbs = w.Vbs && runVbs ? RunOurs(w, true) : -1;
         QByteArray ratio = "-", vbsRatio = "-";
         if (ours >= 0 && lua > 0) {
             worst = std::max(worst, ours / lua);

@@ -15,6 +15,18 @@ TInterpreter::TInterpreter(std::unique_ptr<TBinProg> prog, IInterpreterHost *hos
     : FProg(std::move(prog)), FHost(host ? host : &GNoHost)
 {
     FMain.ThreadId = MainThreadId();
+    const TProgList &code = FProg->Instructions();
+    FSiteOf.assign(code.size(), -1);
+    for (std::size_t i = 0; i < code.size(); ++i) {
+        switch (code[i].Opcode) {
+        case ocScriptInvoke: case ocScriptInvoke2: case ocScriptDispatch:
+        case ocScriptDispatch2: case ocDispAssign:
+            FSiteOf[i] = FSiteCount++;
+            break;
+        default:
+            break;
+        }
+    }
 }
 
 TInterpreter::TInterpreter(QIODevice &image, IInterpreterHost *host)

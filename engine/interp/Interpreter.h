@@ -14,6 +14,7 @@
 #include "engine/pcode/BinProg.h"
 #include "engine/pcode/IdentList.h"
 #include <QIODevice>
+#include <QVarLengthArray>
 #include <functional>
 #include <memory>
 #include <condition_variable>
@@ -155,10 +156,13 @@ private:
     // Calls by name, objects and external routines (CallByName.cpp).
     void CallByName(TBinProgThreadVars &t, qint32 index, const TProgItem &item);
     void CallValue(TBinProgThreadVars &t, qint32 index, const TProgItem &item);
-    std::vector<Variant> ReadArguments(TBinProgThreadVars &t, qint32 index, qint32 firstWord, qint32 count);
     // The call-site cache of procedure calls by name: what the host bound the name at
-    // instruction Index to, while its binding epoch stands; false: the slow path.
-    bool BoundProcedure(qint32 index, const QString &name, ComPtr<IDispatch> &object, DISPID &id);
+    // the site to, while its binding epoch stands; false: the slow path.
+    bool BoundProcedure(TCallSiteCache &site, const QString &name);
+    // Arguments of one call: off the heap for the usual few.
+    using TArgBuffer = QVarLengthArray<Variant, 6>;
+    void ReadArguments(TBinProgThreadVars &t, qint32 index, qint32 firstWord, qint32 count, TArgBuffer &args);
+    TCallSiteCache &Site(TBinProgThreadVars &t, qint32 index);
 
     std::unique_ptr<TBinProg> FProg;
     IInterpreterHost *FHost;
@@ -172,13 +176,9 @@ private:
     // The depth limits in force when the program was loaded (read once: calls are hot).
     const qint32 FMaxCallDepth = ScriptLimits().MaxCallDepth;
     const qint32 FMaxNestedRuns = ScriptLimits().MaxNestedRuns;
-    struct TCallSiteBinding {
-        quint64 Epoch = ~quint64(0);
-        ComPtr<IDispatch> Object;  // held, so that no freed object's address is reused here
-        DISPID Id = 0;
-    };
-    std::vector<TCallSiteBinding> FBindings;  // by instruction index, made on first use
-    std::mutex FBindLock;
+    // Call site number of every instruction that calls by name (-1 for the others).
+    std::vector<qint32> FSiteOf;
+    qint32 FSiteCount = 0;
 };
 
 } // namespace vel
