@@ -17,6 +17,7 @@
 #include <QVarLengthArray>
 #include <functional>
 #include <memory>
+#include <span>
 #include <condition_variable>
 #include <mutex>
 
@@ -105,6 +106,8 @@ private:
 
     // The loop and the instructions (RunLoop.cpp).
     void RunLoop(TBinProgThreadVars &t);
+    bool RunUntraced(TBinProgThreadVars &t, qint32 &current);
+    static quint8 DenseOpcode(qint32 op);
     bool Execute(TBinProgThreadVars &t, qint32 index, const TProgItem &item);
     void TraceStep(TBinProgThreadVars &t);
     void TraceException(TBinProgThreadVars &t, const Exception &e);
@@ -136,6 +139,7 @@ private:
     void ExitHook(TBinProgThreadVars &t);
     TLineDebugInfo DebugInfo(const TBinProgThreadVars &t) const;
     void EnterProc(TBinProgThreadVars &t, qint32 locals, qint32 routine);
+    qint32 ParamCount(qint32 routine);
     void LeaveFrame(TBinProgThreadVars &t);
     bool Return(TBinProgThreadVars &t, qint32 index);
     void Goto(TBinProgThreadVars &t, qint32 index, qint32 target);
@@ -178,6 +182,18 @@ private:
     const qint32 FMaxNestedRuns = ScriptLimits().MaxNestedRuns;
     // Call site number of every instruction that calls by name (-1 for the others).
     std::vector<qint32> FSiteOf;
+    // The instructions as the untraced loop reads them: the opcode also in its dense
+    // numbering, two entries past the end that take the general path.
+    struct TFastItem {
+        qint32 Opcode = -1;
+        qint32 Operand1 = 0;
+        qint32 Operand2 = 0;
+        quint8 Dense = 255;
+    };
+    std::vector<TFastItem> FFast;
+    // Parameter counts by routine identifier (-1: not asked yet), for every routine ocEnterProc names.
+    std::unique_ptr<std::atomic<qint32>[]> FParamCountStore;
+    std::span<std::atomic<qint32>> FParamCounts;
     qint32 FSiteCount = 0;
 };
 

@@ -89,9 +89,10 @@ struct TBinProgState {
     qint32 InstructionIndex = 0;
     qint32 PendingTarget = 0;
     quint8 PendingAction = paNone;
-    std::vector<TFinalInfo> Blocks;
-    std::vector<qint32> Handlers;
-    std::vector<qint32> Returns;
+    // The outer run's floors of the block, handler and return stacks.
+    std::size_t BlockFloor = 0;
+    std::size_t HandlerFloor = 0;
+    std::size_t ReturnFloor = 0;
     qint32 RunValueBase = 0;
     qint32 RunFrameBase = 0;
 };
