@@ -24,6 +24,15 @@ bool HasOwnErrorText(HRESULT code)
     }
 }
 
+// What the wrapper's Invoke does, without the dispatch parameters: the call and the
+// exception record of a native error.
+void InvokeWrapper(TDCompWrapper &w, DISPID id, Variant *args, Variant &result, bool &found, HRESULT &code,
+                   EXCEPINFO &info, uint16_t flags, int argCount)
+{
+    code = NativeDispatchGuard(&info, [&] { return w.InvokeID(id, flags, TArgs{args, argCount}, &result); });
+    found = code == S_OK;
+}
+
 } // namespace
 
 // In IDispatch order (last first). A slot holding a reference passes the
@@ -76,26 +85,30 @@ void TInterpreter::CallByName(TBinProgThreadVars &t, qint32 index, const TProgIt
     const bool onReceiver = op == ocScriptDispatch || op == ocScriptDispatch2 || op == ocDispAssign;
     if (onReceiver && !t.DispatchStack.IsEmpty()) {
         const ComPtr<IDispatch> receiver = t.DispatchStack.Pop();
-        if (TDCompWrapper *w = Disp2Wrapper(receiver.Get())) {
+        if (TDCompWrapper *w = Disp2PlainWrapper(receiver.Get())) {
             // Our own wrappers: the name's id comes from the site's memory of the receiver's class.
             const DISPID id = w->FindIDAtSite(name, Site(t, index).Member);
             if (id != DISPID_UNKNOWN)
-                InvokeDispatchId(receiver.Get(), id, argv, result, found, code, info, flags, argCount);
+                InvokeWrapper(*w, id, argv, result, found, code, info, flags, argCount);
         } else {
             InvokeDispatchMember(receiver.Get(), name, argv, result, found, code, info, flags, argCount);
         }
-    } else if (!onReceiver && t.WithStack.IsEmpty() && BoundProcedure(Site(t, index), name)) {
+    } else if (!onReceiver && t.WithStack.IsEmpty() && BoundProcedure(Site(t, index), name)
+               && BoundChildStands(Site(t, index), name)) {
         TCallSiteCache &site = Site(t, index);
         if (argCount == 0 && site.ChildWrapper && site.ObjectWrapper->ServesChild(site.Id, site.ChildWrapper)) {
             // The same child as last time: no second search for its wrapper.
             result = Variant(site.Child.Get());
             found = true;
         } else {
-            InvokeDispatchId(site.Object.Get(), site.Id, argv, result, found, code, info, flags, argCount);
+            if (site.ObjectWrapper)
+                InvokeWrapper(*site.ObjectWrapper, site.Id, argv, result, found, code, info, flags, argCount);
+            else
+                InvokeDispatchId(site.Object.Get(), site.Id, argv, result, found, code, info, flags, argCount);
             site.Child = nullptr;
             site.ChildWrapper = nullptr;
             if (found && argCount == 0 && site.ObjectWrapper && result.VarType() == varDispatch) {
-                TDCompWrapper *child = Disp2Wrapper(result.VDispatch());
+                TDCompWrapper *child = Disp2PlainWrapper(result.VDispatch());
                 if (site.ObjectWrapper->ServesChild(site.Id, child)) {
                     site.Child = result.VDispatch();
                     site.ChildWrapper = child;
@@ -136,6 +149,25 @@ void TInterpreter::CallByName(TBinProgThreadVars &t, qint32 index, const TProgIt
     FHost->InvokeError(name, code, error);
 }
 
+// A binding to a child of the object (a component of the module) holds while a child
+// of that name is there; its index follows the child. Gone: the site binds again.
+bool TInterpreter::BoundChildStands(TCallSiteCache &site, const QString &name)
+{
+    if (site.Id < 1 || site.Id > 65535 || !site.ObjectWrapper)
+        return true;
+    const DISPID id = site.ObjectWrapper->FindIDAtSite(name, site.Member);
+    if (id >= 1 && id <= 65535) {
+        if (id != site.Id) {
+            site.Id = id;
+            site.Child = nullptr;
+            site.ChildWrapper = nullptr;
+        }
+        return true;
+    }
+    site.Epoch = ~quint64(0);
+    return false;
+}
+
 bool TInterpreter::BoundProcedure(TCallSiteCache &site, const QString &name)
 {
     const quint64 epoch = FHost->BindingEpoch();
@@ -148,7 +180,7 @@ bool TInterpreter::BoundProcedure(TCallSiteCache &site, const QString &name)
         object = nullptr;
     site.Epoch = epoch;
     site.Object = object;
-    site.ObjectWrapper = Disp2Wrapper(object.Get());
+    site.ObjectWrapper = Disp2PlainWrapper(object.Get());
     site.Id = id;
     site.Child = nullptr;
     site.ChildWrapper = nullptr;

@@ -163,6 +163,7 @@ private:
     // The call-site cache of procedure calls by name: what the host bound the name at
     // the site to, while its binding epoch stands; false: the slow path.
     bool BoundProcedure(TCallSiteCache &site, const QString &name);
+    bool BoundChildStands(TCallSiteCache &site, const QString &name);
     // Arguments of one call: off the heap for the usual few.
     using TArgBuffer = QVarLengthArray<Variant, 6>;
     void ReadArguments(TBinProgThreadVars &t, qint32 index, qint32 firstWord, qint32 count, TArgBuffer &args);

@@ -248,6 +248,26 @@ bool TInterpreter::RunUntraced(TBinProgThreadVars &t, qint32 &current)
                 jump = b;
             break;
         }
+        case Dense(ocSetItem): {
+            // a[i] := v on an array of this frame: the value straight into the element.
+            Variant *i = at(a), *c = at(b), *v = at(fast[pc + 1].Opcode);
+            if (!i || !c || !v || !StoreElementInPlace(*c, *i, *v))
+                goto general;
+            pc += 2;
+            continue;
+        }
+        case Dense(ocGetItem2): {
+            // One index into an array: the element replaces the index.
+            Variant *c = at(b), *first = at(fast[pc + 1].Opcode);
+            if (a != 1 || !c || !first || !c->IsArray() || first->VarType() != varInteger)
+                goto general;
+            const qint32 index = first->VInteger();
+            *first = c->ArrayGet({index});
+            if (b >= 0 && b < VarParamBase && !c->IsByRef())
+                c->Clear();  // the indexed copy (see DropIndexedCopy)
+            pc += 2;
+            continue;
+        }
         case Dense(occall):
             t.ReturnStack.Push(pc + 1);
             jump = a;

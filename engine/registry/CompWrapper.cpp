@@ -767,6 +767,11 @@ TDCompWrapper *Disp2Wrapper(IDispatch *Dispatch)
     return dynamic_cast<TDCompWrapper *>(Dispatch);
 }
 
+TDCompWrapper *Disp2PlainWrapper(IDispatch *Dispatch)
+{
+    return Dispatch && typeid(*Dispatch) == typeid(TDCompWrapper) ? static_cast<TDCompWrapper *>(Dispatch) : nullptr;
+}
+
 TObject *Disp2Object(IDispatch *Dispatch)
 {
     TDCompWrapper *w = Disp2Wrapper(Dispatch);

@@ -161,6 +161,9 @@ ComPtr<IDispatch> NilObjectDispatch();
 // The object a wrapper dispatch stands for; nullptr for foreign and record dispatches.
 TObject *Disp2Object(IDispatch *Dispatch);
 TDCompWrapper *Disp2Wrapper(IDispatch *Dispatch);
+// The wrapper when Dispatch is exactly a TDCompWrapper (no subclass that may answer
+// names or calls its own way); else nullptr.
+TDCompWrapper *Disp2PlainWrapper(IDispatch *Dispatch);
 // P as an object when an ordinary or module wrapper exists for it; else nullptr.
 TObject *FindWrappedObject(const void *P);
 // The live object behind an object handle; nullptr when the handle names no live object.
