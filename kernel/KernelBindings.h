@@ -17,6 +17,8 @@ void RegisterBeeperBindings();
 void UnregisterBeeperBindings();
 void RegisterStrutilsBindings();
 void UnregisterStrutilsBindings();
+void RegisterFIBActionsBindings();
+void UnregisterFIBActionsBindings();
 
 // Palette registrations of the design tool: the page "Beep" with TbtBeeper, and the
 // action category "Common Edit Actions". Each runs once until its Unregister.
@@ -28,6 +30,28 @@ namespace Commonactions {
 void Register();
 void Unregister();
 } // namespace Commonactions
+
+// The palette registration of the package: the standard components (Vclstdreg), the
+// data controls (Vcldbreg) and the registration list that runs the rest (Dcreg). Each
+// module's start and stop are counted; its instant routine tolerates a second run.
+namespace Vclstdreg {
+void Start();
+void Stop();
+void InstantRegister();
+} // namespace Vclstdreg
+namespace Vcldbreg {
+void Start();
+void Stop();
+void InstantRegister();
+} // namespace Vcldbreg
+namespace Dcreg {
+void Start();
+void Stop();
+} // namespace Dcreg
+namespace Fibactions {
+// Used when an outside design tool loads the package: the category "FIBDataset".
+void Register();
+} // namespace Fibactions
 
 // The kernel package: its classes for streams, the screen manager and the three
 // bindings above. Counted: only the first start and the last stop do the work.

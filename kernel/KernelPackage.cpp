@@ -1,5 +1,6 @@
 // The kernel package's start and stop.
 #include "kernel/CommonEditActions.h"
+#include "kernel/FIBActions.h"
 #include "kernel/KernelBindings.h"
 #include "kernel/OrnPeriodComboEdit.h"
 #include "kernel/btBeeper.h"
@@ -34,6 +35,9 @@ void UnregisterDesignPackageOnce(const QString &Package, bool &Done)
 void Commonactions::Register()
 {
     RegisterDesignPackageOnce(QStringLiteral("Commonactions"), gCommonActionsDone, [] {
+        RegisterNoIcon({TCommonEditAction::StaticClass(), TCommonEditCopy::StaticClass(), TCommonEditCut::StaticClass(),
+                        TCommonEditPaste::StaticClass(), TCommonEditSelectAll::StaticClass(),
+                        TCommonEditDelete::StaticClass(), TCommonEditUndo::StaticClass(), TCommonEditRedo::StaticClass()});
         RegisterActions(QStringLiteral("Common Edit Actions"),
                         {TCommonEditCopy::StaticClass(), TCommonEditCut::StaticClass(), TCommonEditPaste::StaticClass(),
                          TCommonEditSelectAll::StaticClass(), TCommonEditDelete::StaticClass(),
@@ -53,16 +57,25 @@ void InitKernelPackage()
     RegisterCommonEditActions();
     RegisterOrnPeriodClasses();
     RegisterClasses<TbtBeeper>();
+    RegisterFIBActionClasses();
     ScreenManager();  // remembers the active forms from now on (needs the application object)
     RegisterNumberWordsBindings();
     RegisterBeeperBindings();
     RegisterStrutilsBindings();
+    RegisterFIBActionsBindings();
+    Vclstdreg::Start();
+    Dcreg::Start();
+    Vcldbreg::Start();
 }
 
 void DoneKernelPackage()
 {
     if (gStarts == 0 || --gStarts > 0)
         return;
+    Vcldbreg::Stop();
+    Dcreg::Stop();
+    Vclstdreg::Stop();
+    UnregisterFIBActionsBindings();
     UnregisterStrutilsBindings();
     UnregisterBeeperBindings();
     UnregisterNumberWordsBindings();

@@ -21,6 +21,8 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   fi
   echo "The sample ran offscreen; its data module wrote $folder/greetings.txt:"
   cat "$folder/greetings.txt"
+  # The shop sample's demo session: reference books, a receipt with two lines, the journal.
+  bash "$(dirname "$0")/../examples/shop/run-demo.sh" "$tree"
 else
   rm -f "$folder/demo.txt"
   exec "$loader" "$project"

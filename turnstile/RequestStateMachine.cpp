@@ -1,6 +1,7 @@
 // The request state machine of the turnstile driver: one pass over the pending requests.
-#include "turnstile/link/ControllerLine.h"
 #include "turnstile/UturnstylerdeviceD24.h"
+#include "turnstile/link/ControllerLine.h"
+#include <QScopeGuard>
 
 namespace vel {
 
@@ -50,13 +51,14 @@ void TTurnStylerDeviceD24::p_hw_CallStackArray()
             StackTime->SetEnabled(false);
         return;
     }
+    // Whatever a step raises, the next tick must find the driver free again.
+    const auto idle = qScopeGuard([this] { IDBusy = false; });
     const int count = RequestCount();
     for (int i = 0; i < count && i < RequestCount(); ++i) {
         RepeatCommand(i);
         IDBusy = true;
         if (StepRequest(i)) {
             FreeRequest(i);
-            IDBusy = false;
             return;
         }
     }

@@ -80,9 +80,11 @@ double doubleplus(const double *x)
     return *x >= 0 ? *x : 0;
 }
 
-double doublesqr(const double *x)
+double *doublesqr(const double *x)
 {
-    return *x * *x;
+    // A square beyond the largest double is an infinity the server would refuse: NULL.
+    const double r = *x * *x;
+    return std::isfinite(r) ? NewResult(r) : nullptr;
 }
 
 double *doublesqrt(const double *x)

@@ -2,7 +2,7 @@
 // Exports of the database-function library, in the order of its export table.
 // Every argument arrives by reference; INTEGER and DOUBLE PRECISION results are
 // returned by value, texts and timestamps as pointers (see crlclassicudf.sql). The
-// two numeric results that can have no value (truncate, doublesqrt) come as
+// three numeric results that can have no value (truncate, doublesqr, doublesqrt) come as
 // pointers the server frees, a null pointer for NULL.
 #include <ibase.h>
 
@@ -23,7 +23,7 @@
     X(8, int, integerabs, (const int *x)) \
     X(9, int *, truncate, (const double *x)) \
     X(10, double, doubleplus, (const double *x)) \
-    X(11, double, doublesqr, (const double *x)) \
+    X(11, double *, doublesqr, (const double *x)) \
     X(12, double *, doublesqrt, (const double *x)) \
     X(13, int, day, (const ISC_TIMESTAMP *d)) \
     X(14, int, month, (const ISC_TIMESTAMP *d)) \

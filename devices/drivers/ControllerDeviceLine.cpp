@@ -1,4 +1,5 @@
 #include "devices/drivers/ControllerDeviceLine.h"
+#include "devices/drivers/DeviceCodes.h"
 #include "turnstile/link/ControllerLine.h"
 #include "platform/vcl/Boundary.h"
 
@@ -19,7 +20,7 @@ TControllerDeviceLine::TControllerDeviceLine(bool designing, THandlers handlers)
     FMonitor.OnSocketError = [this](int number) {
         if (!FHandlers.ReportsErrors())
             return false;
-        FHandlers.Error(QStringLiteral("[12] Client Error Code ") + QString::number(number));
+        FHandlers.Error(Codes::SocketError + QStringLiteral("Client Error Code ") + QString::number(number));
         return true;
     };
 }

@@ -3,18 +3,22 @@
 #include "devices/drivers/ScalesDevice.h"
 #include "devices/drivers/SwitchDevice.h"
 #include "devices/drivers/TurnStylerDevice.h"
+#include "devices/drivers/UturnstylerdeviceD24.h"
+#include "devices/drivers/Uturnstyler.h"
 #include "platform/vcl/ClassRegistry.h"
 
 namespace vel::devices {
 
 void RegisterDeviceClasses()
 {
-    RegisterClasses<TComPort, TTurnStylerDevice, TSwitchDevice, TScalesDevice, TBankPos>();
+    RegisterClasses<TComPort, TTurnStylerDevice, TSwitchDevice, TScalesDevice, TBankPos, TDeviceConnector,
+                    TTurnStylerDeviceD24, TTurnStyler>();
 }
 
 void UnRegisterDeviceClasses()
 {
-    for (TClass c : {TBankPos::StaticClass(), TScalesDevice::StaticClass(), TSwitchDevice::StaticClass(),
+    for (TClass c : {TTurnStyler::StaticClass(), TTurnStylerDeviceD24::StaticClass(), TDeviceConnector::StaticClass(),
+                     TBankPos::StaticClass(), TScalesDevice::StaticClass(), TSwitchDevice::StaticClass(),
                      TTurnStylerDevice::StaticClass(), TComPort::StaticClass()})
         UnRegisterClass(c);
 }

@@ -221,7 +221,7 @@ bool TSwitchDevice::p_hw_checktimebetween(const QTime &T1, const QTime &T2, int 
 
 Variant TSwitchDevice::StackItemGetValue(int, const QString &) const
 {
-    return Variant();
+    return Variant::Null();
 }
 
 bool TSwitchDevice::StackItemSetValue(int, const QString &, const Variant &)

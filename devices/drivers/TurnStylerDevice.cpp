@@ -1,4 +1,5 @@
 #include "devices/drivers/TurnStylerDevice.h"
+#include "devices/drivers/DeviceCodes.h"
 #include "devices/drivers/DeviceLine.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Boundary.h"
@@ -8,14 +9,6 @@
 namespace vel::devices {
 
 namespace {
-// The bracketed codes in front of the error texts.
-const QString CodeClient = QStringLiteral("[01] ");  // the monitor client: opening, forwarding
-const QString CodePoll = QStringLiteral("[03] ");    // writing the poll
-const QString CodeFrame = QStringLiteral("[04] ");   // the port not ready, writing a frame
-const QString CodeHandler = QStringLiteral("[05] "); // the decision or picture handler
-const QString CodeServer = QStringLiteral("[06] ");  // the monitor server: opening
-const QString CodeReport = QStringLiteral("[07] ");  // the log or status handler, the monitor echo
-
 
 // The packet as a log line may show it: the card number of a read ("R") is masked.
 QString LoggedPacket(const QString &S)
@@ -104,7 +97,7 @@ TRFidInfo &TTurnStylerDevice::Request(int i)
 void TTurnStylerDevice::Log(const QString &text)
 {
     if (OnLog)
-        Guarded([&] { TLogEvent::Call(OnLog, this, text); }, CodeReport);
+        Guarded([&] { TLogEvent::Call(OnLog, this, text); }, Codes::Report);
 }
 
 void TTurnStylerDevice::Error(const QString &text)
@@ -121,7 +114,7 @@ void TTurnStylerDevice::ServerEcho(const QString &text)
 {
     if (FLine.Monitor().Role() != TConState::velServer || !Connected())
         return;
-    FLine.Monitor().Echo(text, true, [this](const QString &m) { Error(CodeReport + m); });
+    FLine.Monitor().Echo(text, true, [this](const QString &m) { Error(Codes::Report + m); });
 }
 
 void TTurnStylerDevice::ShowinternalStatus(const QString &N, const QString &Device, const QString &Cardnumber,
@@ -129,7 +122,7 @@ void TTurnStylerDevice::ShowinternalStatus(const QString &N, const QString &Devi
 {
     if (OnCheckStatus)
         Guarded([&] { TCheckStatusDevice::Call(OnCheckStatus, this, N, Device, Cardnumber, Status1, Status2); },
-                CodeReport);
+                Codes::Report);
     ServerEcho(DeviceStatusMessage(N, Device, Cardnumber, Status1, Status2));
 }
 
@@ -150,8 +143,8 @@ bool TTurnStylerDevice::PortReady() const
 void TTurnStylerDevice::WriteFrame(const QString &frame, const QString &code)
 {
     if (!PortReady()) {
-        Error(CodeFrame + PortNotReady);
-        ServerEcho(MonitorErrorMessage(CodeFrame + PortNotReady));
+        Error(Codes::Frame + PortNotReady);
+        ServerEcho(MonitorErrorMessage(Codes::Frame + PortNotReady));
         return;
     }
     QString closed;
@@ -173,11 +166,11 @@ bool TTurnStylerDevice::p_hw_SendComCommand(int i, int kind)
     const TRFidInfo &r = Request(i);
     const QString head = u'$' + r.Device;
     if (kind == 0)
-        WriteFrame(head + QString::number(RelayClose) + u'0' + u'0', CodeFrame);
+        WriteFrame(head + QString::number(RelayClose) + u'0' + u'0', Codes::Frame);
     else if (kind == 1 && IsTurnstile(r.Device))
-        WriteFrame(head + QString::number(RelayOpen) + u'0' + QString::number(TimeDelayOpen + 1), CodeFrame);
+        WriteFrame(head + QString::number(RelayOpen) + u'0' + QString::number(TimeDelayOpen + 1), Codes::Frame);
     else if (kind == 1)
-        WriteFrame(head + QString::number(RelayOpenDoor) + u'2' + QString::number(TimeDelayOpen + 1), CodeFrame);
+        WriteFrame(head + QString::number(RelayOpenDoor) + u'2' + QString::number(TimeDelayOpen + 1), Codes::Frame);
     return true;
 }
 
@@ -185,15 +178,15 @@ bool TTurnStylerDevice::p_hw_relay(const QString &Device, const QString &Relay, 
 {
     const QString head = u'$' + Device + Relay;
     if (Mode == 0 || (Mode == 1 && IsTurnstile(Device)))
-        WriteFrame(head + QStringLiteral("00"), CodeFrame);
+        WriteFrame(head + QStringLiteral("00"), Codes::Frame);
     else if (Mode == 1)
-        WriteFrame(head + QStringLiteral("20"), CodeFrame);
+        WriteFrame(head + QStringLiteral("20"), Codes::Frame);
     return true;
 }
 
 bool TTurnStylerDevice::p_hw_CheckStatusAll()
 {
-    WriteFrame(QStringLiteral("$000900"), CodePoll);
+    WriteFrame(QStringLiteral("$000900"), Codes::Poll);
     return true;
 }
 
@@ -258,7 +251,7 @@ QString TTurnStylerDevice::p_hw_CheckStatus(const QString &Device, const QString
         TRFidInfo &r = AppendRequest(Device, Cardnumber);
         status = StateText(r.Status);
         if (OnGetImg)
-            Guarded([&] { TGetImg::Call(OnGetImg, this, Device, r.Img.get()); }, CodeHandler);
+            Guarded([&] { TGetImg::Call(OnGetImg, this, Device, r.Img.get()); }, Codes::Handler);
     }
     ShowinternalStatus(QStringLiteral("CHECK"), Device, Cardnumber, Kind, status);
     return status;
@@ -278,7 +271,7 @@ int TTurnStylerDevice::p_hw_SQLCheck(int i, int AIndex)
                                       AIndex, AResult);
                 result = IntegerOr(AResult, -1);
             },
-            CodeHandler);
+            Codes::Handler);
     }
     if (AIndex == 0 && IsPlaceholderCard(r.Cardnumber))
         r.Status = TDoorState::Open;
@@ -296,13 +289,13 @@ void TTurnStylerDevice::p_hw_ProtocolIn(const QString &packet)
 {
     const std::optional<QString> body = StripReceivedCheck(packet);
     if (!body) {
-        Error(QStringLiteral("[33] Bad CRC ") + LoggedPacket(packet));
+        Error(Codes::BadCheck + QStringLiteral("Bad CRC ") + LoggedPacket(packet));
         return;
     }
     const QString &S = *body;
     Log(ReadPrefix + LoggedPacket(S));
     ServerEcho(MonitorLogMessage(ReadPrefix + LoggedPacket(S)));
-    if (FLine.HandedToServer(packet, Connected(), CodeClient))
+    if (FLine.HandedToServer(packet, Connected(), Codes::Client))
         return;
     if (S == QLatin1String("$000900")) {
         p_hw_CheckStatusAll();
@@ -319,7 +312,7 @@ void TTurnStylerDevice::ProtocolInDollar(const QString &S)
     const QString Kind = S.mid(4, 1);
     const QString Data = S.mid(5);
     if (FDeviceList->IndexOf(Device) < 0)
-        Error(QStringLiteral("[02] Device not found ") + Device);
+        Error(Codes::DeviceNotFound + QStringLiteral("Device not found ") + Device);
     if (Kind == u"R") {
         const QString St = p_hw_CheckStatus(Device, Data, QStringLiteral("R"));
         ShowinternalStatus(QStringLiteral("COME"), Device, Data, St, St);
@@ -469,14 +462,14 @@ void TTurnStylerDevice::SetTimerInterval(int AValue)
 
 bool TTurnStylerDevice::Connected()
 {
-    const QString code = FLine.Monitor().Role() == TConState::velServer ? CodeServer : CodeClient;
+    const QString code = FLine.Monitor().Role() == TConState::velServer ? Codes::Server : Codes::Client;
     return FLine.Monitor().Connected(PortReady(), [this, &code](const QString &m) { Error(code + m); });
 }
 
 void TTurnStylerDevice::ClientStatus(const std::array<QString, 7> &f)
 {
     if (OnCheckStatus)
-        Guarded([&] { TCheckStatusDevice::Call(OnCheckStatus, this, f[0], f[1], f[2], f[3], f[4]); }, CodeReport);
+        Guarded([&] { TCheckStatusDevice::Call(OnCheckStatus, this, f[0], f[1], f[2], f[3], f[4]); }, Codes::Report);
 }
 
 } // namespace vel::devices

@@ -1,6 +1,9 @@
 // The fiscal printer package: its start opens the command library (a missing library or
-// export stops the package from loading) and registers the components for streams.
+// export stops the package from loading), registers the components for streams and the
+// script bindings of uDatecsFP3530_imp and uLogFile_imp, in that order; its last stop
+// takes them back in the reverse order.
 #include "devices/fiscal/CashRegImports.h"
+#include "devices/fiscal/FiscalBindings.h"
 #include "devices/fiscal/uDatecsFP3530.h"
 #include "devices/fiscal/uLogFile.h"
 #include "platform/vcl/ClassRegistry.h"
@@ -22,6 +25,13 @@ void VelPackageInit()
         vel::LoadCashRegImports();
         vel::uLogFile::Register();
         vel::uDatecsFP3530::Register();
+        vel::RegisterDatecsFP3530Imp();
+        try {
+            vel::RegisterLogFileImp();
+        } catch (...) {
+            vel::UnregisterDatecsFP3530Imp();
+            throw;
+        }
     } catch (...) {
         gStarts = 0;
         throw;
@@ -32,6 +42,8 @@ void VelPackageFini()
 {
     if (gStarts == 0 || --gStarts > 0)
         return;
+    vel::UnregisterLogFileImp();
+    vel::UnregisterDatecsFP3530Imp();
     vel::UnRegisterClass(vel::TzDatecsFP3530::StaticClass());
     vel::UnRegisterClass(vel::TzLogFile::StaticClass());
 }

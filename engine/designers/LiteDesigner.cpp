@@ -1,5 +1,6 @@
 #include "engine/designers/LiteDesigner.h"
 #include "engine/scripter/DCScripter.h"
+#include "platform/designer/DesignerWidgets.h"
 #include "platform/vcl/Filer.h"
 #include <memory>
 
@@ -66,22 +67,101 @@ int TLiteFormDesigner::EventID(const QString &ProcName)
 
 // ---------------------------------------------------------------- TCustomLiteDesigner
 
+namespace {
+TDesignerWindowFactory &WindowFactory()
+{
+    static TDesignerWindowFactory factory;
+    return factory;
+}
+} // namespace
+
+void SetDesignerWindowFactory(TDesignerWindowFactory Factory) { WindowFactory() = std::move(Factory); }
+
+void InstallDesignerWindows()
+{
+    SetDesignerWindowFactory([](TCustomLiteDesigner *Designer) -> QObject * {
+        auto *windows = new TDesignerWindows(Designer->Surface());
+        windows->Show();
+        return windows;
+    });
+}
+
 TCustomLiteDesigner::TCustomLiteDesigner(TComponent *AOwner) : TComponent(AOwner) {}
 
-TCustomLiteDesigner::~TCustomLiteDesigner() = default;
+TCustomLiteDesigner::~TCustomLiteDesigner()
+{
+    FWindows.reset();
+    FSurface.reset();
+}
 
 void TCustomLiteDesigner::SetDesignedComponent(TComponent *Value)
 {
     if (Value == FDesignedComponent)
         return;
+    FWindows.reset();
+    FSurface.reset();
     if (FDesignedComponent)
         FDesignedComponent->RemoveFreeNotification(this);
     FDesignedComponent = Value;
     if (Value)
         Value->FreeNotification(this);
+    if (FActive)
+        OpenSurface();
 }
 
-void TCustomLiteDesigner::SetActive(bool Value) { FActive = Value; }
+void TCustomLiteDesigner::OpenSurface()
+{
+    if (!FDesignedComponent || FSurface)
+        return;
+    FSurface = std::make_unique<TFormDesigner>(FDesignedComponent, this);
+    FSurface->SetReadOnly(FReadOnly);
+    if (WindowFactory())
+        FWindows.reset(WindowFactory()(this));
+}
+
+void TCustomLiteDesigner::SetActive(bool Value)
+{
+    if (Value == FActive)
+        return;
+    FActive = Value;
+    if (Value) {
+        OpenSurface();
+    } else {
+        FWindows.reset();
+        FSurface.reset();
+    }
+}
+
+void TCustomLiteDesigner::SetReadOnly(bool Value)
+{
+    FReadOnly = Value;
+    if (FSurface)
+        FSurface->SetReadOnly(Value);
+}
+
+QStringList TCustomLiteDesigner::CompatibleMethods(TComponent *Component, const QString &EventName)
+{
+    if (!FCodeDesigner || !FCodeDesigner->GetStrings())
+        return {};
+    TStringList names;
+    const TPropInfo *prop = Component ? GetPropInfo(Component, EventName) : nullptr;
+    if (prop && prop->Kind() == tkMethod && prop->PropType->EventType) {
+        const TEventTypeDesc type = TEventTypeDesc::FromEventType(*prop->PropType->EventType);
+        FCodeDesigner->GetMethods(&type, names);
+    } else {
+        FCodeDesigner->GetMethods(nullptr, names);
+    }
+    QStringList out;
+    for (int i = 0; i < names.Count(); ++i)
+        out << names.Get(i);
+    return out;
+}
+
+void TCustomLiteDesigner::ComponentRenamed(TComponent *Component, const QString &NewName)
+{
+    if (FCodeDesigner && FCodeDesigner->GetStrings())
+        FCodeDesigner->RenameComponent(Component, NewName);
+}
 
 void TCustomLiteDesigner::SetCodeDesigner(TCodeDesigner *Value)
 {
@@ -204,8 +284,11 @@ void TCustomLiteDesigner::Notification(TComponent *AComponent, TOperation Operat
     inherited::Notification(AComponent, Operation);
     if (Operation != opRemove)
         return;
-    if (AComponent == FDesignedComponent)
+    if (AComponent == FDesignedComponent) {
+        FWindows.reset();
+        FSurface.reset();
         FDesignedComponent = nullptr;
+    }
     if (AComponent == FCodeDesigner)
         FCodeDesigner = nullptr;
     if (AComponent == FScripter)

@@ -5,9 +5,12 @@
 // active state. Handlers for events are made, renamed and deleted through the
 // scripter. It presents nothing itself; a host shows what it designs.
 #include "engine/designers/CodeDesigner.h"
+#include "platform/designer/FormDesigner.h"
 #include <QHash>
 #include <QIODevice>
 #include <QPointer>
+#include <functional>
+#include <memory>
 
 namespace vel {
 
@@ -40,7 +43,7 @@ private:
     int FNextEventID = 1;
 };
 
-class TCustomLiteDesigner : public TComponent {
+class TCustomLiteDesigner : public TComponent, public TDesignerHooks {
     VEL_CLASS(TCustomLiteDesigner, TComponent)
 public:
     explicit TCustomLiteDesigner(TComponent *AOwner);
@@ -52,7 +55,14 @@ public:
     TComponent *RealDesignedComponent() const { return FDesignedComponent; }
 
     bool Active() const { return FActive; }
+    // Activating opens the form designer over the designed component (and, where a host
+    // installed one, its windows); deactivating closes them.
     virtual void SetActive(bool Value);
+    // The form designer while active, else nullptr.
+    TFormDesigner *Surface() const { return FSurface.get(); }
+    // Read-only designers refuse edits (a debugged item).
+    bool ReadOnly() const { return FReadOnly; }
+    void SetReadOnly(bool Value);
 
     // The slots: not owned by the slot; whoever makes them frees them.
     TDCSimpleScripter *Scripter() const { return FScripter; }
@@ -85,16 +95,22 @@ public:
 
     // Handler edits: the code designer writes (or shows) the routine, the
     // scripter keeps the binding.
-    void CreateEventHandler(TComponent *Component, const QString &EventName, const QString &ProcName);
-    void RenameEventHandler(const QString &OldName, const QString &NewName);
+    void CreateEventHandler(TComponent *Component, const QString &EventName, const QString &ProcName) override;
+    void RenameEventHandler(const QString &OldName, const QString &NewName) override;
     void EventHandlerDeleted(const QString &ProcName);
     // Deletes the handlers in the code that have no body, and the events naming them.
     void DeleteEmptyEvents();
+
+    // The form designer's hooks: the code designer and the scripter.
+    QStringList CompatibleMethods(TComponent *Component, const QString &EventName) override;
+    void ComponentRenamed(TComponent *Component, const QString &NewName) override;
+    void DesignModified() override { Modified(); }
 
 protected:
     void Notification(TComponent *AComponent, TOperation Operation) override;
 
 private:
+    void OpenSurface();
     // Clears every event of the designed component and its components that names ProcName.
     void ClearHandlers(const QString &ProcName);
 
@@ -106,7 +122,18 @@ private:
     bool FUseAncestor = false;
     bool FShowPalette = true;
     TLiteFormDesigner FFormDesigner;
+    std::unique_ptr<TFormDesigner> FSurface;
+    std::unique_ptr<QObject> FWindows;
+    bool FReadOnly = false;
 };
+
+// What shows an active designer on a desktop: given the form designer, makes its windows
+// (owned by the caller, freed on deactivation). None installed: the designer stays headless.
+using TDesignerWindowFactory = std::function<QObject *(TCustomLiteDesigner *Designer)>;
+void SetDesignerWindowFactory(TDesignerWindowFactory Factory);
+// The desktop's factory: the form, the object inspector, the component and the alignment
+// palettes of platform/designer, shown on activation.
+void InstallDesignerWindows();
 
 // The form designer as a component a host drops on a form.
 class TVevorDesigner : public TCustomLiteDesigner {

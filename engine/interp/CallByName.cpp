@@ -104,7 +104,7 @@ void TInterpreter::CallByName(TBinProgThreadVars &t, qint32 index, const TProgIt
             if (site.ObjectWrapper)
                 InvokeWrapper(*site.ObjectWrapper, site.Id, argv, result, found, code, info, flags, argCount);
             else
-                InvokeDispatchId(site.Object.Get(), site.Id, argv, result, found, code, info, flags, argCount);
+                InvokeDispatchId(site.Object, site.Id, argv, result, found, code, info, flags, argCount);
             site.Child = nullptr;
             site.ChildWrapper = nullptr;
             if (found && argCount == 0 && site.ObjectWrapper && result.VarType() == varDispatch) {
@@ -179,8 +179,8 @@ bool TInterpreter::BoundProcedure(TCallSiteCache &site, const QString &name)
     if (!FHost->BindProcedureCall(name, object, id))
         object = nullptr;
     site.Epoch = epoch;
-    site.Object = object;
-    site.ObjectWrapper = Disp2PlainWrapper(object.Get());
+    site.Object = object.Get();
+    site.ObjectWrapper = Disp2PlainWrapper(site.Object);
     site.Id = id;
     site.Child = nullptr;
     site.ChildWrapper = nullptr;

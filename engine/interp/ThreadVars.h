@@ -39,7 +39,9 @@ struct TCallSiteCache {
     TMemberSite Member;              // the member a receiver's class resolved the name to
     // A procedure call: the global object whose member the name is, while the host's epoch stands.
     quint64 Epoch = ~quint64(0);
-    ComPtr<IDispatch> Object;        // held, so that no freed object's address is reused here
+    // Not held: while the epoch stands the host's items hold it, and any change of the
+    // items moves the epoch (holding it here kept units that use each other alive in a circle).
+    IDispatch *Object = nullptr;
     TDCompWrapper *ObjectWrapper = nullptr;
     DISPID Id = 0;
     // When that member is a child of the object: the child's wrapper read last, used

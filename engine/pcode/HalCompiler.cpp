@@ -867,7 +867,14 @@ void THalCompiler::Statement()
         return;
     case rw_out: OutStatement(); return;
     case tcIdent: IdentStatement(); return;
-    default: FailFmt(QStringLiteral("Неизвестный идентификатор: %s"), {Look().Text});
+    default:
+        // A routine directive starts no statement: there it names a routine (a unit's Register).
+        if (IsDirective(Look().Code)) {
+            FNext.Code = tcIdent;
+            IdentStatement();
+            return;
+        }
+        FailFmt(QStringLiteral("Неизвестный идентификатор: %s"), {Look().Text});
     }
 }
 
@@ -1510,7 +1517,12 @@ THalCompiler::Operand THalCompiler::Factor()
     }
     case Ch('['): return ArrayLiteral();
     case tcIdent: return IdentFactor();
-    default: FailFmt(SExpectedFound, {QStringLiteral("Expression"), t.Text});
+    default:
+        if (IsDirective(t.Code)) {  // a routine named like a directive
+            FCur.Code = tcIdent;
+            return IdentFactor();
+        }
+        FailFmt(SExpectedFound, {QStringLiteral("Expression"), t.Text});
     }
 }
 

@@ -113,16 +113,19 @@ TMethodInfo *TBindingUnit::KeepMethod(TClass AClass, const QString &Name, TMetho
 
 TMethodInfo *TBindingUnit::ComponentConstructor(TClass AClass)
 {
+    Claim(AClass);
     return KeepMethod(AClass, QStringLiteral("Create"), RegisterComponentConstructor(AClass));
 }
 
 TMethodInfo *TBindingUnit::ScriptProc(const QString &Name, TScriptProc P, TClass AClass)
 {
+    Claim(AClass);
     return KeepMethod(AClass, Name, RegisterScriptProc(AClass, Name, P));
 }
 
 TMethodInfo *TBindingUnit::ScriptMethod(TClass AClass, const QString &Name, TScriptMethod M)
 {
+    Claim(AClass);
     return KeepMethod(AClass, Name, RegisterScriptMethod(AClass, Name, M));
 }
 
@@ -130,6 +133,7 @@ TPropertyInfo *TBindingUnit::PropertyFn(TClass AClass, const QString &Name, int 
                                         std::function<Variant(TObject *, TArgs)> Reader,
                                         std::function<void(TObject *, TArgs)> Writer)
 {
+    Claim(AClass);
     return KeepProperty(AClass, Name, RegisterPropertyFn(AClass, Name, ParamCount, IsDefault, std::move(Reader), std::move(Writer)));
 }
 
@@ -193,6 +197,13 @@ TEventInfo *TBindingUnit::KeepEvent(TEventInfo *Info)
         Undo([type] { UnregisterEvent(type); });
     }
     return Info;
+}
+
+void TBindingUnit::RecordConversion(const TTypeInfo *Type, int Size, void (*FromNative)(const void *, Variant &, int),
+                                    void (*VarToNative)(void *, const Variant &))
+{
+    RegisterRecordConvertInfo(Type, Size, FromNative, VarToNative);
+    Undo([Type] { UnregisterRecordConvertInfo(Type); });
 }
 
 TDCRecordWrapper *RecordWrapperOfVariant(const Variant &V)

@@ -73,6 +73,7 @@ public:
     // A member function (a C++ virtual member reaches C++ overrides either way).
     template <auto M> TMethodInfo *Method(TClass AClass, const QString &Name, quint8 Flags = bfNone)
     {
+        Claim(AClass);
         TMethodInfo *info = KeepMethod(AClass, Name, Mark(RegisterNativeMethod<M>(AClass, Name), Flags));
         if (info && (Flags & bfVirtual))
             FileSlot(AClass, info, &thunk::MethodThunk<M>);
@@ -81,6 +82,7 @@ public:
     // F(C *Self, ...): a method written as a free function (default arguments, conversions).
     template <auto F> TMethodInfo *MethodFn(TClass AClass, const QString &Name)
     {
+        Claim(AClass);
         using Sig = thunk::SelfFnSig<F>;
         return KeepMethod(AClass, Name,
                           RegisterThunk(AClass, Name, mtMethod, Sig::TypeData(), Sig::Types(), &thunk::SelfFnThunk<F>));
@@ -88,6 +90,7 @@ public:
     // F(args...) returning the new object, filed as AClass's constructor Name.
     template <auto F> TMethodInfo *ConstructorFn(TClass AClass, const QString &Name = QStringLiteral("Create"))
     {
+        Claim(AClass);
         using Sig = thunk::Signature<typename thunk::Free<decltype(F)>::Sig>;
         return KeepMethod(AClass, Name,
                           RegisterThunk(AClass, Name, mtConstructor, Sig::TypeData(), Sig::Types(), &thunk::ProcThunk<F>));
@@ -95,11 +98,13 @@ public:
     // F(TClass Self, ...).
     template <auto F> TMethodInfo *ClassMethod(TClass AClass, const QString &Name)
     {
+        Claim(AClass);
         return KeepMethod(AClass, Name, RegisterNativeClassMethod<F>(AClass, Name));
     }
     // "new C(A...)" as Name (usually "Create").
     template <typename C, typename... A> TMethodInfo *Constructor(TClass AClass, const QString &Name = QStringLiteral("Create"))
     {
+        Claim(AClass);
         return KeepMethod(AClass, Name, RegisterNativeConstructor<C, A...>(AClass, Name));
     }
     // "Create(AOwner)" made by the class the script named.
@@ -107,21 +112,26 @@ public:
     // A global routine (or one filed under AClass without Self).
     template <auto F> TMethodInfo *Proc(const QString &Name, TClass AClass = nullptr)
     {
+        Claim(AClass);
         return KeepMethod(AClass, Name, RegisterNativeProc<F>(Name, AClass));
     }
     // Routines that read their arguments themselves (count, last argument first).
     TMethodInfo *ScriptProc(const QString &Name, TScriptProc P, TClass AClass = nullptr);
     TMethodInfo *ScriptMethod(TClass AClass, const QString &Name, TScriptMethod M);
-    // Any record made elsewhere (RegisterThunk, RegisterProc ...), kept for removal.
+    // Any record made elsewhere (RegisterThunk, RegisterProc ...), kept for removal. Each
+    // registering member claims its class first, so a record the registration itself
+    // creates counts as the unit's.
     TMethodInfo *KeepMethod(TClass AClass, const QString &Name, TMethodInfo *Info);
 
     // ---- properties ----
     template <auto G, auto S = nullptr> TPropertyInfo *Property(TClass AClass, const QString &Name)
     {
+        Claim(AClass);
         return KeepProperty(AClass, Name, RegisterNativeProperty<G, S>(AClass, Name));
     }
     template <auto G, auto S = nullptr> TPropertyInfo *IndexedProperty(TClass AClass, const QString &Name, bool IsDefault = false)
     {
+        Claim(AClass);
         return KeepProperty(AClass, Name, RegisterNativeIndexedProperty<G, S>(AClass, Name, IsDefault));
     }
     // Accessors as closures (Args in IDispatch order; a writer's Args[0] is the value). No writer: read-only.
@@ -152,6 +162,9 @@ public:
         return KeepEvent(RegisterNativeEvent<E>());
     }
     TEventInfo *KeepEvent(TEventInfo *Info);
+    // A record type that events pass (RegisterRecordConvertInfo), removed with the unit.
+    void RecordConversion(const TTypeInfo *Type, int Size, void (*FromNative)(const void *, Variant &, int),
+                          void (*VarToNative)(void *, const Variant &) = nullptr);
     // A record type's name as a function giving an empty record (W: a TRecordWrapperOf).
     template <class W> TMethodInfo *Record(const QString &Name)
     {

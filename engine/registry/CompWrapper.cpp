@@ -115,12 +115,16 @@ TComponent *AsComponent(TObject *O)
     return dynamic_cast<TComponent *>(O);
 }
 
-TComponent *ChildAt(TObject *O, int index)
+// A child's id (1 and up) as the class's children resolver gives it (fields of a data set,
+// components of a component).
+TObject *ChildAt(TObject *O, int id)
 {
+    if (TChildObjInfo *children = O ? GetChildrenInfo(ClassOf(O)) : nullptr; children && children->GetChild)
+        return children->GetChild(O, id);
     auto *c = AsComponent(O);
-    if (!c || index < 0 || index >= c->ComponentCount())
+    if (!c || id < 1 || id > c->ComponentCount())
         return nullptr;
-    return c->Components(index);
+    return c->Components(id - 1);
 }
 
 bool IsBooleanProp(const TPropInfo *p) { return p->PropType == TypeInfoBoolean(); }
@@ -458,7 +462,7 @@ bool TDCompWrapper::ServesChild(DISPID Id, const TDCompWrapper *Known) const
     if (FRunner || FIsClassRef || !Known || Known->FModuleMode || Id < 1 || Id > 65535)
         return false;
     TObject *child = Known->FObject;
-    return child && ChildAt(GetWrapObj(), Id - 1) == child;
+    return child && ChildAt(GetWrapObj(), Id) == child;
 }
 
 HRESULT TDCompWrapper::GetIDsOfNames(const TGUID &, const QString *names, uint32_t count, LCID, DISPID *dispIds)
@@ -544,7 +548,7 @@ HRESULT TDCompWrapper::Read(DISPID DispID, TObject *O, TArgs Args, Variant &Resu
         return S_OK;
     }
     if (DispID > 0 && DispID <= 65535) {
-        TComponent *child = ChildAt(O, DispID - 1);
+        TObject *child = ChildAt(O, DispID);
         if (!child)
             return DISP_E_MEMBERNOTFOUND;
         if (Args.Count > 0)

@@ -3,6 +3,9 @@
 #include "engine/registry/VarConv.h"
 #include "platform/rtl/CodePage.h"
 #include <cmath>
+#include <map>
+#include <memory>
+#include <shared_mutex>
 #include <cstring>
 #include <vector>
 
@@ -83,6 +86,9 @@ void UInt16Var(void *d, const Variant &v)
     else
         StoreInt<quint16>(d, VarOrdinal(r));
 }
+
+// A wide character: a text gives its first character (an empty one #0), a number its code.
+void WCharTo(const Variant &v, void *d, TTypeDesc) { UInt16Var(d, v); }
 
 void Int32To(const Variant &v, void *d, TTypeDesc) { StoreInt<qint32>(d, VarOrdinal(v)); }
 void Int32From(const void *s, Variant &v, int) { v = Variant(int(*static_cast<const qint32 *>(s))); }
@@ -397,6 +403,7 @@ const TTypeConvertInfo cUInt8{S::UInt8, 1, UInt8To, UInt8From, UInt8Var};
 const TTypeConvertInfo cInt16{S::Int16, 2, Int16To, Int16From, Int16Var};
 const TTypeConvertInfo cUInt16{S::UInt16, 2, UInt16To, UInt16From, UInt16Var};
 const TTypeConvertInfo cInt32{S::Int32, 4, Int32To, Int32From, Int32Var};
+const TTypeConvertInfo cWChar{S::UInt16, 2, WCharTo, UInt16From, UInt16Var};
 const TTypeConvertInfo cUInt32{S::UInt32, 4, UInt32To, UInt32From, UInt32Var};
 const TTypeConvertInfo cInt64{S::Int64, 8, Int64To, Int64From, Int64Var};
 const TTypeConvertInfo cSingle{S::Single, 4, SingleTo, SingleFrom, SingleVar};
@@ -462,6 +469,40 @@ TTypeConvertInfo MakeArrayConvertInfo(bool dynamic, TTypeDesc elem)
 
 const TTypeConvertInfo *ArrayConvertInfo(int number);  // Registry.cpp
 
+namespace {
+struct TRecordConversions {
+    std::shared_mutex Lock;
+    std::map<const TTypeInfo *, std::unique_ptr<TTypeConvertInfo>> Types;
+};
+TRecordConversions &RecordConversions()
+{
+    static TRecordConversions r;
+    return r;
+}
+const TTypeConvertInfo *RecordConvertInfo(const TTypeInfo *t)
+{
+    TRecordConversions &r = RecordConversions();
+    std::shared_lock lock(r.Lock);
+    const auto it = r.Types.find(t);
+    return it == r.Types.end() ? nullptr : it->second.get();
+}
+} // namespace
+
+void RegisterRecordConvertInfo(const TTypeInfo *RecordType, int Size, void (*FromNative)(const void *, Variant &, int),
+                               void (*VarToNative)(void *, const Variant &))
+{
+    TRecordConversions &r = RecordConversions();
+    std::unique_lock lock(r.Lock);
+    r.Types[RecordType] = std::make_unique<TTypeConvertInfo>(TTypeConvertInfo{S::Record, Size, nullptr, FromNative, VarToNative});
+}
+
+void UnregisterRecordConvertInfo(const TTypeInfo *RecordType)
+{
+    TRecordConversions &r = RecordConversions();
+    std::unique_lock lock(r.Lock);
+    r.Types.erase(RecordType);
+}
+
 const TTypeConvertInfo *GetConvertInfo(TTypeDesc Type)
 {
     if (Type.IsNumber()) {
@@ -483,8 +524,10 @@ const TTypeConvertInfo *GetConvertInfo(TTypeDesc Type)
         if (IsBooleanType(t))
             return &cBool;
         [[fallthrough]];
-    case tkInteger: case tkChar: case tkSet: case tkWChar:
+    case tkInteger: case tkChar: case tkSet:
         return OrdinalInfo(t->OrdType);
+    case tkWChar:
+        return t->OrdType == otUWord ? &cWChar : OrdinalInfo(t->OrdType);
     case tkInt64: return &cInt64;
     case tkFloat: return FloatInfo(t->FloatType);
     case tkString: return &cShort;
@@ -494,6 +537,7 @@ const TTypeConvertInfo *GetConvertInfo(TTypeDesc Type)
     case tkInterface: return &cInterface;
     case tkClass: return &cClass;
     case tkMethod: return &cMethod;
+    case tkRecord: return RecordConvertInfo(t);
     default: return nullptr;
     }
 }

@@ -28,6 +28,7 @@ enum class TNativeShape : quint8 {
     OpenArray,     // TOpenArray
     DynArray,      // TDynArray
     Pointer,       // void *
+    Record,        // a record type registered with RegisterRecordConvertInfo (events only)
 };
 
 // Conversions of one type. ToNative writes a native value into Dest (zeroed
@@ -82,6 +83,13 @@ struct TParamRec {
 // given by its own type information, dynamic arrays by type information).
 // Array numbers give an entry of their own per element type.
 const TTypeConvertInfo *GetConvertInfo(TTypeDesc Type);
+// Record types that reach scripts (an event's record parameter): FromNative reads the
+// record at its address into a script value, VarToNative writes one back (nullptr:
+// the script cannot change it). A type registered again takes the new routines.
+void RegisterRecordConvertInfo(const TTypeInfo *RecordType, int Size,
+                               void (*FromNative)(const void *Src, Variant &V, int Flags),
+                               void (*VarToNative)(void *Dest, const Variant &V) = nullptr);
+void UnregisterRecordConvertInfo(const TTypeInfo *RecordType);
 // Fills Param from Info; returns the bytes the parameter adds to StackSize.
 int TypeConvertToParamRec(const TTypeConvertInfo &Info, TParamRec &Param, quint8 Flags, int &StackSize, TTypeDesc Type);
 // Native values that are C++ objects (strings, variants, method pointers) are

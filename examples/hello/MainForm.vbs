@@ -11,8 +11,10 @@ Sub MainFormCreate(Sender)
 End Sub
 
 Sub Button1Click(Sender)
+  Dim Greeting
   Count = Count + 1
-  Label2.Caption = "Hello, " & Edit1.Text & "!"
+  Greeting = "Hello, " & Edit1.Text & "!"
+  Label2.Caption = Greeting
   MsgBox Label2.Caption, vbInformation, "Hello"
 End Sub
 

@@ -45,6 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             break;
         }
     } catch (const Exception &) {
+        // A refused text is the routines' clean answer; only a crash or abort is a finding.
     }
     return 0;
 }

@@ -1,11 +1,15 @@
 // Velmora: the application loader. Hands its first argument (a project file, "install",
 // "uninstall" or nothing) to the runtime, which runs the application until it ends.
+#include "engine/debug/ScriptDebugging.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/Dialogs.h"
+#include "platform/rtl/StopSignals.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/svc/ServiceShell.h"
 #include "project/run/KRStdRun.h"
 #include "project/run/VelStdInit.h"
 #include <QApplication>
+#include <QFileInfo>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -23,9 +27,18 @@ int main(int argc, char **argv)
         std::fputs(kUsage, stdout);
         return 0;
     }
+    // Before anything else: the embedded database engine installs stop handlers of its own
+    // at its first attach and then ignores SIGTERM; ours are put back and kept.
+    vel::InstallStopSignals();
     vel::UseOffscreenWithoutDesktop();
     QApplication app(argc, argv);
     vel::InitVelStd();
+    // SIGTERM or SIGINT ends the application as closing it does: every loop, modal ones
+    // too, ends; the project is closed and its databases detached on the way out.
+    vel::TStopSignal stop([] {
+        std::fputs("velmora: stopped by a signal\n", stderr);
+        vel::Application->Terminate();
+    });
     const QString param = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     int code = 0;
     const QString problem = vel::ProjectArgumentProblem(param);
@@ -39,6 +52,13 @@ int main(int argc, char **argv)
     }
     if (!param.isEmpty() && !problem.isEmpty())
         std::fprintf(stderr, "velmora: %s\n", qPrintable(problem));  // the list comes up in its place
+    // A debugger of this user may attach through the application's debug socket; with
+    // VELMORA_DEBUG_WAIT (milliseconds) the run waits that long for one first.
+    if (vel::StartScriptDebugging(QFileInfo(param).fileName())) {
+        const int wait = qEnvironmentVariableIntValue("VELMORA_DEBUG_WAIT");
+        if (wait > 0)
+            vel::WaitForScriptDebugger(wait);
+    }
     try {
         vel::RunProject(param);
     } catch (const vel::Exception &e) {
@@ -50,6 +70,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "velmora: %s\n", e.what());
         code = 1;
     }
+    vel::StopScriptDebugging();
     vel::DoneVelStd();
     return code;
 }

@@ -11,6 +11,27 @@ namespace {
 class TDebugApplication;
 class TDocumentHelper;
 
+struct TObserverSlot {
+    std::mutex Lock;
+    TDebugDocumentObserver Observer;
+    std::function<void()> Break;
+};
+TObserverSlot &ObserverSlot()
+{
+    static TObserverSlot s;
+    return s;
+}
+void Notify(bool attached, IDebugDocumentHelper *helper)
+{
+    TDebugDocumentObserver o;
+    {
+        std::lock_guard lock(ObserverSlot().Lock);
+        o = ObserverSlot().Observer;
+    }
+    if (o)
+        o(attached, helper);
+}
+
 class TApplicationNode final : public ComObject<IDebugApplicationNode> {
 public:
     TApplicationNode(QString name, ComPtr<IDebugApplicationNode> parent) : FName(std::move(name)), FParent(std::move(parent)) {}
@@ -32,7 +53,18 @@ class TDebugApplication final : public ComObject<IDebugApplication> {
 public:
     HRESULT SetName(const QString &name) override { FName = name; return S_OK; }
     HRESULT GetName(QString *name) override { if (name) *name = FName; return S_OK; }
-    HRESULT CauseBreak() override { ++Breaks; return S_OK; }
+    HRESULT CauseBreak() override
+    {
+        ++Breaks;
+        std::function<void()> o;
+        {
+            std::lock_guard lock(ObserverSlot().Lock);
+            o = ObserverSlot().Break;
+        }
+        if (o)
+            o();
+        return S_OK;
+    }
     HRESULT Close() override { FDebugger.Reset(); Documents.clear(); return S_OK; }
     HRESULT GetRootNode(IDebugApplicationNode **node) override
     {
@@ -75,23 +107,34 @@ public:
         auto *app = dynamic_cast<TDebugApplication *>(FApp.Get());
         if (!app) return E_UNEXPECTED;
         Parent = parent;
+        const bool added = !Attached;
         if (!Attached) app->Documents.append(this);
         Attached = true;
+        if (added)
+            Notify(true, this);
         return S_OK;
     }
     HRESULT Detach() override
     {
         if (auto *app = dynamic_cast<TDebugApplication *>(FApp.Get()))
             app->Documents.removeAll(this);
+        const bool was = Attached;
         Attached = false;
         Parent.Reset();
+        if (was)
+            Notify(false, this);
+        Engine.Reset();
         return S_OK;
     }
     HRESULT AddUnicodeText(const QString &text) override { Text += text; return S_OK; }
     HRESULT SetDocumentAttr(uint32_t attr) override { Attr = attr; return S_OK; }
-    HRESULT DefineScriptBlock(uint32_t offset, uint32_t chars, IActiveScript *, bool, uint32_t *ctx) override
+    HRESULT DefineScriptBlock(uint32_t offset, uint32_t chars, IActiveScript *engine, bool, uint32_t *ctx) override
     {
         const uint32_t cookie = ++FNextCookie;
+        if (!Engine) {
+            Engine = engine;
+            FirstContext = cookie;
+        }
         FBlocks.insert(cookie, {offset, chars});
         if (ctx) *ctx = cookie;
         return S_OK;
@@ -128,6 +171,8 @@ public:
     uint32_t Attr = 0;
     bool Attached = false;
     ComPtr<IDebugDocumentHelper> Parent;
+    ComPtr<IActiveScript> Engine;
+    uint32_t FirstContext = 0;
 
 protected:
     ~TDocumentHelper() override { Detach(); }
@@ -215,23 +260,50 @@ QString DebugApplicationName(IDebugApplication *App)
     return n;
 }
 
+TDebugDocumentRecord DebugDocumentOf(IDebugDocumentHelper *Helper);
+
 QList<TDebugDocumentRecord> DebugDocumentsOf(IDebugApplication *App)
 {
     QList<TDebugDocumentRecord> out;
     auto *app = dynamic_cast<TDebugApplication *>(App);
     if (!app) return out;
-    for (TDocumentHelper *h : app->Documents) {
-        TDebugDocumentRecord r;
-        r.ShortName = h->ShortName;
-        r.LongName = h->LongName;
-        r.Text = h->Text;
-        r.Attached = h->Attached;
-        r.ReadOnly = h->Attr & TEXT_DOC_ATTR_READONLY;
-        if (auto *p = dynamic_cast<TDocumentHelper *>(h->Parent.Get()))
-            r.ParentShortName = p->ShortName;
-        out.append(r);
-    }
+    for (TDocumentHelper *h : app->Documents)
+        out.append(DebugDocumentOf(h));
     return out;
+}
+
+void SetDebugDocumentObserver(TDebugDocumentObserver Observer)
+{
+    std::lock_guard lock(ObserverSlot().Lock);
+    ObserverSlot().Observer = std::move(Observer);
+}
+
+void SetDebugBreakObserver(std::function<void()> Observer)
+{
+    std::lock_guard lock(ObserverSlot().Lock);
+    ObserverSlot().Break = std::move(Observer);
+}
+
+TDebugDocumentRecord DebugDocumentOf(IDebugDocumentHelper *Helper)
+{
+    TDebugDocumentRecord r;
+    auto *h = dynamic_cast<TDocumentHelper *>(Helper);
+    if (!h) return r;
+    r.ShortName = h->ShortName;
+    r.LongName = h->LongName;
+    r.Text = h->Text;
+    r.Attached = h->Attached;
+    r.ReadOnly = h->Attr & TEXT_DOC_ATTR_READONLY;
+    if (auto *p = dynamic_cast<TDocumentHelper *>(h->Parent.Get()))
+        r.ParentShortName = p->ShortName;
+    return r;
+}
+
+ComPtr<IActiveScript> DebugDocumentEngine(IDebugDocumentHelper *Helper, uint32_t *SourceContext)
+{
+    auto *h = dynamic_cast<TDocumentHelper *>(Helper);
+    if (SourceContext) *SourceContext = h ? h->FirstContext : 0;
+    return h ? h->Engine : ComPtr<IActiveScript>();
 }
 
 int DebugApplicationBreakCount(IDebugApplication *App)

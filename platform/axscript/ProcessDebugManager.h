@@ -4,6 +4,7 @@
 // application's ConnectDebugger); until then it only keeps the documents.
 #include "platform/axscript/Dcaxscript.h"
 #include <QList>
+#include <functional>
 
 namespace vel {
 
@@ -22,5 +23,15 @@ QList<TDebugDocumentRecord> DebugDocumentsOf(IDebugApplication *App);
 int DebugApplicationBreakCount(IDebugApplication *App);
 // Applications added to a manager and not removed.
 int DebugApplicationsAdded(IProcessDebugManager *Pdm);
+
+// Told on the attaching thread of every document attached to (true) or detached from
+// (false) a debug application: how a debugger outside the process learns of them.
+using TDebugDocumentObserver = std::function<void(bool Attached, IDebugDocumentHelper *Helper)>;
+void SetDebugDocumentObserver(TDebugDocumentObserver Observer);
+// Told when a debug application is asked to break (CauseBreak), on the asking thread.
+void SetDebugBreakObserver(std::function<void()> Observer);
+// What a helper holds; the engine and source context of its (first) script block.
+TDebugDocumentRecord DebugDocumentOf(IDebugDocumentHelper *Helper);
+ComPtr<IActiveScript> DebugDocumentEngine(IDebugDocumentHelper *Helper, uint32_t *SourceContext);
 
 } // namespace vel

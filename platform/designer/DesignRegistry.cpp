@@ -1,4 +1,5 @@
 #include "platform/designer/DesignRegistry.h"
+#include "platform/designer/PropertyText.h"
 #include <mutex>
 
 namespace vel {
@@ -32,6 +33,9 @@ struct TDesignRegistry {
     QList<TGroupEntry> Actions;
     QList<TPropertyEditorEntry> PropertyEditors;
     QList<TComponentEditorEntry> ComponentEditors;
+    QList<TGroupEntry> NoIcon;          // classes without a palette icon (group unused)
+    QList<TGroupEntry> Fields;          // data-set field classes (group unused)
+    QList<TGroupEntry> ActionResources; // a category's resource class
 
     void Note(const QString &package)
     {
@@ -96,6 +100,27 @@ QStringList TPropertyEditor::Values()
     return values;
 }
 
+namespace {
+const TPropInfo *EditedProp(TPersistent *Instance, const QString &Name)
+{
+    const TPropInfo *prop = Instance ? GetPropInfo(Instance, Name) : nullptr;
+    if (!prop)
+        throw EPropertyValueError(QStringLiteral("Property %1 does not exist").arg(Name));
+    return prop;
+}
+} // namespace
+
+QString TPropertyEditor::GetValue() { return GetPropText(FInstance, EditedProp(FInstance, FPropName)); }
+
+void TPropertyEditor::SetValue(const QString &Value)
+{
+    auto *c = dynamic_cast<TComponent *>(FInstance);
+    // References are named among the designed root's components: the owner while it is
+    // designed too, else the component is the root.
+    TComponent *root = c && c->Owner() && c->Owner()->ComponentState().Contains(csDesigning) ? c->Owner() : c;
+    SetPropText(FInstance, EditedProp(FInstance, FPropName), Value, root);
+}
+
 void TComponentProperty::GetValues(const TGetStrProc &Proc)
 {
     auto *c = dynamic_cast<TComponent *>(Instance());
@@ -132,6 +157,41 @@ void RegisterComponents(const QString &Page, const QList<TClass> &Classes) { Add
 
 void RegisterActions(const QString &Category, const QList<TClass> &Classes) { AddToGroup(Reg().Actions, Category, Classes); }
 
+void RegisterActions(const QString &Category, const QList<TClass> &Classes, TClass Resource)
+{
+    RegisterActions(Category, Classes);
+    TDesignRegistry &r = Reg();
+    std::lock_guard lock(r.Lock);
+    r.ActionResources.removeIf([&Category](const TGroupEntry &e) { return SameText(e.Group, Category); });
+    if (Resource)
+        r.ActionResources.append({r.CurrentPackage, Category, Resource});
+}
+
+void RegisterNoIcon(const QList<TClass> &Classes) { AddToGroup(Reg().NoIcon, QString(), Classes); }
+
+void RegisterFields(const QList<TClass> &Classes) { AddToGroup(Reg().Fields, QString(), Classes); }
+
+QList<TClass> NoIconClasses()
+{
+    std::lock_guard lock(Reg().Lock);
+    return ClassesOf(Reg().NoIcon, QString());
+}
+
+QList<TClass> DesignFieldClasses()
+{
+    std::lock_guard lock(Reg().Lock);
+    return ClassesOf(Reg().Fields, QString());
+}
+
+TClass ActionResourceClass(const QString &Category)
+{
+    std::lock_guard lock(Reg().Lock);
+    for (const TGroupEntry &e : Reg().ActionResources)
+        if (SameText(e.Group, Category))
+            return e.Class;
+    return nullptr;
+}
+
 void RegisterPropertyEditor(const TTypeInfo *PropertyType, TClass ComponentClass, const QString &PropertyName,
                             TPropertyEditorFactory Factory)
 {
@@ -158,6 +218,9 @@ void UnregisterDesignPackage(const QString &Package)
     r.Actions.removeIf(same);
     r.PropertyEditors.removeIf(same);
     r.ComponentEditors.removeIf(same);
+    r.NoIcon.removeIf(same);
+    r.Fields.removeIf(same);
+    r.ActionResources.removeIf(same);
     r.Packages.removeAll(Package);
 }
 

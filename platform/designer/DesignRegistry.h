@@ -26,6 +26,10 @@ public:
     virtual void GetValues(const TGetStrProc &Proc) {}
     // What Edit does (a dialog for paDialog); nothing here.
     virtual void Edit() {}
+    // The value as the inspector shows it, and a text the inspector hands on; by the
+    // property's kind here (EPropertyValueError for a text that does not convert).
+    virtual QString GetValue();
+    virtual void SetValue(const QString &Value);
     // GetValues gathered, sorted when the attributes say so.
     QStringList Values();
     TPersistent *Instance() const { return FInstance; }
@@ -96,6 +100,12 @@ private:
 // ---- registering ----
 void RegisterComponents(const QString &Page, const QList<TClass> &Classes);
 void RegisterActions(const QString &Category, const QList<TClass> &Classes);
+// With the class whose resource the category's new actions take their defaults from.
+void RegisterActions(const QString &Category, const QList<TClass> &Classes, TClass Resource);
+// Classes the designer knows without a palette icon (menu items, fields, action bases).
+void RegisterNoIcon(const QList<TClass> &Classes);
+// The field classes a data set's fields editor offers.
+void RegisterFields(const QList<TClass> &Classes);
 // PropertyType nullptr: a property of any type. PropertyName empty: every property of that
 // type. A registration for a class holds for its descendants; the later of two equal ones wins.
 void RegisterPropertyEditor(const TTypeInfo *PropertyType, TClass ComponentClass, const QString &PropertyName,
@@ -112,6 +122,9 @@ QList<TClass> PaletteComponents(const QString &Page);
 QString PalettePageOf(TClass ComponentClass);  // empty when not on the palette
 QStringList ActionCategories();
 QList<TClass> ActionClasses(const QString &Category);
+TClass ActionResourceClass(const QString &Category);  // nullptr when none
+QList<TClass> NoIconClasses();
+QList<TClass> DesignFieldClasses();
 // The editor for a property of Instance: the nearest class up its chain with a matching entry.
 std::unique_ptr<TPropertyEditor> CreatePropertyEditor(TPersistent *Instance, const QString &PropName);
 std::unique_ptr<TComponentEditor> CreateComponentEditor(TComponent *Component);

@@ -842,4 +842,19 @@ void TScrollBox::UpdateContentSize() const
     FContent->resize(w, h);
 }
 
+TModalResult ExecuteDialogForm(TCustomForm *Form)
+{
+    TDialogRequest request;
+    request.Kind = TDialogRequest::dkForm;
+    request.Caption = Form->Caption();
+    request.Form = Form;
+    request.Show = [Form] { return Form->ShowModal(); };
+    Form->SetModalResult(mrNone);
+    const TDialogRecord record = TDialogService::Instance().Ask(request);
+    if (record.Result != mrNone)
+        return record.Result;
+    // A scripted step that pressed a button of the form left its result there.
+    return Form->ModalResult() != mrNone ? Form->ModalResult() : mrCancel;
+}
+
 } // namespace vel

@@ -209,4 +209,9 @@ private:
 // Lists the components Root owns that have no parent (menus, timers, action lists).
 void GetOwnedNonVisualChildren(TComponent *Root, const TGetChildProc &Proc);
 
+// Shows a dialog form modally through the dialog service: a scripted answer fills and
+// answers it (tests), a person answers it on a desktop, and headless with nothing
+// scripted it is cancelled at once.
+TModalResult ExecuteDialogForm(TCustomForm *Form);
+
 } // namespace vel

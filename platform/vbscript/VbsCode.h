@@ -119,6 +119,7 @@ struct TFunction {
     std::vector<TCache> Caches;  // the interpreter's, CacheCount of them
     int Line = 0;
     int64_t SourceContext = -1;  // of the script text it came from
+    QHash<QString, int> LocalSlots;  // lower-case name -> local slot, for a debugger
 };
 
 enum class TMemberKind : uint8_t { Field, Method, Property };

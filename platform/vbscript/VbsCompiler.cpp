@@ -290,7 +290,12 @@ private:
         s.Global = global;
         Scopes.push_back(std::move(s));
     }
-    void EndScope() { Scopes.pop_back(); }
+    void EndScope()
+    {
+        if (S().Fn && !S().Global)
+            S().Fn->LocalSlots = S().Locals;
+        Scopes.pop_back();
+    }
     int NewSlot() { return S().Fn->LocalCount++; }
     size_t Emit(TOp op, int32_t a = 0, int32_t b = 0, int32_t c = 0)
     {

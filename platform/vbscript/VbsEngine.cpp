@@ -314,6 +314,9 @@ private:
     ComPtr<IActiveScriptSite> FSite;
     SCRIPTSTATE FState = SCRIPTSTATE_UNINITIALIZED;
     std::shared_ptr<TVbsRuntime> FRuntime;
+
+public:
+    std::shared_ptr<TVbsRuntime> SharedRuntime() const { return FRuntime; }
     std::vector<TFunction *> FPending;
     std::vector<TSourceBlock> FBlocks;
     uint32_t FCurrentContext = 0;
@@ -471,6 +474,12 @@ ClassRegistration &Registration()
 }
 
 } // namespace
+
+std::shared_ptr<TVbsRuntime> VbsRuntimeOf(IActiveScript *Engine)
+{
+    auto *e = dynamic_cast<TVbsEngine *>(Engine);
+    return e ? e->SharedRuntime() : nullptr;
+}
 
 ComPtr<IActiveScript> CreateVBScriptEngine()
 {

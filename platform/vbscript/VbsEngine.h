@@ -13,5 +13,7 @@ void RegisterVBScriptEngine();
 void UnregisterVBScriptEngine();
 // A new engine (what the class factory makes).
 ComPtr<IActiveScript> CreateVBScriptEngine();
+// The running script of one of our engines (a debugger's way in); null for other engines.
+std::shared_ptr<TVbsRuntime> VbsRuntimeOf(IActiveScript *Engine);
 
 } // namespace vel::vbs

@@ -7,6 +7,8 @@
 #include "platform/com/ComPtr.h"
 #include "platform/com/Dispatch.h"
 #include <QHash>
+#include <QSet>
+#include <mutex>
 #include <atomic>
 #include <deque>
 #include <memory>
@@ -19,6 +21,38 @@ inline constexpr HRESULT ScriptReported = MakeHResult(0x80020101);
 
 class TVbsObject;
 class TVbsRuntime;
+
+// A debugger of a running script: breakpoints by (source context, line), the step
+// asked for, and the stop itself (called on the script's thread; returns when the
+// debugger resumes). While none is set the interpreter checks one pointer per statement.
+class TVbsDebugger {
+public:
+    enum TStep : int { stNone = 0, stInto = 1, stOver = 2, stOut = 3 };
+    virtual ~TVbsDebugger() = default;
+    virtual void OnStop(TVbsRuntime &Runtime) = 0;
+    static quint64 Key(int64_t Context, int Line) { return quint64(uint32_t(Context)) << 32 | uint32_t(Line); }
+    void SetBreakpoint(int64_t Context, int Line, bool Enabled);
+    bool HasBreakpoint(int64_t Context, int Line);
+    void ClearBreakpoints();
+    // Next stop: Step relative to Depth call frames (stInto: any statement).
+    void SetStep(TStep Step, size_t Depth);
+    void RequestBreak() { FBreakNext.store(true); }
+    bool ShouldStop(int64_t Context, int Line, size_t Depth);
+
+private:
+    std::mutex FLock;
+    QSet<quint64> FBreakpoints;
+    TStep FStep = stNone;
+    size_t FStepDepth = 0;
+    std::atomic<bool> FBreakNext{false};
+};
+
+struct TVbsDebugFrame {
+    QString Name;        // "" for global code
+    int64_t Context = -1;
+    int Line = 0;
+    int Column = 0;
+};
 
 // What the interpreter asks of its engine.
 class IVbsHost {
@@ -121,6 +155,16 @@ public:
     void ObjectReleased(TVbsObject *Obj);
     int CurrentLine() const { return FFrames.empty() ? -1 : FFrames.back().Line; }
 
+    // ---- debugging ----
+    void SetDebugger(TVbsDebugger *D) { FDebugger.store(D, std::memory_order_release); }
+    TVbsDebugger *Debugger() const { return FDebugger.load(std::memory_order_acquire); }
+    // Innermost first; only while stopped (on the script's thread).
+    std::vector<TVbsDebugFrame> DebugFrames() const;
+    size_t CallDepth() const { return FFrames.size(); }
+    // Evaluates Expr in frame Frame (0 innermost): a name of the frame's procedure is
+    // its local, anything else is evaluated in the global scope. Raises EVbsError.
+    Variant DebugEvaluate(int Frame, const QString &Expr);
+
     // Dispatch calls with the language's errors.
     static Variant Invoke(IDispatch *Disp, DISPID Id, uint16_t Flags, const Variant *Args, int Argc);
     static DISPID MemberId(IDispatch *Disp, const QString &Name);
@@ -170,6 +214,9 @@ private:
     int FHostDepth = 0;
     int FRunDepth = 0;
     std::atomic<bool> FInterrupt{false};
+    std::atomic<TVbsDebugger *> FDebugger{nullptr};
+    bool FInDebugger = false;
+    void DebugLine(const TFrame &F);
     bool FClosed = false;
     ComPtr<IDispatch> FErrObject;
     std::vector<TVbsObject *> FPendingTerminate;

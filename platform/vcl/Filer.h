@@ -29,6 +29,8 @@ public:
     TComponent *Root() const { return FRoot; }
     void SetRoot(TComponent *Value) { FRoot = Value; }
     TComponent *LookupRoot() const { return FLookupRoot; }
+    // The root references are named against (a designer copying some components of a form).
+    void SetLookupRoot(TComponent *Value) { FLookupRoot = Value; }
     // The object being compared against while writing (nullptr when none).
     TPersistent *Ancestor() const { return FAncestor; }
     void SetAncestor(TPersistent *Value) { FAncestor = Value; }

@@ -9,9 +9,11 @@
 // right before unloading it. An exception from either is reported by the loader.
 #define VEL_PACKAGE_EXPORT extern "C" __attribute__((visibility("default")))
 
+// The two routines have internal linkage: every package defines its own, and a package that
+// is also linked into a program must not bind another package's entry points to its own.
 #define VEL_PACKAGE(description)                                                        \
-    void VelPackageInit();                                                              \
-    void VelPackageFini();                                                              \
+    static void VelPackageInit();                                                       \
+    static void VelPackageFini();                                                       \
     VEL_PACKAGE_EXPORT const char *vel_package_description() { return description; }   \
     VEL_PACKAGE_EXPORT void vel_package_init() { VelPackageInit(); }                    \
     VEL_PACKAGE_EXPORT void vel_package_fini() { VelPackageFini(); }

@@ -4,6 +4,8 @@
 // constants), in the one binding shape (engine/registry/BindingUnit.h).
 // Published properties and events need no binding: the object wrapper serves them.
 #include "engine/registry/BindingUnit.h"
+#include "platform/rtl/SysUtils.h"
+#include <vector>
 
 namespace vel {
 
@@ -29,5 +31,15 @@ void UnregisterClassLibraryBindings();
 // (Free of anything else that is not a component is refused: its owner frees it).
 void NoteScriptMadeObject(TObject *Obj);
 bool FreeScriptMadeObject(TObject *Obj);
+// "C.Create" of an object a script makes and frees.
+template <class C> TObject *NewScriptObject()
+{
+    auto *obj = new C;
+    NoteScriptMadeObject(obj);
+    return obj;
+}
+
+// The arguments of Format as a script gives them: an array ([A, B]) or one value.
+std::vector<TVarRec> VarRecsOf(const Variant &Args);
 
 } // namespace vel

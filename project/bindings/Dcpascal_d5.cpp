@@ -5,11 +5,86 @@
 #include "engine/pascal/DelphiRunner.h"
 #include "engine/pascal/ExprParser.h"
 #include "engine/pcode/IdentList.h"
+#include "project/bindings/ClassLibraryImp.h"
 #include <QBuffer>
 
 namespace vel {
 
+// The compiler's identifier descriptor as a script object.
+namespace dcpascal {
+
+class TIdentListItem : public TPersistent {
+    VEL_CLASS(TIdentListItem, TPersistent)
+public:
+    void Assign(TPersistent *Source) override
+    {
+        if (auto *other = dynamic_cast<TIdentListItem *>(Source)) {
+            FItem.Assign(other->FItem);
+            FItem.Name = other->FItem.Name;
+            return;
+        }
+        TPersistent::Assign(Source);
+    }
+    bool HasParams() const { return FItem.HasParams(); }
+    // Params[i]: the kind of parameter i (ptNormal, ptVar, ptConst).
+    int Param(int Index) const
+    {
+        CheckIndex(Index);
+        return int(FItem.GetParam(Index));
+    }
+    void SetParam(int Index, int Kind)
+    {
+        CheckIndex(Index);
+        if (Kind < ptNormal || Kind > ptConst)
+            throw ERangeError(QStringLiteral("%1 is no parameter kind").arg(Kind));
+        FItem.SetParam(Index, TDCParamType(Kind));
+    }
+    void AddParam(const QString &Name, int Kind)
+    {
+        if (Kind < ptNormal || Kind > ptConst)
+            throw ERangeError(QStringLiteral("%1 is no parameter kind").arg(Kind));
+        FItem.AddParam(Name, TDCParamType(Kind));
+    }
+    int ParamCount() const { return int(FItem.Params().size()); }
+    QString Name() const { return FItem.Name; }
+    void SetName(const QString &V) { FItem.Name = V; }
+    qint32 Address() const { return FItem.Address; }
+    void SetAddress(qint32 V) { FItem.Address = V; }
+    int IdentType() const { return int(FItem.IdentType); }
+    void SetIdentType(int V)
+    {
+        if (V < tivariable || V > tifunction)
+            throw ERangeError(QStringLiteral("%1 is no identifier kind").arg(V));
+        FItem.IdentType = TIdentType(V);
+    }
+
+private:
+    void CheckIndex(int Index) const
+    {
+        if (Index < 0 || Index >= ParamCount())
+            throw ERangeError(QStringLiteral("Params[%1]: the identifier has %2 parameters").arg(Index).arg(ParamCount()));
+    }
+    vel::TIdentListItem FItem;
+};
+
+VEL_PUBLISHED(TIdentListItem)
+{
+    p.Property("Name", &TIdentListItem::Name, &TIdentListItem::SetName);
+    p.Property("Address", &TIdentListItem::Address, &TIdentListItem::SetAddress);
+    p.Property("IdentType", &TIdentListItem::IdentType, &TIdentListItem::SetIdentType);
+    p.Property("ParamCount", &TIdentListItem::ParamCount);
+}
+
+} // namespace dcpascal
+
 namespace {
+
+void IdentAssign(dcpascal::TIdentListItem *Item, TPersistent *Source) { Item->Assign(Source); }
+// The debug project of the runner's program, nil when it has none.
+Variant DSProjectOf(TObject *O)
+{
+    return VarFromObject(dynamic_cast<TObject *>(thunk::SelfAs<TDelphiRunner>(O)->DebugProject()));
+}
 
 QString EvaluateFn(const QString &Text) { return Evaluate(Text); }
 
@@ -50,7 +125,14 @@ int ExecutionLineFn(TDelphiRunner *R) { return R->GetExecutionLine(); }
 void Body(TBindingUnit &u)
 {
     const TClass runner = TDelphiRunner::StaticClass();
-    u.Classes({runner});
+    const TClass ident = dcpascal::TIdentListItem::StaticClass();
+    u.Classes({runner, ident});
+    u.ConstructorFn<&NewScriptObject<dcpascal::TIdentListItem>>(ident);
+    u.MethodFn<&IdentAssign>(ident, "Assign");
+    u.Method<&dcpascal::TIdentListItem::HasParams>(ident, "HasParams");
+    u.Method<&dcpascal::TIdentListItem::AddParam>(ident, "AddParam");
+    u.IndexedProperty<&dcpascal::TIdentListItem::Param, &dcpascal::TIdentListItem::SetParam>(ident, "Params");
+    u.PropertyFn(runner, "DSProject", 0, false, [](TObject *o, TArgs) { return DSProjectOf(o); });
     u.Proc<&EvaluateFn>("Evaluate");
     u.ScriptProc("DCUnregisterType", &UnregisterTypeProc);
     u.MethodFn<&ProgramCodesSize>(runner, "GetProgramCodes");

@@ -3,6 +3,7 @@
 // Nothing here lets a script reach an address: objects travel as object handles, a
 // handle the table does not know is an error, and the engine is never torn down.
 #include "project/bindings/EngineBindings.h"
+#include "engine/activescript/AxScriptRunner.h"
 #include "engine/registry/TypeConvert.h"
 #include "engine/scripter/AppName.h"
 #include "engine/scripter/DCScriptAction.h"
@@ -12,6 +13,8 @@
 #include "engine/scripter/RunnerRegistry.h"
 #include "engine/scripter/StandaloneRun.h"
 #include "platform/rtl/StringList.h"
+#include "project/bindings/ClassLibraryImp.h"
+#include <QFileInfo>
 
 namespace vel {
 
@@ -88,6 +91,124 @@ VEL_PUBLISHED(TCriticalSectionWrapper)
 
 void ConvertTParamRecToVariant(TScriptParamRec &Rec, Variant &V) { ConvertRecordToVariant<TParamRecWrapper>(Rec, V); }
 void ConvertVariantToTParamRec(const Variant &V, TScriptParamRec &Rec) { ConvertVariantToRecord(V, Rec); }
+
+namespace {
+struct TScriptParamInfo {
+    qint32 skip = 0;
+    qint32 size = 0;
+    bool inregister = false;
+};
+struct TScriptTypeConvertInfo {
+    qint32 tSize = 0;
+};
+
+using TParamInfoWrapperBase = TRecordWrapperOf<TScriptParamInfo>;
+class TParamInfoWrapper : public TParamInfoWrapperBase {
+    VEL_CLASS(TParamInfoWrapper, TParamInfoWrapperBase)
+public:
+    using TParamInfoWrapperBase::TParamInfoWrapperBase;
+    qint32 Skip() const { return Record().skip; }
+    void SetSkip(qint32 v) { Record().skip = v; }
+    qint32 Size() const { return Record().size; }
+    void SetSize(qint32 v) { Record().size = v; }
+    bool InRegister() const { return Record().inregister; }
+    void SetInRegister(bool v) { Record().inregister = v; }
+};
+using TTypeConvertInfoWrapperBase = TRecordWrapperOf<TScriptTypeConvertInfo>;
+class TTypeConvertInfoWrapper : public TTypeConvertInfoWrapperBase {
+    VEL_CLASS(TTypeConvertInfoWrapper, TTypeConvertInfoWrapperBase)
+public:
+    using TTypeConvertInfoWrapperBase::TTypeConvertInfoWrapperBase;
+    qint32 TSize() const { return Record().tSize; }
+    void SetTSize(qint32 v) { Record().tSize = v; }
+};
+using TExcepInfoWrapperBase = TRecordWrapperOf<EXCEPINFO>;
+class TExcepInfoWrapper : public TExcepInfoWrapperBase {
+    VEL_CLASS(TExcepInfoWrapper, TExcepInfoWrapperBase)
+public:
+    using TExcepInfoWrapperBase::TExcepInfoWrapperBase;
+    qint32 WCode() const { return Record().wCode; }
+    void SetWCode(qint32 v) { Record().wCode = quint16(v); }
+    qint32 WReserved() const { return Record().wReserved; }
+    void SetWReserved(qint32 v) { Record().wReserved = quint16(v); }
+    QString Source() const { return Record().bstrSource; }
+    void SetSource(const QString &v) { Record().bstrSource = v; }
+    QString Description() const { return Record().bstrDescription; }
+    void SetDescription(const QString &v) { Record().bstrDescription = v; }
+    QString HelpFile() const { return Record().bstrHelpFile; }
+    void SetHelpFile(const QString &v) { Record().bstrHelpFile = v; }
+    qint64 HelpContext() const { return Record().dwHelpContext; }
+    void SetHelpContext(qint64 v) { Record().dwHelpContext = quint32(v); }
+};
+// The counts of a call's argument block are read-only: the block's arrays are as long as
+// the caller made them.
+using TDispParamsWrapperBase = TRecordWrapperOf<DISPPARAMS>;
+class TDispParamsWrapper : public TDispParamsWrapperBase {
+    VEL_CLASS(TDispParamsWrapper, TDispParamsWrapperBase)
+public:
+    using TDispParamsWrapperBase::TDispParamsWrapperBase;
+    qint64 CArgs() const { return Record().cArgs; }
+    qint64 CNamedArgs() const { return Record().cNamedArgs; }
+};
+// A snapshot of a registry class record: what is registered under a class.
+struct TClassInfoSnapshot {
+    QString ClassName;
+    qint32 MethodCount = 0;
+    qint32 PropertyCount = 0;
+    qint32 DispID = 0;
+};
+using TClassInfoWrapperBase = TRecordWrapperOf<TClassInfoSnapshot>;
+class TRegisteredClassInfoWrapper : public TClassInfoWrapperBase {
+    VEL_CLASS(TRegisteredClassInfoWrapper, TClassInfoWrapperBase)
+public:
+    using TClassInfoWrapperBase::TClassInfoWrapperBase;
+    QString ClassName_() const { return Record().ClassName; }
+    qint32 MethodCount() const { return Record().MethodCount; }
+    qint32 PropertyCount() const { return Record().PropertyCount; }
+    qint32 DispID() const { return Record().DispID; }
+};
+
+} // namespace
+
+VEL_PUBLISHED(TParamInfoWrapper)
+{
+    p.Property("skip", &TParamInfoWrapper::Skip, &TParamInfoWrapper::SetSkip);
+    p.Property("size", &TParamInfoWrapper::Size, &TParamInfoWrapper::SetSize);
+    p.Property("inregister", &TParamInfoWrapper::InRegister, &TParamInfoWrapper::SetInRegister);
+}
+VEL_PUBLISHED(TTypeConvertInfoWrapper) { p.Property("tSize", &TTypeConvertInfoWrapper::TSize, &TTypeConvertInfoWrapper::SetTSize); }
+VEL_PUBLISHED(TExcepInfoWrapper)
+{
+    p.Property("wCode", &TExcepInfoWrapper::WCode, &TExcepInfoWrapper::SetWCode);
+    p.Property("wReserved", &TExcepInfoWrapper::WReserved, &TExcepInfoWrapper::SetWReserved);
+    p.Property("bstrSource", &TExcepInfoWrapper::Source, &TExcepInfoWrapper::SetSource);
+    p.Property("bstrDescription", &TExcepInfoWrapper::Description, &TExcepInfoWrapper::SetDescription);
+    p.Property("bstrHelpFile", &TExcepInfoWrapper::HelpFile, &TExcepInfoWrapper::SetHelpFile);
+    p.Property("dwHelpContext", &TExcepInfoWrapper::HelpContext, &TExcepInfoWrapper::SetHelpContext);
+}
+VEL_PUBLISHED(TDispParamsWrapper)
+{
+    p.Property("cArgs", &TDispParamsWrapper::CArgs);
+    p.Property("cNamedArgs", &TDispParamsWrapper::CNamedArgs);
+}
+VEL_PUBLISHED(TRegisteredClassInfoWrapper)
+{
+    p.Property("Name", &TRegisteredClassInfoWrapper::ClassName_);
+    p.Property("MethodCount", &TRegisteredClassInfoWrapper::MethodCount);
+    p.Property("PropertyCount", &TRegisteredClassInfoWrapper::PropertyCount);
+    p.Property("DispID", &TRegisteredClassInfoWrapper::DispID);
+}
+
+void ConvertTGUIDToVariant(TGUID &Rec, Variant &V) { ConvertRecordToVariant<TGUIDWrapper>(Rec, V); }
+void ConvertVariantToTGUID(const Variant &V, TGUID &Rec) { ConvertVariantToRecord(V, Rec); }
+void ConvertTExcepInfoToVariant(EXCEPINFO &Rec, Variant &V) { ConvertRecordToVariant<TExcepInfoWrapper>(Rec, V); }
+void ConvertVariantToTExcepInfo(const Variant &V, EXCEPINFO &Rec) { ConvertVariantToRecord(V, Rec); }
+void ConvertTDispParamsToVariant(DISPPARAMS &Rec, Variant &V) { ConvertRecordToVariant<TDispParamsWrapper>(Rec, V); }
+void ConvertTParamInfoToVariant(TScriptParamInfo &Rec, Variant &V) { ConvertRecordToVariant<TParamInfoWrapper>(Rec, V); }
+void ConvertVariantToTParamInfo(const Variant &V, TScriptParamInfo &Rec) { ConvertVariantToRecord(V, Rec); }
+
+VEL_EVENT(TScriptInitFinalProc, void(TObject *Sender))
+VEL_EVENT(TSimpleObjectProc, void())
 
 namespace {
 
@@ -233,15 +354,20 @@ void DispatchMethodMethod(TObject *Instance, int ArgCount, Variant *Args, Varian
     }
     Result = s->DispatchMethod(GetRefVariant(Args[ArgCount - 1]).AsString(), params);
 }
+// The error information a script passes to ScriptError: its description.
+EXCEPINFO ScriptErrorInfo(const QString &Description)
+{
+    EXCEPINFO info;
+    info.bstrDescription = Description;
+    info.scode = DISP_E_EXCEPTION;
+    return info;
+}
 // ScriptError(Sender, Description, CharNo, LineNo, var Handled): the error information
 // travels as its description; an override of the scripter class is reached.
 void ScriptErrorFn(TDCScripter *S, TObject *Sender, const QString &Description, qint32 CharNo, qint32 LineNo,
                    bool &Handled)
 {
-    EXCEPINFO info;
-    info.bstrDescription = Description;
-    info.scode = DISP_E_EXCEPTION;
-    S->ScriptError(Sender, info, CharNo, LineNo, Handled);
+    S->ScriptError(Sender, ScriptErrorInfo(Description), CharNo, LineNo, Handled);
 }
 Variant RunFn(TDCScripter *S) { return S->Run(); }
 Variant CallNoParamsMethodFn(TDCScripter *S, const QString &Name) { return S->CallNoParamsMethod(Name); }
@@ -253,15 +379,252 @@ Variant EvaluateFn(TDCScripter *S, const QString &Expr) { return S->Evaluate(Exp
 TObject *GetModuleFn(TDCScripter *S) { return S->GetModule(); }
 TObject *UsedModule(TDCScripter *S, const QString &Name) { return S->GetUsedModule(Name); }
 
+// ---- event links, by the object and event a script names ----
+TMethod EventOf(TObject *Instance, const QString &EventName, const TPropInfo *&Prop)
+{
+    if (!Instance)
+        throw EInvalidArgument(QStringLiteral("an object is needed"));
+    Prop = GetPropInfo(Instance, EventName);
+    if (!Prop || Prop->PropType->Kind != tkMethod)
+        throw EInvalidArgument(QStringLiteral("%1 has no event %2").arg(Instance->ClassName(), EventName));
+    return GetMethodProp(Instance, Prop);
+}
+// IsEventCode(Obj, Event): the event calls a generated script handler.
+bool IsEventCodeFn(TObject *Instance, const QString &EventName)
+{
+    const TPropInfo *prop;
+    return IsEventCode(EventOf(Instance, EventName, prop).Code.get());
+}
+// GetOldEventCode(Obj, Event): whether the script handler keeps a handler it replaced.
+bool GetOldEventCodeFn(TObject *Instance, const QString &EventName)
+{
+    const TPropInfo *prop;
+    return GetOldEventCode(EventOf(Instance, EventName, prop).Code.get()) != nullptr;
+}
+// FreeEventCode(Obj, Event): the generated handler on top of the event goes.
+void FreeEventCodeFn(TObject *Instance, const QString &EventName)
+{
+    const TPropInfo *prop;
+    if (IsEventCode(EventOf(Instance, EventName, prop).Code.get()))
+        RestoreOldEventHandler(Instance, prop);
+}
+void RestoreEventHandlersFn(TObject *Instance) { RestoreEventHandlers(Instance); }
+void HookAllEventsFn(TComponent *Component, TDCScripter *Scripter)
+{
+    if (!Component || !Scripter)
+        throw EInvalidArgument(QStringLiteral("HookAllEvents needs a component and a scripter"));
+    HookAllEvents(Component, Scripter);
+}
+void UnhookAllEventsFn(TComponent *Component)
+{
+    if (Component)
+        UnhookAllEvents(Component);
+}
+void RegisterRWProcFn(const QString &Name)
+{
+    throw EInvalidOperation(QStringLiteral("RegisterRWProc: %1: a record creator is native code").arg(Name));
+}
+// VarToSet(Value, Size): the set as it is stored in Size bytes (1, 2 or 4), read back as an integer.
+int VarToSetFn(Variant V, int Size)
+{
+    qint32 bits = 0;
+    VarToSet(&bits, Size == 1 || Size == 2 ? Size : 4, GetRefVariant(V));
+    return Size == 1 ? int(quint8(bits)) : Size == 2 ? int(quint16(bits)) : bits;
+}
+QString ChrFn(int Code)
+{
+    if (Code < 0 || Code > 0xFFFF)
+        throw ERangeError(QStringLiteral("_Chr: %1 is no character code").arg(Code));
+    return QString(QChar(char16_t(Code)));
+}
+void GetRoutineNamesFn(TDCScripter *Scripter, TStrings *Strings)
+{
+    if (!Scripter || !Strings)
+        throw EInvalidArgument(QStringLiteral("GetRoutineNames needs a scripter and a string list"));
+    GetRoutineNames(Scripter, Strings);
+}
+Variant GetRegisteredClassInfoFn(int Index)
+{
+    if (Index < 0 || Index >= GetRegisteredClassCount())
+        throw ERangeError(QStringLiteral("GetRegisteredClassInfo: no class record %1").arg(Index));
+    const TRegisteredClassInfo *c = GetRegisteredClassInfo(Index);
+    TClassInfoSnapshot snap;
+    snap.ClassName = c->ClassRef ? c->ClassRef->ClassName() : QString();
+    snap.MethodCount = c->Methods.Count();
+    snap.PropertyCount = c->Properties.Count();
+    snap.DispID = c->DispID;
+    return RecordCopyToVariant<TRegisteredClassInfoWrapper>(snap);
+}
+// A project's file list as a script gives it: one line per file, "ShortName=FileName" or a file name.
+TIDEObjectList ObjectListOf(TStrings *Lines)
+{
+    if (!Lines)
+        throw EInvalidArgument(QStringLiteral("a list of files is needed"));
+    TIDEObjectList list;
+    for (int i = 0; i < Lines->Count(); ++i) {
+        const QString line = Lines->Strings(i);
+        const int eq = line.indexOf(QLatin1Char('='));
+        if (eq > 0)
+            list.Add(line.left(eq), line.mid(eq + 1));
+        else
+            list.Add(QFileInfo(line).completeBaseName(), line);
+    }
+    return list;
+}
+TObject *RunObjectListFn(TStrings *Lines) { return RunObjectList(ObjectListOf(Lines)); }
+TObject *RunObjectListModalFn(TStrings *Lines) { return RunObjectListModal(ObjectListOf(Lines)); }
+// RunRunner(Scripter): the scripter run as a program; nil when the run failed (it is freed then).
+TObject *RunRunnerFn(TDCScripter *Scripter)
+{
+    if (!Scripter)
+        throw EInvalidArgument(QStringLiteral("RunRunner needs a scripter"));
+    // A failed run frees the scripter: never one that a call is still inside.
+    if (Scripter->IsRunning())
+        throw EInvalidOperation(QStringLiteral("RunRunner: the scripter is running"));
+    RunRunner(Scripter);
+    return Scripter;
+}
+
+// ---- the scripter's further members ----
+TObject *LoadModuleFn(TDCScripter *S, const QString &FilerID, const QString &FileName)
+{
+    return S->LoadModule(FilerID, FileName);
+}
+bool GetUnitFileNameFn(TDCScripter *S, const QString &UnitName, QString &FilerID, QString &FileName)
+{
+    return S->GetUnitFileName(UnitName, FilerID, FileName);
+}
+bool CreateScriptRunnerFn(TDCScripter *S) { return S->CreateScriptRunner(); }
+void RaiseScriptErrorFn(TDCScripter *S, const QString &Msg) { S->RaiseScriptError(Msg); }
+bool CheckSyntaxExFn(TDCScripter *S, qint32 &Line, qint32 &Column, bool Strict)
+{
+    int l = Line, c = Column;
+    const bool ok = S->CheckSyntaxEx(l, c, Strict);
+    Line = l;
+    Column = c;
+    return ok;
+}
+bool CheckSyntaxEx2Fn(TDCScripter *S, qint32 &Line, qint32 &Column, QString &ErrorText, bool Strict)
+{
+    int l = Line, c = Column;
+    const bool ok = S->CheckSyntaxEx2(l, c, ErrorText, Strict);
+    Line = l;
+    Column = c;
+    return ok;
+}
+QString ObjectListText(TDCScripter *S)
+{
+    QStringList lines;
+    const TIDEObjectList &list = S->ObjectList();
+    for (int i = 0; i < list.Count(); ++i)
+        lines << list.Items(i).ShortName + QLatin1Char('=') + list.Items(i).FileName;
+    return lines.join(QLatin1Char('\n'));
+}
+
+// ---- runners ----
+// A runner a script made lives with the scripter it was made for (owned through a holder
+// component): it never outlives the scripter it points at.
+class TRunnerHolder : public TComponent {
+public:
+    TRunnerHolder(TDCScripter *Owner, TScriptRunner *Runner) : TComponent(Owner), FRunner(Runner) {}
+    ~TRunnerHolder() override
+    {
+        NotifyObjectFreed(FRunner);
+        delete FRunner;
+    }
+    TScriptRunner *Runner() const { return FRunner; }
+
+private:
+    TScriptRunner *FRunner;
+};
+TRunnerHolder *HolderOf(TScriptRunner *R)
+{
+    TDCScripter *s = R->Scripter();
+    for (int i = 0; s && i < s->ComponentCount(); ++i)
+        if (auto *h = dynamic_cast<TRunnerHolder *>(s->Components(i)); h && h->Runner() == R)
+            return h;
+    return nullptr;
+}
+// TMyRunner.Create(Scripter, Name): a runner of a registered runner class for Scripter.
+TObject *CreateRunnerFn(TClass Self, TDCScripter *Scripter, const QString &Name)
+{
+    if (!Scripter)
+        throw EInvalidArgument(QStringLiteral("a runner is made for a scripter"));
+    for (TScriptRunClass cls : RegisteredScriptRunners())
+        if (cls->Meta == Self) {
+            TScriptRunner *r = cls->Create(Scripter, Name);
+            new TRunnerHolder(Scripter, r);
+            return r;
+        }
+    throw EInvalidArgument(QStringLiteral("%1 is no registered runner class").arg(Self ? Self->ClassName() : QString()));
+}
+void RunnerScriptErrorFn(TScriptRunner *R, TObject *Sender, const QString &Description, qint32 CharNo, qint32 LineNo,
+                         bool &Handled)
+{
+    R->ScriptError(Sender, ScriptErrorInfo(Description), CharNo, LineNo, Handled);
+}
+void StopScriptFn(TScriptRunner *R) { R->StopScript(); }
+QString GetModuleAliasFn(TScriptRunner *R) { return R->GetModuleAlias(); }
+void DoRemoveItemFn(TScriptRunner *R, const QString &Name) { R->DoRemoveItem(Name); }
+// Only a runner a script made ends here; the scripter's own one ends with Stop.
+void FreeRunnerFn(TScriptRunner *R)
+{
+    TRunnerHolder *holder = HolderOf(R);
+    if (!holder)
+        throw EInvalidOperation(QStringLiteral("FreeRunner: the runner ends with its scripter (Stop)"));
+    if (R->RunCount() > 0)
+        throw EInvalidOperation(QStringLiteral("FreeRunner: the runner is running"));
+    delete holder;
+}
+void DoInterruptFn(TScriptRunner *R) { R->DoInterrupt(); }
+bool ParseScriptFn(TScriptRunner *R, const QString &Text) { return R->ParseScript(Text); }
+void GetVarListFn(TScriptRunner *R, TStrings *List)
+{
+    if (!List)
+        throw EInvalidArgument(QStringLiteral("GetVarList needs a string list"));
+    R->GetVarList(*List);
+}
+Variant EvaluateExpressionFn(TScriptRunner *R, const QString &Expr) { return R->EvaluateExpression(Expr); }
+Variant RunnerRunFn(TScriptRunner *R) { return R->Run(); }
+void RunnerTraceIntoFn(TScriptRunner *R) { R->TraceInto(); }
+void RunnerStepOverFn(TScriptRunner *R) { R->StepOver(); }
+int RunnerExecutionLineFn(TScriptRunner *R) { return R->CurrentExecutionLine(); }
+void GetWatchesPreffixesFn(TScriptRunner *R, QString &HexPrefix, QString &StringQuote)
+{
+    R->GetWatchesPreffixes(HexPrefix, StringQuote);
+}
+Variant DefaultCatIDFn(TAxScriptRunner *R) { return RecordCopyToVariant<TGUIDWrapper>(R->GetDefaultCatID()); }
+
 void Body(TBindingUnit &u)
 {
     const TClass scripter = TDCScripter::StaticClass();
     const TClass runner = TScriptRunner::StaticClass();
     const TClass eventItem = TEventItem::StaticClass();
     const TClass eventItems = TEventItems::StaticClass();
-    u.Classes({scripter, runner, eventItem, eventItems, TDCScriptAction::StaticClass(), TDCRecordWrapper::StaticClass()});
+    const TClass axRunner = TAxScriptRunner::StaticClass();
+    u.Classes({scripter, runner, eventItem, eventItems, TDCScriptAction::StaticClass(), TDCRecordWrapper::StaticClass(),
+               axRunner, TVbScriptRunner::StaticClass(), TVbScriptEncodeRunner::StaticClass(),
+               TJavaScriptRunner::StaticClass(), TJavaScriptEncodeRunner::StaticClass(),
+               TPythonScriptRunner::StaticClass(), TPerlScriptRunner::StaticClass(),
+               TEnableScriptRunner::StaticClass()});
 
     u.Record<TParamRecWrapper>("TParamRec");
+    u.Record<TParamInfoWrapper>("TParamInfo");
+    u.Record<TTypeConvertInfoWrapper>("TTypeConvertInfo");
+    u.Proc<&RestoreEventHandlersFn>("RestoreEventHandlers");
+    u.Proc<&HookAllEventsFn>("HookAllEvents");
+    u.Proc<&UnhookAllEventsFn>("UnhookAllEvents");
+    u.Proc<&FreeEventCodeFn>("FreeEventCode");
+    u.Proc<&GetOldEventCodeFn>("GetOldEventCode");
+    u.Proc<&IsEventCodeFn>("IsEventCode");
+    u.Proc<&RegisterRWProcFn>("RegisterRWProc");
+    u.Proc<&VarToSetFn>("VarToSet");
+    u.Proc<&ChrFn>("_Chr");
+    u.Proc<&GetRoutineNamesFn>("GetRoutineNames");
+    u.Proc<&RunObjectListFn>("RunObjectList");
+    u.Proc<&RunObjectListModalFn>("RunObjectListModal");
+    u.Proc<&GetRegisteredClassInfoFn>("GetRegisteredClassInfo");
+    u.Proc<&RunRunnerFn>("RunRunner");
     u.Proc<&RegisterConstFn>("RegisterConst");
     u.Proc<&UnregisterConstFn>("UnregisterConst");
     u.Proc<&UnregisterVarFn>("UnregisterVar");
@@ -321,6 +684,14 @@ void Body(TBindingUnit &u)
     u.Method<&TDCScripter::IsRunning>(scripter, "IsRunning");
     u.Method<&TDCScripter::UseUnit>(scripter, "UseUnit");
     u.Method<&TDCScripter::UnloadUnit>(scripter, "UnloadUnit");
+    u.MethodFn<&LoadModuleFn>(scripter, "LoadModule");
+    u.MethodFn<&GetUnitFileNameFn>(scripter, "GetUnitFileName");
+    u.MethodFn<&CreateScriptRunnerFn>(scripter, "CreateScriptRunner");
+    u.MethodFn<&RaiseScriptErrorFn>(scripter, "RaiseScriptError");
+    u.MethodFn<&CheckSyntaxExFn>(scripter, "CheckSyntaxEx");
+    u.MethodFn<&CheckSyntaxEx2Fn>(scripter, "CheckSyntaxEx2");
+    u.PropertyFn(scripter, "ObjectList", 0, false,
+                 [](TObject *o, TArgs) { return Variant(ObjectListText(thunk::SelfAs<TDCScripter>(o))); });
     u.Property<&TDCScripter::FilerID, &TDCScripter::SetFilerID>(scripter, "FilerID");
     u.Property<&TDCScripter::ModuleClassName>(scripter, "ModuleClassName");
     u.Property<&TDCScripter::Project, &TDCScripter::SetProject>(scripter, "Project");
@@ -334,6 +705,40 @@ void Body(TBindingUnit &u)
         return VarFromObject(UsedModule(thunk::SelfAs<TDCScripter>(o), GetRefVariant(a[0]).AsString()));
     });
 
+    u.ClassMethod<&CreateRunnerFn>(runner, "Create");
+    u.MethodFn<&RunnerScriptErrorFn>(runner, "ScriptError");
+    u.MethodFn<&StopScriptFn>(runner, "StopScript");
+    u.MethodFn<&GetModuleAliasFn>(runner, "GetModuleAlias");
+    u.MethodFn<&DoRemoveItemFn>(runner, "DoRemoveItem");
+    u.MethodFn<&FreeRunnerFn>(runner, "FreeRunner");
+    u.MethodFn<&DoInterruptFn>(runner, "DoInterrupt");
+    u.Method<&TScriptRunner::GetIDByName>(runner, "GetIDByName");
+    u.MethodFn<&ParseScriptFn>(runner, "ParseScript");
+    u.Method<&TScriptRunner::RemoveItem>(runner, "RemoveItem");
+    u.MethodFn<&GetVarListFn>(runner, "GetVarList");
+    u.Method<&TScriptRunner::SetVarValue>(runner, "SetVarValue");
+    u.Method<&TScriptRunner::GetVarValue>(runner, "GetVarValue");
+    u.MethodFn<&EvaluateExpressionFn>(runner, "EvaluateExpression");
+    u.MethodFn<&RunnerRunFn>(runner, "Run");
+    u.MethodFn<&RunnerTraceIntoFn>(runner, "TraceInto");
+    u.MethodFn<&RunnerStepOverFn>(runner, "StepOver");
+    u.MethodFn<&RunnerExecutionLineFn>(runner, "CurrentExecutionLine");
+    u.MethodFn<&GetWatchesPreffixesFn>(runner, "GetWatchesPreffixes");
+    u.MethodFn<&DefaultCatIDFn>(axRunner, "GetDefaultCatID");
+    // CatID: a value that is no TGUID record changes nothing.
+    u.PropertyFn(
+        axRunner, "CatID", 0, false,
+        [](TObject *o, TArgs) { return RecordCopyToVariant<TGUIDWrapper>(thunk::SelfAs<TAxScriptRunner>(o)->GetCatID()); },
+        [](TObject *o, TArgs a) {
+            TDCRecordWrapper *w = nullptr;
+            try {
+                w = RecordWrapperOfVariant(GetRefVariant(a[0]));
+            } catch (const EInvalidCast &) {
+                return;  // an object that is no record: the identifier stays
+            }
+            if (auto *guid = dynamic_cast<TGUIDWrapper *>(w))
+                thunk::SelfAs<TAxScriptRunner>(o)->SetCatID(guid->Record());
+        });
     u.Property<&TScriptRunner::DefaultObject>(runner, "DefaultObject");
     u.Property<&TScriptRunner::GetSilent, &TScriptRunner::SetSilent>(runner, "Silent");
     u.Property<&TScriptRunner::ScriptName>(runner, "ScriptName");
@@ -363,6 +768,8 @@ void Body(TBindingUnit &u)
     u.Event<TGetUnitFileNameProc>();
     u.Event<TAutoCreateFormHandler>();
     u.Event<TModuleLoadedProc>();
+    u.Event<TScriptInitFinalProc>();
+    u.Event<TSimpleObjectProc>();
 
     u.Consts({{"SRunnerExtension", SRunnerExtension}, {"SRunnerDescription", SRunnerDescription},
               {"ExternalRunner", ExternalRunner}, {"SCRIPTERROREVENTNAME", SCRIPTERROREVENTNAME},

@@ -13,6 +13,7 @@ void Body(TBindingUnit &u)
     u.Classes({db, tr});
     u.Method<&TpFIBDatabase::Open>(db, "Open");
     u.Method<&TpFIBDatabase::Close>(db, "Close");
+    u.Method<&TpFIBDatabase::CreateDatabase>(db, "CreateDatabase");
     u.Property<&TpFIBDatabase::Connected, &TpFIBDatabase::SetConnected>(db, "Connected");
     u.Method<&TpFIBTransaction::StartTransaction>(tr, "StartTransaction");
     u.Method<&TpFIBTransaction::Commit>(tr, "Commit");

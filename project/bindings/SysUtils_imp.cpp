@@ -88,12 +88,11 @@ TVarRec VarRecOf(const Variant &Arg)
     }
 }
 
-// Format(Fmt, Args): Args an array ([A, B]) or one value.
-void FormatProc(int ArgCount, Variant *Args, Variant &Result)
+} // namespace
+
+std::vector<TVarRec> VarRecsOf(const Variant &Args)
 {
-    if (ArgCount != 2)
-        throw EInvalidArgument(QStringLiteral("Format takes 2 arguments, not %1").arg(ArgCount));
-    const Variant &list = GetRefVariant(Args[0]);
+    const Variant &list = GetRefVariant(Args);
     std::vector<TVarRec> recs;
     if (list.IsArray()) {
         for (int i = list.ArrayLowBound(1); i <= list.ArrayHighBound(1); ++i)
@@ -101,6 +100,17 @@ void FormatProc(int ArgCount, Variant *Args, Variant &Result)
     } else if (!list.IsEmpty()) {
         recs.push_back(VarRecOf(list));
     }
+    return recs;
+}
+
+namespace {
+
+// Format(Fmt, Args): Args an array ([A, B]) or one value.
+void FormatProc(int ArgCount, Variant *Args, Variant &Result)
+{
+    if (ArgCount != 2)
+        throw EInvalidArgument(QStringLiteral("Format takes 2 arguments, not %1").arg(ArgCount));
+    const std::vector<TVarRec> recs = VarRecsOf(Args[0]);
     Result = Variant(Format(GetRefVariant(Args[1]).AsString(), std::span<const TVarRec>(recs)));
 }
 

@@ -4,17 +4,7 @@ namespace vel {
 
 TModalResult ExecuteDialog(TCustomForm *Form)
 {
-    TDialogRequest request;
-    request.Kind = TDialogRequest::dkForm;
-    request.Caption = Form->Caption();
-    request.Form = Form;
-    request.Show = [Form] { return Form->ShowModal(); };
-    Form->SetModalResult(mrNone);
-    const TDialogRecord record = TDialogService::Instance().Ask(request);
-    if (record.Result != mrNone)
-        return record.Result;
-    // A scripted step that pressed a button of the form left its result there.
-    return Form->ModalResult() != mrNone ? Form->ModalResult() : mrCancel;
+    return ExecuteDialogForm(Form);
 }
 
 namespace {

@@ -65,6 +65,8 @@ public:
     void SetRoot(TComponent *Root) override { FDesigner->SetDesignedComponent(Root); }
     bool Active() const override { return FDesigner->Active(); }
     void SetActive(bool Value) override { FDesigner->SetActive(Value); }
+    TFormDesigner *FormDesigner() const override { return FDesigner->Surface(); }
+    void SetReadOnly(bool Value) override { FDesigner->SetReadOnly(Value); }
 
     QByteArray WriteRoot() override
     {

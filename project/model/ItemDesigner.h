@@ -11,6 +11,7 @@
 namespace vel {
 
 class TDCScripter;
+class TFormDesigner;
 
 class TItemScriptDesigner {
 public:
@@ -28,6 +29,10 @@ public:
     virtual void SetRoot(TComponent *Root) = 0;
     virtual bool Active() const = 0;
     virtual void SetActive(bool Value) = 0;
+    // The form designer while active (nullptr otherwise, or for a designer without one).
+    virtual TFormDesigner *FormDesigner() const { return nullptr; }
+    // A read-only designer refuses edits (a debugged item).
+    virtual void SetReadOnly(bool Value) {}
     // Called when the designed component changes.
     std::function<void()> OnChange;
     // Gives a fresh ancestor to write the designed component against (may be empty).

@@ -5,7 +5,9 @@
 namespace vel {
 
 IDebugApplicationLink *DebugApplicationLink = nullptr;
-TDebugObject *Debug = nullptr;
+KRDebugObj::TDebugObject *Debug = nullptr;
+
+namespace KRDebugObj {
 
 VEL_PUBLISHED(TDebugObject) {}
 
@@ -27,7 +29,11 @@ void TDebugObject::StartSession()
         DebugApplicationLink->StartDebugSession();
 }
 
+} // namespace KRDebugObj
+
 namespace {
+
+using KRDebugObj::TDebugObject;
 
 bool Registered = false;
 // A Debug object a script put in place is the script's; ours is freed at the end.
@@ -52,6 +58,7 @@ void WriteDebug(TObject *, TArgs Args)
 
 void KRDebugObjInitialize()
 {
+    using KRDebugObj::TDebugObject;
     if (Registered)
         return;
     Registered = true;

@@ -16,6 +16,9 @@ public:
 // Set by the script host while a debugger is attached; nullptr otherwise.
 extern IDebugApplicationLink *DebugApplicationLink;
 
+// Its own namespace: the engine's in-process debugger has a class of the same name.
+namespace KRDebugObj {
+
 class TDebugObject : public TPersistent {
     VEL_CLASS(TDebugObject, TPersistent)
 
@@ -25,8 +28,10 @@ public:
     void StartSession();
 };
 
+} // namespace KRDebugObj
+
 // The process-wide instance (scripts may replace it through the variable "Debug").
-extern TDebugObject *Debug;
+extern KRDebugObj::TDebugObject *Debug;
 
 // Makes "Debug" and its three methods known to scripts; creates Debug. Runs once.
 void KRDebugObjInitialize();

@@ -3,18 +3,12 @@
 
 namespace vel {
 
-VEL_PUBLISHED(TfrmInvoice) {}
-VEL_PUBLISHED(TfrmPeriodList) {}
-VEL_PUBLISHED(Tfrmtreeguide) {}
-VEL_PUBLISHED(TfrmTreeGuidsim) {}
-VEL_PUBLISHED(TfrmGuideExt) {}
-VEL_PUBLISHED(TfrmGuide) {}
 VEL_PUBLISHED(TcxVelSchedulerEventEditorForm) {}
 
 void RegisterStdFormStubClasses()
 {
-    RegisterClasses<TfrmInvoice, TfrmPeriodList, Tfrmtreeguide, TfrmTreeGuidsim, TfrmGuideExt, TfrmGuide,
-                    TcxVelSchedulerEventEditorForm>();
+    RegisterStdFormClasses();
+    RegisterClasses<TcxVelSchedulerEventEditorForm>();
 }
 
 bool TcxVelSchedulerEventEditorForm::cxShowEventEditorEx(TObject *, TObject *, bool &AModified)

@@ -49,10 +49,16 @@ void RegisterStdEventTypes()
     RegisterNativeEvent<TcxEditButtonClickEvent>();
 }
 
+// Calls of InitVelStd not yet matched by DoneVelStd: only the first registers, only the
+// last Done withdraws (a second registration would file the runners and event types twice).
+int gStartCount = 0;
+
 } // namespace
 
 void InitVelStd()
 {
+    if (gStartCount++ > 0)
+        return;
     RegisterFormsClasses();
     RegisterDataAccessClasses();
     RegisterKRFormClasses();
@@ -78,6 +84,8 @@ void InitVelStd()
 
 void DoneVelStd()
 {
+    if (gStartCount == 0 || --gStartCount > 0)
+        return;
     DoneKernelPackage();
     KRItemsFinalize();
     UnregisterVbScriptRunner();

@@ -1,7 +1,8 @@
 #pragma once
 // The runtime's registrations, made explicitly by the programs before any project opens:
 // the Pascal runner and its built-ins, the project item classes, the forms' classes and the
-// run-time shell's unit. Safe to call more than once.
+// run-time shell's unit. Calls pair up: only the first Init registers and only the
+// matching last Done withdraws.
 namespace vel {
 
 void InitVelStd();

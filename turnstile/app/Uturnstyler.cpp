@@ -1,4 +1,5 @@
 #include "turnstile/app/Uturnstyler.h"
+#include "turnstile/app/TurnStylerRows.h"
 #include "platform/rtl/IniFiles.h"
 #include <QFile>
 #include <QFrame>
@@ -161,39 +162,28 @@ void TTurnStyler::SetASelectedIndex(int value)
 
 void TTurnStyler::load()
 {
-    if (IniSection.trimmed().isEmpty() || !QFile::exists(IniFile))
+    const std::optional<QList<TTurnStylerRow>> rows = ReadTurnStylerRows(IniFile, IniSection);
+    if (!rows)
         return;
-    TMemIniFile ini(IniFile);
     ClearItems();
-    const int n = ini.ReadInteger(IniSection, QStringLiteral("ItemsCount"), 0);
-    for (int k = 1; k <= n; ++k) {
+    for (const TTurnStylerRow &r : *rows) {
         TTurnStylerItem *item = Add();
-        const QString nr = QString::number(k);
-        item->SetGateA(ini.ReadString(IniSection, "GateA" + nr, {}));
-        item->SetGateB(ini.ReadString(IniSection, "GateB" + nr, {}));
-        item->SetCaption(ini.ReadString(IniSection, "Caption" + nr, {}));
-        item->SetEntryA(ini.ReadInteger(IniSection, "EntryA" + nr, 0));
-        item->SetEntryB(ini.ReadInteger(IniSection, "EntryB" + nr, 0));
+        item->SetGateA(r.GateA);
+        item->SetGateB(r.GateB);
+        item->SetCaption(r.Caption);
+        item->SetEntryA(r.EntryA);
+        item->SetEntryB(r.EntryB);
     }
 }
 
 void TTurnStyler::save() const
 {
-    if (IniFile.trimmed().isEmpty() || IniSection.trimmed().isEmpty())
-        return;
-    TMemIniFile ini(IniFile);
-    ini.EraseSection(IniSection);
-    ini.WriteInteger(IniSection, QStringLiteral("ItemsCount"), Count());
+    QList<TTurnStylerRow> rows;
     for (int i = 0; i < Count(); ++i) {
         const TTurnStylerItem *item = Items(i);
-        const QString nr = QString::number(i + 1);
-        ini.WriteString(IniSection, "GateA" + nr, item->GateA());
-        ini.WriteString(IniSection, "GateB" + nr, item->GateB());
-        ini.WriteString(IniSection, "Caption" + nr, item->Caption());
-        ini.WriteInteger(IniSection, "EntryA" + nr, item->EntryA());
-        ini.WriteInteger(IniSection, "EntryB" + nr, item->EntryB());
+        rows.append({item->GateA(), item->GateB(), item->Caption(), item->EntryA(), item->EntryB()});
     }
-    ini.UpdateFile();
+    WriteTurnStylerRows(IniFile, IniSection, rows);
 }
 
 QWidget *TTurnStyler::RowParent() const

@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace vel::test {
@@ -105,9 +106,17 @@ void DriverRig::KnowDisplay(const QString &dev, const QString &gx)
 {
     controller.DisplayOf[dev] = gx;
     controller.Ping(dev);
+    // The first ping of an A or B side asks the other side for its display too: both
+    // replies are read before the test goes on, or the late one would pass for the
+    // answer to the test's next line.
+    QStringList asked{dev};
+    if (dev.endsWith(u'A') || dev.endsWith(u'B'))
+        asked << dev.left(3) + (dev.endsWith(u'A') ? u'B' : u'A');
     EXPECT_TRUE(sim::WaitUntil([&] {
-        const TDeviceInfo *i = connector.FindDeviceInfo(SerialLineIP, dev);
-        return i && i->DisplayLine >= 0;
+        return std::all_of(asked.begin(), asked.end(), [&](const QString &d) {
+            const TDeviceInfo *i = connector.FindDeviceInfo(SerialLineIP, d);
+            return i && i->DisplayLine >= 0;
+        });
     }));
     controller.Frames.clear();
     Reports.clear();

@@ -78,8 +78,13 @@ TEST(UdfNumeric, SmallArithmetic)
 
     const double x = -1.5, nine = 3, quarter = 6.25;
     EXPECT_EQ(Udf().doubleabs(&x), 1.5);
-    EXPECT_EQ(Udf().doublesqr(&x), 2.25);
-    EXPECT_EQ(Udf().doublesqr(&nine), 9);
+    EXPECT_EQ(vel::udf::UdfModule::TakeValue(Udf().doublesqr(&x)), 2.25);
+    EXPECT_EQ(vel::udf::UdfModule::TakeValue(Udf().doublesqr(&nine)), 9);
+    // Squares beyond the largest double are NULL, not an infinity the server refuses.
+    for (const double big : {1e200, -1e155, std::numeric_limits<double>::infinity(), std::nan("")})
+        EXPECT_EQ(vel::udf::UdfModule::TakeValue(Udf().doublesqr(&big)), std::nullopt) << big;
+    const double largest = 1.3407807929942596e154; // its square is still a double
+    EXPECT_NE(vel::udf::UdfModule::TakeValue(Udf().doublesqr(&largest)), std::nullopt);
     EXPECT_EQ(vel::udf::UdfModule::TakeValue(Udf().doublesqrt(&quarter)), 2.5);
     // Roots the server could not store are NULL.
     for (const double bad : {-1.0, -1e-300, -std::numeric_limits<double>::infinity(),

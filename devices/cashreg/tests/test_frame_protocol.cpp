@@ -194,11 +194,12 @@ TEST_F(FrameProtocolTest, StatusBytesComeBackWithoutBit7)
 
 TEST_F(FrameProtocolTest, ASynStreamKeepsTheLibraryWaiting)
 {
-    cashreg::TFrameProtocol::Instance().SetReadTiming({5, 24}); // gives up after about 120 ms of silence
+    // Gives up after about 600 ms of silence: a loaded machine may hold a 10 ms beat a while.
+    cashreg::TFrameProtocol::Instance().SetReadTiming({25, 24});
     Open();
     TFiscalAnswer slow = TFiscalAnswer::WithData("done");
-    slow.Syn = 40;
-    slow.SynIntervalMs = 10; // 400 ms of work, never 120 ms without a byte
+    slow.Syn = 120;
+    slow.SynIntervalMs = 10; // 1.2 s of work, longer than the silence allowed
     Printer->Queue(slow);
     SendCmdCbk(Capture, 0, 69, "0");
     EXPECT_EQ(Last().Status, 0u);

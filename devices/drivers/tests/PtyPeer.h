@@ -1,6 +1,7 @@
 #pragma once
 // The far end of a serial line in the device tests: the pseudo-terminal peer of the
 // serial tests (turnstile/sim/PtyPeer.h), whose slave side the component opens as its port.
+#include "devices/drivers/DeviceEvents.h"
 #include "turnstile/link/Clock.h"
 #include "turnstile/link/ComPort.h"
 #include "turnstile/sim/ControllerSimulator.h"
@@ -34,6 +35,13 @@ struct PtyLine {
 struct Texts {
     QStringList Log;
     QStringList Errors;
+    // Collects what device raises from now on.
+    template <class Device>
+    void From(Device &device)
+    {
+        device.OnLog = devices::TLogEvent::FromFunction([this](TObject *, const QString &s) { Log << s; });
+        device.OnError = devices::TLogEvent::FromFunction([this](TObject *, const QString &s) { Errors << s; });
+    }
 };
 
 } // namespace vel::test

@@ -56,8 +56,7 @@ struct PosRig {
         pos.IDLang = 2;
         pos.SetComPort(&port);
         port.AttachRawReader([this](const QByteArray &b) { terminal.Arrived += b.size(); });
-        pos.OnLog = devices::TLogEvent::FromFunction([this](TObject *, const QString &s) { texts.Log << s; });
-        pos.OnError = devices::TLogEvent::FromFunction([this](TObject *, const QString &s) { texts.Errors << s; });
+        texts.From(pos);
         pos.OnRequestAmount = devices::TRequestAmount::FromFunction([this](TObject *, int &a, int &d, bool &apply) {
             a = Amount;
             d = Discount;

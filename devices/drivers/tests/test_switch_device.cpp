@@ -22,8 +22,7 @@ struct SwitchRig : PtyLine {
     {
         port.Open();
         device.SetComPort(&port);
-        device.OnLog = devices::TLogEvent::FromFunction([this](TObject *, const QString &s) { texts.Log << s; });
-        device.OnError = devices::TLogEvent::FromFunction([this](TObject *, const QString &s) { texts.Errors << s; });
+        texts.From(device);
         device.OnCheckStatus = devices::TCheckStatusSwitch::FromFunction([this](TObject *, const Variant &n, const Variant &d, const Variant &r,
                                       const Variant &s1, const Variant &s2, const Variant &) {
             Reports << QStringList{VarToStr(n), VarToStr(d), VarToStr(r), VarToStr(s1), VarToStr(s2)}.join(u'|');
@@ -139,7 +138,7 @@ TEST(SwitchDevice, CheckTimerAsksAgainAndPolls)
     rig.controller.Frames.clear();
     rig.clock.Advance(30000);
     EXPECT_TRUE(rig.Frames(1).contains(QStringLiteral("$0009001D")));
-    EXPECT_TRUE(rig.device.StackItemGetValue(0, QStringLiteral("Status")).IsEmpty());
+    EXPECT_TRUE(rig.device.StackItemGetValue(0, QStringLiteral("Status")).IsNull());
     EXPECT_FALSE(rig.device.StackItemSetValue(0, QStringLiteral("Status"), QStringLiteral("ON")));
 }
 

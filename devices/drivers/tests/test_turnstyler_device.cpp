@@ -23,8 +23,7 @@ struct DoorRig : PtyLine {
     {
         port.Open();
         device.SetComPort(&port);
-        device.OnLog = devices::TLogEvent::FromFunction([this](TObject *, const QString &s) { texts.Log << s; });
-        device.OnError = devices::TLogEvent::FromFunction([this](TObject *, const QString &s) { texts.Errors << s; });
+        texts.From(device);
         device.OnCheckStatus = devices::TCheckStatusDevice::FromFunction([this](TObject *, const Variant &n, const Variant &d, const Variant &c,
                                       const Variant &s1, const Variant &s2) {
             Reports << QStringList{VarToStr(n), VarToStr(d), VarToStr(c), VarToStr(s1), VarToStr(s2)}.join(u'|');

@@ -4,6 +4,7 @@
 #include "engine/designers/ScriptDesigner.h"
 #include "engine/designers/ScriptPropertyEditors.h"
 #include "engine/scripter/DCScriptAction.h"
+#include "engine/scripter/EventItems.h"
 #include "platform/designer/DesignRegistry.h"
 #include <gtest/gtest.h>
 
@@ -31,6 +32,11 @@ TEST(DesignRegistrations, PagesComponentsActionsAndEditors)
     for (const char *name : {"ExecuteMethod", "UpdateMethod"})
         EXPECT_NE(dynamic_cast<TScriptActionMethodProperty *>(CreatePropertyEditor(&action, name).get()), nullptr);
     EXPECT_EQ(CreatePropertyEditor(&action, "Caption"), nullptr);
+    TEventItem *item = scripter.Events()->AddItem();
+    EXPECT_NE(dynamic_cast<TEventItemEventProperty *>(CreatePropertyEditor(item, "Event").get()), nullptr);
+    EXPECT_NE(dynamic_cast<TEventItemMethodProperty *>(CreatePropertyEditor(item, "ScriptMethod").get()), nullptr);
+    TDCScriptDsgn designer(nullptr);
+    EXPECT_NE(dynamic_cast<TDCScripterLanguageEdit *>(CreatePropertyEditor(&designer, "Language").get()), nullptr);
 
     Dcddesreg::Unregister();
     EXPECT_EQ(PaletteComponents("Vevor Designer"),

@@ -1,5 +1,12 @@
 #include "engine/designers/LiteDesigner.h"
 #include "engine/designers/ScriptCodeDesigners.h"
+#include "platform/designer/ObjectInspector.h"
+#include "platform/forms/Application.h"
+#include "platform/forms/ExtCtrls.h"
+#include "platform/forms/Forms.h"
+#include "platform/forms/StdCtrls.h"
+#include "platform/vcl/Filer.h"
+#include "platform/vcl/ObjectText.h"
 #include <QBuffer>
 #include <gtest/gtest.h>
 
@@ -108,4 +115,63 @@ TEST(LiteDesigner, DeletingEmptyEventsClearsTheEventsThatNamedThem)
     EXPECT_FALSE(form.FOnClick);
     EXPECT_FALSE(button->FOnClick);
     EXPECT_EQ(MethodNameOf(form.FOnDblClick), "Used");
+}
+
+namespace {
+
+QByteArray AncestorForm()
+{
+    RegisterFormsClasses();
+    auto *form = new TForm(nullptr);
+    form->SetName("Form1");
+    auto *ok = new TButton(form);
+    ok->SetName("OkButton");
+    ok->SetParent(form);
+    ok->SetBounds(8, 8, 75, 25);
+    ok->SetCaption("OK");
+    const QByteArray bytes = ComponentToBytes(form);
+    form->Free();
+    return bytes;
+}
+
+} // namespace
+
+// Active, the designer edits its component through the form designer; an inherited form
+// is written as its differences from the ancestor, and the ancestor's components stay put.
+TEST(LiteDesigner, ActiveDesignerEditsThroughTheFormDesignerAndWritesDifferences)
+{
+    const QByteArray ancestor = AncestorForm();
+    TCustomLiteDesigner designer(nullptr);
+    int changes = 0;
+    designer.OnChange = TNotifyEvent::FromFunction([&](TObject *) { ++changes; });
+    designer.OnGetAncestor = TGetAncestorEvent::FromFunction([&](TObject *, TComponent *&a) {
+        a = BytesToComponent(ancestor, new TForm(nullptr));
+    });
+    designer.SetUseAncestor(true);
+    auto *form = static_cast<TForm *>(BytesToComponent(ancestor, new TForm(nullptr)));
+    designer.SetDesignedComponent(form);
+    EXPECT_EQ(designer.Surface(), nullptr);
+    designer.SetActive(true);
+    TFormDesigner *surface = designer.Surface();
+    ASSERT_TRUE(surface);
+    EXPECT_TRUE(form->ComponentState().Contains(csDesigning));
+
+    TObjectInspector inspector(surface);
+    surface->Select(form->FindComponent("OkButton"));
+    inspector.SetValue("Caption", "Pay");
+    surface->PlaceComponentOn(TPanel::StaticClass(), nullptr, QRect(8, 48, 100, 50));
+    EXPECT_EQ(changes, 2);
+
+    QBuffer out;
+    out.open(QIODevice::ReadWrite);
+    designer.SaveToStream(out);
+    const QString text = ObjectBinaryToText(out.data());
+    EXPECT_TRUE(text.startsWith("inherited Form1: TForm")) << text.toStdString();
+    EXPECT_TRUE(text.contains("inherited OkButton: TButton\r\n    Caption = 'Pay'\r\n  end")) << text.toStdString();
+    EXPECT_TRUE(text.contains("object Panel1: TPanel"));
+
+    designer.SetActive(false);
+    EXPECT_EQ(designer.Surface(), nullptr);
+    EXPECT_FALSE(form->ComponentState().Contains(csDesigning));
+    form->Free();
 }

@@ -2,6 +2,8 @@
 // as the real program in child processes.
 #include "loaders/service/UVilmoraService.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/db/testing/IsqlDatabase.h"
+#include "platform/svc/testing/NotifySocket.h"
 #include "platform/svc/testing/UnitVerify.h"
 #include <QDir>
 #include <QFile>
@@ -263,14 +265,7 @@ protected:
         Env.insert("FIREBIRD", VEL_DB_FIREBIRD_ROOT);
         Env.insert("FIREBIRD_LOCK", Dir.filePath("lock"));
         Env.insert("QT_QPA_PLATFORM", "offscreen");
-        QProcess isql;
-        isql.setProcessEnvironment(Env);
-        isql.start("isql-fb", {"-q"});
-        ASSERT_TRUE(isql.waitForStarted());
-        isql.write("CREATE DATABASE '" + Dir.filePath("svc.fdb").toUtf8() + "';\nCOMMIT;\nQUIT;\n");
-        isql.closeWriteChannel();
-        ASSERT_TRUE(isql.waitForFinished(60000));
-        ASSERT_EQ(isql.exitCode(), 0) << isql.readAllStandardError().constData();
+        ASSERT_EQ(test::CreateDatabaseWithIsql(Dir.filePath("svc.fdb"), Env), QByteArray());
     }
     // Builds the library and configures the service for it.
     void BuildLibrary(const QByteArray &DataTail, const QByteArray &MainBlock)
@@ -298,6 +293,7 @@ protected:
     }
     void Start()
     {
+        Env.insert("NOTIFY_SOCKET", QString::fromLatin1(Notify.Name));
         P.setProcessEnvironment(Env);
         P.setWorkingDirectory(Dir.path());
         P.setProcessChannelMode(QProcess::MergedChannels);
@@ -319,7 +315,10 @@ protected:
         EXPECT_EQ(P.exitStatus(), QProcess::NormalExit) << P.readAll().constData();
         EXPECT_EQ(P.exitCode(), 0) << P.readAll().constData();
         EXPECT_EQ(Log().last(), "Vilmora Service Stoped") << Log().join('|').toStdString();
+        // Ready once started, and told the service manager it stops before it closed anything.
+        EXPECT_EQ(Notify.Received(), QByteArrayList({"READY=1", "STOPPING=1"}));
     }
+    test::TNotifySocket Notify{"velmora-service-test"};
     QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
     QProcess P;
 };
@@ -351,6 +350,71 @@ TEST_F(ServiceDatabaseTest, AnErrorInTheMainBlockIsLogged)
     ASSERT_EQ(errors.size(), 1) << Log().join('|').toStdString();
     EXPECT_TRUE(errors[0].contains("line 4")) << errors[0].toStdString();
     StopAndExpectACleanEnd();
+}
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VEL_TEST_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(VEL_TEST_ASAN)
+constexpr bool AddressSanitizer = true;
+#else
+constexpr bool AddressSanitizer = false;
+#endif
+
+// The most memory the process has held (VmHWM), in bytes; 0 when it cannot be read.
+qint64 PeakResidentBytes(qint64 pid)
+{
+    for (const QByteArray &line : ReadBytes(QStringLiteral("/proc/%1/status").arg(pid)).split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return 0;
+}
+
+// Scripts that would once exhaust the process: runaway recursion grew the heap until the
+// kernel killed it, deep nesting overflowed the compiler's native stack. Each ends in a
+// script error in the log, with the database attached the process stays up in bounded
+// memory, and the stop after it is clean.
+TEST_F(ServiceDatabaseTest, RunawayScriptsEndInScriptErrorsAndTheServiceGoesOn)
+{
+    struct Case {
+        const char *Name;
+        QByteArray MainBlock;
+        QString Error;    // in the logged script error
+        QByteArray Caught; // what the block's own try wrote to caught.txt, if it has one
+    };
+    const Case cases[] = {
+        {"recursion",
+         "procedure R(N); begin R(N + 1) end;\n"
+         "var F: TextFile; s;\nbegin\n  try R(1) except s := ExceptionMessage end;\n"
+         "  AssignFile(F, 'caught.txt'); Rewrite(F); Writeln(F, s); CloseFile(F);\n  R(1);\nend.\n",
+         QStringLiteral("Переполнение стека"), QStringLiteral("Переполнение стека").toUtf8()},
+        {"nesting", "var x;\nbegin\n  x := " + QByteArray(7000, '(') + "1" + QByteArray(7000, ')') + ";\nend.\n",
+         QStringLiteral("Expression too complex"), {}},
+    };
+    // Far below what the runaway scripts took (gigabytes in seconds), well above what the
+    // service with Qt and the embedded engine needs (larger under the address sanitizer).
+    constexpr qint64 bound = (AddressSanitizer ? qint64(1024) : qint64(256)) << 20;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        QFile::remove(Dir.filePath("vilmoraserviceapp.log"));
+        QFile::remove(Dir.filePath("attached.txt"));
+        QFile::remove(Dir.filePath("caught.txt"));
+        BuildLibrary("", c.MainBlock);
+        Start();
+        ASSERT_TRUE(WaitFor([&] { return Log().contains("Vilmora Service Started"); })) << Log().join('|').toStdString();
+        const QStringList errors = Log().filter("Script error");
+        ASSERT_EQ(errors.size(), 1) << Log().join('|').toStdString();
+        EXPECT_TRUE(errors[0].contains(c.Error)) << errors[0].toStdString();
+        if (!c.Caught.isEmpty())
+            EXPECT_EQ(ReadBytes(Dir.filePath("caught.txt")).trimmed(), c.Caught);
+        EXPECT_EQ(P.state(), QProcess::Running);
+        const qint64 peak = PeakResidentBytes(P.processId());
+        EXPECT_GT(peak, 0);
+        EXPECT_LT(peak, bound) << peak / (1 << 20) << " MB";
+        StopAndExpectACleanEnd();
+    }
 }
 
 } // namespace

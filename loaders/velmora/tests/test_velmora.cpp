@@ -1,9 +1,12 @@
 // The application loader as users start it: the sample project run headless, the file
 // association written and removed, the first argument alone counting.
+#include "platform/db/testing/IsqlDatabase.h"
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -161,6 +164,81 @@ TEST(Velmora, RunsTheSampleScriptedInVBScript)
     const TRunResult r = Velmora({project}, dir.path(), dir.filePath("share"));
     EXPECT_EQ(r.Code, 0) << r.Output.constData();
     EXPECT_FALSE(QFile::exists(dir.filePath("velmora_log.txt"))) << ReadText(dir.filePath("velmora_log.txt")).toStdString();
+}
+
+void WriteFile(const QString &FileName, const QByteArray &Bytes)
+{
+    QFile f(FileName);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(Bytes);
+}
+
+// The embedded database engine takes over SIGTERM at its first attach and then ignores
+// it: the loader keeps its own stop, which ends the application as closing it does.
+TEST(Velmora, SigtermEndsTheApplicationWithItsDatabaseAttached)
+{
+    struct {
+        const char *Kind;
+        const char *File;
+        QByteArray Root;
+    } cases[] = {
+        {"a library in its message loop", "shop.vappl", "Class=LIBRARY\nName=MainUnit\nScript=MainUnit.pas\n"},
+        {"an application with its main form up", "shop.vapp",
+         "Class=PROJECT\nName=MainForm\nForm=MainForm.dfm\nScript=MainUnit.pas\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Kind);
+        QTemporaryDir dir;
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("VELMORA_DIALOGS", "headless");
+        env.insert("XDG_DATA_HOME", dir.filePath("share"));
+        env.insert("VELMORA_LOG_DIR", dir.path());
+        env.insert("FIREBIRD", VEL_DB_FIREBIRD_ROOT);
+        env.insert("FIREBIRD_LOCK", dir.filePath("lock"));
+        QDir().mkpath(dir.filePath("lock"));
+        ASSERT_EQ(vel::test::CreateDatabaseWithIsql(dir.filePath("shop.fdb"), env), QByteArray());
+
+        WriteFile(dir.filePath("shop.vappsrc"), "[Project]\n" + c.Root + "Caption=Shop\nLanguage=DelphiScript\n"
+                                                "[Items]\nCount=1\nItem0=Data\n"
+                                                "[Data]\nClass=DM\nCaption=Data\nForm=Data.dfm\nScript=Data.pas\nAutoLoad=1\n");
+        WriteFile(dir.filePath("MainForm.dfm"), "object MainForm: TMainForm\n  Caption = 'Shop'\nend\n");
+        WriteFile(dir.filePath("MainUnit.pas"), "begin\nend.\n");
+        WriteFile(dir.filePath("Data.dfm"), "object Data: TKRDataModule\n  object Db: TpFIBDatabase\n    DBName = '" +
+                                                dir.filePath("shop.fdb").toUtf8() + "'\n  end\nend\n");
+        WriteFile(dir.filePath("Data.pas"), "var F: TextFile;\nbegin\n  Db.Connected := True;\n"
+                                            "  AssignFile(F, 'attached.txt'); Rewrite(F);\n"
+                                            "  if Db.Connected then Writeln(F, 'attached');\n  CloseFile(F);\nend.\n");
+        QProcess build;
+        build.setProcessEnvironment(env);
+        build.start(QStringLiteral(VEL_VAPPBUILD), {dir.filePath("shop.vappsrc"), dir.filePath(c.File)});
+        ASSERT_TRUE(build.waitForFinished(60000));
+        ASSERT_EQ(build.exitCode(), 0) << build.readAllStandardError().constData();
+
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(dir.path());
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(QStringLiteral(VEL_VELMORA), {dir.filePath(c.File)});
+        ASSERT_TRUE(p.waitForStarted());
+        QDeadlineTimer attached(30000);
+        while (!ReadText(dir.filePath("attached.txt")).contains("attached") && !attached.hasExpired())
+            p.waitForFinished(100);
+        ASSERT_TRUE(ReadText(dir.filePath("attached.txt")).contains("attached")) << p.readAll().constData();
+        ASSERT_EQ(p.state(), QProcess::Running) << p.readAll().constData();
+        ::kill(pid_t(p.processId()), SIGTERM);
+        const bool ended = p.waitForFinished(15000);
+        if (!ended) {
+            p.kill();
+            p.waitForFinished();
+        }
+        ASSERT_TRUE(ended) << "still running 15 s after SIGTERM";
+        const QByteArray output = p.readAll();
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << output.constData();
+        EXPECT_EQ(p.exitCode(), 0) << output.constData();
+        EXPECT_TRUE(output.contains("velmora: stopped by a signal")) << output.constData();
+        EXPECT_FALSE(QFile::exists(dir.filePath("velmora_log.txt"))) << ReadText(dir.filePath("velmora_log.txt")).toStdString();
+    }
 }
 
 TEST(Velmora, InstallAndUninstallTheFileAssociation)

@@ -2,6 +2,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/StopSignals.h"
 #include "platform/svc/ServiceShell.h"
+#include "platform/svc/testing/NotifySocket.h"
 #include "platform/svc/testing/UnitVerify.h"
 #include <QCoreApplication>
 #include <QDir>
@@ -10,9 +11,6 @@
 #include <QTimer>
 #include <csignal>
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 using namespace vel;
 
@@ -112,20 +110,10 @@ TEST(ServiceShell, ReadinessReachesTheNotifySocket)
     qunsetenv("NOTIFY_SOCKET");
     EXPECT_FALSE(NotifyServiceManager("READY=1"));
 
-    const int fd = ::socket(AF_UNIX, SOCK_DGRAM, 0);
-    ASSERT_GE(fd, 0);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    const QByteArray abstractName = "@velmora-notify-test-" + QByteArray::number(::getpid());
-    std::memcpy(addr.sun_path + 1, abstractName.constData() + 1, std::size_t(abstractName.size() - 1));
-    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr *>(&addr),
-                     socklen_t(offsetof(sockaddr_un, sun_path) + std::size_t(abstractName.size()))),
-              0);
-    qputenv("NOTIFY_SOCKET", abstractName);
+    test::TNotifySocket manager;
+    ASSERT_TRUE(manager.Bound);
+    qputenv("NOTIFY_SOCKET", manager.Name);
     EXPECT_TRUE(NotifyServiceManager("READY=1"));
-    char buf[64] = {};
-    const auto n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT);
-    EXPECT_EQ(QByteArray(buf, int(n)), "READY=1");
-    ::close(fd);
+    EXPECT_EQ(manager.Received(), QByteArrayList{"READY=1"});
     qunsetenv("NOTIFY_SOCKET");
 }

@@ -13,10 +13,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         auto rt = std::make_shared<vel::vbs::TVbsRuntime>(nullptr);
         vel::vbs::CompileScript(*rt, s);
     } catch (const vel::vbs::EVbsError &) {
+        // a refused text is a good outcome; only crashes and other exceptions are findings
     }
     try {
         vel::vbs::ParseExpression(text);
     } catch (const vel::vbs::EVbsError &) {
+        // as above
     }
     return 0;
 }

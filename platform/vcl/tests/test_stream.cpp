@@ -467,6 +467,7 @@ TEST(ComponentStream, TruncatedOrCorruptStreamsRaiseReadErrorAndLeakNothing)
         try {
             Owned c(BytesToComponent(bad, nullptr));
         } catch (const Exception &) {
+            // a clean read error is one of the two outcomes this loop allows
         }
     }
     EXPECT_THROW(BytesToComponent(QByteArray("TPF1"), nullptr), EReadError);

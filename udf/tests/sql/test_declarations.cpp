@@ -22,7 +22,7 @@ const std::map<std::string, Declared> ExportTable = {
     {"check_inscheme", {"CI", 'I', false}},  {"roundfloat", {"DD", 'D', false}},
     {"doubleabs", {"D", 'D', false}},        {"integerabs", {"I", 'I', false}},
     {"truncate", {"D", 'I', true}},         {"doubleplus", {"D", 'D', false}},
-    {"doublesqr", {"D", 'D', false}},        {"doublesqrt", {"D", 'D', true}},
+    {"doublesqr", {"D", 'D', true}},         {"doublesqrt", {"D", 'D', true}},
     {"day", {"T", 'I', false}},              {"month", {"T", 'I', false}},
     {"year", {"T", 'I', false}},             {"isleapyear", {"I", 'I', false}},
     {"addmonth", {"TI", 'T', true}},         {"addyear", {"TI", 'T', true}},

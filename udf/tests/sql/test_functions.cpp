@@ -25,8 +25,10 @@ TEST_F(UdfSql, NumericFunctions)
     for (std::size_t i = 0; i < r.size(); ++i)
         EXPECT_DOUBLE_EQ(D(r[i]), expected[i]) << "column " << i + 1;
     // Results with no value the server could store are NULL.
-    const std::vector<FbValue> none(4, std::nullopt);
-    EXPECT_EQ(Row("SELECT DOUBLESQRT(-1), TRUNCATE(1e300), TRUNCATE(-1e20), DOUBLESQRT(-1e-300) FROM RDB$DATABASE"), none);
+    const std::vector<FbValue> none(5, std::nullopt);
+    EXPECT_EQ(Row("SELECT DOUBLESQRT(-1), TRUNCATE(1e300), TRUNCATE(-1e20), DOUBLESQRT(-1e-300), DOUBLESQR(1e200)"
+                  " FROM RDB$DATABASE"),
+              none);
 }
 
 TEST_F(UdfSql, DateFunctions)

@@ -1,5 +1,6 @@
 // The real turnstile programs on an embedded pass database (made on their first run),
-// with a client on the controller port: SIGTERM ends them cleanly, exit 0, stop logged.
+// with a client on the controller port and a monitor connected: SIGTERM ends them cleanly, exit 0, stop logged.
+#include "platform/svc/testing/NotifySocket.h"
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <QFile>
@@ -9,11 +10,10 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <csignal>
-#include <cstring>
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
+
+using namespace vel;
 
 namespace {
 
@@ -37,31 +37,6 @@ bool WaitFor(F condition, int ms)
     return true;
 }
 
-// A datagram socket standing in for the service manager's notify socket.
-struct NotifySocket {
-    int Fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    QByteArray Name = "@velmora-stop-test-" + QByteArray::number(::getpid());
-    NotifySocket()
-    {
-        sockaddr_un addr{};
-        addr.sun_family = AF_UNIX;
-        std::memcpy(addr.sun_path + 1, Name.constData() + 1, std::size_t(Name.size() - 1));
-        ::bind(Fd, reinterpret_cast<sockaddr *>(&addr), socklen_t(offsetof(sockaddr_un, sun_path) + std::size_t(Name.size())));
-    }
-    ~NotifySocket() { ::close(Fd); }
-    QByteArrayList Received()
-    {
-        QByteArrayList states;
-        char buf[256];
-        for (;;) {
-            const auto n = ::recv(Fd, buf, sizeof buf, MSG_DONTWAIT);
-            if (n <= 0)
-                return states;
-            states << QByteArray(buf, int(n));
-        }
-    }
-};
-
 struct ProgramCase {
     const char *Name;
     const char *Path;
@@ -79,6 +54,13 @@ TEST_P(ProgramStops, SigtermEndsTheProgramCleanly)
         if (!probe.listen(QHostAddress::Any, kControllerPort))
             GTEST_SKIP() << "port " << kControllerPort << " is taken: " << probe.errorString().toStdString();
     }
+    // The monitor server on a port free now.
+    quint16 monitorPort = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        monitorPort = probe.serverPort();
+    }
     QTemporaryDir dir;
     const QString program = dir.filePath(QString::fromLatin1(c.Name));
     ASSERT_TRUE(QFile::copy(QString::fromLatin1(c.Path), program));
@@ -87,10 +69,11 @@ TEST_P(ProgramStops, SigtermEndsTheProgramCleanly)
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
         ini.write("[Database Setting]\nProtocol=0\nDataBase=" + dir.filePath("pass.fdb").toUtf8() +
                   "\nCodePage=WIN1251\nUserName=\n[Device Setting]\nServerType=" + QByteArray::number(c.ServerType) +
-                  "\nAutoStart=1\n");
+                  "\nAutoStart=1\nRemote=1\nRemotePort=" + QByteArray::number(monitorPort) + "\n");
     }
     QDir().mkpath(dir.filePath("lock"));
-    NotifySocket notify;
+    test::TNotifySocket notify("velmora-stop-test");
+    ASSERT_TRUE(notify.Bound);
     QProcess p;
     auto env = QProcessEnvironment::systemEnvironment();
     env.insert("FIREBIRD", VEL_DB_FIREBIRD_ROOT);
@@ -112,6 +95,11 @@ TEST_P(ProgramStops, SigtermEndsTheProgramCleanly)
             return client.waitForConnected(200);
         }, 10000));
     }
+    QTcpSocket monitor;
+    ASSERT_TRUE(WaitFor([&] {
+        monitor.connectToHost(QHostAddress::LocalHost, monitorPort);
+        return monitor.waitForConnected(200);
+    }, 10000));
     ::kill(pid_t(p.processId()), SIGTERM);
     const bool ended = p.waitForFinished(10000);
     if (!ended)
@@ -129,7 +117,8 @@ INSTANTIATE_TEST_SUITE_P(
     Programs, ProgramStops,
     ::testing::Values(ProgramCase{"vilmoraturnstyler", VEL_TURNSTYLER, 1, "Service Stoped"},
                       ProgramCase{"vilmoraturnstyler", VEL_TURNSTYLER, 0, "Service Stoped"},
-                      ProgramCase{"vilsrv", VEL_VILSRV, 1, "Server stopped by a signal"}),
+                      ProgramCase{"vilsrv", VEL_VILSRV, 1, "Server stopped by a signal"},
+                      ProgramCase{"vilsrv", VEL_VILSRV, 0, "Server stopped by a signal"}),
     [](const auto &info) { return std::string(info.param.Name) + (info.param.ServerType ? "Network" : "Alone"); });
 
 } // namespace

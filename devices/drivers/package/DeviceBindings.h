@@ -1,0 +1,46 @@
+#pragma once
+// The script bindings of the devices package, one pair per unit: each registers at its
+// first start and removes what it registered, newest first, at its last stop.
+#include "platform/variant/Variant.h"
+#include <QStringList>
+
+namespace vel {
+struct TRFidInfo;
+class TStrings;
+}
+
+namespace vel::devices {
+
+// The turnstile controller classes: driver, connector, panel.
+void RegisterUturnstylerdeviceD24Imp();
+void UnregisterUturnstylerdeviceD24Imp();
+void RegisterUConnectorImp();
+void UnregisterUConnectorImp();
+void RegisterUturnstylerImp();
+void UnregisterUturnstylerImp();
+// The device components.
+void RegisterUturnstylerdeviceImp();
+void UnregisterUturnstylerdeviceImp();
+void RegisterUswitchdeviceImp();
+void UnregisterUswitchdeviceImp();
+void RegisterUscalesdeviceImp();
+void UnregisterUscalesdeviceImp();
+void RegisterUbankposImp();
+void UnregisterUbankposImp();
+
+// The driver's request record for scripts: a wrapper over R itself (R must outlive the
+// script's use of it), and back: a copy of the record a wrapper holds (false, R unchanged,
+// for a value that holds no object; EInvalidCast for a wrapper of another record).
+void ConvertTRFidInfoToVariant(TRFidInfo &R, Variant &V);
+bool ConvertVariantToTRFidInfo(const Variant &V, TRFidInfo &R);
+
+// The names a list method hands a script: the list's lines replaced.
+void FillStrings(TStrings *List, const QStringList &Lines);
+
+// The seven components on the palette page "Devices"; once until Unregister.
+namespace Uvel_reg {
+void Register();
+void Unregister();
+} // namespace Uvel_reg
+
+} // namespace vel::devices

@@ -1,0 +1,48 @@
+// Script bindings of the turnstile and door device: methods, events, class, constants.
+#include "devices/drivers/package/DeviceBindings.h"
+#include "devices/drivers/TurnStylerDevice.h"
+#include "engine/registry/BindingUnit.h"
+
+namespace vel::devices {
+namespace {
+
+TBindingUnit &Unit()
+{
+    static TBindingUnit u(QStringLiteral("Uturnstylerdevice_imp"));
+    return u;
+}
+
+} // namespace
+
+void RegisterUturnstylerdeviceImp()
+{
+    Unit().Initialize([](TBindingUnit &u) {
+        using D = TTurnStylerDevice;
+        const TClass cls = D::StaticClass();
+        u.Method<&D::p_hw_FindDevice>(cls, QStringLiteral("p_hw_FindDevice"));
+        u.Method<&D::p_hw_FindDeviceByRelay>(cls, QStringLiteral("p_hw_FindDeviceByRelay"));
+        u.Method<&D::p_hw_SendComCommand>(cls, QStringLiteral("p_hw_SendComCommand"));
+        u.Method<&D::p_hw_CheckStatus>(cls, QStringLiteral("p_hw_CheckStatus"));
+        u.Method<&D::p_hw_ProtocolIn>(cls, QStringLiteral("p_hw_ProtocolIn"));
+        u.Method<&D::p_hw_relay>(cls, QStringLiteral("p_hw_relay"));
+        u.Method<&D::p_hw_CheckStatusAll>(cls, QStringLiteral("p_hw_CheckStatusAll"));
+        u.Method<&D::Connected>(cls, QStringLiteral("Connected"));
+        u.ComponentConstructor(cls);
+
+        u.Event<TCheckSQLDevice>();
+        u.Event<TCheckStatusDevice>();
+        u.Event<TGetImg>();
+        u.Event<TLogEvent>();
+
+        u.Classes({cls});
+
+        u.Consts({{"velNone", 0}, {"velServer", 1}, {"VelClient", 2}, {"vellog", 0}, {"velError", 1}, {"VelState", 2}});
+    });
+}
+
+void UnregisterUturnstylerdeviceImp()
+{
+    Unit().Finalize();
+}
+
+} // namespace vel::devices

@@ -1,0 +1,177 @@
+#include "engine/debug/Dcrpc.h"
+#include "platform/rtl/SysUtils.h"
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace vel {
+
+namespace {
+
+[[noreturn]] void CreationError(const char *Kind, const QString &Name, int Code)
+{
+    throw Exception(QStringLiteral("Error creating %1 named \"%2\". Error code=%3")
+                        .arg(QString::fromLatin1(Kind), Name)
+                        .arg(Code));
+}
+
+QByteArray SysName(const QString &Name)
+{
+    return LinkObjectName(Name).toUtf8();
+}
+
+} // namespace
+
+QString LinkObjectName(const QString &Name)
+{
+    return QStringLiteral("/") + Name + QStringLiteral(".") + QString::number(::getuid());
+}
+
+TSemaphoreObject::TSemaphoreObject(const QString &Name, unsigned Initial, const char *Kind, bool Create)
+    : THandledObject(Name)
+{
+    const QByteArray n = SysName(Name);
+    // Another user's object of the same name is refused by the mode; ours is opened.
+    FSem = Create ? ::sem_open(n.constData(), O_CREAT, 0600, Initial) : ::sem_open(n.constData(), 0);
+    if (FSem == SEM_FAILED) {
+        FSem = nullptr;
+        CreationError(Kind, Name, errno);
+    }
+}
+
+TSemaphoreObject::~TSemaphoreObject()
+{
+    if (FSem)
+        ::sem_close(FSem);
+}
+
+bool TSemaphoreObject::Get(int Milliseconds)
+{
+    if (Milliseconds < 0) {
+        while (::sem_wait(FSem) != 0)
+            if (errno != EINTR)
+                return false;
+        return true;
+    }
+    timespec t{};
+    ::clock_gettime(CLOCK_REALTIME, &t);
+    t.tv_sec += Milliseconds / 1000;
+    t.tv_nsec += long(Milliseconds % 1000) * 1000000L;
+    if (t.tv_nsec >= 1000000000L) {
+        ++t.tv_sec;
+        t.tv_nsec -= 1000000000L;
+    }
+    while (::sem_timedwait(FSem, &t) != 0)
+        if (errno != EINTR)
+            return false;
+    return true;
+}
+
+void TSemaphoreObject::Release()
+{
+    ::sem_post(FSem);
+}
+
+int TSemaphoreObject::Value() const
+{
+    int v = 0;
+    ::sem_getvalue(FSem, &v);
+    return v;
+}
+
+TEvent::TEvent(const QString &Name, bool, bool Create) : TSemaphoreObject(Name, 0, "Event", Create) {}
+
+void TEvent::Signal()
+{
+    // At most one signal pending, as an event holds.
+    if (Value() == 0)
+        Release();
+}
+
+void TEvent::Reset()
+{
+    while (::sem_trywait(FSem) == 0) {
+    }
+}
+
+bool TEvent::Exists(const QString &Name)
+{
+    sem_t *s = ::sem_open(SysName(Name).constData(), 0);
+    if (s == SEM_FAILED)
+        return false;
+    ::sem_close(s);
+    return true;
+}
+
+void TSemaphore::Release()
+{
+    if (unsigned(Value()) < FMax)
+        TSemaphoreObject::Release();
+}
+
+TSharedMem::TSharedMem(const QString &Name, uint32_t Size, bool Create) : THandledObject(Name)
+{
+    const QByteArray n = SysName(Name);
+    const int fd = ::shm_open(n.constData(), Create ? O_RDWR | O_CREAT : O_RDWR, 0600);
+    if (fd < 0)
+        CreationError("File mapping", Name, errno);
+    struct stat st{};
+    // A block that is not ours, or smaller than asked, is not used.
+    if (::fstat(fd, &st) != 0 || st.st_uid != ::getuid() || (st.st_size < off_t(Size) && ::ftruncate(fd, Size) != 0)) {
+        const int code = errno;
+        ::close(fd);
+        CreationError("File mapping", Name, code);
+    }
+    void *p = ::mmap(nullptr, Size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    const int code = errno;
+    ::close(fd);
+    if (p == MAP_FAILED)
+        CreationError("File mapping", Name, code);
+    FBuffer = static_cast<uint8_t *>(p);
+    FSize = Size;
+}
+
+TSharedMem::~TSharedMem()
+{
+    if (FBuffer)
+        ::munmap(FBuffer, FSize);
+}
+
+bool TSharedMem::Exists(const QString &Name)
+{
+    const int fd = ::shm_open(SysName(Name).constData(), O_RDONLY, 0);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+TEvent *GenerateEvent(TMutex &Mutex, QString &Name)
+{
+    Mutex.Get(-1);
+    struct TRelease {
+        TMutex &M;
+        ~TRelease() { M.Release(); }
+    } release{Mutex};
+    for (int n = 0;; ++n) {
+        Name = QStringLiteral("ScriptDebuggerEvent_") + QString::number(n);
+        if (!TEvent::Exists(Name))
+            return new TEvent(Name);
+    }
+}
+
+} // namespace vel
+
+namespace vel {
+void UnlinkLinkEvent(const QString &Name)
+{
+    ::sem_unlink(LinkObjectName(Name).toUtf8().constData());
+}
+void UnlinkLinkMemory(const QString &Name)
+{
+    ::shm_unlink(LinkObjectName(Name).toUtf8().constData());
+}
+} // namespace vel

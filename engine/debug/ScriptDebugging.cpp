@@ -1,0 +1,378 @@
+#include "engine/debug/ScriptDebugging.h"
+#include "engine/debug/Dcdsclient.h"
+#include "engine/debug/Dcdscript.h"
+#include "platform/axdebug/DebugManager.h"
+#include "platform/axscript/ProcessDebugManager.h"
+#include "platform/vbscript/VbsEngine.h"
+#include <QHash>
+
+namespace vel {
+
+using namespace axdebug;
+
+namespace {
+
+TDebugManager &Manager() { return TDebugManager::Instance(); }
+
+// ---------------------------------------------------------------- DelphiScript
+
+class TDelphiDebuggee final : public TDSDebuggerLink, public IDebuggee {
+public:
+    // ---- TDSDebuggerLink: what the programs report ----
+    bool Connect() override { return Manager().Started(); }
+    void Disconnect() override {}
+    void AddDelphiProject(TDSProjectRun *P) override
+    {
+        QList<std::pair<TDSUnit *, QString>> units;
+        P->LockUnits();
+        for (int i = 0; i < P->GetUnitCount(); ++i)
+            units.append({P->GetUnits(i), P->GetUnits(i)->GetName()});
+        P->UnLockUnits();
+        for (const auto &[unit, name] : units) {
+            const int32_t doc = Manager().AddDocument(this, 0, name, name, QStringLiteral("DelphiScript"), unit->GetText());
+            std::lock_guard l(FLock);
+            FDocs.insert(doc, {P->Handle(), unit->Handle()});
+        }
+        {
+            std::lock_guard l(FLock);
+            FPrograms.insert(P->Handle());
+        }
+        if (Manager().DebuggerAttached()) {
+            P->ConnectDebugger();
+            if (Manager().TakePendingBreak())
+                P->CauseBreak();
+        }
+    }
+    void ConnectDebuggerToProject(TDSProjectRun *) override {}
+    void ProjectOnBreakPoint(TDSProjectRun *P, TDSUnit *U, qint32 Line) override { Stop(P, U, Line, srBreakpoint, {}); }
+    void ProjectOnClose(TDSProjectRun *) override {}
+    void RemoveDelphiProject(TDSProjectRun *P) override
+    {
+        QList<int32_t> docs;
+        {
+            std::lock_guard l(FLock);
+            FPrograms.remove(P->Handle());
+            for (auto it = FDocs.begin(); it != FDocs.end();)
+                if (it->first == P->Handle()) {
+                    docs << it.key();
+                    it = FDocs.erase(it);
+                } else
+                    ++it;
+        }
+        for (int32_t d : docs)
+            Manager().RemoveDocument(d);
+    }
+    void ProjectOnException(TDSProjectRun *P, const QString &Message, TDSUnit *U, qint32 Line) override
+    {
+        Stop(P, U, Line, srError, Message);
+    }
+    void CloseProject(TDSProjectRun *P) override { RemoveDelphiProject(P); }
+
+    // ---- IDebuggee: what the debugger asks ----
+    void SetBreakpoint(int32_t Document, int32_t Line, bool On) override
+    {
+        std::lock_guard programs(DSProgramsLock());
+        TDSProjectRun *p;
+        TDSUnit *u;
+        if (!Find(Document, p, u))
+            return;
+        if (On)
+            p->AddBreakPoint(u, Line, true);
+        else {
+            p->LockBreakPoints();
+            const int i = p->FindBreakPoint(u, Line);
+            TDSBreakPoint *b = i >= 0 ? p->GetBreakPoint(i) : nullptr;
+            p->UnLockBreakPoints();
+            if (b)
+                p->RemoveBreakPoint(b);
+        }
+    }
+    void DebuggerAttached(bool Attached) override
+    {
+        std::lock_guard programs(DSProgramsLock());
+        QSet<qint32> handles;
+        {
+            std::lock_guard l(FLock);
+            handles = FPrograms;
+        }
+        for (qint32 h : handles)
+            if (auto *p = static_cast<TDSProjectRun *>(DSHandleFind(TDSHandleKind::Project, h))) {
+                if (Attached)
+                    p->ConnectDebugger();
+                else if (p->Attached())
+                    p->DisconnectDebugger();
+            }
+    }
+    void CauseBreak() override
+    {
+        std::lock_guard programs(DSProgramsLock());
+        std::lock_guard l(FLock);
+        for (qint32 h : FPrograms)
+            if (auto *p = static_cast<TDSProjectRun *>(DSHandleFind(TDSHandleKind::Project, h)))
+                p->CauseBreak();
+    }
+    QString Evaluate(int32_t, const QString &Expr, bool &IsError) override
+    {
+        std::lock_guard programs(DSProgramsLock());
+        auto *p = static_cast<TDSProjectRun *>(DSHandleFind(TDSHandleKind::Project, FStopped));
+        QString text;
+        IsError = true;
+        if (!p)
+            return QStringLiteral("[The program has ended]");
+        p->Evaluate(p->StopUnit(), Expr, IsError, text);
+        return text;
+    }
+
+private:
+    bool Find(int32_t Document, TDSProjectRun *&P, TDSUnit *&U)
+    {
+        std::pair<qint32, qint32> d;
+        {
+            std::lock_guard l(FLock);
+            if (!FDocs.contains(Document))
+                return false;
+            d = FDocs.value(Document);
+        }
+        P = static_cast<TDSProjectRun *>(DSHandleFind(TDSHandleKind::Project, d.first));
+        U = static_cast<TDSUnit *>(DSHandleFind(TDSHandleKind::Unit, d.second));
+        return P && U;
+    }
+    int32_t DocOf(const TDSUnit *U)
+    {
+        std::lock_guard l(FLock);
+        for (auto it = FDocs.cbegin(); it != FDocs.cend(); ++it)
+            if (U && it->second == U->Handle())
+                return it.key();
+        return 0;
+    }
+    void Stop(TDSProjectRun *P, TDSUnit *U, qint32 Line, TStopReason Reason, const QString &Error)
+    {
+        // Innermost first: the stop position, then each caller's position.
+        QList<TStackFrame> frames;
+        const int n = P->GetStackFrameCount();
+        qint32 unit = 0, line = 0;
+        QString text;
+        auto callText = [&](int i) {
+            QString t;
+            qint32 uu = 0, ll = 0;
+            P->GetStackFrame(i, uu, ll, t);
+            return t;
+        };
+        frames.append({n > 0 ? callText(n - 1) : QString(), DocOf(U), Line, 0});
+        for (int i = n - 1; i >= 0; --i) {
+            P->GetStackFrame(i, unit, line, text);
+            frames.append({i > 0 ? callText(i - 1) : QString(),
+                           DocOf(static_cast<TDSUnit *>(DSHandleFind(TDSHandleKind::Unit, unit))), line, 0});
+        }
+        FStopped = P->Handle();
+        const qint32 handle = P->Handle();
+        Manager().StoppedAsync(this, Reason, Reason == srError ? Line : -1, Error, frames, [handle](TResumeAction a) {
+            std::lock_guard programs(DSProgramsLock());
+            auto *p = static_cast<TDSProjectRun *>(DSHandleFind(TDSHandleKind::Project, handle));
+            if (!p)
+                return;
+            switch (a) {
+            case raStepInto: p->ResumeFromBreakPoint(brtStepInto); break;
+            case raStepOver: p->ResumeFromBreakPoint(brtStepOver); break;
+            case raStepOut: p->StepOut(); break;
+            case raAbort: p->ResumeFromBreakPoint(brtAbort); break;
+            default: p->ResumeFromBreakPoint(brtContinue); break;
+            }
+        });
+    }
+
+    std::mutex FLock;
+    QHash<int32_t, std::pair<qint32, qint32>> FDocs;  // document -> (program, unit)
+    QSet<qint32> FPrograms;
+    std::atomic<qint32> FStopped{0};
+};
+
+// ---------------------------------------------------------------- VBScript
+
+class TVbsDebuggee final : public IDebuggee {
+    struct TScript;
+    // One engine's runtime: its breakpoints and stops.
+    class TRuntimeDebugger final : public vbs::TVbsDebugger {
+    public:
+        TRuntimeDebugger(TVbsDebuggee *Owner) : FOwner(Owner) {}
+        void OnStop(vbs::TVbsRuntime &R) override { FOwner->OnStop(R, *this); }
+
+    private:
+        TVbsDebuggee *FOwner;
+    };
+    struct TScript {
+        std::weak_ptr<vbs::TVbsRuntime> Runtime;
+        std::shared_ptr<TRuntimeDebugger> Debugger;
+        int64_t Context = 0;
+    };
+
+public:
+    void DocumentChanged(bool Attached, IDebugDocumentHelper *Helper)
+    {
+        if (!Attached) {
+            int32_t doc = 0;
+            {
+                std::lock_guard l(FLock);
+                doc = FHelpers.take(Helper);
+                FScripts.remove(doc);
+            }
+            if (doc)
+                Manager().RemoveDocument(doc);
+            return;
+        }
+        uint32_t context = 0;
+        const ComPtr<IActiveScript> engine = DebugDocumentEngine(Helper, &context);
+        std::shared_ptr<vbs::TVbsRuntime> runtime = vbs::VbsRuntimeOf(engine.Get());
+        if (!runtime)
+            return;
+        const TDebugDocumentRecord r = DebugDocumentOf(Helper);
+        std::shared_ptr<TRuntimeDebugger> debugger;
+        {
+            std::lock_guard l(FLock);
+            for (const TScript &s : FScripts)
+                if (s.Runtime.lock() == runtime)
+                    debugger = s.Debugger;
+        }
+        if (!debugger)
+            debugger = std::make_shared<TRuntimeDebugger>(this);
+        const int32_t doc = Manager().AddDocument(this, 0, r.ShortName, r.LongName, QStringLiteral("VBScript"), r.Text);
+        {
+            std::lock_guard l(FLock);
+            FHelpers.insert(Helper, doc);
+            FScripts.insert(doc, {runtime, debugger, int64_t(context)});
+        }
+        if (Manager().DebuggerAttached()) {
+            if (Manager().TakePendingBreak())
+                debugger->RequestBreak();
+            runtime->SetDebugger(debugger.get());
+        }
+    }
+
+    void SetBreakpoint(int32_t Document, int32_t Line, bool On) override
+    {
+        std::lock_guard l(FLock);
+        if (!FScripts.contains(Document))
+            return;
+        const TScript &s = FScripts[Document];
+        s.Debugger->SetBreakpoint(s.Context, Line, On);
+    }
+    void DebuggerAttached(bool Attached) override
+    {
+        std::lock_guard l(FLock);
+        for (const TScript &s : FScripts) {
+            if (!Attached)
+                s.Debugger->ClearBreakpoints();
+            if (auto r = s.Runtime.lock())
+                r->SetDebugger(Attached ? s.Debugger.get() : nullptr);
+        }
+    }
+    void CauseBreak() override
+    {
+        std::lock_guard l(FLock);
+        for (const TScript &s : FScripts)
+            s.Debugger->RequestBreak();
+    }
+    QString Evaluate(int32_t Frame, const QString &Expr, bool &IsError) override
+    {
+        vbs::TVbsRuntime *r = FStoppedRuntime;
+        IsError = true;
+        if (!r)
+            return QStringLiteral("[The script is not stopped]");
+        QString expr = Expr;
+        qint32 digits = 0;
+        const TEvaluateSpecifier spec = ExpressionToSpecifier(expr, digits);
+        try {
+            const Variant v = r->DebugEvaluate(Frame, expr);
+            IsError = false;
+            return ConvertVarToStr(v, spec, digits, kscVBScript, true, nullptr);
+        } catch (const vbs::EVbsError &e) {
+            return QStringLiteral("[") + e.Description + QStringLiteral("]");
+        } catch (const std::exception &e) {
+            return QStringLiteral("[") + QString::fromUtf8(e.what()) + QStringLiteral("]");
+        }
+    }
+
+private:
+    void OnStop(vbs::TVbsRuntime &R, TRuntimeDebugger &D)
+    {
+        QList<TStackFrame> frames;
+        for (const vbs::TVbsDebugFrame &f : R.DebugFrames())
+            frames.append({f.Name, DocOf(&R, f.Context), f.Line, f.Column});
+        FStoppedRuntime = &R;
+        const TResumeAction a = Manager().Stopped(this, srBreakpoint, -1, QString(), frames);
+        FStoppedRuntime = nullptr;
+        switch (a) {
+        case raStepInto: D.SetStep(vbs::TVbsDebugger::stInto, R.CallDepth()); break;
+        case raStepOver: D.SetStep(vbs::TVbsDebugger::stOver, R.CallDepth()); break;
+        case raStepOut: D.SetStep(vbs::TVbsDebugger::stOut, R.CallDepth()); break;
+        case raAbort: R.Interrupt(); break;
+        default: break;
+        }
+    }
+    int32_t DocOf(const vbs::TVbsRuntime *R, int64_t Context)
+    {
+        std::lock_guard l(FLock);
+        for (auto it = FScripts.cbegin(); it != FScripts.cend(); ++it)
+            if (it->Context == Context && it->Runtime.lock().get() == R)
+                return it.key();
+        return 0;
+    }
+
+    std::mutex FLock;
+    QHash<IDebugDocumentHelper *, int32_t> FHelpers;
+    QHash<int32_t, TScript> FScripts;
+    std::atomic<vbs::TVbsRuntime *> FStoppedRuntime{nullptr};
+};
+
+TDelphiDebuggee &Delphi()
+{
+    static auto *d = new TDelphiDebuggee;
+    return *d;
+}
+
+TVbsDebuggee &Vbs()
+{
+    static auto *v = new TVbsDebuggee;
+    return *v;
+}
+
+} // namespace
+
+bool StartScriptDebugging(const QString &ApplicationName, QString *Error)
+{
+    // The outside script debugger comes first: it takes only programs that find it running.
+    InstallDSDebugUnits();
+    dcdsclient::InstallScriptDebuggerLink();
+    if (!Manager().Start(ApplicationName, Error))
+        return false;
+    RegisterDSDebuggerLink(&Delphi());
+    Manager().AddDebuggee(&Delphi());
+    Manager().AddDebuggee(&Vbs());
+    SetDebugDocumentObserver([](bool attached, IDebugDocumentHelper *h) { Vbs().DocumentChanged(attached, h); });
+    // A script's own request to break (the run verbs' BreakRunningScript) stops both languages'
+    // scripts at their next statement while a debugger is there.
+    SetDebugBreakObserver([] {
+        if (!Manager().DebuggerAttached())
+            return;
+        Vbs().CauseBreak();
+        Delphi().CauseBreak();
+    });
+    return true;
+}
+
+bool WaitForScriptDebugger(int Milliseconds)
+{
+    return Manager().WaitForDebugger(Milliseconds);
+}
+
+void StopScriptDebugging()
+{
+    SetDebugDocumentObserver(nullptr);
+    SetDebugBreakObserver(nullptr);
+    Manager().Stop();
+    Manager().RemoveDebuggee(&Vbs());
+    Manager().RemoveDebuggee(&Delphi());
+    UnregisterDSDebuggerLink(&Delphi());
+}
+
+} // namespace vel

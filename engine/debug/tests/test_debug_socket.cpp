@@ -1,0 +1,218 @@
+// A debugger on the application's socket: it sees the documents of a DelphiScript
+// and a VBScript script, stops each at a breakpoint with its call stack, evaluates
+// a local and a global (",H"), steps over and out, and resumes; a debugger that
+// dies while the application is stopped lets it go on; another user is refused.
+#include "DebuggerFixture.h"
+#include "engine/activescript/AxDebugState.h"
+#include "engine/activescript/AxScriptRunner.h"
+#include "engine/debug/ScriptDebugging.h"
+#include "engine/pascal/tests/PascalFixture.h"
+#include "platform/axdebug/DebugClient.h"
+#include "platform/axdebug/DebugManager.h"
+#include <future>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
+
+namespace vel::test {
+namespace {
+
+using axdebug::TMessage;
+using axdebug::TMsg;
+using axdebug::TStackFrame;
+using axdebug::TDebugManager;
+using axdebug::TResumeAction;
+using axdebug::Encode;
+using axdebug::TakeMessage;
+using axdebug::raContinue;
+using axdebug::raStepOver;
+using axdebug::raStepOut;
+
+using TClient = axdebug::TDebugClient;
+
+const QString &PascalText = Program;
+
+const QString VbsText = QStringLiteral(
+    "Dim g\n"                  // 0
+    "g = 255\n"                // 1
+    "Sub Inner(n)\n"           // 2
+    "  Dim x\n"                // 3
+    "  x = n * 2\n"            // 4
+    "  g = g + x\n"            // 5
+    "  g = g + 0\n"            // 6
+    "End Sub\n"                // 7
+    "Sub Handler()\n"          // 8
+    "  Inner 3\n"              // 9
+    "  g = g + 1\n"            // 10
+    "End Sub\n");              // 11
+
+class DebugSocket : public PascalTest {
+protected:
+    void SetUp() override
+    {
+        PascalTest::SetUp();
+        RegisterVbScriptRunner();
+        qputenv("XDG_RUNTIME_DIR", Runtime.path().toUtf8());
+        QString error;
+        ASSERT_TRUE(StartScriptDebugging(QStringLiteral("Debugged"), &error)) << error.toStdString();
+    }
+    void TearDown() override
+    {
+        if (V)
+            V->Free();
+        PascalTest::TearDown();
+        S = nullptr;
+        StopScriptDebugging();
+        TDebugManager::Instance().SetExpectedUid(::getuid());
+    }
+    void LoadBoth()
+    {
+        SetText(PascalText);
+        S->SetScriptName(QStringLiteral("PascalForm"));
+        ASSERT_TRUE(S->CreateScriptRunner());
+        V = new TDCScripter(nullptr);
+        V->SetLanguage(QStringLiteral("VBScript"));
+        V->SetScriptName(QStringLiteral("VbsForm"));
+        TStringList lines;
+        lines.SetText(VbsText);
+        V->SetScript(&lines);
+        ASSERT_TRUE(V->CreateScriptRunner());
+    }
+    QTemporaryDir Runtime;
+    TDCScripter *V = nullptr;
+};
+
+struct TSeenStop {
+    QList<TStackFrame> Frames;
+    QString Local, Global;
+    int SteppedTo = -1, OutTo = -1;
+};
+
+TEST_F(DebugSocket, BreakpointsStepsEvaluationAndTheCallStackInBothLanguages)
+{
+    LoadBoth();
+    std::promise<void> ready;
+    TSeenStop pas, vbs;
+    QMap<QString, int32_t> docs;
+    QMap<QString, QString> texts;
+    std::thread debugger([&] {
+        TClient c;
+        ASSERT_TRUE(c.Open(TDebugManager::Instance().SocketPath()));
+        EXPECT_EQ(c.NextOf(TMsg::Hello).S1, "Debugged");
+        for (int i = 0; i < 2; ++i) {
+            const TMessage d = c.NextOf(TMsg::DocumentAdded);
+            docs.insert(d.S3, d.A);
+            texts.insert(d.S3, d.S4);
+        }
+        c.SetLineBreakpoint(docs.value("DelphiScript"), texts.value("DelphiScript"), 5);
+        c.SetLineBreakpoint(docs.value("VBScript"), texts.value("VBScript"), 5);
+        c.Sync();
+        ready.set_value();
+        for (TSeenStop *s : {&pas, &vbs}) {
+            s->Frames = c.NextOf(TMsg::Stop).Frames;
+            s->Local = c.Evaluate(0, s == &pas ? "loc" : "x");
+            s->Global = c.Evaluate(0, "g,H");
+            c.Resume(raStepOver);
+            const TMessage over = c.NextOf(TMsg::Stop);
+            s->SteppedTo = over.Frames.value(0).Line;
+            c.Resume(raStepOut);
+            const TMessage out = c.NextOf(TMsg::Stop);
+            s->OutTo = out.Frames.value(0).Line;
+            c.Resume(raContinue);
+        }
+    });
+    ready.get_future().wait();
+    S->Run();
+    V->DispatchMethod(QStringLiteral("Handler"), {});
+    debugger.join();
+
+    ASSERT_EQ(docs.size(), 2);
+    ASSERT_GE(pas.Frames.size(), 2);
+    EXPECT_EQ(pas.Frames[0].Line, 5);
+    EXPECT_TRUE(pas.Frames[0].Description.startsWith("Inner")) << pas.Frames[0].Description.toStdString();
+    EXPECT_EQ(pas.Frames[1].Line, 10);
+    EXPECT_EQ(pas.Local, "6");
+    EXPECT_EQ(pas.Global, "$FF");
+    EXPECT_EQ(pas.SteppedTo, 6);
+    EXPECT_EQ(pas.OutTo, 11);
+
+    ASSERT_GE(vbs.Frames.size(), 2);
+    EXPECT_EQ(vbs.Frames[0].Line, 5);
+    EXPECT_EQ(vbs.Frames[0].Description.toLower(), "inner");
+    EXPECT_EQ(vbs.Frames[1].Line, 9);
+    EXPECT_EQ(vbs.Local, "6");
+    EXPECT_EQ(vbs.Global, "&HFF");
+    EXPECT_EQ(vbs.SteppedTo, 6);
+    EXPECT_EQ(vbs.OutTo, 10);
+    EXPECT_EQ(Var("g").AsInt64(), 262);
+}
+
+TEST_F(DebugSocket, ADebuggerThatDiesLetsTheApplicationGoOnAndAnotherUserIsRefused)
+{
+    LoadBoth();
+    std::promise<void> ready;
+    std::thread debugger([&] {
+        TClient c;
+        ASSERT_TRUE(c.Open(TDebugManager::Instance().SocketPath()));
+        int32_t doc = 0;
+        QString text;
+        for (int i = 0; i < 2; ++i) {
+            const TMessage d = c.NextOf(TMsg::DocumentAdded);
+            if (d.S3 == "VBScript") {
+                doc = d.A;
+                text = d.S4;
+            }
+        }
+        c.SetLineBreakpoint(doc, text, 5);
+        c.Sync();
+        ready.set_value();
+        c.NextOf(TMsg::Stop);
+        c.Close();  // gone while the application is stopped
+    });
+    ready.get_future().wait();
+    V->DispatchMethod(QStringLiteral("Handler"), {});
+    debugger.join();
+    EXPECT_EQ(V->GetScriptVar(QStringLiteral("g")).AsInt64(), 255 + 6 + 1);
+
+    TDebugManager::Instance().SetExpectedUid(::getuid() + 1);
+    TClient other;
+    ASSERT_TRUE(other.Open(TDebugManager::Instance().SocketPath()));
+    EXPECT_FALSE(other.Next(5000).has_value());
+}
+
+} // namespace
+} // namespace vel::test
+
+namespace vel::test {
+namespace {
+
+TEST_F(DebugSocket, AScriptsOwnBreakRequestStopsTheNextStatement)
+{
+    LoadBoth();
+    std::promise<void> ready;
+    axdebug::TMessage stop;
+    std::thread debugger([&] {
+        TClient c;
+        ASSERT_TRUE(c.Open(TDebugManager::Instance().SocketPath()));
+        c.NextOf(TMsg::Hello);
+        c.Sync();
+        ready.set_value();
+        stop = c.NextOf(TMsg::Stop);
+        c.Resume(raContinue);
+    });
+    ready.get_future().wait();
+    {
+        std::lock_guard lock(fPDMLock);
+        ASSERT_TRUE(_DebugApplication);
+        _DebugApplication->CauseBreak();
+    }
+    V->DispatchMethod(QStringLiteral("Handler"), {});
+    debugger.join();
+    ASSERT_FALSE(stop.Frames.isEmpty());
+    EXPECT_EQ(stop.Frames[0].Description.toLower(), "handler");
+    EXPECT_EQ(stop.Frames[0].Line, 9);
+}
+
+} // namespace
+} // namespace vel::test

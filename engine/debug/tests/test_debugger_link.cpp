@@ -1,0 +1,294 @@
+// The link to the outside script debugger, against a peer written from the wire
+// format: the program registers, the peer attaches, sets a breakpoint, hears of the
+// stop, reads the stack and a long unit text (in chunks), evaluates and resumes.
+// Also the named objects' vocabulary and the record list.
+#include "DebuggerFixture.h"
+#include "engine/debug/Dcdsclient.h"
+#include "engine/debug/Sdmain.h"
+#include "engine/pascal/tests/PascalFixture.h"
+#include <cstring>
+#include <future>
+#include <thread>
+
+namespace vel::test {
+namespace {
+
+using namespace dcdsclient;
+
+// The debugger's side of the block, from the wire format alone.
+class TPeer {
+public:
+    TPeer()
+    {
+        for (const char *n : {"ScriptDebuggerMutex", "ScriptDebuggerDataOutEvent", "ScriptDebuggerDataInEvent",
+                              "ScriptDebuggerCallEvent", "ScriptDebuggerRetEvent"})
+            UnlinkLinkEvent(QString::fromLatin1(n));
+        UnlinkLinkMemory(QStringLiteral("ScriptDebuggerData"));
+        Block = std::make_unique<TSharedMem>(QStringLiteral("ScriptDebuggerData"), ScriptDebuggerDataSize);
+        Mutex = std::make_unique<TMutex>(QStringLiteral("ScriptDebuggerMutex"));
+        Ack = std::make_unique<TEvent>(QStringLiteral("ScriptDebuggerDataOutEvent"));
+        More = std::make_unique<TEvent>(QStringLiteral("ScriptDebuggerDataInEvent"));
+        Calls = std::make_unique<TEvent>(QStringLiteral("ScriptDebuggerCallEvent"));
+        Returns = std::make_unique<TEvent>(QStringLiteral("ScriptDebuggerRetEvent"));
+    }
+    ~TPeer()
+    {
+        for (const char *n : {"ScriptDebuggerMutex", "ScriptDebuggerDataOutEvent", "ScriptDebuggerDataInEvent",
+                              "ScriptDebuggerCallEvent", "ScriptDebuggerRetEvent"})
+            UnlinkLinkEvent(QString::fromLatin1(n));
+        UnlinkLinkMemory(QStringLiteral("ScriptDebuggerData"));
+    }
+
+    // ---- reading a message the program wrote ----
+    void BeginRead()
+    {
+        Pos = 5;
+        std::memcpy(&Len, Block->Buffer(), 4);
+        ++Chunks;
+    }
+    void Read(void *To, uint32_t N)
+    {
+        auto *p = static_cast<uint8_t *>(To);
+        while (N) {
+            if (Pos == 5 + Len) {
+                Ack->Signal();  // asks for the next chunk
+                if (!More->Wait(LinkTimeout))
+                    throw std::runtime_error("no next chunk");
+                BeginRead();
+            }
+            const uint32_t n = std::min(N, 5 + Len - Pos);
+            std::memcpy(p, Block->Buffer() + Pos, n);
+            Pos += n;
+            p += n;
+            N -= n;
+        }
+    }
+    qint32 Int() { qint32 v; Read(&v, 4); return v; }
+    quint8 Byte() { quint8 v; Read(&v, 1); return v; }
+    QString Str()
+    {
+        const qint32 n = Int();
+        QByteArray b(n, 0);
+        if (n) Read(b.data(), uint32_t(n));
+        return QString::fromLocal8Bit(b);
+    }
+    void EndRead()
+    {
+        Ack->Signal();
+        Mutex->Get(-1);
+        Block->Buffer()[4] = 0;
+        Mutex->Release();
+    }
+
+    // ---- writing: one chunk here (requests are short) ----
+    void Send(const QByteArray &Body, TEvent &First)
+    {
+        for (;;) {
+            Mutex->Get(-1);
+            const bool free = Block->Buffer()[4] == 0;
+            if (free) Block->Buffer()[4] = 1;
+            Mutex->Release();
+            if (free) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        const uint32_t n = uint32_t(Body.size());
+        std::memcpy(Block->Buffer(), &n, 4);
+        std::memcpy(Block->Buffer() + 5, Body.constData(), n);
+        First.Signal();
+        if (!More->Wait(LinkTimeout))
+            throw std::runtime_error("no acknowledgement of " + std::to_string(Body.size()) + " bytes, command " + std::to_string(int(uint8_t(Body[0]))));
+    }
+    static QByteArray I(qint32 v) { return QByteArray(reinterpret_cast<const char *>(&v), 4); }
+    static QByteArray S(const QString &s) { const QByteArray b = s.toLocal8Bit(); return I(qint32(b.size())) + b; }
+    static QByteArray B(quint8 v) { return QByteArray(1, char(v)); }
+
+    // A request to the program; waits for its answer (a plain return or a reply).
+    void Request(const QByteArray &Body)
+    {
+        Send(Body, *ProgramCall);
+        if (!Returns->Wait(LinkTimeout))
+            throw std::runtime_error("no answer to command " + std::to_string(int(uint8_t(Body[0]))));
+    }
+    // Takes the program's next call (its command), the rest left to read.
+    quint8 NextCall()
+    {
+        if (!Calls->Wait(LinkTimeout))
+            throw std::runtime_error("no call from the program");
+        BeginRead();
+        return Byte();
+    }
+    void ReturnToProgram() { ProgramRet->Signal(); }
+
+    std::unique_ptr<TSharedMem> Block;
+    std::unique_ptr<TMutex> Mutex;
+    std::unique_ptr<TEvent> Ack, More, Calls, Returns;
+    std::unique_ptr<TEvent> ProgramCall, ProgramRet;
+    uint32_t Pos = 5, Len = 0;
+    int Chunks = 0;
+};
+
+class DebuggerLink : public PascalTest {
+protected:
+    void SetUp() override
+    {
+        PascalTest::SetUp();
+        InstallDSDebugUnits();
+        InstallScriptDebuggerLink();
+    }
+};
+
+TEST_F(DebuggerLink, APeerAttachesBreaksReadsTheStackEvaluatesAndResumes)
+{
+    const QString text = Program + QStringLiteral("\n{") + QString(70000, QLatin1Char('x')) + QStringLiteral("}");
+    std::promise<void> ready;
+    struct TSeen {
+        qint32 Number = 0, Program = 0, Unit = 0, BreakLine = -1, Frames = -1, FrameLine = -1;
+        QString FrameText, UnitText, Local, Global;
+        bool GlobalIsError = true;
+        int TextChunks = 0;
+        QList<quint8> Closing;
+    } seen;
+    TPeer peer;
+    std::thread debugger([&] {
+        try {
+            using P = TPeer;
+            EXPECT_EQ(peer.NextCall(), dcAddProject);
+            const QString call = peer.Str(), ret = peer.Str();
+            seen.Program = peer.Int();
+            peer.EndRead();
+            peer.ProgramCall = std::make_unique<TEvent>(call);
+            peer.ProgramRet = std::make_unique<TEvent>(ret);
+            peer.Send(P::I(7), *peer.ProgramRet);  // our number for the program
+
+            peer.Request(P::B(ccConnect) + P::I(seen.Program));
+            peer.Request(P::B(ccGetUnits) + P::I(seen.Program));
+            peer.BeginRead();
+            EXPECT_EQ(peer.Int(), 1);
+            seen.Unit = peer.Int();
+            peer.EndRead();
+            const int before = peer.Chunks;
+            peer.Request(P::B(ccGetUnitText) + P::I(seen.Program) + P::I(seen.Unit));
+            peer.BeginRead();
+            seen.UnitText = peer.Str();
+            peer.EndRead();
+            seen.TextChunks = peer.Chunks - before;
+            peer.Request(P::B(ccAddBreakPoint) + P::I(seen.Program) + P::I(seen.Unit) + P::I(5) + P::B(1));
+            peer.BeginRead();
+            EXPECT_GT(peer.Int(), 0);
+            peer.EndRead();
+            ready.set_value();
+
+            EXPECT_EQ(peer.NextCall(), dcOnBreakPoint);
+            seen.Number = peer.Int();
+            EXPECT_EQ(peer.Int(), seen.Unit);
+            seen.BreakLine = peer.Int();
+            peer.EndRead();
+            peer.ReturnToProgram();
+
+            peer.Request(P::B(ccGetStackFrames) + P::I(seen.Program));
+            peer.BeginRead();
+            seen.Frames = peer.Int();
+            if (seen.Frames > 0) {
+                peer.Int();
+                seen.FrameLine = peer.Int();
+                seen.FrameText = peer.Str();
+            }
+            peer.EndRead();
+            for (const char *e : {"loc", "g,H"}) {
+                peer.Request(P::B(ccEvaluate) + P::I(seen.Program) + P::I(seen.Unit) + P::S(QString::fromLatin1(e)));
+                peer.BeginRead();
+                (e[0] == 'l' ? seen.Local : seen.Global) = peer.Str();
+                seen.GlobalIsError = peer.Byte() != 0;
+                peer.EndRead();
+            }
+            peer.Request(P::B(ccResumeFromBreakPoint) + P::I(seen.Program) + P::B(brtContinue));
+
+            // The program goes: it says so and unregisters.
+            for (;;) {
+                const quint8 c = peer.NextCall();
+                seen.Closing << c;
+                peer.Int();
+                peer.EndRead();
+                peer.ReturnToProgram();
+                if (c == dcRemoveProject)
+                    break;
+            }
+        } catch (const std::exception &e) {
+            ADD_FAILURE() << e.what();
+            try { ready.set_value(); } catch (...) {}
+        }
+    });
+    SetText(text);
+    ASSERT_TRUE(S->CreateScriptRunner());
+    ready.get_future().wait();
+    S->Run();
+    EXPECT_EQ(Var("g").AsInt64(), 262);
+    S->Free();
+    S = nullptr;
+    debugger.join();
+
+    EXPECT_EQ(seen.Number, 7);
+    EXPECT_EQ(seen.BreakLine, 5);
+    EXPECT_EQ(seen.UnitText.remove('\r').trimmed(), text);
+    EXPECT_EQ(seen.TextChunks, 2);
+    EXPECT_EQ(seen.Frames, 1);
+    EXPECT_EQ(seen.FrameLine, 10);
+    EXPECT_TRUE(seen.FrameText.startsWith("Inner")) << seen.FrameText.toStdString();
+    EXPECT_EQ(seen.Local, "6");
+    EXPECT_EQ(seen.Global, "$FF");
+    EXPECT_FALSE(seen.GlobalIsError);
+    EXPECT_EQ(seen.Closing, (QList<quint8>{dcOnClose, dcRemoveProject}));
+    EXPECT_EQ(LinkConnectionCount(), 0);
+}
+
+TEST(DebuggerLinkObjects, WithoutADebuggerNoLinkAndNamesCarryTheUser)
+{
+    UnlinkLinkMemory(QStringLiteral("ScriptDebuggerData"));
+    EXPECT_FALSE(Connect());
+    EXPECT_TRUE(LinkObjectName("X").endsWith(QStringLiteral(".") + QString::number(::getuid())));
+    try {
+        TSharedMem none(QStringLiteral("NoSuchBlockHere"), 16, false);
+        ADD_FAILURE();
+    } catch (const Exception &e) {
+        EXPECT_TRUE(e.Message().startsWith("Error creating File mapping named \"NoSuchBlockHere\". Error code="));
+    }
+    TMutex m(QStringLiteral("VelTestMutex"));
+    QString first, second;
+    std::unique_ptr<TEvent> a(GenerateEvent(m, first)), b(GenerateEvent(m, second));
+    EXPECT_NE(first, second);
+    EXPECT_TRUE(first.startsWith("ScriptDebuggerEvent_"));
+    a->Signal();
+    a->Signal();
+    EXPECT_TRUE(a->Wait(0));
+    EXPECT_FALSE(a->Wait(0));  // an event holds one signal
+    UnlinkLinkEvent(first);
+    UnlinkLinkEvent(second);
+    UnlinkLinkEvent(QStringLiteral("VelTestMutex"));
+}
+
+TEST(Sdmain, RecordListGrowsAndComparesByValue)
+{
+    EXPECT_THROW(sdmain::TRecordList(0), Exception);
+    struct TRec {
+        qint32 A, B;
+    };
+    sdmain::TRecordList l(sizeof(TRec));
+    QList<int> capacities;
+    for (qint32 i = 0; i < 100; ++i) {
+        const TRec r{i, -i};
+        EXPECT_EQ(l.Add(&r), i);
+        if (capacities.isEmpty() || capacities.last() != l.Capacity())
+            capacities << l.Capacity();
+    }
+    EXPECT_EQ(capacities, (QList<int>{4, 8, 12, 28, 44, 60, 76, 95, 118}));
+    const TRec seven{7, -7};
+    EXPECT_EQ(l.IndexOf(&seven), 7);
+    EXPECT_EQ(l.Remove(&seven), 7);
+    TRec got{};
+    l.Get(7, &got);
+    EXPECT_EQ(got.A, 8);
+    EXPECT_THROW(l.Get(99, &got), Exception);
+}
+
+} // namespace
+} // namespace vel::test

@@ -1,0 +1,48 @@
+{ The data module: the shop's database beside the project. On the first run it is made with
+  its tables and a few goods; later runs open it. }
+
+procedure Run(Statement);
+begin
+  Schema.SQL.Text := Statement;
+  SchemaTransaction.StartTransaction;
+  Schema.ExecQuery;
+  SchemaTransaction.Commit;
+end;
+
+procedure CreateShop;
+begin
+  ShopDB.CreateDatabase('UTF8');
+  Run('CREATE GENERATOR GEN_KEYS');
+  Run('SET GENERATOR GEN_KEYS TO 100');
+  Run('CREATE TABLE GROUPS (IDKEY INTEGER NOT NULL PRIMARY KEY, IDPARENT INTEGER, TEXT VARCHAR(40))');
+  Run('CREATE TABLE GOODS (IDKEY INTEGER NOT NULL PRIMARY KEY, IDGROUP INTEGER, TEXT VARCHAR(40), PRICE NUMERIC(15,2))');
+  Run('CREATE TABLE DOC (IDKEY INTEGER NOT NULL PRIMARY KEY, IDGROUP INTEGER, DOCDATE DATE, TEXT VARCHAR(40))');
+  Run('CREATE TABLE DOCLINE (IDKEY INTEGER NOT NULL PRIMARY KEY, IDDOC INTEGER NOT NULL REFERENCES DOC, ' +
+      'IDGOODS INTEGER, QTY DOUBLE PRECISION, PRICE NUMERIC(15,2))');
+  Run('INSERT INTO GROUPS VALUES (1, 1, ''Food'')');
+  Run('INSERT INTO GROUPS VALUES (2, 1, ''Dairy'')');
+  Run('INSERT INTO GROUPS VALUES (3, 3, ''Tools'')');
+  Run('INSERT INTO GOODS VALUES (1, 2, ''Milk'', 1.20)');
+  Run('INSERT INTO GOODS VALUES (2, 2, ''Kefir'', 1.50)');
+  Run('INSERT INTO GOODS VALUES (3, 3, ''Hammer'', 12.00)');
+  Run('INSERT INTO GOODS VALUES (4, 3, ''Bolt M8'', 0.10)');
+end;
+
+{ The price of a goods row. }
+function PriceOf(Goods);
+begin
+  Schema.SQL.Text := 'SELECT PRICE FROM GOODS WHERE IDKEY = ' + IntToStr(Goods);
+  SchemaTransaction.StartTransaction;
+  Schema.ExecQuery;
+  Result := Schema.FieldByName('PRICE').AsFloat;
+  Schema.Close;
+  SchemaTransaction.Commit;
+end;
+
+begin
+  ShopDB.DBName := 'shop.fdb';
+  if FileExists(ShopDB.DBName) then
+    ShopDB.Open
+  else
+    CreateShop;
+end.

@@ -1,0 +1,16 @@
+{ The goods reference book: a flat list of the goods with their prices. }
+
+begin
+  pFIBTransaction1.DefaultDatabase := Data.ShopDB;
+  pFIBTransaction2.DefaultDatabase := Data.ShopDB;
+  ListDataSet.Database := Data.ShopDB;
+  ListDataSet.SelectSQL.Text := 'SELECT IDKEY, IDGROUP, TEXT, PRICE FROM GOODS ORDER BY TEXT';
+  ListDataSet.InsertSQL.Text := 'INSERT INTO GOODS (IDKEY, IDGROUP, TEXT, PRICE) VALUES (:IDKEY, :IDGROUP, :TEXT, :PRICE)';
+  ListDataSet.UpdateSQL.Text := 'UPDATE GOODS SET TEXT = :TEXT, PRICE = :PRICE WHERE IDKEY = :OLD_IDKEY';
+  ListDataSet.DeleteSQL.Text := 'DELETE FROM GOODS WHERE IDKEY = :OLD_IDKEY';
+  ListDataSet.KeyFields := 'IDKEY';
+  ListDataSet.GeneratorName := 'GEN_KEYS';
+  SearchDataSet.Database := Data.ShopDB;
+  SearchDataSet.SelectSQL.Text := 'SELECT IDKEY, IDGROUP, TEXT, PRICE FROM GOODS';
+  ListDataSet.Open;
+end.

@@ -1,0 +1,14 @@
+inherited GoodsGroups: TfrmTreeGuidsim
+  Caption = 'Goods groups'
+  inherited cxPageControl1: TcxPageControl
+    inherited cxTabSheet1: TcxTabSheet
+      inherited GroupsTreeList: TcxDBTreeList
+        RootValue = -1
+        object GroupsTreeListTEXT: TcxTreeListColumn
+          DataBinding.FieldName = 'TEXT'
+          Width = 200
+        end
+      end
+    end
+  end
+end

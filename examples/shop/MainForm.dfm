@@ -1,0 +1,48 @@
+object MainForm: TMainForm
+  Left = 0
+  Top = 0
+  Caption = 'Shop'
+  ClientHeight = 120
+  ClientWidth = 360
+  OldCreateOrder = False
+  OnCreate = MainFormCreate
+  PixelsPerInch = 96
+  TextHeight = 13
+  object Label1: TLabel
+    Left = 16
+    Top = 16
+    Caption = 'Goods, groups, receipts: open them from the buttons.'
+  end
+  object ButtonGoods: TButton
+    Left = 16
+    Top = 48
+    Width = 100
+    Height = 25
+    Caption = 'Goods'
+    TabOrder = 0
+    OnClick = ButtonGoodsClick
+  end
+  object ButtonGroups: TButton
+    Left = 128
+    Top = 48
+    Width = 100
+    Height = 25
+    Caption = 'Groups'
+    TabOrder = 1
+    OnClick = ButtonGroupsClick
+  end
+  object ButtonReceipts: TButton
+    Left = 240
+    Top = 48
+    Width = 100
+    Height = 25
+    Caption = 'Receipts'
+    TabOrder = 2
+    OnClick = ButtonReceiptsClick
+  end
+  object Timer1: TTimer
+    Enabled = False
+    Interval = 100
+    OnTimer = Timer1Timer
+  end
+end

@@ -1,0 +1,277 @@
+#include "kernel/DBControls.h"
+#include "platform/forms/PublishControl.h"
+#include "platform/vcl/ClassRegistry.h"
+
+namespace vel {
+
+VEL_PUBLISHED(TColumnTitle) { p.Property("Caption", &TColumnTitle::Caption, &TColumnTitle::SetCaption); }
+VEL_PUBLISHED(TColumn)
+{
+    p.Property("FieldName", &TColumn::FieldName, &TColumn::SetFieldName);
+    p.Property("Title", &TColumn::Title, &TColumn::SetTitle);
+    p.Property("Visible", &TColumn::Visible, &TColumn::SetVisible).Default(true);
+    p.Property("Width", &TColumn::Width, &TColumn::SetWidth).Default(64);
+}
+VEL_PUBLISHED(TDBGridColumns) {}
+VEL_PUBLISHED(TDBGrid)
+{
+    p.Property("Columns", &TDBGrid::Columns, &TDBGrid::SetColumns);
+    p.Property("DataSource", &TDBGrid::DataSource, &TDBGrid::SetDataSource);
+    p.Property("ReadOnly", &TDBGrid::ReadOnly, &TDBGrid::SetReadOnly).Default(false);
+}
+VEL_PUBLISHED(TDBCtrlGrid)
+{
+    PublishControl(p, "Align Anchors");
+    p.Property("ColCount", &TDBCtrlGrid::ColCount, &TDBCtrlGrid::SetColCount).Default(1);
+    p.Property("DataSource", &TDBCtrlGrid::DataSource, &TDBCtrlGrid::SetDataSource);
+    p.Property("PanelHeight", &TDBCtrlGrid::PanelHeight, &TDBCtrlGrid::SetPanelHeight).Default(72);
+    p.Property("PanelWidth", &TDBCtrlGrid::PanelWidth, &TDBCtrlGrid::SetPanelWidth).Default(200);
+    p.Property("RowCount", &TDBCtrlGrid::RowCount, &TDBCtrlGrid::SetRowCount).Default(3);
+    PublishControl(p, "TabOrder Visible");
+}
+VEL_PUBLISHED(TDataSetAction) { p.Property("DataSource", &TDataSetAction::DataSource, &TDataSetAction::SetDataSource); }
+VEL_PUBLISHED(TDataSetCancel) {}
+VEL_PUBLISHED(TDataSetDelete) {}
+VEL_PUBLISHED(TDataSetEdit) {}
+VEL_PUBLISHED(TDataSetFirst) {}
+VEL_PUBLISHED(TDataSetInsert) {}
+VEL_PUBLISHED(TDataSetLast) {}
+VEL_PUBLISHED(TDataSetNext) {}
+VEL_PUBLISHED(TDataSetPost) {}
+VEL_PUBLISHED(TDataSetPrior) {}
+VEL_PUBLISHED(TDataSetRefresh) {}
+
+QList<TClass> DataSetActionClasses()
+{
+    return {TDataSetCancel::StaticClass(), TDataSetDelete::StaticClass(), TDataSetEdit::StaticClass(),
+            TDataSetFirst::StaticClass(),  TDataSetInsert::StaticClass(), TDataSetLast::StaticClass(),
+            TDataSetNext::StaticClass(),   TDataSetPost::StaticClass(),   TDataSetPrior::StaticClass(),
+            TDataSetRefresh::StaticClass()};
+}
+
+void RegisterDBControlClasses()
+{
+    RegisterClasses<TDBGrid, TDBCtrlGrid, TColumn>();
+    for (TClass cls : DataSetActionClasses())
+        RegisterClass(cls);
+}
+
+// ------------------------------------------------------------------ grid columns
+
+void TColumnTitle::Assign(TPersistent *Source)
+{
+    auto *s = dynamic_cast<TColumnTitle *>(Source);
+    if (!s)
+        return TPersistent::Assign(Source);
+    SetCaption(s->FCaption);
+}
+
+TColumn::TColumn(TCollection *Collection)
+    : TCollectionItem(Collection), FTitle(new TColumnTitle([this] { Changed(true); }))
+{
+}
+
+TColumn::~TColumn() { delete FTitle; }
+
+void TColumn::Assign(TPersistent *Source)
+{
+    auto *s = dynamic_cast<TColumn *>(Source);
+    if (!s)
+        return TCollectionItem::Assign(Source);
+    FFieldName = s->FFieldName;
+    FWidth = s->FWidth;
+    FVisible = s->FVisible;
+    FTitle->Assign(s->FTitle);
+}
+
+TDBGridColumns::TDBGridColumns(TDBGrid *Grid) : TOwnedCollection(Grid, TColumn::StaticClass()), FGrid(Grid) {}
+
+void TDBGridColumns::Update(TCollectionItem *)
+{
+    FGrid->LayoutColumns();
+}
+
+void TDBGridColumns::AddAllFields()
+{
+    TDataSet *ds = FGrid->DataSource() ? FGrid->DataSource()->DataSet() : nullptr;
+    if (!ds)
+        return;
+    BeginUpdate();
+    for (int i = 0; i < ds->FieldCount(); ++i) {
+        TField *field = ds->Fields()->Fields(i);
+        TColumn *column = Add();
+        column->SetFieldName(field->FieldName());
+        column->Title()->SetCaption(field->DisplayLabel());
+    }
+    EndUpdate();
+}
+
+// ------------------------------------------------------------------ TDBGrid
+
+TDBGrid::TDBGrid(TComponent *AOwner) : TcxGrid(AOwner), FView(new TcxGridDBTableView(this)), FColumns(new TDBGridColumns(this))
+{
+    FView->SetParentComponent(this);
+    auto *level = new TcxGridLevel(this);
+    level->SetParentComponent(this);
+    level->SetGridView(FView);
+}
+
+TDataSource *TDBGrid::DataSource() const { return FView->DataController()->DataSource(); }
+
+void TDBGrid::SetDataSource(TDataSource *Value)
+{
+    FView->DataController()->SetDataSource(Value);
+    LayoutColumns();
+}
+
+void TDBGrid::SetReadOnly(bool v)
+{
+    FReadOnly = v;
+    FView->OptionsData()->SetEditing(!v);
+}
+
+void TDBGrid::LayoutColumns()
+{
+    if (ComponentState().Contains(csLoading))
+        return;
+    for (int i = FView->ItemCount() - 1; i >= 0; --i)
+        delete FView->Items(i);
+    auto add = [this](const QString &FieldName, const QString &Caption, int Width, bool Visible) {
+        TcxCustomGridTableItem *item = FView->CreateColumn();
+        item->DataBinding()->SetFieldName(FieldName);
+        item->SetCaption(Caption);
+        item->SetWidth(Width);
+        item->SetVisible(Visible);
+    };
+    if (FColumns->Count() > 0) {
+        for (int i = 0; i < FColumns->Count(); ++i) {
+            const TColumn *c = FColumns->Items(i);
+            add(c->FieldName(), c->Title()->Caption().isEmpty() ? c->FieldName() : c->Title()->Caption(), c->Width(),
+                c->Visible());
+        }
+        return;
+    }
+    TDataSet *ds = DataSource() ? DataSource()->DataSet() : nullptr;
+    for (int i = 0; ds && i < ds->FieldCount(); ++i) {
+        TField *field = ds->Fields()->Fields(i);
+        add(field->FieldName(), field->DisplayLabel(), 64, field->Visible());
+    }
+}
+
+void TDBGrid::Loaded()
+{
+    TcxGrid::Loaded();
+    LayoutColumns();
+}
+
+QWidget *TDBGrid::CreatePeerWidget(QWidget *ParentWidget)
+{
+    if (FColumns->Count() == 0)
+        LayoutColumns();  // the data set may have opened since
+    return TcxGrid::CreatePeerWidget(ParentWidget);
+}
+
+// ------------------------------------------------------------------ TDBCtrlGrid
+
+TDBCtrlGrid::TDBCtrlGrid(TComponent *AOwner) : TWinControl(AOwner)
+{
+    SetBounds(0, 0, 200, 216);
+}
+
+TDBCtrlGrid::~TDBCtrlGrid() = default;
+
+void TDBCtrlGrid::SetDataSource(TDataSource *Value)
+{
+    if (FDataSource == Value)
+        return;
+    FDataSource = Value;
+    if (Value)
+        Value->FreeNotification(this);
+}
+
+void TDBCtrlGrid::Notification(TComponent *AComponent, TOperation Operation)
+{
+    TWinControl::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent == FDataSource)
+        FDataSource = nullptr;
+}
+
+// ------------------------------------------------------------------ data-set actions
+
+TDataSetAction::~TDataSetAction() = default;
+
+void TDataSetAction::SetDataSource(TDataSource *Value)
+{
+    if (FDataSource == Value)
+        return;
+    FDataSource = Value;
+    if (Value)
+        Value->FreeNotification(this);
+}
+
+void TDataSetAction::Notification(TComponent *AComponent, TOperation Operation)
+{
+    TAction::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent == FDataSource)
+        FDataSource = nullptr;
+}
+
+TDataSet *TDataSetAction::GetDataSet(TObject *Target) const
+{
+    auto *source = dynamic_cast<TDataSource *>(Target);
+    return source ? source->DataSet() : nullptr;
+}
+
+bool TDataSetAction::HandlesTarget(TObject *Target) const
+{
+    return FDataSource ? Target == FDataSource && FDataSource->DataSet() : GetDataSet(Target) != nullptr;
+}
+
+bool TDataSetAction::Update()
+{
+    if (TAction::Update())
+        return true;
+    if (HandlesTarget(FDataSource))
+        SetEnabled(EnabledFor(GetDataSet(FDataSource)));
+    return true;
+}
+
+bool TDataSetAction::Execute()
+{
+    Update();
+    if (!Enabled())
+        return false;
+    if (OnExecute.Code)
+        return TAction::Execute();
+    if (!HandlesTarget(FDataSource))
+        return false;
+    Run(GetDataSet(FDataSource));
+    return true;
+}
+
+namespace {
+bool Editing(const TDataSet *ds) { return ds->State() == dsEdit || ds->State() == dsInsert; }
+} // namespace
+
+bool TDataSetCancel::EnabledFor(TDataSet *ds) const { return Editing(ds); }
+void TDataSetCancel::Run(TDataSet *ds) { ds->Cancel(); }
+bool TDataSetDelete::EnabledFor(TDataSet *ds) const { return ds->Active() && !(ds->Bof() && ds->Eof()) && ds->CanModify(); }
+void TDataSetDelete::Run(TDataSet *ds) { ds->Delete(); }
+bool TDataSetEdit::EnabledFor(TDataSet *ds) const { return ds->CanModify() && !Editing(ds) && !(ds->Bof() && ds->Eof()); }
+void TDataSetEdit::Run(TDataSet *ds) { ds->Edit(); }
+bool TDataSetFirst::EnabledFor(TDataSet *ds) const { return ds->Active() && !ds->Bof(); }
+void TDataSetFirst::Run(TDataSet *ds) { ds->First(); }
+bool TDataSetInsert::EnabledFor(TDataSet *ds) const { return ds->CanModify(); }
+void TDataSetInsert::Run(TDataSet *ds) { ds->Insert(); }
+bool TDataSetLast::EnabledFor(TDataSet *ds) const { return ds->Active() && !ds->Eof(); }
+void TDataSetLast::Run(TDataSet *ds) { ds->Last(); }
+bool TDataSetNext::EnabledFor(TDataSet *ds) const { return ds->Active() && !ds->Eof(); }
+void TDataSetNext::Run(TDataSet *ds) { ds->Next(); }
+bool TDataSetPost::EnabledFor(TDataSet *ds) const { return Editing(ds); }
+void TDataSetPost::Run(TDataSet *ds) { ds->Post(); }
+bool TDataSetPrior::EnabledFor(TDataSet *ds) const { return ds->Active() && !ds->Bof(); }
+void TDataSetPrior::Run(TDataSet *ds) { ds->Prior(); }
+bool TDataSetRefresh::EnabledFor(TDataSet *ds) const { return ds->Active(); }
+void TDataSetRefresh::Run(TDataSet *ds) { ds->Refresh(); }
+
+} // namespace vel

@@ -1,0 +1,163 @@
+#pragma once
+// The data controls of the palette page "Управление данными": a grid over a data source
+// (the grid suite's table view in a plain grid's clothes) and a control grid, and the
+// class library's data-set actions (first, prior, next, last, insert, delete, edit,
+// post, cancel, refresh) with their categories' resource class.
+#include "platform/cx/CxGrid.h"
+#include "platform/db/DataSource.h"
+#include "platform/forms/ActnList.h"
+#include "platform/vcl/Collection.h"
+
+namespace vel {
+
+class TDBGrid;
+
+class TColumnTitle : public TPersistent {
+    VEL_CLASS(TColumnTitle, TPersistent)
+public:
+    explicit TColumnTitle(std::function<void()> Changed = {}) : FChanged(std::move(Changed)) {}
+    QString Caption() const { return FCaption; }
+    void SetCaption(const QString &v) { FCaption = v; if (FChanged) FChanged(); }
+    void Assign(TPersistent *Source) override;
+
+private:
+    std::function<void()> FChanged;
+    QString FCaption;
+};
+
+class TColumn : public TCollectionItem {
+    VEL_CLASS(TColumn, TCollectionItem)
+public:
+    explicit TColumn(TCollection *Collection);
+    ~TColumn() override;
+    QString FieldName() const { return FFieldName; }
+    void SetFieldName(const QString &v) { FFieldName = v; Changed(true); }
+    qint32 Width() const { return FWidth; }
+    void SetWidth(qint32 v) { FWidth = v; Changed(true); }
+    TColumnTitle *Title() const { return FTitle; }
+    void SetTitle(TColumnTitle *v) { FTitle->Assign(v); }
+    bool Visible() const { return FVisible; }
+    void SetVisible(bool v) { FVisible = v; Changed(true); }
+    void Assign(TPersistent *Source) override;
+
+private:
+    QString FFieldName;
+    qint32 FWidth = 64;
+    bool FVisible = true;
+    TColumnTitle *FTitle;
+};
+
+class TDBGridColumns : public TOwnedCollection {
+    VEL_CLASS(TDBGridColumns, TOwnedCollection)
+public:
+    explicit TDBGridColumns(TDBGrid *Grid);
+    TColumn *Add() { return static_cast<TColumn *>(TCollection::Add()); }
+    TColumn *Items(int Index) const { return static_cast<TColumn *>(TCollection::Items(Index)); }
+    void Update(TCollectionItem *Item) override;
+    // One column per field of the grid's data set (what the columns editor adds).
+    void AddAllFields();
+
+private:
+    TDBGrid *FGrid;
+};
+
+// Rows of a data source in a table: the columns named in Columns, every field when
+// there are none. The view inside is the grid's own and is not stored.
+class TDBGrid : public TcxGrid {
+    VEL_CLASS(TDBGrid, TcxGrid)
+public:
+    explicit TDBGrid(TComponent *AOwner);
+    TDataSource *DataSource() const;
+    void SetDataSource(TDataSource *Value);
+    TDBGridColumns *Columns() const { return FColumns; }
+    void SetColumns(TDBGridColumns *v) { FColumns->Assign(v); }
+    bool ReadOnly() const { return FReadOnly; }
+    void SetReadOnly(bool v);
+    TcxGridDBTableView *View() const { return FView; }
+    // The view's columns made again from Columns (or the fields).
+    void LayoutColumns();
+    void Loaded() override;
+
+protected:
+    QWidget *CreatePeerWidget(QWidget *ParentWidget) override;
+
+private:
+    TcxGridDBTableView *FView;
+    TDBGridColumns *FColumns;
+    bool FReadOnly = false;
+};
+
+// Panels repeated per row of a data source; here the frame of the grid only.
+class TDBCtrlGrid : public TWinControl {
+    VEL_CLASS(TDBCtrlGrid, TWinControl)
+public:
+    explicit TDBCtrlGrid(TComponent *AOwner);
+    ~TDBCtrlGrid() override;
+    TDataSource *DataSource() const { return FDataSource; }
+    void SetDataSource(TDataSource *Value);
+    int ColCount() const { return FColCount; }
+    void SetColCount(int v) { FColCount = qMax(1, v); }
+    int RowCount() const { return FRowCount; }
+    void SetRowCount(int v) { FRowCount = qMax(1, v); }
+    int PanelHeight() const { return FPanelHeight; }
+    void SetPanelHeight(int v) { FPanelHeight = qMax(1, v); }
+    int PanelWidth() const { return FPanelWidth; }
+    void SetPanelWidth(int v) { FPanelWidth = qMax(1, v); }
+
+protected:
+    void Notification(TComponent *AComponent, TOperation Operation) override;
+
+private:
+    TDataSource *FDataSource = nullptr;
+    int FColCount = 1, FRowCount = 3, FPanelHeight = 72, FPanelWidth = 200;
+};
+
+// The class library's data-set actions: each works on its data source's data set.
+class TDataSetAction : public TAction {
+    VEL_CLASS(TDataSetAction, TAction)
+public:
+    explicit TDataSetAction(TComponent *AOwner) : TAction(AOwner) {}
+    ~TDataSetAction() override;
+    TDataSource *DataSource() const { return FDataSource; }
+    void SetDataSource(TDataSource *Value);
+    TDataSet *GetDataSet(TObject *Target) const;
+    bool HandlesTarget(TObject *Target) const;
+    bool Update() override;
+    bool Execute() override;
+
+protected:
+    virtual bool EnabledFor(TDataSet *DataSet) const = 0;
+    virtual void Run(TDataSet *DataSet) = 0;
+    void Notification(TComponent *AComponent, TOperation Operation) override;
+
+private:
+    TDataSource *FDataSource = nullptr;
+};
+
+#define VEL_DATASET_ACTION(Name)                                                 \
+    class Name : public TDataSetAction {                                         \
+        VEL_CLASS(Name, TDataSetAction)                                          \
+    public:                                                                      \
+        explicit Name(TComponent *AOwner) : TDataSetAction(AOwner) {}            \
+                                                                                 \
+    protected:                                                                   \
+        bool EnabledFor(TDataSet *DataSet) const override;                       \
+        void Run(TDataSet *DataSet) override;                                    \
+    };
+VEL_DATASET_ACTION(TDataSetCancel)
+VEL_DATASET_ACTION(TDataSetDelete)
+VEL_DATASET_ACTION(TDataSetEdit)
+VEL_DATASET_ACTION(TDataSetFirst)
+VEL_DATASET_ACTION(TDataSetInsert)
+VEL_DATASET_ACTION(TDataSetLast)
+VEL_DATASET_ACTION(TDataSetNext)
+VEL_DATASET_ACTION(TDataSetPost)
+VEL_DATASET_ACTION(TDataSetPrior)
+VEL_DATASET_ACTION(TDataSetRefresh)
+#undef VEL_DATASET_ACTION
+
+// The ten actions in their category's order.
+QList<TClass> DataSetActionClasses();
+void RegisterDBControlClasses();
+
+} // namespace vel

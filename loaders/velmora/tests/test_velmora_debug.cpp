@@ -1,0 +1,143 @@
+// A debugger attached to a running velmora: it sees the sample's documents, breaks
+// in a DelphiScript and in a VBScript click handler with the caller on the stack,
+// evaluates a global with ",H" and a local, steps over and out, and lets the run end.
+#include "platform/axdebug/DebugClient.h"
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace vel::axdebug;
+
+struct TSample {
+    const char *Name;
+    QString Project;      // built sample
+    QString Handler;      // the line the breakpoint goes on (trimmed)
+    QString CallerAfter;  // the caller's line after the call
+    QString GlobalHex;    // "Count,H" at the stop
+    QString Local;        // a local of the handler, evaluated after two steps
+    QString LocalValue;
+};
+
+// The line number (zero-based) of the first line whose trimmed text is Text.
+int LineOf(const QString &DocumentText, const QString &Text)
+{
+    const QStringList lines = DocumentText.split('\n');
+    for (int i = 0; i < lines.size(); ++i)
+        if (lines[i].trimmed() == Text)
+            return i;
+    return -1;
+}
+
+
+TEST(VelmoraDebug, ADebuggerBreaksStepsAndEvaluatesInTheRunningApplication)
+{
+    const TSample samples[] = {
+        {"DelphiScript", QStringLiteral(VEL_HELLO_VAPP), "Count := Count + 1;", "Self.Release;", "$0", "Sender",
+         "TButton("},
+        {"VBScript", QStringLiteral(VEL_HELLO_VBS_VAPP), "Count = Count + 1", "MainForm.Release", "&H0", "Greeting",
+         "\"Hello, World!\""},
+    };
+    for (const TSample &s : samples) {
+        SCOPED_TRACE(s.Name);
+        QTemporaryDir dir;
+        const QString project = dir.filePath("app.vapp");
+        ASSERT_TRUE(QFile::copy(s.Project, project));
+        QFile demo(dir.filePath("demo.txt"));
+        ASSERT_TRUE(demo.open(QIODevice::WriteOnly));
+        demo.write("World\n");
+        demo.close();
+        QDir().mkpath(dir.filePath("run"));
+        QFile::setPermissions(dir.filePath("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+        QProcess p;
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("VELMORA_DIALOGS", "headless");
+        env.insert("XDG_DATA_HOME", dir.filePath("share"));
+        env.insert("VELMORA_LOG_DIR", dir.path());
+        env.insert("XDG_RUNTIME_DIR", dir.filePath("run"));
+        env.insert("VELMORA_DEBUG_WAIT", "60000");
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(dir.path());
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(QStringLiteral(VEL_VELMORA), {project});
+        ASSERT_TRUE(p.waitForStarted());
+        const QString socket = dir.filePath("run/velmora/debug/") + QString::number(p.processId()) + ".sock";
+        TDebugClient c;
+        // The socket is there once the application has started its debug manager.
+        bool open = false;
+        for (int i = 0; i < 6000 && !(open = c.Open(socket)); ++i)
+            QThread::msleep(10);
+        ASSERT_TRUE(open) << p.readAll().constData();
+        {
+            const QByteArray before = qgetenv("XDG_RUNTIME_DIR");
+            qputenv("XDG_RUNTIME_DIR", dir.filePath("run").toUtf8());
+            EXPECT_EQ(TDebugClient::RunningApplications(), QStringList{QFileInfo(socket).absoluteFilePath()});
+            if (before.isEmpty())
+                qunsetenv("XDG_RUNTIME_DIR");
+            else
+                qputenv("XDG_RUNTIME_DIR", before);
+        }
+        ASSERT_EQ(c.NextOf(TMsg::Hello).S1, "app.vapp");
+        c.CauseBreak();
+
+        // Documents come as the scripts load; the first statement run stops.
+        QMap<int32_t, TMessage> docs;
+        TMessage first;
+        for (;;) {
+            std::optional<TMessage> m = c.Next(60000);
+            ASSERT_TRUE(m.has_value()) << p.readAll().constData();
+            if (m->Kind == TMsg::DocumentAdded)
+                docs.insert(m->A, *m);
+            if (m->Kind == TMsg::Stop) {
+                first = *m;
+                break;
+            }
+        }
+        ASSERT_FALSE(docs.isEmpty());
+        int32_t form = 0;
+        for (const TMessage &d : docs)
+            if (d.S3 == s.Name && LineOf(d.S4, s.Handler) >= 0)
+                form = d.A;
+        ASSERT_NE(form, 0);
+        const QString text = docs[form].S4;
+        const int line = LineOf(text, s.Handler);
+        c.SetLineBreakpoint(form, text, line);
+        c.Resume(raContinue);
+
+        const TMessage stop = c.NextOf(TMsg::Stop, 60000);
+        ASSERT_GE(stop.Frames.size(), 2) << p.readAll().constData();
+        EXPECT_EQ(stop.Frames[0].Line, line);
+        EXPECT_EQ(stop.Frames[0].Document, form);
+        EXPECT_TRUE(stop.Frames[0].Description.contains("Button1Click", Qt::CaseInsensitive))
+            << stop.Frames[0].Description.toStdString();
+        EXPECT_TRUE(stop.Frames[1].Description.contains("Timer1Timer", Qt::CaseInsensitive))
+            << stop.Frames[1].Description.toStdString();
+        EXPECT_EQ(c.Evaluate(0, "Count,H"), s.GlobalHex);
+
+        c.Resume(raStepOver);
+        EXPECT_EQ(c.NextOf(TMsg::Stop, 60000).Frames.value(0).Line, line + 1);
+        c.Resume(raStepOver);
+        EXPECT_EQ(c.NextOf(TMsg::Stop, 60000).Frames.value(0).Line, line + 2);
+        bool isError = true;
+        const QString local = c.Evaluate(0, s.Local, &isError);
+        EXPECT_TRUE(local.startsWith(s.LocalValue)) << local.toStdString();
+        EXPECT_FALSE(isError);
+
+        c.Resume(raStepOut);
+        const TMessage out = c.NextOf(TMsg::Stop, 60000);
+        EXPECT_EQ(out.Frames.value(0).Line, LineOf(text, s.CallerAfter));
+        c.Resume(raContinue);
+
+        ASSERT_TRUE(p.waitForFinished(60000)) << p.readAll().constData();
+        EXPECT_EQ(p.exitCode(), 0) << p.readAll().constData();
+    }
+}
+
+} // namespace

@@ -1,0 +1,143 @@
+#include "platform/axdebug/DebugClient.h"
+#include <QDir>
+#include <QFile>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace vel::axdebug {
+
+QStringList TDebugClient::RunningApplications()
+{
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    if (runtime.isEmpty())
+        return {};
+    const QDir folder(QString::fromLocal8Bit(runtime) + QStringLiteral("/velmora/debug"));
+    QStringList out;
+    for (const QFileInfo &f : folder.entryInfoList({QStringLiteral("*.sock")}, QDir::System | QDir::Files)) {
+        bool ok = false;
+        const pid_t pid = pid_t(f.completeBaseName().toInt(&ok));
+        // A socket left by an application that ended is not listed.
+        if (ok && pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM))
+            out << f.absoluteFilePath();
+    }
+    return out;
+}
+
+bool TDebugClient::Open(const QString &SocketPath)
+{
+    Close();
+    const QByteArray p = QFile::encodeName(SocketPath);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    if (size_t(p.size()) >= sizeof a.sun_path)
+        return false;
+    std::memcpy(a.sun_path, p.constData(), size_t(p.size()));
+    FFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (FFd >= 0 && ::connect(FFd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0)
+        return true;
+    Close();
+    return false;
+}
+
+void TDebugClient::Close()
+{
+    if (FFd >= 0)
+        ::close(FFd);
+    FFd = -1;
+    FBuffer.clear();
+}
+
+bool TDebugClient::Send(const TMessage &M)
+{
+    const QByteArray b = Encode(M);
+    qsizetype done = 0;
+    while (FFd >= 0 && done < b.size()) {
+        const ssize_t n = ::send(FFd, b.constData() + done, size_t(b.size() - done), MSG_NOSIGNAL);
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return FFd >= 0;
+}
+
+std::optional<TMessage> TDebugClient::Next(int TimeoutMs)
+{
+    for (;;) {
+        if (auto m = TakeMessage(FBuffer))
+            return m;
+        if (FFd < 0)
+            return std::nullopt;
+        pollfd p{FFd, POLLIN, 0};
+        if (::poll(&p, 1, TimeoutMs) <= 0)
+            return std::nullopt;
+        char chunk[65536];
+        const ssize_t n = ::recv(FFd, chunk, sizeof chunk, 0);
+        if (n <= 0)
+            return std::nullopt;
+        FBuffer.append(chunk, n);
+    }
+}
+
+TMessage TDebugClient::NextOf(TMsg Kind, int TimeoutMs)
+{
+    for (;;) {
+        std::optional<TMessage> m = Next(TimeoutMs);
+        if (!m)
+            return {};
+        if (m->Kind == Kind)
+            return *m;
+    }
+}
+
+QString TDebugClient::Evaluate(int32_t Frame, const QString &Expr, bool *IsError)
+{
+    TMessage e;
+    e.Kind = TMsg::Evaluate;
+    e.A = ++FRequest;
+    e.B = Frame;
+    e.S1 = Expr;
+    Send(e);
+    const TMessage r = NextOf(TMsg::EvaluateResult);
+    if (IsError)
+        *IsError = r.B != 0;
+    return r.S1;
+}
+
+void TDebugClient::Resume(TResumeAction Action)
+{
+    TMessage r;
+    r.Kind = TMsg::Resume;
+    r.A = Action;
+    Send(r);
+}
+
+void TDebugClient::CauseBreak()
+{
+    TMessage b;
+    b.Kind = TMsg::CauseBreak;
+    Send(b);
+}
+
+void TDebugClient::SetLineBreakpoint(int32_t Document, const QString &DocumentText, int Line, bool On)
+{
+    qsizetype pos = 0;
+    for (int i = 0; i < Line && pos >= 0; ++i) {
+        pos = DocumentText.indexOf(QLatin1Char('\n'), pos);
+        if (pos >= 0)
+            ++pos;
+    }
+    TMessage b;
+    b.Kind = TMsg::SetBreakpoint;
+    b.A = Document;
+    b.B = int32_t(qMax<qsizetype>(pos, 0));
+    b.C = 1;
+    b.D = On ? 1 : 0;
+    Send(b);
+}
+
+} // namespace vel::axdebug

@@ -1,0 +1,43 @@
+#pragma once
+// A debugger's end of an application's debug socket: connect, send, and read the
+// application's messages in order (what the IDE's debugger and the tests use).
+#include "platform/axdebug/DebugProtocol.h"
+#include <QStringList>
+#include <optional>
+
+namespace vel::axdebug {
+
+class TDebugClient {
+public:
+    TDebugClient() = default;
+    ~TDebugClient() { Close(); }
+    TDebugClient(const TDebugClient &) = delete;
+    TDebugClient &operator=(const TDebugClient &) = delete;
+
+    // The machine's view: the debug sockets of this user's running applications.
+    static QStringList RunningApplications();
+    bool Open(const QString &SocketPath);
+    void Close();
+    bool Send(const TMessage &M);
+    // The next message; nothing when the application closed the connection, or after
+    // TimeoutMs without one (-1: no limit).
+    std::optional<TMessage> Next(int TimeoutMs = -1);
+    // Skips other kinds; an empty message of kind Output when the connection ends.
+    TMessage NextOf(TMsg Kind, int TimeoutMs = -1);
+
+    // ---- requests ----
+    QString Evaluate(int32_t Frame, const QString &Expr, bool *IsError = nullptr);
+    void Resume(TResumeAction Action);
+    void CauseBreak();
+    // A breakpoint on a zero-based line of the document's text.
+    void SetLineBreakpoint(int32_t Document, const QString &DocumentText, int Line, bool On = true);
+    // Returns once every message sent before has been handled by the application.
+    void Sync() { Evaluate(0, QStringLiteral("1")); }
+
+private:
+    int FFd = -1;
+    QByteArray FBuffer;
+    int32_t FRequest = 0;
+};
+
+} // namespace vel::axdebug

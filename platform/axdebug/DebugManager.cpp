@@ -1,0 +1,507 @@
+#include "platform/axdebug/DebugManager.h"
+#include <QDir>
+#include <QHash>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <fcntl.h>
+#include <poll.h>
+#include <cstring>
+#include <QFile>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
+
+namespace vel::axdebug {
+
+namespace {
+
+struct TDocument {
+    IDebuggee *Owner = nullptr;
+    int32_t Parent = 0;
+    QString ShortName, LongName, Language, Text;
+};
+
+// The program stopped on some thread, and what the debugger hands it.
+struct TStopped {
+    IDebuggee *Program = nullptr;
+    std::deque<TMessage> Evaluations;
+    bool Resumed = false;
+    TResumeAction Action = raContinue;
+    std::function<void(TResumeAction)> OnResume;  // a program that waits on its own
+};
+
+TMessage StopMessage(TStopReason Reason, int32_t ErrorLine, const QString &ErrorText, const QList<TStackFrame> &Frames)
+{
+    TMessage m;
+    m.Kind = TMsg::Stop;
+    m.A = Reason;
+    m.B = int32_t(::gettid());
+    m.C = ErrorLine;
+    m.S1 = ErrorText;
+    m.Frames = Frames;
+    return m;
+}
+
+bool SendAll(int fd, const QByteArray &b)
+{
+    qsizetype done = 0;
+    while (done < b.size()) {
+        const ssize_t n = ::send(fd, b.constData() + done, size_t(b.size() - done), MSG_NOSIGNAL);
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+} // namespace
+
+struct TDebugManager::TImpl {
+    mutable std::mutex Lock;
+    std::condition_variable Wake;
+    QString AppName;
+    QString Path;
+    int Listen = -1;
+    int Client = -1;
+    int WakePipe[2] = {-1, -1};
+    uid_t ExpectedUid = ::getuid();
+    std::thread Io;
+    std::atomic<bool> Quit{false};
+    QList<IDebuggee *> Debuggees;
+    QMap<int32_t, TDocument> Documents;
+    int32_t NextDocument = 0;
+    std::mutex SendLock;
+    QList<TStopped *> Stops;
+    bool PendingBreak = false;
+
+    void Send(const TMessage &m)
+    {
+        int fd;
+        {
+            std::lock_guard l(Lock);
+            fd = Client;
+        }
+        if (fd < 0)
+            return;
+        std::lock_guard l(SendLock);
+        SendAll(fd, Encode(m));
+    }
+    static TMessage DocumentMessage(int32_t id, const TDocument &d)
+    {
+        TMessage m;
+        m.Kind = TMsg::DocumentAdded;
+        m.A = id;
+        m.B = d.Parent;
+        m.S1 = d.ShortName;
+        m.S2 = d.LongName;
+        m.S3 = d.Language;
+        m.S4 = d.Text;
+        return m;
+    }
+    void Greet(int fd)
+    {
+        std::lock_guard l(SendLock);
+        TMessage hello;
+        hello.Kind = TMsg::Hello;
+        hello.A = int32_t(::getpid());
+        hello.S1 = AppName;
+        SendAll(fd, Encode(hello));
+        TMessage app;
+        app.Kind = TMsg::ApplicationAdded;
+        app.A = 1;
+        app.S1 = AppName;
+        SendAll(fd, Encode(app));
+        QMap<int32_t, TDocument> docs;
+        {
+            std::lock_guard l2(Lock);
+            docs = Documents;
+        }
+        for (auto it = docs.cbegin(); it != docs.cend(); ++it)
+            SendAll(fd, Encode(DocumentMessage(it.key(), it.value())));
+    }
+    QList<IDebuggee *> DebuggeeList()
+    {
+        std::lock_guard l(Lock);
+        return Debuggees;
+    }
+    // The debugger went: every stopped program continues, nothing is traced any more.
+    void Detach()
+    {
+        {
+            std::lock_guard l(Lock);
+            if (Client >= 0)
+                ::close(Client);
+            Client = -1;
+            PendingBreak = false;
+            for (int i = Stops.size(); i-- > 0;) {
+                if (Stops[i]->OnResume) {
+                    delete Stops.takeAt(i);  // the program goes on when its debuggee detaches
+                    continue;
+                }
+                Stops[i]->Resumed = true;
+                Stops[i]->Action = raContinue;
+            }
+        }
+        Wake.notify_all();
+        for (IDebuggee *d : DebuggeeList())
+            d->DebuggerAttached(false);
+    }
+    void Accept()
+    {
+        const int fd = ::accept4(Listen, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0)
+            return;
+        ucred cred{};
+        socklen_t len = sizeof cred;
+        bool busy;
+        {
+            std::lock_guard l(Lock);
+            busy = Client >= 0;
+        }
+        if (busy || ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.uid != ExpectedUid) {
+            ::close(fd);
+            return;
+        }
+        Greet(fd);
+        {
+            std::lock_guard l(Lock);
+            Client = fd;
+        }
+        Wake.notify_all();
+        for (IDebuggee *d : DebuggeeList())
+            d->DebuggerAttached(true);
+    }
+    void Handle(const TMessage &m)
+    {
+        switch (m.Kind) {
+        case TMsg::SetBreakpoint: {
+            IDebuggee *owner;
+            int32_t line;
+            {
+                std::lock_guard l(Lock);
+                owner = Documents.value(m.A).Owner;
+                line = LineOf(m.A, m.B);
+            }
+            if (owner)
+                owner->SetBreakpoint(m.A, line, m.D != 0);
+            break;
+        }
+        case TMsg::Resume: {
+            std::unique_ptr<TStopped> async;
+            {
+                std::lock_guard l(Lock);
+                if (!Stops.isEmpty()) {
+                    if (Stops.last()->OnResume)
+                        async.reset(Stops.takeLast());
+                    else {
+                        Stops.last()->Resumed = true;
+                        Stops.last()->Action = TResumeAction(m.A);
+                    }
+                }
+            }
+            if (async)
+                async->OnResume(TResumeAction(m.A));
+            Wake.notify_all();
+            break;
+        }
+        case TMsg::CauseBreak: {
+            {
+                std::lock_guard l(Lock);
+                PendingBreak = true;  // for scripts that start after this
+            }
+            for (IDebuggee *d : DebuggeeList())
+                d->CauseBreak();
+            break;
+        }
+        case TMsg::Evaluate: {
+            bool queued = false;
+            IDebuggee *direct = nullptr;
+            {
+                std::lock_guard l(Lock);
+                if (!Stops.isEmpty() && Stops.last()->OnResume)
+                    direct = Stops.last()->Program;
+                else if (!Stops.isEmpty()) {
+                    Stops.last()->Evaluations.push_back(m);
+                    queued = true;
+                }
+            }
+            if (direct) {
+                TMessage r;
+                r.Kind = TMsg::EvaluateResult;
+                r.A = m.A;
+                bool isError = false;
+                r.S1 = direct->Evaluate(m.B, m.S1, isError);
+                r.B = isError ? 1 : 0;
+                Send(r);
+            } else if (queued)
+                Wake.notify_all();
+            else {
+                TMessage r;
+                r.Kind = TMsg::EvaluateResult;
+                r.A = m.A;
+                r.B = 1;
+                r.S1 = QStringLiteral("The application is not stopped");
+                Send(r);
+            }
+            break;
+        }
+        default: break;  // evaluation runs to its end; other kinds are not for us
+        }
+    }
+    int32_t LineOf(int32_t doc, int32_t pos) const
+    {
+        const QString &t = Documents.value(doc).Text;
+        return int32_t(QStringView(t).left(qBound(qsizetype(0), qsizetype(pos), t.size())).count(QLatin1Char('\n')));
+    }
+    void Run()
+    {
+        QByteArray buffer;
+        while (!Quit.load()) {
+            int client;
+            {
+                std::lock_guard l(Lock);
+                client = Client;
+            }
+            pollfd fds[3] = {{Listen, POLLIN, 0}, {WakePipe[0], POLLIN, 0}, {client, POLLIN, 0}};
+            if (::poll(fds, client >= 0 ? 3 : 2, -1) < 0)
+                continue;
+            if (fds[1].revents)
+                break;
+            if (fds[0].revents & POLLIN)
+                Accept();
+            if (client >= 0 && fds[2].revents) {
+                char chunk[65536];
+                const ssize_t n = ::recv(client, chunk, sizeof chunk, 0);
+                if (n <= 0) {
+                    buffer.clear();
+                    Detach();
+                    continue;
+                }
+                buffer.append(chunk, n);
+                try {
+                    while (auto m = TakeMessage(buffer))
+                        Handle(*m);
+                } catch (const EProtocolError &) {
+                    buffer.clear();
+                    Detach();
+                }
+            }
+        }
+    }
+};
+
+TDebugManager &TDebugManager::Instance()
+{
+    static TDebugManager *m = new TDebugManager;  // lives to the end: threads may still ask
+    return *m;
+}
+
+TDebugManager::TDebugManager() : D(std::make_unique<TImpl>()) {}
+
+TDebugManager::~TDebugManager()
+{
+    Stop();
+}
+
+bool TDebugManager::Start(const QString &ApplicationName, QString *Error)
+{
+    if (Started())
+        return true;
+    auto fail = [&](const QString &what) {
+        if (Error)
+            *Error = what;
+        return false;
+    };
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    if (runtime.isEmpty())
+        return fail(QStringLiteral("XDG_RUNTIME_DIR is not set"));
+    const QString folder = QString::fromLocal8Bit(runtime) + QStringLiteral("/velmora/debug");
+    QDir().mkpath(folder);
+    const QByteArray f = QFile::encodeName(folder);
+    struct stat st{};
+    if (::chmod(f.constData(), 0700) != 0 || ::stat(f.constData(), &st) != 0 || st.st_uid != ::getuid())
+        return fail(QStringLiteral("The debug folder %1 is not this user's").arg(folder));
+    D->AppName = ApplicationName;
+    D->Path = folder + QStringLiteral("/") + QString::number(::getpid()) + QStringLiteral(".sock");
+    const QByteArray path = QFile::encodeName(D->Path);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    if (size_t(path.size()) >= sizeof addr.sun_path)
+        return fail(QStringLiteral("The socket path is too long"));
+    std::memcpy(addr.sun_path, path.constData(), size_t(path.size()));
+    ::unlink(path.constData());
+    D->Listen = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (D->Listen < 0 || ::bind(D->Listen, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 ||
+        ::chmod(path.constData(), 0600) != 0 || ::listen(D->Listen, 4) != 0 || ::pipe2(D->WakePipe, O_CLOEXEC) != 0) {
+        if (D->Listen >= 0)
+            ::close(D->Listen);
+        D->Listen = -1;
+        return fail(QStringLiteral("The debug socket %1 cannot be opened").arg(D->Path));
+    }
+    D->Quit = false;
+    D->Io = std::thread([this] { D->Run(); });
+    return true;
+}
+
+void TDebugManager::Stop()
+{
+    if (!Started())
+        return;
+    D->Quit = true;
+    const char c = 1;
+    (void)!::write(D->WakePipe[1], &c, 1);
+    D->Io.join();
+    D->Detach();
+    ::close(D->Listen);
+    ::close(D->WakePipe[0]);
+    ::close(D->WakePipe[1]);
+    D->Listen = D->WakePipe[0] = D->WakePipe[1] = -1;
+    ::unlink(QFile::encodeName(D->Path).constData());
+}
+
+bool TDebugManager::Started() const
+{
+    return D->Listen >= 0;
+}
+
+QString TDebugManager::SocketPath() const
+{
+    return D->Path;
+}
+
+void TDebugManager::SetExpectedUid(uid_t Uid)
+{
+    std::lock_guard l(D->Lock);
+    D->ExpectedUid = Uid;
+}
+
+bool TDebugManager::DebuggerAttached() const
+{
+    std::lock_guard l(D->Lock);
+    return D->Client >= 0;
+}
+
+bool TDebugManager::WaitForDebugger(int Milliseconds)
+{
+    std::unique_lock l(D->Lock);
+    return D->Wake.wait_for(l, std::chrono::milliseconds(Milliseconds), [this] { return D->Client >= 0; });
+}
+
+bool TDebugManager::TakePendingBreak()
+{
+    std::lock_guard l(D->Lock);
+    return std::exchange(D->PendingBreak, false);
+}
+
+void TDebugManager::AddDebuggee(IDebuggee *Debuggee)
+{
+    std::lock_guard l(D->Lock);
+    if (!D->Debuggees.contains(Debuggee))
+        D->Debuggees.append(Debuggee);
+}
+
+void TDebugManager::RemoveDebuggee(IDebuggee *Debuggee)
+{
+    std::lock_guard l(D->Lock);
+    D->Debuggees.removeAll(Debuggee);
+}
+
+int32_t TDebugManager::AddDocument(IDebuggee *Owner, int32_t Parent, const QString &ShortName,
+                                   const QString &LongName, const QString &Language, const QString &Text)
+{
+    TDocument doc{Owner, Parent, ShortName, LongName, Language, Text};
+    int32_t id;
+    {
+        std::lock_guard l(D->Lock);
+        id = ++D->NextDocument;
+        D->Documents.insert(id, doc);
+    }
+    D->Send(TImpl::DocumentMessage(id, doc));
+    return id;
+}
+
+void TDebugManager::RemoveDocument(int32_t Document)
+{
+    {
+        std::lock_guard l(D->Lock);
+        if (!D->Documents.remove(Document))
+            return;
+    }
+    TMessage m;
+    m.Kind = TMsg::DocumentRemoved;
+    m.A = Document;
+    D->Send(m);
+}
+
+int32_t TDebugManager::LineOfPosition(int32_t Document, int32_t CharPosition) const
+{
+    std::lock_guard l(D->Lock);
+    return D->LineOf(Document, CharPosition);
+}
+
+TResumeAction TDebugManager::Stopped(IDebuggee *Program, TStopReason Reason, int32_t ErrorLine,
+                                     const QString &ErrorText, const QList<TStackFrame> &Frames)
+{
+    TStopped stop;
+    stop.Program = Program;
+    {
+        std::lock_guard l(D->Lock);
+        if (D->Client < 0)
+            return raContinue;
+        D->Stops.append(&stop);
+        D->PendingBreak = false;
+    }
+    D->Send(StopMessage(Reason, ErrorLine, ErrorText, Frames));
+    std::unique_lock l(D->Lock);
+    for (;;) {
+        while (!stop.Evaluations.empty()) {
+            const TMessage e = stop.Evaluations.front();
+            stop.Evaluations.pop_front();
+            l.unlock();
+            TMessage r;
+            r.Kind = TMsg::EvaluateResult;
+            r.A = e.A;
+            bool isError = false;
+            r.S1 = Program->Evaluate(e.B, e.S1, isError);
+            r.B = isError ? 1 : 0;
+            D->Send(r);
+            l.lock();
+        }
+        if (stop.Resumed)
+            break;
+        D->Wake.wait(l);
+    }
+    D->Stops.removeAll(&stop);
+    return stop.Action;
+}
+
+void TDebugManager::StoppedAsync(IDebuggee *Program, TStopReason Reason, int32_t ErrorLine,
+                                 const QString &ErrorText, const QList<TStackFrame> &Frames,
+                                 std::function<void(TResumeAction)> OnResume)
+{
+    auto stop = std::make_unique<TStopped>();
+    stop->Program = Program;
+    stop->OnResume = std::move(OnResume);
+    {
+        std::lock_guard l(D->Lock);
+        if (D->Client < 0)
+            throw std::runtime_error("no debugger");
+        D->Stops.append(stop.release());
+        D->PendingBreak = false;
+    }
+    D->Send(StopMessage(Reason, ErrorLine, ErrorText, Frames));
+}
+
+void TDebugManager::Output(const QString &Text)
+{
+    TMessage m;
+    m.Kind = TMsg::Output;
+    m.S1 = Text;
+    D->Send(m);
+}
+
+} // namespace vel::axdebug

@@ -1,0 +1,71 @@
+#pragma once
+// The process debug manager's outside face: one local socket per running
+// application in $XDG_RUNTIME_DIR/velmora/debug/ (folder 0700; a connection
+// whose peer is another user is refused). A debugger that connects sees the
+// application and its documents, sets breakpoints, hears of stops, evaluates
+// in a stopped frame and resumes. Languages take part as debuggees.
+#include "platform/axdebug/DebugProtocol.h"
+#include <QString>
+#include <functional>
+#include <memory>
+#include <sys/types.h>
+
+namespace vel::axdebug {
+
+// One language's programs in this process, as the debug manager drives them.
+class IDebuggee {
+public:
+    virtual ~IDebuggee() = default;
+    virtual void SetBreakpoint(int32_t Document, int32_t Line, bool On) = 0;
+    // A debugger came (true) or went (false); without one nothing is traced.
+    virtual void DebuggerAttached(bool Attached) = 0;
+    virtual void CauseBreak() = 0;
+    // On the stopped script's thread: the value text of Expr in Frame (0 innermost).
+    virtual QString Evaluate(int32_t Frame, const QString &Expr, bool &IsError) = 0;
+};
+
+class TDebugManager {
+public:
+    static TDebugManager &Instance();
+    ~TDebugManager();
+
+    // Opens the application's socket (once); false with Error when it cannot.
+    bool Start(const QString &ApplicationName, QString *Error = nullptr);
+    void Stop();
+    bool Started() const;
+    QString SocketPath() const;
+    // The uid a peer must have (this process's own unless a test changes it).
+    void SetExpectedUid(uid_t Uid);
+    bool DebuggerAttached() const;
+    // Waits up to Milliseconds for a debugger to connect; true when one did.
+    bool WaitForDebugger(int Milliseconds);
+    // The next statement any script runs stops (asked by a debugger before the scripts exist).
+    bool TakePendingBreak();
+
+    void AddDebuggee(IDebuggee *D);
+    void RemoveDebuggee(IDebuggee *D);
+    int32_t AddDocument(IDebuggee *Owner, int32_t Parent, const QString &ShortName, const QString &LongName,
+                        const QString &Language, const QString &Text);
+    void RemoveDocument(int32_t Document);
+    // The line (zero-based) of a character position in a document's text.
+    int32_t LineOfPosition(int32_t Document, int32_t CharPosition) const;
+
+    // A program stopped on the calling thread: tells the debugger and waits for its
+    // resume, meanwhile serving evaluations on this thread. Without a debugger, or
+    // when it goes, the answer is raContinue.
+    TResumeAction Stopped(IDebuggee *Program, TStopReason Reason, int32_t ErrorLine, const QString &ErrorText,
+                          const QList<TStackFrame> &Frames);
+    // The same for a program that waits on its own: the stop is told and the call
+    // returns; the debugger's resume comes to OnResume and its evaluations to the
+    // program's Evaluate, both on the manager's thread.
+    void StoppedAsync(IDebuggee *Program, TStopReason Reason, int32_t ErrorLine, const QString &ErrorText,
+                      const QList<TStackFrame> &Frames, std::function<void(TResumeAction)> OnResume);
+    void Output(const QString &Text);
+
+private:
+    TDebugManager();
+    struct TImpl;
+    std::unique_ptr<TImpl> D;
+};
+
+} // namespace vel::axdebug

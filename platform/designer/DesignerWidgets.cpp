@@ -1,0 +1,769 @@
+#include "platform/designer/DesignerWidgets.h"
+#include "platform/designer/PropertyText.h"
+#include "platform/forms/ComCtrls.h"
+#include "platform/forms/Colors.h"
+#include "platform/forms/Dialogs.h"
+#include "platform/forms/ExtCtrls.h"
+#include "platform/forms/Forms.h"
+#include "platform/forms/StdCtrls.h"
+#include <QColorDialog>
+#include <QComboBox>
+#include <QFontDialog>
+#include <QInputDialog>
+#include <QRegularExpression>
+#include <QContextMenuEvent>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <utility>
+
+namespace vel {
+
+namespace {
+
+void ShowRefusal(const Exception &e) { ShowMessage(e.Message()); }
+
+QColor ColorOf(TControl *c) { return ColorToQColor(c->Color()); }
+
+} // namespace
+
+// ---------------------------------------------------------------- surface
+
+TDesignSurfaceWidget::TDesignSurfaceWidget(TFormDesigner *Designer, TComponentPalette *Palette, QWidget *Parent)
+    : QWidget(Parent), FDesigner(Designer), FPalette(Palette)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+    connect(Designer, &TFormDesigner::Changed, this, qOverload<>(&QWidget::update));
+    connect(Designer, &TFormDesigner::SelectionChanged, this, qOverload<>(&QWidget::update));
+}
+
+QSize TDesignSurfaceWidget::sizeHint() const
+{
+    if (auto *c = dynamic_cast<TControl *>(FDesigner->Root()))
+        return QSize(c->ClientWidth(), c->ClientHeight());
+    return QSize(320, 240);
+}
+
+void TDesignSurfaceWidget::Guarded(const std::function<void()> &Edit)
+{
+    try {
+        Edit();
+    } catch (const Exception &e) {
+        ShowRefusal(e);
+    }
+}
+
+void TDesignSurfaceWidget::PaintControl(QPainter &P, TControl *Control, const QPoint &Origin)
+{
+    const QRect r = Control->BoundsRect().translated(Origin);
+    const QString text = Control->Caption();
+    P.save();
+    P.setFont(Control->Font()->ToQFont());
+    if (dynamic_cast<TButton *>(Control)) {
+        P.fillRect(r, QColor(0xE1, 0xE1, 0xE1));
+        P.setPen(Qt::white);
+        P.drawLine(r.topLeft(), r.topRight());
+        P.drawLine(r.topLeft(), r.bottomLeft());
+        P.setPen(QColor(0x70, 0x70, 0x70));
+        P.drawLine(r.bottomLeft(), r.bottomRight());
+        P.drawLine(r.topRight(), r.bottomRight());
+        P.setPen(Qt::black);
+        P.drawText(r, Qt::AlignCenter, text);
+    } else if (dynamic_cast<TCustomEdit *>(Control)) {
+        P.fillRect(r, ColorOf(Control));
+        P.setPen(QColor(0x80, 0x80, 0x80));
+        P.drawRect(r.adjusted(0, 0, -1, -1));
+        P.setPen(Qt::black);
+        const QString shown = dynamic_cast<TMemo *>(Control) ? static_cast<TMemo *>(Control)->Lines()->Text() : text;
+        P.drawText(r.adjusted(3, 2, -2, -2), Qt::AlignLeft | Qt::AlignTop, shown);
+    } else if (dynamic_cast<TLabel *>(Control)) {
+        P.setPen(Qt::black);
+        P.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, text);
+    } else if (dynamic_cast<TStatusBar *>(Control)) {
+        P.fillRect(r, QColor(0xF0, 0xF0, 0xF0));
+        P.setPen(QColor(0xA0, 0xA0, 0xA0));
+        P.drawLine(r.topLeft(), r.topRight());
+    } else if (auto *w = dynamic_cast<TWinControl *>(Control)) {
+        P.fillRect(r, ColorOf(Control));
+        P.setPen(QColor(0xA0, 0xA0, 0xA0));
+        P.drawRect(r.adjusted(0, 0, -1, -1));
+        P.setPen(Qt::black);
+        if (dynamic_cast<TGroupBox *>(Control))
+            P.drawText(r.adjusted(8, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop, text);
+        else if (w->ControlCount() == 0)
+            P.drawText(r, Qt::AlignCenter, text);
+    } else {
+        P.setPen(QPen(QColor(0x80, 0x80, 0x80), 1, Qt::DashLine));
+        P.drawRect(r.adjusted(0, 0, -1, -1));
+        P.drawText(r, Qt::AlignCenter, Control->Name());
+    }
+    P.restore();
+    if (auto *w = dynamic_cast<TWinControl *>(Control)) {
+        P.save();
+        P.setClipRect(r);
+        for (TControl *child : w->ControlList())
+            PaintControl(P, child, r.topLeft());
+        P.restore();
+    }
+}
+
+void TDesignSurfaceWidget::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    TComponent *root = FDesigner->Root();
+    if (!root)
+        return;
+    auto *form = dynamic_cast<TWinControl *>(root);
+    p.fillRect(rect(), form ? ColorOf(form) : QColor(0xF0, 0xF0, 0xF0));
+    // The grid.
+    p.setPen(QColor(0x80, 0x80, 0x80));
+    for (int y = 0; y < height(); y += FDesigner->GridY())
+        for (int x = 0; x < width(); x += FDesigner->GridX())
+            p.drawPoint(x, y);
+    if (form)
+        for (TControl *c : form->ControlList())
+            PaintControl(p, c, QPoint());
+    for (TComponent *c : root->ComponentList()) {
+        if (dynamic_cast<TControl *>(c) || dynamic_cast<TMenuItem *>(c))
+            continue;
+        const QRect r = FDesigner->IconRect(c);
+        p.fillRect(r, QColor(0xFA, 0xFA, 0xFA));
+        p.setPen(QColor(0x60, 0x60, 0x60));
+        p.drawRect(r.adjusted(0, 0, -1, -1));
+        p.drawImage(r.adjusted(2, 2, -2, -2), PaletteIcon(ClassOf(c)));
+        p.drawText(QRect(r.left() - 20, r.bottom() + 1, r.width() + 40, 14), Qt::AlignHCenter | Qt::AlignTop, c->Name());
+    }
+    // The selection's handles: black for one, grey for several.
+    const QList<TComponent *> sel = FDesigner->Selection();
+    const QColor handle = sel.size() == 1 ? Qt::black : Qt::gray;
+    for (TComponent *c : sel)
+        for (const QRect &h : Handles(SelectionRect(c)))
+            p.fillRect(h, handle);
+    if (FBanding) {
+        p.setPen(QPen(Qt::black, 1, Qt::DotLine));
+        p.drawRect(QRect(FPressAt, FMouseAt).normalized());
+    }
+}
+
+QList<QRect> TDesignSurfaceWidget::Handles(const QRect &r)
+{
+    if (r.isNull())
+        return {};
+    const int l = r.left() - 2, m = r.left() + r.width() / 2 - 2, rr = r.left() + r.width() - 3;
+    const int t = r.top() - 2, c = r.top() + r.height() / 2 - 2, b = r.top() + r.height() - 3;
+    return {QRect(l, t, 5, 5),  QRect(m, t, 5, 5),  QRect(rr, t, 5, 5), QRect(rr, c, 5, 5),
+            QRect(rr, b, 5, 5), QRect(m, b, 5, 5),  QRect(l, b, 5, 5),  QRect(l, c, 5, 5)};
+}
+
+QRect TDesignSurfaceWidget::SelectionRect(TComponent *c) const
+{
+    if (c == FDesigner->Root() || dynamic_cast<TMenuItem *>(c))
+        return {};
+    if (auto *ctl = dynamic_cast<TControl *>(c))
+        return QRect(FDesigner->RootPos(ctl), ctl->BoundsRect().size());
+    return FDesigner->IconRect(c);
+}
+
+TComponent *TDesignSurfaceWidget::HitTest(const QPoint &Point) const
+{
+    TComponent *root = FDesigner->Root();
+    for (TComponent *c : root->ComponentList())
+        if (!dynamic_cast<TControl *>(c) && !dynamic_cast<TMenuItem *>(c) && FDesigner->IconRect(c).contains(Point))
+            return c;
+    if (TControl *c = FDesigner->ControlAt(Point))
+        return c;
+    return root;
+}
+
+void TDesignSurfaceWidget::mousePressEvent(QMouseEvent *Event)
+{
+    FPressAt = FMouseAt = Event->position().toPoint();
+    if (Event->button() != Qt::LeftButton)
+        return;
+    if (FPalette && FPalette->Selected()) {
+        Guarded([&] { FPalette->PlaceSelected(FDesigner, FPressAt); });
+        return;
+    }
+    // A handle of the one selected control sizes it.
+    const QList<TComponent *> sel = FDesigner->Selection();
+    if (sel.size() == 1 && dynamic_cast<TControl *>(sel.first())) {
+        const QList<QRect> handles = Handles(SelectionRect(sel.first()));
+        for (int i = 0; i < handles.size(); ++i)
+            if (handles.at(i).adjusted(-1, -1, 1, 1).contains(FPressAt)) {
+                FResizing = i;
+                return;
+            }
+    }
+    TComponent *hit = HitTest(FPressAt);
+    const bool add = Event->modifiers() & Qt::ShiftModifier;
+    if (hit == FDesigner->Root()) {
+        FBanding = true;
+        if (!add)
+            FDesigner->Select(hit);
+        return;
+    }
+    if (!FDesigner->IsSelected(hit) || add)
+        FDesigner->Select(hit, add);
+    FDragging = true;
+}
+
+void TDesignSurfaceWidget::mouseMoveEvent(QMouseEvent *Event)
+{
+    FMouseAt = Event->position().toPoint();
+    if (FBanding)
+        update();
+}
+
+void TDesignSurfaceWidget::mouseReleaseEvent(QMouseEvent *Event)
+{
+    const QPoint at = Event->position().toPoint();
+    if (FResizing >= 0) {
+        auto *c = static_cast<TControl *>(FDesigner->Selection().value(0));
+        const int handle = std::exchange(FResizing, -1);
+        if (!c)
+            return;
+        const QPoint d = at - FPressAt;
+        QRect r = c->BoundsRect();
+        if (handle == 0 || handle == 6 || handle == 7)
+            r.setLeft(r.left() + d.x());
+        if (handle >= 2 && handle <= 4)
+            r.setRight(r.right() + d.x());
+        if (handle <= 2)
+            r.setTop(r.top() + d.y());
+        if (handle >= 4 && handle <= 6)
+            r.setBottom(r.bottom() + d.y());
+        Guarded([&] { FDesigner->SetControlBounds(c, r.normalized()); });
+        return;
+    }
+    if (FBanding) {
+        FBanding = false;
+        update();
+        // A click on the form's empty space leaves the form selected.
+        if ((at - FPressAt).manhattanLength() < 3)
+            return;
+        FDesigner->SelectRect(dynamic_cast<TWinControl *>(FDesigner->Root()), QRect(FPressAt, at),
+                              Event->modifiers() & Qt::ShiftModifier);
+        update();
+    } else if (FDragging) {
+        FDragging = false;
+        const QPoint delta = at - FPressAt;
+        if (delta.manhattanLength() > 2)
+            Guarded([&] { FDesigner->DragSelection(delta.x(), delta.y()); });
+    }
+}
+
+void TDesignSurfaceWidget::mouseDoubleClickEvent(QMouseEvent *Event)
+{
+    TComponent *hit = HitTest(Event->position().toPoint());
+    if (auto *menu = dynamic_cast<TMenu *>(hit)) {
+        if (!FMenuDesigner || FMenuDesigner->Menu() != menu) {
+            delete FMenuDesigner;
+            FMenuDesigner = new TMenuDesignerWidget(FDesigner, menu, this);
+            FMenuDesigner->setWindowFlag(Qt::Tool);
+        }
+        FMenuDesigner->show();
+        FMenuDesigner->raise();
+        return;
+    }
+    // The component editor's first verb, else the default event's handler.
+    Guarded([&] {
+        if (!FDesigner->Verbs(hit).isEmpty())
+            FDesigner->ExecuteVerb(hit, 0);
+        else if (GetPropInfo(hit, QStringLiteral("OnClick")))
+            FDesigner->CreateDefaultHandler(hit, QStringLiteral("OnClick"));
+    });
+}
+
+void TDesignSurfaceWidget::keyPressEvent(QKeyEvent *Event)
+{
+    const TShiftState shift = ShiftStateOf(Event->modifiers());
+    if (Event->matches(QKeySequence::Undo))
+        return Guarded([&] { FDesigner->Undo(); });
+    if (Event->matches(QKeySequence::Redo))
+        return Guarded([&] { FDesigner->Redo(); });
+    if (Event->matches(QKeySequence::Copy))
+        return (void)FDesigner->CopySelection();
+    if (Event->matches(QKeySequence::Cut))
+        return Guarded([&] { FDesigner->CutSelection(); });
+    if (Event->matches(QKeySequence::Paste))
+        return Guarded([&] { FDesigner->Paste(FDesigner->Clipboard()); });
+    bool used = false;
+    Guarded([&] { used = FDesigner->KeyDown(QtKeyToVirtualKey(Event->key()), shift); });
+    if (!used)
+        QWidget::keyPressEvent(Event);
+}
+
+
+void TDesignSurfaceWidget::contextMenuEvent(QContextMenuEvent *Event)
+{
+    TComponent *hit = HitTest(Event->pos());
+    if (!FDesigner->IsSelected(hit))
+        FDesigner->Select(hit);
+    QMenu menu;
+    const QStringList verbs = FDesigner->Verbs(hit);
+    for (int i = 0; i < verbs.size(); ++i)
+        menu.addAction(verbs.at(i), [this, hit, i] { Guarded([&] { FDesigner->ExecuteVerb(hit, i); }); });
+    if (!verbs.isEmpty())
+        menu.addSeparator();
+    menu.addAction(QStringLiteral("Bring to front"), [this] { Guarded([&] { FDesigner->BringToFront(); }); });
+    menu.addAction(QStringLiteral("Send to back"), [this] { Guarded([&] { FDesigner->SendToBack(); }); });
+    menu.addAction(QStringLiteral("Align to grid"), [this] { Guarded([&] { FDesigner->AlignToGrid(); }); });
+    QAction *lock = menu.addAction(QStringLiteral("Lock controls"), [this] { FDesigner->SetLocked(!FDesigner->Locked()); });
+    lock->setCheckable(true);
+    lock->setChecked(FDesigner->Locked());
+    menu.addSeparator();
+    menu.addAction(QStringLiteral("Cut"), [this] { Guarded([&] { FDesigner->CutSelection(); }); });
+    menu.addAction(QStringLiteral("Copy"), [this] { FDesigner->CopySelection(); });
+    menu.addAction(QStringLiteral("Paste"), [this] { Guarded([&] { FDesigner->Paste(FDesigner->Clipboard()); }); });
+    menu.addAction(QStringLiteral("Delete"), [this] { Guarded([&] { FDesigner->DeleteSelection(); }); });
+    menu.exec(Event->globalPos());
+}
+
+// ---------------------------------------------------------------- inspector
+
+TInspectorWidget::TInspectorWidget(TObjectInspector *Inspector, QWidget *Parent) : QWidget(Parent), FInspector(nullptr)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
+    FObjects = new QComboBox(this);
+    layout->addWidget(FObjects);
+    auto *tabs = new QTabWidget(this);
+    layout->addWidget(tabs);
+    const auto makeTree = [&](const QString &title, bool events) {
+        auto *tree = new QTreeWidget(tabs);
+        tree->setColumnCount(2);
+        tree->setHeaderHidden(true);
+        tree->setRootIsDecorated(true);
+        tree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+        tabs->addTab(tree, title);
+        connect(tree, &QTreeWidget::itemChanged, this, [this, events](QTreeWidgetItem *item, int column) {
+            if (column == 1 && !FFilling)
+                Changed(item, events);
+        });
+        connect(tree, &QTreeWidget::itemDoubleClicked, this,
+                [this, events](QTreeWidgetItem *item, int) { EditRow(item, events); });
+        if (!events) {
+            tree->setContextMenuPolicy(Qt::CustomContextMenu);
+            connect(tree, &QTreeWidget::customContextMenuRequested, this, &TInspectorWidget::CollectionMenu);
+        }
+        connect(tree, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem *item) {
+            FExpanded << item->data(0, Qt::UserRole).toString();
+            Refresh();
+        });
+        connect(tree, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem *item) {
+            FExpanded.removeAll(item->data(0, Qt::UserRole).toString());
+            Refresh();
+        });
+        return tree;
+    };
+    FProperties = makeTree(QStringLiteral("Properties"), false);
+    FEvents = makeTree(QStringLiteral("Events"), true);
+    connect(FObjects, &QComboBox::activated, this, [this](int index) {
+        TFormDesigner *d = FInspector->Designer();
+        const QString name = FObjects->itemData(index).toString();
+        d->Select(name.isEmpty() ? d->Root() : d->Root()->FindComponent(name));
+    });
+    SetInspector(Inspector);
+}
+
+void TInspectorWidget::SetInspector(TObjectInspector *Inspector)
+{
+    if (FInspector)
+        disconnect(FInspector, nullptr, this, nullptr);
+    FInspector = Inspector;
+    FExpanded.clear();
+    if (Inspector)
+        connect(Inspector, &TObjectInspector::Refreshed, this, &TInspectorWidget::Refresh);
+    Refresh();
+}
+
+QString TInspectorWidget::ActiveProperty() const
+{
+    for (QTreeWidget *tree : {FProperties, FEvents})
+        if (tree->isVisible() && tree->currentItem())
+            return tree->currentItem()->data(0, Qt::UserRole).toString();
+    return {};
+}
+
+void TInspectorWidget::EditRow(QTreeWidgetItem *Item, bool Events)
+{
+    const QString path = Item->data(0, Qt::UserRole).toString();
+    const QString type = Item->data(1, Qt::UserRole).toString();
+    try {
+        if (Events) {
+            FInspector->EventDoubleClick(path);
+            return;
+        }
+        if (type == QLatin1String("TColor")) {
+            const QColor c = QColorDialog::getColor(Qt::white, this);
+            if (c.isValid())
+                FInspector->SetValue(path, QStringLiteral("$%1").arg(QColorToColor(c), 8, 16, QLatin1Char('0')));
+            return;
+        }
+        if (type == QLatin1String("TFont")) {
+            bool ok = false;
+            const QFont font = QFontDialog::getFont(&ok, this);
+            if (!ok)
+                return;
+            FInspector->Designer()->Edit([&] {
+                FInspector->SetValue(path + QStringLiteral(".Name"), font.family());
+                FInspector->SetValue(path + QStringLiteral(".Size"), QString::number(font.pointSize()));
+                QStringList style;
+                if (font.bold())
+                    style << QStringLiteral("fsBold");
+                if (font.italic())
+                    style << QStringLiteral("fsItalic");
+                if (font.underline())
+                    style << QStringLiteral("fsUnderline");
+                if (font.strikeOut())
+                    style << QStringLiteral("fsStrikeOut");
+                FInspector->SetValue(path + QStringLiteral(".Style"), QLatin1Char('[') + style.join(QLatin1Char(',')) + QLatin1Char(']'));
+            });
+            return;
+        }
+        if (type == QLatin1String("TStrings")) {
+            bool ok = false;
+            const QString text = QInputDialog::getMultiLineText(this, path, path, FInspector->Strings(path).join(QLatin1Char('\n')), &ok);
+            if (ok)
+                FInspector->SetStrings(path, text.isEmpty() ? QStringList{} : text.split(QLatin1Char('\n')));
+            return;
+        }
+        if (const std::unique_ptr<TPropertyEditor> editor = FInspector->EditorFor(path);
+            editor && (editor->GetAttributes() & paDialog)) {
+            FInspector->EditDialog(path);
+            return;
+        }
+        const QStringList values = FInspector->ValueList(path);
+        if (!values.isEmpty()) {
+            bool ok = false;
+            const QString chosen = QInputDialog::getItem(this, path, path, values,
+                                                         qMax(0, int(values.indexOf(Item->text(1)))), false, &ok);
+            if (ok)
+                FInspector->SetValue(path, chosen);
+        }
+    } catch (const Exception &e) {
+        ShowRefusal(e);
+    }
+}
+
+void TInspectorWidget::CollectionMenu(const QPoint &At)
+{
+    QTreeWidgetItem *item = FProperties->itemAt(At);
+    if (!item)
+        return;
+    const QString path = item->data(0, Qt::UserRole).toString();
+    static const QRegularExpression indexed(QStringLiteral("^(.*)\\[(\\d+)\\]$"));
+    const QRegularExpressionMatch m = indexed.match(path);
+    QMenu menu;
+    const auto guarded = [this](const std::function<void()> &f) {
+        try {
+            f();
+        } catch (const Exception &e) {
+            ShowRefusal(e);
+        }
+    };
+    if (m.hasMatch()) {
+        const QString collection = m.captured(1);
+        const int index = m.captured(2).toInt();
+        menu.addAction(QStringLiteral("Delete item"), [=] { guarded([&] { FInspector->DeleteCollectionItem(collection, index); }); });
+        menu.addAction(QStringLiteral("Move up"), [=] { guarded([&] { FInspector->MoveCollectionItem(collection, index, index - 1); }); });
+        menu.addAction(QStringLiteral("Move down"), [=] { guarded([&] { FInspector->MoveCollectionItem(collection, index, index + 1); }); });
+    } else {
+        bool isCollection = false;
+        try {
+            FInspector->CollectionCount(path);
+            isCollection = true;
+        } catch (const Exception &) {
+        }
+        if (!isCollection)
+            return;
+        menu.addAction(QStringLiteral("Add item"), [=] { guarded([&] { FInspector->AddCollectionItem(path); }); });
+    }
+    menu.exec(FProperties->viewport()->mapToGlobal(At));
+}
+
+void TInspectorWidget::FillPage(QTreeWidget *Tree, bool Events)
+{
+    Tree->clear();
+    QList<QTreeWidgetItem *> levels;
+    for (const TInspectorRow &row : FInspector->Rows(Events, FExpanded)) {
+        QTreeWidgetItem *parent = row.Level > 0 && row.Level <= levels.size() ? levels.at(row.Level - 1) : nullptr;
+        auto *item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(Tree);
+        item->setText(0, row.Name);
+        item->setText(1, row.Value);
+        item->setData(0, Qt::UserRole, row.Path);
+        item->setData(1, Qt::UserRole, row.TypeName);
+        if (!row.ReadOnly && !row.Expandable)
+            item->setFlags(item->flags() | Qt::ItemIsEditable);
+        if (row.Expandable) {
+            item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+            item->setExpanded(FExpanded.contains(row.Path));
+        }
+        levels = levels.mid(0, row.Level);
+        levels << item;
+    }
+}
+
+void TInspectorWidget::Refresh()
+{
+    FFilling = true;
+    FObjects->clear();
+    FProperties->clear();
+    FEvents->clear();
+    TFormDesigner *d = FInspector ? FInspector->Designer() : nullptr;
+    if (d && d->Root()) {
+        FObjects->addItem(QStringLiteral("%1: %2").arg(d->Root()->Name(), ClassOf(d->Root())->ClassName()), QString());
+        for (TComponent *c : d->Root()->ComponentList())
+            FObjects->addItem(QStringLiteral("%1: %2").arg(c->Name(), ClassOf(c)->ClassName()), c->Name());
+        const QList<TComponent *> sel = d->Selection();
+        if (sel.size() == 1)
+            FObjects->setCurrentIndex(sel.first() == d->Root() ? 0 : int(d->Root()->ComponentList().indexOf(sel.first())) + 1);
+        FillPage(FProperties, false);
+        FillPage(FEvents, true);
+    }
+    FFilling = false;
+}
+
+void TInspectorWidget::Changed(QTreeWidgetItem *Item, bool Events)
+{
+    const QString path = Item->data(0, Qt::UserRole).toString();
+    try {
+        if (Events)
+            FInspector->SetEventValue(path, Item->text(1));
+        else
+            FInspector->SetValue(path, Item->text(1));
+    } catch (const Exception &e) {
+        ShowRefusal(e);
+        Refresh();
+    }
+}
+
+// ---------------------------------------------------------------- menu designer
+
+TMenuDesignerWidget::TMenuDesignerWidget(TFormDesigner *Designer, TMenu *Menu, QWidget *Parent)
+    : QWidget(Parent), FDesigner(Designer), FMenu(Menu), FMenuName(Menu->Name())
+{
+    setWindowTitle(Menu->Name());
+    auto *layout = new QVBoxLayout(this);
+    FTree = new QTreeWidget(this);
+    FTree->setHeaderHidden(true);
+    layout->addWidget(FTree);
+    auto *buttons = new QHBoxLayout;
+    layout->addLayout(buttons);
+    const auto button = [&](const QString &caption, const std::function<void()> &action) {
+        auto *b = new QToolButton(this);
+        b->setText(caption);
+        connect(b, &QToolButton::clicked, this, [this, action] { Guarded(action); });
+        buttons->addWidget(b);
+    };
+    button(QStringLiteral("Add"), [this] {
+        TMenuItem *at = Current();
+        TComponent *parent = at && at->Parent() && at->Parent() != FMenu->Items() ? static_cast<TComponent *>(at->Parent())
+                                                                                   : FMenu.data();
+        FDesigner->AddMenuItem(parent, QStringLiteral("New item"), at ? at->MenuIndex() + 1 : -1);
+    });
+    button(QStringLiteral("Add under"), [this] {
+        if (TMenuItem *at = Current())
+            FDesigner->AddMenuItem(at, QStringLiteral("New item"));
+    });
+    button(QStringLiteral("Delete"), [this] {
+        if (TMenuItem *at = Current())
+            FDesigner->DeleteMenuItem(at);
+    });
+    button(QStringLiteral("Up"), [this] {
+        if (TMenuItem *at = Current(); at && at->MenuIndex() > 0)
+            FDesigner->MoveMenuItem(at, at->MenuIndex() - 1);
+    });
+    button(QStringLiteral("Down"), [this] {
+        if (TMenuItem *at = Current(); at && at->Parent() && at->MenuIndex() < at->Parent()->Count() - 1)
+            FDesigner->MoveMenuItem(at, at->MenuIndex() + 1);
+    });
+    connect(FTree, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem *item, int) {
+        if (FFilling)
+            return;
+        auto *menuItem = dynamic_cast<TMenuItem *>(item->data(0, Qt::UserRole).value<QObject *>());
+        if (menuItem)
+            Guarded([&] { FDesigner->Edit([&] { menuItem->SetCaption(item->text(0)); }); });
+    });
+    connect(FTree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *item, QTreeWidgetItem *) {
+        if (!FFilling && item)
+            if (auto *menuItem = dynamic_cast<TMenuItem *>(item->data(0, Qt::UserRole).value<QObject *>()))
+                FDesigner->Select(menuItem);
+    });
+    connect(Designer, &TFormDesigner::Changed, this, &TMenuDesignerWidget::Refresh);
+    Refresh();
+}
+
+TMenuItem *TMenuDesignerWidget::Current() const
+{
+    QTreeWidgetItem *item = FTree->currentItem();
+    return item ? dynamic_cast<TMenuItem *>(item->data(0, Qt::UserRole).value<QObject *>()) : nullptr;
+}
+
+void TMenuDesignerWidget::Guarded(const std::function<void()> &Edit)
+{
+    try {
+        Edit();
+    } catch (const Exception &e) {
+        ShowRefusal(e);
+    }
+}
+
+void TMenuDesignerWidget::Refresh()
+{
+    FFilling = true;
+    const QString current = Current() ? Current()->Name() : QString();
+    FTree->clear();
+    // Undo reads the form anew: the menu is found again by its name.
+    if (!FMenu && FDesigner->Root())
+        FMenu = dynamic_cast<TMenu *>(FDesigner->Root()->FindComponent(FMenuName));
+    if (FMenu) {
+        std::function<void(TMenuItem *, QTreeWidgetItem *)> fill = [&](TMenuItem *parent, QTreeWidgetItem *node) {
+            for (int i = 0; i < parent->Count(); ++i) {
+                TMenuItem *m = parent->Items(i);
+                auto *item = node ? new QTreeWidgetItem(node) : new QTreeWidgetItem(FTree);
+                item->setText(0, m->Caption());
+                item->setData(0, Qt::UserRole, QVariant::fromValue<QObject *>(m));
+                item->setFlags(item->flags() | Qt::ItemIsEditable);
+                item->setExpanded(true);
+                if (m->Name() == current)
+                    FTree->setCurrentItem(item);
+                fill(m, item);
+            }
+        };
+        fill(FMenu->Items(), nullptr);
+    }
+    FFilling = false;
+}
+
+// ---------------------------------------------------------------- palettes
+
+TPaletteWidget::TPaletteWidget(TComponentPalette *Palette, QWidget *Parent) : QTabWidget(Parent), FPalette(Palette)
+{
+    Refresh();
+}
+
+void TPaletteWidget::Refresh()
+{
+    clear();
+    for (const QString &page : FPalette->Pages()) {
+        auto *tab = new QWidget(this);
+        auto *row = new QHBoxLayout(tab);
+        row->setContentsMargins(2, 2, 2, 2);
+        row->setSpacing(1);
+        for (TClass cls : FPalette->Classes(page)) {
+            auto *button = new QToolButton(tab);
+            button->setIcon(QIcon(QPixmap::fromImage(PaletteIcon(cls))));
+            button->setIconSize(QSize(24, 24));
+            button->setToolTip(cls->ClassName());
+            button->setCheckable(true);
+            button->setAutoRaise(true);
+            connect(button, &QToolButton::toggled, this, [this, cls](bool on) { FPalette->SetSelected(on ? cls : nullptr); });
+            connect(FPalette, &TComponentPalette::SelectedChanged, button,
+                    [button, cls, this] { button->setChecked(FPalette->Selected() == cls); });
+            row->addWidget(button);
+        }
+        row->addStretch();
+        addTab(tab, page);
+    }
+}
+
+TAlignPaletteWidget::TAlignPaletteWidget(TFormDesigner *Designer, QWidget *Parent) : QWidget(Parent)
+{
+    auto *grid = new QGridLayout(this);
+    grid->setContentsMargins(2, 2, 2, 2);
+    grid->setSpacing(1);
+    const QStringList commands = AlignmentCommands();
+    for (int i = 0; i < commands.size(); ++i) {
+        auto *button = new QToolButton(this);
+        const QString command = commands.at(i);
+        button->setToolTip(command);
+        // A small picture: bars lined up the way the command lines them up.
+        QImage image(20, 20, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.setPen(Qt::darkBlue);
+        const bool horizontal = i < 5;
+        const int at = i % 5;
+        for (int k = 0; k < 2; ++k) {
+            const int len = k == 0 ? 12 : 7;
+            const int offset = at == 0 ? 2 : at == 2 ? 18 - len : (20 - len) / 2;
+            if (horizontal)
+                p.fillRect(QRect(offset, 4 + k * 8, len, 4), Qt::darkBlue);
+            else
+                p.fillRect(QRect(4 + k * 8, offset, 4, len), Qt::darkBlue);
+        }
+        p.end();
+        button->setIcon(QIcon(QPixmap::fromImage(image)));
+        connect(button, &QToolButton::clicked, this, [Designer, command] {
+            try {
+                ExecuteAlignment(Designer, command);
+            } catch (const Exception &e) {
+                ShowRefusal(e);
+            }
+        });
+        grid->addWidget(button, i / 5, i % 5);
+    }
+}
+
+// ---------------------------------------------------------------- the windows
+
+TDesignerWindows::TDesignerWindows(TFormDesigner *Designer) : FInspector(Designer)
+{
+    FFormWindow = new QWidget(nullptr, Qt::Window);
+    FFormWindow->setWindowTitle(Designer->Root() ? Designer->Root()->Name() : QString());
+    auto *layout = new QVBoxLayout(FFormWindow);
+    layout->setContentsMargins(0, 0, 0, 0);
+    FSurface = new TDesignSurfaceWidget(Designer, &FPalette, FFormWindow);
+    layout->addWidget(FSurface);
+    FInspectorWidget = new TInspectorWidget(&FInspector);
+    FInspectorWidget->setWindowTitle(QStringLiteral("Object Inspector"));
+    FInspectorWidget->resize(260, 420);
+    FPaletteWidget = new TPaletteWidget(&FPalette);
+    FPaletteWidget->setWindowTitle(QStringLiteral("Components"));
+    FAlign = new TAlignPaletteWidget(Designer);
+    FAlign->setWindowTitle(QStringLiteral("Align"));
+    FFormWindow->resize(FSurface->sizeHint());
+}
+
+TDesignerWindows::~TDesignerWindows()
+{
+    delete FAlign;
+    delete FPaletteWidget;
+    delete FInspectorWidget;
+    delete FFormWindow;
+}
+
+void TDesignerWindows::Show()
+{
+    FPaletteWidget->show();
+    FInspectorWidget->show();
+    FFormWindow->show();
+    FAlign->show();
+}
+
+QImage TDesignerWindows::Grab()
+{
+    const QImage palette = FPaletteWidget->grab().toImage();
+    const QImage form = FFormWindow->grab().toImage();
+    const QImage inspector = FInspectorWidget->grab().toImage();
+    const QImage align = FAlign->grab().toImage();
+    const int width = qMax(palette.width(), inspector.width() + 4 + form.width());
+    const int height = palette.height() + 4 + qMax(inspector.height(), form.height() + 4 + align.height());
+    QImage out(width, height, QImage::Format_RGB32);
+    out.fill(QColor(0x30, 0x30, 0x30));
+    QPainter p(&out);
+    p.drawImage(0, 0, palette);
+    p.drawImage(0, palette.height() + 4, inspector);
+    p.drawImage(inspector.width() + 4, palette.height() + 4, form);
+    p.drawImage(inspector.width() + 4, palette.height() + 8 + form.height(), align);
+    return out;
+}
+
+} // namespace vel

@@ -1,0 +1,141 @@
+#pragma once
+// The designer on a desktop: the design surface (the form drawn with its controls, the
+// non-visual components as icons, the selection's handles, the rubber band), the object
+// inspector (properties and events pages), the component palette (one page per registered
+// page) and the alignment palette. They only show and forward: every edit goes through
+// TFormDesigner and TObjectInspector, so what a person does is what the tests do.
+#include "platform/designer/ComponentPalette.h"
+#include "platform/designer/ObjectInspector.h"
+#include <QPointer>
+#include <QTabWidget>
+#include <QWidget>
+
+class QComboBox;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace vel {
+
+class TMenuDesignerWidget;
+
+class TDesignSurfaceWidget : public QWidget {
+    Q_OBJECT
+public:
+    TDesignSurfaceWidget(TFormDesigner *Designer, TComponentPalette *Palette, QWidget *Parent = nullptr);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void mousePressEvent(QMouseEvent *Event) override;
+    void mouseMoveEvent(QMouseEvent *Event) override;
+    void mouseReleaseEvent(QMouseEvent *Event) override;
+    void mouseDoubleClickEvent(QMouseEvent *Event) override;
+    void keyPressEvent(QKeyEvent *Event) override;
+    void contextMenuEvent(QContextMenuEvent *Event) override;
+
+private:
+    void PaintControl(QPainter &P, TControl *Control, const QPoint &Origin);
+    // The eight handles around Rect: corners and edge middles, clockwise from top-left.
+    static QList<QRect> Handles(const QRect &Rect);
+    // The selected component's rectangle in root coordinates (empty for a menu item).
+    QRect SelectionRect(TComponent *Component) const;
+    TComponent *HitTest(const QPoint &Point) const;
+    // Runs an edit, showing what it refused.
+    void Guarded(const std::function<void()> &Edit);
+
+    TFormDesigner *FDesigner;
+    TComponentPalette *FPalette;
+    QPoint FPressAt, FMouseAt;
+    bool FDragging = false, FBanding = false;
+    QPointer<TMenuDesignerWidget> FMenuDesigner;
+    int FResizing = -1;  // the handle being dragged
+};
+
+class TInspectorWidget : public QWidget {
+    Q_OBJECT
+public:
+    TInspectorWidget(TObjectInspector *Inspector, QWidget *Parent = nullptr);
+    void Refresh();
+    // The path of the property the inspector's current row shows (empty when none).
+    QString ActiveProperty() const;
+    // One inspector window may follow whichever designer is active.
+    void SetInspector(TObjectInspector *Inspector);
+    TObjectInspector *Inspector() const { return FInspector; }
+
+private:
+    void FillPage(QTreeWidget *Tree, bool Events);
+    void Changed(QTreeWidgetItem *Item, bool Events);
+    // Double click: the property's own editor (colour, font, string list, value list, a
+    // registered dialog) or, on the events page, the handler.
+    void EditRow(QTreeWidgetItem *Item, bool Events);
+    void CollectionMenu(const QPoint &At);
+
+    TObjectInspector *FInspector;
+    QComboBox *FObjects;
+    QTreeWidget *FProperties, *FEvents;
+    QStringList FExpanded;
+    bool FFilling = false;
+};
+
+// The items of a main or pop-up menu as a tree: add, add under, delete, move, captions
+// edited in place; every change goes through the form designer.
+class TMenuDesignerWidget : public QWidget {
+    Q_OBJECT
+public:
+    TMenuDesignerWidget(TFormDesigner *Designer, TMenu *Menu, QWidget *Parent = nullptr);
+    void Refresh();
+    TMenu *Menu() const { return FMenu; }
+
+private:
+    TMenuItem *Current() const;
+    void Guarded(const std::function<void()> &Edit);
+
+    TFormDesigner *FDesigner;
+    QPointer<TMenu> FMenu;
+    QString FMenuName;
+    QTreeWidget *FTree;
+    bool FFilling = false;
+};
+
+class TPaletteWidget : public QTabWidget {
+    Q_OBJECT
+public:
+    TPaletteWidget(TComponentPalette *Palette, QWidget *Parent = nullptr);
+    void Refresh();
+
+private:
+    TComponentPalette *FPalette;
+};
+
+class TAlignPaletteWidget : public QWidget {
+    Q_OBJECT
+public:
+    TAlignPaletteWidget(TFormDesigner *Designer, QWidget *Parent = nullptr);
+};
+
+// The four windows of one designed form, freed together.
+class TDesignerWindows : public QObject {
+    Q_OBJECT
+public:
+    explicit TDesignerWindows(TFormDesigner *Designer);
+    ~TDesignerWindows() override;
+    void Show();
+    TDesignSurfaceWidget *Surface() const { return FSurface; }
+    TInspectorWidget *Inspector() const { return FInspectorWidget; }
+    TPaletteWidget *Palette() const { return FPaletteWidget; }
+    TAlignPaletteWidget *AlignPalette() const { return FAlign; }
+    QWidget *FormWindow() const { return FFormWindow; }
+    // One picture of all four, side by side (what a screenshot shows).
+    QImage Grab();
+
+private:
+    TComponentPalette FPalette;
+    TObjectInspector FInspector;
+    QWidget *FFormWindow;
+    TDesignSurfaceWidget *FSurface;
+    TInspectorWidget *FInspectorWidget;
+    TPaletteWidget *FPaletteWidget;
+    TAlignPaletteWidget *FAlign;
+};
+
+} // namespace vel

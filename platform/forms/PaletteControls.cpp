@@ -1,0 +1,492 @@
+#include "platform/forms/PaletteControls.h"
+#include "platform/forms/Dialogs.h"
+#include "platform/forms/PaintedWidget.h"
+#include "platform/forms/PublishControl.h"
+#include "platform/vcl/ClassRegistry.h"
+#include <QButtonGroup>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QRadioButton>
+#include <QScopeGuard>
+#include <QTextEdit>
+
+namespace vel {
+
+VEL_PUBLISHED(TRadioGroup)
+{
+    PublishControl(p, "Align Anchors");
+    p.Property("Caption", &TRadioGroup::Caption, &TRadioGroup::SetCaption);
+    p.Property("Columns", &TRadioGroup::Columns, &TRadioGroup::SetColumns).Default(1);
+    PublishControl(p, "Enabled Font");
+    p.Property("ItemIndex", &TRadioGroup::ItemIndex, &TRadioGroup::SetItemIndex).Default(-1);
+    p.Property("Items", &TRadioGroup::Items, &TRadioGroup::SetItems);
+    PublishControl(p, "ParentFont TabOrder TabStop Visible");
+    p.Event<TNotifyEvent>("OnClick", &TRadioGroup::OnClick);
+}
+
+VEL_PUBLISHED(TBrush)
+{
+    p.Property("Color", &TBrush::Color, &TBrush::SetColor).Type(TypeInfoColor()).Default(clWhite);
+    p.Property("Style", &TBrush::Style, &TBrush::SetStyle).Default(bsSolid);
+}
+
+VEL_PUBLISHED(TPen)
+{
+    p.Property("Color", &TPen::Color, &TPen::SetColor).Type(TypeInfoColor()).Default(clBlack);
+    p.Property("Width", &TPen::Width, &TPen::SetWidth).Default(1);
+}
+
+VEL_PUBLISHED(TShape)
+{
+    PublishControl(p, "Align Anchors");
+    p.Property("Brush", &TShape::Brush, &TShape::SetBrush);
+    p.Property("Pen", &TShape::Pen, &TShape::SetPen);
+    p.Property("Shape", &TShape::Shape, &TShape::SetShape).Default(stRectangle);
+    PublishControl(p, "Visible");
+}
+
+VEL_PUBLISHED(TCanvas) {}
+
+VEL_PUBLISHED(TPaintBox)
+{
+    PublishControl(p, "Align Anchors Color Font ParentColor ParentFont Visible OnClick OnDblClick");
+    p.Event<TNotifyEvent>("OnPaint", &TPaintBox::OnPaint);
+}
+
+VEL_PUBLISHED(TRichEdit)
+{
+    PublishControl(p, "Align Anchors Color Enabled Font", {clWindow, true});
+    p.Property("Lines", &TRichEdit::Lines, &TRichEdit::SetLines);
+    PublishControl(p, "ParentColor ParentFont");
+    p.Property("PlainText", &TRichEdit::PlainText, &TRichEdit::SetPlainText).Default(false);
+    p.Property("ReadOnly", &TRichEdit::ReadOnly, &TRichEdit::SetReadOnly).Default(false);
+    PublishControl(p, "TabOrder TabStop Visible", {clWindow, true});
+    p.Property("WordWrap", &TRichEdit::WordWrap, &TRichEdit::SetWordWrap).Default(true);
+    p.Event<TNotifyEvent>("OnChange", &TRichEdit::OnChange);
+}
+
+VEL_PUBLISHED(TToolButton)
+{
+    p.Property("Caption", &TToolButton::Caption, &TToolButton::SetCaption);
+    p.Property("ImageIndex", &TToolButton::ImageIndex, &TToolButton::SetImageIndex).Default(-1);
+    p.Property("Style", &TToolButton::Style, &TToolButton::SetStyle).Default(tbsButton);
+    PublishControl(p, "Visible");
+    p.Event<TNotifyEvent>("OnClick", &TToolButton::OnClick);
+}
+
+VEL_PUBLISHED(TToolBar)
+{
+    PublishControl(p, "Align Anchors Color Font ParentColor ParentFont TabOrder Visible");
+    p.Property("Flat", &TToolBar::Flat, &TToolBar::SetFlat).Default(false);
+    p.Property("ShowCaptions", &TToolBar::ShowCaptions, &TToolBar::SetShowCaptions).Default(false);
+}
+
+VEL_PUBLISHED(TAnimate)
+{
+    p.Property("Active", &TAnimate::Active, &TAnimate::SetActive).Default(false);
+    PublishControl(p, "Align Anchors");
+    p.Property("FileName", &TAnimate::FileName, &TAnimate::SetFileName);
+    p.Property("Repetitions", &TAnimate::Repetitions, &TAnimate::SetRepetitions).Default(0);
+    p.Property("StartFrame", &TAnimate::StartFrame, &TAnimate::SetStartFrame).Default(1);
+    p.Property("StopFrame", &TAnimate::StopFrame, &TAnimate::SetStopFrame).Default(0);
+    PublishControl(p, "Visible");
+}
+
+VEL_PUBLISHED(TOleContainer)
+{
+    PublishControl(p, "Align Anchors");
+    p.Property("AllowInPlace", &TOleContainer::AllowInPlace, &TOleContainer::SetAllowInPlace).Default(true);
+    p.Property("AutoActivateOnDblClick", &TOleContainer::AutoActivateOnDblClick,
+               &TOleContainer::SetAutoActivateOnDblClick)
+        .Default(true);
+    PublishControl(p, "TabOrder Visible");
+}
+
+VEL_PUBLISHED(TOleControl) {}
+
+VEL_PUBLISHED(TMediaPlayer)
+{
+    p.Property("FileName", &TMediaPlayer::FileName, &TMediaPlayer::SetFileName);
+    PublishControl(p, "Visible");
+}
+
+void RegisterPaletteControlClasses()
+{
+    RegisterClasses<TRadioGroup, TShape, TPaintBox, TRichEdit, TToolBar, TToolButton, TAnimate, TOleContainer,
+                    TOleControl, TMediaPlayer>();
+}
+
+// ------------------------------------------------------------------ TRadioGroup
+
+TRadioGroup::TRadioGroup(TComponent *AOwner)
+    : TCustomControl(AOwner), FItems(new TControlStrings([this] {
+          SetItemIndex(FItemIndex);
+          Invalidate();
+          if (FPeer)
+              UpdatePeer();
+      }))
+{
+    SetBounds(0, 0, 185, 105);
+}
+
+TRadioGroup::~TRadioGroup()
+{
+    DestroyPeer();
+    delete FItems;
+}
+
+void TRadioGroup::SetCaption(const QString &v)
+{
+    FCaption = v;
+    if (FPeer)
+        UpdatePeer();
+}
+
+void TRadioGroup::SetItemIndex(int v)
+{
+    const int index = v >= 0 && v < FItems->Count() ? v : -1;
+    if (index == FItemIndex)
+        return;
+    FItemIndex = index;
+    if (FPeer && !UpdatingPeer())
+        UpdatePeer();
+}
+
+void TRadioGroup::SetColumns(int v)
+{
+    FColumns = qBound(1, v, 16);
+    if (FPeer)
+        UpdatePeer();
+}
+
+QWidget *TRadioGroup::CreatePeerWidget(QWidget *ParentWidget)
+{
+    auto *box = new QGroupBox(ParentWidget);
+    new QGridLayout(box);
+    return box;
+}
+
+void TRadioGroup::UpdatePeer()
+{
+    TCustomControl::UpdatePeer();
+    auto *box = static_cast<QGroupBox *>(FPeer.data());
+    box->setTitle(FCaption);
+    auto *grid = static_cast<QGridLayout *>(box->layout());
+    while (QLayoutItem *item = grid->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const int rows = (FItems->Count() + FColumns - 1) / FColumns;
+    for (int i = 0; i < FItems->Count(); ++i) {
+        auto *radio = new QRadioButton(FItems->Strings(i), box);
+        radio->setChecked(i == FItemIndex);
+        grid->addWidget(radio, rows ? i % rows : 0, rows ? i / rows : 0);
+        QObject::connect(radio, &QRadioButton::clicked, this, [this, i] {
+            FromPeer([&] {
+                {
+                    PeerUpdateGuard guard(this);
+                    FItemIndex = i;
+                }
+                TNotifyEvent::Call(OnClick, this);
+            });
+        });
+    }
+}
+
+// ------------------------------------------------------------------ pens, brushes, shapes
+
+void TBrush::Assign(TPersistent *Source)
+{
+    auto *s = dynamic_cast<TBrush *>(Source);
+    if (!s)
+        return TPersistent::Assign(Source);
+    FColor = s->FColor;
+    FStyle = s->FStyle;
+    Notify();
+}
+
+void TPen::Assign(TPersistent *Source)
+{
+    auto *s = dynamic_cast<TPen *>(Source);
+    if (!s)
+        return TPersistent::Assign(Source);
+    FColor = s->FColor;
+    FWidth = s->FWidth;
+    Notify();
+}
+
+namespace {
+Qt::BrushStyle QtBrushStyle(TBrushStyle s)
+{
+    static const Qt::BrushStyle styles[] = {Qt::SolidPattern,  Qt::NoBrush,      Qt::HorPattern,   Qt::VerPattern,
+                                            Qt::FDiagPattern,  Qt::BDiagPattern, Qt::CrossPattern, Qt::DiagCrossPattern};
+    return styles[s];
+}
+QPen QtPen(const TPen *Pen)
+{
+    return Pen->Width() == 0 ? QPen(Qt::NoPen) : QPen(ColorToQColor(Pen->Color()), Pen->Width());
+}
+QBrush QtBrush(const TBrush *Brush)
+{
+    return QBrush(ColorToQColor(Brush->Color()), QtBrushStyle(Brush->Style()));
+}
+} // namespace
+
+TShape::TShape(TComponent *AOwner)
+    : TGraphicControl(AOwner), FBrush(new TBrush([this] { Invalidate(); })), FPen(new TPen([this] { Invalidate(); }))
+{
+    SetBounds(0, 0, 65, 65);
+}
+
+TShape::~TShape()
+{
+    DestroyPeer();
+    delete FBrush;
+    delete FPen;
+}
+
+void TShape::SetShape(TShapeType v)
+{
+    FShape = v;
+    Invalidate();
+}
+
+void TShape::Paint(QPainter &Painter) const
+{
+    Painter.setRenderHint(QPainter::Antialiasing);
+    Painter.setPen(QtPen(FPen));
+    Painter.setBrush(QtBrush(FBrush));
+    const int inset = FPen->Width() / 2;
+    QRect r(inset, inset, Width() - FPen->Width(), Height() - FPen->Width());
+    if (FShape == stSquare || FShape == stRoundSquare || FShape == stCircle) {
+        const int side = qMin(r.width(), r.height());
+        r = QRect(r.left() + (r.width() - side) / 2, r.top() + (r.height() - side) / 2, side, side);
+    }
+    switch (FShape) {
+    case stRectangle:
+    case stSquare:
+        Painter.drawRect(r);
+        break;
+    case stRoundRect:
+    case stRoundSquare:
+        Painter.drawRoundedRect(r, qMin(r.width(), r.height()) / 4.0, qMin(r.width(), r.height()) / 4.0);
+        break;
+    case stEllipse:
+    case stCircle:
+        Painter.drawEllipse(r);
+        break;
+    }
+}
+
+QWidget *TShape::CreatePeerWidget(QWidget *ParentWidget)
+{
+    return new TPaintedWidget<TShape>(this, ParentWidget);
+}
+
+void TShape::UpdatePeer()
+{
+    TGraphicControl::UpdatePeer();
+    FPeer->update();
+}
+
+// ------------------------------------------------------------------ canvas and paint box
+
+void TCanvas::ApplyPen() const { FPainter->setPen(QtPen(FPen.get())); }
+void TCanvas::ApplyBrush() const { FPainter->setBrush(QtBrush(FBrush.get())); }
+
+void TCanvas::LineTo(int X, int Y)
+{
+    if (FPainter) {
+        ApplyPen();
+        FPainter->drawLine(FPos, QPoint(X, Y));
+    }
+    FPos = QPoint(X, Y);
+}
+
+void TCanvas::Rectangle(int X1, int Y1, int X2, int Y2)
+{
+    if (!FPainter)
+        return;
+    ApplyPen();
+    ApplyBrush();
+    FPainter->drawRect(QRect(QPoint(X1, Y1), QPoint(X2 - 1, Y2 - 1)));
+}
+
+void TCanvas::Ellipse(int X1, int Y1, int X2, int Y2)
+{
+    if (!FPainter)
+        return;
+    ApplyPen();
+    ApplyBrush();
+    FPainter->drawEllipse(QRect(QPoint(X1, Y1), QPoint(X2 - 1, Y2 - 1)));
+}
+
+void TCanvas::FillRect(int X1, int Y1, int X2, int Y2)
+{
+    if (FPainter)
+        FPainter->fillRect(QRect(QPoint(X1, Y1), QPoint(X2 - 1, Y2 - 1)), QtBrush(FBrush.get()));
+}
+
+void TCanvas::TextOut(int X, int Y, const QString &Text)
+{
+    if (!FPainter)
+        return;
+    ApplyPen();
+    FPainter->drawText(QPoint(X, Y + FPainter->fontMetrics().ascent()), Text);
+}
+
+TPaintBox::TPaintBox(TComponent *AOwner) : TGraphicControl(AOwner)
+{
+    SetBounds(0, 0, 105, 105);
+}
+
+void TPaintBox::Paint(QPainter &Painter) const
+{
+    FCanvas->SetPainter(&Painter);
+    auto done = qScopeGuard([this] { FCanvas->SetPainter(nullptr); });
+    TNotifyEvent::Call(OnPaint, const_cast<TPaintBox *>(this));
+}
+
+QWidget *TPaintBox::CreatePeerWidget(QWidget *ParentWidget)
+{
+    return new TPaintedWidget<TPaintBox>(this, ParentWidget);
+}
+
+// ------------------------------------------------------------------ TRichEdit
+
+TRichEdit::TRichEdit(TComponent *AOwner)
+    : TWinControl(AOwner), FLines(new TControlStrings([this] {
+          if (FPeer && !UpdatingPeer())
+              UpdatePeer();
+      }))
+{
+    SetBounds(0, 0, 185, 89);
+}
+
+TRichEdit::~TRichEdit()
+{
+    DestroyPeer();
+    delete FLines;
+}
+
+void TRichEdit::SetPlainText(bool v)
+{
+    FPlainText = v;
+    if (FPeer)
+        UpdatePeer();
+}
+
+void TRichEdit::SetReadOnly(bool v)
+{
+    FReadOnly = v;
+    if (FPeer)
+        UpdatePeer();
+}
+
+void TRichEdit::SetWordWrap(bool v)
+{
+    FWordWrap = v;
+    if (FPeer)
+        UpdatePeer();
+}
+
+QWidget *TRichEdit::CreatePeerWidget(QWidget *ParentWidget)
+{
+    auto *edit = new QTextEdit(ParentWidget);
+    QObject::connect(edit, &QTextEdit::textChanged, this, [this, edit] {
+        if (UpdatingPeer())
+            return;
+        FromPeer([&] {
+            {
+                PeerUpdateGuard guard(this);
+                FLines->SetText(FPlainText ? edit->toPlainText() : edit->toHtml());
+            }
+            TNotifyEvent::Call(OnChange, this);
+        });
+    });
+    return edit;
+}
+
+void TRichEdit::UpdatePeer()
+{
+    TWinControl::UpdatePeer();
+    auto *edit = static_cast<QTextEdit *>(FPeer.data());
+    PeerUpdateGuard guard(this);
+    const QString text = FLines->ToStringList().join(QLatin1Char('\n'));
+    if (FPlainText || !Qt::mightBeRichText(text))
+        edit->setPlainText(text);
+    else
+        edit->setHtml(text);
+    edit->setAcceptRichText(!FPlainText);
+    edit->setReadOnly(FReadOnly);
+    edit->setLineWrapMode(FWordWrap ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
+}
+
+// ------------------------------------------------------------------ tool bar
+
+TToolButton::TToolButton(TComponent *AOwner) : TGraphicControl(AOwner)
+{
+    SetBounds(0, 0, 23, 22);
+}
+
+void TToolButton::Paint(QPainter &Painter) const
+{
+    if (FStyle == tbsSeparator || FStyle == tbsDivider) {
+        if (FStyle == tbsDivider)
+            Painter.drawLine(Width() / 2, 2, Width() / 2, Height() - 3);
+        return;
+    }
+    Painter.drawText(QRect(0, 0, Width(), Height()), Qt::AlignCenter, FCaption);
+}
+
+QWidget *TToolButton::CreatePeerWidget(QWidget *ParentWidget)
+{
+    return new TPaintedWidget<TToolButton>(this, ParentWidget);
+}
+
+TToolBar::TToolBar(TComponent *AOwner) : TWinControl(AOwner)
+{
+    SetBounds(0, 0, 150, 29);
+    SetAlign(alTop);
+}
+
+int TToolBar::ButtonCount() const
+{
+    int n = 0;
+    for (int i = 0; i < ControlCount(); ++i)
+        n += dynamic_cast<TToolButton *>(Controls(i)) ? 1 : 0;
+    return n;
+}
+
+TToolButton *TToolBar::Buttons(int Index) const
+{
+    for (int i = 0; i < ControlCount(); ++i)
+        if (auto *b = dynamic_cast<TToolButton *>(Controls(i)); b && Index-- == 0)
+            return b;
+    return nullptr;
+}
+
+// ------------------------------------------------------------------ stand-ins
+
+TAnimate::TAnimate(TComponent *AOwner) : TWinControl(AOwner)
+{
+    SetBounds(0, 0, 100, 80);
+}
+
+TOleContainer::TOleContainer(TComponent *AOwner) : TWinControl(AOwner)
+{
+    SetBounds(0, 0, 121, 121);
+}
+
+bool TOleContainer::InsertObjectDialog()
+{
+    ShowMessage(QStringLiteral("No embeddable objects are installed."));
+    return false;
+}
+
+TMediaPlayer::TMediaPlayer(TComponent *AOwner) : TWinControl(AOwner)
+{
+    SetBounds(0, 0, 253, 30);
+}
+
+} // namespace vel

@@ -1,0 +1,278 @@
+#pragma once
+// Controls of the form designer's standard pages that the system's own forms had not
+// needed: a radio group, a shape, a paint box, a rich-text edit, a tool bar with its
+// buttons, and the stand-ins for what Linux does not have (an AVI animation, an OLE
+// container, an OLE control, a media player): those keep their properties and show an
+// empty frame.
+#include "platform/forms/Colors.h"
+#include "platform/forms/Controls.h"
+#include "platform/forms/StdCtrls.h"
+#include "platform/vcl/Events.h"
+#include <QPainter>
+
+namespace vel {
+
+class TRadioGroup : public TCustomControl {
+    VEL_CLASS(TRadioGroup, TCustomControl)
+public:
+    explicit TRadioGroup(TComponent *AOwner);
+    ~TRadioGroup() override;
+    QString Caption() const { return FCaption; }
+    void SetCaption(const QString &v);
+    TStrings *Items() const { return FItems; }
+    void SetItems(TStrings *v) { FItems->Assign(v); }
+    // -1: none chosen; an index outside the items is taken as -1.
+    int ItemIndex() const { return FItemIndex; }
+    void SetItemIndex(int v);
+    int Columns() const { return FColumns; }
+    void SetColumns(int v);
+    TMethod OnClick;
+
+protected:
+    QWidget *CreatePeerWidget(QWidget *ParentWidget) override;
+    void UpdatePeer() override;
+
+private:
+    QString FCaption;
+    TStrings *FItems;
+    int FItemIndex = -1;
+    int FColumns = 1;
+};
+
+VEL_ENUM(TShapeType, stRectangle, stSquare, stRoundRect, stRoundSquare, stEllipse, stCircle)
+VEL_ENUM(TBrushStyle, bsSolid, bsClear, bsHorizontal, bsVertical, bsFDiagonal, bsBDiagonal, bsCross, bsDiagCross)
+
+class TBrush : public TPersistent {
+    VEL_CLASS(TBrush, TPersistent)
+public:
+    explicit TBrush(std::function<void()> Changed = {}) : FChanged(std::move(Changed)) {}
+    TColor Color() const { return FColor; }
+    void SetColor(TColor v) { FColor = v; Notify(); }
+    TBrushStyle Style() const { return FStyle; }
+    void SetStyle(TBrushStyle v) { FStyle = v; Notify(); }
+    void Assign(TPersistent *Source) override;
+
+private:
+    void Notify() { if (FChanged) FChanged(); }
+    std::function<void()> FChanged;
+    TColor FColor = clWhite;
+    TBrushStyle FStyle = bsSolid;
+};
+
+class TPen : public TPersistent {
+    VEL_CLASS(TPen, TPersistent)
+public:
+    explicit TPen(std::function<void()> Changed = {}) : FChanged(std::move(Changed)) {}
+    TColor Color() const { return FColor; }
+    void SetColor(TColor v) { FColor = v; Notify(); }
+    int Width() const { return FWidth; }
+    void SetWidth(int v) { FWidth = qMax(0, v); Notify(); }
+    void Assign(TPersistent *Source) override;
+
+private:
+    void Notify() { if (FChanged) FChanged(); }
+    std::function<void()> FChanged;
+    TColor FColor = clBlack;
+    int FWidth = 1;
+};
+
+class TShape : public TGraphicControl {
+    VEL_CLASS(TShape, TGraphicControl)
+public:
+    explicit TShape(TComponent *AOwner);
+    ~TShape() override;
+    TShapeType Shape() const { return FShape; }
+    void SetShape(TShapeType v);
+    TBrush *Brush() const { return FBrush; }
+    void SetBrush(TBrush *v) { FBrush->Assign(v); }
+    TPen *Pen() const { return FPen; }
+    void SetPen(TPen *v) { FPen->Assign(v); }
+    void Paint(QPainter &Painter) const;
+
+protected:
+    QWidget *CreatePeerWidget(QWidget *ParentWidget) override;
+    void UpdatePeer() override;
+
+private:
+    TShapeType FShape = stRectangle;
+    TBrush *FBrush;
+    TPen *FPen;
+};
+
+// What OnPaint handlers draw with: the paint box's painter while it paints.
+class TCanvas : public TPersistent {
+    VEL_CLASS(TCanvas, TPersistent)
+public:
+    TBrush *Brush() const { return FBrush.get(); }
+    TPen *Pen() const { return FPen.get(); }
+    // Outside a paint these draw nothing.
+    void MoveTo(int X, int Y) { FPos = QPoint(X, Y); }
+    void LineTo(int X, int Y);
+    void Rectangle(int X1, int Y1, int X2, int Y2);
+    void Ellipse(int X1, int Y1, int X2, int Y2);
+    void FillRect(int X1, int Y1, int X2, int Y2);
+    void TextOut(int X, int Y, const QString &Text);
+    QPainter *Painter() const { return FPainter; }
+    void SetPainter(QPainter *Painter) { FPainter = Painter; }
+
+private:
+    void ApplyPen() const;
+    void ApplyBrush() const;
+    std::unique_ptr<TBrush> FBrush = std::make_unique<TBrush>();
+    std::unique_ptr<TPen> FPen = std::make_unique<TPen>();
+    QPainter *FPainter = nullptr;
+    QPoint FPos;
+};
+
+class TPaintBox : public TGraphicControl {
+    VEL_CLASS(TPaintBox, TGraphicControl)
+public:
+    explicit TPaintBox(TComponent *AOwner);
+    TCanvas *Canvas() const { return FCanvas.get(); }
+    // Raises OnPaint with the canvas drawing through Painter.
+    void Paint(QPainter &Painter) const;
+    TMethod OnPaint;
+
+protected:
+    QWidget *CreatePeerWidget(QWidget *ParentWidget) override;
+
+private:
+    std::unique_ptr<TCanvas> FCanvas = std::make_unique<TCanvas>();
+};
+
+// Rich text on Qt's rich-text edit: Lines hold the text; PlainText false reads rich
+// text (HTML) as such.
+class TRichEdit : public TWinControl {
+    VEL_CLASS(TRichEdit, TWinControl)
+public:
+    explicit TRichEdit(TComponent *AOwner);
+    ~TRichEdit() override;
+    TStrings *Lines() const { return FLines; }
+    void SetLines(TStrings *v) { FLines->Assign(v); }
+    bool PlainText() const { return FPlainText; }
+    void SetPlainText(bool v);
+    bool ReadOnly() const { return FReadOnly; }
+    void SetReadOnly(bool v);
+    bool WordWrap() const { return FWordWrap; }
+    void SetWordWrap(bool v);
+    QString Text() const { return FLines->Text(); }
+    TMethod OnChange;
+
+protected:
+    QWidget *CreatePeerWidget(QWidget *ParentWidget) override;
+    void UpdatePeer() override;
+
+private:
+    TStrings *FLines;
+    bool FPlainText = false;
+    bool FReadOnly = false;
+    bool FWordWrap = true;
+};
+
+VEL_ENUM(TToolButtonStyle, tbsButton, tbsCheck, tbsDropDown, tbsSeparator, tbsDivider)
+
+class TToolBar;
+
+class TToolButton : public TGraphicControl {
+    VEL_CLASS(TToolButton, TGraphicControl)
+public:
+    explicit TToolButton(TComponent *AOwner);
+    QString Caption() const { return FCaption; }
+    void SetCaption(const QString &v) { FCaption = v; Invalidate(); }
+    TToolButtonStyle Style() const { return FStyle; }
+    void SetStyle(TToolButtonStyle v) { FStyle = v; Invalidate(); }
+    int ImageIndex() const { return FImageIndex; }
+    void SetImageIndex(int v) { FImageIndex = v; }
+    void Paint(QPainter &Painter) const;
+    TMethod OnClick;
+
+protected:
+    QWidget *CreatePeerWidget(QWidget *ParentWidget) override;
+
+private:
+    QString FCaption;
+    TToolButtonStyle FStyle = tbsButton;
+    int FImageIndex = -1;
+};
+
+class TToolBar : public TWinControl {
+    VEL_CLASS(TToolBar, TWinControl)
+public:
+    explicit TToolBar(TComponent *AOwner);
+    int ButtonCount() const;
+    TToolButton *Buttons(int Index) const;
+    bool ShowCaptions() const { return FShowCaptions; }
+    void SetShowCaptions(bool v) { FShowCaptions = v; }
+    bool Flat() const { return FFlat; }
+    void SetFlat(bool v) { FFlat = v; }
+
+private:
+    bool FShowCaptions = false;
+    bool FFlat = false;
+};
+
+// An AVI clip player: no clips on Linux; the frame numbers and the file are kept.
+class TAnimate : public TWinControl {
+    VEL_CLASS(TAnimate, TWinControl)
+public:
+    explicit TAnimate(TComponent *AOwner);
+    QString FileName() const { return FFileName; }
+    void SetFileName(const QString &v) { FFileName = v; }
+    bool Active() const { return FActive; }
+    void SetActive(bool v) { FActive = v; }
+    int StartFrame() const { return FStartFrame; }
+    void SetStartFrame(int v) { FStartFrame = qMax(1, v); }
+    int StopFrame() const { return FStopFrame; }
+    void SetStopFrame(int v) { FStopFrame = qMax(0, v); }
+    int Repetitions() const { return FRepetitions; }
+    void SetRepetitions(int v) { FRepetitions = v; }
+
+private:
+    QString FFileName;
+    bool FActive = false;
+    int FStartFrame = 1, FStopFrame = 0, FRepetitions = 0;
+};
+
+// An embedded OLE object's place: there are no OLE servers here, so it never holds one.
+class TOleContainer : public TWinControl {
+    VEL_CLASS(TOleContainer, TWinControl)
+public:
+    explicit TOleContainer(TComponent *AOwner);
+    bool AllowInPlace() const { return FAllowInPlace; }
+    void SetAllowInPlace(bool v) { FAllowInPlace = v; }
+    bool AutoActivateOnDblClick() const { return FAutoActivate; }
+    void SetAutoActivateOnDblClick(bool v) { FAutoActivate = v; }
+    bool HasObject() const { return false; }
+    QStringList ObjectVerbs() const { return {}; }
+    // The insert-object dialog: no object kinds to offer.
+    bool InsertObjectDialog();
+
+private:
+    bool FAllowInPlace = true;
+    bool FAutoActivate = true;
+};
+
+// The base of ActiveX controls on forms: none are installed here.
+class TOleControl : public TWinControl {
+    VEL_CLASS(TOleControl, TWinControl)
+public:
+    explicit TOleControl(TComponent *AOwner) : TWinControl(AOwner) {}
+    QStringList ObjectVerbs() const { return {}; }
+    void DoObjectVerb(int) {}
+};
+
+class TMediaPlayer : public TWinControl {
+    VEL_CLASS(TMediaPlayer, TWinControl)
+public:
+    explicit TMediaPlayer(TComponent *AOwner);
+    QString FileName() const { return FFileName; }
+    void SetFileName(const QString &v) { FFileName = v; }
+
+private:
+    QString FFileName;
+};
+
+// The classes above, for streams.
+void RegisterPaletteControlClasses();
+
+} // namespace vel

@@ -1,0 +1,16 @@
+#include "stdforms/StdForms.h"
+#include "platform/vcl/ClassRegistry.h"
+
+namespace vel {
+
+void RegisterStdFormClasses()
+{
+    static const bool done = [] {
+        stdforms::RegisterTemplateClasses();
+        RegisterClasses<TfrmGuide, Tfrmtreeguide, TfrmTreeGuidsim, TfrmGuideExt, TfrmPeriodList, TfrmInvoice>();
+        return true;
+    }();
+    (void)done;
+}
+
+} // namespace vel

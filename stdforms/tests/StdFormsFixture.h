@@ -1,0 +1,67 @@
+#pragma once
+// A shop database made for each test (goods, their groups, receipts with lines) and the
+// standard forms attached to it as an application's script attaches them.
+#include "platform/db/FIBDataSet.h"
+#include "platform/db/FIBTransaction.h"
+#include "platform/db/testing/TestDatabase.h"
+#include "stdforms/StdForms.h"
+#include <gtest/gtest.h>
+
+namespace vel::stdformstest {
+
+inline void CreateShop(const dbtest::TTestDatabase &t)
+{
+    t.Execute({
+        "CREATE GENERATOR GEN_KEYS",
+        "SET GENERATOR GEN_KEYS TO 100",
+        "CREATE TABLE GROUPS (IDKEY INTEGER NOT NULL PRIMARY KEY, IDPARENT INTEGER, TEXT VARCHAR(40))",
+        "CREATE TABLE GOODS (IDKEY INTEGER NOT NULL PRIMARY KEY, IDGROUP INTEGER, TEXT VARCHAR(40),"
+        " PRICE NUMERIC(15,2))",
+        "CREATE TABLE DOC (IDKEY INTEGER NOT NULL PRIMARY KEY, IDGROUP INTEGER, DOCDATE DATE, TEXT VARCHAR(40))",
+        "CREATE TABLE DOCLINE (IDKEY INTEGER NOT NULL PRIMARY KEY, IDDOC INTEGER NOT NULL REFERENCES DOC,"
+        " IDGOODS INTEGER, QTY DOUBLE PRECISION, PRICE NUMERIC(15,2))",
+        "INSERT INTO GROUPS VALUES (1, 255, 'Food')",
+        "INSERT INTO GROUPS VALUES (2, 1, 'Dairy')",
+        "INSERT INTO GROUPS VALUES (3, 255, 'Tools')",
+        "INSERT INTO GOODS VALUES (1, 2, 'Milk', 1.20)",
+        "INSERT INTO GOODS VALUES (2, 2, 'Kefir', 1.50)",
+        "INSERT INTO GOODS VALUES (3, 3, 'Hammer', 12.00)",
+        "INSERT INTO GOODS VALUES (4, 3, 'Bolt M8', 0.10)",
+    });
+}
+
+// Points every data set and transaction of the form at the test's database.
+inline void Attach(TComponent *Form, const dbtest::TTestDatabase &t)
+{
+    for (TComponent *c : Form->ComponentList()) {
+        if (auto *ds = dynamic_cast<TpFIBDataSet *>(c))
+            ds->SetDatabase(t.Database);
+        if (auto *tr = dynamic_cast<TpFIBTransaction *>(c))
+            tr->SetDefaultDatabase(t.Database);
+    }
+}
+
+inline void SetSQL(TpFIBDataSet *ds, const QString &select, const QString &insert = {}, const QString &update = {},
+                   const QString &del = {})
+{
+    ds->SelectSQL()->SetText(select);
+    ds->InsertSQL()->SetText(insert);
+    ds->UpdateSQL()->SetText(update);
+    ds->DeleteSQL()->SetText(del);
+}
+
+class StdFormsTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { RegisterStdFormClasses(); }
+    void SetUp() override { CreateShop(T); }
+    dbtest::TTestDatabase T;
+};
+
+template <class T> T *Get(TComponent *Form, const char *Name)
+{
+    auto *c = dynamic_cast<T *>(Form->FindComponent(QString::fromLatin1(Name)));
+    EXPECT_NE(c, nullptr) << Name;
+    return c;
+}
+
+} // namespace vel::stdformstest

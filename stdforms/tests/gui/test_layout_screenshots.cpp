@@ -1,0 +1,99 @@
+// Each standard form on a real X display (xvfb-run), shown over a shop database: the window
+// is drawn, not blank. Skips when there is no display.
+#include "../StdFormsFixture.h"
+#include "platform/forms/Application.h"
+#include "platform/forms/Dialogs.h"
+#include "platform/vcl/ClassRegistry.h"
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QScreen>
+#include <QSet>
+#include <QTest>
+
+using namespace vel;
+using namespace vel::stdformstest;
+
+namespace {
+
+QApplication *EnsureApp()
+{
+    static int argc = 1;
+    static char name[] = "stdforms_gui_tests";
+    static char *argv[] = {name, nullptr};
+    if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return app;
+    return new QApplication(argc, argv);
+}
+
+// Distinct colours and dark (text) pixels of a shot: a blank window has one colour and no ink.
+std::pair<int, int> ColoursAndInk(const QImage &shot)
+{
+    QSet<QRgb> colours;
+    int ink = 0;
+    for (int y = 0; y < shot.height(); y += 2)
+        for (int x = 0; x < shot.width(); x += 2) {
+            const QRgb p = shot.pixel(x, y);
+            colours.insert(p);
+            if (qGray(p) < 110)
+                ++ink;
+        }
+    return {int(colours.size()), ink};
+}
+
+} // namespace
+
+class LayoutScreenshot : public ::testing::TestWithParam<const char *> {};
+
+TEST_P(LayoutScreenshot, TheFormIsDrawn)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "no X display (run under xvfb-run)";
+    EnsureApp();
+    RegisterStdFormClasses();
+    TDialogService::Instance().SetMode(TDialogService::dmHeadless);
+    dbtest::PrepareEmbeddedFirebird();
+    dbtest::TTestDatabase t;
+    CreateShop(t);
+
+    TClass cls = GetClass(QString::fromLatin1(GetParam()));
+    ASSERT_NE(cls, nullptr);
+    TComponent *made = cls->CreateComponent(Application);
+    auto *form = dynamic_cast<TKRForm *>(made);
+    ASSERT_NE(form, nullptr);
+    Attach(form, t);
+    for (const char *name : {"GroupsDataSet", "ListDataSet", "DocTitle", "DocInside"})
+        if (auto *ds = dynamic_cast<TpFIBDataSet *>(form->FindComponent(QString::fromLatin1(name)))) {
+            const bool detail = ds->DataSource() != nullptr;
+            if (QLatin1String(name) == QLatin1String("GroupsDataSet"))
+                SetSQL(ds, QStringLiteral("SELECT IDKEY, IDPARENT, TEXT FROM GROUPS ORDER BY IDKEY"));
+            else if (QLatin1String(name) == QLatin1String("DocInside"))
+                SetSQL(ds, QStringLiteral("SELECT IDKEY, IDDOC, QTY FROM DOCLINE WHERE IDDOC = :IDKEY"));
+            else if (QLatin1String(name) == QLatin1String("DocTitle"))
+                SetSQL(ds, QStringLiteral("SELECT IDKEY, DOCDATE, TEXT FROM DOC"));
+            else
+                SetSQL(ds, detail ? QStringLiteral("SELECT IDKEY, TEXT, PRICE FROM GOODS WHERE IDGROUP = :IDKEY")
+                                  : QStringLiteral("SELECT IDKEY, TEXT, PRICE FROM GOODS"));
+            ds->Open();
+        }
+    form->SetResources(2);
+    form->Show();
+    QWidget *window = form->Peer();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QImage shot;
+    QElapsedTimer waited;
+    waited.start();
+    std::pair<int, int> seen{0, 0};
+    do {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        shot = window->screen()->grabWindow(window->winId()).toImage();
+        seen = ColoursAndInk(shot);
+    } while ((seen.first < 4 || seen.second < 20) && waited.elapsed() < 5000);
+    EXPECT_GE(seen.first, 4) << GetParam();
+    EXPECT_GE(seen.second, 20) << GetParam();
+    form->Free();
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, LayoutScreenshot,
+                         ::testing::Values("TfrmGuide", "Tfrmtreeguide", "TfrmTreeGuidsim", "TfrmGuideExt",
+                                           "TfrmPeriodList", "TfrmInvoice"));
