@@ -373,7 +373,7 @@ int main(int argc, char **argv)
             vbsRatio = QByteArray::number(vbs / ours, 'f', 2) + "x";
         }
         std::printf("%-46s %12s %12s %8s %6s %12s %10s\n", w.Name, Cell(ours).constData(), Cell(lua).constData(),
-                    ratio.constData(), "3.00x", Cell(vbs).constData(), vbsRatio.constData());
+                    ratio.constData(), "3.00x", w.Vbs ? Cell(vbs).constData() : "-", vbsRatio.constData());
         std::fflush(stdout);
     }
     std::printf("worst ratio %.2fx (target: no workload slower than 3x Lua 5.4)\n", worst);
