@@ -35,6 +35,20 @@ VEL_PUBLISHED(TBenchCounter)
     p.Event<TNotifyEvent>("OnTick", &TBenchCounter::FOnTick);
 }
 
+// A component with a published text property, as an edit box on a business form.
+class TBenchEdit : public TComponent {
+    VEL_CLASS(TBenchEdit, TComponent)
+public:
+    using TComponent::TComponent;
+    QString Text() const { return FText; }
+    void SetText(const QString &v) { FText = v; }
+    QString FText = QStringLiteral("abc");
+};
+VEL_PUBLISHED(TBenchEdit)
+{
+    p.Property("Text", &TBenchEdit::Text, &TBenchEdit::SetText);
+}
+
 namespace {
 
 constexpr int Repeats = 3;
@@ -42,8 +56,8 @@ constexpr int Repeats = 3;
 void RegisterBenchPackage()
 {
     const TClass cls = TBenchCounter::StaticClass();
-    RegisterClasses({cls});
-    RegisterClassesInScript({cls});
+    RegisterClasses({cls, TBenchEdit::StaticClass()});
+    RegisterClassesInScript({cls, TBenchEdit::StaticClass()});
     RegisterNativeProperty<&TBenchCounter::Value, &TBenchCounter::SetValue>(cls, "Value");
     RegisterNativeMethod<&TBenchCounter::Add>(cls, "Add");
     RegisterNativeEvent<TNotifyEvent>();
@@ -56,6 +70,7 @@ struct TWorkload {
     qint64 Expected;
     bool FiresEvents = false;
     const char *Vbs = nullptr;  // defines Function Work (its global code runs once, at load)
+    const char *Unit = nullptr; // a unit "benchunit" the Pascal script uses (from a file)
 };
 
 qint64 ExpectedIntegerLoop()
@@ -164,6 +179,35 @@ const std::vector<TWorkload> &Workloads()
          "Function Work()\n Dim i, s : s = 0\n"
          " For i = 1 To 1000000 : s = s + Counter1.Add(i, 1) Mod 7 : Next\n"
          " Work = s\nEnd Function"},
+        {"calls into another unit (200k)",
+         "uses benchunit;\n"
+         "function Work; var i, s; begin s := 0;\n"
+         "  for i := 1 to 200000 do s := (s + Twice(i)) mod 1000003;\n"
+         "  Result := s end;",
+         "local benchunit = {twice = function(a) return a + a end}\n"
+         "function work() local s = 0\n"
+         "  for i = 1, 200000 do s = (s + benchunit.twice(i)) % 1000003 end\n"
+         "  return s end",
+         [] {
+             qint64 s = 0;
+             for (qint64 i = 1; i <= 200000; ++i)
+                 s = (s + 2 * i) % 1000003;
+             return s;
+         }(), false, nullptr,
+         "function Twice(a); begin Result := a + a end;\nbegin end."},
+        {"form's component by name: Self.Edit1.Text (1M)",
+         "function Work; var i, n; begin n := 0;\n"
+         "  for i := 1 to 1000000 do if Self.Edit1.Text = 'abc' then n := n + 1;\n"
+         "  Result := n end;",
+         "local edit1 = setmetatable({}, {__index = function(t, k) if k == 'text' then return 'abc' end end})\n"
+         "local form = setmetatable({}, {__index = function(t, k) if k == 'edit1' then return edit1 end end})\n"
+         "function work() local n = 0\n"
+         "  for i = 1, 1000000 do if form.edit1.text == 'abc' then n = n + 1 end end\n"
+         "  return n end",
+         1000000, false,
+         "Function Work()\n Dim i, n : n = 0\n"
+         " For i = 1 To 1000000 : If Edit1.Text = \"abc\" Then n = n + 1\n Next\n"
+         " Work = n\nEnd Function"},
         {"events into a script procedure (1M)",
          "var ticks;\n"
          "procedure Counter1Tick(Sender); begin ticks := ticks + 1 end;\n"
@@ -188,11 +232,15 @@ double Seconds(const std::function<void()> &Work)
 }
 
 // Best of Repeats runs; -1 when the script failed or answered wrongly.
-double RunOurs(const TWorkload &W, bool VBScript)
+double RunOurs(const TWorkload &W, bool VBScript, const QString &Folder)
 {
     auto *module = new TDataModule(nullptr);
     auto *counter = new TBenchCounter(module);
     counter->SetName(QStringLiteral("Counter1"));
+    // A few components before the one the form workload reads, as on a real form.
+    for (int i = 1; i <= 20; ++i)
+        (new TBenchCounter(module))->SetName(QStringLiteral("Other%1").arg(i));
+    (new TBenchEdit(module))->SetName(QStringLiteral("Edit1"));
     auto *s = new TDCScripter(nullptr);
     s->SetLanguage(VBScript ? QStringLiteral("VBScript") : QStringLiteral("DelphiScript"));
     s->SetModule(module);
@@ -209,7 +257,20 @@ double RunOurs(const TWorkload &W, bool VBScript)
         lines.SetText(QString::fromLatin1(W.Vbs));
     else
         lines.SetText(QString::fromLatin1(W.Pascal) + (W.FiresEvents ? QStringLiteral("\nbegin ticks := 0 end.") : QStringLiteral("\nbegin end.")));
-    s->SetScript(&lines);
+    if (W.Unit && !VBScript) {
+        // A script with units is read from its folder, where the unit lies beside it.
+        auto write = [&](const QString &Name, const QString &Text) {
+            QFile f(Folder + QLatin1Char('/') + Name);
+            if (f.open(QIODevice::WriteOnly))
+                f.write(Text.toUtf8());
+            return f.fileName();
+        };
+        write(QStringLiteral("benchunit.pas"), QString::fromLatin1(W.Unit));
+        s->SetLanguage(QString());
+        s->SetFileName(write(QStringLiteral("benchmain.pas"), lines.Text()));
+    } else {
+        s->SetScript(&lines);
+    }
     double best = -1;
     try {
         for (int r = 0; r < Repeats; ++r) {
@@ -287,17 +348,21 @@ int main(int argc, char **argv)
     TDialogService::Instance().SetMode(TDialogService::dmHeadless);
     QTemporaryDir folder;
     qputenv("VELMORA_LOG_DIR", folder.path().toUtf8());
-    std::printf("%-38s %12s %12s %8s %12s %10s\n", "workload", "DelphiScript", "Lua 5.4", "ratio", "VBScript",
-                "VBS/Delphi");
+    std::printf("%-46s %12s %12s %8s %6s %12s %10s\n", "workload", "DelphiScript", "Lua 5.4", "ratio", "goal",
+                "VBScript", "VBS/Delphi");
     double worst = 0, worstVbs = 0;
-    // An argument picks the workloads whose names contain it (for profiling one).
+    // An argument picks the workloads whose names contain it (for profiling one); a second,
+    // "delphi" or "vbs", runs that language alone (no Lua, no ratio).
     const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    const QString language = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    const bool runDelphi = language.isEmpty() || language == QLatin1String("delphi");
+    const bool runVbs = language.isEmpty() || language == QLatin1String("vbs");
     for (const TWorkload &w : Workloads()) {
         if (!QString::fromLatin1(w.Name).contains(only))
             continue;
-        const double ours = RunOurs(w, false);
-        const double lua = RunLua(w, folder.path());
-        const double vbs = w.Vbs ? RunOurs(w, true) : -1;
+        const double ours = runDelphi ? RunOurs(w, false, folder.path()) : -1;
+        const double lua = language.isEmpty() ? RunLua(w, folder.path()) : -1;
+        const double vbs = w.Vbs && runVbs ? RunOurs(w, true, folder.path()) : -1;
         QByteArray ratio = "-", vbsRatio = "-";
         if (ours >= 0 && lua > 0) {
             worst = std::max(worst, ours / lua);
@@ -307,8 +372,8 @@ int main(int argc, char **argv)
             worstVbs = std::max(worstVbs, vbs / ours);
             vbsRatio = QByteArray::number(vbs / ours, 'f', 2) + "x";
         }
-        std::printf("%-38s %12s %12s %8s %12s %10s\n", w.Name, Cell(ours).constData(), Cell(lua).constData(),
-                    ratio.constData(), Cell(vbs).constData(), vbsRatio.constData());
+        std::printf("%-46s %12s %12s %8s %6s %12s %10s\n", w.Name, Cell(ours).constData(), Cell(lua).constData(),
+                    ratio.constData(), "3.00x", w.Vbs ? Cell(vbs).constData() : "-", vbsRatio.constData());
         std::fflush(stdout);
     }
     std::printf("worst ratio %.2fx (target: no workload slower than 3x Lua 5.4)\n", worst);

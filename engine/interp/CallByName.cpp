@@ -5,6 +5,7 @@
 #include "engine/interp/Interpreter.h"
 #include "engine/pcode/Opcodes.h"
 #include "engine/registry/CallBridge.h"
+#include "engine/registry/CompWrapper.h"
 
 namespace vel {
 
@@ -23,33 +24,48 @@ bool HasOwnErrorText(HRESULT code)
     }
 }
 
+// What the wrapper's Invoke does, without the dispatch parameters: the call and the
+// exception record of a native error.
+void InvokeWrapper(TDCompWrapper &w, DISPID id, Variant *args, Variant &result, bool &found, HRESULT &code,
+                   EXCEPINFO &info, uint16_t flags, int argCount)
+{
+    code = NativeDispatchGuard(&info, [&] { return w.InvokeID(id, flags, TArgs{args, argCount}, &result); });
+    found = code == S_OK;
+}
+
 } // namespace
 
 // In IDispatch order (last first). A slot holding a reference passes the
 // reference, so the callee writes through it; other values are copied.
-std::vector<Variant> TInterpreter::ReadArguments(TBinProgThreadVars &t, qint32 index, qint32 firstWord, qint32 count)
+void TInterpreter::ReadArguments(TBinProgThreadVars &t, qint32 index, qint32 firstWord, qint32 count, TArgBuffer &args)
 {
-    std::vector<Variant> args(static_cast<std::size_t>(count));
+    args.resize(count);
     for (qint32 k = 0; k < count; ++k)
-        args[std::size_t(count - 1 - k)] = Slot(t, Word(index, firstWord + k));
-    return args;
+        args[count - 1 - k] = Slot(t, Word(index, firstWord + k));
+}
+
+TCallSiteCache &TInterpreter::Site(TBinProgThreadVars &t, qint32 index)
+{
+    if (t.Sites.empty())
+        t.Sites.resize(std::size_t(FSiteCount));
+    return t.Sites[std::size_t(FSiteOf[std::size_t(index)])];
 }
 
 void TInterpreter::CallByName(TBinProgThreadVars &t, qint32 index, const TProgItem &item)
 {
     const qint32 op = item.Opcode;
-    std::vector<Variant> args;
+    TArgBuffer args;
     uint16_t flags = DISPATCH_METHOD | DISPATCH_PROPERTYGET;
     qint32 nameIndex = item.Operand2;
     switch (op) {
     case ocScriptInvoke:
     case ocScriptDispatch:
         nameIndex = Word(index, 0);
-        args = ReadArguments(t, index, 1, item.Operand2);
+        ReadArguments(t, index, 1, item.Operand2, args);
         break;
     case ocDispAssign:
         nameIndex = item.Operand1;
-        args = ReadArguments(t, index, 0, item.Operand2);
+        ReadArguments(t, index, 0, item.Operand2, args);
         flags = DISPATCH_PROPERTYPUT;
         break;
     default:
@@ -63,16 +79,42 @@ void TInterpreter::CallByName(TBinProgThreadVars &t, qint32 index, const TProgIt
 
     bool found = false;
     HRESULT code = S_OK;
-    EXCEPINFO info;
+    // Kept blank in the thread's state between calls: clearing a record of this size per call shows.
+    EXCEPINFO &info = t.CallInfo;
     Variant result;
     const bool onReceiver = op == ocScriptDispatch || op == ocScriptDispatch2 || op == ocDispAssign;
-    ComPtr<IDispatch> bound;
-    DISPID boundId = 0;
     if (onReceiver && !t.DispatchStack.IsEmpty()) {
         const ComPtr<IDispatch> receiver = t.DispatchStack.Pop();
-        InvokeDispatchMember(receiver.Get(), name, argv, result, found, code, info, flags, argCount);
-    } else if (!onReceiver && t.WithStack.IsEmpty() && BoundProcedure(index, name, bound, boundId)) {
-        InvokeDispatchId(bound.Get(), boundId, argv, result, found, code, info, flags, argCount);
+        if (TDCompWrapper *w = Disp2PlainWrapper(receiver.Get())) {
+            // Our own wrappers: the name's id comes from the site's memory of the receiver's class.
+            const DISPID id = w->FindIDAtSite(name, Site(t, index).Member);
+            if (id != DISPID_UNKNOWN)
+                InvokeWrapper(*w, id, argv, result, found, code, info, flags, argCount);
+        } else {
+            InvokeDispatchMember(receiver.Get(), name, argv, result, found, code, info, flags, argCount);
+        }
+    } else if (!onReceiver && t.WithStack.IsEmpty() && BoundProcedure(Site(t, index), name)
+               && BoundChildStands(Site(t, index), name)) {
+        TCallSiteCache &site = Site(t, index);
+        if (argCount == 0 && site.ChildWrapper && site.ObjectWrapper->ServesChild(site.Id, site.ChildWrapper)) {
+            // The same child as last time: no second search for its wrapper.
+            result = Variant(site.Child.Get());
+            found = true;
+        } else {
+            if (site.ObjectWrapper)
+                InvokeWrapper(*site.ObjectWrapper, site.Id, argv, result, found, code, info, flags, argCount);
+            else
+                InvokeDispatchId(site.Object, site.Id, argv, result, found, code, info, flags, argCount);
+            site.Child = nullptr;
+            site.ChildWrapper = nullptr;
+            if (found && argCount == 0 && site.ObjectWrapper && result.VarType() == varDispatch) {
+                TDCompWrapper *child = Disp2PlainWrapper(result.VDispatch());
+                if (site.ObjectWrapper->ServesChild(site.Id, child)) {
+                    site.Child = result.VDispatch();
+                    site.ChildWrapper = child;
+                }
+            }
+        }
     } else {
         ComPtr<IDispatch> named;
         if (FHost->FindNamedItem(name, named)) {
@@ -83,44 +125,66 @@ void TInterpreter::CallByName(TBinProgThreadVars &t, qint32 index, const TProgIt
         }
     }
     if (!FDestroying) {
-        if (op != ocDispAssign)
-            Slot(t, item.Operand1) = result;
-        t.DispatchStack.Push(DispatchOf(result));
-    }
-    if ((!found && !t.StopRequested) || Failed(code)) {
-        t.ErrorIndex = index;
-        if (info.bstrDescription.isEmpty() && !HasOwnErrorText(code)) {
-            info.bstrDescription = QStringLiteral("Undeclared identifier: %1").arg(name);
-            code = DISP_E_EXCEPTION;
+        if (op != ocDispAssign) {
+            Variant &dest = Slot(t, item.Operand1);
+            dest = std::move(result);
+            t.DispatchStack.Push(DispatchOf(dest));
+        } else {
+            t.DispatchStack.Push(DispatchOf(result));
         }
-        FHost->InvokeError(name, code, info);
     }
+    const bool failed = (!found && !t.StopRequested) || Failed(code);
+    if (!failed) {
+        if (!info.bstrSource.isNull() || !info.bstrDescription.isNull() || !info.bstrHelpFile.isNull() || info.scode
+            || info.wCode || info.dwHelpContext || info.pfnDeferredFillIn)
+            info = EXCEPINFO();
+        return;
+    }
+    EXCEPINFO error = std::exchange(t.CallInfo, EXCEPINFO());
+    t.ErrorIndex = index;
+    if (error.bstrDescription.isEmpty() && !HasOwnErrorText(code)) {
+        error.bstrDescription = QStringLiteral("Undeclared identifier: %1").arg(name);
+        code = DISP_E_EXCEPTION;
+    }
+    FHost->InvokeError(name, code, error);
 }
 
-bool TInterpreter::BoundProcedure(qint32 index, const QString &name, ComPtr<IDispatch> &object, DISPID &id)
+// A binding to a child of the object (a component of the module) holds while a child
+// of that name is there; its index follows the child. Gone: the site binds again.
+bool TInterpreter::BoundChildStands(TCallSiteCache &site, const QString &name)
+{
+    if (site.Id < 1 || site.Id > 65535 || !site.ObjectWrapper)
+        return true;
+    const DISPID id = site.ObjectWrapper->FindIDAtSite(name, site.Member);
+    if (id >= 1 && id <= 65535) {
+        if (id != site.Id) {
+            site.Id = id;
+            site.Child = nullptr;
+            site.ChildWrapper = nullptr;
+        }
+        return true;
+    }
+    site.Epoch = ~quint64(0);
+    return false;
+}
+
+bool TInterpreter::BoundProcedure(TCallSiteCache &site, const QString &name)
 {
     const quint64 epoch = FHost->BindingEpoch();
-    {
-        std::lock_guard lock(FBindLock);
-        if (FBindings.empty())
-            FBindings.resize(std::size_t(FProg->InstructionCount()));
-        const TCallSiteBinding &b = FBindings.at(std::size_t(index));
-        if (b.Epoch == epoch) {
-            object = b.Object;
-            id = b.Id;
-            return bool(object);
-        }
-    }
-    // Bound outside the lock: the host may call into objects that run scripts.
-    TCallSiteBinding fresh;
-    fresh.Epoch = epoch;
-    if (FHost->BindProcedureCall(name, object, fresh.Id)) {
-        fresh.Object = object.Get();
-        id = fresh.Id;
-    }
-    std::lock_guard lock(FBindLock);
-    FBindings.at(std::size_t(index)) = std::move(fresh);
-    return bool(object);
+    if (site.Epoch == epoch)
+        return bool(site.Object);
+    // The host may call into objects that run scripts: the site is filled only afterwards.
+    ComPtr<IDispatch> object;
+    DISPID id = 0;
+    if (!FHost->BindProcedureCall(name, object, id))
+        object = nullptr;
+    site.Epoch = epoch;
+    site.Object = object.Get();
+    site.ObjectWrapper = Disp2PlainWrapper(site.Object);
+    site.Id = id;
+    site.Child = nullptr;
+    site.ChildWrapper = nullptr;
+    return bool(site.Object);
 }
 
 void TInterpreter::CallValue(TBinProgThreadVars &t, qint32 index, const TProgItem &item)
@@ -130,7 +194,8 @@ void TInterpreter::CallValue(TBinProgThreadVars &t, qint32 index, const TProgIte
     const ComPtr<IDCLauncher> proc = value.As<IDCLauncher>();
     if (!proc)
         return;
-    std::vector<Variant> args = ReadArguments(t, index, 0, item.Operand2);
+    TArgBuffer args;
+    ReadArguments(t, index, 0, item.Operand2, args);
     Variant result;
     CallMethod(TInstance(), proc->ProcInfo(), int(args.size()), args.empty() ? nullptr : args.data(), result);
     Variant *top = t.ValueStack.Items(qint64(t.ValueStack.Count()) - 1);

@@ -12,13 +12,15 @@ namespace vel {
 // "Стек пуст"
 [[noreturn]] void RaiseStackEmpty();
 
+// A nested run works above a floor: the entries below it belong to the outer run,
+// which gets them back as they were (the floor is a mark, nothing is moved).
 template <class T>
 class TStackOf {
 public:
     void Push(T value) { FItems.push_back(std::move(value)); }
     T Pop()
     {
-        if (FItems.empty())
+        if (IsEmpty())
             RaiseStackEmpty();
         T v = std::move(FItems.back());
         FItems.pop_back();
@@ -26,27 +28,34 @@ public:
     }
     T &Top()
     {
-        if (FItems.empty())
+        if (IsEmpty())
             RaiseStackEmpty();
         return FItems.back();
     }
-    bool IsEmpty() const { return FItems.empty(); }
-    qint32 Count() const { return qint32(FItems.size()); }
+    bool IsEmpty() const { return FItems.size() <= FFloor; }
+    // Entries above the floor.
+    qint32 Count() const { return qint32(FItems.size() - FFloor); }
     // Drops the entries above Count (nothing when the stack is already that short).
     void Truncate(qint32 count)
     {
-        if (count >= 0 && std::size_t(count) < FItems.size())
-            FItems.resize(std::size_t(count));
+        if (count >= 0 && FFloor + std::size_t(count) < FItems.size())
+            FItems.resize(FFloor + std::size_t(count));
     }
-    void Clear() { FItems.clear(); }
-    // Entry I from the bottom.
-    const T &operator[](qint32 i) const { return FItems.at(std::size_t(i)); }
-    // Moves the whole contents out, leaving the stack empty.
-    std::vector<T> TakeAll() { return std::exchange(FItems, {}); }
-    void PutAll(std::vector<T> items) { FItems = std::move(items); }
+    void Clear() { FItems.resize(FFloor); }
+    // Entry I above the floor.
+    const T &operator[](qint32 i) const { return FItems.at(FFloor + std::size_t(i)); }
+    // A new floor at the top; the old one, to give back to RestoreFloor.
+    std::size_t RaiseFloor() { return std::exchange(FFloor, FItems.size()); }
+    // Drops what was pushed above the current floor and puts the old floor back.
+    void RestoreFloor(std::size_t floor)
+    {
+        FItems.resize(FFloor);
+        FFloor = floor;
+    }
 
 private:
     std::vector<T> FItems;
+    std::size_t FFloor = 0;
 };
 
 using TIntStack = TStackOf<qint32>;

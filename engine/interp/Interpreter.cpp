@@ -15,6 +15,27 @@ TInterpreter::TInterpreter(std::unique_ptr<TBinProg> prog, IInterpreterHost *hos
     : FProg(std::move(prog)), FHost(host ? host : &GNoHost)
 {
     FMain.ThreadId = MainThreadId();
+    const TProgList &code = FProg->Instructions();
+    FSiteOf.assign(code.size(), -1);
+    FFast.resize(code.size() + 2);
+    qint32 routines = 0;
+    for (std::size_t i = 0; i < code.size(); ++i) {
+        FFast[i] = {code[i].Opcode, code[i].Operand1, code[i].Operand2, DenseOpcode(code[i].Opcode)};
+        if (code[i].Opcode == ocEnterProc && code[i].Operand2 >= routines && code[i].Operand2 < 0x100000)
+            routines = code[i].Operand2 + 1;
+        switch (code[i].Opcode) {
+        case ocScriptInvoke: case ocScriptInvoke2: case ocScriptDispatch:
+        case ocScriptDispatch2: case ocDispAssign:
+            FSiteOf[i] = FSiteCount++;
+            break;
+        default:
+            break;
+        }
+    }
+    FParamCountStore = std::make_unique<std::atomic<qint32>[]>(std::size_t(routines));
+    for (qint32 r = 0; r < routines; ++r)
+        FParamCountStore[std::size_t(r)].store(-1, std::memory_order_relaxed);
+    FParamCounts = std::span(FParamCountStore.get(), std::size_t(routines));
 }
 
 TInterpreter::TInterpreter(QIODevice &image, IInterpreterHost *host)
@@ -93,9 +114,9 @@ TBinProgState TInterpreter::SaveRunState(TBinProgThreadVars &t)
     s.InstructionIndex = t.InstructionIndex;
     s.PendingTarget = t.PendingTarget;
     s.PendingAction = t.PendingAction;
-    s.Blocks = t.BlockStack.TakeAll();
-    s.Handlers = t.HandlerStack.TakeAll();
-    s.Returns = t.ReturnStack.TakeAll();
+    s.BlockFloor = t.BlockStack.RaiseFloor();
+    s.HandlerFloor = t.HandlerStack.RaiseFloor();
+    s.ReturnFloor = t.ReturnStack.RaiseFloor();
     s.RunValueBase = t.RunValueBase;
     s.RunFrameBase = t.RunFrameBase;
     return s;
@@ -106,9 +127,9 @@ void TInterpreter::RestoreRunState(TBinProgThreadVars &t, TBinProgState &s)
     t.InstructionIndex = s.InstructionIndex;
     t.PendingTarget = s.PendingTarget;
     t.PendingAction = s.PendingAction;
-    t.BlockStack.PutAll(std::move(s.Blocks));
-    t.HandlerStack.PutAll(std::move(s.Handlers));
-    t.ReturnStack.PutAll(std::move(s.Returns));
+    t.BlockStack.RestoreFloor(s.BlockFloor);
+    t.HandlerStack.RestoreFloor(s.HandlerFloor);
+    t.ReturnStack.RestoreFloor(s.ReturnFloor);
     t.RunValueBase = s.RunValueBase;
     t.RunFrameBase = s.RunFrameBase;
 }

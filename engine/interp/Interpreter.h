@@ -14,8 +14,10 @@
 #include "engine/pcode/BinProg.h"
 #include "engine/pcode/IdentList.h"
 #include <QIODevice>
+#include <QVarLengthArray>
 #include <functional>
 #include <memory>
+#include <span>
 #include <condition_variable>
 #include <mutex>
 
@@ -104,6 +106,8 @@ private:
 
     // The loop and the instructions (RunLoop.cpp).
     void RunLoop(TBinProgThreadVars &t);
+    bool RunUntraced(TBinProgThreadVars &t, qint32 &current);
+    static quint8 DenseOpcode(qint32 op);
     bool Execute(TBinProgThreadVars &t, qint32 index, const TProgItem &item);
     void TraceStep(TBinProgThreadVars &t);
     void TraceException(TBinProgThreadVars &t, const Exception &e);
@@ -135,6 +139,7 @@ private:
     void ExitHook(TBinProgThreadVars &t);
     TLineDebugInfo DebugInfo(const TBinProgThreadVars &t) const;
     void EnterProc(TBinProgThreadVars &t, qint32 locals, qint32 routine);
+    qint32 ParamCount(qint32 routine);
     void LeaveFrame(TBinProgThreadVars &t);
     bool Return(TBinProgThreadVars &t, qint32 index);
     void Goto(TBinProgThreadVars &t, qint32 index, qint32 target);
@@ -155,10 +160,14 @@ private:
     // Calls by name, objects and external routines (CallByName.cpp).
     void CallByName(TBinProgThreadVars &t, qint32 index, const TProgItem &item);
     void CallValue(TBinProgThreadVars &t, qint32 index, const TProgItem &item);
-    std::vector<Variant> ReadArguments(TBinProgThreadVars &t, qint32 index, qint32 firstWord, qint32 count);
     // The call-site cache of procedure calls by name: what the host bound the name at
-    // instruction Index to, while its binding epoch stands; false: the slow path.
-    bool BoundProcedure(qint32 index, const QString &name, ComPtr<IDispatch> &object, DISPID &id);
+    // the site to, while its binding epoch stands; false: the slow path.
+    bool BoundProcedure(TCallSiteCache &site, const QString &name);
+    bool BoundChildStands(TCallSiteCache &site, const QString &name);
+    // Arguments of one call: off the heap for the usual few.
+    using TArgBuffer = QVarLengthArray<Variant, 6>;
+    void ReadArguments(TBinProgThreadVars &t, qint32 index, qint32 firstWord, qint32 count, TArgBuffer &args);
+    TCallSiteCache &Site(TBinProgThreadVars &t, qint32 index);
 
     std::unique_ptr<TBinProg> FProg;
     IInterpreterHost *FHost;
@@ -172,16 +181,21 @@ private:
     // The depth limits in force when the program was loaded (read once: calls are hot).
     const qint32 FMaxCallDepth = ScriptLimits().MaxCallDepth;
     const qint32 FMaxNestedRuns = ScriptLimits().MaxNestedRuns;
-    struct TCallSiteBinding {
-        quint64 Epoch = ~quint64(0);
-        // Not held: while the epoch stands the host's items hold it, and any change
-        // of the items moves the epoch (holding it here kept units that use each
-        // other alive in a circle).
-        IDispatch *Object = nullptr;
-        DISPID Id = 0;
+    // Call site number of every instruction that calls by name (-1 for the others).
+    std::vector<qint32> FSiteOf;
+    // The instructions as the untraced loop reads them: the opcode also in its dense
+    // numbering, two entries past the end that take the general path.
+    struct TFastItem {
+        qint32 Opcode = -1;
+        qint32 Operand1 = 0;
+        qint32 Operand2 = 0;
+        quint8 Dense = 255;
     };
-    std::vector<TCallSiteBinding> FBindings;  // by instruction index, made on first use
-    std::mutex FBindLock;
+    std::vector<TFastItem> FFast;
+    // Parameter counts by routine identifier (-1: not asked yet), for every routine ocEnterProc names.
+    std::unique_ptr<std::atomic<qint32>[]> FParamCountStore;
+    std::span<std::atomic<qint32>> FParamCounts;
+    qint32 FSiteCount = 0;
 };
 
 } // namespace vel

@@ -58,8 +58,12 @@ void TInterpreter::RunLoop(TBinProgThreadVars &t)
     for (;;) {
         try {
             while (!t.StopRequested.load(std::memory_order_relaxed)) {
-                if (p.Tracing)
-                    TraceStep(t);
+                if (!p.Tracing) {
+                    if (RunUntraced(t, current))
+                        return;
+                    continue;
+                }
+                TraceStep(t);
                 current = t.InstructionIndex;
                 if (current < 0 || current >= count)
                     throw Exception(SInvalidOpcode);
@@ -83,6 +87,258 @@ void TInterpreter::RunLoop(TBinProgThreadVars &t)
             if (!TakeException(t, current, Exception(QString::fromUtf8(e.what()))))
                 throw;
         }
+    }
+}
+
+// Opcodes as a dense range (0-86, 1001-1024, 2001-2024), so that the untraced loop's
+// switch is one table jump.
+constexpr quint8 Dense(qint32 op)
+{
+    return op >= 0 && op <= ocCallValue                          ? quint8(op)
+         : op >= ocAddInt && op <= ocIfGreaterEqualInt           ? quint8(100 + (op - ocAddInt))
+         : op > ocConstBase && op <= ocIfGreaterEqualConst       ? quint8(130 + (op - ocConstBase - 1))
+                                                                 : quint8(255);
+}
+
+quint8 TInterpreter::DenseOpcode(qint32 op) { return Dense(op); }
+
+// The untraced loop. The instructions on 32-bit integers, moves, jumps and skips
+// run here with their operands read through the frame's page window and without
+// the stop check, which comes on backward jumps and after every other instruction
+// (those go through Execute, and can call out, run nested runs or move the frame).
+// Anything off the fast path (another type, a slot outside the window, a jump out
+// of a protected block) takes Execute too. True when the run is over.
+bool TInterpreter::RunUntraced(TBinProgThreadVars &t, qint32 &current)
+{
+    TBinProg &p = *FProg;
+    const qint32 count = p.InstructionCount();
+    const TProgItem *code = p.Instructions().data();
+    const Variant *consts = p.ConstCount() > 0 ? &p.Const(0) : nullptr;
+    Variant *globals = p.Globals().data();
+    const quint32 globalCount = quint32(p.GlobalCount());
+    TSlotWindow w = t.ValueStack.Window(t.FrameBase);
+    auto at = [&](qint32 a) -> Variant * {
+        if (Variant *v = w.At(a))
+            return v;
+        return quint32(a - GlobalBase) < globalCount ? globals + (a - GlobalBase) : nullptr;
+    };
+    auto bothInt = [](const Variant *d, const Variant *s) {
+        return d && s && d->VarType() == varInteger && s->VarType() == varInteger;
+    };
+    const TFastItem *fast = FFast.data();
+    qint32 pc = t.InstructionIndex;
+    // Where an error arose, for the loop's handler (nothing to pay while none does).
+    try {
+    if (quint32(pc) >= quint32(count)) {
+        t.InstructionIndex = pc;
+        throw Exception(SInvalidOpcode);
+    }
+    for (;;) {
+        // Past the last instruction the copy holds "general", whose path checks the index.
+        const TFastItem &item = fast[pc];
+        const qint32 op = item.Opcode, a = item.Operand1, b = item.Operand2;
+        qint32 jump = -1;  // a taken jump's target
+        switch (item.Dense) {
+        case Dense(ocInternalGoto):
+            jump = a;
+            break;
+        case Dense(ocGoto):
+            if (!t.BlockStack.IsEmpty())
+                goto general;
+            jump = a;
+            break;
+        case Dense(ocmov): {
+            Variant *d = at(a), *s = at(b);
+            if (!d || !s || s->VarType() != varInteger || !(d->VarType() == varInteger || d->IsEmpty()))
+                goto general;
+            d->SetInteger(s->VInteger());
+            break;
+        }
+        case Dense(ocloadintconst): {
+            Variant *d = at(a);
+            if (!d)
+                goto general;
+            d->SetInteger(b);
+            break;
+        }
+        case Dense(ocloadboolconst): {
+            Variant *d = at(a);
+            if (!d)
+                goto general;
+            d->SetBoolean((b & 0xFFFF) != 0);
+            break;
+        }
+        case Dense(ocincvar):
+        case Dense(ocdecvar): {
+            Variant *d = at(a);
+            if (!d || d->VarType() != varInteger)
+                goto general;
+            d->IntegerRef() = op == ocincvar ? int32ops::Add(d->VInteger(), 1) : int32ops::Sub(d->VInteger(), 1);
+            break;
+        }
+        case Dense(ocAdd): case Dense(ocSub): case Dense(ocMul): case Dense(ocDiv): case Dense(ocMod): case Dense(ocShl): case Dense(ocShr):
+        case Dense(ocOr): case Dense(ocXor): case Dense(ocAnd): case Dense(ocIncBy): case Dense(ocDecBy): {
+            Variant *d = at(a), *s = at(b);
+            if (!d || !s || !ArithFast(op, *d, *s))
+                goto general;
+            break;
+        }
+        case Dense(ocAddConst): case Dense(ocSubConst): case Dense(ocMulConst): case Dense(ocDivConst): case Dense(ocModConst): case Dense(ocShlConst):
+        case Dense(ocShrConst): case Dense(ocOrConst): case Dense(ocXorConst): case Dense(ocAndConst): {
+            Variant *d = at(a);
+            if (!d || !ArithFast(op, *d, consts[b]))
+                goto general;
+            break;
+        }
+        case Dense(ocGreaterEqual): case Dense(ocEqual): case Dense(ocLessEqual): case Dense(ocNotEqual): case Dense(ocGreater): case Dense(ocLess): {
+            Variant *d = at(a), *s = at(b);
+            if (!bothInt(d, s))
+                goto general;
+            d->SetBoolean(IntRelationFor(op, d->VInteger(), s->VInteger()));
+            break;
+        }
+        case Dense(ocIfGreater): case Dense(ocIfLess): case Dense(ocIfNotEqual): case Dense(ocIfEqual): case Dense(ocIfLessEqual): case Dense(ocIfGreaterEqual): {
+            Variant *d = at(a), *s = at(b);
+            if (!bothInt(d, s))
+                goto general;
+            if (!IntRelationFor(op, d->VInteger(), s->VInteger()))
+                ++pc;
+            break;
+        }
+        case Dense(ocGreaterEqualConst): case Dense(ocEqualConst): case Dense(ocLessEqualConst): case Dense(ocNotEqualConst):
+        case Dense(ocGreaterConst): case Dense(ocLessConst): {
+            Variant *d = at(a);
+            if (!bothInt(d, &consts[b]))
+                goto general;
+            d->SetBoolean(IntRelationFor(op, d->VInteger(), consts[b].VInteger()));
+            break;
+        }
+        case Dense(ocIfGreaterConst): case Dense(ocIfLessConst): case Dense(ocIfNotEqualConst): case Dense(ocIfEqualConst):
+        case Dense(ocIfLessEqualConst): case Dense(ocIfGreaterEqualConst): {
+            Variant *d = at(a);
+            if (!bothInt(d, &consts[b]))
+                goto general;
+            if (!IntRelationFor(op, d->VInteger(), consts[b].VInteger()))
+                ++pc;
+            break;
+        }
+        case Dense(ocIfGreaterInt): case Dense(ocIfLessInt): case Dense(ocIfLessEqualInt): case Dense(ocIfGreaterEqualInt): {
+            Variant *d = at(a);
+            if (!d)
+                goto general;
+            // A value that is not a 32-bit integer lets the next instruction run.
+            if (d->VarType() == varInteger) {
+                const qint32 v = d->VInteger();
+                const bool holds = op == ocIfGreaterInt ? v > b
+                                 : op == ocIfLessInt    ? v < b
+                                 : op == ocIfLessEqualInt ? v <= b
+                                                          : v >= b;
+                if (!holds)
+                    ++pc;
+            }
+            break;
+        }
+        case Dense(ocIF):
+        case Dense(ocTrueCheck):
+        case Dense(ocFalseCheck): {
+            Variant *d = at(a);
+            if (!d)
+                goto general;
+            if (op == ocIF ? IfJumps(*d) : op == ocTrueCheck ? TrueCheckJumps(*d) : FalseCheckJumps(*d))
+                jump = b;
+            break;
+        }
+        case Dense(ocSetItem): {
+            // a[i] := v on an array of this frame: the value straight into the element.
+            Variant *i = at(a), *c = at(b), *v = at(fast[pc + 1].Opcode);
+            if (!i || !c || !v || !StoreElementInPlace(*c, *i, *v))
+                goto general;
+            pc += 2;
+            continue;
+        }
+        case Dense(ocGetItem2): {
+            // One index into an array: the element replaces the index.
+            Variant *c = at(b), *first = at(fast[pc + 1].Opcode);
+            if (a != 1 || !c || !first || !c->IsArray() || first->VarType() != varInteger)
+                goto general;
+            const qint32 index = first->VInteger();
+            *first = c->ArrayGet({index});
+            if (b >= 0 && b < VarParamBase && !c->IsByRef())
+                c->Clear();  // the indexed copy (see DropIndexedCopy)
+            pc += 2;
+            continue;
+        }
+        case Dense(occall):
+            t.ReturnStack.Push(pc + 1);
+            jump = a;
+            break;
+        case Dense(ocEnterProc):
+            EnterProc(t, a, b);
+            w = t.ValueStack.Window(t.FrameBase);
+            break;
+        case Dense(ocPush0):
+            t.ValueStack.Expand(1);
+            w = t.ValueStack.Window(t.FrameBase);
+            break;
+        case Dense(ocPush): {
+            Variant *s = at(a);
+            if (!s)
+                goto general;
+            t.ValueStack.Push(*s);
+            w = t.ValueStack.Window(t.FrameBase);
+            break;
+        }
+        case Dense(ocPop): {
+            Variant *d = at(a);
+            if (!d)
+                goto general;
+            t.ValueStack.PopLast(d);
+            w = t.ValueStack.Window(t.FrameBase);
+            break;
+        }
+        default:
+            goto general;
+        }
+        if (jump < 0) {
+            ++pc;
+            continue;
+        }
+        if (quint32(jump) >= quint32(count)) {
+            pc = jump;
+            goto general;
+        }
+        if (jump > pc) {
+            pc = jump;
+            continue;
+        }
+        // A backward jump (and a call): the stop request and the tracing flag are looked at.
+        if (t.StopRequested.load(std::memory_order_relaxed) || p.Tracing) {
+            t.InstructionIndex = jump;
+            return false;
+        }
+        pc = jump;
+        continue;
+    general:
+        if (pc < 0 || pc >= count) {
+            t.InstructionIndex = pc;
+            throw Exception(SInvalidOpcode);
+        }
+        t.InstructionIndex = pc + 1;
+        if (Execute(t, pc, code[pc]))
+            return true;
+        if (t.StopRequested.load(std::memory_order_relaxed) || p.Tracing)
+            return false;
+        // The instruction may have moved the frame or the stack's top.
+        w = t.ValueStack.Window(t.FrameBase);
+        pc = t.InstructionIndex;
+        if (quint32(pc) >= quint32(count)) {
+            t.InstructionIndex = pc;
+            throw Exception(SInvalidOpcode);
+        }
+    }
+    } catch (...) {
+        current = pc;
+        throw;
     }
 }
 
@@ -236,16 +492,33 @@ void TInterpreter::EnterProc(TBinProgThreadVars &t, qint32 locals, qint32 routin
         RaiseStackOverflow();
     t.FrameStack.Push(t.FrameBase);
     t.FrameBase = t.ValueStack.Count();
-    const TIdentListItem *r = routine >= 0 ? FHost->Identifier(routine) : nullptr;
-    qint32 cleanup = locals + (r ? qint32(r->Params().size()) : 0);
+    qint32 cleanup = locals + ParamCount(routine);
     t.Routines.Push(routine);
-    if (FProg->Tracing && r)
-        EnterHook(t, *r);
+    if (FProg->Tracing && routine >= 0)
+        if (const TIdentListItem *r = FHost->Identifier(routine))
+            EnterHook(t, *r);
     if (locals > 0) {
         t.ValueStack.Expand(locals + 1);
         ++cleanup;
     }
     t.FrameStack.Push(cleanup);
+}
+
+// Asked of the host once per routine: the identifiers do not change while the program runs.
+qint32 TInterpreter::ParamCount(qint32 routine)
+{
+    if (routine < 0)
+        return 0;
+    if (std::size_t(routine) < FParamCounts.size()) {
+        const qint32 n = FParamCounts[std::size_t(routine)].load(std::memory_order_relaxed);
+        if (n >= 0)
+            return n;
+    }
+    const TIdentListItem *r = FHost->Identifier(routine);
+    const qint32 n = r ? qint32(r->Params().size()) : 0;
+    if (std::size_t(routine) < FParamCounts.size())
+        FParamCounts[std::size_t(routine)].store(n, std::memory_order_relaxed);
+    return n;
 }
 
 void TInterpreter::LeaveFrame(TBinProgThreadVars &t)

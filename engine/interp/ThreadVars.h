@@ -3,6 +3,7 @@
 // open protected block, and the state saved around a call from outside.
 #include "engine/interp/IntStack.h"
 #include "engine/interp/VariantStack.h"
+#include "engine/registry/CompWrapper.h"
 #include "platform/com/ComPtr.h"
 #include "platform/com/Dispatch.h"
 #include <QString>
@@ -33,6 +34,22 @@ struct TFinalInfo {
 
 using TObjectStack = TStackOf<ComPtr<IDispatch>>;
 
+// What one call by name remembers between executions on one thread (so it takes no lock).
+struct TCallSiteCache {
+    TMemberSite Member;              // the member a receiver's class resolved the name to
+    // A procedure call: the global object whose member the name is, while the host's epoch stands.
+    quint64 Epoch = ~quint64(0);
+    // Not held: while the epoch stands the host's items hold it, and any change of the
+    // items moves the epoch (holding it here kept units that use each other alive in a circle).
+    IDispatch *Object = nullptr;
+    TDCompWrapper *ObjectWrapper = nullptr;
+    DISPID Id = 0;
+    // When that member is a child of the object: the child's wrapper read last, used
+    // again while it still wraps that child.
+    ComPtr<IDispatch> Child;
+    TDCompWrapper *ChildWrapper = nullptr;
+};
+
 struct TBinProgThreadVars {
     std::thread::id ThreadId;
     TObjectStack DispatchStack;   // receivers of ocScriptDispatch; every call by name pushes one entry
@@ -62,6 +79,10 @@ struct TBinProgThreadVars {
     // The lowest value slot and frame entry the innermost run may remove.
     qint32 RunValueBase = 0;
     qint32 RunFrameBase = 0;
+    // By call site number (TInterpreter numbers the calls by name), made on first use.
+    std::vector<TCallSiteCache> Sites;
+    // The exception record of calls by name, blank between calls.
+    EXCEPINFO CallInfo;
 };
 
 // Saved around a call from outside, so that a nested run starts with empty
@@ -70,9 +91,10 @@ struct TBinProgState {
     qint32 InstructionIndex = 0;
     qint32 PendingTarget = 0;
     quint8 PendingAction = paNone;
-    std::vector<TFinalInfo> Blocks;
-    std::vector<qint32> Handlers;
-    std::vector<qint32> Returns;
+    // The outer run's floors of the block, handler and return stacks.
+    std::size_t BlockFloor = 0;
+    std::size_t HandlerFloor = 0;
+    std::size_t ReturnFloor = 0;
     qint32 RunValueBase = 0;
     qint32 RunFrameBase = 0;
 };

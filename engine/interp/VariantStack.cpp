@@ -12,13 +12,16 @@ void TVariantStack::AddPage()
     const qint64 pageBytes = qint64(PageSlots) * qint64(sizeof(Variant));
     if (qint64(FPages.size() + 1) * pageBytes > ScriptLimits().MaxStackBytes)
         RaiseStackOverflow();
-    FPages.push_back(FSpare ? std::move(FSpare) : std::make_unique<Variant[]>(std::size_t(PageSlots)));
+    FPages.push_back(std::make_unique<Variant[]>(std::size_t(PageSlots)));
 }
 
+// The page that just emptied stays, so that runs and calls swinging across a page
+// boundary do not allocate; a second empty page above it goes.
 void TVariantStack::DropTopPage()
 {
-    FSpare = std::move(FPages.back());
-    FPages.pop_back();
+    const std::size_t used = std::size_t((qint64(FCount) + PageSlots - 1) / PageSlots);
+    while (FPages.size() > used + 1)
+        FPages.pop_back();
 }
 
 void TVariantStack::PopLastAcrossPage(Variant *dest)
@@ -53,7 +56,7 @@ void TVariantStack::CollapseAcrossPages(qint32 n)
     if (n < 0 || n > FCount)
         RaiseStackEmpty();
     while (n > 0) {
-        Variant *page = FPages.back().get();
+        Variant *page = FPages[std::size_t((FCount - 1) / PageSlots)].get();
         const qint32 inPage = (FCount - 1) % PageSlots + 1;
         const qint32 k = std::min(inPage, n);
         for (qint32 i = inPage - k; i < inPage; ++i)

@@ -4,10 +4,20 @@
 // so a slot reference (a by-reference value pointing at a slot) stays valid.
 #include "engine/pcode/BinProg.h"
 #include "platform/variant/Variant.h"
+#include <algorithm>
 #include <memory>
 #include <vector>
 
 namespace vel {
+
+// The slots of one page around a frame base: address A (relative to the base) with
+// Lo <= A < Hi is Base[A]. The run loop reads its operands through it.
+struct TSlotWindow {
+    Variant *Base = nullptr;
+    qint32 Lo = 0;
+    qint32 Hi = 0;
+    Variant *At(qint32 a) const { return quint32(a - Lo) < quint32(Hi - Lo) ? Base + a : nullptr; }
+};
 
 class TVariantStack : public ISlotStack {
 public:
@@ -32,7 +42,7 @@ public:
         const qint32 inPage = (FCount - 1) % PageSlots;
         if (FCount <= 0 || inPage == 0)
             return PopLastAcrossPage(dest);
-        Variant &top = FPages.back()[std::size_t(inPage)];
+        Variant &top = FPages[std::size_t((FCount - 1) / PageSlots)][std::size_t(inPage)];
         if (dest && top.VarType() == varInteger)
             dest->SetInteger(top.VInteger());
         else if (dest)
@@ -56,7 +66,7 @@ public:
         const qint32 inPage = (FCount - 1) % PageSlots + 1;
         if (n < 0 || n >= inPage || n > FCount)
             return CollapseAcrossPages(n);
-        Variant *page = FPages.back().get();
+        Variant *page = FPages[std::size_t((FCount - 1) / PageSlots)].get();
         for (qint32 i = inPage - n; i < inPage; ++i)
             page[i].Clear();
         FCount -= n;
@@ -76,6 +86,18 @@ public:
         return &FPages[std::size_t(quint64(i) / PageSlots)][std::size_t(quint64(i) % PageSlots)];
     }
     Variant *StackItem(qint64 index) override { return Items(index); }
+    // The existing slots of FrameBase's page, seen from FrameBase; empty when FrameBase is not a slot.
+    TSlotWindow Window(qint32 frameBase) const
+    {
+        TSlotWindow w;
+        if (frameBase < 0 || frameBase >= FCount)
+            return w;
+        const qint32 off = frameBase % PageSlots;
+        w.Base = FPages[std::size_t(frameBase / PageSlots)].get() + off;
+        w.Lo = -off;
+        w.Hi = std::min(FCount - frameBase, PageSlots - off);
+        return w;
+    }
     qint32 Count() const { return FCount; }
     bool IsEmpty() const { return FCount == 0; }
     // The addresses of N consecutive slots from Start; false when they are not all there.
@@ -88,7 +110,7 @@ private:
         if (FCount == qint32(FPages.size()) * PageSlots)
             AddPage();
         ++FCount;
-        return FPages.back()[std::size_t((FCount - 1) % PageSlots)];
+        return FPages[std::size_t((FCount - 1) / PageSlots)][std::size_t((FCount - 1) % PageSlots)];
     }
     void AddPage();
     void DropTopPage();
@@ -97,9 +119,7 @@ private:
     void CollapseAcrossPages(qint32 n);
 
     std::vector<std::unique_ptr<Variant[]>> FPages;
-    // One emptied page is kept, so that a stack swinging across a page
-    // boundary does not allocate on every call.
-    std::unique_ptr<Variant[]> FSpare;
+    // Above the pages in use there may be one empty page, kept for the next push.
     qint32 FCount = 0;
 };
 

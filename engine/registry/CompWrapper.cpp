@@ -3,6 +3,7 @@
 #include "engine/registry/VarConv.h"
 #include "platform/vcl/Component.h"
 #include <QHash>
+#include <typeinfo>
 #include <mutex>
 
 namespace vel {
@@ -103,13 +104,24 @@ HRESULT WriteDefault(TObject *X, TArgs Args)
     return DISP_E_BADPARAMCOUNT;
 }
 
+// O as a component: its class record says so without a dynamic cast (those are
+// slow across libraries); objects without one are asked the long way.
+TComponent *AsComponent(TObject *O)
+{
+    if (!O)
+        return nullptr;
+    if (TClass cls = O->ClassType())
+        return cls->IsComponentClass() ? static_cast<TComponent *>(O) : nullptr;
+    return dynamic_cast<TComponent *>(O);
+}
+
 // A child's id (1 and up) as the class's children resolver gives it (fields of a data set,
 // components of a component).
 TObject *ChildAt(TObject *O, int id)
 {
     if (TChildObjInfo *children = O ? GetChildrenInfo(ClassOf(O)) : nullptr; children && children->GetChild)
         return children->GetChild(O, id);
-    auto *c = dynamic_cast<TComponent *>(O);
+    auto *c = AsComponent(O);
     if (!c || id < 1 || id > c->ComponentCount())
         return nullptr;
     return c->Components(id - 1);
@@ -395,6 +407,62 @@ DISPID TDCompWrapper::FindID(const QString &Name)
         FCachedCounter = counter;
     }
     return id;
+}
+
+bool IsComponentChildren(const TChildObjInfo *Info);  // EngineGlobals.cpp
+
+namespace {
+// The child id Name has on O now, or -1 (the children's own search); a component's
+// children are its owned components with unique names, so the one found before is
+// checked by its name first, and a component that owns nothing has none.
+int ChildIdAtSite(const TMemberSite &Site, TObject *O, const QString &Name)
+{
+    if (IsComponentChildren(Site.Children)) {
+        auto *c = AsComponent(O);
+        if (!c || c->ComponentCount() == 0)
+            return -1;
+        if (Site.Id >= 1 && Site.Id <= c->ComponentCount()
+            && c->Components(Site.Id - 1)->Name().compare(Name, Qt::CaseInsensitive) == 0)
+            return Site.Id;
+    }
+    return Site.Children->IndexOfChild(O, Name);
+}
+} // namespace
+
+// What Resolve finds on an object depends on its class and the registry alone, but
+// for its children (searched first): those are looked up on the object each time.
+DISPID TDCompWrapper::FindIDAtSite(const QString &Name, TMemberSite &Site)
+{
+    TObject *O = FRunner || FIsClassRef ? nullptr : GetWrapObj();
+    if (!O)
+        return FindID(Name);
+    const TClass cls = ClassOf(O);
+    const uint32_t counter = RegistrationCounter();
+    if (Site.Class != cls || Site.Counter != counter || Site.Id == DISPID_UNKNOWN) {
+        const DISPID id = Resolve(Name);
+        Site.Class = cls;
+        Site.Counter = counter;
+        Site.Id = id;
+        Site.Children = GetChildrenInfo(cls);
+        return id;
+    }
+    if (Site.Children) {
+        const int child = ChildIdAtSite(Site, O, Name);
+        if (child >= 0 && child <= 65535)
+            return child;
+    }
+    // A child of that name has gone: what the name means without it.
+    if (Site.Id >= 0 && Site.Id <= 65535)
+        Site.Id = Resolve(Name);
+    return Site.Id;
+}
+
+bool TDCompWrapper::ServesChild(DISPID Id, const TDCompWrapper *Known) const
+{
+    if (FRunner || FIsClassRef || !Known || Known->FModuleMode || Id < 1 || Id > 65535)
+        return false;
+    TObject *child = Known->FObject;
+    return child && ChildAt(GetWrapObj(), Id) == child;
 }
 
 HRESULT TDCompWrapper::GetIDsOfNames(const TGUID &, const QString *names, uint32_t count, LCID, DISPID *dispIds)
@@ -695,7 +763,17 @@ bool TryAddRefLive(TDCompWrapper *w) { return TryAddRef(w->FRefs); }
 
 TDCompWrapper *Disp2Wrapper(IDispatch *Dispatch)
 {
-    return Dispatch ? dynamic_cast<TDCompWrapper *>(Dispatch) : nullptr;
+    if (!Dispatch)
+        return nullptr;
+    // The usual case without a dynamic cast.
+    if (typeid(*Dispatch) == typeid(TDCompWrapper))
+        return static_cast<TDCompWrapper *>(Dispatch);
+    return dynamic_cast<TDCompWrapper *>(Dispatch);
+}
+
+TDCompWrapper *Disp2PlainWrapper(IDispatch *Dispatch)
+{
+    return Dispatch && typeid(*Dispatch) == typeid(TDCompWrapper) ? static_cast<TDCompWrapper *>(Dispatch) : nullptr;
 }
 
 TObject *Disp2Object(IDispatch *Dispatch)

@@ -57,6 +57,16 @@ ComPtr<IDispatch> GetClassDispatch(TClass Cls);
 ComPtr<IDispatch> GetModuleDispatch(TObject *Obj, TWrapperList *List = nullptr);
 TObject *Disp2Object(IDispatch *Dispatch);
 
+// What one call site remembers of the member a name resolved to on wrappers of
+// one class, while the registration counter stands (never an object's address).
+// The caller keeps one per site and thread, so it takes no lock.
+struct TMemberSite {
+    TClass Class = nullptr;
+    uint32_t Counter = 0;
+    DISPID Id = DISPID_UNKNOWN;
+    TChildObjInfo *Children = nullptr;  // the class's children, searched first
+};
+
 class TDCompWrapper : public DispatchObject<IDispatch, IDCompWrapper> {
 public:
     TDCompWrapper();
@@ -92,6 +102,11 @@ public:
 
     // Name resolution and invocation, for callers that want no DISPPARAMS.
     DISPID FindID(const QString &Name);
+    // FindID with a call site's memory: the same answer, without the shared one-entry cache.
+    DISPID FindIDAtSite(const QString &Name, TMemberSite &Site);
+    // Whether Known (an ordinary wrapper) still wraps child Id (a child dispatch id) of the
+    // object served: reading that child without arguments would give Known again.
+    bool ServesChild(DISPID Id, const TDCompWrapper *Known) const;
     HRESULT InvokeID(DISPID DispID, uint16_t Flags, TArgs Args, Variant *Result);
 
 protected:
@@ -146,6 +161,9 @@ ComPtr<IDispatch> NilObjectDispatch();
 // The object a wrapper dispatch stands for; nullptr for foreign and record dispatches.
 TObject *Disp2Object(IDispatch *Dispatch);
 TDCompWrapper *Disp2Wrapper(IDispatch *Dispatch);
+// The wrapper when Dispatch is exactly a TDCompWrapper (no subclass that may answer
+// names or calls its own way); else nullptr.
+TDCompWrapper *Disp2PlainWrapper(IDispatch *Dispatch);
 // P as an object when an ordinary or module wrapper exists for it; else nullptr.
 TObject *FindWrappedObject(const void *P);
 // The live object behind an object handle; nullptr when the handle names no live object.

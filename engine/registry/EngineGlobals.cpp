@@ -110,6 +110,12 @@ TMethodInfo *RegisterComponentConstructor(TClass AClass)
     return RegisterThunk(AClass, QStringLiteral("Create"), mtConstructor, Sig::TypeData(), Sig::Types(), &ComponentCreateThunk);
 }
 
+// Whether a class's children are its owned components (so a child is known by its unique name).
+bool IsComponentChildren(const TChildObjInfo *Info)
+{
+    return Info && Info->IndexOfChild == &ComponentChildIndex && Info->GetChild == &ComponentChild;
+}
+
 void RegisterEngineGlobals()
 {
     RegisterNativeProc<&LoadLibraryRoutine>(QStringLiteral("LoadLibrary"));

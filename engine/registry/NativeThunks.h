@@ -80,6 +80,10 @@ template <typename C> C *CastObject(TObject *obj)
 {
     if (!obj)
         return nullptr;
+    // An object of exactly C's class record needs no dynamic cast (slow across libraries).
+    if constexpr (HasStaticClass<C>::value && std::is_base_of_v<TObject, C>)
+        if (obj->ClassType() == C::StaticClass())
+            return static_cast<C *>(obj);
     if (auto *c = dynamic_cast<C *>(obj))
         return c;
     if constexpr (HasStaticClass<C>::value)

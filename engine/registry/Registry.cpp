@@ -518,12 +518,14 @@ void UnregisterProperty(TClass AClass, const QString &Name, TPropertyInfo *Info)
 void RegisterChildren(TClass AClass, TChildIndexProc IndexOfChild, TChildGetProc GetChild)
 {
     ClassRecord(Data().Classes, AClass, true)->Children.reset(new TChildObjInfo{IndexOfChild, GetChild});
+    Bump();
 }
 
 void UnregisterChildren(TClass AClass)
 {
     if (TRegisteredClassInfo *rec = Data().Classes.Find(AClass))
         rec->Children.reset();
+    Bump();
 }
 
 TVarInfo *RegisterVar(const QString &Name, TPropReadProc ReadProc, TPropWriteProc WriteProc)

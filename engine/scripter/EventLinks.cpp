@@ -5,6 +5,7 @@
 #include "engine/scripter/DCScripter.h"
 #include "engine/scripter/EventRestorer.h"
 #include "platform/forms/Dialogs.h"
+#include <QVarLengthArray>
 #include <QtEndian>
 #include <algorithm>
 
@@ -246,15 +247,15 @@ void TEventHandlerCode::Invoke(TObject *Data, TEventFrame &Frame) const
     const std::shared_ptr<const TEventHandlerCode> self = shared_from_this();
     TModuleObjectScope module(Data);
     const int count = int(FParams.size());
-    // Slots per call: a handler may be entered again while it runs.
-    std::vector<Variant> args(count);
-    std::vector<std::unique_ptr<Variant>> refs(count);
+    // Slots per call: a handler may be entered again while it runs (off the heap for the usual few).
+    // The storage of var parameters does not move: both arrays keep their size.
+    QVarLengthArray<Variant, 8> args(count);
+    QVarLengthArray<Variant, 8> refs(count);
     for (int i = 0; i < count; ++i) {
         Variant &slot = args[count - 1 - i];
         if (FParams[i].ByRef) {
-            refs[i] = std::make_unique<Variant>();
-            ReadArg(FParams[i], Frame.Args[i], *refs[i]);
-            slot = Variant::MakeRef(refs[i].get());
+            ReadArg(FParams[i], Frame.Args[i], refs[i]);
+            slot = Variant::MakeRef(&refs[i]);
         } else {
             ReadArg(FParams[i], Frame.Args[i], slot);
         }
@@ -263,11 +264,11 @@ void TEventHandlerCode::Invoke(TObject *Data, TEventFrame &Frame) const
     if (FEvent->ResultType && Frame.Result)
         WriteArg(FResult, Frame.Result, result);
     for (int i = 0; i < count; ++i) {
-        if (!refs[i])
+        if (!FParams[i].ByRef)
             continue;
         Variant &slot = args[count - 1 - i];
-        slot = *refs[i];
-        refs[i].reset();
+        slot = refs[i];
+        refs[i].Clear();
         WriteArg(FParams[i], Frame.Args[i], slot);
     }
     args.clear();

@@ -32,33 +32,11 @@ Variant::Variant(const Variant &other) : FType(varEmpty)
     CopyFrom(other);
 }
 
-Variant::Variant(Variant &&other) noexcept : FType(other.FType)
-{
-    if (FType == varOleStr || FType == varString) {
-        new (&FData.VString) QString(std::move(other.FData.VString));
-        other.FData.VString.~QString();
-    } else {
-        FData.VInt64 = other.FData.VInt64;
-        FData.VPointer = other.FData.VPointer;
-    }
-    other.FType = varEmpty;
-    other.FData.VInt64 = 0;
-}
-
-Variant &Variant::operator=(const Variant &other)
+Variant &Variant::AssignOwning(const Variant &other)
 {
     if (this != &other) {
         Variant copy(other);
         Swap(copy);
-    }
-    return *this;
-}
-
-Variant &Variant::operator=(Variant &&other) noexcept
-{
-    if (this != &other) {
-        Clear();
-        new (this) Variant(std::move(other));
     }
     return *this;
 }

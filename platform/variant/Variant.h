@@ -61,9 +61,35 @@ class Variant {
 public:
     Variant() noexcept : FType(varEmpty) { FData.VInt64 = 0; }
     Variant(const Variant &other);
-    Variant(Variant &&other) noexcept;
-    Variant &operator=(const Variant &other);
-    Variant &operator=(Variant &&other) noexcept;
+    Variant(Variant &&other) noexcept : FType(other.FType)
+    {
+        if (FType == varOleStr || FType == varString) {
+            new (&FData.VString) QString(std::move(other.FData.VString));
+            other.FData.VString.~QString();
+        } else {
+            FData.VInt64 = other.FData.VInt64;
+        }
+        other.FType = varEmpty;
+        other.FData.VInt64 = 0;
+    }
+    // Values that own nothing (numbers, Booleans, dates, references) are copied in place.
+    Variant &operator=(const Variant &other)
+    {
+        if (!NeedsRelease() && !other.NeedsRelease()) {
+            FType = other.FType;
+            FData.VInt64 = other.FData.VInt64;
+            return *this;
+        }
+        return AssignOwning(other);
+    }
+    Variant &operator=(Variant &&other) noexcept
+    {
+        if (this != &other) {
+            Clear();
+            new (this) Variant(std::move(other));
+        }
+        return *this;
+    }
     ~Variant() { Clear(); }
 
     Variant(bool b) noexcept : FType(varBoolean) { FData.VInt64 = 0; FData.VBoolean = b ? VARIANT_TRUE : VARIANT_FALSE; }
@@ -258,6 +284,7 @@ private:
     }
     void ReleaseData() noexcept;
     void CopyFrom(const Variant &other);
+    Variant &AssignOwning(const Variant &other);
     const VarArrayData &ArrayData() const;
     VarArrayData &MutableArrayData();
 

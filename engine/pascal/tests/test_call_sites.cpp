@@ -1,6 +1,7 @@
 // Calls by name bound once at their call site: the binding follows the items the
 // runner holds, never an object it no longer has.
 #include "engine/pascal/tests/PascalFixture.h"
+#include "platform/forms/DataModule.h"
 
 namespace vel::test {
 
@@ -37,6 +38,80 @@ TEST_F(PascalTest, AWithObjectStillComesBeforeABoundGlobal)
     S->AddItem(QStringLiteral("Other"), false, other.Get());
     EXPECT_EQ(Call(QStringLiteral("F")), Variant(202));
     EXPECT_TRUE(Errors.isEmpty()) << FirstError().toStdString();
+}
+
+} // namespace vel::test
+
+namespace vel::test {
+
+// The components of the module, reached by name from a call site that remembers
+// the one it read last: freed, renamed or moved, the name finds the right one.
+TEST_F(PascalTest, AComponentReachedByNameFollowsRenamesFreesAndMoves)
+{
+    auto *module = new TDataModule(nullptr);
+    auto *first = new TComponent(module);
+    first->SetName(QStringLiteral("First"));
+    auto *a = new TComponent(module);
+    a->SetName(QStringLiteral("Target"));
+    a->SetTag(1);
+    auto *b = new TComponent(module);
+    b->SetName(QStringLiteral("Spare"));
+    b->SetTag(2);
+    S->SetModule(module);
+    SetText(QStringLiteral("function F; begin result := Target.Tag; end;\n"
+                           "function G; begin result := Self.Target.Tag; end;"));
+    const auto both = [&] { return QList<Variant>{Call(QStringLiteral("F")), Call(QStringLiteral("G"))}; };
+    EXPECT_EQ(both(), (QList<Variant>{Variant(1), Variant(1)}));
+    // The component before it goes: the remembered index is off by one now.
+    first->Free();
+    EXPECT_EQ(both(), (QList<Variant>{Variant(1), Variant(1)}));
+    // Renamed away, and another takes the name.
+    a->SetName(QStringLiteral("Old"));
+    b->SetName(QStringLiteral("Target"));
+    EXPECT_EQ(both(), (QList<Variant>{Variant(2), Variant(2)}));
+    // Moved to the front of the list.
+    b->SetComponentIndex(0);
+    EXPECT_EQ(both(), (QList<Variant>{Variant(2), Variant(2)}));
+    EXPECT_TRUE(Errors.isEmpty()) << FirstError().toStdString();
+    // Freed: the name is unknown.
+    b->Free();
+    Call(QStringLiteral("F"));
+    ASSERT_FALSE(Errors.isEmpty());
+    EXPECT_TRUE(Errors[0].Description.contains(QStringLiteral("Target"))) << FirstError().toStdString();
+    S->Free();
+    S = nullptr;
+    module->Free();
+}
+
+// A member remembered for one class is not taken for another class's member of that
+// name, nor for a child component that comes to have the name.
+TEST_F(PascalTest, AMemberRememberedAtACallSiteIsCheckedAgainstTheReceiver)
+{
+    auto *module = new TDataModule(nullptr);
+    auto *plain = new TComponent(module);
+    plain->SetName(QStringLiteral("Plain"));
+    plain->SetTag(7);
+    auto *owner = new TDataModule(module);
+    owner->SetName(QStringLiteral("Owner"));
+    owner->SetTag(8);
+    S->SetModule(module);
+    SetText(QStringLiteral("function F(o); begin result := o.Tag; end;\n"
+                           "function P; begin result := F(Plain); end;\n"
+                           "function O; begin result := F(Owner); end;"));
+    EXPECT_EQ(Call(QStringLiteral("P")), Variant(7));
+    EXPECT_EQ(Call(QStringLiteral("O")), Variant(8));
+    // A child named as the member comes first.
+    auto *child = new TComponent(owner);
+    child->SetName(QStringLiteral("Tag"));
+    const Variant got = Call(QStringLiteral("O"));
+    EXPECT_EQ(got.VarType(), varDispatch);
+    child->Free();
+    EXPECT_EQ(Call(QStringLiteral("O")), Variant(8));
+    EXPECT_EQ(Call(QStringLiteral("P")), Variant(7));
+    EXPECT_TRUE(Errors.isEmpty()) << FirstError().toStdString();
+    S->Free();
+    S = nullptr;
+    module->Free();
 }
 
 } // namespace vel::test
