@@ -42,6 +42,8 @@ VEL_PUBLISHED(TdxBarItemLink)
 
 VEL_PUBLISHED(TdxBarItemLinks) {}
 
+VEL_PUBLISHED(TdxBarSeparator) {}
+
 VEL_PUBLISHED(TdxBarSubItem)
 {
     p.Property("ItemLinks", &TdxBarSubItem::ItemLinks, &TdxBarSubItem::SetItemLinks);

@@ -32,6 +32,9 @@ public:
     TMethod OnClick;
     // The item's own click handler, else its action.
     virtual void Click();
+    // What the item stands for (a report file's path), its tool tip, image and category.
+    QString Description, Hint;
+    int ImageIndex = -1, Category = 0;
 
 private:
     QString FCaption;
@@ -91,6 +94,13 @@ public:
 private:
     TStringList *FItems;
     qint32 FItemIndex = -1;
+};
+
+// A headed separator in a menu.
+class TdxBarSeparator : public TdxBarItem {
+    VEL_CLASS(TdxBarSeparator, TdxBarItem)
+public:
+    explicit TdxBarSeparator(TComponent *AOwner) : TdxBarItem(AOwner) {}
 };
 
 // A link from a bar or a sub item to a bar item: where the item shows.

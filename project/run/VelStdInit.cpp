@@ -26,6 +26,7 @@
 #include "project/jpeg/Jpgimg_d5.h"
 #include "project/model/KRItems.h"
 #include "project/run/KRStdRun.h"
+#include "stdforms/DialogBindings.h"
 
 namespace vel {
 
@@ -71,6 +72,7 @@ void InitVelStd()
     RegisterScriptActionClasses();
     RegisterClassLibraryBindings();
     RegisterEngineBindings();
+    RegisterDialogBindings();
     RegisterJpgimgD5();
     Dcscriptreg::Register();
     RegisterRunVerbs();
@@ -91,6 +93,7 @@ void DoneVelStd()
     UnregisterVbScriptRunner();
     UnregisterDelphiRunner();
     UnregisterJpgimgD5();
+    UnregisterDialogBindings();
     UnregisterEngineBindings();
     UnregisterClassLibraryBindings();
 }

@@ -1,0 +1,78 @@
+// The login, new-password and report dialogs on a real X display (xvfb-run): each window is
+// drawn with its texts. Skips when there is no display.
+#include "platform/forms/Dialogs.h"
+#include "stdforms/UfrmReportDlg.h"
+#include "stdforms/frmDBLoginDlg.h"
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QScreen>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace vel;
+
+namespace {
+
+// Colours and dark pixels of the shown window, once it has drawn (or after five seconds).
+std::pair<int, int> DrawnWindow(TForm *Form)
+{
+    QWidget *window = Form->Peer();
+    if (!window || !QTest::qWaitForWindowExposed(window))
+        return {0, 0};
+    QElapsedTimer waited;
+    waited.start();
+    std::pair<int, int> seen{0, 0};
+    do {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        const QImage shot = window->screen()->grabWindow(window->winId()).toImage();
+        QSet<QRgb> colours;
+        int ink = 0;
+        for (int y = 0; y < shot.height(); y += 2)
+            for (int x = 0; x < shot.width(); x += 2) {
+                colours.insert(shot.pixel(x, y));
+                ink += qGray(shot.pixel(x, y)) < 110;
+            }
+        seen = {int(colours.size()), ink};
+    } while ((seen.first < 4 || seen.second < 20) && waited.elapsed() < 5000);
+    return seen;
+}
+
+} // namespace
+
+TEST(DialogScreenshot, EachDialogIsDrawn)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "no X display (run under xvfb-run)";
+    static int argc = 1;
+    static char name[] = "stdforms_gui_tests";
+    static char *argv[] = {name, nullptr};
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        new QApplication(argc, argv);
+    QTemporaryDir dir;
+    qputenv("VELMORA_MACHINE_CONFIG", dir.filePath(QStringLiteral("etc")).toUtf8());
+    QDir().mkpath(dir.filePath(QStringLiteral("reports/Sales")));
+    QFile f(dir.filePath(QStringLiteral("reports/Sales/month.fr3")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("report");
+    f.close();
+
+    auto *login = new TfrmLoginDlg(nullptr);
+    login->SetLang(2);
+    auto *password = new TfrmNewPasswordDlg(nullptr);
+    password->SetLang(0);
+    auto *reports = new TfrmReportDlg(nullptr);
+    reports->Ext = QStringLiteral("fr3");
+    reports->SetReportFolder(dir.filePath(QStringLiteral("reports")));
+    for (TForm *form : std::initializer_list<TForm *>{login, password, reports}) {
+        form->Show();
+        const auto seen = DrawnWindow(form);
+        EXPECT_GE(seen.first, 4) << form->ClassName().toStdString();
+        EXPECT_GE(seen.second, 20) << form->ClassName().toStdString();
+        form->Free();
+    }
+    qunsetenv("VELMORA_MACHINE_CONFIG");
+}
