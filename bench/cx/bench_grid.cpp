@@ -5,7 +5,7 @@
 // is printed beside its goal.
 #include "platform/cx/CxGrid.h"
 #include "platform/cx/CxRegistration.h"
-#include "platform/db/testing/TestDatabase.h"
+#include "bench/db/GoodsTable.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/Forms.h"
 #include <QApplication>
@@ -19,29 +19,6 @@ using namespace vel;
 namespace {
 
 constexpr int Rows = 100000;
-
-void Populate(const QString &name)
-{
-    dbtest::CreateDatabase(name);
-    TComponent owner(nullptr);
-    auto *db = new TpFIBDatabase(&owner);
-    db->SetDBName(name);
-    db->Open();
-    auto *tr = new TpFIBTransaction(&owner);
-    tr->SetDefaultDatabase(db);
-    auto *q = new TpFIBQuery(&owner);
-    q->SetTransaction(tr);
-    q->SetParamCheck(false);
-    q->SetOptions({qoStartTransaction, qoAutoCommit});
-    q->SQL()->SetText(QStringLiteral("CREATE TABLE GOODS (IDKEY INTEGER NOT NULL PRIMARY KEY, TEXT VARCHAR(60),"
-                                     " PRICE NUMERIC(15,2), CREATED TIMESTAMP)"));
-    q->ExecQuery();
-    q->SQL()->SetText(QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN\n"
-                                     " WHILE (I < %1) DO BEGIN\n"
-                                     "  INSERT INTO GOODS VALUES (:I, 'Товар номер ' || :I, :I * 1.25, CURRENT_TIMESTAMP);\n"
-                                     "  I = I + 1;\n END\nEND").arg(Rows));
-    q->ExecQuery();
-}
 
 // Resident memory of the process in megabytes.
 double ResidentMB()
@@ -68,7 +45,7 @@ int main(int argc, char **argv)
     QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/velmora-bench-grid-XXXXXX"));
     const QString name = dir.filePath(QStringLiteral("bench.fdb"));
     try {
-        Populate(name);
+        bench::PopulateGoods(name, Rows);
 
         auto *form = new TForm(Application);
         form->SetClientWidth(800);

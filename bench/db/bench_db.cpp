@@ -1,7 +1,7 @@
 // Fetching 100,000 rows: through the data set (attach, open, read every field of every row,
 // close) and through isql-fb on the same database, each run including its attachment. The
 // ratio is printed at the end.
-#include "platform/db/testing/TestDatabase.h"
+#include "bench/db/GoodsTable.h"
 #include <QProcess>
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -14,29 +14,6 @@ namespace {
 constexpr int Rows = 100000;
 QString DatabaseName;
 const QString Select = QStringLiteral("SELECT IDKEY, TEXT, PRICE, CREATED FROM GOODS");
-
-void Populate()
-{
-    dbtest::CreateDatabase(DatabaseName);
-    TComponent owner(nullptr);
-    auto *db = new TpFIBDatabase(&owner);
-    db->SetDBName(DatabaseName);
-    db->Open();
-    auto *tr = new TpFIBTransaction(&owner);
-    tr->SetDefaultDatabase(db);
-    auto *q = new TpFIBQuery(&owner);
-    q->SetTransaction(tr);
-    q->SetParamCheck(false);
-    q->SetOptions({qoStartTransaction, qoAutoCommit});
-    q->SQL()->SetText(QStringLiteral("CREATE TABLE GOODS (IDKEY INTEGER NOT NULL PRIMARY KEY, TEXT VARCHAR(60),"
-                                     " PRICE NUMERIC(15,2), CREATED TIMESTAMP)"));
-    q->ExecQuery();
-    q->SQL()->SetText(QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN\n"
-                                     " WHILE (I < %1) DO BEGIN\n"
-                                     "  INSERT INTO GOODS VALUES (:I, 'Товар номер ' || :I, :I * 1.25, CURRENT_TIMESTAMP);\n"
-                                     "  I = I + 1;\n END\nEND").arg(Rows));
-    q->ExecQuery();
-}
 
 void DataSetFetch(benchmark::State &state)
 {
@@ -101,7 +78,7 @@ int main(int argc, char **argv)
     QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/velmora-bench-db-XXXXXX"));
     DatabaseName = dir.filePath(QStringLiteral("bench.fdb"));
     try {
-        Populate();
+        bench::PopulateGoods(DatabaseName, Rows);
     } catch (const Exception &e) {
         std::fprintf(stderr, "bench_db: %s\n", e.what());
         return 1;
