@@ -1,6 +1,7 @@
 #pragma once
 // The script bindings of the devices package, one pair per unit: each registers at its
 // first start and removes what it registered, newest first, at its last stop.
+#include "engine/registry/BindingUnit.h"
 #include "platform/variant/Variant.h"
 #include <QStringList>
 
@@ -33,6 +34,21 @@ void UnregisterUbankposImp();
 // for a value that holds no object; EInvalidCast for a wrapper of another record).
 void ConvertTRFidInfoToVariant(TRFidInfo &R, Variant &V);
 bool ConvertVariantToTRFidInfo(const Variant &V, TRFidInfo &R);
+
+// The controller commands the turnstile device and the turnstile driver both offer, in
+// their binding order.
+template <class D>
+void BindControllerCommands(TBindingUnit &u, TClass cls)
+{
+    u.Method<&D::p_hw_FindDevice>(cls, QStringLiteral("p_hw_FindDevice"));
+    u.Method<&D::p_hw_FindDeviceByRelay>(cls, QStringLiteral("p_hw_FindDeviceByRelay"));
+    u.Method<&D::p_hw_SendComCommand>(cls, QStringLiteral("p_hw_SendComCommand"));
+    u.Method<&D::p_hw_CheckStatus>(cls, QStringLiteral("p_hw_CheckStatus"));
+    u.Method<&D::p_hw_ProtocolIn>(cls, QStringLiteral("p_hw_ProtocolIn"));
+    u.Method<&D::p_hw_relay>(cls, QStringLiteral("p_hw_relay"));
+    u.Method<&D::p_hw_CheckStatusAll>(cls, QStringLiteral("p_hw_CheckStatusAll"));
+    u.Method<&D::Connected>(cls, QStringLiteral("Connected"));
+}
 
 // The names a list method hands a script: the list's lines replaced.
 void FillStrings(TStrings *List, const QStringList &Lines);

@@ -19,14 +19,7 @@ void RegisterUturnstylerdeviceImp()
     Unit().Initialize([](TBindingUnit &u) {
         using D = TTurnStylerDevice;
         const TClass cls = D::StaticClass();
-        u.Method<&D::p_hw_FindDevice>(cls, QStringLiteral("p_hw_FindDevice"));
-        u.Method<&D::p_hw_FindDeviceByRelay>(cls, QStringLiteral("p_hw_FindDeviceByRelay"));
-        u.Method<&D::p_hw_SendComCommand>(cls, QStringLiteral("p_hw_SendComCommand"));
-        u.Method<&D::p_hw_CheckStatus>(cls, QStringLiteral("p_hw_CheckStatus"));
-        u.Method<&D::p_hw_ProtocolIn>(cls, QStringLiteral("p_hw_ProtocolIn"));
-        u.Method<&D::p_hw_relay>(cls, QStringLiteral("p_hw_relay"));
-        u.Method<&D::p_hw_CheckStatusAll>(cls, QStringLiteral("p_hw_CheckStatusAll"));
-        u.Method<&D::Connected>(cls, QStringLiteral("Connected"));
+        BindControllerCommands<D>(u, cls);
         u.ComponentConstructor(cls);
 
         u.Event<TCheckSQLDevice>();
