@@ -163,7 +163,8 @@ private:
     // The call-site cache of procedure calls by name: what the host bound the name at
     // the site to, while its binding epoch stands; false: the slow path.
     bool BoundProcedure(TCallSiteCache &site, const QString &name);
-    bool BoundChildStands(TCallSiteCache &site, const QString &name);
+    void CallUnbound(const QString &name, Variant *argv, Variant &result, bool &found, HRESULT &code,
+                     EXCEPINFO &info, uint16_t flags, int argCount);
     // Arguments of one call: off the heap for the usual few.
     using TArgBuffer = QVarLengthArray<Variant, 6>;
     void ReadArguments(TBinProgThreadVars &t, qint32 index, qint32 firstWord, qint32 count, TArgBuffer &args);
