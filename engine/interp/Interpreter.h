@@ -126,7 +126,10 @@ private:
     // three words each, their Opcode, Operand1 and Operand2 in that order.
     qint32 Word(qint32 index, qint32 k) const
     {
-        const TProgItem &r = FProg->Instruction(index + 1 + k / 3);
+        const qint32 i = index + 1 + k / 3;
+        if (quint32(i) >= quint32(FProg->InstructionCount()))
+            FProg->Instruction(i);  // raises
+        const TFastItem &r = FFast[std::size_t(i)];
         return k % 3 == 0 ? r.Opcode : k % 3 == 1 ? r.Operand1 : r.Operand2;
     }
     void SkipOperandRecords(TBinProgThreadVars &t, qint32 index, const TProgItem &item)

@@ -32,6 +32,16 @@ inline void Comparison(qint32 op, Variant &d, const Variant &s)
         Compare(op, d, s);
 }
 
+// References always lead to a plain value, so that no chain or cycle of them forms.
+inline void MoveRef(Variant &d, Variant &s)
+{
+    Variant *target = &s.Deref();
+    if (target != &d) {
+        d.Clear();
+        d = Variant::MakeRef(target);
+    }
+}
+
 inline bool Holds(qint32 op, const Variant &d, const Variant &s)
 {
     return BothInt(d, s) ? IntRelationFor(op, d.VInteger(), s.VInteger()) : RelationHolds(op, d, s);
@@ -268,6 +278,18 @@ bool TInterpreter::RunUntraced(TBinProgThreadVars &t, qint32 &current)
             pc += 2;
             continue;
         }
+        case Dense(ocPopIDisp):
+            if (t.DispatchStack.IsEmpty())
+                goto general;
+            t.DispatchStack.Pop();
+            break;
+        case Dense(ocMovRef): {
+            Variant *d = at(a), *s = at(b);
+            if (!d || !s)
+                goto general;
+            MoveRef(*d, *s);
+            break;
+        }
         case Dense(occall):
             t.ReturnStack.Push(pc + 1);
             jump = a;
@@ -405,16 +427,7 @@ bool TInterpreter::TakeException(TBinProgThreadVars &t, qint32 index, const Exce
         break;
     case ocloadconst: Slot(t, a) = FProg->Const(b); break;
     case ocmov: Move(Slot(t, a), Slot(t, b)); break;
-    case ocMovRef: {
-        Variant &d = Slot(t, a);
-        // References always lead to a plain value, so that no chain or cycle of them forms.
-        Variant *target = &Slot(t, b).Deref();
-        if (target != &d) {
-            d.Clear();
-            d = Variant::MakeRef(target);
-        }
-        break;
-    }
+    case ocMovRef: MoveRef(Slot(t, a), Slot(t, b)); break;
     case ocloadintconst: Slot(t, a).SetInteger(b); break;
     case ocloadboolconst: LoadBoolConst(Slot(t, a), b); break;
     case ocvarraycreate: Slot(t, a) = VarArrayCreate({0, b - 1}); break;
