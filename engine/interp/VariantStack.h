@@ -35,6 +35,7 @@ public:
         else
             NewTop() = value;
     }
+    void Push(Variant &&value) { NewTop() = std::move(value); }
     void PushInt(qint32 n) { NewTop().SetInteger(n); }
     // Copies the top value into Dest when given, then removes the top slot.
     void PopLast(Variant *dest = nullptr)
