@@ -35,7 +35,7 @@ inline void Comparison(qint32 op, Variant &d, const Variant &s)
 }
 
 // References always lead to a plain value, so that no chain or cycle of them forms.
-inline void MoveRef(Variant &d, Variant &s)
+[[gnu::always_inline]] inline void MoveRef(Variant &d, Variant &s)
 {
     Variant *target = &s.Deref();
     if (target != &d) {
@@ -129,12 +129,12 @@ bool TInterpreter::RunUntraced(TBinProgThreadVars &t, qint32 &current)
     Variant *globals = p.Globals().data();
     const quint32 globalCount = quint32(p.GlobalCount());
     TSlotWindow w = t.ValueStack.Window(t.FrameBase);
-    auto at = [&](qint32 a) -> Variant * {
+    auto at = [&](qint32 a) __attribute__((always_inline)) -> Variant * {
         if (Variant *v = w.At(a))
             return v;
         return quint32(a - GlobalBase) < globalCount ? globals + (a - GlobalBase) : nullptr;
     };
-    auto bothInt = [](const Variant *d, const Variant *s) {
+    auto bothInt = [](const Variant *d, const Variant *s) __attribute__((always_inline)) {
         return d && s && d->VarType() == varInteger && s->VarType() == varInteger;
     };
     // One indirect jump per instruction kind, from a table of the handlers (filled once).

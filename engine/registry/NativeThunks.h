@@ -107,8 +107,15 @@ public:
     Holder(HolderInit init) : Holder(init.Rec, init.Arg) {}
     Holder(const TParamRec *rec, Variant *arg) : FRec(rec), FArg(arg)
     {
+        const Variant &v = GetRefVariant(*FArg);
+        // An Integer argument given an integer: what the table's conversion gives, without it.
+        if constexpr (std::is_same_v<T, int>)
+            if (v.VarType() == varInteger) {
+                FNative = v.VInteger();
+                return;
+            }
         if (FRec->ToNative)
-            FRec->ToNative(GetRefVariant(*FArg), &FNative, FRec->ElemType);
+            FRec->ToNative(v, &FNative, FRec->ElemType);
     }
     Holder(const Holder &) = delete;
     ~Holder()
@@ -154,6 +161,10 @@ private:
 template <typename T> void ToVariant(T &&value, Variant &out)
 {
     using U = std::remove_cvref_t<T>;
+    if constexpr (std::is_same_v<U, int>) {
+        out = Variant(value);  // what the Integer conversion makes
+        return;
+    }
     static const TTypeConvertInfo &info = ConvertInfoOf(TypeDescOf<U>());
     NativeRep<U> native{};
     if constexpr (IsObjectPtr<U>)
