@@ -171,7 +171,7 @@ TEST_F(HelpViewer, F1WithoutAKeywordOpensTheFormsContext)
 // The help that comes with the IDE: every contents entry leads to a topic that has a title.
 TEST(ShippedHelp, EveryContentsEntryHasItsTopic)
 {
-    const QString folder = qEnvironmentVariable("VELMORA_SOURCE_DIR") + "/ide/options/help/";
+    const QString folder = VEL_IDE_HELP_DIR;
     ASSERT_TRUE(QFile::exists(folder + "VelmoraIDE.cnt")) << folder.toStdString();
     EXPECT_EQ(ReadContentsValue(folder + "VelmoraIDE.cnt", ":Base"), "VelmoraIDE.hlp");
     THelpManager help;
