@@ -2,6 +2,7 @@
 // TDockableForm: the base of every tool window. It floats, sits in a panel of a dock site,
 // or on a page of a tab host, and is itself a place other tool windows may be dropped on.
 #include "ide/desktop/DockZones.h"
+#include "ide/desktop/TabHost.h"
 #include <QDockWidget>
 #include <QPointer>
 
@@ -9,7 +10,6 @@ namespace vel {
 
 class TDockPanel;
 class TDockSiteForm;
-class TTabDockHost;
 
 class TDockableForm : public QDockWidget {
     Q_OBJECT

@@ -1,14 +1,16 @@
 #pragma once
 // Where a window dragged over a panel or a tool window would land: the zone of the point
 // and the drop rectangle shown for it.
+#include "platform/forms/Controls.h"
 #include <QPoint>
 #include <QRect>
 #include <QSize>
 
 namespace vel {
 
-// The alignment a drop gives the dropped window; alClient is the tabbed drop.
-enum TDockAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
+// The alignment a drop gives the dropped window (the class library's TAlign); alClient is
+// the tabbed drop.
+using TDockAlign = TAlign;
 
 struct TDockZone {
     TDockAlign Align = alNone;

@@ -207,9 +207,7 @@ void TDockSiteForm::DockInto(TDockPanel *Panel, QDockWidget *Window, TDockAlign 
         case alLeft: splitDockWidget(Window, Beside, Qt::Horizontal); break;
         case alRight: splitDockWidget(Beside, Window, Qt::Horizontal); break;
         case alTop: splitDockWidget(Window, Beside, Qt::Vertical); break;
-        case alBottom:
-        case alNone:
-        case alClient: splitDockWidget(Beside, Window, Qt::Vertical); break;
+        default: splitDockWidget(Beside, Window, Qt::Vertical); break;
         }
     }
     Window->setFloating(false);
