@@ -775,7 +775,7 @@ void TAppDesigner::SetViewStyle(int Value)
     } else {
         FIconView->setViewMode(FViewStyle == vsIcon ? QListView::IconMode : QListView::ListMode);
         FIconView->setFlow(FViewStyle == vsList ? QListView::TopToBottom : QListView::LeftToRight);
-        FIconView->setWrapping(FViewStyle != vsSmallIcon || true);
+        FIconView->setWrapping(true);
         FIconView->setIconSize(FViewStyle == vsIcon ? QSize(32, 32) : QSize(16, 16));
         FIconView->setGridSize(FViewStyle == vsIcon ? QSize(96, 64) : QSize());
         FIconView->setResizeMode(QListView::Adjust);
