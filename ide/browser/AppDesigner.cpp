@@ -343,8 +343,8 @@ int TAppDesigner::UpdateRow(TProjectItem *Item)
         row = FModel->rowCount();
         FModel->setRowCount(row + 1);
     }
+    // The list's caption rule, as when the folder is filled.
     FillRow(row, Item);
-    FModel->item(row, 0)->setText(Item->Caption());
     UnlockRootOf(Item);
     if (isVisible()) {
         QItemSelectionModel *selection = FIconView->selectionModel();

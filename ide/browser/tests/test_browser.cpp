@@ -8,6 +8,7 @@
 #include "platform/forms/Dialogs.h"
 #include "project/model/KRItems.h"
 #include <QClipboard>
+#include <QScopeGuard>
 #include <QGuiApplication>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
@@ -265,6 +266,25 @@ TEST_F(BrowserTest, CreationOrderSortingAndTheActiveProject)
     Browser->ProjectClosed(other);
     EXPECT_EQ(Browser->Folder(), nullptr);
     EXPECT_EQ(Browser->TreeViewForm()->FindTreeNode(other), nullptr);
+}
+
+TEST_F(BrowserTest, AnItemThatCannotBeRenamedShowsItsClassCaptions)
+{
+    constexpr TModuleHandle module = 0x7e57;
+    const TGUID id = MakeGUID("{0B5E2A10-7E57-4B00-9A11-000000000001}");
+    ProjectItemManager->RegisterFactory(&MakeFactory<>, id, TProjectItem::StaticClass(), QStringLiteral("Архив"),
+                                        QStringLiteral("Архивы"), {ioContainer, ioCanDelete, ioCanCreate}, {}, nullptr,
+                                        QStringLiteral("ARC"), QStringLiteral("Archive"), QStringLiteral("ARCHIVE"), module);
+    const auto unregister = qScopeGuard([&] { ProjectItemManager->UnregisterModuleFactories(module); });
+    Browser->BuildCreateMenus();
+    TProjectItem *archive = Browser->CreateItem(ClassIndex(id));
+    ASSERT_NE(archive, nullptr);
+    EXPECT_EQ(Browser->RowCaptions(), QStringList{"Архивы"});
+    EXPECT_EQ(TreeCaptions(Root), QStringList{"Архив"});
+    // In-place editing never starts for it, and an edit that comes anyway renames nothing.
+    EXPECT_FALSE(Browser->ListModel()->item(Browser->RowOf(archive), 0)->isEditable());
+    Browser->AcceptRename(archive, QStringLiteral("Другое"));
+    EXPECT_EQ(archive->Caption(), "Архив");
 }
 
 TEST_F(BrowserTest, SettingsAreKeptAcrossBrowsers)
