@@ -63,6 +63,19 @@ protected:
         Browser->resize(800, 500);
         Browser->show();
         Root = NewProject(QStringLiteral("kassa.vapp"), QStringLiteral("Касса"));
+        // The main window's handlers as far as they reach the browser; items take them over.
+        Root->Events.OnItemDeleted = [this](TProjectItem *Item) {
+            if (Browser)
+                Browser->ItemDeleted(Item);
+        };
+        Root->Events.OnItemRenamed = [this](TProjectItem *Item) {
+            if (Browser)
+                Browser->ItemRenamed(Item);
+        };
+        Root->Events.OnItemMoved = [this](TProjectItem *Old, TProjectItem *New, bool) {
+            if (Browser)
+                Browser->ItemMoved(Old, New);
+        };
         Host.Current = Root;
         Browser->ProjectOpened(Root);
         Browser->OpenFolder(Root);

@@ -44,6 +44,15 @@ TEST(DockZones, PointsOverAPanelFindTheirZoneInOrder)
     EXPECT_EQ(ControlDockZone(QSize(80, 40)), (TDockZone{alClient, QRect(0, 0, 80, 40)}));
 }
 
+TEST(DockSites, AMaximisedSiteStaysBelowTheMainWindow)
+{
+    const QRect area(0, 30, 1280, 994);
+    // The main window: 100 high at the work area's top.
+    EXPECT_EQ(TDockSiteForm::MaximisedBounds(QRect(0, 30, 1280, 100), area, QWIDGETSIZE_MAX), QRect(0, 130, 1280, 894));
+    // A constraint on the height holds.
+    EXPECT_EQ(TDockSiteForm::MaximisedBounds(QRect(0, 30, 1280, 100), area, 500), QRect(0, 130, 1280, 500));
+}
+
 // A home of its own for the settings store, and the windows of one "run" of the program.
 class DesktopTest : public ::testing::Test {
 protected:
