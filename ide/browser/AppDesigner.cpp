@@ -10,6 +10,7 @@
 #include "project/model/RootItem.h"
 #include <QAction>
 #include <QClipboard>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QListView>
@@ -128,6 +129,10 @@ TAppDesigner::TAppDesigner(TAppDesignerHost *Host, QWidget *Parent)
         if (QAction *folders = Action(QStringLiteral("Folders")))
             folders->setChecked(!FTreeForm->isHidden());
     });
+    // Entering the list or the tree acts as selecting again what they show.
+    FIconView->installEventFilter(this);
+    FReportView->installEventFilter(this);
+    FTreeForm->TreeView()->installEventFilter(this);
     MakeActions();
     MakeMenus();
     ShowTree(IDEReadBool(Setting(name, "ShowTreeView"), true));
@@ -135,6 +140,9 @@ TAppDesigner::TAppDesigner(TAppDesignerHost *Host, QWidget *Parent)
 
 TAppDesigner::~TAppDesigner()
 {
+    FIconView->removeEventFilter(this);
+    FReportView->removeEventFilter(this);
+    FTreeForm->TreeView()->removeEventFilter(this);
     const QString name = objectName();
     IDEWriteBool(Setting(name, "ShowTreeView"), FTreeForm && !FTreeForm->isHidden());
     IDEWriteInteger(Setting(name, "SortType"), FSortType);
@@ -800,6 +808,27 @@ void TAppDesigner::ListSelectionChanged()
     }
     if (item)
         SelectItem(item);
+}
+
+bool TAppDesigner::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (Event->type() == QEvent::FocusIn) {
+        if (Watched == FTreeForm->TreeView()) {
+            TProjectItem *item = FTreeForm->SelectedItem();
+            if (item && item != FFolder)
+                OpenFolder(item);
+        } else {
+            SelectItem(FSelectedItem);
+        }
+    }
+    return TDockSiteForm::eventFilter(Watched, Event);
+}
+
+void TAppDesigner::changeEvent(QEvent *Event)
+{
+    TDockSiteForm::changeEvent(Event);
+    if (Event->type() == QEvent::ActivationChange && isActiveWindow())
+        SelectItem(FSelectedItem);
 }
 
 bool TAppDesigner::ListHasFocus() const
