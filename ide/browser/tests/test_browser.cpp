@@ -8,6 +8,7 @@
 #include "platform/forms/Dialogs.h"
 #include "project/model/KRItems.h"
 #include <QClipboard>
+#include <QLabel>
 #include <QScopeGuard>
 #include <QGuiApplication>
 #include <QStandardItemModel>
@@ -298,6 +299,37 @@ TEST_F(BrowserTest, AnItemThatCannotBeRenamedShowsItsClassCaptions)
     EXPECT_FALSE(Browser->ListModel()->item(Browser->RowOf(archive), 0)->isEditable());
     Browser->AcceptRename(archive, QStringLiteral("Другое"));
     EXPECT_EQ(archive->Caption(), "Архив");
+}
+
+TEST_F(BrowserTest, UpperAndTheEditInterfaceRules)
+{
+    TProjectItem *folder = Browser->CreateItem(ClassIndex(ITEMID_FOLDER));
+    Browser->OpenFolder(folder);
+    TProjectItem *inner = Browser->CreateItem(ClassIndex(ITEMID_FOLDER));
+    Browser->OpenFolder(inner);
+    Browser->Upper();
+    EXPECT_EQ(Browser->Folder(), folder);
+    Browser->Upper();
+    EXPECT_EQ(Browser->Folder(), Root);
+    EXPECT_EQ(Host.CurrentItem, Root);
+
+    // The root: neither copied nor deleted; a folder: both.
+    IClipboard *clipboard = nullptr;
+    ASSERT_EQ(Query<IClipboard>(static_cast<IClipboard *>(Browser.get()), &clipboard), S_OK);
+    QGuiApplication::clipboard()->clear();
+    EXPECT_FALSE(clipboard->CanCopy());
+    EXPECT_FALSE(clipboard->CanClear());
+    EXPECT_FALSE(clipboard->CanPaste());
+    EXPECT_FALSE(clipboard->CanUndo());
+    Browser->SetSelectedRowItems({folder});
+    EXPECT_TRUE(clipboard->CanCopy());
+    EXPECT_TRUE(clipboard->CanClear());
+    clipboard->Copy();
+    EXPECT_TRUE(clipboard->CanPaste());
+    // The folder's index and name reach the status bar.
+    EXPECT_EQ(Browser->StatusPanel(1)->text(), "1");
+    EXPECT_EQ(Browser->StatusPanel(2)->text(), "Folder");
+    EXPECT_EQ(Browser->StatusPanel(3)->text(), Root->FileName());
 }
 
 TEST_F(BrowserTest, SettingsAreKeptAcrossBrowsers)
