@@ -8,6 +8,7 @@
 #include "platform/forms/Dialogs.h"
 #include "project/model/KRItems.h"
 #include <QClipboard>
+#include <QImage>
 #include <QLabel>
 #include <QScopeGuard>
 #include <QGuiApplication>
@@ -330,6 +331,28 @@ TEST_F(BrowserTest, UpperAndTheEditInterfaceRules)
     EXPECT_EQ(Browser->StatusPanel(1)->text(), "1");
     EXPECT_EQ(Browser->StatusPanel(2)->text(), "Folder");
     EXPECT_EQ(Browser->StatusPanel(3)->text(), Root->FileName());
+}
+
+TEST_F(BrowserTest, ItemClassesTakeTheirImagesFromTheShellRegistration)
+{
+    TItemFactory *folder = ProjectItemManager->GetItemFactory(ITEMID_FOLDER);
+    TItemFactory *form = ProjectItemManager->GetItemFactory(ITEMID_FORM);
+    TItemFactory *unit = ProjectItemManager->GetItemFactory(ITEMID_UNIT);
+    EXPECT_EQ(folder->ImageIndex, 1);
+    EXPECT_GT(form->ImageIndex, 2);
+    EXPECT_GT(unit->ImageIndex, 2);
+    EXPECT_NE(form->ImageIndex, unit->ImageIndex);
+    // The bitmap's top-left colour is transparent.
+    const QImage image = Browser->Images().Small(form->ImageIndex).pixmap(16, 16).toImage();
+    EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0);
+    EXPECT_EQ(qAlpha(image.pixel(8, 8)), 255);
+    // A class without bitmaps gets image 0.
+    TItemFactory plain;
+    plain.ResKey = QStringLiteral("NO_SUCH_BITMAP");
+    plain.ImageIndex = 7;
+    TProjectImages images;
+    images.RegisterFactory(&plain);
+    EXPECT_EQ(plain.ImageIndex, 0);
 }
 
 TEST_F(BrowserTest, SettingsAreKeptAcrossBrowsers)
