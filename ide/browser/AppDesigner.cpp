@@ -324,6 +324,7 @@ void TAppDesigner::OpenFolder(TProjectItem *NewFolder)
     SetStatusText(3, root ? root->FileName() : QString());
     if (FHost)
         FHost->SetCurrentItem(NewFolder);
+    UpdateActions();
 }
 
 void TAppDesigner::SelectItem(TProjectItem *Item)
@@ -339,6 +340,7 @@ void TAppDesigner::SelectItem(TProjectItem *Item)
         SetStatusText(1, QString());
         SetStatusText(2, QString());
     }
+    UpdateActions();
 }
 
 int TAppDesigner::UpdateRow(TProjectItem *Item)
@@ -1004,6 +1006,8 @@ void TAppDesigner::UpdateCreateMenu()
 
 void TAppDesigner::UpdateActions()
 {
+    if (FActions.isEmpty() || !FTreeForm)
+        return;
     const bool list = ListHasFocus() && !SelectedRowItems().isEmpty();
     const bool tree = TreeHasFocus() && FTreeForm->SelectedItem();
     const bool item = FSelectedItem && (list || tree);
