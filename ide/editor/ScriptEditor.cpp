@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QRegularExpression>
+#include <QScopedValueRollback>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -220,6 +221,8 @@ TEditorEntry *TScriptEditor::OpenEditor(TProjectItem *Item)
     Send(e->Memo, Sci::SCI_EMPTYUNDOBUFFER);
     FApplying = false;
     e->LineCount = e->Memo->lines();
+    e->FBase = Item->ScriptText();
+    WatchScript(e);
     SyncMarks(e);
     RefreshLineStyles(e);
 
@@ -799,6 +802,58 @@ void TScriptEditor::ApplyText(TEditorEntry *E, const QString &Text)
     m->SendScintilla(Sci::SCI_REPLACETARGET, middle.size(), middle.constData());
 }
 
+void TScriptEditor::WatchScript(TEditorEntry *E)
+{
+    TItemScriptDesigner *designer = E->Item->Designer();
+    TDCScripter *scripter = designer ? designer->Scripter() : nullptr;
+    auto *script = scripter ? dynamic_cast<TStringList *>(scripter->Script()) : nullptr;
+    if (!script)
+        return;
+    E->FAlive = std::make_shared<bool>(true);
+    const std::weak_ptr<bool> alive = E->FAlive;
+    script->OnChange = [previous = script->OnChange, alive, this, E](TStrings *Sender) {
+        if (previous)
+            previous(Sender);
+        if (alive.lock())
+            ScriptChanged(E);
+    };
+}
+
+void TScriptEditor::ScriptChanged(TEditorEntry *E)
+{
+    if (FCommitting)
+        return;
+    const QString text = E->Item->ScriptText();
+    const QString base = std::exchange(E->FBase, text);
+    if (text == base)
+        return;
+    const QScopedValueRollback<bool> applying(FApplying, true);
+    if (!E->Modified) {
+        ApplyText(E, text);
+        return;
+    }
+    // The change as one replaced part of the old script ...
+    int prefix = 0;
+    while (prefix < base.size() && prefix < text.size() && base[prefix] == text[prefix])
+        ++prefix;
+    int suffix = 0;
+    while (suffix < base.size() - prefix && suffix < text.size() - prefix &&
+           base[base.size() - 1 - suffix] == text[text.size() - 1 - suffix])
+        ++suffix;
+    const int length = int(base.size()) - prefix - suffix;
+    const QString replaced = base.mid(prefix, length);
+    const QString by = text.mid(prefix, text.size() - prefix - suffix);
+    // ... made in the memo where the memo still holds the text before or after it.
+    const QString memo = E->Memo->text();
+    int at = -1;
+    if (memo.left(prefix) == base.left(prefix) && memo.mid(prefix, length) == replaced)
+        at = prefix;
+    else if (memo.size() >= suffix + length && memo.right(suffix + length) == base.right(suffix + length))
+        at = int(memo.size()) - suffix - length;
+    if (at >= 0)
+        ApplyText(E, memo.left(at) + by + memo.mid(at + length));
+}
+
 void TScriptEditor::CommitText(TProjectItem *Item)
 {
     TEditorEntry *e = EntryOf(Item);
@@ -834,7 +889,10 @@ void TScriptEditor::CommitText(TProjectItem *Item)
             FApplying = false;
             e->FCodeStale = true;
         }
+        FCommitting = true;
         designer->SetScriptText(CommittedText(e->Memo->text()));
+        FCommitting = false;
+        e->FBase = Item->ScriptText();
     }
     e->Modified = false;
     FPanels[1]->clear();

@@ -74,6 +74,8 @@ private:
     TCodeDesigner *FCode = nullptr;   // the language's code designer over FCodeLines
     TStringList FCodeLines;
     bool FCodeStale = true;
+    QString FBase;                    // the item's script as the memo last took it
+    std::shared_ptr<bool> FAlive;     // lets the script's change hook outlive the entry
 };
 
 class TScriptEditor : public QMainWindow {
@@ -174,6 +176,11 @@ private:
     void ReadBackLines(TEditorEntry *E);
     void RefreshLineStyles(TEditorEntry *E);
     TCodeDesigner *CodeOf(TEditorEntry *E);
+    // The item's script changed outside the editor (the form designer wrote a handler):
+    // an unmodified memo takes the new text, a modified one takes the change where the
+    // text around it is still as it was.
+    void WatchScript(TEditorEntry *E);
+    void ScriptChanged(TEditorEntry *E);
     // Replaces the memo's text by Text, touching only the part that differs.
     void ApplyText(TEditorEntry *E, const QString &Text);
 
@@ -191,6 +198,7 @@ private:
     int FHintSerial = 0;
     int FEvalTimeout = 3000;
     bool FApplying = false;
+    bool FCommitting = false;
     int FFontCharset = 1;
 };
 

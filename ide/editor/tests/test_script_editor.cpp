@@ -1,6 +1,7 @@
 // The script editor over a real project file: tabs per item, editing and saving, the
 // breakpoint marks through edits, undo and redo, the gutter, the execution point and the
 // debugged state.
+#include "engine/scripter/DCScripter.h"
 #include "ide/editor/tests/EditorFixture.h"
 #include "project/model/Projects.h"
 #include <QTabWidget>
@@ -278,4 +279,33 @@ TEST_F(ScriptEditorTest, BookmarksAndTheEnabledSwitchWorkAtTheCaret)
     EXPECT_EQ(Editor->LineStyle(item, 4), lsDisabledBreakPoint);
     Editor->ToggleBreakPointEnabledAtCaret();
     EXPECT_TRUE(Editor->HasImage(item, 4, imBreakPoint));
+}
+
+TEST_F(ScriptEditorTest, AScriptChangedOutsideTheEditorReachesTheMemo)
+{
+    TProjectItem *item = NewUnit(QStringLiteral("Unit1"), SampleScript());
+    AddBreakPoints(item, {8});
+    TEditorEntry *e = Editor->OpenEditor(item);
+    TStrings *script = item->Designer()->Scripter()->Script();
+
+    // As the form designer writes a handler: an unmodified tab shows it at once.
+    script->Insert(6, QStringLiteral("procedure Button1Click(Sender: TObject);"));
+    script->Insert(7, QStringLiteral("begin"));
+    script->Insert(8, QStringLiteral("end;"));
+    EXPECT_EQ(e->Memo->text(), item->ScriptText());
+    EXPECT_FALSE(e->Modified);
+    EXPECT_EQ(BreakLines(item), QList<int>({11}));
+
+    // A modified tab keeps its edit and takes the handler too; the commit holds both.
+    InsertAt(e->Memo, 0, 0, QStringLiteral("// edited\r\n"));
+    script->Add(QStringLiteral("// handler"));
+    EXPECT_TRUE(e->Memo->text().startsWith(QStringLiteral("// edited\r\n")));
+    EXPECT_TRUE(e->Memo->text().endsWith(QStringLiteral("\r\n// handler")));
+    Editor->CommitText(item);
+    EXPECT_TRUE(item->ScriptText().startsWith(QStringLiteral("// edited\r\nvar Total")));
+    EXPECT_TRUE(item->ScriptText().endsWith(QStringLiteral("end;\r\n// handler")));
+    EXPECT_EQ(BreakLines(item), QList<int>({12}));
+
+    Editor->CloseEditor(item);
+    script->Add(QStringLiteral("// after the tab closed"));  // no tab: nothing to follow
 }
