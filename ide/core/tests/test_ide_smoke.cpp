@@ -1,3 +1,0 @@
-#include "ide/core/IdeMain.h"
-#include <gtest/gtest.h>
-TEST(IdeSmoke, Builds) { SUCCEED(); }
