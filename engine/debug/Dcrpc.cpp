@@ -1,5 +1,6 @@
 #include "engine/debug/Dcrpc.h"
 #include "platform/rtl/SysUtils.h"
+#include <QtGlobal>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -26,9 +27,15 @@ QByteArray SysName(const QString &Name)
 
 } // namespace
 
+// VELMORA_DEBUGGER_LINK_SCOPE keeps one debugger session (a test run, say) apart from the
+// user's other programs, which would otherwise find its block and register with it.
 QString LinkObjectName(const QString &Name)
 {
-    return QStringLiteral("/") + Name + QStringLiteral(".") + QString::number(::getuid());
+    QString scope = qEnvironmentVariable("VELMORA_DEBUGGER_LINK_SCOPE");
+    scope.remove(QLatin1Char('/'));
+    if (!scope.isEmpty())
+        scope = scope.left(64) + QLatin1Char('.');
+    return QStringLiteral("/") + Name + QStringLiteral(".") + scope + QString::number(::getuid());
 }
 
 TSemaphoreObject::TSemaphoreObject(const QString &Name, unsigned Initial, const char *Kind, bool Create)

@@ -9,11 +9,19 @@
 #include <cstring>
 #include <future>
 #include <thread>
+#include <unistd.h>
 
 namespace vel::test {
 namespace {
 
 using namespace dcdsclient;
+
+// Loaders that other tests start run as this user too: with a scope of our own they never
+// find this test's block and register with it.
+const bool Scoped = [] {
+    qputenv("VELMORA_DEBUGGER_LINK_SCOPE", "test" + QByteArray::number(::getpid()));
+    return true;
+}();
 
 // The debugger's side of the block, from the wire format alone.
 class TPeer {
@@ -246,6 +254,7 @@ TEST(DebuggerLinkObjects, WithoutADebuggerNoLinkAndNamesCarryTheUser)
     UnlinkLinkMemory(QStringLiteral("ScriptDebuggerData"));
     EXPECT_FALSE(Connect());
     EXPECT_TRUE(LinkObjectName("X").endsWith(QStringLiteral(".") + QString::number(::getuid())));
+    EXPECT_TRUE(LinkObjectName("X").contains(QStringLiteral(".test") + QString::number(::getpid()) + QStringLiteral(".")));
     try {
         TSharedMem none(QStringLiteral("NoSuchBlockHere"), 16, false);
         ADD_FAILURE();
