@@ -182,7 +182,8 @@ void TIDEForm::CheckItemSyntax(TProjectItem *Item, bool WithChildren)
         for (TProjectItem *child : Item->Children())
             if (child->Contents().Contains(icCode))
                 CheckItemSyntax(child, true);
-    if (!wasLoaded && Item->Loaded()) {
+    // A root closed here would close (and free) the whole project: it stays loaded.
+    if (!wasLoaded && Item->Loaded() && Item->GetRoot() != Item) {
         bool ask = false;
         Item->InternalClose(ask);
     }

@@ -173,6 +173,11 @@ class TPlainOptions : public IIdeOptions {
 public:
     TIdeOptionValues Current;
     TIdeOptionValues Values() const override { return Current; }
+    void ShowEnvironmentOptions() override { Calls << QStringLiteral("Options"); }
+    void ShowPackages() override { Calls << QStringLiteral("Packages"); }
+    void SmartHelp(const QString &Keyword) override { Calls << QStringLiteral("SmartHelp ") + Keyword; }
+    void ContextHelp(const QString &Context) override { Calls << QStringLiteral("Help ") + Context; }
+    QStringList Calls;
 };
 
 // Answers through the dialog service: a form answer's step gets a QObject whose dynamic

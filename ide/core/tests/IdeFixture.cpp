@@ -71,6 +71,44 @@ QString IdeFixture::MakeProjectFile(const QString &Name)
     return file;
 }
 
+QString IdeFixture::MakeShopFile()
+{
+    const QString file = Dir.filePath(QStringLiteral("shop.vapp"));
+    TRootItem *root = CreateNewProject(ITEMID_MAINFORM, file, QStringLiteral("DelphiScript"), QStringLiteral("MainForm"),
+                                       QStringLiteral("Магазин"));
+    EXPECT_TRUE(root);
+    const struct {
+        TGUID Class;
+        const char *Name;
+    } children[] = {{ITEMID_FORM, "Payment"}, {ITEMID_UNIT, "Calc"}, {ITEMID_DATAMODULE, "Store"}};
+    for (const auto &c : children) {
+        TProjectItem *item = ProjectItemManager->GetItemFactory(c.Class)->CreateItem();
+        item->SetParent(root);
+        item->SetCaption(QString::fromLatin1(c.Name));
+        item->SetName(QString::fromLatin1(c.Name));
+        EXPECT_EQ(item->Init(), S_OK);
+    }
+    EXPECT_EQ(root->Save(), S_OK);
+    EXPECT_EQ(root->SaveChildren(), S_OK);
+    root->Unlock();
+    delete root;
+    return file;
+}
+
+TRootItem *IdeFixture::OpenShop()
+{
+    const QString file = MakeShopFile();
+    Ide().InitIDE({});
+    TRootItem *shop = Ide().OpenProjectFile(file);
+    Ide().ShowOpenedProject(shop);
+    return shop;
+}
+
+TProjectItem *IdeFixture::Item(const char *Name) const
+{
+    return Window && Window->CurrentProject() ? Window->CurrentProject()->ItemByName(QString::fromLatin1(Name)) : nullptr;
+}
+
 void IdeFixture::QueueNew(const QString &ClassCaption, const std::function<void(QObject *)> &Fields)
 {
     TDialogService::Instance().QueueFormAnswer(mrOk, [ClassCaption](QObject *f) { f->setProperty("ItemClass", ClassCaption); });
@@ -80,7 +118,7 @@ void IdeFixture::QueueNew(const QString &ClassCaption, const std::function<void(
 bool IdeFixture::Enabled(const QString &Action)
 {
     Ide().Actions()->UpdateActions();
-    return Ide().Actions()->Peer(Action)->isEnabled();
+    return Ide().Actions()->Action(Action)->Enabled();
 }
 
 } // namespace vel::test

@@ -18,6 +18,11 @@ protected:
     TIDEForm &Ide();
     // A project made through the model in the temporary folder, closed again.
     QString MakeProjectFile(const QString &Name);
+    // "shop.vapp": the main form with the form Payment, the unit Calc and the data module Store.
+    QString MakeShopFile();
+    // The shop opened in the environment (its main form not opened).
+    TRootItem *OpenShop();
+    TProjectItem *Item(const char *Name) const;
     // Queues the answers of "Создать..." for a class by caption (and the new dialog's fields).
     void QueueNew(const QString &ClassCaption, const std::function<void(QObject *)> &Fields = {});
     bool Enabled(const QString &Action);
