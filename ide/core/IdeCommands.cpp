@@ -19,12 +19,14 @@ namespace vel {
 
 namespace {
 
-// The root of Item, unlocked whenever the guard goes (also on an exception).
+// The root of Item, unlocked whenever the guard goes (also on an exception), unless the
+// operation closed and freed the project meanwhile.
 auto UnlockRootOf(TProjectItem *Item)
 {
-    return qScopeGuard([Item] {
-        if (Item)
-            Item->GetRoot()->Unlock();
+    TProjectItem *root = Item ? Item->GetRoot() : nullptr;
+    return qScopeGuard([root] {
+        if (root && Projects && Projects->contains(static_cast<TRootItem *>(root)))
+            root->Unlock();
     });
 }
 

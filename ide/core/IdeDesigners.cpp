@@ -44,6 +44,15 @@ protected:
             FLite->CloseForm();
     }
 
+public:
+    void CloseDesigner()
+    {
+        if (FLite)
+            FLite->SetActive(false);  // frees this window
+        else
+            delete this;
+    }
+
 private:
     QPointer<TIDEForm> FIde;
     QPointer<TCustomLiteDesigner> FLite;
@@ -72,6 +81,19 @@ void TIDEForm::DesignerWindowGone(TFormDesigner *Designer)
         FInspectorWindow->SetInspector(nullptr);
     }
     FInspectors.erase(Designer);
+}
+
+void TIDEForm::CloseDesignerWindows()
+{
+    while (!FDesignerWindows.empty()) {
+        TFormDesigner *designer = FDesignerWindows.begin()->first;
+        if (QPointer<QWidget> window = FDesignerWindows.begin()->second)
+            static_cast<TIdeDesignerWindow *>(window.data())->CloseDesigner();
+        FDesignerWindows.erase(designer);
+        FInspectors.erase(designer);
+    }
+    FInspectors.clear();
+    FActiveDesigner = nullptr;
 }
 
 QWidget *TIDEForm::DesignerWindow(TProjectItem *Item) const

@@ -71,10 +71,7 @@ TIDEForm::~TIDEForm()
         DoClose();
     CloseAboutDesigner();
     SetDesignerWindowFactory({});
-    for (auto &[designer, window] : FDesignerWindows)
-        delete window.data();
-    FDesignerWindows.clear();
-    FInspectors.clear();
+    CloseDesignerWindows();
     for (const QPointer<QProcess> &p : FRunning)
         if (p) {
             p->disconnect();

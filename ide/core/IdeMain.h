@@ -147,6 +147,8 @@ private:
     friend class TIdeDesignerWindow;
     void CreateDesignerWindow(TCustomLiteDesigner *Designer, QObject *&Windows);
     void DesignerWindowGone(TFormDesigner *Designer);
+    // Deactivates the designers whose windows are still open (they free their windows).
+    void CloseDesignerWindows();
     void BuildWindow();
     void RefreshReopenMenu();
     void UpdateCaption();
