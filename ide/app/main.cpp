@@ -1,6 +1,7 @@
 // VelmoraIDE: the development environment. Opens the project named by its first argument
 // (else, when the option says so, the last one) and runs until its main window closes.
 #include "ide/core/IdeMain.h"
+#include "ide/core/IdeWiring.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/rtl/SysUtils.h"
@@ -42,7 +43,10 @@ int main(int argc, char **argv)
         vel::InitKRApp(QCoreApplication::applicationDirPath() + QStringLiteral("/VelmoraIDE"));
         if (vel::Application)
             vel::Application->SetTitle(vel::SIdeTitle);
-        vel::TIDEForm ide;
+        // The windows in the order the environment makes them; they go after the main window.
+        vel::TIdeWorkbench workbench(QCoreApplication::applicationFilePath());
+        vel::TIDEForm ide(workbench.Parts());
+        workbench.Attach(&ide);
         ide.show();
         ide.InitIDE(args);
         const QString shot = qEnvironmentVariable("VELMORA_IDE_SCREENSHOT");
