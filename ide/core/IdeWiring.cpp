@@ -425,6 +425,10 @@ TIdeParts TIdeWorkbench::Parts()
     return parts;
 }
 
+TAppDesigner *TIdeWorkbench::Browser() const { return FImpl->Browser.get(); }
+TScriptEditor *TIdeWorkbench::Editor() const { return FImpl->Editor; }
+ide::TBreakDisplay *TIdeWorkbench::Display() const { return FImpl->Display.get(); }
+
 void TIdeWorkbench::Attach(TIDEForm *Ide)
 {
     FImpl->Host.Ide = Ide;

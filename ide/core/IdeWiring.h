@@ -9,6 +9,11 @@
 namespace vel {
 
 class TIDEForm;
+class TAppDesigner;
+class TScriptEditor;
+namespace ide {
+class TBreakDisplay;
+}
 
 class TIdeWorkbench {
 public:
@@ -22,6 +27,10 @@ public:
     TIdeParts Parts();
     // Once the main window exists: the windows' hosts answer through it.
     void Attach(TIDEForm *Ide);
+
+    TAppDesigner *Browser() const;
+    TScriptEditor *Editor() const;
+    ide::TBreakDisplay *Display() const;
 
     class TImpl;
 
