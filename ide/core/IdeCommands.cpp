@@ -1,6 +1,7 @@
 // The project and item commands: open, save, close, new, check, run, the item browser and
 // the about box of a project.
 #include "engine/designers/LiteDesigner.h"
+#include "ide/options/NewItemDlg.h"
 #include "ide/core/IdeMain.h"
 #include "platform/com/HResult.h"
 #include "platform/forms/Dialogs.h"
@@ -426,15 +427,7 @@ void TIDEForm::NewProjectFromDialog(TItemFactory *Class)
     if (!FParts.NewDialogs->NewProject(Class, fields))
         return;
     // The folder and extension rules first, so the check sees the file that would be written.
-    QString fileName = fields.FileName;
-    if (!fileName.contains(QLatin1Char('/'))) {
-        QString dir = options.ProjectsDir;
-        if (!dir.isEmpty() && !dir.endsWith(QLatin1Char('/')))
-            dir += QLatin1Char('/');
-        fileName = dir + fileName;
-    }
-    QFileInfo info(fileName);
-    fileName = info.absolutePath() + QLatin1Char('/') + info.completeBaseName() + QLatin1Char('.') + ExtOf(Class);
+    const QString fileName = NewProjectFileName(fields.FileName, options.ProjectsDir, Class->ExtKey);
     if (FindProject(fileName))
         throw Exception(KRConsts::SAppAlreadyOpen);
     TRootItem *project = CreateNewProject(Class->ClassID, fileName, fields.Language, fields.Name, fields.Caption);

@@ -20,7 +20,9 @@
 #include "ide/options/NewItemDlg.h"
 #include "ide/options/OptionFramework.h"
 #include "platform/com/HResult.h"
+#include "platform/designer/DesignRegistry.h"
 #include "platform/designer/DesignerWidgets.h"
+#include "platform/forms/StdCtrls.h"
 #include "project/app/KRApp.h"
 #include <QAction>
 #include <QScopeGuard>
@@ -349,6 +351,17 @@ TIdeWorkbench::TIdeWorkbench(const QString &ExecutablePath) : FImpl(std::make_un
     environment.ExecutablePath = ExecutablePath;
     IdeOptInitialize(environment);
     KRHlpOptInitialize(ExecutablePath);
+    // The palette's page of the options dialog: the pages the registered packages fill.
+    RegisterOptionsPage(7, QStringLiteral("Палитра"), [](TComponent *Owner) {
+        auto *page = new TOptionsPage(Owner);
+        page->SetName(QStringLiteral("Palette"));
+        auto *list = new TListBox(page);
+        list->SetParent(page);
+        list->SetAlign(alClient);
+        for (const QString &name : PalettePages())
+            list->Items()->Add(name);
+        return page;
+    });
     TImpl &w = *FImpl;
     w.Editor = new TScriptEditor(&w.Host);
     w.Editor->setObjectName(QStringLiteral("ScriptEditor"));
@@ -382,6 +395,7 @@ TIdeWorkbench::~TIdeWorkbench()
     w.Display.reset();
     w.Manager.reset();
     w.Browser.reset();
+    UnregisterOptionsPage(7);
     KRHlpOptFinalize();
     IdeOptFinalize();
 }
