@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QTimer>
 #include <QToolBar>
 #include <QCoreApplication>
 
@@ -58,6 +59,13 @@ TIDEForm::TIDEForm(TIdeParts Parts, QWidget *Parent) : QMainWindow(Parent), FPar
     BuildWindow();
     // Designed forms open in the IDE's windows: one designer window per item, the palette
     // of the main window, the one inspector window.
+    // The enabling rules run while the application is idle.
+    auto *idle = new QTimer(this);
+    connect(idle, &QTimer::timeout, this, [this] {
+        if (FActions)
+            FActions->UpdateActions();
+    });
+    idle->start(250);
     SetDesignerWindowFactory([this](TCustomLiteDesigner *Designer) -> QObject * {
         QObject *windows = nullptr;
         CreateDesignerWindow(Designer, windows);
