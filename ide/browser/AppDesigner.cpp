@@ -10,6 +10,7 @@
 #include "project/model/RootItem.h"
 #include <QAction>
 #include <QClipboard>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QListView>
@@ -128,6 +129,10 @@ TAppDesigner::TAppDesigner(TAppDesignerHost *Host, QWidget *Parent)
         if (QAction *folders = Action(QStringLiteral("Folders")))
             folders->setChecked(!FTreeForm->isHidden());
     });
+    // Entering the list or the tree acts as selecting again what they show.
+    FIconView->installEventFilter(this);
+    FReportView->installEventFilter(this);
+    FTreeForm->TreeView()->installEventFilter(this);
     MakeActions();
     MakeMenus();
     ShowTree(IDEReadBool(Setting(name, "ShowTreeView"), true));
@@ -135,6 +140,9 @@ TAppDesigner::TAppDesigner(TAppDesignerHost *Host, QWidget *Parent)
 
 TAppDesigner::~TAppDesigner()
 {
+    FIconView->removeEventFilter(this);
+    FReportView->removeEventFilter(this);
+    FTreeForm->TreeView()->removeEventFilter(this);
     const QString name = objectName();
     IDEWriteBool(Setting(name, "ShowTreeView"), FTreeForm && !FTreeForm->isHidden());
     IDEWriteInteger(Setting(name, "SortType"), FSortType);
@@ -316,6 +324,7 @@ void TAppDesigner::OpenFolder(TProjectItem *NewFolder)
     SetStatusText(3, root ? root->FileName() : QString());
     if (FHost)
         FHost->SetCurrentItem(NewFolder);
+    UpdateActions();
 }
 
 void TAppDesigner::SelectItem(TProjectItem *Item)
@@ -331,6 +340,7 @@ void TAppDesigner::SelectItem(TProjectItem *Item)
         SetStatusText(1, QString());
         SetStatusText(2, QString());
     }
+    UpdateActions();
 }
 
 int TAppDesigner::UpdateRow(TProjectItem *Item)
@@ -343,8 +353,8 @@ int TAppDesigner::UpdateRow(TProjectItem *Item)
         row = FModel->rowCount();
         FModel->setRowCount(row + 1);
     }
+    // The list's caption rule, as when the folder is filled.
     FillRow(row, Item);
-    FModel->item(row, 0)->setText(Item->Caption());
     UnlockRootOf(Item);
     if (isVisible()) {
         QItemSelectionModel *selection = FIconView->selectionModel();
@@ -802,6 +812,27 @@ void TAppDesigner::ListSelectionChanged()
         SelectItem(item);
 }
 
+bool TAppDesigner::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (Event->type() == QEvent::FocusIn) {
+        if (Watched == FTreeForm->TreeView()) {
+            TProjectItem *item = FTreeForm->SelectedItem();
+            if (item && item != FFolder)
+                OpenFolder(item);
+        } else {
+            SelectItem(FSelectedItem);
+        }
+    }
+    return TDockSiteForm::eventFilter(Watched, Event);
+}
+
+void TAppDesigner::changeEvent(QEvent *Event)
+{
+    TDockSiteForm::changeEvent(Event);
+    if (Event->type() == QEvent::ActivationChange && isActiveWindow())
+        SelectItem(FSelectedItem);
+}
+
 bool TAppDesigner::ListHasFocus() const
 {
     return FViews->currentWidget()->hasFocus();
@@ -975,6 +1006,8 @@ void TAppDesigner::UpdateCreateMenu()
 
 void TAppDesigner::UpdateActions()
 {
+    if (FActions.isEmpty() || !FTreeForm)
+        return;
     const bool list = ListHasFocus() && !SelectedRowItems().isEmpty();
     const bool tree = TreeHasFocus() && FTreeForm->SelectedItem();
     const bool item = FSelectedItem && (list || tree);

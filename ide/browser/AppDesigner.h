@@ -133,6 +133,10 @@ public:
     void Redo() override {}
     void SelectAll() override;
 
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
+    void changeEvent(QEvent *Event) override;
+
 private:
     QString RowCaption(TProjectItem *Item) const;
     void FillRow(int Row, TProjectItem *Item);

@@ -5,6 +5,12 @@
 #include <QPixmap>
 #include <QStyle>
 
+// The bitmaps live in this static library's resources; they are registered on first use.
+static void InitBrowserImages()
+{
+    Q_INIT_RESOURCE(browser);
+}
+
 namespace vel {
 
 namespace {
@@ -34,6 +40,8 @@ bool LoadBitmap(const QString &Name, QIcon &Icon)
 
 TProjectImages::TProjectImages()
 {
+    static const bool registered = (InitBrowserImages(), true);
+    Q_UNUSED(registered);
     FSmall = {StandardIcon(QStyle::SP_FileIcon), StandardIcon(QStyle::SP_DirClosedIcon),
               StandardIcon(QStyle::SP_DirOpenIcon)};
     FLarge = FSmall;

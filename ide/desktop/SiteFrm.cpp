@@ -4,6 +4,8 @@
 #include "ide/desktop/TabHost.h"
 #include "ide/desktop/WinPos.h"
 #include <QDockWidget>
+#include <QEvent>
+#include <QScreen>
 #include <QLabel>
 #include <QScopedValueRollback>
 #include <QStatusBar>
@@ -120,6 +122,32 @@ void TDockSiteForm::DetachDockClients()
 const QList<TDockSiteForm *> &TDockSiteForm::Sites()
 {
     return SiteList();
+}
+
+QRect TDockSiteForm::MaximisedBounds(const QRect &MainWindowFrame, const QRect &WorkArea, int MaxHeight)
+{
+    const int y = MainWindowFrame.top() + MainWindowFrame.height() - WorkArea.top();
+    const int height = MaxHeight > y ? qMin(MaxHeight, WorkArea.height() - y) : WorkArea.height() - y;
+    return QRect(WorkArea.left(), WorkArea.top() + y, WorkArea.width(), qMax(0, height));
+}
+
+void TDockSiteForm::changeEvent(QEvent *Event)
+{
+    QMainWindow::changeEvent(Event);
+    if (Event->type() != QEvent::WindowStateChange || !MainWindowFrame)
+        return;
+    if (isMaximized() && !FHeldBelowMain) {
+        QScreen *s = screen();
+        const QRect area = s ? s->availableGeometry() : geometry();
+        FMaximumBeforeMaximised = maximumSize();
+        const QRect bounds = MaximisedBounds(MainWindowFrame(), area, maximumHeight());
+        FHeldBelowMain = true;
+        setMaximumSize(bounds.size());
+        setGeometry(bounds);
+    } else if (!isMaximized() && FHeldBelowMain) {
+        FHeldBelowMain = false;
+        setMaximumSize(FMaximumBeforeMaximised);
+    }
 }
 
 TDockPanel *TDockSiteForm::PanelByName(const QString &Name)

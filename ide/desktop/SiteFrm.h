@@ -98,6 +98,15 @@ public:
     // Every dock site alive, in creation order.
     static const QList<TDockSiteForm *> &Sites();
 
+    // Maximised, a site stays below the main window: at the work area's left edge, from the
+    // main window's bottom down to the work area's bottom (no higher than MaxHeight).
+    static QRect MaximisedBounds(const QRect &MainWindowFrame, const QRect &WorkArea, int MaxHeight);
+    // The main window's frame; unset, a maximised site takes the whole work area.
+    std::function<QRect()> MainWindowFrame;
+
+protected:
+    void changeEvent(QEvent *Event) override;
+
 private:
     void ApplyPanelSize(TDockPanel *Panel);
     void DetachDockClients();
@@ -105,6 +114,8 @@ private:
     TDockPanel FLeft, FBottom;
     QList<QLabel *> FStatusPanels;
     bool FPlacing = false;
+    QSize FMaximumBeforeMaximised;
+    bool FHeldBelowMain = false;
 };
 
 } // namespace vel

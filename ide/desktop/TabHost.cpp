@@ -3,7 +3,10 @@
 #include "ide/desktop/IdeRegistry.h"
 #include "ide/desktop/SiteFrm.h"
 #include "ide/desktop/WinPos.h"
+#include <QApplication>
 #include <QCloseEvent>
+#include <QMouseEvent>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -32,10 +35,12 @@ TTabDockHost::TTabDockHost(QWidget *Parent) : QDockWidget(Parent), FPages(new QT
     setFeatures(DockWidgetClosable | DockWidgetMovable | DockWidgetFloatable);
     setAllowedAreas(Qt::BottomDockWidgetArea);
     ReadWindowPosition(this, QStringLiteral("TabHosts\\") + HostName(), false);
+    FPages->tabBar()->installEventFilter(this);
 }
 
 TTabDockHost::~TTabDockHost()
 {
+    FPages->tabBar()->removeEventFilter(this);
     WriteWindowPosition(this, QStringLiteral("TabHosts\\") + HostName(), false);
     IDEWriteString(QStringLiteral("Forms\\TabHosts\\") + HostName() + QStringLiteral("\\Owner"), FSiteName);
     TabHostList().removeOne(this);
@@ -98,6 +103,43 @@ bool TTabDockHost::UndockPage(TDockableForm *Window, QWidget *Target)
         QTimer::singleShot(0, this, [this] { UpdateHostCaption(); });
     }
     return true;
+}
+
+bool TTabDockHost::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (Watched != FPages->tabBar())
+        return QDockWidget::eventFilter(Watched, Event);
+    QTabBar *bar = FPages->tabBar();
+    switch (Event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto *mouse = static_cast<QMouseEvent *>(Event);
+        FDragPage = mouse->button() == Qt::LeftButton ? bar->tabAt(mouse->position().toPoint()) : -1;
+        FDragStart = mouse->globalPosition().toPoint();
+        break;
+    }
+    case QEvent::MouseMove: {
+        auto *mouse = static_cast<QMouseEvent *>(Event);
+        const QPoint at = mouse->globalPosition().toPoint();
+        const bool off = !bar->rect().adjusted(0, -QApplication::startDragDistance(), 0, QApplication::startDragDistance())
+                              .contains(bar->mapFromGlobal(at));
+        if (FDragPage >= 0 && (mouse->buttons() & Qt::LeftButton) && off &&
+            (at - FDragStart).manhattanLength() >= QApplication::startDragDistance()) {
+            TDockableForm *window = Page(FDragPage);
+            FDragPage = -1;
+            if (window) {
+                window->FloatAt(QRect(at - QPoint(window->UndockedSize().width() / 2, 8), window->UndockedSize()));
+                return true;
+            }
+        }
+        break;
+    }
+    case QEvent::MouseButtonRelease:
+        FDragPage = -1;
+        break;
+    default:
+        break;
+    }
+    return QDockWidget::eventFilter(Watched, Event);
 }
 
 void TTabDockHost::UpdateHostCaption()

@@ -46,6 +46,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *Event) override;
+    // A page's tab dragged off the tab bar undocks its window, floating under the mouse.
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
     QTabWidget *FPages;
@@ -53,6 +55,8 @@ private:
     QString FSiteName;  // kept for the destructor: the site may be going first
     QPointer<TDockableForm> FLastUndocked;
     QWidget *FNoTitle;
+    int FDragPage = -1;
+    QPoint FDragStart;
 };
 
 // The hosts by name, in creation order; a host removes itself when it goes.

@@ -160,7 +160,9 @@ TScriptEditor::TScriptEditor(EditorHost *Host, QWidget *Parent)
 
 TScriptEditor::~TScriptEditor()
 {
+    FTabs->blockSignals(true);
     for (TEditorEntry *e : FEntries) {
+        delete e->Memo;
         if (e->FCode)
             e->FCode->Free();
         delete e;
@@ -875,7 +877,10 @@ void TScriptEditor::CloseEditor(TProjectItem *Item)
         FTabs->removeTab(index);
     }
     FEntries.removeAll(e);
-    delete e->Memo;
+    // The close may come from the memo's own menu: the memo goes once that has returned.
+    e->Memo->disconnect(this);
+    e->Memo->hide();
+    e->Memo->deleteLater();
     if (e->FCode)
         e->FCode->Free();
     delete e;

@@ -96,7 +96,8 @@ void THelpManager::EnsureLoaded()
 
 void THelpManager::ReadContents(const QString &FileName, QStringList &Seen, int Depth)
 {
-    const QString full = QFileInfo(ContentsEntryFullName(FileName)).absoluteFilePath();
+    const QString named = ExtractFileDir(FileName).isEmpty() ? FHelpDir + FileName : FileName;
+    const QString full = QFileInfo(named).absoluteFilePath();
     if (Depth > MaxIncludeDepth || Seen.contains(full) || !QFileInfo(full).isFile())
         return;
     Seen << full;

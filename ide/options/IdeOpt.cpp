@@ -170,7 +170,7 @@ bool BrowseForFolder(const QString &Caption, QString &Folder)
     return true;
 }
 
-TButtonEdit::TButtonEdit(TComponent *AOwner) : TEdit(AOwner), FButton(new TButton(AOwner))
+TButtonEdit::TButtonEdit(TComponent *AOwner) : TEdit(AOwner), FButton(new TButton(AOwner ? AOwner : this))
 {
     FButton->SetCaption(QStringLiteral("..."));
     FButton->OnClick = TNotifyEvent::FromFunction([this](TObject *) { ButtonClick(); });

@@ -238,7 +238,7 @@ void TNewItemDlg::ListDblClick()
 
 // ------------------------------------------------------------------ "Новое приложение"
 
-TFileNameEdit::TFileNameEdit(TComponent *AOwner) : TButtonEdit(AOwner), FDialog(new TSaveDialog(AOwner))
+TFileNameEdit::TFileNameEdit(TComponent *AOwner) : TButtonEdit(AOwner), FDialog(new TSaveDialog(AOwner ? AOwner : this))
 {
     FDialog->SetTitle(QStringLiteral("Создать"));
     FDialog->SetOptions({ofHideReadOnly, ofEnableSizing});

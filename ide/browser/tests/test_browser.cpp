@@ -8,6 +8,9 @@
 #include "platform/forms/Dialogs.h"
 #include "project/model/KRItems.h"
 #include <QClipboard>
+#include <QImage>
+#include <QLabel>
+#include <QScopeGuard>
 #include <QGuiApplication>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
@@ -62,6 +65,19 @@ protected:
         Browser->resize(800, 500);
         Browser->show();
         Root = NewProject(QStringLiteral("kassa.vapp"), QStringLiteral("Касса"));
+        // The main window's handlers as far as they reach the browser; items take them over.
+        Root->Events.OnItemDeleted = [this](TProjectItem *Item) {
+            if (Browser)
+                Browser->ItemDeleted(Item);
+        };
+        Root->Events.OnItemRenamed = [this](TProjectItem *Item) {
+            if (Browser)
+                Browser->ItemRenamed(Item);
+        };
+        Root->Events.OnItemMoved = [this](TProjectItem *Old, TProjectItem *New, bool) {
+            if (Browser)
+                Browser->ItemMoved(Old, New);
+        };
         Host.Current = Root;
         Browser->ProjectOpened(Root);
         Browser->OpenFolder(Root);
@@ -265,6 +281,78 @@ TEST_F(BrowserTest, CreationOrderSortingAndTheActiveProject)
     Browser->ProjectClosed(other);
     EXPECT_EQ(Browser->Folder(), nullptr);
     EXPECT_EQ(Browser->TreeViewForm()->FindTreeNode(other), nullptr);
+}
+
+TEST_F(BrowserTest, AnItemThatCannotBeRenamedShowsItsClassCaptions)
+{
+    constexpr TModuleHandle module = 0x7e57;
+    const TGUID id = MakeGUID("{0B5E2A10-7E57-4B00-9A11-000000000001}");
+    ProjectItemManager->RegisterFactory(&MakeFactory<>, id, TProjectItem::StaticClass(), QStringLiteral("Архив"),
+                                        QStringLiteral("Архивы"), {ioContainer, ioCanDelete, ioCanCreate}, {}, nullptr,
+                                        QStringLiteral("ARC"), QStringLiteral("Archive"), QStringLiteral("ARCHIVE"), module);
+    const auto unregister = qScopeGuard([&] { ProjectItemManager->UnregisterModuleFactories(module); });
+    Browser->BuildCreateMenus();
+    TProjectItem *archive = Browser->CreateItem(ClassIndex(id));
+    ASSERT_NE(archive, nullptr);
+    EXPECT_EQ(Browser->RowCaptions(), QStringList{"Архивы"});
+    EXPECT_EQ(TreeCaptions(Root), QStringList{"Архив"});
+    // In-place editing never starts for it, and an edit that comes anyway renames nothing.
+    EXPECT_FALSE(Browser->ListModel()->item(Browser->RowOf(archive), 0)->isEditable());
+    Browser->AcceptRename(archive, QStringLiteral("Другое"));
+    EXPECT_EQ(archive->Caption(), "Архив");
+}
+
+TEST_F(BrowserTest, UpperAndTheEditInterfaceRules)
+{
+    TProjectItem *folder = Browser->CreateItem(ClassIndex(ITEMID_FOLDER));
+    Browser->OpenFolder(folder);
+    TProjectItem *inner = Browser->CreateItem(ClassIndex(ITEMID_FOLDER));
+    Browser->OpenFolder(inner);
+    Browser->Upper();
+    EXPECT_EQ(Browser->Folder(), folder);
+    Browser->Upper();
+    EXPECT_EQ(Browser->Folder(), Root);
+    EXPECT_EQ(Host.CurrentItem, Root);
+
+    // The root: neither copied nor deleted; a folder: both.
+    IClipboard *clipboard = nullptr;
+    ASSERT_EQ(Query<IClipboard>(static_cast<IClipboard *>(Browser.get()), &clipboard), S_OK);
+    QGuiApplication::clipboard()->clear();
+    EXPECT_FALSE(clipboard->CanCopy());
+    EXPECT_FALSE(clipboard->CanClear());
+    EXPECT_FALSE(clipboard->CanPaste());
+    EXPECT_FALSE(clipboard->CanUndo());
+    Browser->SetSelectedRowItems({folder});
+    EXPECT_TRUE(clipboard->CanCopy());
+    EXPECT_TRUE(clipboard->CanClear());
+    clipboard->Copy();
+    EXPECT_TRUE(clipboard->CanPaste());
+    // The folder's index and name reach the status bar.
+    EXPECT_EQ(Browser->StatusPanel(1)->text(), "1");
+    EXPECT_EQ(Browser->StatusPanel(2)->text(), "Folder");
+    EXPECT_EQ(Browser->StatusPanel(3)->text(), Root->FileName());
+}
+
+TEST_F(BrowserTest, ItemClassesTakeTheirImagesFromTheShellRegistration)
+{
+    TItemFactory *folder = ProjectItemManager->GetItemFactory(ITEMID_FOLDER);
+    TItemFactory *form = ProjectItemManager->GetItemFactory(ITEMID_FORM);
+    TItemFactory *unit = ProjectItemManager->GetItemFactory(ITEMID_UNIT);
+    EXPECT_EQ(folder->ImageIndex, 1);
+    EXPECT_GT(form->ImageIndex, 2);
+    EXPECT_GT(unit->ImageIndex, 2);
+    EXPECT_NE(form->ImageIndex, unit->ImageIndex);
+    // The bitmap's top-left colour is transparent.
+    const QImage image = Browser->Images().Small(form->ImageIndex).pixmap(16, 16).toImage();
+    EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0);
+    EXPECT_EQ(qAlpha(image.pixel(8, 8)), 255);
+    // A class without bitmaps gets image 0.
+    TItemFactory plain;
+    plain.ResKey = QStringLiteral("NO_SUCH_BITMAP");
+    plain.ImageIndex = 7;
+    TProjectImages images;
+    images.RegisterFactory(&plain);
+    EXPECT_EQ(plain.ImageIndex, 0);
 }
 
 TEST_F(BrowserTest, SettingsAreKeptAcrossBrowsers)

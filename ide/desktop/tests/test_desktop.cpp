@@ -6,6 +6,8 @@
 #include "ide/desktop/SiteFrm.h"
 #include "ide/desktop/TabHost.h"
 #include <QLabel>
+#include <QMouseEvent>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -42,6 +44,15 @@ TEST(DockZones, PointsOverAPanelFindTheirZoneInOrder)
         EXPECT_EQ(zone.Rect, c.Rect) << c.Point.x() << "," << c.Point.y();
     }
     EXPECT_EQ(ControlDockZone(QSize(80, 40)), (TDockZone{alClient, QRect(0, 0, 80, 40)}));
+}
+
+TEST(DockSites, AMaximisedSiteStaysBelowTheMainWindow)
+{
+    const QRect area(0, 30, 1280, 994);
+    // The main window: 100 high at the work area's top.
+    EXPECT_EQ(TDockSiteForm::MaximisedBounds(QRect(0, 30, 1280, 100), area, QWIDGETSIZE_MAX), QRect(0, 130, 1280, 894));
+    // A constraint on the height holds.
+    EXPECT_EQ(TDockSiteForm::MaximisedBounds(QRect(0, 30, 1280, 100), area, 500), QRect(0, 130, 1280, 500));
 }
 
 // A home of its own for the settings store, and the windows of one "run" of the program.
@@ -251,6 +262,29 @@ TEST_F(DesktopTest, UndockingOneOfTwoPagesClosesTheHostAndLeavesTheOtherInItsPla
     ASSERT_TRUE(QTest::qWaitFor([&] { return host.isNull(); }, 10000));
     EXPECT_TRUE(Tool("WatchListForm")->Floats());
     EXPECT_EQ(Tool("WatchListForm")->geometry().topLeft(), QPoint(400, 300));
+}
+
+TEST_F(DesktopTest, APageDraggedOffTheTabBarFloats)
+{
+    auto *host = new TTabDockHost;
+    host->FloatAt(QRect(100, 100, 400, 300));
+    for (const char *name : {"LogForm", "CallStackForm", "WatchListForm"})
+        host->DockOnPage(Tool(name));
+    host->show();
+    QTabBar *bar = host->PageControl1()->tabBar();
+    const QPoint tab = bar->tabRect(1).center();
+    const auto send = [&](QEvent::Type Type, QPoint Local, Qt::MouseButtons Buttons) {
+        QMouseEvent event(Type, Local, bar->mapToGlobal(Local), Type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                          Buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(bar, &event);
+    };
+    send(QEvent::MouseButtonPress, tab, Qt::LeftButton);
+    send(QEvent::MouseMove, tab + QPoint(3, 2), Qt::LeftButton);  // still on the bar
+    EXPECT_EQ(host->PageCount(), 3);
+    send(QEvent::MouseMove, tab + QPoint(0, 120), Qt::LeftButton);
+    EXPECT_EQ(host->PageCount(), 2);
+    EXPECT_TRUE(Tool("CallStackForm")->Floats());
+    EXPECT_TRUE(Tool("CallStackForm")->isVisible());
 }
 
 TEST_F(DesktopTest, TheDesktopComesBackTheSameAfterARestart)

@@ -1,6 +1,8 @@
 // The code navigator over the memo's text, and the evaluation tooltip while stopped:
 // which word it evaluates, its asynchronous answer and its time-out.
+#include "engine/activescript/AxScriptRunner.h"
 #include "ide/editor/CodeNavigator.h"
+#include "ide/editor/SyntaxParser.h"
 #include "ide/editor/EvalHint.h"
 #include "ide/editor/tests/EditorFixture.h"
 #include <QTreeWidget>
@@ -74,6 +76,29 @@ TEST_F(NavigatorTest, ListsTheRoutinesOfTheMemoAndJumpsToOne)
     navigator.Clear();
     EXPECT_TRUE(navigator.Routines().isEmpty());
     EXPECT_EQ(navigator.Item(), nullptr);
+}
+
+TEST_F(NavigatorTest, AVBScriptItemListsItsSubsAndFunctionsInItsOwnColours)
+{
+    RegisterVbScriptRunner();
+    Root->Language = QStringLiteral("VBScript");
+    TProjectItem *item = NewUnit(QStringLiteral("Unit1"), QStringLiteral("Dim Total\r\n"
+                                                                          "Sub Hello()\r\n"
+                                                                          "  Total = 0 ' zero\r\n"
+                                                                          "End Sub\r\n"
+                                                                          "Function Twice(N)\r\n"
+                                                                          "  Twice = N * 2\r\n"
+                                                                          "End Function"));
+    TCodeNavigator navigator(Editor.get());
+    TEditorEntry *e = Editor->OpenEditor(item);
+    EXPECT_EQ(navigator.Routines(), QStringList({QStringLiteral("Hello"), QStringLiteral("Twice")}));
+    EXPECT_EQ(e->SyntaxParser->Scheme().Name, QStringLiteral("VBScript"));
+    EXPECT_TRUE(Editor->ShowMethod(item, QStringLiteral("Twice")));
+    int line = -1, index = -1;
+    e->Memo->getCursorPosition(&line, &index);
+    EXPECT_GE(line, 4);
+    EXPECT_LE(line, 5);
+    EXPECT_FALSE(Editor->ShowMethod(item, QStringLiteral("Missing")));
 }
 
 TEST(EvalHintText, TheWordUnderTheMouseAndWhatItIsAMemberOf)

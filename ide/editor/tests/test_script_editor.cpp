@@ -249,3 +249,31 @@ TEST_F(ScriptEditorTest, CommitRenamesTheUnitAndMovingTheEntryCarriesTheTab)
     EXPECT_TRUE(Editor->HasImage(other, 2, imBreakPoint));
     EXPECT_FALSE(Editor->HasImage(other, 4, imBreakPoint));
 }
+
+TEST_F(ScriptEditorTest, BookmarksAndTheEnabledSwitchWorkAtTheCaret)
+{
+    TProjectItem *item = NewUnit(QStringLiteral("Unit1"), SampleScript());
+    TEditorEntry *e = Editor->OpenEditor(item);
+    e->Memo->setCursorPosition(4, 0);
+    Editor->ToggleBookmark(10);
+    e->Memo->setCursorPosition(8, 0);
+    Editor->ToggleBookmark(2);
+    e->Memo->setCursorPosition(0, 0);
+    Editor->GotoBookmark(10);
+    int line = -1, index = -1;
+    e->Memo->getCursorPosition(&line, &index);
+    EXPECT_EQ(line, 4);
+    Editor->ToggleBookmark(2);  // on line 4 now: bookmark 2 moves here
+    EXPECT_EQ(e->Memo->markerFindNext(0, 1u << BookmarkMarker(2)), 4);
+    Editor->ClearBookmarks();
+    EXPECT_EQ(e->Memo->markerFindNext(0, 1u << BookmarkMarker(10)), -1);
+
+    Editor->ToggleBreakPointAtCaret();
+    ASSERT_EQ(BreakLines(item), QList<int>({4}));
+    Editor->ToggleBreakPointEnabledAtCaret();
+    EXPECT_FALSE(item->BreakPoints()->GetItems(0)->Enabled);
+    EXPECT_TRUE(Editor->HasImage(item, 4, imDisabledBreakPoint));
+    EXPECT_EQ(Editor->LineStyle(item, 4), lsDisabledBreakPoint);
+    Editor->ToggleBreakPointEnabledAtCaret();
+    EXPECT_TRUE(Editor->HasImage(item, 4, imBreakPoint));
+}

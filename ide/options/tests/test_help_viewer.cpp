@@ -2,6 +2,7 @@
 #include "OptionsFixture.h"
 #include "ide/options/HelpViewer.h"
 #include <QDir>
+#include <QFile>
 #include <QTextBrowser>
 
 using namespace vel;
@@ -165,6 +166,30 @@ TEST_F(HelpViewer, F1WithoutAKeywordOpensTheFormsContext)
     selection.EditorSelection = "Sa\r\nle";
     SmartHelp(selection);
     EXPECT_EQ(HelpManager().Current(), Help() + "shop/sale.htm");
+}
+
+// The help that comes with the IDE: every contents entry leads to a topic that has a title.
+TEST(ShippedHelp, EveryContentsEntryHasItsTopic)
+{
+    const QString folder = VEL_IDE_HELP_DIR;
+    ASSERT_TRUE(QFile::exists(folder + "VelmoraIDE.cnt")) << folder.toStdString();
+    EXPECT_EQ(ReadContentsValue(folder + "VelmoraIDE.cnt", ":Base"), "VelmoraIDE.hlp");
+    THelpManager help;
+    help.SetHelpDir(folder);
+    help.SetContentsFile(folder + "VelmoraIDE.cnt");
+    int topics = 0;
+    for (const THelpContentsLine &line : help.Contents()) {
+        if (line.Topic.isEmpty())
+            continue;
+        ++topics;
+        const QString file = help.TopicByName(line.Topic);
+        ASSERT_FALSE(file.isEmpty()) << line.Topic.toStdString();
+        for (const THelpTopic &t : help.Topics())
+            if (t.File == file)
+                EXPECT_EQ(t.Title, line.Title) << line.Topic.toStdString();
+    }
+    EXPECT_GE(topics, 4);
+    EXPECT_EQ(help.TopicForKeyword("TNewProjDlg"), folder + "newitems.html");
 }
 
 } // namespace
