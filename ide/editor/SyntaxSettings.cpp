@@ -1,5 +1,4 @@
 #include "ide/editor/SyntaxSettings.h"
-#include "engine/scripter/RunnerRegistry.h"
 #include "platform/rtl/IniFiles.h"
 #include "project/app/KRApp.h"
 #include <QDir>
@@ -61,14 +60,6 @@ void TSyntaxSettings::InstallDefaultSchemes() const
         if (FIni && SchemeFileOf(language).isEmpty())
             SetSchemeFileOf(language, file);
     }
-}
-
-QStringList ListScriptLanguages()
-{
-    QStringList names;
-    for (TScriptRunClass runner : RegisteredScriptRunners())
-        names << ScriptRunnerAttribute(runner, SRunnerDescription);
-    return names;
 }
 
 QString SampleText(const QString &Language)

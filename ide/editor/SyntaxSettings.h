@@ -41,9 +41,6 @@ private:
     TMemIniFile *FIni = nullptr;
 };
 
-// The script languages: the descriptions of the registered script runners, in
-// registration order.
-QStringList ListScriptLanguages();
 // The sample text shown for a language's schemes.
 QString SampleText(const QString &Language);
 

@@ -1,6 +1,7 @@
 #include "ide/editor/SyntaxSetupForm.h"
 #include "ide/editor/ScriptEditor.h"
 #include "ide/editor/SyntaxParser.h"
+#include "ide/options/IdeOpt.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/rtl/IniFiles.h"
 #include <QComboBox>
@@ -146,7 +147,7 @@ TSyntaxSetupForm::TSyntaxSetupForm(const TSyntaxSettings &Settings, QWidget *Par
 
     FillSchemes();
     auto *root = new QTreeWidgetItem(FTree, {QStringLiteral("Языки")});
-    for (const QString &language : ListScriptLanguages()) {
+    for (const QString &language : ScriptLanguages()) {
         new QTreeWidgetItem(root, {language});
         FAssignments << qMakePair(language, FSettings.SchemeFileOf(language));
     }

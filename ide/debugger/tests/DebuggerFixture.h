@@ -136,6 +136,34 @@ protected:
         EXPECT_TRUE(greetings.open(QIODevice::WriteOnly));
         return file;
     }
+    // The DelphiScript sample built from its sources with the main form's script changed.
+    QString BuildSample(const std::function<void(QString &)> &Change)
+    {
+        const QDir sources(QStringLiteral(VEL_HELLO_SOURCES));
+        const QString folder = Dir.filePath("src");
+        QDir().mkpath(folder);
+        for (const QString &f : sources.entryList(QDir::Files))
+            EXPECT_TRUE(QFile::copy(sources.filePath(f), folder + "/" + f));
+        QFile pas(folder + "/MainForm.pas");
+        EXPECT_TRUE(pas.open(QIODevice::ReadOnly));
+        QString script = QString::fromUtf8(pas.readAll());
+        pas.close();
+        Change(script);
+        EXPECT_TRUE(pas.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        pas.write(script.toUtf8());
+        pas.close();
+        const QString file = CopySample(QStringLiteral(VEL_HELLO_VAPP));
+        QFile::remove(file);
+        QProcess build;
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        build.setProcessEnvironment(env);
+        build.setProcessChannelMode(QProcess::MergedChannels);
+        build.start(QStringLiteral(VEL_VAPPBUILD), {folder + "/hello.vappsrc", file});
+        EXPECT_TRUE(build.waitForFinished(120000));
+        EXPECT_EQ(build.exitCode(), 0) << build.readAll().constData();
+        return file;
+    }
     QProcessEnvironment ChildEnvironment() const
     {
         auto env = QProcessEnvironment::systemEnvironment();
@@ -170,7 +198,7 @@ protected:
                 n->Application()->CauseBreak();
         };
     }
-    bool WaitForBreak() { return WaitFor([this] { return Display->InBreak(); }); }
+    bool WaitForBreak(int Ms = 120000) { return WaitFor([this] { return Display->InBreak(); }, Ms); }
     bool WaitForEnd(QProcess *P)
     {
         return WaitFor([P] { return P->state() == QProcess::NotRunning; });

@@ -53,12 +53,14 @@ TEST_F(ScriptEditorTest, ThreeItemsInTabsOneEditedAndSavedKeepsTheEditInTheFile)
     EXPECT_EQ(Editor->StatusText(1), QStringLiteral("Изменён"));
     EXPECT_EQ(b->ScriptText(), QStringLiteral("begin\r\nend.")) << "the item keeps its text until committed";
 
-    Editor->CommitText(b);
-    EXPECT_FALSE(second->Modified);
-    EXPECT_EQ(Editor->StatusText(1), QString());
-    EXPECT_EQ(b->ScriptText(), QStringLiteral("begin\r\n  Total := 1;\r\nend."));
+    // As the main window does: the tab's text goes into the item when the item is saved.
+    b->Events.OnItemSaving = [this](TProjectItem *Item) { Editor->CommitText(Item); };
     ASSERT_EQ(b->Save(), S_OK);
     b->Unlock();
+    EXPECT_FALSE(second->Modified);
+    EXPECT_FALSE(b->Modified());
+    EXPECT_EQ(Editor->StatusText(1), QString());
+    EXPECT_EQ(b->ScriptText(), QStringLiteral("begin\r\n  Total := 1;\r\nend."));
 
     TRootItem *reread = LoadProject(Root->FileName(), true);
     ASSERT_NE(reread, nullptr);
