@@ -1,4 +1,5 @@
 #include "ide/core/tests/IdeFixture.h"
+#include "project/app/OptionSettings.h"
 #include "project/model/Projects.h"
 #include "project/run/VelStdInit.h"
 #include <QFileInfo>
@@ -15,6 +16,8 @@ void IdeFixture::SetUp()
     (void)Started;
     // The settings store of the test, not the user's.
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(Dir.filePath("config")));
+    KeptOptionsFile = OptionsFileName;
+    OptionsFileName = Dir.filePath("VelmoraIDE.opt");
     Options.ProjectsDir = Dir.path() + QLatin1Char('/');
     Options.StoreDesktop = false;
     TDialogService::Instance().ClearAnswers();
@@ -56,6 +59,7 @@ void IdeFixture::TearDown()
     while (Projects && !Projects->isEmpty())
         delete Projects->last();
     TDialogService::Instance().ClearAnswers();
+    OptionsFileName = KeptOptionsFile;
 }
 
 QString IdeFixture::MakeProjectFile(const QString &Name)

@@ -36,6 +36,7 @@ protected:
     TRecordingDesktop *Desktop = nullptr;
     TPlainOptions *OptionsPart = nullptr;
     std::unique_ptr<TIDEForm> Window;
+    QString KeptOptionsFile;
 };
 
 } // namespace vel::test

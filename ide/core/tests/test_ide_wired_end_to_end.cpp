@@ -15,7 +15,6 @@
 #include "platform/forms/Controls.h"
 #include "platform/forms/StdCtrls.h"
 #include "project/app/KRConsts.h"
-#include "project/app/OptionSettings.h"
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
@@ -84,10 +83,6 @@ class IdeWiredEndToEnd : public IdeFixture {};
 
 TEST_F(IdeWiredEndToEnd, FromTheNewApplicationDialogToTheRunOverTheRealParts)
 {
-    // The options file of the test, not the one beside the test program.
-    const QString keptFile = OptionsFileName;
-    OptionsFileName = Path("VelmoraIDE.opt");
-    auto restore = qScopeGuard([keptFile] { OptionsFileName = keptFile; });
     const QString start = MakeProjectFile(QStringLiteral("start.vapp"));
     TIdeWorkbench workbench(Path("bin/velmoraide"));
     IDEOptions->ProjectsDir = Dir.path() + QLatin1Char('/');
