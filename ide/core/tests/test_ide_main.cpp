@@ -3,7 +3,9 @@
 // events and the package unload.
 #include "ide/core/tests/IdeFixture.h"
 #include "platform/settings/Registry.h"
+#include "platform/designer/FormDesigner.h"
 #include "project/app/KRConsts.h"
+#include "project/dialogs/PrAbout.h"
 #include "project/model/Projects.h"
 #include <QDir>
 #include <QFile>
@@ -274,4 +276,29 @@ TEST_F(IdeMain, APackageUnloadClosesItsItemsOrIsRefused)
     dialogs.ClearAsked();
     EXPECT_TRUE(Ide().PackageLoaderBeforeUnload(Package));
     EXPECT_TRUE(dialogs.Asked().isEmpty()) << "no designed form: nothing asked";
+}
+
+// The project's about box designed in the environment is kept in the project's "ABOUT"
+// stream when its designer form closes.
+TEST_F(IdeMain, TheAboutBoxDesignerKeepsItsFormInTheProject)
+{
+    TRootItem *shop = OpenShop();
+    ASSERT_TRUE(Ide().Actions()->Execute("ProjectAbout"));
+    ASSERT_TRUE(Ide().AboutDesignerActive());
+    TFormDesigner *d = Ide().ActiveDesigner();
+    ASSERT_TRUE(d);
+    Ide().Palette()->SelectByName(QStringLiteral("TLabel"));
+    TComponent *label = Ide().Palette()->PlaceSelected(d, QPoint(8, 8));
+    ASSERT_TRUE(label);
+    const QString name = label->Name();
+    ASSERT_TRUE(Ide().Actions()->Execute("ProjectAbout")) << "a second time only brings it forward";
+    EXPECT_EQ(Ide().ActiveDesigner(), d);
+    Ide().CloseAboutDesigner();
+    EXPECT_FALSE(Ide().AboutDesignerActive());
+    EXPECT_EQ(Ide().ActiveDesigner(), nullptr);
+    auto *box = new TAboutBox(nullptr);
+    LoadComponent(shop, QStringLiteral("ABOUT"), box);
+    shop->Unlock();
+    EXPECT_TRUE(box->FindComponent(name)) << name.toStdString();
+    box->Free();
 }
