@@ -168,7 +168,8 @@ public:
     void BeginUpdate() { ++FUpdateCount; }
     void EndUpdate();
     bool IsUpdating() const { return FUpdateCount > 0; }
-    // Reads the events again from where they are kept (the memory storage keeps them as they are).
+    // Reads the events again from where they are kept (the memory storage keeps them as they
+    // are); editing copies made before lose their source then, as the views' copies do.
     virtual void FullRefresh() {}
     int RefreshCount() const { return FRefreshCount; }
 

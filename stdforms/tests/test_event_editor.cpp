@@ -465,6 +465,16 @@ TEST_F(EventEditor, EventsEditedInTheDialogAreKeptInAFirebirdTable)
     EXPECT_EQ(again.Events(0)->RecurrenceInfo()->Count, 4);
     EXPECT_EQ(again.Events(1)->Start, At(2026, 6, 15, 9));
     EXPECT_EQ(again.GetEvents(At(2026, 6, 1), At(2026, 7, 1)).size(), 5u);
+
+    // The table refuses a subject longer than its column: the error reaches the caller.
+    auto tooLong = again.CreateControlEvent();
+    tooLong->Start = At(2026, 6, 3, 8);
+    tooLong->Finish = At(2026, 6, 3, 9);
+    Info.Intersection = true;
+    EXPECT_ANY_THROW(Edit(tooLong.get(), [](Form *f) { f->teSubject->SetText(QString(300, QLatin1Char('x'))); }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(again.EventCount(), 2);
+    EXPECT_EQ(dbtest::ReadOne(t.Database, QStringLiteral("SELECT COUNT(*) FROM EVENTS")), QStringLiteral("2"));
 }
 
 } // namespace
