@@ -1,4 +1,5 @@
 #include "engine/debug/Dcdscript.h"
+#include <QRegularExpression>
 #include "engine/registry/VarConv.h"
 #include "engine/scripter/AppName.h"
 #include "platform/com/Dispatch.h"
@@ -259,6 +260,14 @@ QString ValueText(const Variant &Value, bool Specified, TEvaluateSpecifier Spec,
 
 QString TDSUnit::Evaluate(const QString &Expr)
 {
+    // "Name := Expression" gives a variable of the module a new value (a debugger's edit).
+    static const QRegularExpression assignment(QStringLiteral(R"(^\s*([A-Za-z_]\w*)\s*:=\s*(.+)$)"),
+                                               QRegularExpression::DotMatchesEverythingOption);
+    if (const QRegularExpressionMatch m = assignment.match(Expr); m.hasMatch() && FRunner->GetIDByName(m.captured(1)) != -1) {
+        const Variant v = _Evaluate(m.captured(2).trimmed());
+        FRunner->SetVarValue(m.captured(1), v);
+        return ValueText(FRunner->GetVarValue(m.captured(1)), false, evsNone, 0, false);
+    }
     QString expr = Expr;
     qint32 digits = 0;
     const TEvaluateSpecifier spec = ExpressionToSpecifier(expr, digits);

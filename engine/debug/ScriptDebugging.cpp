@@ -5,6 +5,7 @@
 #include "platform/axscript/ProcessDebugManager.h"
 #include "platform/vbscript/VbsEngine.h"
 #include <QHash>
+#include <QRegularExpression>
 
 namespace vel {
 
@@ -282,6 +283,13 @@ public:
         qint32 digits = 0;
         const TEvaluateSpecifier spec = ExpressionToSpecifier(expr, digits);
         try {
+            // "Name := Expression" gives a script variable a new value (a debugger's edit).
+            static const QRegularExpression assignment(QStringLiteral(R"(^\s*([A-Za-z_]\w*)\s*:=\s*(.+)$)"),
+                                                       QRegularExpression::DotMatchesEverythingOption);
+            if (const QRegularExpressionMatch m = assignment.match(expr); m.hasMatch()) {
+                r->ExecuteText(m.captured(1) + QStringLiteral(" = ") + m.captured(2).trimmed(), false);
+                expr = m.captured(1);
+            }
             const Variant v = r->DebugEvaluate(Frame, expr);
             IsError = false;
             return ConvertVarToStr(v, spec, digits, kscVBScript, true, nullptr);

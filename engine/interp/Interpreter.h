@@ -110,7 +110,7 @@ private:
     static quint8 DenseOpcode(qint32 op);
     bool Execute(TBinProgThreadVars &t, qint32 index, const TProgItem &item);
     void TraceStep(TBinProgThreadVars &t);
-    void TraceException(TBinProgThreadVars &t, const Exception &e);
+    void TraceException(TBinProgThreadVars &t, qint32 Index, const Exception &e);
     bool TakeException(TBinProgThreadVars &t, qint32 index, const Exception &e);
     // The slot an operand addresses; an address outside the frame's stack raises.
     Variant &Slot(TBinProgThreadVars &t, qint32 address)

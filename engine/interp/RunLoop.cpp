@@ -456,7 +456,7 @@ bool TInterpreter::TakeException(TBinProgThreadVars &t, qint32 index, const Exce
         t.ErrorIndex = index;
     t.ExceptionMessage = e.Message();
     if (FProg->Tracing)
-        TraceException(t, e);
+        TraceException(t, index, e);
     return Unwind(t);
 }
 
@@ -779,11 +779,15 @@ void TInterpreter::TraceStep(TBinProgThreadVars &t)
     p.LastIndex = i;
 }
 
-void TInterpreter::TraceException(TBinProgThreadVars &t, const Exception &e)
+void TInterpreter::TraceException(TBinProgThreadVars &t, qint32 Index, const Exception &e)
 {
     if (t.PendingAction == paException || !OnException)
         return;
-    OnException(e, DebugInfo(t));
+    // At the instruction that failed (the thread's index is already past it).
+    TLineDebugInfo info = DebugInfo(t);
+    if (Index >= 0 && Index < FProg->InstructionCount())
+        info.Current = &FProg->Instruction(Index);
+    OnException(e, info);
 }
 
 void TInterpreter::EnterHook(TBinProgThreadVars &t, const TIdentListItem &routine)

@@ -1,0 +1,221 @@
+#pragma once
+// The debugger against real velmora children: a host that stands for the main window and
+// the editor, a project copied from the samples into a folder of the test, and waits on
+// conditions with generous bounds.
+#include "ide/debugger/BreakDisplay.h"
+#include "platform/rtl/SysUtils.h"
+#include "project/model/ItemFactory.h"
+#include "project/model/Projects.h"
+#include "project/model/RootItem.h"
+#include "project/run/VelStdInit.h"
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace vel::ide::test {
+
+struct TExecPoint {
+    TProjectItem *Item = nullptr;
+    int Line = -1, Column = -1;
+    bool Error = false;
+};
+
+class TTestHost : public IDebuggerHost {
+public:
+    TRootItem *FindProject(const QString &FileName) override
+    {
+        if (Projects)
+            for (TRootItem *r : *Projects)
+                if (SameProjectFile(r->FileName(), FileName))
+                    return r;
+        return nullptr;
+    }
+    TRootItem *OpenProjectFile(const QString &FileName) override
+    {
+        ++Opened;
+        return LoadProject(FileName);
+    }
+    TRootItem *CurrentProject() override { return Current ? dynamic_cast<TRootItem *>(Current->GetRoot()) : nullptr; }
+    TProjectItem *CurrentItem() override { return Current; }
+    void LoadItem(TProjectItem *Item) override
+    {
+        const HRESULT hr = Item->Load();
+        Item->GetRoot()->Unlock();
+        if (Failed(hr))
+            throw Exception(QStringLiteral("The item cannot be loaded"));
+    }
+    bool StoreDebugInfo() override { return Store; }
+    void OpenItem(TProjectItem *Item) override { OpenedItems << Item; }
+    void ShowExecPoint(TProjectItem *Item, int Line, int Column, bool Error) override
+    {
+        Exec << TExecPoint{Item, Line, Column, Error};
+    }
+    void EnterDebug(TProjectItem *Item) override { Debugged << Item; }
+    void LeaveDebug(TProjectItem *Item) override { Debugged.removeAll(Item); }
+    void ActivateApplicationWindow(const QString &Title) override { Activated << Title; }
+
+    TProjectItem *Current = nullptr;
+    bool Store = true;
+    int Opened = 0;
+    QList<TProjectItem *> OpenedItems, Debugged;
+    QList<TExecPoint> Exec;
+    QStringList Activated;
+};
+
+// Waits, handling events, until Condition holds; false after Milliseconds.
+inline bool WaitFor(const std::function<bool()> &Condition, int Milliseconds = 120000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!Condition()) {
+        if (t.elapsed() > Milliseconds)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+// The zero-based line of the first line whose trimmed text is Text.
+inline int LineOf(const QString &Script, const QString &Text)
+{
+    const QStringList lines = Script.split(QStringLiteral("\r\n"));
+    for (int i = 0; i < lines.size(); ++i)
+        if (lines[i].trimmed() == Text)
+            return i;
+    return -1;
+}
+
+class DebuggerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        InitVelStd();
+        ASSERT_TRUE(Dir.isValid());
+        QDir().mkpath(Dir.filePath("run"));
+        QFile::setPermissions(Dir.filePath("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        FRuntimeBefore = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", Dir.filePath("run").toUtf8());
+        InitDebugManager();
+        DebugManager->SetScanInterval(50);
+        Display = new TBreakDisplay(&Host, DebugManager);
+    }
+    void TearDown() override
+    {
+        for (QProcess *p : Children)
+            if (p->state() != QProcess::NotRunning) {
+                p->kill();
+                p->waitForFinished(30000);
+            }
+        qDeleteAll(Children);
+        delete Display;
+        DoneDebugManager();
+        CloseProjects();
+        DoneVelStd();
+        if (FRuntimeBefore.isEmpty())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", FRuntimeBefore);
+    }
+    // The sample copied in as app.vapp, with the demo input beside it.
+    QString CopySample(const QString &Sample)
+    {
+        const QString file = Dir.filePath("app.vapp");
+        QFile::remove(file);
+        EXPECT_TRUE(QFile::copy(Sample, file));
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+        QFile demo(Dir.filePath("demo.txt"));
+        EXPECT_TRUE(demo.open(QIODevice::WriteOnly));
+        demo.write("World\n");
+        QFile greetings(Dir.filePath("greetings.txt"));
+        EXPECT_TRUE(greetings.open(QIODevice::WriteOnly));
+        return file;
+    }
+    // The DelphiScript sample built from its sources with the main form's script changed.
+    QString BuildSample(const std::function<void(QString &)> &Change)
+    {
+        const QDir sources(QStringLiteral(VEL_HELLO_SOURCES));
+        const QString folder = Dir.filePath("src");
+        QDir().mkpath(folder);
+        for (const QString &f : sources.entryList(QDir::Files))
+            EXPECT_TRUE(QFile::copy(sources.filePath(f), folder + "/" + f));
+        QFile pas(folder + "/MainForm.pas");
+        EXPECT_TRUE(pas.open(QIODevice::ReadOnly));
+        QString script = QString::fromUtf8(pas.readAll());
+        pas.close();
+        Change(script);
+        EXPECT_TRUE(pas.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        pas.write(script.toUtf8());
+        pas.close();
+        const QString file = CopySample(QStringLiteral(VEL_HELLO_VAPP));
+        QFile::remove(file);
+        QProcess build;
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        build.setProcessEnvironment(env);
+        build.setProcessChannelMode(QProcess::MergedChannels);
+        build.start(QStringLiteral(VEL_VAPPBUILD), {folder + "/hello.vappsrc", file});
+        EXPECT_TRUE(build.waitForFinished(120000));
+        EXPECT_EQ(build.exitCode(), 0) << build.readAll().constData();
+        return file;
+    }
+    QProcessEnvironment ChildEnvironment() const
+    {
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("VELMORA_DIALOGS", "headless");
+        env.insert("XDG_DATA_HOME", Dir.filePath("share"));
+        env.insert("VELMORA_LOG_DIR", Dir.path());
+        env.insert("XDG_RUNTIME_DIR", Dir.filePath("run"));
+        env.insert("VELMORA_DEBUG_WAIT", "120000");
+        return env;
+    }
+    // velmora on the project; it waits for a debugger before the scripts run.
+    QProcess *Run(const QString &Project)
+    {
+        auto *p = new QProcess;
+        Children << p;
+        p->setProcessEnvironment(ChildEnvironment());
+        p->setWorkingDirectory(Dir.path());
+        p->setProcessChannelMode(QProcess::MergedChannels);
+        p->start(QStringLiteral(VEL_VELMORA), {Project});
+        EXPECT_TRUE(p->waitForStarted());
+        return p;
+    }
+    // The next statement any script of a newly attached application runs stops: the
+    // breakpoints are in place before the sample's timer can fire.
+    void BreakAtFirstStatement()
+    {
+        auto added = DebugManager->OnNodeAdded;
+        DebugManager->OnNodeAdded = [added](TDebugAppNode *n) {
+            added(n);
+            if (n->IsRoot() && n->Application())
+                n->Application()->CauseBreak();
+        };
+    }
+    bool WaitForBreak(int Ms = 120000) { return WaitFor([this] { return Display->InBreak(); }, Ms); }
+    bool WaitForEnd(QProcess *P)
+    {
+        return WaitFor([P] { return P->state() == QProcess::NotRunning; });
+    }
+    QString Greetings() const
+    {
+        QFile f(Dir.filePath("greetings.txt"));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).trimmed() : QString();
+    }
+
+    QTemporaryDir Dir;
+    TTestHost Host;
+    TBreakDisplay *Display = nullptr;
+    QList<QProcess *> Children;
+
+private:
+    QByteArray FRuntimeBefore;
+};
+
+} // namespace vel::ide::test
