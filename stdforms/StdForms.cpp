@@ -7,7 +7,9 @@ void RegisterStdFormClasses()
 {
     static const bool done = [] {
         stdforms::RegisterTemplateClasses();
-        RegisterClasses<TfrmGuide, Tfrmtreeguide, TfrmTreeGuidsim, TfrmGuideExt, TfrmPeriodList, TfrmInvoice>();
+        RegisterClasses<TfrmGuide, Tfrmtreeguide, TfrmTreeGuidsim, TfrmGuideExt, TfrmPeriodList, TfrmInvoice,
+                        TcxVelSchedulerEventEditorForm>();
+        cxSetEventEditorRegistered(true);
         return true;
     }();
     (void)done;

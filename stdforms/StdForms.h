@@ -1,5 +1,6 @@
 #pragma once
 // The standard application forms that projects add as items and design on top of.
+#include "stdforms/UcxSchedulerEventEditorForm.h"
 #include "stdforms/UfrmGuide.h"
 #include "stdforms/UfrmGuideExt.h"
 #include "stdforms/UfrmInvoice.h"

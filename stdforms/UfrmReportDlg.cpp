@@ -1,4 +1,5 @@
 #include "stdforms/UfrmReportDlg.h"
+#include "platform/forms/PlaceControl.h"
 #include "platform/cx/DxBars.h"
 #include "platform/forms/Dialogs.h"
 #include <QDir>
@@ -127,15 +128,6 @@ void TReportDirTree::FocusedNodeChanged()
 // ------------------------------------------------------------------ TfrmReportDlg
 
 namespace {
-template <typename C> C *Place(TForm *Form, const char *Name, int Left, int Top, int Width, int Height)
-{
-    auto *c = new C(Form);
-    c->SetName(QString::fromLatin1(Name));
-    c->SetParent(Form);
-    c->SetBounds(Left, Top, Width, Height);
-    return c;
-}
-
 TAction *MakeAction(TActionList *List, const char *Name)
 {
     auto *a = new TAction(List->Owner());
@@ -150,10 +142,10 @@ TfrmReportDlg::TfrmReportDlg(TComponent *AOwner) : TForm(AOwner)
     SetName(QStringLiteral("frmReportDlg"));
     SetBorderStyle(bsDialog);
     SetPosition(poMainFormCenter);
-    cxImage1 = Place<TcxImage>(this, "cxImage1", 8, 8, 48, 48);
-    cxLabel1 = Place<TcxLabel>(this, "cxLabel1", 64, 8, 380, 48);
+    cxImage1 = PlaceControl<TcxImage>(this, "cxImage1", 8, 8, 48, 48);
+    cxLabel1 = PlaceControl<TcxLabel>(this, "cxLabel1", 64, 8, 380, 48);
     cxLabel1->SetWordWrap(true);
-    TLDirTree = Place<TReportDirTree>(this, "TLDirTree", 8, 64, 436, 260);
+    TLDirTree = PlaceControl<TReportDirTree>(this, "TLDirTree", 8, 64, 436, 260);
     TLDirTree->Dialog = this;
     TLDirTree->Options()->Headers = false;
     TLDirTree->Options()->Editing = true;
@@ -163,11 +155,11 @@ TfrmReportDlg::TfrmReportDlg(TComponent *AOwner) : TForm(AOwner)
     colType->SetVisible(false);
     colSize = TLDirTree->CreateColumn();
     colSize->SetVisible(false);
-    cxMemo1 = Place<TcxMemo>(this, "cxMemo1", 8, 330, 436, 60);
+    cxMemo1 = PlaceControl<TcxMemo>(this, "cxMemo1", 8, 330, 436, 60);
     cxMemo1->SetReadOnly(true);
-    BtnOK = Place<TButton>(this, "BtnOK", 284, 398, 76, 25);
+    BtnOK = PlaceControl<TButton>(this, "BtnOK", 284, 398, 76, 25);
     BtnOK->SetDefault(true);
-    BtnCancel = Place<TButton>(this, "BtnCancel", 368, 398, 76, 25);
+    BtnCancel = PlaceControl<TButton>(this, "BtnCancel", 368, 398, 76, 25);
     BtnCancel->SetModalResult(mrCancel);
     BtnCancel->SetCancel(true);
     ActionList1 = new TActionList(this);

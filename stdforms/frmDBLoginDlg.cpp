@@ -1,4 +1,5 @@
 #include "stdforms/frmDBLoginDlg.h"
+#include "platform/forms/PlaceControl.h"
 #include "platform/db/DataSet.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/Dialogs.h"
@@ -16,15 +17,6 @@ namespace {
 
 constexpr auto kKey = "SOFTWARE\\Vilmora";
 constexpr auto kValue = "LASTUSERNAME";
-
-template <typename C> C *Place(TForm *Form, const char *Name, int Left, int Top, int Width, int Height)
-{
-    auto *c = new C(Form);
-    c->SetName(QString::fromLatin1(Name));
-    c->SetParent(Form);
-    c->SetBounds(Left, Top, Width, Height);
-    return c;
-}
 
 // One text per language: 0 Russian, 1 Ukrainian, any other English.
 QString ByLang(int Lang, const char *Ru, const char *Uk, const char *En)
@@ -95,19 +87,19 @@ TfrmLoginDlg::TfrmLoginDlg(TComponent *AOwner, bool NewPassword) : TForm(AOwner)
     SetName(NewPassword ? QStringLiteral("frmNewPasswordDlg") : QStringLiteral("frmLoginDlg"));
     SetBorderStyle(bsDialog);
     SetPosition(poMainFormCenter);
-    cxImage1 = Place<TcxImage>(this, "cxImage1", 8, 8, 64, 64);
-    AppTitleLabel = Place<TcxLabel>(this, "AppTitleLabel", 84, 8, 260, 17);
-    HintLabel = Place<TcxLabel>(this, "HintLabel", 84, 30, 260, 17);
-    UserNameL = Place<TcxLabel>(this, "UserNameL", 84, 58, 110, 17);
-    UserNameEDlg = Place<TcxComboBox>(this, "UserNameEDlg", 200, 56, 150, 21);
-    PasswordL = Place<TcxLabel>(this, "PasswordL", 84, 86, 110, 17);
-    PasswordEDlg = Place<TcxTextEdit>(this, "PasswordEDlg", 200, 84, 150, 21);
+    cxImage1 = PlaceControl<TcxImage>(this, "cxImage1", 8, 8, 64, 64);
+    AppTitleLabel = PlaceControl<TcxLabel>(this, "AppTitleLabel", 84, 8, 260, 17);
+    HintLabel = PlaceControl<TcxLabel>(this, "HintLabel", 84, 30, 260, 17);
+    UserNameL = PlaceControl<TcxLabel>(this, "UserNameL", 84, 58, 110, 17);
+    UserNameEDlg = PlaceControl<TcxComboBox>(this, "UserNameEDlg", 200, 56, 150, 21);
+    PasswordL = PlaceControl<TcxLabel>(this, "PasswordL", 84, 86, 110, 17);
+    PasswordEDlg = PlaceControl<TcxTextEdit>(this, "PasswordEDlg", 200, 84, 150, 21);
     PasswordEDlg->SetPasswordChar(QLatin1Char('*'));
     const int buttonsTop = NewPassword ? 148 : 120;
-    BtnOK = Place<TButton>(this, "BtnOK", 184, buttonsTop, 80, 25);
+    BtnOK = PlaceControl<TButton>(this, "BtnOK", 184, buttonsTop, 80, 25);
     BtnOK->SetModalResult(mrOk);
     BtnOK->SetDefault(true);
-    BtnCancel = Place<TButton>(this, "BtnCancel", 270, buttonsTop, 80, 25);
+    BtnCancel = PlaceControl<TButton>(this, "BtnCancel", 270, buttonsTop, 80, 25);
     BtnCancel->SetModalResult(mrCancel);
     BtnCancel->SetCancel(true);
     SetClientWidth(360);
@@ -200,8 +192,8 @@ void TfrmLoginDlg::DoShow()
 TfrmNewPasswordDlg::TfrmNewPasswordDlg(TComponent *AOwner) : TfrmLoginDlg(AOwner, true)
 {
     UserNameEDlg->SetEnabled(false);
-    PasswordLnew = Place<TcxLabel>(this, "PasswordLnew", 84, 114, 110, 17);
-    PasswordENewDlg = Place<TcxTextEdit>(this, "PasswordENewDlg", 200, 112, 150, 21);
+    PasswordLnew = PlaceControl<TcxLabel>(this, "PasswordLnew", 84, 114, 110, 17);
+    PasswordENewDlg = PlaceControl<TcxTextEdit>(this, "PasswordENewDlg", 200, 112, 150, 21);
     PasswordENewDlg->SetPasswordChar(QLatin1Char('*'));
 }
 

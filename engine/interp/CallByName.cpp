@@ -24,15 +24,6 @@ bool HasOwnErrorText(HRESULT code)
     }
 }
 
-// What the wrapper's Invoke does, without the dispatch parameters: the call and the
-// exception record of a native error.
-void InvokeWrapper(TDCompWrapper &w, DISPID id, Variant *args, Variant &result, bool &found, HRESULT &code,
-                   EXCEPINFO &info, uint16_t flags, int argCount)
-{
-    code = NativeDispatchGuard(&info, [&] { return w.InvokeID(id, flags, TArgs{args, argCount}, &result); });
-    found = code == S_OK;
-}
-
 } // namespace
 
 // In IDispatch order (last first). A slot holding a reference passes the
@@ -83,46 +74,46 @@ void TInterpreter::CallByName(TBinProgThreadVars &t, qint32 index, const TProgIt
     EXCEPINFO &info = t.CallInfo;
     Variant result;
     const bool onReceiver = op == ocScriptDispatch || op == ocScriptDispatch2 || op == ocDispAssign;
+    TCallSiteCache &site = Site(t, index);
     if (onReceiver && !t.DispatchStack.IsEmpty()) {
         const ComPtr<IDispatch> receiver = t.DispatchStack.Pop();
         if (TDCompWrapper *w = Disp2PlainWrapper(receiver.Get())) {
-            // Our own wrappers: the name's id comes from the site's memory of the receiver's class.
-            const DISPID id = w->FindIDAtSite(name, Site(t, index).Member);
-            if (id != DISPID_UNKNOWN)
-                InvokeWrapper(*w, id, argv, result, found, code, info, flags, argCount);
+            // Our own wrappers: the member comes from the site's memory of the receiver.
+            code = NativeDispatchGuard(&info, [&] {
+                HRESULT hr = S_OK;
+                found = w->InvokeAtSite(name, site.Member, flags, TArgs{argv, argCount}, result, hr);
+                return hr;
+            });
+            found = found && code == S_OK;
         } else {
             InvokeDispatchMember(receiver.Get(), name, argv, result, found, code, info, flags, argCount);
         }
-    } else if (!onReceiver && t.WithStack.IsEmpty() && BoundProcedure(Site(t, index), name)
-               && BoundChildStands(Site(t, index), name)) {
-        TCallSiteCache &site = Site(t, index);
-        if (argCount == 0 && site.ChildWrapper && site.ObjectWrapper->ServesChild(site.Id, site.ChildWrapper)) {
-            // The same child as last time: no second search for its wrapper.
-            result = Variant(site.Child.Get());
-            found = true;
-        } else {
-            if (site.ObjectWrapper)
-                InvokeWrapper(*site.ObjectWrapper, site.Id, argv, result, found, code, info, flags, argCount);
-            else
-                InvokeDispatchId(site.Object, site.Id, argv, result, found, code, info, flags, argCount);
-            site.Child = nullptr;
-            site.ChildWrapper = nullptr;
-            if (found && argCount == 0 && site.ObjectWrapper && result.VarType() == varDispatch) {
-                TDCompWrapper *child = Disp2PlainWrapper(result.VDispatch());
-                if (site.ObjectWrapper->ServesChild(site.Id, child)) {
-                    site.Child = result.VDispatch();
-                    site.ChildWrapper = child;
-                }
+    } else if (!onReceiver && t.WithStack.IsEmpty() && BoundProcedure(site, name)) {
+        TDCompWrapper *ow = site.ObjectWrapper;
+        if (ow && site.Id >= 1 && site.Id <= 65535) {
+            // A child of the object (a component of the module): found again by the site's
+            // memory while the component tree stands; gone, the name binds again.
+            bool known = false;
+            code = NativeDispatchGuard(&info, [&] {
+                HRESULT hr = S_OK;
+                known = ow->InvokeAtSite(name, site.Member, flags, TArgs{argv, argCount}, result, hr);
+                return hr;
+            });
+            found = known && code == S_OK;
+            if (!known) {
+                site.Epoch = ~quint64(0);
+                CallUnbound(name, argv, result, found, code, info, flags, argCount);
             }
+        } else if (ow) {
+            code = NativeDispatchGuard(&info, [&] {
+                return ow->InvokeID(site.Id, flags, TArgs{argv, argCount}, &result, &site.Entry);
+            });
+            found = code == S_OK;
+        } else {
+            InvokeDispatchId(site.Object, site.Id, argv, result, found, code, info, flags, argCount);
         }
     } else {
-        ComPtr<IDispatch> named;
-        if (FHost->FindNamedItem(name, named)) {
-            result = Variant(named.Get());
-            found = true;
-        } else {
-            FHost->ProcessProcedureCall(name, argv, result, found, code, info, flags, argCount);
-        }
+        CallUnbound(name, argv, result, found, code, info, flags, argCount);
     }
     if (!FDestroying) {
         if (op != ocDispAssign) {
@@ -149,23 +140,17 @@ void TInterpreter::CallByName(TBinProgThreadVars &t, qint32 index, const TProgIt
     FHost->InvokeError(name, code, error);
 }
 
-// A binding to a child of the object (a component of the module) holds while a child
-// of that name is there; its index follows the child. Gone: the site binds again.
-bool TInterpreter::BoundChildStands(TCallSiteCache &site, const QString &name)
+// The search by name: a named item, else the runner's procedure call over the global items.
+void TInterpreter::CallUnbound(const QString &name, Variant *argv, Variant &result, bool &found, HRESULT &code,
+                               EXCEPINFO &info, uint16_t flags, int argCount)
 {
-    if (site.Id < 1 || site.Id > 65535 || !site.ObjectWrapper)
-        return true;
-    const DISPID id = site.ObjectWrapper->FindIDAtSite(name, site.Member);
-    if (id >= 1 && id <= 65535) {
-        if (id != site.Id) {
-            site.Id = id;
-            site.Child = nullptr;
-            site.ChildWrapper = nullptr;
-        }
-        return true;
+    ComPtr<IDispatch> named;
+    if (FHost->FindNamedItem(name, named)) {
+        result = Variant(named.Get());
+        found = true;
+    } else {
+        FHost->ProcessProcedureCall(name, argv, result, found, code, info, flags, argCount);
     }
-    site.Epoch = ~quint64(0);
-    return false;
 }
 
 bool TInterpreter::BoundProcedure(TCallSiteCache &site, const QString &name)
@@ -182,8 +167,8 @@ bool TInterpreter::BoundProcedure(TCallSiteCache &site, const QString &name)
     site.Object = object.Get();
     site.ObjectWrapper = Disp2PlainWrapper(site.Object);
     site.Id = id;
-    site.Child = nullptr;
-    site.ChildWrapper = nullptr;
+    site.Entry = id >= FirstRecordDispID ? DispEntry(id) : TDispEntry{};
+    site.Member = TMemberSite();
     return bool(site.Object);
 }
 

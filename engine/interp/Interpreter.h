@@ -126,7 +126,10 @@ private:
     // three words each, their Opcode, Operand1 and Operand2 in that order.
     qint32 Word(qint32 index, qint32 k) const
     {
-        const TProgItem &r = FProg->Instruction(index + 1 + k / 3);
+        const qint32 i = index + 1 + k / 3;
+        if (quint32(i) >= quint32(FProg->InstructionCount()))
+            FProg->Instruction(i);  // raises
+        const TFastItem &r = FFast[std::size_t(i)];
         return k % 3 == 0 ? r.Opcode : k % 3 == 1 ? r.Operand1 : r.Operand2;
     }
     void SkipOperandRecords(TBinProgThreadVars &t, qint32 index, const TProgItem &item)
@@ -163,7 +166,8 @@ private:
     // The call-site cache of procedure calls by name: what the host bound the name at
     // the site to, while its binding epoch stands; false: the slow path.
     bool BoundProcedure(TCallSiteCache &site, const QString &name);
-    bool BoundChildStands(TCallSiteCache &site, const QString &name);
+    void CallUnbound(const QString &name, Variant *argv, Variant &result, bool &found, HRESULT &code,
+                     EXCEPINFO &info, uint16_t flags, int argCount);
     // Arguments of one call: off the heap for the usual few.
     using TArgBuffer = QVarLengthArray<Variant, 6>;
     void ReadArguments(TBinProgThreadVars &t, qint32 index, qint32 firstWord, qint32 count, TArgBuffer &args);

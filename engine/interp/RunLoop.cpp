@@ -5,6 +5,8 @@
 #include "engine/pcode/OpcodeEffects.h"
 #include "engine/pcode/Opcodes.h"
 #include "platform/variant/VariantOps.h"
+#include <atomic>
+#include <mutex>
 
 namespace vel {
 
@@ -30,6 +32,16 @@ inline void Comparison(qint32 op, Variant &d, const Variant &s)
         d.SetBoolean(IntRelationFor(op, d.VInteger(), s.VInteger()));
     else
         Compare(op, d, s);
+}
+
+// References always lead to a plain value, so that no chain or cycle of them forms.
+[[gnu::always_inline]] inline void MoveRef(Variant &d, Variant &s)
+{
+    Variant *target = &s.Deref();
+    if (target != &d) {
+        d.Clear();
+        d = Variant::MakeRef(target);
+    }
 }
 
 inline bool Holds(qint32 op, const Variant &d, const Variant &s)
@@ -117,14 +129,95 @@ bool TInterpreter::RunUntraced(TBinProgThreadVars &t, qint32 &current)
     Variant *globals = p.Globals().data();
     const quint32 globalCount = quint32(p.GlobalCount());
     TSlotWindow w = t.ValueStack.Window(t.FrameBase);
-    auto at = [&](qint32 a) -> Variant * {
+    auto at = [&](qint32 a) __attribute__((always_inline)) -> Variant * {
         if (Variant *v = w.At(a))
             return v;
         return quint32(a - GlobalBase) < globalCount ? globals + (a - GlobalBase) : nullptr;
     };
-    auto bothInt = [](const Variant *d, const Variant *s) {
+    auto bothInt = [](const Variant *d, const Variant *s) __attribute__((always_inline)) {
         return d && s && d->VarType() == varInteger && s->VarType() == varInteger;
     };
+    // One indirect jump per instruction kind, from a table of the handlers (filled once).
+    static void *table[256];
+    static std::atomic<bool> tableReady{false};
+    if (!tableReady.load(std::memory_order_acquire)) {
+        static std::mutex tableLock;
+        std::lock_guard guard(tableLock);
+        if (!tableReady.load(std::memory_order_relaxed)) {
+            for (void *&e : table)
+                e = &&general_op;
+            table[Dense(ocInternalGoto)] = &&do_ocInternalGoto;
+            table[Dense(ocGoto)] = &&do_ocGoto;
+            table[Dense(ocmov)] = &&do_ocmov;
+            table[Dense(ocloadintconst)] = &&do_ocloadintconst;
+            table[Dense(ocloadboolconst)] = &&do_ocloadboolconst;
+            table[Dense(ocincvar)] = &&do_ocincvar;
+            table[Dense(ocdecvar)] = &&do_ocdecvar;
+            table[Dense(ocAdd)] = &&do_ocAdd;
+            table[Dense(ocSub)] = &&do_ocAdd;
+            table[Dense(ocMul)] = &&do_ocAdd;
+            table[Dense(ocDiv)] = &&do_ocAdd;
+            table[Dense(ocMod)] = &&do_ocAdd;
+            table[Dense(ocShl)] = &&do_ocAdd;
+            table[Dense(ocShr)] = &&do_ocAdd;
+            table[Dense(ocOr)] = &&do_ocOr;
+            table[Dense(ocXor)] = &&do_ocOr;
+            table[Dense(ocAnd)] = &&do_ocOr;
+            table[Dense(ocIncBy)] = &&do_ocOr;
+            table[Dense(ocDecBy)] = &&do_ocOr;
+            table[Dense(ocAddConst)] = &&do_ocAddConst;
+            table[Dense(ocSubConst)] = &&do_ocAddConst;
+            table[Dense(ocMulConst)] = &&do_ocAddConst;
+            table[Dense(ocDivConst)] = &&do_ocAddConst;
+            table[Dense(ocModConst)] = &&do_ocAddConst;
+            table[Dense(ocShlConst)] = &&do_ocAddConst;
+            table[Dense(ocShrConst)] = &&do_ocShrConst;
+            table[Dense(ocOrConst)] = &&do_ocShrConst;
+            table[Dense(ocXorConst)] = &&do_ocShrConst;
+            table[Dense(ocAndConst)] = &&do_ocShrConst;
+            table[Dense(ocGreaterEqual)] = &&do_ocGreaterEqual;
+            table[Dense(ocEqual)] = &&do_ocGreaterEqual;
+            table[Dense(ocLessEqual)] = &&do_ocGreaterEqual;
+            table[Dense(ocNotEqual)] = &&do_ocGreaterEqual;
+            table[Dense(ocGreater)] = &&do_ocGreaterEqual;
+            table[Dense(ocLess)] = &&do_ocGreaterEqual;
+            table[Dense(ocIfGreater)] = &&do_ocIfGreater;
+            table[Dense(ocIfLess)] = &&do_ocIfGreater;
+            table[Dense(ocIfNotEqual)] = &&do_ocIfGreater;
+            table[Dense(ocIfEqual)] = &&do_ocIfGreater;
+            table[Dense(ocIfLessEqual)] = &&do_ocIfGreater;
+            table[Dense(ocIfGreaterEqual)] = &&do_ocIfGreater;
+            table[Dense(ocGreaterEqualConst)] = &&do_ocGreaterEqualConst;
+            table[Dense(ocEqualConst)] = &&do_ocGreaterEqualConst;
+            table[Dense(ocLessEqualConst)] = &&do_ocGreaterEqualConst;
+            table[Dense(ocNotEqualConst)] = &&do_ocGreaterEqualConst;
+            table[Dense(ocGreaterConst)] = &&do_ocGreaterConst;
+            table[Dense(ocLessConst)] = &&do_ocGreaterConst;
+            table[Dense(ocIfGreaterConst)] = &&do_ocIfGreaterConst;
+            table[Dense(ocIfLessConst)] = &&do_ocIfGreaterConst;
+            table[Dense(ocIfNotEqualConst)] = &&do_ocIfGreaterConst;
+            table[Dense(ocIfEqualConst)] = &&do_ocIfGreaterConst;
+            table[Dense(ocIfLessEqualConst)] = &&do_ocIfLessEqualConst;
+            table[Dense(ocIfGreaterEqualConst)] = &&do_ocIfLessEqualConst;
+            table[Dense(ocIfGreaterInt)] = &&do_ocIfGreaterInt;
+            table[Dense(ocIfLessInt)] = &&do_ocIfGreaterInt;
+            table[Dense(ocIfLessEqualInt)] = &&do_ocIfGreaterInt;
+            table[Dense(ocIfGreaterEqualInt)] = &&do_ocIfGreaterInt;
+            table[Dense(ocIF)] = &&do_ocIF;
+            table[Dense(ocTrueCheck)] = &&do_ocTrueCheck;
+            table[Dense(ocFalseCheck)] = &&do_ocFalseCheck;
+            table[Dense(ocSetItem)] = &&do_ocSetItem;
+            table[Dense(ocGetItem2)] = &&do_ocGetItem2;
+            table[Dense(ocPopIDisp)] = &&do_ocPopIDisp;
+            table[Dense(ocMovRef)] = &&do_ocMovRef;
+            table[Dense(occall)] = &&do_occall;
+            table[Dense(ocEnterProc)] = &&do_ocEnterProc;
+            table[Dense(ocPush0)] = &&do_ocPush0;
+            table[Dense(ocPush)] = &&do_ocPush;
+            table[Dense(ocPop)] = &&do_ocPop;
+            tableReady.store(true, std::memory_order_release);
+        }
+    }
     const TFastItem *fast = FFast.data();
     qint32 pc = t.InstructionIndex;
     // Where an error arose, for the loop's handler (nothing to pay while none does).
@@ -138,91 +231,92 @@ bool TInterpreter::RunUntraced(TBinProgThreadVars &t, qint32 &current)
         const TFastItem &item = fast[pc];
         const qint32 op = item.Opcode, a = item.Operand1, b = item.Operand2;
         qint32 jump = -1;  // a taken jump's target
-        switch (item.Dense) {
-        case Dense(ocInternalGoto):
+        goto *table[item.Dense];
+        {
+        do_ocInternalGoto:
             jump = a;
-            break;
-        case Dense(ocGoto):
+            goto done;
+        do_ocGoto:
             if (!t.BlockStack.IsEmpty())
                 goto general;
             jump = a;
-            break;
-        case Dense(ocmov): {
+            goto done;
+        do_ocmov: {
             Variant *d = at(a), *s = at(b);
             if (!d || !s || s->VarType() != varInteger || !(d->VarType() == varInteger || d->IsEmpty()))
                 goto general;
             d->SetInteger(s->VInteger());
-            break;
+            goto done;
         }
-        case Dense(ocloadintconst): {
+        do_ocloadintconst: {
             Variant *d = at(a);
             if (!d)
                 goto general;
             d->SetInteger(b);
-            break;
+            goto done;
         }
-        case Dense(ocloadboolconst): {
+        do_ocloadboolconst: {
             Variant *d = at(a);
             if (!d)
                 goto general;
             d->SetBoolean((b & 0xFFFF) != 0);
-            break;
+            goto done;
         }
-        case Dense(ocincvar):
-        case Dense(ocdecvar): {
+        do_ocincvar:
+        do_ocdecvar: {
             Variant *d = at(a);
             if (!d || d->VarType() != varInteger)
                 goto general;
             d->IntegerRef() = op == ocincvar ? int32ops::Add(d->VInteger(), 1) : int32ops::Sub(d->VInteger(), 1);
-            break;
+            goto done;
         }
-        case Dense(ocAdd): case Dense(ocSub): case Dense(ocMul): case Dense(ocDiv): case Dense(ocMod): case Dense(ocShl): case Dense(ocShr):
-        case Dense(ocOr): case Dense(ocXor): case Dense(ocAnd): case Dense(ocIncBy): case Dense(ocDecBy): {
+        do_ocAdd:
+        do_ocOr: {
             Variant *d = at(a), *s = at(b);
             if (!d || !s || !ArithFast(op, *d, *s))
                 goto general;
-            break;
+            goto done;
         }
-        case Dense(ocAddConst): case Dense(ocSubConst): case Dense(ocMulConst): case Dense(ocDivConst): case Dense(ocModConst): case Dense(ocShlConst):
-        case Dense(ocShrConst): case Dense(ocOrConst): case Dense(ocXorConst): case Dense(ocAndConst): {
+        do_ocAddConst:
+        do_ocShrConst: {
             Variant *d = at(a);
             if (!d || !ArithFast(op, *d, consts[b]))
                 goto general;
-            break;
+            goto done;
         }
-        case Dense(ocGreaterEqual): case Dense(ocEqual): case Dense(ocLessEqual): case Dense(ocNotEqual): case Dense(ocGreater): case Dense(ocLess): {
+        do_ocGreaterEqual: {
             Variant *d = at(a), *s = at(b);
             if (!bothInt(d, s))
                 goto general;
             d->SetBoolean(IntRelationFor(op, d->VInteger(), s->VInteger()));
-            break;
+            goto done;
         }
-        case Dense(ocIfGreater): case Dense(ocIfLess): case Dense(ocIfNotEqual): case Dense(ocIfEqual): case Dense(ocIfLessEqual): case Dense(ocIfGreaterEqual): {
+        do_ocIfGreater: {
             Variant *d = at(a), *s = at(b);
             if (!bothInt(d, s))
                 goto general;
             if (!IntRelationFor(op, d->VInteger(), s->VInteger()))
                 ++pc;
-            break;
+            goto done;
         }
-        case Dense(ocGreaterEqualConst): case Dense(ocEqualConst): case Dense(ocLessEqualConst): case Dense(ocNotEqualConst):
-        case Dense(ocGreaterConst): case Dense(ocLessConst): {
+        do_ocGreaterEqualConst:
+        do_ocGreaterConst: {
             Variant *d = at(a);
             if (!bothInt(d, &consts[b]))
                 goto general;
             d->SetBoolean(IntRelationFor(op, d->VInteger(), consts[b].VInteger()));
-            break;
+            goto done;
         }
-        case Dense(ocIfGreaterConst): case Dense(ocIfLessConst): case Dense(ocIfNotEqualConst): case Dense(ocIfEqualConst):
-        case Dense(ocIfLessEqualConst): case Dense(ocIfGreaterEqualConst): {
+        do_ocIfGreaterConst:
+        do_ocIfLessEqualConst: {
             Variant *d = at(a);
             if (!bothInt(d, &consts[b]))
                 goto general;
             if (!IntRelationFor(op, d->VInteger(), consts[b].VInteger()))
                 ++pc;
-            break;
+            goto done;
         }
-        case Dense(ocIfGreaterInt): case Dense(ocIfLessInt): case Dense(ocIfLessEqualInt): case Dense(ocIfGreaterEqualInt): {
+        do_ocIfGreaterInt: {
             Variant *d = at(a);
             if (!d)
                 goto general;
@@ -236,19 +330,19 @@ bool TInterpreter::RunUntraced(TBinProgThreadVars &t, qint32 &current)
                 if (!holds)
                     ++pc;
             }
-            break;
+            goto done;
         }
-        case Dense(ocIF):
-        case Dense(ocTrueCheck):
-        case Dense(ocFalseCheck): {
+        do_ocIF:
+        do_ocTrueCheck:
+        do_ocFalseCheck: {
             Variant *d = at(a);
             if (!d)
                 goto general;
             if (op == ocIF ? IfJumps(*d) : op == ocTrueCheck ? TrueCheckJumps(*d) : FalseCheckJumps(*d))
                 jump = b;
-            break;
+            goto done;
         }
-        case Dense(ocSetItem): {
+        do_ocSetItem: {
             // a[i] := v on an array of this frame: the value straight into the element.
             Variant *i = at(a), *c = at(b), *v = at(fast[pc + 1].Opcode);
             if (!i || !c || !v || !StoreElementInPlace(*c, *i, *v))
@@ -256,7 +350,7 @@ bool TInterpreter::RunUntraced(TBinProgThreadVars &t, qint32 &current)
             pc += 2;
             continue;
         }
-        case Dense(ocGetItem2): {
+        do_ocGetItem2: {
             // One index into an array: the element replaces the index.
             Variant *c = at(b), *first = at(fast[pc + 1].Opcode);
             if (a != 1 || !c || !first || !c->IsArray() || first->VarType() != varInteger)
@@ -268,37 +362,50 @@ bool TInterpreter::RunUntraced(TBinProgThreadVars &t, qint32 &current)
             pc += 2;
             continue;
         }
-        case Dense(occall):
+        do_ocPopIDisp:
+            if (t.DispatchStack.IsEmpty())
+                goto general;
+            t.DispatchStack.Pop();
+            goto done;
+        do_ocMovRef: {
+            Variant *d = at(a), *s = at(b);
+            if (!d || !s)
+                goto general;
+            MoveRef(*d, *s);
+            goto done;
+        }
+        do_occall:
             t.ReturnStack.Push(pc + 1);
             jump = a;
-            break;
-        case Dense(ocEnterProc):
+            goto done;
+        do_ocEnterProc:
             EnterProc(t, a, b);
             w = t.ValueStack.Window(t.FrameBase);
-            break;
-        case Dense(ocPush0):
+            goto done;
+        do_ocPush0:
             t.ValueStack.Expand(1);
             w = t.ValueStack.Window(t.FrameBase);
-            break;
-        case Dense(ocPush): {
+            goto done;
+        do_ocPush: {
             Variant *s = at(a);
             if (!s)
                 goto general;
             t.ValueStack.Push(*s);
             w = t.ValueStack.Window(t.FrameBase);
-            break;
+            goto done;
         }
-        case Dense(ocPop): {
+        do_ocPop: {
             Variant *d = at(a);
             if (!d)
                 goto general;
             t.ValueStack.PopLast(d);
             w = t.ValueStack.Window(t.FrameBase);
-            break;
+            goto done;
         }
-        default:
+        general_op:
             goto general;
         }
+    done:
         if (jump < 0) {
             ++pc;
             continue;
@@ -405,16 +512,7 @@ bool TInterpreter::TakeException(TBinProgThreadVars &t, qint32 index, const Exce
         break;
     case ocloadconst: Slot(t, a) = FProg->Const(b); break;
     case ocmov: Move(Slot(t, a), Slot(t, b)); break;
-    case ocMovRef: {
-        Variant &d = Slot(t, a);
-        // References always lead to a plain value, so that no chain or cycle of them forms.
-        Variant *target = &Slot(t, b).Deref();
-        if (target != &d) {
-            d.Clear();
-            d = Variant::MakeRef(target);
-        }
-        break;
-    }
+    case ocMovRef: MoveRef(Slot(t, a), Slot(t, b)); break;
     case ocloadintconst: Slot(t, a).SetInteger(b); break;
     case ocloadboolconst: LoadBoolConst(Slot(t, a), b); break;
     case ocvarraycreate: Slot(t, a) = VarArrayCreate({0, b - 1}); break;

@@ -44,10 +44,7 @@ struct TCallSiteCache {
     IDispatch *Object = nullptr;
     TDCompWrapper *ObjectWrapper = nullptr;
     DISPID Id = 0;
-    // When that member is a child of the object: the child's wrapper read last, used
-    // again while it still wraps that child.
-    ComPtr<IDispatch> Child;
-    TDCompWrapper *ChildWrapper = nullptr;
+    TDispEntry Entry;  // the record behind Id
 };
 
 struct TBinProgThreadVars {

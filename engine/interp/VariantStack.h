@@ -35,6 +35,7 @@ public:
         else
             NewTop() = value;
     }
+    void Push(Variant &&value) { NewTop() = std::move(value); }
     void PushInt(qint32 n) { NewTop().SetInteger(n); }
     // Copies the top value into Dest when given, then removes the top slot.
     void PopLast(Variant *dest = nullptr)
@@ -64,12 +65,18 @@ public:
     void Collapse(qint32 n)
     {
         const qint32 inPage = (FCount - 1) % PageSlots + 1;
-        if (n < 0 || n >= inPage || n > FCount)
-            return CollapseAcrossPages(n);
+        if (n <= 0 || n > inPage || n > FCount) {
+            if (n != 0)
+                CollapseAcrossPages(n);
+            return;
+        }
         Variant *page = FPages[std::size_t((FCount - 1) / PageSlots)].get();
         for (qint32 i = inPage - n; i < inPage; ++i)
             page[i].Clear();
         FCount -= n;
+        // Emptied the top page: it stays for the next push, a second empty one above goes.
+        if (n == inPage && FPages.size() > std::size_t(FCount / PageSlots) + 1)
+            DropTopPage();
     }
     // Removes slots down to Count (nothing when already that low).
     void CutTo(qint32 count)

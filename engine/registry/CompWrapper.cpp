@@ -2,6 +2,7 @@
 #include "engine/registry/CallBridge.h"
 #include "engine/registry/VarConv.h"
 #include "platform/vcl/Component.h"
+#include "platform/vcl/ComponentTree.h"
 #include <QHash>
 #include <typeinfo>
 #include <mutex>
@@ -430,39 +431,78 @@ int ChildIdAtSite(const TMemberSite &Site, TObject *O, const QString &Name)
 } // namespace
 
 // What Resolve finds on an object depends on its class and the registry alone, but
-// for its children (searched first): those are looked up on the object each time.
+// for its children (searched first): those are looked up on the object each time,
+// unless it is the component of last time and the component tree has not moved.
 DISPID TDCompWrapper::FindIDAtSite(const QString &Name, TMemberSite &Site)
 {
     TObject *O = FRunner || FIsClassRef ? nullptr : GetWrapObj();
     if (!O)
         return FindID(Name);
-    const TClass cls = ClassOf(O);
+    return SiteID(Name, Site, O);
+}
+
+DISPID TDCompWrapper::SiteID(const QString &Name, TMemberSite &Site, TObject *O)
+{
     const uint32_t counter = RegistrationCounter();
+    const quint64 tree = ComponentTreeEpoch();
+    if (O == Site.Object && Site.TreeEpoch == tree && Site.Counter == counter)
+        return Site.Id;
+    const TClass cls = ClassOf(O);
+    const DISPID before = Site.Id;
     if (Site.Class != cls || Site.Counter != counter || Site.Id == DISPID_UNKNOWN) {
-        const DISPID id = Resolve(Name);
         Site.Class = cls;
         Site.Counter = counter;
-        Site.Id = id;
-        Site.Children = GetChildrenInfo(cls);
-        return id;
-    }
-    if (Site.Children) {
-        const int child = ChildIdAtSite(Site, O, Name);
-        if (child >= 0 && child <= 65535)
-            return child;
-    }
-    // A child of that name has gone: what the name means without it.
-    if (Site.Id >= 0 && Site.Id <= 65535)
         Site.Id = Resolve(Name);
+        Site.Children = GetChildrenInfo(cls);
+    } else {
+        const int child = Site.Children ? ChildIdAtSite(Site, O, Name) : -1;
+        if (child >= 0 && child <= 65535)
+            Site.Id = child;
+        else if (Site.Id >= 0 && Site.Id <= 65535)
+            Site.Id = Resolve(Name);  // a child of that name has gone: what the name means without it
+    }
+    if (Site.Id != before || Site.Entry.Kind == TDispKind::None)
+        Site.Entry = Site.Id >= FirstRecordDispID ? DispEntry(Site.Id) : TDispEntry{};
+    // Children of components change only with the tree; other children are searched each time.
+    Site.Object = !Site.Children || IsComponentChildren(Site.Children) ? AsComponent(O) : nullptr;
+    Site.TreeEpoch = tree;
+    Site.Child = nullptr;
     return Site.Id;
 }
 
-bool TDCompWrapper::ServesChild(DISPID Id, const TDCompWrapper *Known) const
+bool TDCompWrapper::InvokeAtSite(const QString &Name, TMemberSite &Site, uint16_t Flags, TArgs Args, Variant &Result,
+                                 HRESULT &Code)
 {
-    if (FRunner || FIsClassRef || !Known || Known->FModuleMode || Id < 1 || Id > 65535)
+    TObject *O = FRunner || FIsClassRef ? nullptr : GetWrapObj();
+    if (!O) {
+        const DISPID id = FindID(Name);
+        if (id == DISPID_UNKNOWN)
+            return false;
+        Code = InvokeID(id, Flags, Args, &Result);
+        return true;
+    }
+    const DISPID id = SiteID(Name, Site, O);
+    if (id == DISPID_UNKNOWN)
         return false;
-    TObject *child = Known->FObject;
-    return child && ChildAt(GetWrapObj(), Id) == child;
+    const bool read = Flags == (DISPATCH_METHOD | DISPATCH_PROPERTYGET) || Flags == DISPATCH_PROPERTYGET
+        || Flags == DISPATCH_METHOD;
+    if (!read) {
+        Code = InvokeID(id, Flags, Args, &Result);
+        return true;
+    }
+    if (id >= 1 && id <= 65535 && Args.Count == 0 && Site.Object == O) {
+        if (Site.Child) {
+            Result = Variant(Site.Child.Get());
+            Code = S_OK;
+            return true;
+        }
+        Code = Read(id, O, Args, Result);
+        if (Code == S_OK && Result.VarType() == varDispatch)
+            Site.Child = Result.VDispatch();
+        return true;
+    }
+    Code = Read(id, O, Args, Result, Site.Entry.Kind == TDispKind::None ? nullptr : &Site.Entry);
+    return true;
 }
 
 HRESULT TDCompWrapper::GetIDsOfNames(const TGUID &, const QString *names, uint32_t count, LCID, DISPID *dispIds)
@@ -483,7 +523,7 @@ HRESULT TDCompWrapper::Invoke(DISPID dispId, const TGUID &, LCID, uint16_t flags
     return NativeDispatchGuard(excepInfo, [&] { return InvokeID(dispId, flags, ArgsOf(params), result); });
 }
 
-HRESULT TDCompWrapper::InvokeID(DISPID DispID, uint16_t Flags, TArgs Args, Variant *Result)
+HRESULT TDCompWrapper::InvokeID(DISPID DispID, uint16_t Flags, TArgs Args, Variant *Result, const TDispEntry *Known)
 {
     if (DispID == DISPID_UNKNOWN)
         return DISP_E_MEMBERNOTFOUND;
@@ -495,7 +535,7 @@ HRESULT TDCompWrapper::InvokeID(DISPID DispID, uint16_t Flags, TArgs Args, Varia
     if (read) {
         Variant temp;
         Variant &out = Result ? *Result : temp;
-        return Read(DispID, O, Args, out);
+        return Read(DispID, O, Args, out, Known && Known->Kind != TDispKind::None ? Known : nullptr);
     }
     if (write) {
         if (Args.Count < 1)
@@ -538,7 +578,7 @@ TObject *CastTarget(const Variant &arg)
 }
 } // namespace
 
-HRESULT TDCompWrapper::Read(DISPID DispID, TObject *O, TArgs Args, Variant &Result)
+HRESULT TDCompWrapper::Read(DISPID DispID, TObject *O, TArgs Args, Variant &Result, const TDispEntry *Known)
 {
     const TClass L = FIsClassRef ? FClassRef : (O ? ClassOf(O) : nullptr);
     if (DispID == 0) {
@@ -560,7 +600,7 @@ HRESULT TDCompWrapper::Read(DISPID DispID, TObject *O, TArgs Args, Variant &Resu
         Result = FRunner ? FRunner->GetUserVar(-DispID - 2) : Variant();
         return S_OK;
     }
-    const TDispEntry e = DispEntry(DispID);
+    const TDispEntry e = Known ? *Known : DispEntry(DispID);
     switch (e.Kind) {
     case TDispKind::Class: {
         auto *rec = static_cast<const TRegisteredClassInfo *>(e.Record);

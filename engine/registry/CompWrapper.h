@@ -65,6 +65,15 @@ struct TMemberSite {
     uint32_t Counter = 0;
     DISPID Id = DISPID_UNKNOWN;
     TChildObjInfo *Children = nullptr;  // the class's children, searched first
+    // The component Id was found on, while no component has been made, freed, renamed
+    // or moved since (TreeEpoch): the same object then answers the same without a search.
+    // Only compared, and only while the epoch stands (a freed component moves it).
+    TObject *Object = nullptr;
+    quint64 TreeEpoch = ~quint64(0);
+    // The record behind Id, looked up once per resolution.
+    TDispEntry Entry;
+    // A child read without arguments on Object: its wrapper, while the epoch stands.
+    ComPtr<IDispatch> Child;
 };
 
 class TDCompWrapper : public DispatchObject<IDispatch, IDCompWrapper> {
@@ -104,10 +113,12 @@ public:
     DISPID FindID(const QString &Name);
     // FindID with a call site's memory: the same answer, without the shared one-entry cache.
     DISPID FindIDAtSite(const QString &Name, TMemberSite &Site);
-    // Whether Known (an ordinary wrapper) still wraps child Id (a child dispatch id) of the
-    // object served: reading that child without arguments would give Known again.
-    bool ServesChild(DISPID Id, const TDCompWrapper *Known) const;
-    HRESULT InvokeID(DISPID DispID, uint16_t Flags, TArgs Args, Variant *Result);
+    // Known: the record behind DispID when the caller has it (a record id), saving the lookup.
+    HRESULT InvokeID(DISPID DispID, uint16_t Flags, TArgs Args, Variant *Result, const TDispEntry *Known = nullptr);
+    // FindIDAtSite, then InvokeID with what the site remembers of the member (its record,
+    // a child's wrapper). False when the name is unknown (Code is left alone).
+    bool InvokeAtSite(const QString &Name, TMemberSite &Site, uint16_t Flags, TArgs Args, Variant &Result,
+                      HRESULT &Code);
 
 protected:
     ~TDCompWrapper() override;
@@ -120,7 +131,8 @@ private:
     friend TObject *Disp2Object(IDispatch *);
     friend bool TryAddRefLive(TDCompWrapper *);
     DISPID Resolve(const QString &Name);
-    HRESULT Read(DISPID DispID, TObject *O, TArgs Args, Variant &Result);
+    HRESULT Read(DISPID DispID, TObject *O, TArgs Args, Variant &Result, const TDispEntry *Known = nullptr);
+    DISPID SiteID(const QString &Name, TMemberSite &Site, TObject *O);
     HRESULT Write(DISPID DispID, TObject *O, TArgs Args);
     void Detach();
 

@@ -107,8 +107,15 @@ public:
     Holder(HolderInit init) : Holder(init.Rec, init.Arg) {}
     Holder(const TParamRec *rec, Variant *arg) : FRec(rec), FArg(arg)
     {
+        const Variant &v = GetRefVariant(*FArg);
+        // An Integer argument given an integer: what the table's conversion gives, without it.
+        if constexpr (std::is_same_v<T, int>)
+            if (v.VarType() == varInteger) {
+                FNative = v.VInteger();
+                return;
+            }
         if (FRec->ToNative)
-            FRec->ToNative(GetRefVariant(*FArg), &FNative, FRec->ElemType);
+            FRec->ToNative(v, &FNative, FRec->ElemType);
     }
     Holder(const Holder &) = delete;
     ~Holder()
@@ -154,6 +161,10 @@ private:
 template <typename T> void ToVariant(T &&value, Variant &out)
 {
     using U = std::remove_cvref_t<T>;
+    if constexpr (std::is_same_v<U, int>) {
+        out = Variant(value);  // what the Integer conversion makes
+        return;
+    }
     static const TTypeConvertInfo &info = ConvertInfoOf(TypeDescOf<U>());
     NativeRep<U> native{};
     if constexpr (IsObjectPtr<U>)
@@ -239,7 +250,14 @@ template <typename R, typename... A> struct Free<R (*)(A...)> {
 template <auto M> void MethodThunk(const TMethodInfo &info, TInstance self, int, Variant *args, Variant &result)
 {
     using Traits = Member<decltype(M)>;
-    auto *obj = self.Object ? dynamic_cast<typename Traits::Class *>(self.Object) : nullptr;
+    using C = typename Traits::Class;
+    C *obj = nullptr;
+    // An object of exactly C's class record needs no dynamic cast (slow across libraries).
+    if constexpr (HasStaticClass<C>::value && std::is_base_of_v<TObject, C>)
+        if (self.Object && self.Object->ClassType() == C::StaticClass())
+            obj = static_cast<C *>(self.Object);
+    if (!obj && self.Object)
+        obj = dynamic_cast<C *>(self.Object);
     if (!obj)
         RaiseWrongSelf(info, self.Object);
     Signature<typename Traits::Sig>::Call([obj](auto &&...a) -> decltype(auto) { return (obj->*M)(std::forward<decltype(a)>(a)...); },
@@ -355,16 +373,17 @@ template <auto G, auto S = nullptr> TPropertyInfo *RegisterNativeProperty(TClass
 {
     using T = thunk::Getter<decltype(G)>;
     using C = typename T::Class;
-    std::function<void(TObject *, TArgs)> writer;
+    // Plain functions, not std::function: a property read is one indirect call.
+    TPropWriteProc writer = nullptr;
     if constexpr (!std::is_null_pointer_v<decltype(S)>)
         writer = [](TObject *o, TArgs a) { (thunk::SelfAs<C>(o)->*S)(thunk::FromVariant<typename T::Value>(a[0])); };
-    return RegisterPropertyFn(AClass, Name, 0, false,
-                              [](TObject *o, TArgs) {
-                                  Variant v;
-                                  thunk::ToVariant((thunk::SelfAs<C>(o)->*G)(), v);
-                                  return v;
-                              },
-                              std::move(writer));
+    return RegisterProperty(AClass, Name,
+                            [](TObject *o, TArgs) {
+                                Variant v;
+                                thunk::ToVariant((thunk::SelfAs<C>(o)->*G)(), v);
+                                return v;
+                            },
+                            writer);
 }
 // A property with one index: G(Index) and S(Index, Value).
 template <auto G, auto S = nullptr>

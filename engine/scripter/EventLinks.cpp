@@ -160,10 +160,14 @@ TEventHandlerCode::TEventHandlerCode(const TEventTypeInfo *Event, std::vector<TA
       FDispatcher(std::move(Dispatcher)), FOldCode(std::move(OldCode)), FChain(Chain), FInstance(Instance),
       FPropInfo(PropInfo)
 {
+    FHasOld.store(FOldCode != nullptr, std::memory_order_release);
 }
 
 std::shared_ptr<const TMethodCode> TEventHandlerCode::OldCode() const
 {
+    // Most handlers replace nothing: no lock per event for them.
+    if (!FHasOld.load(std::memory_order_acquire))
+        return nullptr;
     std::lock_guard lock(FOldLock);
     return FOldCode;
 }
@@ -172,6 +176,7 @@ void TEventHandlerCode::SetOldCode(std::shared_ptr<const TMethodCode> Code)
 {
     std::lock_guard lock(FOldLock);
     FOldCode = std::move(Code);
+    FHasOld.store(FOldCode != nullptr, std::memory_order_release);
 }
 
 namespace {
@@ -202,6 +207,17 @@ void TEventHandlerCode::ReadArg(const TArgSlot &Slot, const void *Address, Varia
     switch (Slot.Type->Kind) {
     case tkClass: {
         TObject *object = Slot.Access && Slot.Access->GetObject ? Slot.Access->GetObject(Address) : nullptr;
+        if (object && !FWrapperBusy.test_and_set(std::memory_order_acquire)) {
+            const auto release = qScopeGuard([this] { FWrapperBusy.clear(std::memory_order_release); });
+            TDCompWrapper *w = Disp2Wrapper(FLastWrapper.Get());
+            if (!w || w->WrappObject() != object) {
+                Slot.Rec.FromNative(&object, Value, flags);
+                FLastWrapper = Value.VarType() == varDispatch ? Value.VDispatch() : nullptr;
+            } else {
+                Value = Variant(FLastWrapper.Get());
+            }
+            return;
+        }
         Slot.Rec.FromNative(&object, Value, flags);
         return;
     }

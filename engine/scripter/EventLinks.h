@@ -7,6 +7,8 @@
 #include "platform/variant/Variant.h"
 #include "platform/vcl/Component.h"
 #include "engine/registry/TypeConvert.h"
+#include "platform/com/ComPtr.h"
+#include "platform/com/Dispatch.h"
 #include <QPointer>
 #include <atomic>
 #include <functional>
@@ -82,10 +84,16 @@ private:
     TEventDispatcher FDispatcher;
     mutable std::mutex FOldLock;
     std::shared_ptr<const TMethodCode> FOldCode;
+    std::atomic<bool> FHasOld{false};  // whether FOldCode is set
     bool FChain;
     std::atomic<bool> FItemInstalled{false};
     TObject *FInstance;
     const TPropInfo *FPropInfo;
+    // The wrapper the last object argument got (the Sender, mostly), used again while it
+    // still wraps that object (a freed object's wrapper wraps nothing). Taken by one
+    // call at a time; a call that finds it taken makes the wrapper as before.
+    mutable std::atomic_flag FWrapperBusy;
+    mutable ComPtr<IDispatch> FLastWrapper;
 };
 using TEventHandlerPtr = std::shared_ptr<TEventHandlerCode>;
 

@@ -15,6 +15,20 @@ object Data: TKRDataModule
       'rec_version'
       'read_committed')
   end
+  object UsersTransaction: TpFIBTransaction
+    DefaultDatabase = ShopDB
+    TRParams.Strings = (
+      'write'
+      'nowait'
+      'rec_version'
+      'read_committed')
+  end
+  object Users: TpFIBDataSet
+    Database = ShopDB
+    Transaction = UsersTransaction
+    UpdateTransaction = UsersTransaction
+    AutoCommit = True
+  end
   object Schema: TpFIBQuery
     Database = ShopDB
     Transaction = SchemaTransaction

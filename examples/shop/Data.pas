@@ -1,5 +1,8 @@
 { The data module: the shop's database beside the project. On the first run it is made with
-  its tables and a few goods; later runs open it. }
+  its tables, a few goods and its first user; later runs open it. Users (USERS) log in with
+  LoginDBDlg; PWD holds the whole yescrypt hash of the password ("$y$j9T$", the salt, "$"
+  and the hash: 73 characters; the column takes 128 for stronger settings). The first user
+  is "admin" with the password "shop", to be changed at once (the main form's Password button). }
 
 procedure Run(Statement);
 begin
@@ -19,6 +22,8 @@ begin
   Run('CREATE TABLE DOC (IDKEY INTEGER NOT NULL PRIMARY KEY, IDGROUP INTEGER, DOCDATE DATE, TEXT VARCHAR(40))');
   Run('CREATE TABLE DOCLINE (IDKEY INTEGER NOT NULL PRIMARY KEY, IDDOC INTEGER NOT NULL REFERENCES DOC, ' +
       'IDGOODS INTEGER, QTY DOUBLE PRECISION, PRICE NUMERIC(15,2))');
+  Run('CREATE TABLE USERS (LOGIN VARCHAR(31) NOT NULL PRIMARY KEY, PWD VARCHAR(128) NOT NULL)');
+  Run('INSERT INTO USERS VALUES (''admin'', ''$y$j9T$u8la0udDc5NMPK.vxrRyj.$Nlc9ivy3gSN2W0GqRJ/b8BENPP1DY7CUK.b2CMh8CP4'')');
   Run('INSERT INTO GROUPS VALUES (1, 1, ''Food'')');
   Run('INSERT INTO GROUPS VALUES (2, 1, ''Dairy'')');
   Run('INSERT INTO GROUPS VALUES (3, 3, ''Tools'')');
@@ -45,4 +50,7 @@ begin
     ShopDB.Open
   else
     CreateShop;
+  Users.SelectSQL.Text := 'SELECT LOGIN, PWD FROM USERS';
+  Users.UpdateSQL.Text := 'UPDATE USERS SET PWD = :PWD WHERE LOGIN = :OLD_LOGIN';
+  Users.Open;
 end.

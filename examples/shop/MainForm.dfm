@@ -2,7 +2,7 @@ object MainForm: TMainForm
   Left = 0
   Top = 0
   Caption = 'Shop'
-  ClientHeight = 120
+  ClientHeight = 124
   ClientWidth = 360
   OldCreateOrder = False
   OnCreate = MainFormCreate
@@ -39,6 +39,15 @@ object MainForm: TMainForm
     Caption = 'Receipts'
     TabOrder = 2
     OnClick = ButtonReceiptsClick
+  end
+  object ButtonPassword: TButton
+    Left = 16
+    Top = 84
+    Width = 100
+    Height = 25
+    Caption = 'Password'
+    TabOrder = 3
+    OnClick = ButtonPasswordClick
   end
   object Timer1: TTimer
     Enabled = False

@@ -1,9 +1,22 @@
-{ The shop's main window. With a file "demo.txt" beside the project it plays a short session
-  by itself: it opens each form, adds a receipt with two lines, posts it, writes what the
-  journal then lists to "journal.txt" and closes. }
+{ The shop's main window. Its user logs in first, against the shop's users (three tries;
+  cancelling ends the application), and may change the password with the Password button.
+  With a file "demo.txt" beside the project a session plays by itself: the user changes the
+  password and logs in again with the new one, each form opens, a receipt with two lines is
+  added and posted, what the journal then lists goes to "journal.txt", what the session did
+  to "session.txt", and the application closes. }
+
+var
+  UserName: string;
 
 procedure MainFormCreate(Sender);
 begin
+  if not LoginDBDlg(2, Data.Users, 'LOGIN', 'PWD') then
+  begin
+    Self.Release;
+    Exit;
+  end;
+  { A successful login leaves the users table on the user's row. }
+  UserName := Data.Users.FieldByName('LOGIN').AsString;
   if FileExists('demo.txt') then
     Timer1.Enabled := True;
 end;
@@ -23,9 +36,31 @@ begin
   Receipts.Show;
 end;
 
+{ Asks the current password, then the new one twice. }
+function ChangePassword: Boolean;
+begin
+  Result := NewPasswordDBDlg(2, Data.Users, UserName, 'PWD', 'LOGIN');
+end;
+
+procedure ButtonPasswordClick(Sender);
+begin
+  if ChangePassword then
+    ShowMessage('The password has been changed.');
+end;
+
 procedure Timer1Timer(Sender);
+var
+  F: TextFile;
 begin
   Timer1.Enabled := False;
+  AssignFile(F, 'session.txt');
+  Rewrite(F);
+  Writeln(F, 'Logged in as ', UserName);
+  if ChangePassword then
+    Writeln(F, 'Password changed for ', UserName);
+  if LoginDBDlg(2, Data.Users, 'LOGIN', 'PWD') then
+    Writeln(F, 'Logged in again as ', Data.Users.FieldByName('LOGIN').AsString);
+  CloseFile(F);
   Goods.Show;
   Goods.SetResources(2);
   GoodsGroups.Show;

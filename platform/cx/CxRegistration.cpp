@@ -3,6 +3,8 @@
 #include "platform/cx/CxGrid.h"
 #include "platform/cx/CxPC.h"
 #include "platform/cx/CxPropertiesStore.h"
+#include "platform/cx/CxSchedulerDialogs.h"
+#include "platform/cx/CxSchedulerDBStorage.h"
 #include "platform/cx/CxTreeList.h"
 #include "platform/cx/DxBars.h"
 #include "platform/cx/DxPrinting.h"
@@ -18,6 +20,7 @@ void RegisterCxClasses()
     RegisterCxPropertiesStoreClasses();
     RegisterDxBarsClasses();
     RegisterDxPrintingClasses();
+    RegisterCxSchedulerClasses();
 }
 
 } // namespace vel

@@ -1,6 +1,9 @@
 #include "platform/forms/Dialogs.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/vcl/Component.h"
+#include "platform/vcl/TypInfo.h"
 #include <QApplication>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -91,6 +94,37 @@ void TDialogService::QueueFormAnswer(TModalResult result, std::function<void(QOb
     FAnswers << answer;
 }
 
+void TDialogService::QueueAnswerFile(const QString &FileName)
+{
+    static const QList<QPair<QString, TModalResult>> words = {
+        {QStringLiteral("ok"), mrOk},       {QStringLiteral("cancel"), mrCancel}, {QStringLiteral("yes"), mrYes},
+        {QStringLiteral("no"), mrNo},       {QStringLiteral("abort"), mrAbort},   {QStringLiteral("retry"), mrRetry},
+        {QStringLiteral("ignore"), mrIgnore}, {QStringLiteral("none"), mrNone}};
+    QFile file(FileName);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(FileName, file.errorString()));
+    int lineNo = 0;
+    while (!file.atEnd()) {
+        ++lineNo;
+        const QString line = QString::fromUtf8(file.readLine()).section(QLatin1Char('#'), 0, 0).trimmed();
+        if (line.isEmpty())
+            continue;
+        const QStringList parts = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        auto word = std::find_if(words.begin(), words.end(), [&](const auto &w) { return w.first == parts[0].toLower(); });
+        if (word == words.end())
+            throw EConvertError(QStringLiteral("%1, line %2: unknown answer \"%3\"").arg(FileName).arg(lineNo).arg(parts[0]));
+        QList<QPair<QString, QString>> texts;
+        for (const QString &pair : parts.mid(1))
+            texts << qMakePair(pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1));
+        QueueFormAnswer(word->second, [texts](QObject *Form) {
+            auto *form = dynamic_cast<TComponent *>(Form);
+            for (const auto &[name, text] : texts)
+                if (TComponent *c = form ? form->FindComponent(name) : nullptr)
+                    SetStrProp(c, QStringLiteral("Text"), text);
+        });
+    }
+}
+
 const TDialogRecord &TDialogService::LastAsked() const
 {
     if (FAsked.isEmpty())
@@ -113,6 +147,12 @@ bool TDialogService::Interactive() const
 
 TDialogRecord TDialogService::Ask(const TDialogRequest &request)
 {
+    if (!FAnswerFileTaken) {
+        FAnswerFileTaken = true;
+        const QString answers = qEnvironmentVariable("VELMORA_DIALOG_ANSWERS");
+        if (!answers.isEmpty())
+            QueueAnswerFile(answers);
+    }
     TDialogRecord record;
     if (!FAnswers.isEmpty()) {
         record = FAnswers.takeFirst();

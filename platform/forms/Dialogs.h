@@ -114,6 +114,12 @@ public:
     void QueueFormAnswer(TModalResult result, std::function<void(QObject *Form)> fill = {});
     int PendingAnswers() const { return FAnswers.size(); }
     void ClearAnswers() { FAnswers.clear(); }
+    // Queues the answers of a file, one a line: a result word (ok, cancel, yes, no, abort,
+    // retry, ignore, none) and, for a dialog form, Component=Text pairs that fill the named
+    // controls first ("ok UserNameEDlg=anna PasswordEDlg=s3cret"); "#" starts a comment.
+    // A program run for a demo or a test names the file in VELMORA_DIALOG_ANSWERS: it is
+    // queued before the first dialog. Raises EFOpenError when the file cannot be read.
+    void QueueAnswerFile(const QString &FileName);
 
     // Everything asked so far, oldest first.
     const QList<TDialogRecord> &Asked() const { return FAsked; }
@@ -136,6 +142,7 @@ private:
     QList<TDialogRecord> FAnswers;
     QList<TDialogRecord> FAsked;
     TMode FMode = dmAuto;
+    bool FAnswerFileTaken = false;
 };
 
 // The default button of a message dialog: OK, else Yes, else the first.

@@ -232,7 +232,13 @@ void Variant::AssignThroughRef(const Variant &v) const
 
 ComPtr<IDispatch> Variant::AsDispatch() const
 {
-    const Variant v = Value();
+    // The usual case, an object held directly (or by a variant reference): no copy of it.
+    const Variant &d = Deref();
+    if (d.FType == varDispatch)
+        return ComPtr<IDispatch>(d.FData.VDispatch);
+    if (!d.IsByRef())
+        return {};
+    const Variant v = d.Value();
     if (v.FType == varDispatch)
         return ComPtr<IDispatch>(v.FData.VDispatch);
     return {};

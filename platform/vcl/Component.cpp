@@ -1,5 +1,7 @@
 #include "platform/vcl/Component.h"
+#include "platform/vcl/ComponentTree.h"
 #include "platform/vcl/Filer.h"
+#include <atomic>
 
 namespace vel {
 
@@ -10,6 +12,13 @@ TClass ActualClass(const TComponent *component, TClass staticClass)
     const auto &runTime = component->RunTimeClass();
     return runTime ? runTime.get() : staticClass;
 }
+
+namespace {
+std::atomic<quint64> gTreeEpoch{0};
+void TreeChanged() { gTreeEpoch.fetch_add(1, std::memory_order_relaxed); }
+} // namespace
+
+quint64 ComponentTreeEpoch() { return gTreeEpoch.load(std::memory_order_relaxed); }
 
 VEL_PUBLISHED(TComponent)
 {
@@ -36,12 +45,14 @@ bool IsValidIdent(const QString &Ident)
 
 TComponent::TComponent(TComponent *AOwner) : FRunTimeClass(TakePendingRunTimeClass())
 {
+    TreeChanged();
     if (AOwner)
         AOwner->InsertComponent(this);
 }
 
 TComponent::~TComponent()
 {
+    TreeChanged();
     Destroying();
     RemoveFreeNotifications();
     DestroyComponents();
@@ -107,8 +118,10 @@ void TComponent::SetComponentIndex(int Value)
         Value = 0;
     if (Value >= count)
         Value = count - 1;
-    if (Value != current)
+    if (Value != current) {
         list.move(current, Value);
+        TreeChanged();
+    }
 }
 
 TComponent *TComponent::FindComponent(const QString &AName) const
@@ -136,6 +149,7 @@ void TComponent::ChangeName(const QString &NewName)
     if (FOwner && !FName.isEmpty())
         FOwner->FNameIndex.remove(FName.toLower());
     FName = NewName;
+    TreeChanged();
     if (FOwner && !FName.isEmpty())
         FOwner->FNameIndex.insert(FName.toLower(), this);
     setObjectName(NewName);
@@ -166,6 +180,7 @@ void TComponent::SetSubComponent(bool Value)
 void TComponent::Insert(TComponent *AComponent)
 {
     FComponents.append(AComponent);
+    TreeChanged();
     if (!AComponent->FName.isEmpty())
         FNameIndex.insert(AComponent->FName.toLower(), AComponent);
     AComponent->FOwner = this;
@@ -175,6 +190,7 @@ void TComponent::Insert(TComponent *AComponent)
 void TComponent::Remove(TComponent *AComponent)
 {
     FComponents.removeOne(AComponent);
+    TreeChanged();
     if (!AComponent->FName.isEmpty())
         FNameIndex.remove(AComponent->FName.toLower());
     AComponent->FOwner = nullptr;

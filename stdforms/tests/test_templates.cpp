@@ -43,6 +43,11 @@ const TLayoutCase Layouts[] = {
                                 "PagesWithDetails cxSplitter1 DocStatus dxBarManager1 DocAppend DocEdit DocDelete "
                                 "DocSave DocCancel DocPrint DocSaveByEdited DocCancelByEdited DocPrintByEdited DcoClose "
                                 "DocWizard ImportXLS Exportxls"},
+    {&TcxVelSchedulerEventEditorForm::StaticClass, "pnlCaption teSubject teLocation icbLabel pnlInformation "
+                                                   "btnFindAvailable pnlTime deStart teStart cbAllDayEvent deEnd teEnd "
+                                                   "pnlRecurrenceInfo lbRecurrencePattern pnlReminder cbReminder "
+                                                   "cbReminderMinutesBeforeStart icbShowTimeAs pnlResource cbResources "
+                                                   "meMessage btnOk btnCancel btnDelete pnlRecurrence btnRecurrence"},
 };
 
 } // namespace
@@ -65,7 +70,7 @@ TEST_F(StdFormsTest, EachFormComesFromItsLayoutWithTheNamedComponents)
 TEST_F(StdFormsTest, TheLayoutsAreComponentStreams)
 {
     for (const char *name : {"TfrmGuide", "Tfrmtreeguide", "TfrmTreeGuidsim", "TfrmGuideExt", "TfrmPeriodList",
-                             "TfrmInvoice"})
+                             "TfrmInvoice", "TcxVelSchedulerEventEditorForm"})
         EXPECT_TRUE(stdforms::TemplateStream(QString::fromLatin1(name)).startsWith("TPF0")) << name;
     EXPECT_THROW(stdforms::TemplateStream(QStringLiteral("TfrmNone")), Exception);
 }
@@ -76,6 +81,7 @@ TEST_F(StdFormsTest, TheItemClassesMakeTheStandardForms)
         {ITEMID_GUIDEEXT, TfrmGuide::StaticClass()},          {ITEMID_TREEGUIDE, Tfrmtreeguide::StaticClass()},
         {ITEMID_TREEGUIDESIM, TfrmTreeGuidsim::StaticClass()}, {ITEMID_GUIDE, TfrmGuideExt::StaticClass()},
         {ITEMID_PAPERLIST, TfrmPeriodList::StaticClass()},    {ITEMID_INVOICE, TfrmInvoice::StaticClass()},
+        {ITEMID_DLGEVENT, TcxVelSchedulerEventEditorForm::StaticClass()},
     };
     for (const auto &[id, cls] : classes) {
         TItemFactory *factory = ProjectItemManager->GetItemFactory(id);

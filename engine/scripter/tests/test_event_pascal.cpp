@@ -71,6 +71,32 @@ TEST_F(PascalEventTest, HandlersNamedInTheFormRunTheScriptProceduresOfThoseNames
     EXPECT_EQ(button->OnClick, NamedMethod(QStringLiteral("Button1Click"), Form));
 }
 
+// The handler remembers the Sender's wrapper between events: another object, or a new
+// one made where a freed one was, must still be the Sender the script sees.
+TEST_F(PascalEventTest, TheSenderIsTheObjectEachEventWasRaisedWith)
+{
+    auto *button = new TButton(Form);
+    button->SetName(QStringLiteral("Button1"));
+    button->OnClick = NamedMethod(QStringLiteral("Button1Click"), Form);
+    SetText(QStringLiteral("var who;\n"
+                           "procedure Button1Click(Sender); begin who := who + Sender.Name + ';'; end;\n"
+                           "begin who := ''; end."));
+    S->SetHookAllEvents(true);
+    S->Run();
+    button->Click();
+    QString expected = QStringLiteral("Button1;");
+    for (int i = 0; i < 3; ++i) {
+        auto *other = new TButton(Form);
+        other->SetName(QStringLiteral("Other%1").arg(i));
+        TNotifyEvent::Call(button->OnClick, other);
+        other->Free();
+        expected += QStringLiteral("Other%1;").arg(i);
+    }
+    button->Click();
+    expected += QStringLiteral("Button1;");
+    EXPECT_EQ(S->GetScriptVar(QStringLiteral("who")).AsString(), expected);
+}
+
 TEST_F(PascalEventTest, FourEventShapesThroughItemsWithCallExistingOffAndOn)
 {
     SetText(QStringLiteral("var log;\n"

@@ -125,3 +125,39 @@ TEST_F(DialogsTest, FileDialogComponentsCheckExistenceAndOverwrite)
     EXPECT_TRUE(save.Execute());
     EXPECT_EQ(Service().Asked().size(), 7);
 }
+
+#include "platform/forms/Forms.h"
+#include "platform/forms/StdCtrls.h"
+
+// A demo run answers its dialogs from a file: forms are filled by their controls' names.
+TEST_F(DialogsTest, AnAnswerFileFillsFormsAndAnswersMessages)
+{
+    QTemporaryDir dir;
+    QFile answers(dir.filePath("answers.txt"));
+    ASSERT_TRUE(answers.open(QIODevice::WriteOnly));
+    answers.write("# the login, then the error box\n"
+                  "ok UserName=anna Password=s3=cret NoSuchControl=x\n"
+                  "\n"
+                  "Cancel\n");
+    answers.close();
+    auto &dialogs = TDialogService::Instance();
+    dialogs.QueueAnswerFile(answers.fileName());
+    EXPECT_EQ(dialogs.PendingAnswers(), 2);
+    TForm form(nullptr);
+    auto *user = new TEdit(&form);
+    user->SetName(QStringLiteral("UserName"));
+    auto *password = new TEdit(&form);
+    password->SetName(QStringLiteral("Password"));
+    EXPECT_EQ(ExecuteDialogForm(&form), mrOk);
+    EXPECT_EQ(user->Text(), QStringLiteral("anna"));
+    EXPECT_EQ(password->Text(), QStringLiteral("s3=cret"));
+    EXPECT_EQ(MessageDlg(QStringLiteral("Wrong"), mtError, mbOKCancel), mrCancel);
+
+    QFile bad(dir.filePath("bad.txt"));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("ok\nperhaps Name=x\n");
+    bad.close();
+    EXPECT_THROW(dialogs.QueueAnswerFile(bad.fileName()), EConvertError);
+    EXPECT_THROW(dialogs.QueueAnswerFile(dir.filePath("missing.txt")), EFOpenError);
+    dialogs.ClearAnswers();
+}

@@ -1,6 +1,7 @@
 // The login, new-password and report dialogs on a real X display (xvfb-run): each window is
 // drawn with its texts. Skips when there is no display.
 #include "platform/forms/Dialogs.h"
+#include "stdforms/StdForms.h"
 #include "stdforms/UfrmReportDlg.h"
 #include "stdforms/frmDBLoginDlg.h"
 #include <QApplication>
@@ -67,7 +68,15 @@ TEST(DialogScreenshot, EachDialogIsDrawn)
     auto *reports = new TfrmReportDlg(nullptr);
     reports->Ext = QStringLiteral("fr3");
     reports->SetReportFolder(dir.filePath(QStringLiteral("reports")));
-    for (TForm *form : std::initializer_list<TForm *>{login, password, reports}) {
+    RegisterStdFormClasses();
+    TcxSchedulerStorage storage(nullptr);
+    auto event = storage.CreateControlEvent();
+    event->Caption = QStringLiteral("Supplier visit");
+    event->Start = EncodeDateTime(2026, 6, 1, 10, 0, 0, 0);
+    event->Finish = EncodeDateTime(2026, 6, 1, 11, 30, 0, 0);
+    auto *editor = new TcxVelSchedulerEventEditorForm(nullptr);
+    editor->SetDefault(event.get());
+    for (TForm *form : std::initializer_list<TForm *>{login, password, reports, editor}) {
         form->Show();
         const auto seen = DrawnWindow(form);
         EXPECT_GE(seen.first, 4) << form->ClassName().toStdString();

@@ -1,0 +1,113 @@
+// The designed forms in the IDE's windows: one designer window per open visual item, placing
+// from the main window's palette, the one inspector window following the active designer.
+#include "engine/designers/LiteDesigner.h"
+#include "ide/core/IdeMain.h"
+#include "platform/designer/DesignerWidgets.h"
+#include <QCloseEvent>
+#include <QEvent>
+#include <QVBoxLayout>
+
+namespace vel {
+
+class TIdeDesignerWindow : public QWidget {
+public:
+    TIdeDesignerWindow(TIDEForm *Ide, TCustomLiteDesigner *Designer)
+        : QWidget(nullptr, Qt::Window), FIde(Ide), FLite(Designer), FDesigner(Designer->Surface())
+    {
+        setObjectName(QStringLiteral("DesignerWindow"));
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        FSurface = new TDesignSurfaceWidget(FDesigner, Ide->Palette(), this);
+        layout->addWidget(FSurface);
+        if (TComponent *root = FDesigner->Root())
+            setWindowTitle(root->Name());
+        resize(FSurface->sizeHint());
+    }
+    ~TIdeDesignerWindow() override
+    {
+        if (FIde)
+            FIde->DesignerWindowGone(FDesigner);
+    }
+
+protected:
+    void changeEvent(QEvent *Event) override
+    {
+        if (Event->type() == QEvent::ActivationChange && isActiveWindow() && FIde)
+            FIde->ActiveDesignerChanged(FDesigner);
+        QWidget::changeEvent(Event);
+    }
+    void closeEvent(QCloseEvent *Event) override
+    {
+        // The designer decides; the window goes when the designer is deactivated.
+        Event->ignore();
+        if (FLite)
+            FLite->CloseForm();
+    }
+
+public:
+    void CloseDesigner()
+    {
+        if (FLite)
+            FLite->SetActive(false);  // frees this window
+        else
+            delete this;
+    }
+
+private:
+    QPointer<TIDEForm> FIde;
+    QPointer<TCustomLiteDesigner> FLite;
+    TFormDesigner *FDesigner;
+    TDesignSurfaceWidget *FSurface;
+};
+
+void TIDEForm::CreateDesignerWindow(TCustomLiteDesigner *Designer, QObject *&Windows)
+{
+    TFormDesigner *d = Designer->Surface();
+    FInspectors[d] = std::make_unique<TObjectInspector>(d);
+    auto *window = new TIdeDesignerWindow(this, Designer);
+    FDesignerWindows[d] = window;
+    Windows = window;
+    window->show();
+    if (Designer->ShowInspector())
+        FInspectorWindow->show();
+    ActiveDesignerChanged(d);
+}
+
+void TIDEForm::DesignerWindowGone(TFormDesigner *Designer)
+{
+    FDesignerWindows.erase(Designer);
+    if (FActiveDesigner == Designer || !FActiveDesigner) {
+        FActiveDesigner = nullptr;
+        FInspectorWindow->SetInspector(nullptr);
+    }
+    FInspectors.erase(Designer);
+}
+
+void TIDEForm::CloseDesignerWindows()
+{
+    while (!FDesignerWindows.empty()) {
+        TFormDesigner *designer = FDesignerWindows.begin()->first;
+        if (QPointer<QWidget> window = FDesignerWindows.begin()->second)
+            static_cast<TIdeDesignerWindow *>(window.data())->CloseDesigner();
+        FDesignerWindows.erase(designer);
+        FInspectors.erase(designer);
+    }
+    FInspectors.clear();
+    FActiveDesigner = nullptr;
+}
+
+QWidget *TIDEForm::DesignerWindow(TProjectItem *Item) const
+{
+    if (!Item || !Item->Designer() || !Item->Designer()->FormDesigner())
+        return nullptr;
+    const auto it = FDesignerWindows.find(Item->Designer()->FormDesigner());
+    return it == FDesignerWindows.end() ? nullptr : it->second.data();
+}
+
+TObjectInspector *TIDEForm::ActiveInspector() const
+{
+    const auto it = FInspectors.find(FActiveDesigner.data());
+    return it == FInspectors.end() ? nullptr : it->second.get();
+}
+
+} // namespace vel

@@ -1,0 +1,277 @@
+#include "ide/desktop/Desktop.h"
+#include "ide/desktop/DockForm.h"
+#include "ide/desktop/IdeRegistry.h"
+#include "ide/desktop/SiteFrm.h"
+#include "ide/desktop/TabHost.h"
+#include "ide/desktop/WinPos.h"
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTabWidget>
+
+namespace vel {
+
+namespace {
+
+QString FormValue(const QString &Name, const char *Value)
+{
+    return QStringLiteral("Forms\\") + Name + QLatin1Char('\\') + QLatin1String(Value);
+}
+
+QString HostValue(const QString &Name, const char *Value = nullptr)
+{
+    QString path = QStringLiteral("Forms\\TabHosts\\") + Name;
+    if (Value)
+        path += QLatin1Char('\\') + QLatin1String(Value);
+    return path;
+}
+
+template <typename T>
+T *ByName(const QList<T *> &List, const QString &Name)
+{
+    for (T *w : List)
+        if (w->objectName().compare(Name, Qt::CaseInsensitive) == 0)
+            return w;
+    return nullptr;
+}
+
+} // namespace
+
+QWidget *FindDesktopWindow(const QString &Name)
+{
+    if (Name.isEmpty())
+        return nullptr;
+    if (QWidget *w = ByName(TDockSiteForm::Sites(), Name))
+        return w;
+    if (QWidget *w = ByName(TDockableForm::Forms(), Name))
+        return w;
+    return ByName(TabHostList(), Name);
+}
+
+void ShowDockedForm(TDockableForm *Window)
+{
+    if (TTabDockHost *host = Window->TabHost()) {
+        QTabWidget *pages = host->PageControl1();
+        for (int i = 0; i < pages->count(); ++i)
+            if (pages->tabText(i) == Window->windowTitle()) {
+                pages->setCurrentIndex(i);
+                break;
+            }
+    } else if (TDockPanel *panel = Window->DockPanel()) {
+        if (panel->Size() == 0)
+            panel->Site()->ShowDockPanel(panel, true, Window);
+    }
+    Window->show();
+    if (Window->isVisible() && Window->isEnabled())
+        Window->setFocus();
+}
+
+void ShowDockable(TDockableForm *Window)
+{
+    if (TTabDockHost *host = Window->TabHost()) {
+        host->show();
+    } else if (TDockSiteForm *site = Window->DockSiteForm(); site && site->CanShowDocked()) {
+        site->show();
+    } else {
+        Window->FloatAt(QRect(Window->mapToGlobal(QPoint(0, 0)), Window->size()));
+        ReadWindowPosition(Window, Window->objectName(), false);
+    }
+    ShowDockedForm(Window);
+}
+
+// ---------------------------------------------------------------- desktop
+
+QRect TDesktop::WorkArea() const
+{
+    if (!FWindows.WorkArea.isEmpty())
+        return FWindows.WorkArea;
+    QScreen *screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+}
+
+QList<TDockableForm *> TDesktop::SavedForms() const
+{
+    QList<TDockableForm *> forms = TDockableForm::Forms();
+    forms.removeAll(FWindows.FolderTree);
+    return forms;
+}
+
+void TDesktop::LoadDesktop()
+{
+    if (!IDEReadBool(QStringLiteral("IDE\\DesktopSaved"), false)) {
+        DefaultLayout();
+        return;
+    }
+    LoadTabHosts();
+    LoadDockableForms();
+    if (TDockSiteForm *browser = FWindows.ProjectBrowser)
+        browser->setVisible(IDEReadBool(FormValue(browser->objectName(), "Visible"), false));
+}
+
+void TDesktop::SaveDesktop()
+{
+    if (TDockSiteForm *browser = FWindows.ProjectBrowser)
+        IDEWriteBool(FormValue(browser->objectName(), "Visible"), !browser->isHidden());
+    SaveDockableForms();
+    SaveTabHosts();
+    IDEWriteBool(QStringLiteral("IDE\\DesktopSaved"), true);
+}
+
+void TDesktop::LoadTabHosts()
+{
+    TabHostList().clear();
+    for (const QString &saved : FromCommaText(IDEReadString(HostValue(QStringLiteral("HostList"))))) {
+        // Renumbered: the host takes the next name, its content is read under the saved one.
+        auto *host = new TTabDockHost;
+        for (const QString &name : FromCommaText(IDEReadString(HostValue(saved)))) {
+            if (auto *window = qobject_cast<TDockableForm *>(FindDesktopWindow(name))) {
+                host->DockOnPage(window);
+                window->show();
+            }
+        }
+        const QString owner = IDEReadString(HostValue(saved, "Owner"));
+        const bool visible = IDEReadBool(HostValue(saved, "Visible"), false);
+        if (auto *site = qobject_cast<TDockSiteForm *>(FindDesktopWindow(owner))) {
+            site->EmbedTabHost(host);
+            if (host->PageCount() > 0) {
+                host->PageControl1()->setCurrentIndex(host->PageCount() - 1);
+                host->PageControl1()->setCurrentIndex(0);
+            }
+        } else if (host->PageCount() > 0) {
+            host->setVisible(visible);
+        }
+        host->UpdateHostCaption();
+        host->PageControl1()->update();
+    }
+}
+
+void TDesktop::LoadDockableForms()
+{
+    for (TDockableForm *window : SavedForms())
+        LoadFormState(window);
+}
+
+void TDesktop::LoadFormState(TDockableForm *Window)
+{
+    if (Window->TabHost())
+        return;
+    const QString name = Window->objectName();
+    auto *site = qobject_cast<TDockSiteForm *>(FindDesktopWindow(IDEReadString(FormValue(name, "Owner"))));
+    TDockPanel *panel = site ? site->PanelByName(IDEReadString(FormValue(name, "Host"))) : nullptr;
+    const bool visible = IDEReadBool(FormValue(name, "Visible"), false);
+    if (panel) {
+        site->DockInto(panel, Window, alTop);
+        if (!visible) {
+            Window->hide();
+            if (panel->VisibleDockClientCount() == 0)
+                site->ShowDockPanel(panel, false);
+        }
+    } else {
+        const bool placed = !Window->isWindow();
+        if (placed)
+            Window->FloatAt(QRect(Window->mapToGlobal(QPoint(0, 0)), Window->size()));
+        ReadWindowPosition(Window, name, false);
+        Window->setVisible(visible);
+    }
+    if (visible)
+        ShowDockedForm(Window);
+}
+
+void TDesktop::SaveDockableForms()
+{
+    for (TDockableForm *window : SavedForms())
+        SaveFormState(window);
+}
+
+void TDesktop::SaveFormState(TDockableForm *Window)
+{
+    const QString name = Window->objectName();
+    QString owner, host;
+    if (TDockPanel *panel = Window->DockPanel()) {
+        owner = panel->Site()->objectName();
+        host = panel->Name();
+    } else if (!Window->TabHost()) {
+        WriteWindowPosition(Window, name, false);
+    }
+    IDEWriteString(FormValue(name, "Owner"), owner);
+    IDEWriteString(FormValue(name, "Host"), host);
+    // A page's window counts as visible when its page is there, shown or not.
+    const bool visible = Window->TabHost() ? true : !Window->isHidden();
+    IDEWriteBool(FormValue(name, "Visible"), visible);
+}
+
+void TDesktop::SaveTabHosts()
+{
+    QStringList names;
+    for (TTabDockHost *host : TabHostList())
+        names << host->HostName();
+    IDEWriteString(HostValue(QStringLiteral("HostList")), ToCommaText(names));
+    for (TTabDockHost *host : TabHostList()) {
+        QStringList pages;
+        for (int i = 0; i < host->PageCount(); ++i)
+            pages << host->Page(i)->objectName();
+        IDEWriteString(HostValue(host->HostName()), ToCommaText(pages));
+        IDEWriteBool(HostValue(host->HostName(), "Visible"), !host->isHidden());
+        // Also written when the host goes; written here too, so a desktop saved by a
+        // program that never frees its hosts is whole.
+        IDEWriteString(HostValue(host->HostName(), "Owner"),
+                       host->EmbeddedIn() ? host->EmbeddedIn()->objectName() : QString());
+    }
+}
+
+void TDesktop::HideToolWindows()
+{
+    for (QWidget *w : {FWindows.AlignPalette, FWindows.ObjectInspector})
+        if (w)
+            w->hide();
+    for (TDockSiteForm *site : TDockSiteForm::Sites())
+        site->hide();
+    for (TTabDockHost *host : TabHostList())
+        if (host->isWindow())
+            host->hide();
+    for (TDockableForm *window : TDockableForm::Forms())
+        if (window->isWindow())
+            window->hide();
+}
+
+void TDesktop::FreeTabHosts()
+{
+    while (!TabHostList().isEmpty())
+        delete TabHostList().last();
+}
+
+void TDesktop::DefaultLayout()
+{
+    TabHostList().clear();
+    const QRect area = WorkArea();
+    const int top = area.top() + (FWindows.MainWindow ? FWindows.MainWindow->frameGeometry().height() : 0) + 2;
+    constexpr int inspectorWidth = 240, inspectorHeight = 480;
+    if (QWidget *inspector = FWindows.ObjectInspector)
+        inspector->setGeometry(area.left(), top, inspectorWidth, inspectorHeight);
+    if (TDockSiteForm *browser = FWindows.ProjectBrowser)
+        browser->setGeometry(area.left() + inspectorWidth + 2, top, 580, inspectorHeight);
+    if (TDockableForm *view = FWindows.DebuggerView)
+        view->FloatAt(QRect(area.left(), area.bottom() + 1 - 2 - inspectorHeight, inspectorWidth, inspectorHeight));
+    TDockSiteForm *editor = FWindows.ScriptEditor;
+    if (!editor)
+        return;
+    const int left = area.left() + inspectorWidth + 2;
+    editor->setGeometry(left, top, area.right() + 1 - inspectorWidth - 2 - area.left(), area.bottom() + 1 - 2 - top);
+    if (TDockableForm *navigator = FWindows.CodeNavigator) {
+        editor->DockInto(editor->LeftDockPanel(), navigator, alTop);
+        ShowDockedForm(navigator);
+    }
+    auto *host = new TTabDockHost;
+    for (TDockableForm *window : {FWindows.MessageLog, FWindows.CallStack, FWindows.WatchList, FWindows.BreakpointList})
+        if (window) {
+            host->DockOnPage(window);
+            window->show();
+        }
+    editor->EmbedTabHost(host);
+    host->UpdateHostCaption();
+    host->show();
+    if (host->PageCount() > 1)
+        host->PageControl1()->setCurrentIndex(1);
+    host->PageControl1()->setCurrentIndex(0);
+}
+
+} // namespace vel

@@ -1,0 +1,137 @@
+// The options dialog and the new application dialog on a real display (xvfb-run): a
+// screenshot of each that is not blank, and the Qt view showing what the dialog holds.
+#include "engine/pascal/DelphiRunner.h"
+#include "ide/options/IdeOpt.h"
+#include "ide/options/KRHlpOpt.h"
+#include "ide/options/NewItemDlg.h"
+#include "platform/forms/Dialogs.h"
+#include "project/app/KRApp.h"
+#include "project/app/OptionSettings.h"
+#include "project/model/KRItems.h"
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+using namespace vel;
+
+namespace {
+
+// Pixels of the shot that differ from its most common colour.
+int ColouredPixels(const QImage &Shot)
+{
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < Shot.height(); y += 2)
+        for (int x = 0; x < Shot.width(); x += 2)
+            ++counts[Shot.pixel(x, y)];
+    int most = 0, total = 0;
+    for (int n : counts) {
+        most = std::max(most, n);
+        total += n;
+    }
+    return total - most;
+}
+
+// Made only once a display is known to be there: a window system without one aborts.
+void EnsureApplication()
+{
+    static int argc = 1;
+    static char name[] = "ide_options_gui_tests";
+    static char *argv[] = {name, nullptr};
+    if (!QApplication::instance())
+        new QApplication(argc, argv);
+}
+
+// Shows the form, waits until it is drawn and saves its shot in the binary folder.
+QImage Shoot(TCustomForm *Form, const QString &FileName)
+{
+    Form->Show();
+    QWidget *window = Form->Peer();
+    if (!window || !QTest::qWaitForWindowExposed(window))
+        return {};
+    QImage shot;
+    QElapsedTimer waited;
+    waited.start();
+    do {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        shot = window->screen()->grabWindow(window->winId()).toImage();
+    } while (ColouredPixels(shot) < 300 && waited.elapsed() < 5000);
+    shot.save(QDir(qEnvironmentVariable("VELMORA_BINARY_DIR", QDir::tempPath())).filePath(FileName));
+    return shot;
+}
+
+class OptionsOnDisplay : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsEmpty("DISPLAY"))
+            GTEST_SKIP() << "no X display (run under xvfb-run)";
+        EnsureApplication();
+        TDialogService::Instance().SetMode(TDialogService::dmHeadless);
+        RegisterDelphiRunner();
+        ASSERT_TRUE(Dir.isValid());
+        QDir().mkpath(Dir.filePath("bin"));
+        QDir().mkpath(Dir.filePath("Help"));
+        QFile(Dir.filePath("bin/velmoraide.RUS")).open(QIODevice::WriteOnly);
+        QFile(Dir.filePath("bin/velmoraide.ENU")).open(QIODevice::WriteOnly);
+        StoreOptionsInFile = true;
+        OptionsFileName = Dir.filePath("bin/VelmoraIDE.opt");
+        TIdeOptEnvironment env;
+        env.ExecutablePath = Dir.filePath("bin/velmoraide");
+        env.Settings = {Dir.filePath("user"), Dir.filePath("machine")};
+        IdeOptInitialize(env);
+        KRHlpOptInitialize(env.ExecutablePath);
+        Initialized = true;
+    }
+    void TearDown() override
+    {
+        if (!Initialized)
+            return;
+        KRHlpOptFinalize();
+        IdeOptFinalize();
+        StoreOptionsInFile = false;
+    }
+    QTemporaryDir Dir;
+    bool Initialized = false;
+};
+
+TEST_F(OptionsOnDisplay, TheOptionsDialogShowsTheDesktopPage)
+{
+    IDEOptions->ShowAdmin = true;
+    auto *dialog = new TEnvironmentOptionsDlg(nullptr);
+    const QImage shot = Shoot(dialog, "ide_options_dialog.png");
+    EXPECT_GE(ColouredPixels(shot), 300) << "the shot is nearly one colour";
+    auto *page = dynamic_cast<TIDEOptForm *>(dialog->PageByIndex(1));
+    ASSERT_NE(page, nullptr);
+    auto *admin = qobject_cast<QCheckBox *>(page->SACheck->Peer());
+    ASSERT_NE(admin, nullptr);
+    EXPECT_TRUE(admin->isChecked());
+    EXPECT_EQ(admin->text(), "Открывать администратор после загрузки");
+    auto *folder = qobject_cast<QLineEdit *>(page->DirEdit->Peer());
+    ASSERT_NE(folder, nullptr);
+    EXPECT_EQ(folder->text(), IDEOptions->ProjectsDir);
+    dialog->Free();
+}
+
+TEST_F(OptionsOnDisplay, TheNewApplicationDialog)
+{
+    auto *dialog = new TNewProjDlg(nullptr);
+    dialog->Prepare(ProjectItemManager->GetItemFactory(ITEMID_MAINFORM), Dir.filePath("Projects"), "DelphiScript");
+    dialog->FEdit->SetText("shop");
+    const QImage shot = Shoot(dialog, "ide_new_application_dialog.png");
+    EXPECT_GE(ColouredPixels(shot), 300) << "the shot is nearly one colour";
+    auto *name = qobject_cast<QLineEdit *>(dialog->NEdit->Peer());
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->text(), "MainForm");
+    ASSERT_NE(dialog->OKBtn->Peer(), nullptr);
+    EXPECT_TRUE(dialog->OKBtn->Peer()->isEnabled());
+    dialog->Free();
+}
+
+} // namespace

@@ -1,0 +1,249 @@
+// The IDE option set in the options file and the settings store, its page "Десктоп", the
+// interface language and the environment options dialog.
+#include "OptionsFixture.h"
+#include "engine/scripter/RunnerRegistry.h"
+#include "project/app/KRApp.h"
+#include "project/app/OptionSettings.h"
+#include <QFile>
+#include <QScopeGuard>
+#include <QDir>
+
+using namespace vel;
+using namespace vel::test;
+
+namespace {
+
+class IdeOptions : public OptionsFixture {
+protected:
+    static void SetNonDefaults(TIDEOptions &Set)
+    {
+        Set.OpenRootItem = false;
+        Set.ShowAdmin = true;
+        Set.OpenLastProject = true;
+        Set.ConfirmOnClose = false;
+        Set.StoreDebugInfo = false;
+        Set.StoreDesktop = false;
+        Set.ProjectsDir = "/srv/проекты/";
+        Set.DefaultScript = "VBScript";
+    }
+    static QStringList Values(const TIDEOptions &Set)
+    {
+        return {QString::number(Set.OpenRootItem), QString::number(Set.ShowAdmin), QString::number(Set.OpenLastProject),
+                QString::number(Set.ConfirmOnClose), QString::number(Set.StoreDebugInfo),
+                QString::number(Set.StoreDesktop), Set.ProjectsDir, Set.DefaultScript};
+    }
+    TRegistry Registry() const { return TRegistry(Folders()); }
+};
+
+TEST_F(IdeOptions, DefaultsFollowTheExecutablesFolder)
+{
+    TIDEOptions set(nullptr, Exe());
+    EXPECT_EQ(Values(set), (QStringList{"1", "0", "0", "1", "1", "1", Path("Projects") + "/", "DelphiScript"}));
+    EXPECT_EQ(set.Key(), "IDE\\");
+}
+
+TEST_F(IdeOptions, RoundTripThroughTheOptionsFileAndTheSettingsStore)
+{
+    for (const TOptionStore &store : {FileStore(), SettingsStore()}) {
+        SCOPED_TRACE(store.InFile ? "options file" : "settings store");
+        TIDEOptions saved(nullptr, Exe());
+        SetNonDefaults(saved);
+        saved.SaveValues(store);
+        TIDEOptions loaded(nullptr, Exe());
+        loaded.LoadValues(store);
+        EXPECT_EQ(Values(loaded), Values(saved));
+    }
+    // Where the values went: section [IDE] of the options file, booleans as 0 and 1; the key
+    // IDE below the IDE branch, booleans as integers.
+    TMemIniFile ini(FileStore().FileName);
+    EXPECT_EQ(ini.ReadString("IDE", "ShowAdmin", "?"), "1");
+    EXPECT_EQ(ini.ReadString("IDE", "ProjectsDir", "?"), "/srv/проекты/");
+    EXPECT_FALSE(ini.ValueExists("IDE", "Name")) << "only the set's own properties are stored";
+    TRegistry reg = Registry();
+    ASSERT_TRUE(reg.OpenKeyReadOnly("\\Software\\Velmora\\Version 1.2.4.12\\IDE"));
+    EXPECT_EQ(reg.GetDataType("OpenRootItem"), rdInteger);
+    EXPECT_EQ(reg.ReadInteger("OpenRootItem"), 0);
+    EXPECT_EQ(reg.ReadString("DefaultScript"), "VBScript");
+}
+
+TEST_F(IdeOptions, MissingOrUnreadableValuesKeepTheDefaults)
+{
+    WriteFile(FileStore().FileName, "[IDE]\r\nShowAdmin=yes\r\nStoreDesktop=0\r\n");
+    TIDEOptions set(nullptr, Exe());
+    set.LoadValues(FileStore());
+    EXPECT_FALSE(set.ShowAdmin);
+    EXPECT_FALSE(set.StoreDesktop);
+    EXPECT_TRUE(set.OpenRootItem);
+    // Nothing stored at all.
+    TIDEOptions fresh(nullptr, Exe());
+    fresh.LoadValues(SettingsStore());
+    EXPECT_EQ(Values(fresh), Values(TIDEOptions(nullptr, Exe())));
+}
+
+TEST_F(IdeOptions, TheUnitLoadsAtStartAndSavesAtItsEnd)
+{
+    ASSERT_NE(IDEOptions, nullptr);
+    IDEOptions->ShowAdmin = true;
+    IdeOptFinalize();
+    EXPECT_EQ(IDEOptions, nullptr);
+    EXPECT_EQ(TMemIniFile(OptionsFileName).ReadString("IDE", "ShowAdmin", "?"), "1");
+    TIdeOptEnvironment env;
+    env.ExecutablePath = Exe();
+    env.Settings = Folders();
+    IdeOptInitialize(env);
+    EXPECT_TRUE(IDEOptions->ShowAdmin);
+    EXPECT_EQ(IDEOptions->LanguageExt, "ENU");
+    bool registered = false;
+    for (const TOptionsPageEntry &page : RegisteredOptionsPages())
+        registered |= page.Index == 1 && page.Caption == "Десктоп";
+    EXPECT_TRUE(registered);
+}
+
+TEST_F(IdeOptions, ScriptLanguagesInRegistrationOrder)
+{
+    QStringList expected;
+    for (TScriptRunClass runner : RegisteredScriptRunners())
+        expected << ScriptRunnerAttribute(runner, SRunnerDescription);
+    EXPECT_TRUE(expected.contains("DelphiScript"));
+    TStringList list;
+    list.Add("old");
+    ListScriptLanguages(&list);
+    EXPECT_EQ(list.Text().split("\r\n", Qt::SkipEmptyParts).join('|'), expected.join('|'));
+}
+
+TEST_F(IdeOptions, CheckBoxesWriteTheirOptionAtOnce)
+{
+    TIDEOptForm page(nullptr);
+    EXPECT_FALSE(page.Changed);
+    EXPECT_EQ(page.DirEdit->Text(), IDEOptions->ProjectsDir);
+    EXPECT_EQ(page.SCombo->Text(), "DelphiScript");
+    const std::pair<TCheckBox *, bool TIDEOptions::*> bindings[] = {
+        {page.LPCheck, &TIDEOptions::OpenLastProject}, {page.CCCheck, &TIDEOptions::ConfirmOnClose},
+        {page.SDCheck, &TIDEOptions::StoreDesktop},    {page.LMCheck, &TIDEOptions::OpenRootItem},
+        {page.SACheck, &TIDEOptions::ShowAdmin},       {page.DICheck, &TIDEOptions::StoreDebugInfo}};
+    for (const auto &[check, field] : bindings) {
+        SCOPED_TRACE(check->Name().toStdString());
+        EXPECT_EQ(check->Checked(), IDEOptions->*field);
+        page.Changed = false;
+        check->SetChecked(!check->Checked());
+        EXPECT_EQ(IDEOptions->*field, check->Checked());
+        EXPECT_TRUE(page.Changed);
+    }
+}
+
+TEST_F(IdeOptions, ApplyOnlyAfterAChange)
+{
+    ConfirmOnClose = true;
+    IDEOptions->ConfirmOnClose = false;
+    TIDEOptForm page(nullptr);
+    page.ApplyPage();
+    EXPECT_TRUE(ConfirmOnClose) << "nothing changed: nothing applied";
+    EXPECT_FALSE(QFile::exists(OptionsFileName));
+
+    QString told;
+    OnProjectsDirChanged = [&](const QString &Dir) { told = Dir; };
+    page.DirEdit->SetText(Path("work") + "/");
+    EXPECT_TRUE(page.Changed);
+    EXPECT_FALSE(page.LanguageChanged);
+    page.ApplyPage();
+    EXPECT_FALSE(ConfirmOnClose);
+    EXPECT_EQ(IDEOptions->ProjectsDir, Path("work") + "/");
+    EXPECT_EQ(told, Path("work") + "/");
+    EXPECT_EQ(DefaultScript, "DelphiScript");
+    EXPECT_FALSE(page.Changed);
+    TMemIniFile saved(OptionsFileName);
+    EXPECT_EQ(saved.ReadString("IDE", "ProjectsDir", "?"), Path("work") + "/");
+    EXPECT_EQ(saved.ReadString("IDE", "ConfirmOnClose", "?"), "0");
+    EXPECT_TRUE(TDialogService::Instance().Asked().isEmpty()) << "no language change, no warning";
+}
+
+TEST_F(IdeOptions, TheFolderButtonAsksForAFolder)
+{
+    TIDEOptForm page(nullptr);
+    TDialogService::Instance().QueueAnswer(mrOk, Path("elsewhere"));
+    page.DirEdit->Button()->Click();
+    EXPECT_EQ(page.DirEdit->Text(), Path("elsewhere") + "/");
+    EXPECT_TRUE(page.Changed);
+}
+
+TEST_F(IdeOptions, InterfaceLanguagesNeedAResourceFileBesideTheExecutable)
+{
+    {
+        TIDEOptForm page(nullptr);
+        EXPECT_EQ(page.LCombo->Items()->Count(), 0);
+        page.DirEdit->SetText("/x/");
+        page.ApplyPage();
+        TRegistry reg = Registry();
+        EXPECT_FALSE(reg.KeyExists("\\" + LocalesKey)) << "an empty list changes nothing about the language";
+    }
+    WriteFile(Bin() + "velmoraide.RUS", "");
+    WriteFile(Bin() + "velmoraide.enu", "");
+    WriteFile(Bin() + "velmoraide.XYZ", "");
+    TIDEOptForm page(nullptr);
+    EXPECT_EQ(page.LCombo->Items()->Text(), "Английский (США)\r\nРусский\r\n");
+    EXPECT_EQ(page.LCombo->Text(), "Английский (США)");
+    page.LCombo->SetItemIndex(1);
+    page.LCombo->Change();
+    EXPECT_TRUE(page.LanguageChanged);
+    page.ApplyPage();
+    EXPECT_EQ(IDEOptions->LanguageExt, "RUS");
+    EXPECT_EQ(ReadUILanguage(), "RUS");
+    ASSERT_EQ(TDialogService::Instance().Asked().size(), 1);
+    EXPECT_EQ(TDialogService::Instance().LastAsked().Request.Text, SRestartWarning);
+    EXPECT_EQ(TDialogService::Instance().LastAsked().Request.DlgType, mtWarning);
+
+    // The IDE's own entries, none for every program of the user.
+    TRegistry reg = Registry();
+    ASSERT_TRUE(reg.OpenKeyReadOnly("\\" + LocalesKey));
+    TStringList names;
+    reg.GetValueNames(names);
+    EXPECT_EQ(names.Count(), 3);
+    EXPECT_FALSE(reg.ValueExists(""));
+    for (const QString &module : {Exe(), Bin() + "libvel_core.so", Bin() + "libvel_std.so"})
+        EXPECT_EQ(reg.ReadString(module), "RUS") << module.toStdString();
+}
+
+TEST_F(IdeOptions, TheDialogShowsPagesInOrderAndAppliesThemOnOk)
+{
+    struct Probe : TOptionsPage {
+        explicit Probe(TComponent *Owner, int *Applied) : TOptionsPage(Owner), Applied(Applied) {}
+        void ApplyPage() override { ++*Applied; }
+        int *Applied;
+    };
+    int applied5 = 0, applied3 = 0;
+    RegisterOptionsPage(5, "Пятая", [&](TComponent *Owner) { return new Probe(Owner, &applied5); });
+    RegisterOptionsPage(3, "Третья", [&](TComponent *Owner) { return new Probe(Owner, &applied3); });
+    auto cleanup = qScopeGuard([] {
+        UnregisterOptionsPage(3);
+        UnregisterOptionsPage(5);
+    });
+
+    Answer<TEnvironmentOptionsDlg>(mrOk, [](TEnvironmentOptionsDlg *d) {
+        QStringList captions;
+        for (int i = 0; i < d->PageControl->PageCount(); ++i)
+            captions << d->PageControl->Pages(i)->Caption();
+        EXPECT_EQ(captions, (QStringList{"Десктоп", "Третья", "Пятая", "Справка"}));
+        EXPECT_NE(dynamic_cast<TIDEOptForm *>(d->PageByIndex(1)), nullptr);
+        EXPECT_NE(dynamic_cast<TKRHlpOptForm *>(d->PageByIndex(8)), nullptr);
+    });
+    // The help page rewrites the contents file on every apply.
+    WriteFile(ContentsFile(), ":Base VelmoraIDE.hlp\r\n");
+    EXPECT_EQ(ShowEnvironmentOptions(), mrOk);
+    EXPECT_EQ(applied3, 1);
+    EXPECT_EQ(applied5, 1);
+
+    Answer<TEnvironmentOptionsDlg>(mrCancel, [](TEnvironmentOptionsDlg *d) { EXPECT_EQ(d->PageCount(), 2); });
+    EXPECT_EQ(ShowEnvironmentOptions(nullptr, {3, 4, 5}), mrCancel);
+    EXPECT_EQ(applied3, 1) << "Cancel applies nothing";
+
+    // "Применить" applies and leaves the dialog open.
+    Answer<TEnvironmentOptionsDlg>(mrNone, [](TEnvironmentOptionsDlg *d) {
+        d->ApplyBtn->Click();
+        EXPECT_EQ(d->ModalResult(), mrNone);
+        d->CancelBtn->Click();
+    });
+    EXPECT_EQ(ShowEnvironmentOptions(nullptr, {3}), mrCancel);
+    EXPECT_EQ(applied3, 2);
+}
+
+} // namespace

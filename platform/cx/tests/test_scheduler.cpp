@@ -1,0 +1,234 @@
+// Scheduler events: recurrence, occurrences and exceptions, the conflict test, the free-time
+// search, and events kept in an embedded Firebird table.
+#include "platform/cx/CxSchedulerDBStorage.h"
+#include "platform/cx/CxSchedulerDialogs.h"
+#include "platform/cx/CxTexts.h"
+#include "platform/cx/tests/SchedulerTable.h"
+#include <gtest/gtest.h>
+
+using namespace vel;
+
+namespace {
+
+TDateTime At(int Y, int M, int D, int H = 0, int Min = 0) { return EncodeDateTime(Y, M, D, H, Min, 0, 0); }
+
+QStringList Dates(const QList<TDateTime> &Starts)
+{
+    QStringList out;
+    for (TDateTime t : Starts)
+        out << FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn"), t);
+    return out;
+}
+
+TcxSchedulerEvent *Add(TcxCustomSchedulerStorage &S, const QString &Caption, TDateTime Start, TDateTime Finish,
+                       int State = tlsBusy, const Variant &Resource = Variant::Null())
+{
+    TcxSchedulerEvent *e = S.CreateEvent();
+    e->Caption = Caption;
+    e->Start = Start;
+    e->Finish = Finish;
+    e->State = State;
+    e->SetResourceID(Resource);
+    e->Post();
+    return e;
+}
+
+} // namespace
+
+TEST(CxRecurrence, OccurrencesOfEachKindAndEnd)
+{
+    struct Case {
+        const char *Name;
+        TcxRecurrence Kind;
+        int Periodicity, OccurDays, DayNumber, Count;
+        TDateTime Finish, Start;
+        QStringList Expected;
+    } cases[] = {
+        {"every second day, three times", cxreDaily, 2, 0, 0, 3, 0, At(2026, 6, 1, 9),
+         {"2026-06-01 09:00", "2026-06-03 09:00", "2026-06-05 09:00"}},
+        // 1 June 2026 is a Monday: Mondays and Wednesdays, the start's week first.
+        {"Mondays and Wednesdays, four times", cxreWeekly, 1, cxWeekdayBit(2) | cxWeekdayBit(4), 0, 4, 0,
+         At(2026, 6, 1, 10), {"2026-06-01 10:00", "2026-06-03 10:00", "2026-06-08 10:00", "2026-06-10 10:00"}},
+        {"every second week until a date", cxreWeekly, 2, 0, 0, 0, At(2026, 6, 29), At(2026, 6, 2, 8),
+         {"2026-06-02 08:00", "2026-06-16 08:00"}},
+        {"day 31 of each month falls on the last day", cxreMonthly, 1, 0, 31, 3, 0, At(2026, 1, 31, 12),
+         {"2026-01-31 12:00", "2026-02-28 12:00", "2026-03-31 12:00"}},
+        {"yearly on 29 February", cxreYearly, 1, 0, 0, 2, 0, At(2028, 2, 29), {"2028-02-29 00:00", "2029-02-28 00:00"}},
+    };
+    for (const Case &c : cases) {
+        TcxSchedulerEventRecurrenceInfo info;
+        info.Recurrence = c.Kind;
+        info.Periodicity = c.Periodicity;
+        info.OccurDays = c.OccurDays;
+        info.DayNumber = c.DayNumber;
+        info.Count = c.Count;
+        info.Finish = c.Finish;
+        EXPECT_EQ(Dates(info.OccurrenceStarts(c.Start, c.Start + 3650)), c.Expected) << c.Name;
+        TcxSchedulerEventRecurrenceInfo back;
+        back.SetAsText(info.AsText());
+        EXPECT_TRUE(back == info) << c.Name << ": " << info.AsText().toStdString();
+    }
+    TcxSchedulerEventRecurrenceInfo open; // no end: the search bound ends it
+    EXPECT_EQ(open.OccurrenceStarts(At(2026, 6, 1), At(2026, 6, 11)).size(), 10);
+    TcxSchedulerEventRecurrenceInfo bad;
+    for (const char *text : {"", "X;1;0;0;0;0;0", "D;1;0;0;0", "D;a;0;0;0;0;0", "D;1;-4;0;0;0;0"})
+        EXPECT_THROW(bad.SetAsText(QString::fromLatin1(text)), EConvertError) << text;
+}
+
+TEST(CxSchedulerStorage, ASeriesShowsItsOccurrencesAndItsExceptionsReplaceThem)
+{
+    TcxSchedulerStorage storage(nullptr);
+    TcxSchedulerEvent *series = Add(storage, QStringLiteral("Stand-up"), At(2026, 6, 1, 9), At(2026, 6, 1, 9, 15));
+    series->EventType = etPattern;
+    series->RecurrenceInfo()->Count = 5;
+    series->Post();
+    EXPECT_FALSE(series->ID.IsNull());
+    // The third day moved an hour later, the fourth dropped.
+    TcxSchedulerEvent *moved = Add(storage, QStringLiteral("Stand-up"), At(2026, 6, 3, 10), At(2026, 6, 3, 10, 15));
+    moved->EventType = etCustom;
+    moved->ParentID = series->ID;
+    moved->RecurrenceIndex = 2;
+    moved->Post();
+    TcxSchedulerEvent *dropped = storage.CreateEvent();
+    dropped->EventType = etException;
+    dropped->ParentID = series->ID;
+    dropped->RecurrenceIndex = 3;
+    dropped->Post();
+    EXPECT_TRUE(series->HasExceptions());
+
+    QList<TDateTime> starts;
+    for (const auto &e : storage.GetEvents(At(2026, 6, 1), At(2026, 7, 1)))
+        starts << e->Start;
+    std::sort(starts.begin(), starts.end());
+    EXPECT_EQ(Dates(starts), (QStringList{"2026-06-01 09:00", "2026-06-02 09:00", "2026-06-03 10:00", "2026-06-05 09:00"}));
+
+    series->Delete(); // the series goes with its exceptions
+    EXPECT_EQ(storage.EventCount(), 0);
+}
+
+TEST(CxSchedulerStorage, ConflictsCountBusyEventsOfTheSameResource)
+{
+    TcxSchedulerStorage storage(nullptr);
+    storage.Resources() << TcxSchedulerStorageResourceItem{Variant(1), QStringLiteral("Room A")}
+                        << TcxSchedulerStorageResourceItem{Variant(2), QStringLiteral("Room B")}
+                        << TcxSchedulerStorageResourceItem{Variant(3), QStringLiteral("Archive"), false};
+    Add(storage, QStringLiteral("Meeting"), At(2026, 6, 1, 10), At(2026, 6, 1, 11), tlsBusy, Variant(1));
+    Add(storage, QStringLiteral("Lunch"), At(2026, 6, 1, 12), At(2026, 6, 1, 13), tlsFree, Variant(1));
+    Add(storage, QStringLiteral("Stock-taking"), At(2026, 6, 1, 14), At(2026, 6, 1, 15), tlsBusy, Variant(3));
+    struct Case {
+        const char *Name;
+        TDateTime Start, Finish;
+        int State;
+        Variant Resource;
+        bool AllowHidden, Conflict;
+    } cases[] = {
+        {"overlaps the meeting in its room", At(2026, 6, 1, 10, 30), At(2026, 6, 1, 11, 30), tlsBusy, Variant(1), false, true},
+        {"touches the meeting's end", At(2026, 6, 1, 11), At(2026, 6, 1, 12), tlsBusy, Variant(1), false, false},
+        {"the other room", At(2026, 6, 1, 10, 30), At(2026, 6, 1, 11, 30), tlsBusy, Variant(2), false, false},
+        {"shown as free itself", At(2026, 6, 1, 10, 30), At(2026, 6, 1, 11, 30), tlsFree, Variant(1), false, false},
+        {"over a free lunch", At(2026, 6, 1, 12), At(2026, 6, 1, 13), tlsBusy, Variant(1), false, false},
+        {"no resource meets every one", At(2026, 6, 1, 10, 30), At(2026, 6, 1, 11), tlsBusy, Variant::Null(), false, true},
+        {"a hidden room's event counts", At(2026, 6, 1, 14), At(2026, 6, 1, 15), tlsBusy, Variant::Null(), false, true},
+        {"unless hidden events are allowed", At(2026, 6, 1, 14), At(2026, 6, 1, 15), tlsBusy, Variant::Null(), true, false},
+    };
+    for (const Case &c : cases) {
+        auto edited = storage.CreateControlEvent();
+        edited->Start = c.Start;
+        edited->Finish = c.Finish;
+        edited->State = c.State;
+        edited->SetResourceID(c.Resource);
+        EXPECT_EQ(storage.CheckIntersection(edited.get(), c.AllowHidden), c.Conflict) << c.Name;
+    }
+    // An event never conflicts with itself.
+    auto own = storage.CreateControlEvent(storage.Events(0));
+    EXPECT_FALSE(storage.CheckIntersection(own.get(), false));
+}
+
+TEST(CxSchedulerStorage, FreeTimeIsFoundAfterWhatIsInTheWay)
+{
+    TcxSchedulerStorage storage(nullptr);
+    Add(storage, QStringLiteral("A"), At(2026, 6, 1, 9), At(2026, 6, 1, 10));
+    Add(storage, QStringLiteral("B"), At(2026, 6, 1, 10), At(2026, 6, 1, 11, 30));
+    Add(storage, QStringLiteral("C"), At(2026, 6, 1, 12), At(2026, 6, 1, 13));
+    auto edited = storage.CreateControlEvent();
+    edited->Start = At(2026, 6, 1, 9, 30);
+    edited->Finish = At(2026, 6, 1, 10, 30);
+    TDateTime start = 0, finish = 0;
+    ASSERT_TRUE(storage.FindAvailableTime(edited.get(), false, start, finish));
+    EXPECT_EQ(Dates({start, finish}), (QStringList{"2026-06-01 13:00", "2026-06-01 14:00"})); // 11:30-12:00 is too short
+    edited->Finish = edited->Start; // no length: nothing to place
+    EXPECT_FALSE(storage.FindAvailableTime(edited.get(), false, start, finish));
+}
+
+TEST(CxSchedulerMinutes, TextAndBack)
+{
+    cxSetUserLanguage(TcxLanguage::English);
+    struct Case {
+        const char *Text;
+        bool Valid;
+        int Minutes;
+        const char *Shown;
+    } cases[] = {{"15", true, 15, "15 minutes"}, {"90 min", true, 90, "90 minutes"}, {"2 hours", true, 120, "2 hours"},
+                 {"1.5 h", true, 90, "90 minutes"}, {"1 day", true, 1440, "1 days"}, {"2 weeks", true, 20160, "2 weeks"},
+                 {"soon", false, 0, ""}, {"-5", false, 0, ""}, {"5 parsecs", false, 0, ""}};
+    for (const Case &c : cases) {
+        int minutes = -1;
+        EXPECT_EQ(cxTextToMinutes(QString::fromUtf8(c.Text), minutes), c.Valid) << c.Text;
+        if (c.Valid) {
+            EXPECT_EQ(minutes, c.Minutes) << c.Text;
+            EXPECT_EQ(cxMinutesToText(minutes), QString::fromUtf8(c.Shown)) << c.Text;
+        }
+    }
+    cxRestoreUserLanguage();
+}
+
+TEST(CxSchedulerDBStorage, EventsAreStoredInATableAndReadBack)
+{
+    dbtest::TTestDatabase t(QStringLiteral("UTF8"));
+    dbtest::CreateEventsTable(t);
+    auto open = [&] { return dbtest::OpenEvents(t); };
+    {
+        TcxSchedulerDBStorage storage(nullptr);
+        storage.SetDataSet(open());
+        ASSERT_TRUE(storage.IsActive());
+        EXPECT_TRUE(storage.IsRecurrenceAvailable());
+        TcxSchedulerEvent *visit = Add(storage, QStringLiteral("Supplier visit"), At(2026, 6, 1, 10), At(2026, 6, 1, 11),
+                                       tlsTentative, VarArrayOf({Variant(1), Variant(QStringLiteral("desk"))}));
+        visit->Location = QStringLiteral("Склад №2");
+        visit->Reminder = true;
+        visit->ReminderMinutesBeforeStart = 30;
+        visit->Post();
+        TcxSchedulerEvent *series = Add(storage, QStringLiteral("Delivery"), At(2026, 6, 2, 8), At(2026, 6, 2, 9));
+        series->EventType = etPattern;
+        series->RecurrenceInfo()->Recurrence = cxreWeekly;
+        series->RecurrenceInfo()->Count = 4;
+        series->Post();
+        TcxSchedulerEvent *gap = storage.CreateEvent();
+        gap->EventType = etException;
+        gap->ParentID = series->ID;
+        gap->RecurrenceIndex = 1;
+        gap->Start = gap->Finish = At(2026, 6, 9, 8);
+        gap->Post();
+        EXPECT_EQ(dbtest::ReadOne(t.Database, QStringLiteral("SELECT COUNT(*) FROM EVENTS")), QStringLiteral("3"));
+    }
+    TcxSchedulerDBStorage again(nullptr);
+    again.SetDataSet(open());
+    ASSERT_EQ(again.EventCount(), 3);
+    const TcxSchedulerEvent *visit = again.Events(0);
+    EXPECT_EQ(visit->Caption, QStringLiteral("Supplier visit"));
+    EXPECT_EQ(visit->Location, QStringLiteral("Склад №2"));
+    EXPECT_EQ(visit->Start, At(2026, 6, 1, 10));
+    EXPECT_EQ(visit->State, int(tlsTentative));
+    EXPECT_TRUE(visit->Reminder);
+    EXPECT_EQ(visit->ReminderMinutesBeforeStart, 30);
+    EXPECT_TRUE(visit->IsSharedWithResource(Variant(1)));
+    EXPECT_TRUE(visit->IsSharedWithResource(Variant(QStringLiteral("desk"))));
+    TcxSchedulerEvent *series = again.Events(1);
+    EXPECT_EQ(series->EventType, etPattern);
+    EXPECT_EQ(series->RecurrenceInfo()->Recurrence, cxreWeekly);
+    EXPECT_EQ(again.GetEvents(At(2026, 6, 1), At(2026, 7, 1)).size(), 1u + 3u); // the visit and three deliveries
+    series->Delete();
+    EXPECT_EQ(dbtest::ReadOne(t.Database, QStringLiteral("SELECT COUNT(*) FROM EVENTS")), QStringLiteral("1"));
+    again.FullRefresh();
+    EXPECT_EQ(again.EventCount(), 1);
+}
