@@ -204,6 +204,7 @@ TDebugManager::TDebugManager(QObject *Parent) : QObject(Parent)
     FScan.setInterval(250);
     connect(&FScan, &QTimer::timeout, this, &TDebugManager::Scan);
     FEvaluationTimer.setSingleShot(true);
+    FEvaluationTimer.setTimerType(Qt::PreciseTimer);  // the limit is the limit, not about it
     connect(&FEvaluationTimer, &QTimer::timeout, this, [this] {
         if (FEvaluations.empty())
             return;
