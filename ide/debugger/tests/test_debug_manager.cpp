@@ -371,3 +371,31 @@ TEST_F(DebuggerTest, TheLogStartsAnewPastItsLimitAndTheViewShowsANodeOnce)
 
 } // namespace
 } // namespace vel::ide::test
+
+namespace vel::ide::test {
+namespace {
+
+TEST(DebugOptions, KeptUnderTheirKeyAndEditedOnTheirPage)
+{
+    TDebugOptions o;
+    EXPECT_TRUE(o.BreakOnException && o.ToolTipEval && o.AutoLoadRunningItems);
+    QMap<QString, QString> file{{"Debugger\\ToolTipEval", "False"}, {"Debugger\\AutoLoadRunningItems", ""}};
+    o.Load([&](const QString &name) { return file.value(name); });
+    EXPECT_FALSE(o.ToolTipEval);
+    EXPECT_TRUE(o.AutoLoadRunningItems);  // an empty value keeps the default
+    TDebugOptForm page(o);
+    EXPECT_EQ(TDebugOptForm::PageTitle(), QStringLiteral("Отладчик"));
+    EXPECT_FALSE(page.ToolTipEvalBox()->isChecked());
+    page.BreakOnExceptionBox()->setChecked(false);
+    EXPECT_TRUE(o.BreakOnException);  // only when the dialog applies its pages
+    page.Apply();
+    EXPECT_FALSE(o.BreakOnException);
+    file.clear();
+    o.Save([&](const QString &name, const QString &value) { file.insert(name, value); });
+    EXPECT_EQ(file, (QMap<QString, QString>{{"Debugger\\BreakOnException", "False"},
+                                            {"Debugger\\ToolTipEval", "False"},
+                                            {"Debugger\\AutoLoadRunningItems", "True"}}));
+}
+
+} // namespace
+} // namespace vel::ide::test
