@@ -20,6 +20,7 @@
 #include "ide/options/KRHlpOpt.h"
 #include "ide/options/NewItemDlg.h"
 #include "ide/options/OptionFramework.h"
+#include "ide/options/PackagesDlg.h"
 #include "platform/com/HResult.h"
 #include "platform/designer/DesignRegistry.h"
 #include "platform/designer/DesignerWidgets.h"
@@ -209,6 +210,7 @@ public:
         return v;
     }
     void ShowEnvironmentOptions() override { vel::ShowEnvironmentOptions(); }
+    void ShowPackages() override { ShowPackagesDialog(); }
     void SmartHelp(const QString &Keyword) override
     {
         TSmartHelpSources sources;

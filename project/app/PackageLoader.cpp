@@ -129,6 +129,14 @@ bool TPackageLoader::SetPackageLoaded(int Index, bool Load)
     return true;
 }
 
+bool TPackageLoader::RemovePackage(int Index)
+{
+    if (!SetPackageLoaded(Index, false))
+        return false;
+    FEntries.erase(FEntries.begin() + Index);
+    return true;
+}
+
 quintptr TPackageLoader::GetPackageHandle(int Index) const { return quintptr(At(Index).Handle); }
 
 void TPackageLoader::UnRegisterPackages()

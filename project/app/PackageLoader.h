@@ -40,6 +40,9 @@ public:
     // Loads or unloads the package of the entry; raises when that fails. False when
     // OnBeforeUnload refused the unload (the package stays loaded).
     bool SetPackageLoaded(int Index, bool Load);
+    // Unloads the entry's package (as SetPackageLoaded) and takes the entry out of the
+    // list; false, the entry kept, when the unload was refused.
+    bool RemovePackage(int Index);
     bool IsPackageRegistered(const QString &Path, QString &RegisteredPath) const;
     int RegisteredPackageCount() const;
     // Unloads from the last entry to the first, then empties the list. Every package is
