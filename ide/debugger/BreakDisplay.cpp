@@ -398,8 +398,10 @@ void TBreakDisplay::LeaveBreak()
         if (TProjectItem *at = ExecutionItem(); at && at != item)
             FHost->ClearExecPoint(at);
         for (int i = 0; i < item->DebugExpressions()->Count(); ++i) {
+            TDebugExpression *w = item->DebugExpressions()->GetItems(i);
             QString forget;
-            item->DebugExpressions()->GetItems(i)->Evaluate(forget);  // nothing stopped: the value goes
+            FManager->PrepareValue(w->Expression, QString());  // the value goes, nothing is asked
+            w->Evaluate(forget);
         }
         FWatchList->ShowItem(item);
     }
