@@ -479,3 +479,37 @@ TEST_F(EventEditor, EventsEditedInTheDialogAreKeptInAFirebirdTable)
 
 } // namespace
 } // namespace vel
+
+#include "engine/pascal/tests/PascalFixture.h"
+#include "engine/registry/NativeThunks.h"
+
+namespace vel::test {
+namespace {
+
+// The event handed to OnLoadEvent / OnUpdateEvent is a script object with the event's fields.
+TEST_F(PascalTest, ScriptsReadAndWriteTheEventAHandlerIsGiven)
+{
+    TcxSchedulerStorage storage(nullptr);
+    TcxSchedulerEvent *e = storage.CreateEvent();
+    e->Caption = QStringLiteral("Inventory");
+    e->Start = EncodeDateTime(2026, 6, 1, 10, 0, 0, 0);
+    e->Finish = EncodeDateTime(2026, 6, 1, 11, 0, 0, 0);
+    SetText(QStringLiteral("function Touch(Sender): string;\n"
+                           "begin\n"
+                           "  Sender.Location := 'Store room';\n"
+                           "  Sender.Reminder := True;\n"
+                           "  Sender.Finish := Sender.Start + 0.125;\n"
+                           "  Result := Sender.Caption;\n"
+                           "end;\n"
+                           "begin end."));
+    Variant event;
+    thunk::ToVariant(static_cast<TPersistent *>(e), event);
+    EXPECT_EQ(Call(QStringLiteral("Touch"), {event}).AsString(), QStringLiteral("Inventory"));
+    ASSERT_TRUE(FirstError().isEmpty()) << FirstError().toStdString();
+    EXPECT_EQ(e->Location, QStringLiteral("Store room"));
+    EXPECT_TRUE(e->Reminder);
+    EXPECT_EQ(e->Finish, EncodeDateTime(2026, 6, 1, 13, 0, 0, 0));
+}
+
+} // namespace
+} // namespace vel::test
