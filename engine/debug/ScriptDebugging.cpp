@@ -167,7 +167,7 @@ private:
         }
         FStopped = P->Handle();
         const qint32 handle = P->Handle();
-        Manager().StoppedAsync(this, Reason, Reason == srError ? Line : -1, Error, frames, [handle](TResumeAction a) {
+        Manager().StoppedAsync(this, Reason, Reason == srError ? Line : -1, Error, frames, [handle](TResumeAction a, TErrorAction) {
             std::lock_guard programs(DSProgramsLock());
             auto *p = static_cast<TDSProjectRun *>(DSHandleFind(TDSHandleKind::Project, handle));
             if (!p)
@@ -196,7 +196,8 @@ class TVbsDebuggee final : public IDebuggee {
     class TRuntimeDebugger final : public vbs::TVbsDebugger {
     public:
         TRuntimeDebugger(TVbsDebuggee *Owner) : FOwner(Owner) {}
-        void OnStop(vbs::TVbsRuntime &R) override { FOwner->OnStop(R, *this); }
+        void OnStop(vbs::TVbsRuntime &R) override { FOwner->OnStop(R, *this, nullptr); }
+        bool OnError(vbs::TVbsRuntime &R, const vbs::EVbsError &E) override { return FOwner->OnStop(R, *this, &E); }
 
     private:
         TVbsDebuggee *FOwner;
@@ -301,13 +302,16 @@ public:
     }
 
 private:
-    void OnStop(vbs::TVbsRuntime &R, TRuntimeDebugger &D)
+    // A stop, or an error stop when Error is given (true: its statement is to be skipped).
+    bool OnStop(vbs::TVbsRuntime &R, TRuntimeDebugger &D, const vbs::EVbsError *Error)
     {
         QList<TStackFrame> frames;
         for (const vbs::TVbsDebugFrame &f : R.DebugFrames())
             frames.append({f.Name, DocOf(&R, f.Context), f.Line, f.Column});
         FStoppedRuntime = &R;
-        const TResumeAction a = Manager().Stopped(this, srBreakpoint, -1, QString(), frames);
+        TErrorAction errorAction = eaAbortCall;
+        const TResumeAction a = Error ? Manager().Stopped(this, srError, Error->Line, Error->Description, frames, &errorAction)
+                                      : Manager().Stopped(this, srBreakpoint, -1, QString(), frames);
         FStoppedRuntime = nullptr;
         switch (a) {
         case raStepInto: D.SetStep(vbs::TVbsDebugger::stInto, R.CallDepth()); break;
@@ -316,6 +320,7 @@ private:
         case raAbort: R.Interrupt(); break;
         default: break;
         }
+        return Error && errorAction == eaSkipStatement && a != raAbort;
     }
     int32_t DocOf(const vbs::TVbsRuntime *R, int64_t Context)
     {

@@ -31,8 +31,12 @@ struct TStopped {
     std::deque<TMessage> Evaluations;
     bool Resumed = false;
     TResumeAction Action = raContinue;
-    std::function<void(TResumeAction)> OnResume;  // a program that waits on its own
+    TErrorAction ErrorAction = eaAbortCall;
+    std::function<void(TResumeAction, TErrorAction)> OnResume;  // a program that waits on its own
 };
+
+// Anything but a skip lets the error take its own way.
+TErrorAction ErrorActionOf(int32_t Wire) { return Wire == eaSkipStatement ? eaSkipStatement : eaAbortCall; }
 
 TMessage StopMessage(TStopReason Reason, int32_t ErrorLine, const QString &ErrorText, const QList<TStackFrame> &Frames)
 {
@@ -144,6 +148,7 @@ struct TDebugManager::TImpl {
                 }
                 Stops[i]->Resumed = true;
                 Stops[i]->Action = raContinue;
+                Stops[i]->ErrorAction = eaAbortCall;
             }
         }
         Wake.notify_all();
@@ -200,11 +205,12 @@ struct TDebugManager::TImpl {
                     else {
                         Stops.last()->Resumed = true;
                         Stops.last()->Action = TResumeAction(m.A);
+                        Stops.last()->ErrorAction = ErrorActionOf(m.B);
                     }
                 }
             }
             if (async)
-                async->OnResume(TResumeAction(m.A));
+                async->OnResume(TResumeAction(m.A), ErrorActionOf(m.B));
             Wake.notify_all();
             break;
         }
@@ -444,8 +450,11 @@ int32_t TDebugManager::LineOfPosition(int32_t Document, int32_t CharPosition) co
 }
 
 TResumeAction TDebugManager::Stopped(IDebuggee *Program, TStopReason Reason, int32_t ErrorLine,
-                                     const QString &ErrorText, const QList<TStackFrame> &Frames)
+                                     const QString &ErrorText, const QList<TStackFrame> &Frames,
+                                     TErrorAction *ErrorAction)
 {
+    if (ErrorAction)
+        *ErrorAction = eaAbortCall;
     TStopped stop;
     stop.Program = Program;
     {
@@ -476,12 +485,14 @@ TResumeAction TDebugManager::Stopped(IDebuggee *Program, TStopReason Reason, int
         D->Wake.wait(l);
     }
     D->Stops.removeAll(&stop);
+    if (ErrorAction)
+        *ErrorAction = stop.ErrorAction;
     return stop.Action;
 }
 
 void TDebugManager::StoppedAsync(IDebuggee *Program, TStopReason Reason, int32_t ErrorLine,
                                  const QString &ErrorText, const QList<TStackFrame> &Frames,
-                                 std::function<void(TResumeAction)> OnResume)
+                                 std::function<void(TResumeAction, TErrorAction)> OnResume)
 {
     auto stop = std::make_unique<TStopped>();
     stop->Program = Program;

@@ -52,14 +52,15 @@ public:
 
     // A program stopped on the calling thread: tells the debugger and waits for its
     // resume, meanwhile serving evaluations on this thread. Without a debugger, or
-    // when it goes, the answer is raContinue.
+    // when it goes, the answer is raContinue. ErrorAction, when given, gets how an error
+    // stop goes on (eaAbortCall unless the debugger asked for a skip).
     TResumeAction Stopped(IDebuggee *Program, TStopReason Reason, int32_t ErrorLine, const QString &ErrorText,
-                          const QList<TStackFrame> &Frames);
+                          const QList<TStackFrame> &Frames, TErrorAction *ErrorAction = nullptr);
     // The same for a program that waits on its own: the stop is told and the call
     // returns; the debugger's resume comes to OnResume and its evaluations to the
     // program's Evaluate, both on the manager's thread.
     void StoppedAsync(IDebuggee *Program, TStopReason Reason, int32_t ErrorLine, const QString &ErrorText,
-                      const QList<TStackFrame> &Frames, std::function<void(TResumeAction)> OnResume);
+                      const QList<TStackFrame> &Frames, std::function<void(TResumeAction, TErrorAction)> OnResume);
     void Output(const QString &Text);
 
 private:

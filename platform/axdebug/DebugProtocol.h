@@ -34,6 +34,9 @@ enum class TMsg : uint8_t {
 
 enum TStopReason : int32_t { srBreakpoint = 0, srStep = 1, srCauseBreak = 2, srError = 3 };
 enum TResumeAction : int32_t { raContinue = 0, raStepInto = 1, raStepOver = 2, raStepOut = 3, raAbort = 4 };
+// How a program stopped at a run-time error goes on: the error takes its own way (the
+// script's handlers, then the caller), or the failing statement is skipped.
+enum TErrorAction : int32_t { eaAbortCall = 1, eaSkipStatement = 2 };
 
 struct TStackFrame {
     QString Description;   // the routine ("" for global code)

@@ -100,6 +100,7 @@ public:
     int Line = -1;
     int Column = -1;
     int64_t Context = -1;  // the source context of the script text, when known
+    bool DebuggerSeen = false;  // an attached debugger has stopped at it already
 };
 
 [[noreturn]] inline void VbsRaise(int32_t number) { throw EVbsError(number); }

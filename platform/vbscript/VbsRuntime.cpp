@@ -380,6 +380,36 @@ void TVbsRuntime::Execute(size_t BaseDepth)
     }
 }
 
+const TInstr *TVbsRuntime::NextStatement(const TFrame &F)
+{
+    const TInstr *pc = F.Pc;
+    const TInstr *end = F.Fn->Code.data() + F.Fn->Code.size();
+    auto resumesHere = [](TOp op) {
+        return op == TOp::Line || op == TOp::Jmp || op == TOp::Loop || op == TOp::ForNext || op == TOp::EachNext ||
+               op == TOp::Ret;
+    };
+    while (pc < end && !resumesHere(pc->Op))
+        ++pc;
+    return pc;
+}
+
+// An error that no frame's On Error Resume Next takes is shown to the debugger once, where
+// it happened; an error an outer run gets again (a run inside a host call) is not.
+bool TVbsRuntime::DebugError(EVbsError &E)
+{
+    TVbsDebugger *d = FDebugger.load(std::memory_order_acquire);
+    if (!d || FInDebugger || E.DebuggerSeen || FFrames.empty())
+        return false;
+    for (const TFrame &f : FFrames)
+        if (f.ResumeNext)
+            return false;
+    E.DebuggerSeen = true;
+    FInDebugger = true;
+    auto reset = qScopeGuard([this] { FInDebugger = false; });
+    d->SetStep(TVbsDebugger::stNone, 0);
+    return d->OnError(*this, E);
+}
+
 bool TVbsRuntime::HandleError(EVbsError &E, size_t BaseDepth)
 {
     if (E.Line < 0 && !FFrames.empty()) {
@@ -389,6 +419,15 @@ bool TVbsRuntime::HandleError(EVbsError &E, size_t BaseDepth)
     }
     if (E.Number == vbeInterrupted)
         return false;
+    if (FDebugger.load(std::memory_order_relaxed) && DebugError(E)) {
+        // Skipped: on at the statement after the failing one, in the frame that failed.
+        TFrame &f = FFrames.back();
+        Variant *target = FStack.get() + f.StackBase;
+        while (Sp > target)
+            (--Sp)->Clear();
+        f.Pc = NextStatement(f);
+        return true;
+    }
     for (size_t k = FFrames.size(); k-- > BaseDepth;) {
         if (!FFrames[k].ResumeNext)
             continue;
@@ -397,15 +436,7 @@ bool TVbsRuntime::HandleError(EVbsError &E, size_t BaseDepth)
         Variant *target = FStack.get() + f.StackBase;
         while (Sp > target)
             (--Sp)->Clear();
-        const TInstr *pc = f.Pc;
-        const TInstr *end = f.Fn->Code.data() + f.Fn->Code.size();
-        auto resumesHere = [](TOp op) {
-            return op == TOp::Line || op == TOp::Jmp || op == TOp::Loop || op == TOp::ForNext || op == TOp::EachNext ||
-                   op == TOp::Ret;
-        };
-        while (pc < end && !resumesHere(pc->Op))
-            ++pc;
-        f.Pc = pc;
+        f.Pc = NextStatement(f);
         Err.Number = E.Number;
         Err.Description = E.Description;
         Err.Source = E.Source;

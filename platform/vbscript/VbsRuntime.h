@@ -30,6 +30,9 @@ public:
     enum TStep : int { stNone = 0, stInto = 1, stOver = 2, stOut = 3 };
     virtual ~TVbsDebugger() = default;
     virtual void OnStop(TVbsRuntime &Runtime) = 0;
+    // A run-time error no On Error Resume Next takes, at the failing statement (its frames
+    // still in place): true skips the statement, false lets the error go on its way.
+    virtual bool OnError(TVbsRuntime &, const EVbsError &) { return false; }
     static quint64 Key(int64_t Context, int Line) { return quint64(uint32_t(Context)) << 32 | uint32_t(Line); }
     void SetBreakpoint(int64_t Context, int Line, bool Enabled);
     bool HasBreakpoint(int64_t Context, int Line);
@@ -176,6 +179,7 @@ private:
     void Execute(size_t BaseDepth);
     void Loop(size_t BaseDepth);
     bool HandleError(EVbsError &E, size_t BaseDepth);
+    const TInstr *NextStatement(const TFrame &F);
     void UnwindTo(size_t Depth);
     void PopFrame();
     void RunTerminators();
@@ -216,6 +220,7 @@ private:
     std::atomic<bool> FInterrupt{false};
     std::atomic<TVbsDebugger *> FDebugger{nullptr};
     bool FInDebugger = false;
+    bool DebugError(EVbsError &E);
     void DebugLine(const TFrame &F);
     bool FClosed = false;
     ComPtr<IDispatch> FErrObject;

@@ -136,15 +136,17 @@ protected:
         EXPECT_TRUE(greetings.open(QIODevice::WriteOnly));
         return file;
     }
-    // The DelphiScript sample built from its sources with the main form's script changed.
-    QString BuildSample(const std::function<void(QString &)> &Change)
+    // The sample built from its sources with the main form's script changed (the
+    // DelphiScript one unless the VBScript form and its project source are named).
+    QString BuildSample(const std::function<void(QString &)> &Change, const QString &Script = QStringLiteral("MainForm.pas"),
+                        const QString &Source = QStringLiteral("hello.vappsrc"))
     {
         const QDir sources(QStringLiteral(VEL_HELLO_SOURCES));
         const QString folder = Dir.filePath("src");
         QDir().mkpath(folder);
         for (const QString &f : sources.entryList(QDir::Files))
             EXPECT_TRUE(QFile::copy(sources.filePath(f), folder + "/" + f));
-        QFile pas(folder + "/MainForm.pas");
+        QFile pas(folder + "/" + Script);
         EXPECT_TRUE(pas.open(QIODevice::ReadOnly));
         QString script = QString::fromUtf8(pas.readAll());
         pas.close();
@@ -159,7 +161,7 @@ protected:
         env.insert("QT_QPA_PLATFORM", "offscreen");
         build.setProcessEnvironment(env);
         build.setProcessChannelMode(QProcess::MergedChannels);
-        build.start(QStringLiteral(VEL_VAPPBUILD), {folder + "/hello.vappsrc", file});
+        build.start(QStringLiteral(VEL_VAPPBUILD), {folder + "/" + Source, file});
         EXPECT_TRUE(build.waitForFinished(120000));
         EXPECT_EQ(build.exitCode(), 0) << build.readAll().constData();
         return file;

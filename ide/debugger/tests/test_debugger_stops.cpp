@@ -149,6 +149,59 @@ TEST_F(DebuggerTest, AVBScriptFormStopsAndIsSteppedAndEvaluatedAlike)
     EXPECT_EQ(child->exitCode(), 0) << child->readAll().constData();
 }
 
+TEST_F(DebuggerTest, AVBScriptRunTimeErrorStopsAndGoesOnAsTheDialogSays)
+{
+    // The error comes after the release was asked, so the application ends either way; the
+    // breakpoint on the statement after it tells a skip from an abort.
+    const QString file = BuildSample(
+        [](QString &script) {
+            script.replace(QStringLiteral("  MainForm.Release\n"),
+                           QStringLiteral("  MainForm.Release\n  Count = Count / 0\n  Count = 42\n"));
+        },
+        QStringLiteral("MainForm.vbs"), QStringLiteral("hellovbs.vappsrc"));
+    struct {
+        TModalResult Answer;
+        bool RunsOn;
+    } const cases[] = {{mrIgnore, true}, {mrAbort, false}};
+    TRootItem *project = LoadProject(file);
+    ASSERT_TRUE(project);
+    Host.LoadItem(project);
+    const int line = LineOf(project->ScriptText(), QStringLiteral("Count = Count / 0"));
+    ASSERT_GE(line, 0);
+    Display->BreakPointList()->ShowItem(project);
+    Display->BreakPointList()->AddAtLine(line + 1);
+    BreakAtFirstStatement();
+    DebugManager->Connect();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.RunsOn ? "skip" : "abort");
+        Host.Exec.clear();
+        QProcess *child = Run(file);
+        ASSERT_TRUE(WaitForBreak()) << child->readAll().constData();
+        TDialogService::Instance().ClearAsked();
+        TDialogService::Instance().QueueAnswer(c.Answer);
+        Display->Execute(TDebugCommand::Run);
+
+        ASSERT_TRUE(WaitFor([&] { return !TDialogService::Instance().Asked().isEmpty(); })) << child->readAll().constData();
+        const TDialogRecord &asked = TDialogService::Instance().Asked().first();
+        EXPECT_EQ(asked.Request.DlgType, mtError);
+        EXPECT_TRUE(asked.Request.Text.contains(QStringLiteral("zero"), Qt::CaseInsensitive)) << asked.Request.Text.toStdString();
+        ASSERT_FALSE(Host.Exec.isEmpty());
+        EXPECT_TRUE(Host.Exec.last().Error);
+        EXPECT_EQ(Host.Exec.last().Item, project);
+        EXPECT_EQ(Host.Exec.last().Line, line);
+        if (c.RunsOn) {
+            ASSERT_TRUE(WaitForBreak()) << child->readAll().constData();
+            EXPECT_EQ(Display->ExecutionLine(), line + 1);
+            Display->Execute(TDebugCommand::Run);
+        }
+        ASSERT_TRUE(WaitForEnd(child));
+        EXPECT_EQ(child->exitStatus(), QProcess::NormalExit) << child->readAll().constData();
+        for (const TExecPoint &at : Host.Exec)
+            if (!c.RunsOn)
+                EXPECT_NE(at.Line, line + 1);
+    }
+}
+
 // The debugger of the next test, in a process of its own: it opens the project the running
 // application names (its breakpoint is in the file), says "STOPPED" at the stop and waits
 // to be killed.
