@@ -165,9 +165,31 @@ private:
             frames.append({i > 0 ? callText(i - 1) : QString(),
                            DocOf(static_cast<TDSUnit *>(DSHandleFind(TDSHandleKind::Unit, unit))), line, 0});
         }
+        // A unit used by the form runs as a program of its own: a step into it from a caller
+        // stops here, and the caller's frames (at the call) go below this program's.
+        const qint32 caller = TakeStepCaller(P->Handle());
+        if (auto *c = static_cast<TDSProjectRun *>(DSHandleFind(TDSHandleKind::Project, caller))) {
+            if (frames.size() > 1)
+                frames.removeLast();  // this program's own outer block: the caller's call stands there
+            const int m = c->GetStackFrameCount();
+            auto callerText = [&](int i) {
+                QString t;
+                qint32 uu = 0, ll = 0;
+                c->GetStackFrame(i, uu, ll, t);
+                return t;
+            };
+            frames.append({m > 0 ? callerText(m - 1) : QString(),
+                           DocOf(static_cast<const TDSUnit *>(c->BreakUnit())), c->BreakLine(), 0});
+            for (int i = m - 1; i >= 0; --i) {
+                c->GetStackFrame(i, unit, line, text);
+                frames.append({i > 0 ? callerText(i - 1) : QString(),
+                               DocOf(static_cast<TDSUnit *>(DSHandleFind(TDSHandleKind::Unit, unit))), line, 0});
+            }
+        }
         FStopped = P->Handle();
         const qint32 handle = P->Handle();
-        Manager().StoppedAsync(this, Reason, Reason == srError ? Line : -1, Error, frames, [handle](TResumeAction a, TErrorAction) {
+        Manager().StoppedAsync(this, Reason, Reason == srError ? Line : -1, Error, frames,
+                               [this, handle, caller](TResumeAction a, TErrorAction) {
             std::lock_guard programs(DSProgramsLock());
             auto *p = static_cast<TDSProjectRun *>(DSHandleFind(TDSHandleKind::Project, handle));
             if (!p)
@@ -179,13 +201,50 @@ private:
             case raAbort: p->ResumeFromBreakPoint(brtAbort); break;
             default: p->ResumeFromBreakPoint(brtContinue); break;
             }
+            if (a == raStepInto || a == raStepOver || a == raStepOut)
+                StepAcross(handle, caller, a == raStepInto);
         });
+    }
+    // After a step of program From: with Into, the other programs stop at their next line
+    // (a routine of a used unit); a step inside a stepped-into program stops in its caller
+    // once it has returned. Whichever stops first takes the step (the others' breaks go).
+    void StepAcross(qint32 From, qint32 Caller, bool Into)
+    {
+        std::lock_guard l(FLock);
+        if (Into)
+            for (qint32 h : FPrograms)
+                if (h != From)
+                    if (auto *q = static_cast<TDSProjectRun *>(DSHandleFind(TDSHandleKind::Project, h)))
+                        q->CauseBreak();
+        if (Caller)
+            if (auto *c = static_cast<TDSProjectRun *>(DSHandleFind(TDSHandleKind::Project, Caller)))
+                c->CauseBreak();
+        FStepFrom = Into ? From : 0;
+        FStepCaller = Caller;
+    }
+    // The caller of a program that stops now, when it was stepped into; the breaks a step
+    // left in the other programs are taken back.
+    qint32 TakeStepCaller(qint32 Program)
+    {
+        std::lock_guard l(FLock);
+        const qint32 from = std::exchange(FStepFrom, 0), caller = std::exchange(FStepCaller, 0);
+        if (from || caller)
+            for (qint32 h : FPrograms)
+                if (h != Program)
+                    if (auto *q = static_cast<TDSProjectRun *>(DSHandleFind(TDSHandleKind::Project, h)))
+                        q->SetBreakAtNextLine(false);
+        if (from && from != Program)
+            return from;
+        if (caller && caller != Program)
+            return caller;
+        return 0;
     }
 
     std::mutex FLock;
     QHash<int32_t, std::pair<qint32, qint32>> FDocs;  // document -> (program, unit)
     QSet<qint32> FPrograms;
     std::atomic<qint32> FStopped{0};
+    qint32 FStepFrom = 0, FStepCaller = 0;  // under FLock
 };
 
 // ---------------------------------------------------------------- VBScript

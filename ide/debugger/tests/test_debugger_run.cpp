@@ -99,5 +99,46 @@ TEST_F(DebuggerTest, ADelphiScriptHandlerStopsAtItsBreakpointAndIsSteppedAndEval
     EXPECT_TRUE(Host.Debugged.isEmpty());
 }
 
+TEST_F(DebuggerTest, StepIntoARoutineOfAnotherUnitStopsAtItsFirstLine)
+{
+    const QString file = CopySample(QStringLiteral(VEL_HELLO_VAPP));
+    TRootItem *project = LoadProject(file);
+    ASSERT_TRUE(project);
+    Host.LoadItem(project);
+    const int call = LineOf(project->ScriptText(), QStringLiteral("Label2.Caption := Greetings.GreetingFor(Edit1.Text);"));
+    ASSERT_GE(call, 0);
+    Display->BreakPointList()->ShowItem(project);
+    Display->BreakPointList()->AddAtLine(call);
+
+    BreakAtFirstStatement();
+    DebugManager->Connect();
+    QProcess *child = Run(file);
+    ASSERT_TRUE(WaitForBreak()) << child->readAll().constData();
+    Display->Execute(TDebugCommand::Run);
+    ASSERT_TRUE(WaitForBreak()) << child->readAll().constData();
+    ASSERT_EQ(Display->ExecutionLine(), call);
+
+    Display->Execute(TDebugCommand::StepIn);
+    ASSERT_TRUE(WaitFor([&] { return Display->InBreak() && Display->ExecutionItem() != project; }))
+        << Display->ExecutionLine();
+    TProjectItem *unit = Display->ExecutionItem();
+    ASSERT_TRUE(unit);
+    EXPECT_EQ(Display->ExecutionLine(), LineOf(unit->ScriptText(), QStringLiteral("if Name = '' then")));
+    ASSERT_GE(Display->CallStack()->Count(), 2);
+    EXPECT_TRUE(Display->CallStack()->Row(0)[1].contains(QStringLiteral("GreetingFor"), Qt::CaseInsensitive))
+        << Display->CallStack()->Row(0)[1].toStdString();
+    EXPECT_TRUE(Display->CallStack()->Row(1)[1].contains(QStringLiteral("Button1Click"), Qt::CaseInsensitive))
+        << Display->CallStack()->Row(1)[1].toStdString();
+    EXPECT_EQ(Display->CallStack()->Row(1)[2], QString::number(call + 1));
+    // Out again: back in the caller's unit.
+    Display->Execute(TDebugCommand::StepOut);
+    ASSERT_TRUE(WaitForBreak());
+    EXPECT_EQ(Display->ExecutionItem(), project);
+
+    Display->Execute(TDebugCommand::Run);
+    ASSERT_TRUE(WaitForEnd(child));
+    EXPECT_EQ(child->exitCode(), 0) << child->readAll().constData();
+}
+
 } // namespace
 } // namespace vel::ide::test

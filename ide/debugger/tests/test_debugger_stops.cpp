@@ -101,6 +101,44 @@ TEST_F(DebuggerTest, ARunTimeErrorStopsWithTheErrorDialogAtItsLine)
     EXPECT_EQ(child->exitStatus(), QProcess::NormalExit) << child->readAll().constData();
 }
 
+TEST_F(DebuggerTest, AnErrorRaisedInALibraryRoutineStopsAtTheCallingLineBeforeTheScriptsHandler)
+{
+    const QString file = BuildSample([](QString &script) {
+        script.replace(QStringLiteral("  Self.Release;\n"),
+                       QStringLiteral("  Self.Release;\n  try\n    Count := StrToInt('x');\n  except\n    Count := 5;\n  end;\n"));
+    });
+    TRootItem *project = LoadProject(file);
+    ASSERT_TRUE(project);
+    Host.LoadItem(project);
+    const int call = LineOf(project->ScriptText(), QStringLiteral("Count := StrToInt('x');"));
+    const int handler = LineOf(project->ScriptText(), QStringLiteral("Count := 5;"));
+    ASSERT_TRUE(call >= 0 && handler >= 0);
+    Display->BreakPointList()->ShowItem(project);
+    Display->BreakPointList()->AddAtLine(handler);
+
+    BreakAtFirstStatement();
+    DebugManager->Connect();
+    QProcess *child = Run(file);
+    ASSERT_TRUE(WaitForBreak()) << child->readAll().constData();
+    TDialogService::Instance().ClearAsked();
+    TDialogService::Instance().QueueAnswer(mrAbort);
+    Display->Execute(TDebugCommand::Run);
+
+    ASSERT_TRUE(WaitFor([&] { return !TDialogService::Instance().Asked().isEmpty(); })) << child->readAll().constData();
+    EXPECT_TRUE(TDialogService::Instance().Asked().first().Request.Text.contains(QStringLiteral("'x'")))
+        << TDialogService::Instance().Asked().first().Request.Text.toStdString();
+    ASSERT_FALSE(Host.Exec.isEmpty());
+    EXPECT_TRUE(Host.Exec.last().Error);
+    EXPECT_EQ(Host.Exec.last().Line, call);
+    // The error went on its way: the script's own handler took it.
+    ASSERT_TRUE(WaitForBreak()) << child->readAll().constData();
+    EXPECT_EQ(Display->ExecutionLine(), handler);
+    EXPECT_FALSE(Host.Exec.last().Error);
+    Display->Execute(TDebugCommand::Run);
+    ASSERT_TRUE(WaitForEnd(child));
+    EXPECT_EQ(child->exitStatus(), QProcess::NormalExit) << child->readAll().constData();
+}
+
 TEST_F(DebuggerTest, AVBScriptFormStopsAndIsSteppedAndEvaluatedAlike)
 {
     const QString file = CopySample(QStringLiteral(VEL_HELLO_VBS_VAPP));
