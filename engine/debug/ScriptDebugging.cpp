@@ -146,10 +146,9 @@ private:
                 return it.key();
         return 0;
     }
-    void Stop(TDSProjectRun *P, TDSUnit *U, qint32 Line, TStopReason Reason, const QString &Error)
+    // Innermost first: a program's position (Unit, Line), then each caller's position.
+    void AppendFrames(QList<TStackFrame> &Frames, TDSProjectRun *P, const TDSUnit *Unit, qint32 Line)
     {
-        // Innermost first: the stop position, then each caller's position.
-        QList<TStackFrame> frames;
         const int n = P->GetStackFrameCount();
         qint32 unit = 0, line = 0;
         QString text;
@@ -159,32 +158,24 @@ private:
             P->GetStackFrame(i, uu, ll, t);
             return t;
         };
-        frames.append({n > 0 ? callText(n - 1) : QString(), DocOf(U), Line, 0});
+        Frames.append({n > 0 ? callText(n - 1) : QString(), DocOf(Unit), Line, 0});
         for (int i = n - 1; i >= 0; --i) {
             P->GetStackFrame(i, unit, line, text);
-            frames.append({i > 0 ? callText(i - 1) : QString(),
+            Frames.append({i > 0 ? callText(i - 1) : QString(),
                            DocOf(static_cast<TDSUnit *>(DSHandleFind(TDSHandleKind::Unit, unit))), line, 0});
         }
+    }
+    void Stop(TDSProjectRun *P, TDSUnit *U, qint32 Line, TStopReason Reason, const QString &Error)
+    {
+        QList<TStackFrame> frames;
+        AppendFrames(frames, P, U, Line);
         // A unit used by the form runs as a program of its own: a step into it from a caller
         // stops here, and the caller's frames (at the call) go below this program's.
         const qint32 caller = TakeStepCaller(P->Handle());
         if (auto *c = static_cast<TDSProjectRun *>(DSHandleFind(TDSHandleKind::Project, caller))) {
             if (frames.size() > 1)
                 frames.removeLast();  // this program's own outer block: the caller's call stands there
-            const int m = c->GetStackFrameCount();
-            auto callerText = [&](int i) {
-                QString t;
-                qint32 uu = 0, ll = 0;
-                c->GetStackFrame(i, uu, ll, t);
-                return t;
-            };
-            frames.append({m > 0 ? callerText(m - 1) : QString(),
-                           DocOf(static_cast<const TDSUnit *>(c->BreakUnit())), c->BreakLine(), 0});
-            for (int i = m - 1; i >= 0; --i) {
-                c->GetStackFrame(i, unit, line, text);
-                frames.append({i > 0 ? callerText(i - 1) : QString(),
-                               DocOf(static_cast<TDSUnit *>(DSHandleFind(TDSHandleKind::Unit, unit))), line, 0});
-            }
+            AppendFrames(frames, c, static_cast<const TDSUnit *>(c->BreakUnit()), c->BreakLine());
         }
         FStopped = P->Handle();
         const qint32 handle = P->Handle();
@@ -194,6 +185,9 @@ private:
             auto *p = static_cast<TDSProjectRun *>(DSHandleFind(TDSHandleKind::Project, handle));
             if (!p)
                 return;
+            // Before the program runs on: it may call into another at once.
+            if (a == raStepInto || a == raStepOver || a == raStepOut)
+                StepAcross(handle, caller, a == raStepInto);
             switch (a) {
             case raStepInto: p->ResumeFromBreakPoint(brtStepInto); break;
             case raStepOver: p->ResumeFromBreakPoint(brtStepOver); break;
@@ -201,8 +195,6 @@ private:
             case raAbort: p->ResumeFromBreakPoint(brtAbort); break;
             default: p->ResumeFromBreakPoint(brtContinue); break;
             }
-            if (a == raStepInto || a == raStepOver || a == raStepOut)
-                StepAcross(handle, caller, a == raStepInto);
         });
     }
     // After a step of program From: with Into, the other programs stop at their next line

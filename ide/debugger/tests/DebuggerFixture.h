@@ -200,6 +200,13 @@ protected:
                 n->Application()->CauseBreak();
         };
     }
+    const TExecPoint *FirstErrorPoint() const
+    {
+        for (const TExecPoint &at : Host.Exec)
+            if (at.Error)
+                return &at;
+        return nullptr;
+    }
     bool WaitForBreak(int Ms = 120000) { return WaitFor([this] { return Display->InBreak(); }, Ms); }
     bool WaitForEnd(QProcess *P)
     {

@@ -127,9 +127,10 @@ TEST_F(DebuggerTest, AnErrorRaisedInALibraryRoutineStopsAtTheCallingLineBeforeTh
     ASSERT_TRUE(WaitFor([&] { return !TDialogService::Instance().Asked().isEmpty(); })) << child->readAll().constData();
     EXPECT_TRUE(TDialogService::Instance().Asked().first().Request.Text.contains(QStringLiteral("'x'")))
         << TDialogService::Instance().Asked().first().Request.Text.toStdString();
-    ASSERT_FALSE(Host.Exec.isEmpty());
-    EXPECT_TRUE(Host.Exec.last().Error);
-    EXPECT_EQ(Host.Exec.last().Line, call);
+    // The next stop may be shown already: the error's is the first with the error mark.
+    const TExecPoint *error = FirstErrorPoint();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->Line, call);
     // The error went on its way: the script's own handler took it.
     ASSERT_TRUE(WaitForBreak()) << child->readAll().constData();
     EXPECT_EQ(Display->ExecutionLine(), handler);
@@ -223,10 +224,10 @@ TEST_F(DebuggerTest, AVBScriptRunTimeErrorStopsAndGoesOnAsTheDialogSays)
         const TDialogRecord &asked = TDialogService::Instance().Asked().first();
         EXPECT_EQ(asked.Request.DlgType, mtError);
         EXPECT_TRUE(asked.Request.Text.contains(QStringLiteral("zero"), Qt::CaseInsensitive)) << asked.Request.Text.toStdString();
-        ASSERT_FALSE(Host.Exec.isEmpty());
-        EXPECT_TRUE(Host.Exec.last().Error);
-        EXPECT_EQ(Host.Exec.last().Item, project);
-        EXPECT_EQ(Host.Exec.last().Line, line);
+        const TExecPoint *error = FirstErrorPoint();
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->Item, project);
+        EXPECT_EQ(error->Line, line);
         if (c.RunsOn) {
             ASSERT_TRUE(WaitForBreak()) << child->readAll().constData();
             EXPECT_EQ(Display->ExecutionLine(), line + 1);
