@@ -4,7 +4,7 @@
 namespace vel {
 
 class TScriptRunner;
-struct TIdentListItem;
+class TIdentListItem;
 
 // What a name called many times resolved to: the routine of one runner's program,
 // good while that runner's program generation stands (generations are unique in
