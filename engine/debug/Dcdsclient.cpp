@@ -42,17 +42,11 @@ TCustomIPCClient::TCustomIPCClient(const QString &DataIn, const QString &DataOut
 {
 }
 
+// Mid-message: no further request is served here, it would reuse the block and the
+// position of the message in flight (the peer acknowledges before it sends anything else).
 bool TCustomIPCClient::WaitData()
 {
-    if (!Polling)
-        return FDataIn->Wait(LinkTimeout);
-    return PollFor(LinkTimeout, nullptr, [this] {
-        if (FDataIn->Wait(1))
-            return true;
-        if (OnPoll)
-            OnPoll();
-        return false;
-    });
+    return FDataIn->Wait(LinkTimeout);
 }
 
 // The block is taken when its locked byte was 0; a holder that never lets go (a debugger

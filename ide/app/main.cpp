@@ -1,5 +1,6 @@
 // VelmoraIDE: the development environment. Opens the project named by its first argument
 // (else, when the option says so, the last one) and runs until its main window closes.
+#include "ide/core/IdeAbout.h"
 #include "ide/core/IdeMain.h"
 #include "ide/core/IdeWiring.h"
 #include "platform/forms/Application.h"
@@ -14,6 +15,7 @@
 #include <QTimer>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -40,7 +42,11 @@ int main(int argc, char **argv)
         args.first() = QFileInfo(args.first()).absoluteFilePath();
     int code = 0;
     try {
+        // Shown while the environment starts; gone before it runs.
+        auto splash = std::make_unique<vel::TSplashForm>();
+        splash->ShowNow();
         vel::InitKRApp(QCoreApplication::applicationDirPath() + QStringLiteral("/VelmoraIDE"));
+        splash->RefreshEdition();
         if (vel::Application)
             vel::Application->SetTitle(vel::SIdeTitle);
         // The windows in the order the environment makes them; they go after the main window.
@@ -49,6 +55,7 @@ int main(int argc, char **argv)
         workbench.Attach(&ide);
         ide.show();
         ide.InitIDE(args);
+        splash.reset();
         const QString shot = qEnvironmentVariable("VELMORA_IDE_SCREENSHOT");
         if (!shot.isEmpty()) {
             // One picture of the environment as it came up, then the end.

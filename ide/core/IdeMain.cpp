@@ -161,6 +161,7 @@ void TIDEForm::InitIDE(const QStringList &Arguments)
     if (ProjectItemManager)
         ProjectItemManager->RegisterInShell();
     FParts.Browser->RebuildCreateMenus();
+    HookPackageLoader(true);
     // The five item events: the manager's are what new projects take over.
     if (ProjectItemManager) {
         TItemEvents &e = ProjectItemManager->Events;
@@ -193,6 +194,21 @@ void TIDEForm::InitIDE(const QStringList &Arguments)
     FActions->UpdateActions();
 }
 
+void TIDEForm::HookPackageLoader(bool On)
+{
+    if (!PackageLoader)
+        return;
+    if (!On) {
+        PackageLoader->OnPackageLoaded = nullptr;
+        PackageLoader->OnBeforeUnload = nullptr;
+        PackageLoader->OnPackageUnloaded = nullptr;
+        return;
+    }
+    PackageLoader->OnPackageLoaded = [this](quintptr) { PackageLoaderPackageChanged(); };
+    PackageLoader->OnBeforeUnload = [this](quintptr Package, bool &May) { May = PackageLoaderBeforeUnload(Package); };
+    PackageLoader->OnPackageUnloaded = [this](quintptr) { PackageLoaderPackageChanged(); };
+}
+
 bool TIDEForm::CloseQuery()
 {
     const QString last = FCurrentProject ? FCurrentProject->FileName() : QString();
@@ -213,6 +229,7 @@ void TIDEForm::DoClose()
     }
     if (ProjectItemManager)
         ProjectItemManager->Events = {};
+    HookPackageLoader(false);
     if (PackageLoader && !PackageLoader->IniFile.isEmpty())
         PackageLoader->SaveConfig();
     WriteIdeString(QStringLiteral("RecentFiles"), FRecentFiles.join(QStringLiteral("\r\n")));

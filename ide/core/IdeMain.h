@@ -117,6 +117,8 @@ public:
     bool PackageLoaderBeforeUnload(TModuleHandle Package);
     void ClosePackageItems(TModuleHandle Package);
     void PackageLoaderPackageChanged();
+    // The package loader's three events to the handlers above (InitIDE), or off (close).
+    void HookPackageLoader(bool On);
     // Installs the five item handlers on an item.
     void SetItemEvents(TProjectItem *Item);
 

@@ -23,6 +23,14 @@ void TIdeParts::Complete()
         Debugger = std::make_unique<TRecordingDebugger>();
 }
 
+void IIdeEditor::PrintSetup()
+{
+    TDialogRequest request;
+    request.Kind = TDialogRequest::dkForm;
+    request.Caption = QStringLiteral("Настройка печати");
+    TDialogService::Instance().Ask(request);
+}
+
 // ---------------------------------------------------------------- new dialogs
 
 namespace {

@@ -91,6 +91,8 @@ public:
     virtual void FindNext() {}
     virtual void Replace() {}
     virtual void Print(TProjectItem *Item) { (void)Item; }
+    // "Настройка печати...": the printer setup dialog.
+    virtual void PrintSetup();
     virtual void ShowSyntaxSetup() {}
     // The code navigator.
     virtual void NavigatorShowItem(TProjectItem *Item) { (void)Item; }

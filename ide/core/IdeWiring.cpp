@@ -6,6 +6,7 @@
 #include "ide/browser/TreeViewForm.h"
 #include "ide/core/IdeMain.h"
 #include "ide/core/StandardActions.h"
+#include "ide/debugger/BPList.h"
 #include "ide/debugger/BreakDisplay.h"
 #include "ide/debugger/KRDebug.h"
 #include "ide/desktop/Desktop.h"
@@ -19,10 +20,12 @@
 #include "ide/options/KRHlpOpt.h"
 #include "ide/options/NewItemDlg.h"
 #include "ide/options/OptionFramework.h"
+#include "ide/options/PackagesDlg.h"
 #include "platform/com/HResult.h"
 #include "platform/designer/DesignRegistry.h"
 #include "platform/designer/DesignerWidgets.h"
 #include "platform/forms/StdCtrls.h"
+#include "project/model/KRDebugInfo.h"
 #include "project/app/KRApp.h"
 #include <QAction>
 #include <QScopeGuard>
@@ -86,6 +89,46 @@ public:
         Display->WatchList()->ShowItem(Item);
         Display->BreakPointList()->ShowItem(Item);
     }
+    // The gutter and the memo's menu go through the breakpoint list, which shows the item.
+    ide::TBPListForm *BreakPoints(TProjectItem *Item)
+    {
+        if (!Display || !Item)
+            return nullptr;
+        ide::TBPListForm *list = Display->BreakPointList();
+        if (list->Item() != Item)
+            list->ShowItem(Item);
+        return list;
+    }
+    TBreakPoint *AddBreakPointAtLine(TProjectItem *Item, int Line) override
+    {
+        ide::TBPListForm *list = BreakPoints(Item);
+        if (!list)
+            return EditorHost::AddBreakPointAtLine(Item, Line);
+        list->AddAtLine(Line);
+        return Item->BreakPoints()->BreakPointByLine(Line);
+    }
+    void RemoveBreakPointAtLine(TProjectItem *Item, int Line) override
+    {
+        if (ide::TBPListForm *list = BreakPoints(Item))
+            list->RemoveAtLine(Line);
+        else
+            EditorHost::RemoveBreakPointAtLine(Item, Line);
+    }
+    void RefreshBreakPointLine(TProjectItem *Item, int Line) override
+    {
+        if (ide::TBPListForm *list = BreakPoints(Item))
+            list->RefreshLine(Line);
+    }
+    void EditBreakPointAtLine(TProjectItem *Item, int Line) override
+    {
+        if (ide::TBPListForm *list = BreakPoints(Item))
+            list->EditAtLine(Line);
+    }
+    void BreakPointsMoved(TProjectItem *Item) override
+    {
+        if (Display && Item && Display->BreakPointList()->Item() == Item)
+            Display->BreakPointList()->ShowItem(Item);
+    }
     QAction *Action(const QString &Name) const override { return MainAction(Name); }
     void ShowEditorOptions() override { ShowEnvironmentOptions(nullptr, {3, 4}); }
 
@@ -118,6 +161,7 @@ public:
     {
         Editor->UpdateBreakPointMark(Item, const_cast<TBreakPoint *>(BreakPoint));
     }
+    void ClearBreakPointMark(TProjectItem *Item, int Line) override { Editor->ClearBreakPointMarkAtLine(Item, Line); }
     bool CaretLine(TProjectItem *Item, int &Line, QString &Text) override
     {
         TEditorMemo *memo = Editor->MemoOf(Item);
@@ -166,6 +210,7 @@ public:
         return v;
     }
     void ShowEnvironmentOptions() override { vel::ShowEnvironmentOptions(); }
+    void ShowPackages() override { ShowPackagesDialog(); }
     void SmartHelp(const QString &Keyword) override
     {
         TSmartHelpSources sources;
@@ -221,6 +266,17 @@ public:
     void EnterDebug(TProjectItem *Item) override { FEditor->EnterDebug(Item); }
     void LeaveDebug(TProjectItem *Item) override { FEditor->LeaveDebug(Item); }
     void ShowSyntaxSetup() override { FEditor->OpenSyntaxSetup(); }
+    void Find() override { FEditor->Find(); }
+    void FindNext() override { FEditor->FindNext(); }
+    void Replace() override { FEditor->Replace(); }
+    void Print(TProjectItem *Item) override
+    {
+        // The item's tab is printed; an item without one is opened first.
+        if (Item && !FEditor->EntryOf(Item))
+            FEditor->OpenEditor(Item);
+        FEditor->Print(Item);
+    }
+    void PrintSetup() override { FEditor->PrintSetup(); }
     void NavigatorShowItem(TProjectItem *Item) override { FNavigator->ShowItem(Item); }
     void NavigatorClear() override { FNavigator->Clear(); }
     bool NavigatorShows(TProjectItem *Item) const override { return Item && FNavigator->Item() == Item; }

@@ -1,4 +1,5 @@
 #include "ide/core/StandardActions.h"
+#include "ide/core/IdeAbout.h"
 #include "ide/core/IdeMain.h"
 #include "kernel/CommonEditActions.h"
 #include "platform/designer/DesignerWidgets.h"
@@ -166,12 +167,7 @@ std::vector<TActionRow> MakeRows()
         {"FilePrint", "&Печать", "", R::Rule, rule(LoadedCode),
          [](TIDEForm &I) { I.Parts().Editor->Print(I.CurrentItem()); }},
         {"FilePrintSetup", "Настройка печати...", "", R::Always, {},
-         [](TIDEForm &) {
-             TDialogRequest request;
-             request.Kind = TDialogRequest::dkForm;
-             request.Caption = QStringLiteral("Настройка печати");
-             TDialogService::Instance().Ask(request);
-         }},
+         [](TIDEForm &I) { I.Parts().Editor->PrintSetup(); }},
         {"CloseProject", "Закрыть проект", "", R::Rule, rule(HasProject),
          [](TIDEForm &I) { I.DoCloseProject(I.CurrentProject()); }},
         {"CloseAll", "Закрыть всё", "", R::Rule, [](TIDEForm &) { return Projects && !Projects->isEmpty(); },
@@ -522,9 +518,9 @@ void TStandardActions::BuildMenus(QMenuBar *Bar)
     command(tools, QStringLiteral("&Пакеты / ActiveX"), [ide] { ide->Parts().Options->ShowPackages(); });
     add(Bar->addMenu(QStringLiteral("&Окна")), {"SelectWindow"});
     QMenu *help = Bar->addMenu(QStringLiteral("&?"));
-    command(help, QStringLiteral("О программе..."), [] {
-        MessageDlgCaption(QStringLiteral("О программе"), SIdeTitle + QLatin1Char('\n') + SEdition, mtInformation,
-                          TMsgDlgButtons{mbOK});
+    command(help, QStringLiteral("О программе..."), [ide] {
+        TMyAboutBox box(ide);
+        box.Ask();
     });
     command(help, QStringLiteral("Справка"), [ide] {
         QWidget *active = QApplication::activeWindow();

@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QTextStream>
 #include <QTreeWidget>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 
 namespace vel::ide {
@@ -113,12 +114,30 @@ TDebuggerView::TDebuggerView(TBreakDisplay *Display) : FDisplay(Display)
     (new QVBoxLayout(this))->addWidget(FTree);
     layout()->setContentsMargins(0, 0, 0, 0);
     setContextMenuPolicy(Qt::ActionsContextMenu);
-    MenuAction(this, QStringLiteral("Открыть"), [this] { OpenNode(); });
-    MenuAction(this, QStringLiteral("Прекратить отладку"), [this] { ResetNode(); });
+    FOpen = MenuAction(this, QStringLiteral("Открыть"), [this] { OpenNode(); });
+    FSeparator = new QAction(this);
+    FSeparator->setSeparator(true);
+    addAction(FSeparator);
+    FReset = MenuAction(this, QStringLiteral("Прекратить отладку"), [this] { ResetNode(); });
     connect(FTree, &QTreeWidget::itemDoubleClicked, this, [this] { OpenNode(); });
     connect(FTree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *i) {
         FTree->setToolTip(NodeOf(i) ? NodeOf(i)->URL : QString());
+        DebugNodeUpdate();
     });
+    DebugNodeUpdate();
+}
+
+void TDebuggerView::DebugNodeUpdate()
+{
+    FOpen->setEnabled(Selected() != nullptr);
+    FReset->setEnabled(Selected() != nullptr);
+}
+
+void TDebuggerView::SetMainActions(QAction *DebugMode, QAction *DebugRefresh)
+{
+    auto *separator = new QAction(this);
+    separator->setSeparator(true);
+    insertActions(FReset, {DebugMode, DebugRefresh, separator});
 }
 
 TDebuggerView::~TDebuggerView()
@@ -155,6 +174,7 @@ void TDebuggerView::AddNode(TDebugAppNode *Node)
 
 void TDebuggerView::RemoveNode(TDebugAppNode *Node)
 {
+    auto update = qScopeGuard([this] { DebugNodeUpdate(); });
     if (QTreeWidgetItem *i = Find(Node)) {
         std::function<void(QTreeWidgetItem *)> unlink = [&](QTreeWidgetItem *t) {
             if (TDebugAppNode *n = NodeOf(t))

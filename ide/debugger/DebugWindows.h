@@ -9,6 +9,7 @@ class QTreeWidgetItem;
 class QListWidget;
 class QLineEdit;
 class QPlainTextEdit;
+class QAction;
 
 namespace vel {
 class TProjectItem;
@@ -65,12 +66,18 @@ public:
     void Select(TDebugAppNode *Node);
     void OpenNode();
     void ResetNode();
+    // The main window's "Режим отладки" and "Обновить отладчик" in the pop-up menu.
+    void SetMainActions(QAction *DebugMode, QAction *DebugRefresh);
+    QAction *OpenAction() const { return FOpen; }
+    QAction *ResetAction() const { return FReset; }
     QTreeWidget *Tree() const { return FTree; }
 
 private:
     QTreeWidgetItem *Find(TDebugAppNode *Node) const;
+    void DebugNodeUpdate();
     TBreakDisplay *FDisplay;
     QTreeWidget *FTree;
+    QAction *FOpen, *FReset, *FSeparator;
 };
 
 struct TScriptBookMark {

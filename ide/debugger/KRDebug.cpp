@@ -1,5 +1,6 @@
 #include "ide/debugger/KRDebug.h"
 #include "platform/axdebug/DebugClient.h"
+#include "project/app/KRApp.h"
 #include "project/model/KRDebugInfo.h"
 #include "project/model/ProjectItem.h"
 #include <QCoreApplication>
@@ -54,6 +55,15 @@ QString Unquoted(const QString &Text)
         }
     }
     return Text;
+}
+
+// The runtime's trace log; a log that cannot be written never stops the debugger.
+void Trace(const QString &Text)
+{
+    try {
+        DebugLog(Text);
+    } catch (...) {
+    }
 }
 
 // What the application's command line names as its project, resolved against its folder.
@@ -329,8 +339,10 @@ void TDebugManager::AddApplication(TDebugApplication *A, const TMessage &Hello)
         return;
     A->FPid = Hello.A ? Hello.A : A->FPid;
     A->FProjectFile = ProjectFileOf(A->FPid);
+    Trace(QStringLiteral("OnAddApplication: ") + Hello.S1);
     auto *node = new TDebugAppNode(nullptr, A);
     node->Name = node->URL = Hello.S1;
+    Trace(QStringLiteral("TDebugAppNode.Create: ") + node->Name);
     A->FNode = node;
     FNodes.append(node);
     if (OnNodeAdded)
@@ -354,6 +366,8 @@ void TDebugManager::AddDocument(TDebugApplication *A, const TMessage &M)
     node->DocumentChars = int(M.S4.size());
     node->BreakAction = braContinue;
     node->ErrorAction = eraAbortCallAndReturnErrorToCaller;
+    Trace(QStringLiteral("TDebugAppNode.Create: ") + node->Name);
+    Trace(QStringLiteral("TDebugAppNode.onAttach: ") + node->Name);
     if (OnNodeAdded)
         OnNodeAdded(node);
 }

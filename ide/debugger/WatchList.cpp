@@ -2,6 +2,7 @@
 #include "ide/debugger/BreakDisplay.h"
 #include "ide/debugger/DebugDialogs.h"
 #include "project/model/ProjectItem.h"
+#include <QKeyEvent>
 #include <QTreeWidget>
 
 namespace vel::ide {
@@ -16,6 +17,7 @@ TWatchListForm::TWatchListForm(TBreakDisplay *Display)
       FDisplay(Display)
 {
     connect(FList, &QTreeWidget::itemDoubleClicked, this, [this] { EditWatch(); });
+    FList->installEventFilter(this);
     AddAction(QStringLiteral("&Добавить"), QKeySequence(Qt::CTRL | Qt::Key_A), [this] { AddWatch(); });
     AddAction(QStringLiteral("Вставить"), QKeySequence(Qt::Key_Insert), [this] { InsertWatch(); });
     AddAction(QStringLiteral("&Удалить"), QKeySequence(Qt::Key_Delete), [this] { DeleteWatch(); });
@@ -24,6 +26,23 @@ TWatchListForm::TWatchListForm(TBreakDisplay *Display)
     AddAction(QStringLiteral("Разрешено"), QKeySequence(Qt::CTRL | Qt::Key_N), [this] { ToggleEnabled(); });
     AddAction(QStringLiteral("Запретить все"), {}, [this] { SetAllEnabled(false); });
     AddAction(QStringLiteral("Разрешить все"), {}, [this] { SetAllEnabled(true); });
+}
+
+bool TWatchListForm::eventFilter(QObject *Watched, QEvent *Event)
+{
+    // Enter edits the focused watch (or adds one); Down on the last row, or with none, adds.
+    if (Watched == FList && Event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(Event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            EditWatch();
+            return true;
+        }
+        if (key == Qt::Key_Down && (Focused() < 0 || Focused() == Count() - 1)) {
+            AddWatch();
+            return true;
+        }
+    }
+    return TReportListForm::eventFilter(Watched, Event);
 }
 
 TProjectItem *TWatchListForm::Item() const

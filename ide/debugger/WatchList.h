@@ -38,6 +38,9 @@ public:
     QString Caption(int Index) const { return Row(Index).value(0); }
     QString Value(int Index) const { return Row(Index).value(1); }
 
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
+
 private:
     void AddOrInsert(bool Insert);
     void ShowRow(int Row, bool Evaluate);

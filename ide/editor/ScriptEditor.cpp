@@ -10,7 +10,9 @@
 #include "ide/editor/SyntaxSetupForm.h"
 #include "project/model/ProjectBrowser.h"
 #include "project/model/ProjectItem.h"
+#include <Qsci/qsciprinter.h>
 #include <QApplication>
+#include <QPrintDialog>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -630,6 +632,111 @@ void TScriptEditor::ClearBreakPointMark(TProjectItem *Item, TBreakPoint *BreakPo
     RefreshLineStyles(e);
 }
 
+void TScriptEditor::ClearBreakPointMarkAtLine(TProjectItem *Item, int Line)
+{
+    TEditorEntry *e = EntryOf(Item);
+    if (!e)
+        return;
+    if (const int id = MarkAtLine(e, Line); id >= 0) {
+        RemoveMark(e, id);
+        RefreshLineStyles(e);
+    }
+}
+
+// ---- search and replace ----
+
+void TScriptEditor::NotFound()
+{
+    MessageDlg(QStringLiteral("Текст \"%1\" не найден.").arg(FSearch.Text), mtInformation, {mbOK});
+}
+
+void TScriptEditor::Find()
+{
+    if (!FCurrent)
+        return;
+    TSearchOptions start = FSearch;
+    if (const QString selected = FCurrent->Memo->selectedText(); !selected.isEmpty() && !selected.contains(QLatin1Char('\n')))
+        start.Text = selected;
+    TSearchDialog dialog(false, start, this);
+    if (dialog.Ask() != mrOk)
+        return;
+    FSearch.Text = dialog.Options().Text;
+    FSearch.MatchCase = dialog.Options().MatchCase;
+    FSearch.WholeWord = dialog.Options().WholeWord;
+    FSearch.Backward = dialog.Options().Backward;
+    if (!FSearch.Text.isEmpty() && !SearchMemo(FCurrent->Memo, FSearch))
+        NotFound();
+}
+
+void TScriptEditor::FindNext()
+{
+    if (!FCurrent)
+        return;
+    if (FSearch.Text.isEmpty()) {
+        Find();
+        return;
+    }
+    if (!SearchMemo(FCurrent->Memo, FSearch))
+        NotFound();
+}
+
+void TScriptEditor::Replace()
+{
+    if (!FCurrent)
+        return;
+    TSearchDialog dialog(true, FSearch, this);
+    const TModalResult answer = dialog.Ask();
+    if (answer != mrOk && answer != mrAll)
+        return;
+    FSearch = dialog.Options();
+    if (FSearch.Text.isEmpty() || FCurrent->Memo->isReadOnly())
+        return;
+    const bool done = answer == mrAll ? ReplaceAllInMemo(FCurrent->Memo, FSearch) > 0 : ReplaceInMemo(FCurrent->Memo, FSearch);
+    if (!done)
+        NotFound();
+}
+
+// ---- printing ----
+
+QsciPrinter &TScriptEditor::Printer()
+{
+    if (!FPrinter)
+        FPrinter = std::make_unique<QsciPrinter>();
+    return *FPrinter;
+}
+
+bool TScriptEditor::PrintSetup()
+{
+    // The page setup dialog takes native printers only; the print dialog chooses any
+    // printer and its paper, and here only keeps the choice.
+    QPrintDialog dialog(&Printer(), this);
+    dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
+    dialog.setOptions(dialog.options() & ~QAbstractPrintDialog::PrintPageRange & ~QAbstractPrintDialog::PrintSelection);
+    dialog.setWindowTitle(QStringLiteral("Настройка печати"));
+    return AskEditorDialog(&dialog) == mrOk;
+}
+
+bool TScriptEditor::Print(TProjectItem *Item)
+{
+    if (!EntryOf(Item))
+        return false;
+    QPrintDialog dialog(&Printer(), this);
+    dialog.setWindowTitle(QStringLiteral("Печать"));
+    if (AskEditorDialog(&dialog) != mrOk)
+        return false;
+    return PrintTo(Item, Printer());
+}
+
+bool TScriptEditor::PrintTo(TProjectItem *Item, QsciPrinter &Target)
+{
+    TEditorEntry *e = EntryOf(Item);
+    if (!e)
+        return false;
+    Target.setDocName(Item->GetPath());
+    Target.setWrapMode(QsciScintilla::WrapWord);
+    return Target.printRange(e->Memo) != 0;
+}
+
 // ---- positions, the execution point, error and return lines ----
 
 void TScriptEditor::JumpCentred(TEditorEntry *E, int Column, int Line)
@@ -817,6 +924,24 @@ void TScriptEditor::WatchScript(TEditorEntry *E)
         if (alive.lock())
             ScriptChanged(E);
     };
+    // The form designer's "show this method": the routine that starts at the script's line.
+    designer->OnShowSource = [alive, this, E](int Column, int Line) {
+        if (alive.lock())
+            ShowScriptSource(E, Column, Line);
+    };
+}
+
+void TScriptEditor::ShowScriptSource(TEditorEntry *E, int Column, int Line)
+{
+    static const QRegularExpression routine(QStringLiteral("^\\s*(?:procedure|function|sub)\\s+([A-Za-z_]\\w*)"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    const QStringList lines = E->Item->ScriptText().split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+    const QRegularExpressionMatch m = routine.match(lines.value(Line));
+    // By name, so a memo edited away from the script still shows the routine where it is.
+    if (m.hasMatch() && ShowMethod(E->Item, m.captured(1)))
+        return;
+    Activate(E->Item);
+    GotoLine(E->Item, Column, Line);
 }
 
 void TScriptEditor::ScriptChanged(TEditorEntry *E)

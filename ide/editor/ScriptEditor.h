@@ -11,6 +11,7 @@
 // remains keeps its breakpoint (the upper one when both do).
 #include "ide/editor/EditorHost.h"
 #include "ide/editor/KRIdeRes.h"
+#include "ide/editor/SearchDialogs.h"
 #include "ide/editor/SyntaxSettings.h"
 #include "platform/rtl/StringList.h"
 #include <Qsci/qsciscintilla.h>
@@ -20,6 +21,7 @@
 #include <memory>
 
 class QLabel;
+class QsciPrinter;
 class QTabWidget;
 class QTimer;
 
@@ -108,6 +110,27 @@ public:
     void CloseEditor(TProjectItem *Item);
     void UpdateBreakPointMark(TProjectItem *Item, TBreakPoint *BreakPoint);
     void ClearBreakPointMark(TProjectItem *Item, TBreakPoint *BreakPoint);
+    // The mark shown at the 0-based line of the item's tab goes (the breakpoint list's delete).
+    void ClearBreakPointMarkAtLine(TProjectItem *Item, int Line);
+
+    // ---- "Поиск" on the active tab ----
+    // The search dialog, then the first occurrence from the caret.
+    void Find();
+    // The last search again (the search dialog when there was none).
+    void FindNext();
+    // The replace dialog: "Заменить" the next occurrence, "Заменить все" every one.
+    void Replace();
+    const TSearchOptions &LastSearch() const { return FSearch; }
+
+    // ---- printing ----
+    // The printer "Настройка печати..." sets up and "Печать" prints on.
+    QsciPrinter &Printer();
+    // The printer setup dialog (through the dialog service); true on OK.
+    bool PrintSetup();
+    // The print dialog, then the item's tab printed; false without a tab or when cancelled.
+    bool Print(TProjectItem *Item);
+    // The item's tab printed on Printer without a dialog; false without a tab.
+    bool PrintTo(TProjectItem *Item, QsciPrinter &Printer);
     // The window may be shown to show a window docked in it: only while a tab is open.
     bool CanShowDocked() const { return !FEntries.isEmpty(); }
 
@@ -166,6 +189,7 @@ private:
     void ShowTempLine(TProjectItem *Item, int Column, int Line, TIdeMark Style);
     void HideHint();
     void ShowMemoMenu(TEditorEntry *E, QPoint GlobalPos);
+    void NotFound();
     void MemoMouseMoved(TEditorEntry *E, QPoint Pos);
 
     // Breakpoint marks.
@@ -181,6 +205,7 @@ private:
     // text around it is still as it was.
     void WatchScript(TEditorEntry *E);
     void ScriptChanged(TEditorEntry *E);
+    void ShowScriptSource(TEditorEntry *E, int Column, int Line);
     // Replaces the memo's text by Text, touching only the part that differs.
     void ApplyText(TEditorEntry *E, const QString &Text);
 
@@ -200,6 +225,8 @@ private:
     bool FApplying = false;
     bool FCommitting = false;
     int FFontCharset = 1;
+    TSearchOptions FSearch;
+    std::unique_ptr<QsciPrinter> FPrinter;
 };
 
 } // namespace vel

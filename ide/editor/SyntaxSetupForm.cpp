@@ -1,4 +1,5 @@
 #include "ide/editor/SyntaxSetupForm.h"
+#include "ide/editor/SearchDialogs.h"
 #include "ide/editor/ScriptEditor.h"
 #include "ide/editor/SyntaxParser.h"
 #include "ide/options/IdeOpt.h"
@@ -20,19 +21,6 @@
 namespace vel {
 
 namespace {
-
-TModalResult AskDialog(QDialog *Dialog)
-{
-    TDialogRequest request;
-    request.Kind = TDialogRequest::dkForm;
-    request.Caption = Dialog->windowTitle();
-    request.Form = Dialog;
-    request.Show = [Dialog] { return Dialog->exec() == QDialog::Accepted ? mrOk : mrCancel; };
-    const TDialogRecord record = TDialogService::Instance().Ask(request);
-    if (record.Result != mrNone)
-        return record.Result;
-    return Dialog->result() == QDialog::Accepted ? mrOk : mrCancel;
-}
 
 QString ColorCell(const QColor &C)
 {
@@ -90,7 +78,7 @@ TSyntaxScheme TSchemeEditDialog::Scheme() const
 bool TSchemeEditDialog::Execute(TSyntaxScheme &Scheme, QWidget *Parent)
 {
     TSchemeEditDialog dialog(Scheme, Parent);
-    if (AskDialog(&dialog) != mrOk)
+    if (AskEditorDialog(&dialog) != mrOk)
         return false;
     const TSyntaxScheme edited = dialog.Scheme();
     if (edited.Name.isEmpty())
@@ -261,7 +249,7 @@ void TSyntaxSetupForm::Apply()
 bool OpenSyntaxSetup(const TSyntaxSettings &Settings, QWidget *Parent)
 {
     TSyntaxSetupForm form(Settings, Parent);
-    const TModalResult result = AskDialog(&form);
+    const TModalResult result = AskEditorDialog(&form);
     if (result == mrOk)
         form.Apply();
     return result == mrOk;

@@ -113,14 +113,31 @@ int TPackageLoader::RegisterPackage(const QString &Path, bool Load)
     return GetPackageCount() - 1;
 }
 
-void TPackageLoader::SetPackageLoaded(int Index, bool Load)
+bool TPackageLoader::SetPackageLoaded(int Index, bool Load)
 {
     Entry &e = At(Index);
-    if (Load && !e.Handle)
+    if (Load && !e.Handle) {
         this->Load(e);
-    else if (!Load && e.Handle)
+    } else if (!Load && e.Handle) {
+        bool may = true;
+        if (OnBeforeUnload)
+            OnBeforeUnload(quintptr(e.Handle), may);
+        if (!may)
+            return false;
         Unload(e);
+    }
+    return true;
 }
+
+bool TPackageLoader::RemovePackage(int Index)
+{
+    if (!SetPackageLoaded(Index, false))
+        return false;
+    FEntries.erase(FEntries.begin() + Index);
+    return true;
+}
+
+quintptr TPackageLoader::GetPackageHandle(int Index) const { return quintptr(At(Index).Handle); }
 
 void TPackageLoader::UnRegisterPackages()
 {
@@ -175,6 +192,8 @@ void TPackageLoader::Load(Entry &e)
         if (const char *text = desc(); text && *text)
             e.Description = QString::fromUtf8(text);
     e.Handle = handle;
+    if (OnPackageLoaded)
+        OnPackageLoaded(quintptr(handle));
 }
 
 // Finalisation first; a package whose finalisation fails stays mapped.
@@ -188,6 +207,8 @@ void TPackageLoader::Unload(Entry &e)
         throw EPackageError(QStringLiteral("Ошибка завершения пакета %1.\n%2").arg(e.Path, ErrorText(std::current_exception())));
     }
     ::dlclose(handle);
+    if (OnPackageUnloaded)
+        OnPackageUnloaded(quintptr(handle));
 }
 
 } // namespace vel

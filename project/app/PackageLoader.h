@@ -5,6 +5,7 @@
 #include "platform/rtl/SysUtils.h"
 #include <QFlags>
 #include <QString>
+#include <functional>
 #include <vector>
 
 namespace vel {
@@ -36,8 +37,12 @@ public:
     // when an entry of the same file name (case ignored) exists. Raises when loading fails
     // (the entry is not added then).
     int RegisterPackage(const QString &Path, bool Load);
-    // Loads or unloads the package of the entry; raises when that fails.
-    void SetPackageLoaded(int Index, bool Load);
+    // Loads or unloads the package of the entry; raises when that fails. False when
+    // OnBeforeUnload refused the unload (the package stays loaded).
+    bool SetPackageLoaded(int Index, bool Load);
+    // Unloads the entry's package (as SetPackageLoaded) and takes the entry out of the
+    // list; false, the entry kept, when the unload was refused.
+    bool RemovePackage(int Index);
     bool IsPackageRegistered(const QString &Path, QString &RegisteredPath) const;
     int RegisteredPackageCount() const;
     // Unloads from the last entry to the first, then empties the list. Every package is
@@ -48,6 +53,15 @@ public:
     QString IniSection = QStringLiteral("Packages");
     QString IniFile;
     TPackageLoaderOptions Options;
+
+    // Events, each with the package's module handle: after a package is loaded; before one
+    // is unloaded by SetPackageLoaded (MayUnload false refuses; an exception refuses and
+    // goes on to the caller); after one is unloaded. UnRegisterPackages, the end of the
+    // list, asks no one but reports each unload.
+    std::function<void(quintptr Package)> OnPackageLoaded;
+    std::function<void(quintptr Package, bool &MayUnload)> OnBeforeUnload;
+    std::function<void(quintptr Package)> OnPackageUnloaded;
+    quintptr GetPackageHandle(int Index) const;
 
 protected:
     // A message for the user, in a message box.

@@ -24,6 +24,10 @@ public:
             if (OnCloseForm)
                 OnCloseForm();
         });
+        FDesigner->OnShowSource = TShowSourceEvent::FromFunction([this](TObject *, qint32 x, qint32 y) {
+            if (OnShowSource)
+                OnShowSource(x, y);
+        });
         FDesigner->OnGetAncestor = TGetAncestorEvent::FromFunction([this](TObject *, TComponent *&Ancestor) {
             Ancestor = OnGetAncestor ? OnGetAncestor() : nullptr;
             if (Ancestor && FDesigner->DesignedComponent() &&

@@ -49,6 +49,9 @@ public:
     virtual QString EventNameByID(int ID) const = 0;
     // Called when the user closes the designed form.
     std::function<void()> OnCloseForm;
+    // The designer asks for the script to be shown at a 0-based column and line (a method
+    // it made or found for an event): whoever edits the script shows it there.
+    std::function<void(int Column, int Line)> OnShowSource;
     // A name for a component that the designed form accepts: Name, else a unique variant.
     virtual QString UniqueComponentName(const QString &Name) = 0;
 

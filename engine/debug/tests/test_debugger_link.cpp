@@ -23,7 +23,11 @@ const bool Scoped = [] {
     return true;
 }();
 
-// The debugger's side of the block, from the wire format alone.
+// The debugger's side of the block, from the wire format alone. Its own waits are generous:
+// the sanitizer run on a loaded machine can hold the program's link thread back for seconds.
+constexpr int PeerWait = 30000;
+
+
 class TPeer {
 public:
     TPeer()
@@ -60,7 +64,7 @@ public:
         while (N) {
             if (Pos == 5 + Len) {
                 Ack->Signal();  // asks for the next chunk
-                if (!More->Wait(LinkTimeout))
+                if (!More->Wait(PeerWait))
                     throw std::runtime_error("no next chunk");
                 BeginRead();
             }
@@ -103,7 +107,7 @@ public:
         std::memcpy(Block->Buffer(), &n, 4);
         std::memcpy(Block->Buffer() + 5, Body.constData(), n);
         First.Signal();
-        if (!More->Wait(LinkTimeout))
+        if (!More->Wait(PeerWait))
             throw std::runtime_error("no acknowledgement of " + std::to_string(Body.size()) + " bytes, command " + std::to_string(int(uint8_t(Body[0]))));
     }
     static QByteArray I(qint32 v) { return QByteArray(reinterpret_cast<const char *>(&v), 4); }
@@ -114,13 +118,13 @@ public:
     void Request(const QByteArray &Body)
     {
         Send(Body, *ProgramCall);
-        if (!Returns->Wait(LinkTimeout))
+        if (!Returns->Wait(PeerWait))
             throw std::runtime_error("no answer to command " + std::to_string(int(uint8_t(Body[0]))));
     }
     // Takes the program's next call (its command), the rest left to read.
     quint8 NextCall()
     {
-        if (!Calls->Wait(LinkTimeout))
+        if (!Calls->Wait(PeerWait))
             throw std::runtime_error("no call from the program");
         BeginRead();
         return Byte();

@@ -4,6 +4,7 @@
 #include "ide/core/tests/IdeFixture.h"
 #include "platform/settings/Registry.h"
 #include "platform/designer/FormDesigner.h"
+#include "project/app/KRApp.h"
 #include "project/app/KRConsts.h"
 #include "project/dialogs/PrAbout.h"
 #include "project/model/Projects.h"
@@ -261,8 +262,23 @@ TEST_F(IdeMain, APackageUnloadClosesItsItemsOrIsRefused)
     Ide().OpenItem(Item("Payment"), true);
     auto &dialogs = TDialogService::Instance();
 
+    // Through the process's package loader, as the loader asks before it unloads.
+    std::unique_ptr<TKRPackageLoader> loader;
+    if (!PackageLoader) {
+        loader = std::make_unique<TKRPackageLoader>();
+        PackageLoader = loader.get();
+    }
+    const auto drop = qScopeGuard([this, &loader] {
+        Ide().HookPackageLoader(false);
+        if (loader)
+            PackageLoader = nullptr;
+    });
+    Ide().HookPackageLoader(true);
+    ASSERT_TRUE(PackageLoader->OnBeforeUnload);
     dialogs.QueueAnswer(mrCancel);
-    EXPECT_FALSE(Ide().PackageLoaderBeforeUnload(Package));
+    bool may = true;
+    PackageLoader->OnBeforeUnload(Package, may);
+    EXPECT_FALSE(may);
     EXPECT_TRUE(dialogs.LastAsked().Request.Text.startsWith(QStringLiteral("Перед выгрузкой библиотеки")));
     EXPECT_TRUE(Item("Payment")->Loaded());
     EXPECT_TRUE(Item("Report") && Item("Report")->Loaded()) << "a refused unload keeps the package's items open";

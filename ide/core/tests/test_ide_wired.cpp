@@ -3,10 +3,12 @@
 #include "ide/browser/AppDesigner.h"
 #include "ide/core/IdeWiring.h"
 #include "ide/core/tests/IdeFixture.h"
+#include "ide/debugger/BPList.h"
 #include "ide/debugger/BreakDisplay.h"
 #include "ide/editor/ScriptEditor.h"
 #include "ide/options/NewItemDlg.h"
 #include "project/app/KRConsts.h"
+#include "project/model/KRDebugInfo.h"
 #include <QCoreApplication>
 
 using namespace vel;
@@ -59,6 +61,59 @@ TEST_F(IdeWired, TheCommandsReachTheRealParts)
     // Closing the project takes its rows and tabs away.
     ASSERT_TRUE(ide.Actions()->Execute("CloseProject"));
     EXPECT_TRUE(workbench.Editor()->Entries().isEmpty());
+    ide.CloseQuery();
+    ide.DoClose();
+}
+
+// The editor's gutter goes through the breakpoint list and the list's delete takes the
+// editor's mark away; "Найти..." and "Замена..." act on the real editor's active tab.
+TEST_F(IdeWired, BreakpointsAndSearchGoThroughTheRealParts)
+{
+    const QString shop = MakeShopFile();
+    TIdeWorkbench workbench(Path("bin/velmoraide"));
+    TIDEForm ide(workbench.Parts());
+    workbench.Attach(&ide);
+    ide.InitIDE({shop});
+    ASSERT_TRUE(ide.CurrentProject());
+    ide.CloseAboutDesigner();
+    TProjectItem *calc = ide.CurrentProject()->ItemByName(QStringLiteral("Calc"));
+    ASSERT_TRUE(calc);
+    ide.OpenItem(calc, false);
+    TScriptEditor *editor = workbench.Editor();
+    ASSERT_TRUE(editor->EntryOf(calc));
+    editor->EntryOf(calc)->Memo->setText(QStringLiteral("var Total;\r\nbegin\r\n  Total := 1;\r\nend.\r\n"));
+
+    ide::TBPListForm *list = workbench.Display()->BreakPointList();
+    editor->GutterClick(calc, 2);
+    EXPECT_EQ(list->Item(), calc) << "the list shows the item whose gutter was clicked";
+    ASSERT_EQ(list->Count(), 1);
+    EXPECT_TRUE(editor->HasImage(calc, 2, imBreakPoint));
+    list->SetFocused(0);
+    list->Delete();
+    EXPECT_EQ(list->Count(), 0);
+    EXPECT_FALSE(editor->HasImage(calc, 2, imBreakPoint)) << "the list's delete clears the mark by line";
+    EXPECT_EQ(calc->BreakPoints()->Count(), 0);
+    editor->GutterClick(calc, 1);
+    editor->GutterClick(calc, 1);
+    EXPECT_EQ(list->Count(), 0) << "a second click removes it through the list";
+
+    auto &dialogs = TDialogService::Instance();
+    editor->EntryOf(calc)->Memo->setCursorPosition(0, 0);
+    dialogs.QueueFormAnswer(mrOk, [](QObject *f) { static_cast<TSearchDialog *>(f)->SetOptions({QStringLiteral("total")}); });
+    ASSERT_TRUE(ide.Actions()->Execute("Find"));
+    int line = -1, index = -1;
+    editor->EntryOf(calc)->Memo->getCursorPosition(&line, &index);
+    EXPECT_EQ(line, 0);
+    ASSERT_TRUE(ide.Actions()->Execute("FindNext"));
+    editor->EntryOf(calc)->Memo->getCursorPosition(&line, &index);
+    EXPECT_EQ(line, 2);
+    dialogs.QueueFormAnswer(mrNone, [](QObject *f) {
+        auto *d = static_cast<TSearchDialog *>(f);
+        d->SetOptions({QStringLiteral("Total"), QStringLiteral("Sum")});
+        d->ReplaceAll();
+    });
+    ASSERT_TRUE(ide.Actions()->Execute("Replace"));
+    EXPECT_EQ(editor->EntryOf(calc)->Memo->text(), QStringLiteral("var Sum;\r\nbegin\r\n  Sum := 1;\r\nend.\r\n"));
     ide.CloseQuery();
     ide.DoClose();
 }

@@ -6,6 +6,7 @@
 #include "DebuggerFixture.h"
 #include "ide/debugger/DebugDialogs.h"
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTreeWidget>
 #include <QLocalServer>
@@ -280,7 +281,9 @@ TEST_F(DebuggerTest, TheBreakpointAndWatchListsSurviveASaveAndReopen)
     TBPListForm *bps = Display->BreakPointList();
     bps->ShowItem(project);
     bps->AddAtLine(27);
+    EXPECT_FALSE(bps->CanDeleteAll());  // one breakpoint: no "all" actions
     bps->AddAtLine(20);
+    EXPECT_TRUE(bps->CanDeleteAll());
     EXPECT_EQ(bps->Row(0)[0], QStringLiteral("21"));  // line order
     bps->SetFocused(1);
     TDialogService::Instance().QueueFormAnswer(mrOk, [](QObject *form) {
@@ -304,8 +307,11 @@ TEST_F(DebuggerTest, TheBreakpointAndWatchListsSurviveASaveAndReopen)
         d->Digits->setText(QStringLiteral("4"));
         d->SetFormatIndex(1);
     });
+    // Down with no row focused adds a watch through the dialog.
     Display->WatchList()->ShowItem(project);
-    Display->WatchList()->AddWatch();
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QCoreApplication::sendEvent(Display->WatchList()->List(), &down);
+    ASSERT_EQ(Display->WatchList()->Count(), 1);
     // A digits edit that holds no number: the conversion error, the watch keeps what came before.
     Display->WatchList()->SetFocused(0);
     TDialogService::Instance().QueueFormAnswer(mrOk, [](QObject *form) {
@@ -361,6 +367,34 @@ TEST_F(DebuggerTest, TheLogStartsAnewPastItsLimitAndTheViewShowsANodeOnce)
     view->RemoveNode(&app);
     EXPECT_EQ(view->Tree()->topLevelItemCount(), 0);
     EXPECT_FALSE(doc->TreeNode);
+}
+
+} // namespace
+} // namespace vel::ide::test
+
+namespace vel::ide::test {
+namespace {
+
+TEST(DebugOptions, KeptUnderTheirKeyAndEditedOnTheirPage)
+{
+    TDebugOptions o;
+    EXPECT_TRUE(o.BreakOnException && o.ToolTipEval && o.AutoLoadRunningItems);
+    QMap<QString, QString> file{{"Debugger\\ToolTipEval", "False"}, {"Debugger\\AutoLoadRunningItems", ""}};
+    o.Load([&](const QString &name) { return file.value(name); });
+    EXPECT_FALSE(o.ToolTipEval);
+    EXPECT_TRUE(o.AutoLoadRunningItems);  // an empty value keeps the default
+    TDebugOptForm page(o);
+    EXPECT_EQ(TDebugOptForm::PageTitle(), QStringLiteral("Отладчик"));
+    EXPECT_FALSE(page.ToolTipEvalBox()->isChecked());
+    page.BreakOnExceptionBox()->setChecked(false);
+    EXPECT_TRUE(o.BreakOnException);  // only when the dialog applies its pages
+    page.Apply();
+    EXPECT_FALSE(o.BreakOnException);
+    file.clear();
+    o.Save([&](const QString &name, const QString &value) { file.insert(name, value); });
+    EXPECT_EQ(file, (QMap<QString, QString>{{"Debugger\\BreakOnException", "False"},
+                                            {"Debugger\\ToolTipEval", "False"},
+                                            {"Debugger\\AutoLoadRunningItems", "True"}}));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // in order; the companion INI table.
 #include "AppTestUtil.h"
 #include "platform/forms/Dialogs.h"
+#include <QScopeGuard>
 #include "project/app/tests/package/TestRegistry.h"
 
 using namespace vel;
@@ -60,6 +61,36 @@ TEST_F(PackageLoaderTest, EntriesLoadUnloadAndRefuseDuplicates)
     EXPECT_EQ(registered, PackageA);
     EXPECT_EQ(PackageLoader->GetPackageIndex("other/" + QFileInfo(PackageA).fileName()), 0);
     EXPECT_THROW(TKRPackageLoader(), EPackageError) << "one loader per process";
+}
+
+TEST_F(PackageLoaderTest, EventsReportLoadAndUnloadAndARefusedUnloadKeepsThePackage)
+{
+    QStringList events;
+    bool refuse = true;
+    const auto unhook = qScopeGuard([] {
+        PackageLoader->OnPackageLoaded = nullptr;
+        PackageLoader->OnBeforeUnload = nullptr;
+        PackageLoader->OnPackageUnloaded = nullptr;
+    });
+    PackageLoader->OnPackageLoaded = [&](quintptr P) { events << QStringLiteral("loaded %1").arg(P != 0); };
+    PackageLoader->OnBeforeUnload = [&](quintptr P, bool &May) {
+        events << QStringLiteral("before %1").arg(P == PackageLoader->GetPackageHandle(0));
+        May = !refuse;
+    };
+    PackageLoader->OnPackageUnloaded = [&](quintptr) { events << QStringLiteral("unloaded"); };
+    ASSERT_EQ(PackageLoader->RegisterPackage(PackageA, true), 0);
+    EXPECT_FALSE(PackageLoader->SetPackageLoaded(0, false));
+    EXPECT_TRUE(PackageLoader->GetPackageLoaded(0));
+    EXPECT_TRUE(veltest::ProcRegistered("Routine_a")) << "a refused unload leaves the classes registered";
+    // A failing handler refuses too and its error goes on.
+    PackageLoader->OnBeforeUnload = [](quintptr, bool &) { throw Exception(QStringLiteral("item not closed")); };
+    EXPECT_THROW(PackageLoader->SetPackageLoaded(0, false), Exception);
+    EXPECT_TRUE(PackageLoader->GetPackageLoaded(0));
+    PackageLoader->OnBeforeUnload = [&](quintptr, bool &May) { events << QStringLiteral("before"); (void)May; };
+    EXPECT_TRUE(PackageLoader->SetPackageLoaded(0, false));
+    EXPECT_FALSE(PackageLoader->GetPackageLoaded(0));
+    EXPECT_FALSE(veltest::ProcRegistered("Routine_a"));
+    EXPECT_EQ(events, (QStringList{"loaded 1", "before 1", "before", "unloaded"}));
 }
 
 TEST_F(PackageLoaderTest, FailuresRaiseAndAddNoEntry)
