@@ -6,6 +6,7 @@
 #include "ide/browser/TreeViewForm.h"
 #include "engine/pascal/DelphiRunner.h"
 #include "platform/forms/Dialogs.h"
+#include "platform/forms/testing/Screenshot.h"
 #include "project/model/KRItems.h"
 #include <QApplication>
 #include <QDir>
@@ -18,16 +19,6 @@
 using namespace vel;
 
 namespace {
-
-QApplication *EnsureApp()
-{
-    static int argc = 1;
-    static char name[] = "ide_browser_gui_tests";
-    static char *argv[] = {name, nullptr};
-    if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance()))
-        return app;
-    return new QApplication(argc, argv);
-}
 
 class TNoHost : public TAppDesignerHost {
 public:
@@ -51,9 +42,8 @@ int ClassIndex(const TGUID &ClassID)
 
 TEST(BrowserScreenshot, AProjectWithItsFolderTree)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        GTEST_SKIP() << "no X display (run under xvfb-run)";
-    EnsureApp();
+    VEL_SKIP_WITHOUT_DISPLAY();
+    screenshot::EnsureGuiApplication("ide_browser_gui_tests");
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
@@ -85,8 +75,7 @@ TEST(BrowserScreenshot, AProjectWithItsFolderTree)
         QCoreApplication::processEvents();
 
         const QImage shot = browser.grab().toImage();
-        const QString file = QDir(qEnvironmentVariable("VELMORA_BINARY_DIR", QDir::tempPath()))
-                                 .filePath(QStringLiteral("project_browser_screenshot.png"));
+        const QString file = screenshot::ShotPath(QStringLiteral("project_browser_screenshot.png"));
         EXPECT_TRUE(shot.save(file)) << file.toStdString();
         EXPECT_EQ(browser.windowTitle(), "Администратор проекта");
         EXPECT_EQ(browser.RowCount(), 5);
