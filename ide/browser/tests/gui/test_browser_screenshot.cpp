@@ -8,6 +8,7 @@
 #include "platform/forms/Dialogs.h"
 #include "platform/forms/testing/Screenshot.h"
 #include "project/model/KRItems.h"
+#include "project/model/tests/ProjectFixture.h"
 #include <QApplication>
 #include <QDir>
 #include <QStandardItemModel>
@@ -54,11 +55,7 @@ TEST(BrowserScreenshot, AProjectWithItsFolderTree)
         TAppDesigner browser(&host);
         ProjectItemManager->RegisterInShell();
         browser.BuildCreateMenus();
-        auto *root = static_cast<TRootItem *>(ProjectItemManager->GetItemFactory(ITEMID_MAINFORM)->CreateItem());
-        root->SetFileName(dir.filePath(QStringLiteral("kassa.vapp")));
-        root->SetCaption(QStringLiteral("Касса"));
-        root->SetName(QStringLiteral("MainForm"));
-        root->Language = QStringLiteral("DelphiScript");
+        TRootItem *root = test::NewKassaRoot(dir.filePath(QStringLiteral("kassa.vapp")));
         ASSERT_EQ(root->Init(), S_OK);
         host.Current = root;
         browser.setGeometry(40, 40, 760, 420);

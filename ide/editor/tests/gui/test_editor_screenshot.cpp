@@ -9,6 +9,7 @@
 #include "platform/rtl/IniFiles.h"
 #include "project/model/KRItems.h"
 #include "project/model/Projects.h"
+#include "project/model/tests/ProjectFixture.h"
 #include <QApplication>
 #include <QDir>
 #include <QDockWidget>
@@ -24,11 +25,7 @@ TEST(EditorScreenshot, HighlightedScriptWithABreakpointAndTheExecutionPoint)
     screenshot::EnsureGuiApplication("ide_editor_gui_tests");
     RegisterDelphiRunner();
     QTemporaryDir dir;
-    auto *root = static_cast<TRootItem *>(ProjectItemManager->GetItemFactory(ITEMID_MAINFORM)->CreateItem());
-    root->SetFileName(dir.filePath(QStringLiteral("kassa.vapp")));
-    root->SetCaption(QStringLiteral("Касса"));
-    root->SetName(QStringLiteral("MainForm"));
-    root->Language = QStringLiteral("DelphiScript");
+    TRootItem *root = test::NewKassaRoot(dir.filePath(QStringLiteral("kassa.vapp")));
     ASSERT_EQ(root->Init(), S_OK);
     TProjectItem *item = ProjectItemManager->GetItemFactory(ITEMID_UNIT)->CreateItem();
     item->SetParent(root);
