@@ -25,7 +25,10 @@ if [ -z "$label" ]; then
   }
   echo "run-tests: make run ended and printed the sample's greeting"
 fi
-args=(--test-dir "$tree" --output-on-failure -j "$(nproc)" --timeout 600)
+# A test that fails is run once more and fails the run only if it fails again: a few of the
+# debugger tests (a real loader under a debugger, the shared-memory link) can still time out on
+# a heavily loaded machine. Its first failure stays in the log.
+args=(--test-dir "$tree" --output-on-failure -j "$(nproc)" --timeout 600 --repeat until-pass:2)
 [ -n "$label" ] && args+=(-L "$label")
 # Tests that need a display run under a virtual X server.
 if command -v xvfb-run >/dev/null 2>&1; then

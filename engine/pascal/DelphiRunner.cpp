@@ -131,8 +131,18 @@ VEL_PUBLISHED(TDelphiRunner) {}
 
 // ---------------------------------------------------------------- life
 
+namespace {
+quint64 NextProgramGeneration()
+{
+    static std::atomic<quint64> counter{0};
+    return counter.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+} // namespace
+
 TDelphiRunner::TDelphiRunner(TDCScripter *AScripter, const QString &AScriptName)
-    : TScriptRunner(AScripter, AScriptName), FHost(std::make_unique<TCompilerHost>(this))
+    : TScriptRunner(AScripter, AScriptName), FHost(std::make_unique<TCompilerHost>(this)),
+      FGeneration(NextProgramGeneration())
 {
     FDebugUnit = CreateDebugUnit(this);
 }
@@ -274,6 +284,7 @@ void TDelphiRunner::ReportCompileError(const QString &message, qint32 line, qint
 
 void TDelphiRunner::ClearNameCache()
 {
+    FGeneration.store(NextProgramGeneration(), std::memory_order_release);
     std::lock_guard lock(FNameCache.Lock);
     FNameCache.Valid = false;
     FNameCache.Name.clear();
@@ -395,6 +406,41 @@ Variant TDelphiRunner::DispatchMethod(const QString &Name, int ParamCount, Varia
     const HRESULT hr = Invoke(id, IID_NULL, LOCALE_SYSTEM_DEFAULT, DISPATCH_METHOD, &args, &result, &info, nullptr);
     if (hr == DISP_E_EXCEPTION && FProg && FProg->HasOpenBlock())
         throw Exception(ErrorText(info));
+    return result;
+}
+
+Variant TDelphiRunner::DispatchBound(TBoundCall &Bound, const QString &Name, int ParamCount, Variant *Params)
+{
+    const quint64 generation = FGeneration.load(std::memory_order_acquire);
+    if (Bound.Runner != this || Bound.Generation != generation) {
+        Bound = {};
+        const int id = GetIDByName(Name);
+        if (id <= 0 || id >= FirstConstDispID)
+            return DispatchMethod(Name, ParamCount, Params);
+        const TIdentListItem *d = Identifier(id - 1);
+        if (!d || d->IdentType == tivariable || d->Name.isEmpty())
+            return DispatchMethod(Name, ParamCount, Params);
+        Bound = {this, generation, d};
+    }
+    const TIdentListItem &d = *Bound.Routine;
+    const int n = int(d.Params().size());
+    if (ParamCount < n - int(d.DefaultValues.size()) || ParamCount > n)
+        return DispatchMethod(Name, ParamCount, Params);
+    // What Invoke does for a routine, without finding it again.
+    Variant result;
+    TRunCounter running(this);
+    DISPPARAMS args{Params, nullptr, uint32_t(ParamCount), 0};
+    try {
+        CheckCompiled();
+        FProg->RunRoutine(d.Address, &args, &d, &result);
+    } catch (...) {
+        if (UsesExceptions())
+            throw;
+        EXCEPINFO info;
+        InvokeFailed(std::current_exception(), &d, info);
+        if (FProg && FProg->HasOpenBlock())
+            throw Exception(ErrorText(info));
+    }
     return result;
 }
 

@@ -72,6 +72,7 @@ public:
     bool FindNamedItem(const QString &name, ComPtr<IDispatch> &item) override;
     bool BindProcedureCall(const QString &name, ComPtr<IDispatch> &object, DISPID &id) override;
     quint64 BindingEpoch() override;
+    Variant DispatchBound(TBoundCall &Bound, const QString &Name, int ParamCount, Variant *Params) override;
     void ProcessProcedureCall(const QString &name, Variant *args, Variant &result, bool &found, HRESULT &code,
                               EXCEPINFO &excepInfo, uint16_t flags, int argCount) override;
     void InvokeError(const QString &name, HRESULT code, EXCEPINFO &excepInfo) override;
@@ -146,6 +147,8 @@ private:
     QString FSource;
     TMethod FOnExecuteLine;
     mutable TNameCache FNameCache;
+    // Moves (to a value no runner had) with every change that clears the name cache.
+    std::atomic<quint64> FGeneration;
     IDebugProject *FDebugProject = nullptr;
     std::unique_ptr<IDebugUnit> FDebugUnit;
 };

@@ -349,6 +349,11 @@ void TDCScripter::StopIfChanged()
 
 Variant TDCScripter::_DispatchMethod(const QString &Name, int ParamCount, Variant *Params)
 {
+    return _DispatchBound(nullptr, Name, ParamCount, Params);
+}
+
+Variant TDCScripter::_DispatchBound(TBoundCall *Bound, const QString &Name, int ParamCount, Variant *Params)
+{
     StopIfChanged();
     FRunFailed = false;
     TNotifyEvent::Call(OnBeforeRun, this);
@@ -362,7 +367,8 @@ Variant TDCScripter::_DispatchMethod(const QString &Name, int ParamCount, Varian
     TCallScope call(this);
     if (!call.Runner)
         return {};
-    return call.Runner->DispatchMethod(Name, ParamCount, Params);
+    return Bound ? call.Runner->DispatchBound(*Bound, Name, ParamCount, Params)
+                  : call.Runner->DispatchMethod(Name, ParamCount, Params);
 }
 
 void TDCScripter::EnterLoadNesting()

@@ -84,6 +84,8 @@ public:
     Variant DispatchMethod(const QString &Name, QList<Variant> Params);
     // The one door into the script; Params has ParamCount variants, element 0 first.
     Variant _DispatchMethod(const QString &Name, int ParamCount, Variant *Params);
+    // The same for a caller that calls one name many times (see TBoundCall; nullptr: by name).
+    Variant _DispatchBound(TBoundCall *Bound, const QString &Name, int ParamCount, Variant *Params);
     bool InitScriptRun();
     bool CreateScriptRunner();
     bool LoadScript();

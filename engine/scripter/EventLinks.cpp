@@ -17,23 +17,25 @@ bool DCShowWarnIfNoEventType = true;
 
 // ---------------------------------------------------------------- dispatchers
 
-Variant TEventDispatcher::Call(const QString &Name, int ParamCount, Variant *Params) const
+Variant TEventDispatcher::Call(const QString &Name, int ParamCount, Variant *Params, TBoundCall *Bound) const
 {
     if (!Code || (Guarded && !Guard))
         return {};
-    return Code(Data, Name, ParamCount, Params);
+    return Code(Data, Bound, Name, ParamCount, Params);
 }
 
 namespace {
 
-Variant CallScripter(void *Data, const QString &Name, int ParamCount, Variant *Params)
+Variant CallScripter(void *Data, TBoundCall *Bound, const QString &Name, int ParamCount, Variant *Params)
 {
-    return static_cast<TDCScripter *>(Data)->_DispatchMethod(Name, ParamCount, Params);
+    return static_cast<TDCScripter *>(Data)->_DispatchBound(Bound, Name, ParamCount, Params);
 }
 
-Variant CallRunner(void *Data, const QString &Name, int ParamCount, Variant *Params)
+Variant CallRunner(void *Data, TBoundCall *Bound, const QString &Name, int ParamCount, Variant *Params)
 {
-    return static_cast<TScriptRunner *>(Data)->DispatchMethod(Name, ParamCount, Params);
+    auto *runner = static_cast<TScriptRunner *>(Data);
+    return Bound ? runner->DispatchBound(*Bound, Name, ParamCount, Params)
+                 : runner->DispatchMethod(Name, ParamCount, Params);
 }
 
 } // namespace
@@ -276,7 +278,19 @@ void TEventHandlerCode::Invoke(TObject *Data, TEventFrame &Frame) const
             ReadArg(FParams[i], Frame.Args[i], slot);
         }
     }
-    const Variant result = FDispatcher.Call(FMethodName, count, args.data());
+    // The binding is copied out and back: the handler may run again inside this call, or on another thread.
+    TBoundCall bound;
+    if (!FBoundBusy.test_and_set(std::memory_order_acquire)) {
+        bound = FBound;
+        FBoundBusy.clear(std::memory_order_release);
+    }
+    const TBoundCall was = bound;
+    const Variant result = FDispatcher.Call(FMethodName, count, args.data(), &bound);
+    if ((bound.Runner != was.Runner || bound.Generation != was.Generation) &&
+        !FBoundBusy.test_and_set(std::memory_order_acquire)) {
+        FBound = bound;
+        FBoundBusy.clear(std::memory_order_release);
+    }
     if (FEvent->ResultType && Frame.Result)
         WriteArg(FResult, Frame.Result, result);
     for (int i = 0; i < count; ++i) {

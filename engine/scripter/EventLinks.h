@@ -4,6 +4,7 @@
 // stays), turns the event's arguments into variants, calls the script
 // procedure by name through a dispatcher, writes var parameters back and may
 // then call the handler it replaced with the same arguments.
+#include "engine/scripter/BoundCall.h"
 #include "platform/variant/Variant.h"
 #include "platform/vcl/Component.h"
 #include "engine/registry/TypeConvert.h"
@@ -24,7 +25,8 @@ class TScriptRunner;
 // Who a generated handler calls: (Name, ParamCount, Params last first) -> result,
 // on Data. Two dispatchers are the same when both code and object are.
 struct TEventDispatcher {
-    using TCode = Variant (*)(void *Data, const QString &Name, int ParamCount, Variant *Params);
+    // Bound (may be nullptr) keeps what Name resolved to for the next call.
+    using TCode = Variant (*)(void *Data, TBoundCall *Bound, const QString &Name, int ParamCount, Variant *Params);
     TCode Code = nullptr;
     void *Data = nullptr;
     // When set, the call is dropped once the guarded object is gone.
@@ -33,7 +35,7 @@ struct TEventDispatcher {
 
     explicit operator bool() const { return Code != nullptr; }
     bool operator==(const TEventDispatcher &o) const { return Code == o.Code && Data == o.Data; }
-    Variant Call(const QString &Name, int ParamCount, Variant *Params) const;
+    Variant Call(const QString &Name, int ParamCount, Variant *Params, TBoundCall *Bound = nullptr) const;
 };
 
 // The scripter's _DispatchMethod, and a runner's DispatchMethod.
@@ -94,6 +96,9 @@ private:
     // call at a time; a call that finds it taken makes the wrapper as before.
     mutable std::atomic_flag FWrapperBusy;
     mutable ComPtr<IDispatch> FLastWrapper;
+    // The routine the name resolved to last (see TBoundCall), taken the same way.
+    mutable std::atomic_flag FBoundBusy;
+    mutable TBoundCall FBound;
 };
 using TEventHandlerPtr = std::shared_ptr<TEventHandlerCode>;
 

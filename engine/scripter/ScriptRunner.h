@@ -4,6 +4,7 @@
 // component talks to its language only through this class. TRunInfo ties one
 // runner to its scripter and module; RunModule runs a module's script without
 // a scripter.
+#include "engine/scripter/BoundCall.h"
 #include "engine/registry/CompWrapper.h"
 #include "engine/scripter/ScriptErrorHandler.h"
 #include "platform/rtl/StringList.h"
@@ -59,6 +60,14 @@ public:
     virtual void FreeRunner();
     virtual void DoInterrupt() {}
     virtual Variant DispatchMethod(const QString &Name, int ParamCount, Variant *Params);
+    // The same for a caller that calls one name many times (an event): Bound keeps
+    // what the name resolved to while the runner's program stands. A language
+    // without a faster way calls by name.
+    virtual Variant DispatchBound(TBoundCall &Bound, const QString &Name, int ParamCount, Variant *Params)
+    {
+        (void)Bound;
+        return DispatchMethod(Name, ParamCount, Params);
+    }
     virtual bool ParseScript(const QString &Text) = 0;
     virtual void AddItem(const QString &Name, bool IsGlobal, IDispatch *Dispatch);
     virtual void GetVarList(TStrings &List) = 0;

@@ -23,27 +23,23 @@ void TIdeParts::Complete()
         Debugger = std::make_unique<TRecordingDebugger>();
 }
 
-void IIdeEditor::PrintSetup()
+bool AskIdeDialog(const QString &Caption, QObject *Fields)
 {
     TDialogRequest request;
     request.Kind = TDialogRequest::dkForm;
-    request.Caption = QStringLiteral("Настройка печати");
-    TDialogService::Instance().Ask(request);
+    request.Caption = Caption;
+    request.Form = Fields;
+    return TDialogService::Instance().Ask(request).Result == mrOk;
+}
+
+void IIdeEditor::PrintSetup()
+{
+    AskIdeDialog(QStringLiteral("Настройка печати"));
 }
 
 // ---------------------------------------------------------------- new dialogs
 
 namespace {
-
-// One dialog as a form of fields the dialog service's answer fills.
-bool AskFields(const QString &Caption, QObject &Fields)
-{
-    TDialogRequest request;
-    request.Kind = TDialogRequest::dkForm;
-    request.Caption = Caption;
-    request.Form = &Fields;
-    return TDialogService::Instance().Ask(request).Result == mrOk;
-}
 
 QString Text(const QObject &Fields, const char *Name) { return Fields.property(Name).toString(); }
 
@@ -52,7 +48,7 @@ QString Text(const QObject &Fields, const char *Name) { return Fields.property(N
 TItemFactory *TServiceNewDialogs::ChooseItemClass(TRootItem *CurrentProject)
 {
     QObject fields;
-    if (!AskFields(QStringLiteral("Создать элемент"), fields))
+    if (!AskIdeDialog(QStringLiteral("Создать элемент"), &fields))
         return nullptr;
     const QString caption = Text(fields, "ItemClass");
     // The classes the chooser offers: code or visual ones, only projects while none is open.
@@ -73,7 +69,7 @@ bool TServiceNewDialogs::NewProject(TItemFactory *, TNewProjectFields &Fields)
     fields.setProperty("Name", Fields.Name);
     fields.setProperty("FileName", Fields.FileName);
     fields.setProperty("Language", Fields.Language);
-    if (!AskFields(QStringLiteral("Новое приложение"), fields))
+    if (!AskIdeDialog(QStringLiteral("Новое приложение"), &fields))
         return false;
     Fields.Caption = Text(fields, "Caption");
     Fields.Name = Text(fields, "Name");
@@ -90,7 +86,7 @@ bool TServiceNewDialogs::NewItem(TItemFactory *, TNewItemFields &Fields)
     fields.setProperty("Name", Fields.Name);
     fields.setProperty("Caption", Fields.Caption);
     fields.setProperty("Folder", Fields.Folder ? Fields.Folder->GetPath() : QString());
-    if (!AskFields(QStringLiteral("Новый элемент"), fields))
+    if (!AskIdeDialog(QStringLiteral("Новый элемент"), &fields))
         return false;
     Fields.Name = Text(fields, "Name");
     Fields.Caption = Text(fields, "Caption");

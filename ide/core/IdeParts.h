@@ -11,11 +11,17 @@
 #include <QStringList>
 #include <memory>
 
+class QObject;
+
 namespace vel {
 
 class TProjectItem;
 class TRootItem;
 class TItemFactory;
+
+// One dialog of the environment through the dialog service, Fields (if any) the form of
+// fields its answer fills; true when it was answered OK.
+bool AskIdeDialog(const QString &Caption, QObject *Fields = nullptr);
 
 // The IDE option set's values the main window reads.
 struct TIdeOptionValues {

@@ -40,22 +40,12 @@ TFormDesigner *ItemDesigner(TIDEForm &I) { return I.CurrentItem()->Designer()->F
 
 void ShowDock(TIDEForm &I, const char *Window) { I.Parts().Desktop->ShowDockable(QString::fromLatin1(Window)); }
 
-// A dialog of the form designer as a form of fields the dialog service answers.
-bool AskDesignerDialog(const QString &Caption, QObject &Fields)
-{
-    TDialogRequest request;
-    request.Kind = TDialogRequest::dkForm;
-    request.Caption = Caption;
-    request.Form = &Fields;
-    return TDialogService::Instance().Ask(request).Result == mrOk;
-}
-
 void AlignDialog(TIDEForm &I)
 {
     QObject fields;
     fields.setProperty("Horizontal", int(amNone));
     fields.setProperty("Vertical", int(amNone));
-    if (!AskDesignerDialog(QStringLiteral("Выравнивание"), fields))
+    if (!AskIdeDialog(QStringLiteral("Выравнивание"), &fields))
         return;
     const auto h = TAlignMode(fields.property("Horizontal").toInt());
     const auto v = TAlignMode(fields.property("Vertical").toInt());
@@ -68,7 +58,7 @@ void SizeDialog(TIDEForm &I)
     QObject fields;
     fields.setProperty("WidthMode", int(smNone));
     fields.setProperty("HeightMode", int(smNone));
-    if (!AskDesignerDialog(QStringLiteral("Размер"), fields))
+    if (!AskIdeDialog(QStringLiteral("Размер"), &fields))
         return;
     const auto w = TSizeMode(fields.property("WidthMode").toInt());
     const auto h = TSizeMode(fields.property("HeightMode").toInt());
@@ -115,7 +105,7 @@ void OrderDialog(TIDEForm &I, bool TabOrder)
     }
     QObject fields;
     fields.setProperty("Order", names);
-    if (!AskDesignerDialog(TabOrder ? QStringLiteral("Порядок перехода") : QStringLiteral("Порядок создания"), fields))
+    if (!AskIdeDialog(TabOrder ? QStringLiteral("Порядок перехода") : QStringLiteral("Порядок создания"), &fields))
         return;
     const QStringList order = fields.property("Order").toStringList();
     if (TabOrder) {
@@ -290,12 +280,7 @@ std::vector<TActionRow> MakeRows()
          [](TIDEForm &I) { I.Parts().Debugger->AddBreakPoint(); }, "Добавить контрольную точку"},
         // ---- Windows, Help ----
         {"SelectWindow", "Найти окно...", "", R::Always, {},
-         [](TIDEForm &) {
-             TDialogRequest request;
-             request.Kind = TDialogRequest::dkForm;
-             request.Caption = QStringLiteral("Список окон");
-             TDialogService::Instance().Ask(request);
-         }},
+         [](TIDEForm &) { AskIdeDialog(QStringLiteral("Список окон")); }},
         {"SmartHelp", "SmartHelp", "F1", R::Always, {}, [](TIDEForm &I) { I.Parts().Options->SmartHelp(QString()); }},
     };
     for (TActionRow &row : r)

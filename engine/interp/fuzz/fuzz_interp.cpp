@@ -8,6 +8,7 @@
 #include "platform/vcl/ValueStream.h"
 #include "platform/vcl/VariantValue.h"
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QtEndian>
 #include <cstdint>
 
@@ -15,7 +16,8 @@ namespace {
 
 using namespace vel;
 
-// Stops a run after a few thousand instructions or when its stack grows large.
+// Stops a run after a few thousand instructions, when its stack grows large, or after a
+// second (a few thousand lines that each build a large array take minutes under ASan).
 class TBoundedHost : public TPlainInterpreterHost {
 public:
     bool HasExecuteLineHandler() const override { return true; }
@@ -33,12 +35,13 @@ public:
     }
     void ExecuteLine(qint32) override
     {
-        if (++Steps > 4000 || Interp->StackCount() > (1 << 20))
+        if (++Steps > 4000 || Interp->StackCount() > (1 << 20) || Clock.elapsed() > 1000)
             Interp->RequestStop();
     }
     TInterpreter *Interp = nullptr;
     int Steps = 0;
     int Calls = 0;
+    QElapsedTimer Clock;
 };
 
 void Run(QByteArray image, THalCompiler *compiler)
@@ -49,6 +52,7 @@ void Run(QByteArray image, THalCompiler *compiler)
     host.Compiler = compiler;
     TInterpreter interp(in, &host);
     host.Interp = &interp;
+    host.Clock.start();
     try {
         interp.RunMain();
     } catch (const Exception &) {
@@ -58,6 +62,7 @@ void Run(QByteArray image, THalCompiler *compiler)
     if (interp.StackCount() != 0)
         __builtin_trap();
     host.Steps = 0;
+    host.Clock.start();
     try {
         interp.RunMain();
     } catch (const Exception &) {

@@ -86,7 +86,7 @@ Variant TScriptSide::Call(const QString &Name, int Count, Variant *Params)
 
 namespace {
 
-Variant CallScriptSide(void *Data, const QString &Name, int Count, Variant *Params)
+Variant CallScriptSide(void *Data, TBoundCall *, const QString &Name, int Count, Variant *Params)
 {
     return static_cast<TScriptSide *>(Data)->Call(Name, Count, Params);
 }

@@ -97,6 +97,38 @@ TEST_F(PascalEventTest, TheSenderIsTheObjectEachEventWasRaisedWith)
     EXPECT_EQ(S->GetScriptVar(QStringLiteral("who")).AsString(), expected);
 }
 
+// A handler keeps the routine its name resolved to: a changed script (the routine
+// elsewhere, another body, then without the parameter) must be what the next event runs.
+TEST_F(PascalEventTest, AHandlerFollowsItsProcedureAcrossChangesOfTheScript)
+{
+    auto *button = new TButton(Form);
+    button->SetName(QStringLiteral("Button1"));
+    button->OnClick = NamedMethod(QStringLiteral("Button1Click"), Form);
+    SetText(QStringLiteral("var n;\n"
+                           "procedure Button1Click(Sender); begin n := n + 1; end;\n"
+                           "begin n := 0; end."));
+    S->SetHookAllEvents(true);
+    S->Run();
+    button->Click();
+    button->Click();
+    EXPECT_EQ(S->GetScriptVar(QStringLiteral("n")).AsInteger(), 2);
+    SetText(QStringLiteral("var pad, n;\n"
+                           "procedure Other(a, b); begin pad := a + b; end;\n"
+                           "procedure Button1Click(Sender); begin n := n + 10; end;\n"
+                           "begin n := 0; end."));
+    S->Run();
+    button->Click();
+    EXPECT_EQ(S->GetScriptVar(QStringLiteral("n")).AsInteger(), 10);
+    SetText(QStringLiteral("var n;\n"
+                           "procedure Button1Click; begin n := n + 100; end;\n"
+                           "begin n := 0; end."));
+    S->Run();
+    button->Click();
+    EXPECT_EQ(S->GetScriptVar(QStringLiteral("n")).AsInteger(), 0);
+    button->Click();
+    EXPECT_EQ(S->GetScriptVar(QStringLiteral("n")).AsInteger(), 0);
+}
+
 TEST_F(PascalEventTest, FourEventShapesThroughItemsWithCallExistingOffAndOn)
 {
     SetText(QStringLiteral("var log;\n"

@@ -24,26 +24,29 @@ void IdeFixture::SetUp()
     TDialogService::Instance().ClearAsked();
 }
 
+namespace {
+
+// Puts a new stand-in part into its slot of the parts; the test keeps a pointer to it.
+template <typename Part, typename Slot> Part *Install(Slot &To)
+{
+    auto made = std::make_unique<Part>();
+    Part *part = made.get();
+    To = std::move(made);
+    return part;
+}
+
+} // namespace
+
 TIDEForm &IdeFixture::Ide()
 {
     if (!Window) {
         TIdeParts parts;
-        auto options = std::make_unique<TPlainOptions>();
-        options->Current = Options;
-        OptionsPart = options.get();
-        parts.Options = std::move(options);
-        auto editor = std::make_unique<TRecordingEditor>();
-        Editor = editor.get();
-        parts.Editor = std::move(editor);
-        auto browser = std::make_unique<TRecordingBrowser>();
-        Browser = browser.get();
-        parts.Browser = std::move(browser);
-        auto debugger = std::make_unique<TRecordingDebugger>();
-        Debugger = debugger.get();
-        parts.Debugger = std::move(debugger);
-        auto desktop = std::make_unique<TRecordingDesktop>();
-        Desktop = desktop.get();
-        parts.Desktop = std::move(desktop);
+        OptionsPart = Install<TPlainOptions>(parts.Options);
+        OptionsPart->Current = Options;
+        Editor = Install<TRecordingEditor>(parts.Editor);
+        Browser = Install<TRecordingBrowser>(parts.Browser);
+        Debugger = Install<TRecordingDebugger>(parts.Debugger);
+        Desktop = Install<TRecordingDesktop>(parts.Desktop);
         Window = std::make_unique<TIDEForm>(std::move(parts));
         Window->SetLoaderProgram(QStringLiteral(VEL_VELMORA));
     }

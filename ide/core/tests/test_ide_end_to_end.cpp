@@ -2,7 +2,7 @@
 // makes a new application with a form, a unit and a data module, designs the form from the
 // palette and the inspector, writes and checks the scripts, saves, closes and reopens the
 // project and runs it through the loader, whose run shows the designed form.
-#include "ide/core/tests/IdeFixture.h"
+#include "ide/core/tests/EndToEndFixture.h"
 #include "platform/designer/ComponentPalette.h"
 #include "platform/designer/DesignerWidgets.h"
 #include "platform/designer/FormDesigner.h"
@@ -21,49 +21,15 @@ using namespace vel::test;
 
 namespace {
 
-QString ReadText(const QString &FileName)
-{
-    QFile f(FileName);
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-}
-
 TProjectItem *Child(TProjectItem *Parent, const char *Name) { return Parent->ItemByName(QString::fromLatin1(Name)); }
-
-// The main form shows the designed form; the form's timer clicks its button, which writes
-// what the form shows and what the unit computes, and ends the application.
-const char *const MainScript = "procedure MainFormCreate(Sender);\n"
-                               "begin\n"
-                               "  Payment.Show;\n"
-                               "end;\n";
-const char *const PaymentScript = "procedure Button1Click(Sender);\n"
-                                  "var\n"
-                                  "  F: TextFile;\n"
-                                  "begin\n"
-                                  "  AssignFile(F, 'shown.txt');\n"
-                                  "  Rewrite(F);\n"
-                                  "  Writeln(F, Button1.Caption, '|', Edit1.Text, '|', Button1.Left, '|', Calc.Twice(21));\n"
-                                  "  CloseFile(F);\n"
-                                  "end;\n"
-                                  "\n"
-                                  "procedure Timer1Timer(Sender);\n"
-                                  "begin\n"
-                                  "  Timer1.Enabled := False;\n"
-                                  "  Button1Click(Button1);\n"
-                                  "  Application.Terminate;\n"
-                                  "end;\n";
-const char *const CalcScript = "function Twice(X);\n"
-                               "begin\n"
-                               "  Result := X * 2;\n"
-                               "end;\n";
 
 } // namespace
 
-class IdeEndToEnd : public IdeFixture {};
+class IdeEndToEnd : public IdeEndToEndFixture {};
 
 TEST_F(IdeEndToEnd, FromANewApplicationToItsRunThroughTheLoader)
 {
     TIDEForm &ide = Ide();
-    auto &dialogs = TDialogService::Instance();
 
     // Started with a test project on the command line.
     const QString start = MakeProjectFile(QStringLiteral("start.vapp"));
@@ -115,29 +81,13 @@ TEST_F(IdeEndToEnd, FromANewApplicationToItsRunThroughTheLoader)
     ide.ActiveDesignerChanged(payment->Designer()->FormDesigner());
     EXPECT_EQ(ide.CurrentItem(), payment);
     EXPECT_EQ(payment->State(), isDesigning);
-    TFormDesigner *d = ide.ActiveDesigner();
-    ASSERT_TRUE(d);
-    TObjectInspector *inspector = ide.ActiveInspector();
-    ASSERT_TRUE(inspector);
-    EXPECT_EQ(ide.InspectorWindow()->Inspector(), inspector);
-    ide.Palette()->SelectByName(QStringLiteral("TButton"));
-    auto *button = dynamic_cast<TControl *>(ide.Palette()->PlaceSelected(d, QPoint(16, 16)));
-    ide.Palette()->SelectByName(QStringLiteral("TEdit"));
-    auto *edit = dynamic_cast<TControl *>(ide.Palette()->PlaceSelected(d, QPoint(16, 64)));
-    ide.Palette()->SelectByName(QStringLiteral("TTimer"));
-    TComponent *timer = ide.Palette()->PlaceSelected(d, QPoint(200, 16));
-    ASSERT_TRUE(button && edit && timer);
-    EXPECT_EQ(button->Name(), QStringLiteral("Button1"));
-    d->Select(button);
-    d->DragSelection(24, 8);
-    EXPECT_EQ(button->Left(), 40);
-    inspector->SetValue(QStringLiteral("Caption"), QStringLiteral("Оплата"));
-    EXPECT_EQ(inspector->EventDoubleClick(QStringLiteral("OnClick")), QStringLiteral("Button1Click"));
-    d->Select(edit);
-    inspector->SetValue(QStringLiteral("Text"), QStringLiteral("сто рублей"));
-    d->Select(timer);
-    inspector->SetValue(QStringLiteral("Interval"), QStringLiteral("50"));
-    EXPECT_EQ(inspector->EventDoubleClick(QStringLiteral("OnTimer")), QStringLiteral("Timer1Timer"));
+    ASSERT_TRUE(ide.ActiveDesigner());
+    ASSERT_TRUE(ide.ActiveInspector());
+    EXPECT_EQ(ide.InspectorWindow()->Inspector(), ide.ActiveInspector());
+    TDesignedPayment made;
+    ASSERT_NO_FATAL_FAILURE(DesignPayment(ide, made));
+    EXPECT_EQ(made.Button->Name(), QStringLiteral("Button1"));
+    EXPECT_EQ(made.Button->Left(), 40);
     EXPECT_TRUE(payment->ScriptText().contains(QStringLiteral("Button1Click"))) << payment->ScriptText().toStdString();
     EXPECT_TRUE(payment->Modified());
 
@@ -202,15 +152,7 @@ TEST_F(IdeEndToEnd, FromANewApplicationToItsRunThroughTheLoader)
     ASSERT_TRUE(run);
     EXPECT_EQ(run->program(), QStringLiteral(VEL_VELMORA));
     EXPECT_EQ(run->arguments(), QStringList{Path("shop.vapp")});
-    QDeadlineTimer deadline(120000);
     QByteArray output;
-    while (run && run->state() != QProcess::NotRunning && !deadline.hasExpired()) {
-        run->waitForFinished(200);
-        if (run)
-            output += run->readAll();
-    }
-    if (run)
-        output += run->readAll();
-    ASSERT_FALSE(deadline.hasExpired()) << "the application did not end: " << output.constData();
-    EXPECT_EQ(ReadText(Path("shown.txt")).trimmed(), QStringLiteral("Оплата|сто рублей|40|42")) << output.constData();
+    ASSERT_TRUE(WaitForRun(run, output)) << "the application did not end: " << output.constData();
+    EXPECT_EQ(ReadText(Path("shown.txt")).trimmed(), Shown) << output.constData();
 }

@@ -1,12 +1,10 @@
 // The main window over the real parts, as velmoraide makes them: the new-element dialogs,
 // the project browser's folder, the script editor's tabs and error line, the message log.
 #include "ide/browser/AppDesigner.h"
-#include "ide/core/IdeWiring.h"
-#include "ide/core/tests/IdeFixture.h"
+#include "ide/core/tests/WiredFixture.h"
 #include "ide/debugger/BPList.h"
 #include "ide/debugger/BreakDisplay.h"
 #include "ide/editor/ScriptEditor.h"
-#include "ide/options/NewItemDlg.h"
 #include "project/app/KRConsts.h"
 #include "project/model/KRDebugInfo.h"
 #include <QCoreApplication>
@@ -14,34 +12,18 @@
 using namespace vel;
 using namespace vel::test;
 
-class IdeWired : public IdeFixture {};
+class IdeWired : public IdeWiredFixture {};
 
 TEST_F(IdeWired, TheCommandsReachTheRealParts)
 {
-    const QString shop = MakeShopFile();
-    TIdeWorkbench workbench(Path("bin/velmoraide"));
-    TIDEForm ide(workbench.Parts());
-    workbench.Attach(&ide);
-    ide.InitIDE({shop});
-    ASSERT_TRUE(ide.CurrentProject());
+    ASSERT_NO_FATAL_FAILURE(StartShop());
+    TIdeWorkbench &workbench = Wired->Workbench;
+    TIDEForm &ide = Wired->Form;
     TRootItem *project = ide.CurrentProject();
-    ide.CloseAboutDesigner();
 
     // A new unit in the folder the browser shows, through the real dialogs.
     workbench.Browser()->OpenFolder(project);
-    auto &dialogs = TDialogService::Instance();
-    dialogs.QueueFormAnswer(mrOk, [](QObject *f) {
-        auto *chooser = static_cast<TNewItemDlg *>(f);
-        for (TItemFactory *c : chooser->Classes())
-            if (c->Caption == KRConsts::SUnit)
-                chooser->ItemClass = c;
-    });
-    dialogs.QueueFormAnswer(mrOk, [](QObject *f) {
-        auto *dlg = static_cast<TNewPrItemDlg *>(f);
-        dlg->NEdit->SetText(QStringLiteral("Extra"));
-        dlg->CEdit->SetText(QStringLiteral("Extra"));
-        dlg->FieldChange();
-    });
+    QueueNewItem(KRConsts::SUnit, QStringLiteral("Extra"));
     ASSERT_TRUE(ide.Actions()->Execute("FileNew"));
     TProjectItem *extra = project->ItemByName(QStringLiteral("Extra"));
     ASSERT_TRUE(extra);
@@ -69,13 +51,9 @@ TEST_F(IdeWired, TheCommandsReachTheRealParts)
 // editor's mark away; "Найти..." and "Замена..." act on the real editor's active tab.
 TEST_F(IdeWired, BreakpointsAndSearchGoThroughTheRealParts)
 {
-    const QString shop = MakeShopFile();
-    TIdeWorkbench workbench(Path("bin/velmoraide"));
-    TIDEForm ide(workbench.Parts());
-    workbench.Attach(&ide);
-    ide.InitIDE({shop});
-    ASSERT_TRUE(ide.CurrentProject());
-    ide.CloseAboutDesigner();
+    ASSERT_NO_FATAL_FAILURE(StartShop());
+    TIdeWorkbench &workbench = Wired->Workbench;
+    TIDEForm &ide = Wired->Form;
     TProjectItem *calc = ide.CurrentProject()->ItemByName(QStringLiteral("Calc"));
     ASSERT_TRUE(calc);
     ide.OpenItem(calc, false);

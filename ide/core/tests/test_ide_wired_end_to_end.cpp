@@ -3,8 +3,8 @@
 // editor's tabs, the syntax check in the log and on its line, save, close, reopen from the
 // recent files, and the run through the loader showing the designed form.
 #include "ide/browser/AppDesigner.h"
-#include "ide/core/IdeWiring.h"
-#include "ide/core/tests/IdeFixture.h"
+#include "ide/core/tests/EndToEndFixture.h"
+#include "ide/core/tests/WiredFixture.h"
 #include "ide/debugger/BreakDisplay.h"
 #include "ide/editor/KRIdeRes.h"
 #include "ide/editor/ScriptEditor.h"
@@ -25,30 +25,6 @@ using namespace vel::test;
 
 namespace {
 
-QString ReadText(const QString &FileName)
-{
-    QFile f(FileName);
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-}
-
-// The chooser picks the class by caption; the item dialog takes name and caption.
-void QueueNewItem(const QString &ClassCaption, const QString &Name)
-{
-    auto &dialogs = TDialogService::Instance();
-    dialogs.QueueFormAnswer(mrOk, [ClassCaption](QObject *f) {
-        auto *chooser = static_cast<TNewItemDlg *>(f);
-        for (TItemFactory *c : chooser->Classes())
-            if (c->Caption == ClassCaption)
-                chooser->ItemClass = c;
-    });
-    dialogs.QueueFormAnswer(mrOk, [Name](QObject *f) {
-        auto *dlg = static_cast<TNewPrItemDlg *>(f);
-        dlg->NEdit->SetText(Name);
-        dlg->CEdit->SetText(Name);
-        dlg->FieldChange();
-    });
-}
-
 // Types a whole script into the item's tab.
 void Type(TScriptEditor *Editor, TProjectItem *Item, const char *Text)
 {
@@ -58,28 +34,9 @@ void Type(TScriptEditor *Editor, TProjectItem *Item, const char *Text)
     memo->setText(QString::fromUtf8(Text));
 }
 
-const char *const MainScript = "procedure MainFormCreate(Sender);\nbegin\n  Payment.Show;\nend;\n";
-const char *const CalcScript = "function Twice(X);\nbegin\n  Result := X * 2;\nend;\n";
-const char *const PaymentScript = "procedure Button1Click(Sender);\n"
-                                  "var\n"
-                                  "  F: TextFile;\n"
-                                  "begin\n"
-                                  "  AssignFile(F, 'shown.txt');\n"
-                                  "  Rewrite(F);\n"
-                                  "  Writeln(F, Button1.Caption, '|', Edit1.Text, '|', Button1.Left, '|', Calc.Twice(21));\n"
-                                  "  CloseFile(F);\n"
-                                  "end;\n"
-                                  "\n"
-                                  "procedure Timer1Timer(Sender);\n"
-                                  "begin\n"
-                                  "  Timer1.Enabled := False;\n"
-                                  "  Button1Click(Button1);\n"
-                                  "  Application.Terminate;\n"
-                                  "end;\n";
-
 } // namespace
 
-class IdeWiredEndToEnd : public IdeFixture {};
+class IdeWiredEndToEnd : public IdeEndToEndFixture {};
 
 TEST_F(IdeWiredEndToEnd, FromTheNewApplicationDialogToTheRunOverTheRealParts)
 {
@@ -100,12 +57,7 @@ TEST_F(IdeWiredEndToEnd, FromTheNewApplicationDialogToTheRunOverTheRealParts)
     ASSERT_TRUE(ide.CurrentProject());
 
     // "Новое приложение", typed without a folder: it lands in the projects folder.
-    dialogs.QueueFormAnswer(mrOk, [](QObject *f) {
-        auto *chooser = static_cast<TNewItemDlg *>(f);
-        for (TItemFactory *c : chooser->Classes())
-            if (c->Caption == KRConsts::SApp)
-                chooser->ItemClass = c;
-    });
+    QueueChosenClass(KRConsts::SApp);
     dialogs.QueueFormAnswer(mrOk, [](QObject *f) {
         auto *dlg = static_cast<TNewProjDlg *>(f);
         dlg->CEdit->SetText(QStringLiteral("Магазин"));
@@ -134,25 +86,8 @@ TEST_F(IdeWiredEndToEnd, FromTheNewApplicationDialogToTheRunOverTheRealParts)
 
     // The form designed from the palette and the inspector.
     ide.ActiveDesignerChanged(payment->Designer()->FormDesigner());
-    TFormDesigner *d = ide.ActiveDesigner();
-    TObjectInspector *inspector = ide.ActiveInspector();
-    ASSERT_TRUE(d && inspector);
-    ide.Palette()->SelectByName(QStringLiteral("TButton"));
-    auto *button = dynamic_cast<TControl *>(ide.Palette()->PlaceSelected(d, QPoint(16, 16)));
-    ide.Palette()->SelectByName(QStringLiteral("TEdit"));
-    auto *edit = dynamic_cast<TControl *>(ide.Palette()->PlaceSelected(d, QPoint(16, 64)));
-    ide.Palette()->SelectByName(QStringLiteral("TTimer"));
-    TComponent *timer = ide.Palette()->PlaceSelected(d, QPoint(200, 16));
-    ASSERT_TRUE(button && edit && timer);
-    d->Select(button);
-    d->DragSelection(24, 8);
-    inspector->SetValue(QStringLiteral("Caption"), QStringLiteral("Оплата"));
-    EXPECT_EQ(inspector->EventDoubleClick(QStringLiteral("OnClick")), QStringLiteral("Button1Click"));
-    d->Select(edit);
-    inspector->SetValue(QStringLiteral("Text"), QStringLiteral("сто рублей"));
-    d->Select(timer);
-    inspector->SetValue(QStringLiteral("Interval"), QStringLiteral("50"));
-    inspector->EventDoubleClick(QStringLiteral("OnTimer"));
+    TDesignedPayment made;
+    ASSERT_NO_FATAL_FAILURE(DesignPayment(ide, made));
     ide.ActiveDesignerChanged(shop->Designer()->FormDesigner());
     ide.ActiveDesigner()->Select(ide.ActiveDesigner()->Root());
     EXPECT_EQ(ide.ActiveInspector()->EventDoubleClick(QStringLiteral("OnCreate")), QStringLiteral("MainFormCreate"));
@@ -195,15 +130,9 @@ TEST_F(IdeWiredEndToEnd, FromTheNewApplicationDialogToTheRunOverTheRealParts)
     ASSERT_TRUE(ide.Actions()->Execute("DebugRun"));
     ASSERT_EQ(ide.RunningApplications().size(), 1);
     QPointer<QProcess> run = ide.RunningApplications().first();
-    QDeadlineTimer deadline(120000);
     QByteArray output;
-    while (run && run->state() != QProcess::NotRunning && !deadline.hasExpired()) {
-        run->waitForFinished(200);
-        if (run)
-            output += run->readAll();
-    }
-    ASSERT_FALSE(deadline.hasExpired()) << output.constData();
-    EXPECT_EQ(ReadText(Path("shown.txt")).trimmed(), QStringLiteral("Оплата|сто рублей|40|42")) << output.constData();
+    ASSERT_TRUE(WaitForRun(run, output)) << output.constData();
+    EXPECT_EQ(ReadText(Path("shown.txt")).trimmed(), Shown) << output.constData();
     ASSERT_TRUE(ide.CloseQuery());
     ide.DoClose();
 }

@@ -1,6 +1,7 @@
 #include "ide/editor/tests/EditorFixture.h"
 #include "engine/pascal/DelphiRunner.h"
 #include "project/model/Projects.h"
+#include "project/model/tests/ProjectFixture.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -34,12 +35,8 @@ void EditorFixture::SetUp()
 {
     ASSERT_TRUE(Dir.isValid());
     RegisterDelphiRunner();
-    Root = static_cast<TRootItem *>(ProjectItemManager->GetItemFactory(ITEMID_MAINFORM)->CreateItem());
-    Root->SetFileName(Path(QStringLiteral("kassa.vapp")));
-    Root->SetCaption(QStringLiteral("Касса"));
+    Root = test::NewKassaRoot(Path(QStringLiteral("kassa.vapp")));
     Root->Title = QStringLiteral("Касса");
-    Root->SetName(QStringLiteral("MainForm"));
-    Root->Language = QStringLiteral("DelphiScript");
     ASSERT_EQ(Root->Init(), S_OK);
     QDir().mkpath(Path(QStringLiteral("Schemes")));
     Ini = std::make_unique<TMemIniFile>(Path(QStringLiteral("VelmoraIDE.ini")));

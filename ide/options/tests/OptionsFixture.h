@@ -5,6 +5,7 @@
 #include "ide/options/IdeOpt.h"
 #include "ide/options/KRHlpOpt.h"
 #include "platform/forms/Dialogs.h"
+#include "platform/forms/testing/DialogAnswers.h"
 #include "platform/rtl/IniFiles.h"
 #include "project/model/tests/ProjectFixture.h"
 #include <functional>
@@ -35,12 +36,7 @@ protected:
     // form's own result after Step).
     template <typename F> void Answer(TModalResult Result, std::function<void(F *)> Step = {})
     {
-        TDialogService::Instance().QueueFormAnswer(Result, [Step](QObject *form) {
-            auto *f = dynamic_cast<F *>(form);
-            ASSERT_NE(f, nullptr) << "another dialog was shown";
-            if (Step)
-                Step(f);
-        });
+        vel::dialogtest::QueueFormAnswerOf<F>(Result, std::move(Step));
     }
 
     // The IDE settings file of the test (in place of the runtime's KRIniFile).

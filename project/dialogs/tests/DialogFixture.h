@@ -2,6 +2,7 @@
 // A project with folders and forms for the dialog tests, and scripted answers to the
 // dialog forms.
 #include "platform/forms/Dialogs.h"
+#include "platform/forms/testing/DialogAnswers.h"
 #include "project/model/tests/ProjectFixture.h"
 #include <functional>
 
@@ -22,12 +23,7 @@ protected:
     // form's own result after Step).
     template <typename F> void Answer(TModalResult Result, std::function<void(F *)> Step = {})
     {
-        TDialogService::Instance().QueueFormAnswer(Result, [Step](QObject *form) {
-            auto *f = dynamic_cast<F *>(form);
-            ASSERT_NE(f, nullptr) << "another dialog was shown";
-            if (Step)
-                Step(f);
-        });
+        vel::dialogtest::QueueFormAnswerOf<F>(Result, std::move(Step));
     }
 
     // Root "Касса" with Forms (a folder holding Sale and Refund), Unit1 and Report.

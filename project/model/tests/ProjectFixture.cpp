@@ -86,12 +86,8 @@ void ProjectFixture::TearDown()
 
 TRootItem *ProjectFixture::NewProject(const QString &FileName)
 {
-    auto *root = static_cast<TRootItem *>(ProjectItemManager->GetItemFactory(ITEMID_MAINFORM)->CreateItem());
-    root->SetFileName(Path(FileName));
-    root->SetCaption(QStringLiteral("Касса"));
+    TRootItem *root = NewKassaRoot(Path(FileName));
     root->Title = QStringLiteral("Касса");
-    root->SetName(QStringLiteral("MainForm"));
-    root->Language = QStringLiteral("DelphiScript");
     EXPECT_EQ(root->Init(), S_OK);
     return root;
 }

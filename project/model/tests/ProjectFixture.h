@@ -13,6 +13,18 @@ TRootItem *OpenProjectTree(const QString &FileName);
 // watches (items are loaded and their debug information read on the way).
 QString DumpTree(TProjectItem *Root);
 
+// A new application "Касса" (DelphiScript, its main form "MainForm") to be saved as
+// FileName, not yet initialised.
+inline TRootItem *NewKassaRoot(const QString &FileName)
+{
+    auto *root = static_cast<TRootItem *>(ProjectItemManager->GetItemFactory(ITEMID_MAINFORM)->CreateItem());
+    root->SetFileName(FileName);
+    root->SetCaption(QStringLiteral("Касса"));
+    root->SetName(QStringLiteral("MainForm"));
+    root->Language = QStringLiteral("DelphiScript");
+    return root;
+}
+
 class ProjectFixture : public ::testing::Test {
 protected:
     void SetUp() override;

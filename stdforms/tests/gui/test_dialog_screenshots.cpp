@@ -1,6 +1,7 @@
 // The login, new-password and report dialogs on a real X display (xvfb-run): each window is
 // drawn with its texts. Skips when there is no display.
 #include "platform/forms/Dialogs.h"
+#include "platform/forms/testing/Screenshot.h"
 #include "stdforms/StdForms.h"
 #include "stdforms/UfrmReportDlg.h"
 #include "stdforms/frmDBLoginDlg.h"
@@ -24,35 +25,18 @@ std::pair<int, int> DrawnWindow(TForm *Form)
     QWidget *window = Form->Peer();
     if (!window || !QTest::qWaitForWindowExposed(window))
         return {0, 0};
-    QElapsedTimer waited;
-    waited.start();
-    std::pair<int, int> seen{0, 0};
-    do {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        const QImage shot = window->screen()->grabWindow(window->winId()).toImage();
-        QSet<QRgb> colours;
-        int ink = 0;
-        for (int y = 0; y < shot.height(); y += 2)
-            for (int x = 0; x < shot.width(); x += 2) {
-                colours.insert(shot.pixel(x, y));
-                ink += qGray(shot.pixel(x, y)) < 110;
-            }
-        seen = {int(colours.size()), ink};
-    } while ((seen.first < 4 || seen.second < 20) && waited.elapsed() < 5000);
-    return seen;
+    return screenshot::ColoursAndInk(screenshot::GrabWindowUntil(window, [](const QImage &Shot) {
+        const auto drawn = screenshot::ColoursAndInk(Shot);
+        return drawn.first >= 4 && drawn.second >= 20;
+    }));
 }
 
 } // namespace
 
 TEST(DialogScreenshot, EachDialogIsDrawn)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        GTEST_SKIP() << "no X display (run under xvfb-run)";
-    static int argc = 1;
-    static char name[] = "stdforms_gui_tests";
-    static char *argv[] = {name, nullptr};
-    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
-        new QApplication(argc, argv);
+    VEL_SKIP_WITHOUT_DISPLAY();
+    screenshot::EnsureGuiApplication("stdforms_gui_tests");
     QTemporaryDir dir;
     qputenv("VELMORA_MACHINE_CONFIG", dir.filePath(QStringLiteral("etc")).toUtf8());
     QDir().mkpath(dir.filePath(QStringLiteral("reports/Sales")));

@@ -3,6 +3,7 @@
 #include "../StdFormsFixture.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/Dialogs.h"
+#include "platform/forms/testing/Screenshot.h"
 #include "platform/vcl/ClassRegistry.h"
 #include <QApplication>
 #include <QElapsedTimer>
@@ -13,42 +14,12 @@
 using namespace vel;
 using namespace vel::stdformstest;
 
-namespace {
-
-QApplication *EnsureApp()
-{
-    static int argc = 1;
-    static char name[] = "stdforms_gui_tests";
-    static char *argv[] = {name, nullptr};
-    if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance()))
-        return app;
-    return new QApplication(argc, argv);
-}
-
-// Distinct colours and dark (text) pixels of a shot: a blank window has one colour and no ink.
-std::pair<int, int> ColoursAndInk(const QImage &shot)
-{
-    QSet<QRgb> colours;
-    int ink = 0;
-    for (int y = 0; y < shot.height(); y += 2)
-        for (int x = 0; x < shot.width(); x += 2) {
-            const QRgb p = shot.pixel(x, y);
-            colours.insert(p);
-            if (qGray(p) < 110)
-                ++ink;
-        }
-    return {int(colours.size()), ink};
-}
-
-} // namespace
-
 class LayoutScreenshot : public ::testing::TestWithParam<const char *> {};
 
 TEST_P(LayoutScreenshot, TheFormIsDrawn)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        GTEST_SKIP() << "no X display (run under xvfb-run)";
-    EnsureApp();
+    VEL_SKIP_WITHOUT_DISPLAY();
+    screenshot::EnsureGuiApplication("stdforms_gui_tests");
     RegisterStdFormClasses();
     TDialogService::Instance().SetMode(TDialogService::dmHeadless);
     dbtest::PrepareEmbeddedFirebird();
@@ -80,15 +51,10 @@ TEST_P(LayoutScreenshot, TheFormIsDrawn)
     QWidget *window = form->Peer();
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    QImage shot;
-    QElapsedTimer waited;
-    waited.start();
-    std::pair<int, int> seen{0, 0};
-    do {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        shot = window->screen()->grabWindow(window->winId()).toImage();
-        seen = ColoursAndInk(shot);
-    } while ((seen.first < 4 || seen.second < 20) && waited.elapsed() < 5000);
+    const auto seen = screenshot::ColoursAndInk(screenshot::GrabWindowUntil(window, [](const QImage &Shot) {
+        const auto drawn = screenshot::ColoursAndInk(Shot);
+        return drawn.first >= 4 && drawn.second >= 20;
+    }));
     EXPECT_GE(seen.first, 4) << GetParam();
     EXPECT_GE(seen.second, 20) << GetParam();
     form->Free();

@@ -6,7 +6,9 @@
 #include "ide/browser/TreeViewForm.h"
 #include "engine/pascal/DelphiRunner.h"
 #include "platform/forms/Dialogs.h"
+#include "platform/forms/testing/Screenshot.h"
 #include "project/model/KRItems.h"
+#include "project/model/tests/ProjectFixture.h"
 #include <QApplication>
 #include <QDir>
 #include <QStandardItemModel>
@@ -18,16 +20,6 @@
 using namespace vel;
 
 namespace {
-
-QApplication *EnsureApp()
-{
-    static int argc = 1;
-    static char name[] = "ide_browser_gui_tests";
-    static char *argv[] = {name, nullptr};
-    if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance()))
-        return app;
-    return new QApplication(argc, argv);
-}
 
 class TNoHost : public TAppDesignerHost {
 public:
@@ -51,9 +43,8 @@ int ClassIndex(const TGUID &ClassID)
 
 TEST(BrowserScreenshot, AProjectWithItsFolderTree)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        GTEST_SKIP() << "no X display (run under xvfb-run)";
-    EnsureApp();
+    VEL_SKIP_WITHOUT_DISPLAY();
+    screenshot::EnsureGuiApplication("ide_browser_gui_tests");
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
@@ -64,11 +55,7 @@ TEST(BrowserScreenshot, AProjectWithItsFolderTree)
         TAppDesigner browser(&host);
         ProjectItemManager->RegisterInShell();
         browser.BuildCreateMenus();
-        auto *root = static_cast<TRootItem *>(ProjectItemManager->GetItemFactory(ITEMID_MAINFORM)->CreateItem());
-        root->SetFileName(dir.filePath(QStringLiteral("kassa.vapp")));
-        root->SetCaption(QStringLiteral("Касса"));
-        root->SetName(QStringLiteral("MainForm"));
-        root->Language = QStringLiteral("DelphiScript");
+        TRootItem *root = test::NewKassaRoot(dir.filePath(QStringLiteral("kassa.vapp")));
         ASSERT_EQ(root->Init(), S_OK);
         host.Current = root;
         browser.setGeometry(40, 40, 760, 420);
@@ -85,8 +72,7 @@ TEST(BrowserScreenshot, AProjectWithItsFolderTree)
         QCoreApplication::processEvents();
 
         const QImage shot = browser.grab().toImage();
-        const QString file = QDir(qEnvironmentVariable("VELMORA_BINARY_DIR", QDir::tempPath()))
-                                 .filePath(QStringLiteral("project_browser_screenshot.png"));
+        const QString file = screenshot::ShotPath(QStringLiteral("project_browser_screenshot.png"));
         EXPECT_TRUE(shot.save(file)) << file.toStdString();
         EXPECT_EQ(browser.windowTitle(), "Администратор проекта");
         EXPECT_EQ(browser.RowCount(), 5);

@@ -5,9 +5,11 @@
 #include "ide/editor/CodeNavigator.h"
 #include "ide/editor/ScriptEditor.h"
 #include "ide/editor/SyntaxParser.h"
+#include "platform/forms/testing/Screenshot.h"
 #include "platform/rtl/IniFiles.h"
 #include "project/model/KRItems.h"
 #include "project/model/Projects.h"
+#include "project/model/tests/ProjectFixture.h"
 #include <QApplication>
 #include <QDir>
 #include <QDockWidget>
@@ -17,32 +19,13 @@
 
 using namespace vel;
 
-namespace {
-
-QApplication *EnsureApp()
-{
-    static int argc = 1;
-    static char name[] = "ide_editor_gui_tests";
-    static char *argv[] = {name, nullptr};
-    if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance()))
-        return app;
-    return new QApplication(argc, argv);
-}
-
-} // namespace
-
 TEST(EditorScreenshot, HighlightedScriptWithABreakpointAndTheExecutionPoint)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        GTEST_SKIP() << "no X display (run under xvfb-run)";
-    EnsureApp();
+    VEL_SKIP_WITHOUT_DISPLAY();
+    screenshot::EnsureGuiApplication("ide_editor_gui_tests");
     RegisterDelphiRunner();
     QTemporaryDir dir;
-    auto *root = static_cast<TRootItem *>(ProjectItemManager->GetItemFactory(ITEMID_MAINFORM)->CreateItem());
-    root->SetFileName(dir.filePath(QStringLiteral("kassa.vapp")));
-    root->SetCaption(QStringLiteral("Касса"));
-    root->SetName(QStringLiteral("MainForm"));
-    root->Language = QStringLiteral("DelphiScript");
+    TRootItem *root = test::NewKassaRoot(dir.filePath(QStringLiteral("kassa.vapp")));
     ASSERT_EQ(root->Init(), S_OK);
     TProjectItem *item = ProjectItemManager->GetItemFactory(ITEMID_UNIT)->CreateItem();
     item->SetParent(root);
@@ -87,8 +70,7 @@ TEST(EditorScreenshot, HighlightedScriptWithABreakpointAndTheExecutionPoint)
         QCoreApplication::processEvents();
 
         const QImage shot = editor.grab().toImage();
-        const QString file =
-            QDir(qEnvironmentVariable("VELMORA_BINARY_DIR", QDir::tempPath())).filePath(QStringLiteral("editor_screenshot.png"));
+        const QString file = screenshot::ShotPath(QStringLiteral("editor_screenshot.png"));
         shot.save(file);
 
         // The breakpoint's line is drawn on its colour, the execution line yellow.

@@ -5,6 +5,7 @@
 #include "ide/options/KRHlpOpt.h"
 #include "ide/options/NewItemDlg.h"
 #include "platform/forms/Dialogs.h"
+#include "platform/forms/testing/Screenshot.h"
 #include "project/app/KRApp.h"
 #include "project/app/OptionSettings.h"
 #include "project/model/KRItems.h"
@@ -20,33 +21,9 @@
 #include <gtest/gtest.h>
 
 using namespace vel;
+using vel::screenshot::ColouredPixels;
 
 namespace {
-
-// Pixels of the shot that differ from its most common colour.
-int ColouredPixels(const QImage &Shot)
-{
-    QHash<QRgb, int> counts;
-    for (int y = 0; y < Shot.height(); y += 2)
-        for (int x = 0; x < Shot.width(); x += 2)
-            ++counts[Shot.pixel(x, y)];
-    int most = 0, total = 0;
-    for (int n : counts) {
-        most = std::max(most, n);
-        total += n;
-    }
-    return total - most;
-}
-
-// Made only once a display is known to be there: a window system without one aborts.
-void EnsureApplication()
-{
-    static int argc = 1;
-    static char name[] = "ide_options_gui_tests";
-    static char *argv[] = {name, nullptr};
-    if (!QApplication::instance())
-        new QApplication(argc, argv);
-}
 
 // Shows the form, waits until it is drawn and saves its shot in the binary folder.
 QImage Shoot(TCustomForm *Form, const QString &FileName)
@@ -55,14 +32,9 @@ QImage Shoot(TCustomForm *Form, const QString &FileName)
     QWidget *window = Form->Peer();
     if (!window || !QTest::qWaitForWindowExposed(window))
         return {};
-    QImage shot;
-    QElapsedTimer waited;
-    waited.start();
-    do {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        shot = window->screen()->grabWindow(window->winId()).toImage();
-    } while (ColouredPixels(shot) < 300 && waited.elapsed() < 5000);
-    shot.save(QDir(qEnvironmentVariable("VELMORA_BINARY_DIR", QDir::tempPath())).filePath(FileName));
+    const QImage shot =
+        screenshot::GrabWindowUntil(window, [](const QImage &Shot) { return ColouredPixels(Shot) >= 300; });
+    shot.save(screenshot::ShotPath(FileName));
     return shot;
 }
 
@@ -70,9 +42,8 @@ class OptionsOnDisplay : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (qEnvironmentVariableIsEmpty("DISPLAY"))
-            GTEST_SKIP() << "no X display (run under xvfb-run)";
-        EnsureApplication();
+        VEL_SKIP_WITHOUT_DISPLAY();
+        screenshot::EnsureGuiApplication("ide_options_gui_tests");
         TDialogService::Instance().SetMode(TDialogService::dmHeadless);
         RegisterDelphiRunner();
         ASSERT_TRUE(Dir.isValid());

@@ -3,6 +3,7 @@
 #include "../GridFormFixture.h"
 #include "platform/cx/CxGrid.h"
 #include "platform/forms/Dialogs.h"
+#include "platform/forms/testing/Screenshot.h"
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -16,16 +17,6 @@ using namespace vel;
 using namespace vel::cxtest;
 
 namespace {
-
-QApplication *EnsureApp()
-{
-    static int argc = 1;
-    static char name[] = "cx_gui_tests";
-    static char *argv[] = {name, nullptr};
-    if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance()))
-        return app;
-    return new QApplication(argc, argv);
-}
 
 // Pixels clearly darker than the background: drawn text.
 int InkIn(const QImage &shot, const QRect &r)
@@ -42,9 +33,8 @@ int InkIn(const QImage &shot, const QRect &r)
 
 TEST(GridScreenshot, TheGridDrawsTheRowsOfItsTable)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        GTEST_SKIP() << "no X display (run under xvfb-run)";
-    EnsureApp();
+    VEL_SKIP_WITHOUT_DISPLAY();
+    screenshot::EnsureGuiApplication("cx_gui_tests");
     RegisterAll();
     TDialogService::Instance().SetMode(TDialogService::dmHeadless);
     dbtest::PrepareEmbeddedFirebird();
@@ -71,15 +61,9 @@ TEST(GridScreenshot, TheGridDrawsTheRowsOfItsTable)
                 table->columnWidth(nameColumn), table->rowHeight(row));
         return QRect(table->viewport()->mapTo(window, r.topLeft()), r.size());
     };
-    QImage shot;
-    QElapsedTimer waited;
-    waited.start();
-    do {
-        window->raise();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        shot = window->screen()->grabWindow(window->winId()).toImage();
-    } while (InkIn(shot, cellRect(4)) == 0 && waited.elapsed() < 5000);
-    const QString file = QDir(qEnvironmentVariable("VELMORA_BINARY_DIR", QDir::tempPath())).filePath(QStringLiteral("cx_grid_screenshot.png"));
+    QImage shot = screenshot::GrabWindowUntil(
+        window, [&](const QImage &Shot) { return InkIn(Shot, cellRect(4)) != 0; }, true);
+    const QString file = screenshot::ShotPath(QStringLiteral("cx_grid_screenshot.png"));
     shot.save(file);
 
     for (int row = 0; row < 5; ++row)
@@ -97,11 +81,7 @@ TEST(GridScreenshot, TheGridDrawsTheRowsOfItsTable)
     QWidget *bands = view->Site()->findChild<QWidget *>(QStringLiteral("cxGridBandHeader"));
     ASSERT_NE(bands, nullptr);
     const QRect bandRect(bands->mapTo(window, QPoint(0, 0)), bands->size());
-    waited.restart();
-    do {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        shot = window->screen()->grabWindow(window->winId()).toImage();
-    } while (InkIn(shot, bandRect) < 20 && waited.elapsed() < 5000);
+    shot = screenshot::GrabWindowUntil(window, [&](const QImage &Shot) { return InkIn(Shot, bandRect) >= 20; });
     shot.save(file);
     EXPECT_GT(InkIn(shot, bandRect), 20) << "no band caption in " << file.toStdString();
     form->Free();

@@ -7,6 +7,7 @@
 #include "platform/forms/Forms.h"
 #include "platform/forms/StdCtrls.h"
 #include "platform/forms/Timer.h"
+#include "platform/forms/testing/Screenshot.h"
 #include <QApplication>
 #include <QDir>
 #include <QScreen>
@@ -16,25 +17,10 @@
 
 using namespace vel;
 
-namespace {
-
-QApplication *EnsureApp()
-{
-    static int argc = 1;
-    static char name[] = "designer_gui_tests";
-    static char *argv[] = {name, nullptr};
-    if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance()))
-        return app;
-    return new QApplication(argc, argv);
-}
-
-} // namespace
-
 TEST(DesignerScreenshot, FormWithASelectionTheInspectorAndThePalette)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        GTEST_SKIP() << "no X display (run under xvfb-run)";
-    EnsureApp();
+    VEL_SKIP_WITHOUT_DISPLAY();
+    screenshot::EnsureGuiApplication("designer_gui_tests");
     RegisterFormsClasses();
     TDialogService::Instance().SetMode(TDialogService::dmHeadless);
     {
@@ -63,8 +49,7 @@ TEST(DesignerScreenshot, FormWithASelectionTheInspectorAndThePalette)
         QCoreApplication::processEvents();
 
         const QImage shot = windows.Grab();
-        const QString file =
-            QDir(qEnvironmentVariable("VELMORA_BINARY_DIR", QDir::tempPath())).filePath(QStringLiteral("designer_screenshot.png"));
+        const QString file = screenshot::ShotPath(QStringLiteral("designer_screenshot.png"));
         shot.save(file);
 
         // The surface itself: grey handles (two selected) at the button's corners, on the panel.

@@ -4,6 +4,7 @@
 #include "platform/forms/ExtCtrls.h"
 #include "platform/forms/Forms.h"
 #include "platform/forms/StdCtrls.h"
+#include "platform/forms/testing/Screenshot.h"
 #include "platform/vcl/Filer.h"
 #include "platform/vcl/ObjectText.h"
 #include <QApplication>
@@ -76,16 +77,6 @@ const char *const DesignedForm = R"(object Form1: TForm
 end
 )";
 
-QApplication *EnsureApp()
-{
-    static int argc = 1;
-    static char name[] = "forms_gui_tests";
-    static char *argv[] = {name, nullptr};
-    if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance()))
-        return app;
-    return new QApplication(argc, argv);
-}
-
 bool Near(QColor a, QColor b)
 {
     return qAbs(a.red() - b.red()) < 16 && qAbs(a.green() - b.green()) < 16 && qAbs(a.blue() - b.blue()) < 16;
@@ -95,9 +86,8 @@ bool Near(QColor a, QColor b)
 
 TEST(FormScreenshot, DesignedFormShowsItsControlsWhereTheStreamPutThem)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        GTEST_SKIP() << "no X display (run under xvfb-run)";
-    EnsureApp();
+    VEL_SKIP_WITHOUT_DISPLAY();
+    screenshot::EnsureGuiApplication("forms_gui_tests");
     RegisterFormsClasses();
     TDialogService::Instance().SetMode(TDialogService::dmHeadless);
 
@@ -107,17 +97,9 @@ TEST(FormScreenshot, DesignedFormShowsItsControlsWhereTheStreamPutThem)
     QWidget *window = form->Peer();
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    // What the display shows, not what the widgets think they paint: grab until
-    // the first paint has reached the screen (bounded).
-    QImage shot;
-    QElapsedTimer waited;
-    waited.start();
-    do {
-        window->raise();  // other programs may share the virtual display
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        shot = window->screen()->grabWindow(window->winId()).toImage();
-    } while (!Near(shot.pixelColor(22, 32), Qt::red) && waited.elapsed() < 5000);
-    const QString file = QDir(qEnvironmentVariable("VELMORA_BINARY_DIR", QDir::tempPath())).filePath(QStringLiteral("forms_screenshot.png"));
+    const QImage shot = screenshot::GrabWindowUntil(
+        window, [](const QImage &Shot) { return Near(Shot.pixelColor(22, 32), Qt::red); }, true);
+    const QString file = screenshot::ShotPath(QStringLiteral("forms_screenshot.png"));
     shot.save(file);
     ASSERT_EQ(shot.size(), QSize(320, 240)) << file.toStdString();
 

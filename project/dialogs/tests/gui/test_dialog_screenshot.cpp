@@ -2,6 +2,7 @@
 // the Qt view showing what the dialog was filled with; a person types into it and presses OK.
 #include "engine/pascal/DelphiRunner.h"
 #include "platform/forms/Dialogs.h"
+#include "platform/forms/testing/Screenshot.h"
 #include "project/dialogs/PrProps.h"
 #include "project/model/KRItems.h"
 #include <QApplication>
@@ -17,38 +18,18 @@
 #include <gtest/gtest.h>
 
 using namespace vel;
+using vel::screenshot::ColouredPixels;
 
 namespace {
 
-// Pixels of the shot that differ from its most common colour.
-int ColouredPixels(const QImage &Shot)
-{
-    QHash<QRgb, int> counts;
-    for (int y = 0; y < Shot.height(); y += 2)
-        for (int x = 0; x < Shot.width(); x += 2)
-            ++counts[Shot.pixel(x, y)];
-    int most = 0, total = 0;
-    for (int n : counts) {
-        most = std::max(most, n);
-        total += n;
-    }
-    return total - most;
-}
-
-// Made only once a display is known to be there: a window system without one aborts.
 void EnsureApplication()
 {
-    static int argc = 1;
-    static char name[] = "project_dialogs_gui_tests";
-    static char *argv[] = {name, nullptr};
-    if (!QApplication::instance())
-        new QApplication(argc, argv);
+    screenshot::EnsureGuiApplication("project_dialogs_gui_tests");
 }
 
 TEST(DialogScreenshot, ProjectPropertiesShowTheirControls)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        GTEST_SKIP() << "no X display (run under xvfb-run)";
+    VEL_SKIP_WITHOUT_DISPLAY();
     EnsureApplication();
     TDialogService::Instance().SetMode(TDialogService::dmHeadless);
     RegisterDelphiRunner();
@@ -64,15 +45,9 @@ TEST(DialogScreenshot, ProjectPropertiesShowTheirControls)
     QWidget *window = form->Peer();
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    QImage shot;
-    QElapsedTimer waited;
-    waited.start();
-    do {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        shot = window->screen()->grabWindow(window->winId()).toImage();
-    } while (ColouredPixels(shot) < 200 && waited.elapsed() < 5000);
-    const QString file =
-        QDir(qEnvironmentVariable("VELMORA_BINARY_DIR", QDir::tempPath())).filePath("project_props_dialog.png");
+    const QImage shot =
+        screenshot::GrabWindowUntil(window, [](const QImage &Shot) { return ColouredPixels(Shot) >= 200; });
+    const QString file = screenshot::ShotPath("project_props_dialog.png");
     shot.save(file);
     EXPECT_GE(ColouredPixels(shot), 200) << "the shot is nearly one colour: " << file.toStdString();
     auto *title = qobject_cast<QLineEdit *>(form->TitleEdit->Peer());
@@ -84,8 +59,7 @@ TEST(DialogScreenshot, ProjectPropertiesShowTheirControls)
 
 TEST(DialogOnDisplay, APersonTypesAndPressesOk)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        GTEST_SKIP() << "no X display (run under xvfb-run)";
+    VEL_SKIP_WITHOUT_DISPLAY();
     EnsureApplication();
     RegisterDelphiRunner();
     QTemporaryDir dir;

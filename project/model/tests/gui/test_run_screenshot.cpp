@@ -4,6 +4,7 @@
 #include "platform/forms/Dialogs.h"
 #include "platform/forms/Forms.h"
 #include "platform/forms/StdCtrls.h"
+#include "platform/forms/testing/Screenshot.h"
 #include "project/model/KRItems.h"
 #include <QApplication>
 #include <QDir>
@@ -18,31 +19,12 @@ using namespace vel;
 
 namespace {
 
-// Pixels of the shot that differ from its most common colour.
-int ColouredPixels(const QImage &Shot)
-{
-    QHash<QRgb, int> counts;
-    for (int y = 0; y < Shot.height(); y += 2)
-        for (int x = 0; x < Shot.width(); x += 2)
-            ++counts[Shot.pixel(x, y)];
-    int most = 0;
-    for (int n : counts)
-        most = std::max(most, n);
-    int total = 0;
-    for (int n : counts)
-        total += n;
-    return total - most;
-}
+using screenshot::ColouredPixels;
 
 TEST(RunScreenshot, TheRunningMainFormShowsItsControls)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        GTEST_SKIP() << "no X display (run under xvfb-run)";
-    static int argc = 1;
-    static char name[] = "project_model_gui_tests";
-    static char *argv[] = {name, nullptr};
-    if (!QApplication::instance())
-        new QApplication(argc, argv);
+    VEL_SKIP_WITHOUT_DISPLAY();
+    screenshot::EnsureGuiApplication("project_model_gui_tests");
     TDialogService::Instance().SetMode(TDialogService::dmHeadless);
     RegisterDelphiRunner();
 
@@ -70,16 +52,9 @@ TEST(RunScreenshot, TheRunningMainFormShowsItsControls)
     QWidget *window = form->Peer();
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    QImage shot;
-    QElapsedTimer waited;
-    waited.start();
-    do {
-        window->raise();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        shot = window->screen()->grabWindow(window->winId()).toImage();
-    } while (ColouredPixels(shot) < 50 && waited.elapsed() < 5000);
-    const QString file =
-        QDir(qEnvironmentVariable("VELMORA_BINARY_DIR", QDir::tempPath())).filePath("run_main_form.png");
+    const QImage shot = screenshot::GrabWindowUntil(
+        window, [](const QImage &Shot) { return ColouredPixels(Shot) >= 50; }, true);
+    const QString file = screenshot::ShotPath("run_main_form.png");
     shot.save(file);
     EXPECT_FALSE(shot.isNull());
     EXPECT_GE(ColouredPixels(shot), 50) << "the shot shows more than one colour: " << file.toStdString();
