@@ -337,10 +337,7 @@ void TIDEForm::CheckSyntaxCommand()
     auto restore = qScopeGuard([this, connected, item] {
         item->GetRoot()->Unlock();
         if (connected)
-            try {
-                FParts.Debugger->SetConnected(true);
-            } catch (...) {
-            }
+            SetDebuggerConnected(true);
     });
     if (item->Modified()) {
         FParts.Editor->CommitText(item);
@@ -359,10 +356,7 @@ void TIDEForm::CheckAllCommand()
     auto restore = qScopeGuard([this, connected, project] {
         project->Unlock();
         if (connected)
-            try {
-                FParts.Debugger->SetConnected(true);
-            } catch (...) {
-            }
+            SetDebuggerConnected(true);
     });
     if (project->Modified())
         project->Save();

@@ -186,11 +186,7 @@ void TIDEForm::InitIDE(const QStringList &Arguments)
     if (!choice.isEmpty())
         if (TRootItem *project = OpenProjectFile(choice))
             ShowOpenedProject(project);
-    // Without a debug manager the environment runs all the same.
-    try {
-        FParts.Debugger->SetConnected(true);
-    } catch (...) {
-    }
+    SetDebuggerConnected(true);
     FActions->UpdateActions();
 }
 
@@ -218,15 +214,21 @@ bool TIDEForm::CloseQuery()
     return closed;
 }
 
+void TIDEForm::SetDebuggerConnected(bool On) noexcept
+{
+    try {
+        FParts.Debugger->SetConnected(On);
+    } catch (...) {
+        // without a debug manager (or with one that refuses) the environment runs all the same
+    }
+}
+
 void TIDEForm::DoClose()
 {
     if (!FHooked)
         return;
     FHooked = false;
-    try {
-        FParts.Debugger->SetConnected(false);
-    } catch (...) {
-    }
+    SetDebuggerConnected(false);
     if (ProjectItemManager)
         ProjectItemManager->Events = {};
     HookPackageLoader(false);
@@ -327,6 +329,7 @@ bool TIDEForm::CloseVisualItems()
         try {
             CloseItem(first);
         } catch (...) {
+            // an item that refuses to close is judged below: still loaded, the close stops
         }
         if (!FDesignedItems.isEmpty() && FDesignedItems.first() == first) {
             if (first->Loaded())

@@ -146,6 +146,8 @@ protected:
     void closeEvent(QCloseEvent *Event) override;
 
 private:
+    // The debug manager may be missing or refuse; the environment runs all the same.
+    void SetDebuggerConnected(bool On) noexcept;
     friend class TIdeDesignerWindow;
     void CreateDesignerWindow(TCustomLiteDesigner *Designer, QObject *&Windows);
     void DesignerWindowGone(TFormDesigner *Designer);

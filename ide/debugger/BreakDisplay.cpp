@@ -134,6 +134,7 @@ TProjectItem *TBreakDisplay::ItemOfDocument(TRootItem *Project, TDebugAppNode *N
             if (TProjectItem *i = Project->GetItem(n, false))
                 return i;
         } catch (...) {
+            // a name the project cannot resolve is none of its items; the next name is tried
         }
     }
     QList<TProjectItem *> queue = Project->Children();
@@ -166,6 +167,7 @@ void TBreakDisplay::LinkDebugNode(TDebugAppNode *Node, bool Force)
         try {
             item->GetRoot()->Unlock();
         } catch (...) {
+            // a project that went away meanwhile has nothing left to unlock
         }
     });
     if (load && !item->Loaded()) {
@@ -262,6 +264,7 @@ void TBreakDisplay::DebugNodeRemoved(TDebugAppNode *Node)
         try {
             RemoveNodeBreakpoints(Node);
         } catch (...) {
+            // the application is gone, and its breakpoints with it
         }
         ForgetNode(Node);
     }
@@ -435,6 +438,7 @@ void TBreakDisplay::DetachProjectDebugging(TProjectItem *Item)
         try {
             RemoveNodeBreakpoints(node);
         } catch (...) {
+            // an application that no longer answers has no breakpoints left to remove
         }
         if (FInBreak && FBreakNode == node)
             ResumeDebugging(5);
@@ -471,6 +475,7 @@ void TBreakDisplay::AttachRunningProject(TRootItem *Project)
         try {
             Project->Unlock();
         } catch (...) {
+            // a project that went away meanwhile has nothing left to unlock
         }
     });
     if (!FHost->StoreDebugInfo())
@@ -478,6 +483,7 @@ void TBreakDisplay::AttachRunningProject(TRootItem *Project)
     try {
         Project->LoadDebugInfo();
     } catch (...) {
+        // stored debug information that cannot be read leaves the lists as they are
     }
     for (TDebugAppNode *n : linked) {
         try {
@@ -488,6 +494,7 @@ void TBreakDisplay::AttachRunningProject(TRootItem *Project)
             }
             ApplyNodeBreakpoints(n);
         } catch (...) {
+            // a node whose text or breakpoints cannot be had stays linked without them
         }
     }
 }
