@@ -13,7 +13,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QCoreApplication>
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <functional>
 
@@ -51,7 +51,7 @@ VEL_PUBLISHED(TBenchEdit)
 
 namespace {
 
-constexpr int Repeats = 3;
+constexpr int Repeats = 5;
 
 void RegisterBenchPackage()
 {
@@ -224,11 +224,20 @@ const std::vector<TWorkload> &Workloads()
     return list;
 }
 
+// Processor time of this thread (the one the scripts run on), as Lua's os.clock() measures its side: on a shared
+// machine wall time would count the other programs' turns against one side only.
+double ProcessSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
 double Seconds(const std::function<void()> &Work)
 {
-    const auto start = std::chrono::steady_clock::now();
+    const double start = ProcessSeconds();
     Work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return ProcessSeconds() - start;
 }
 
 // Best of Repeats runs; -1 when the script failed or answered wrongly.
