@@ -7,6 +7,7 @@
 #include "platform/variant/VariantOps.h"
 #include <QScopeGuard>
 #include <cmath>
+#include <typeinfo>
 
 namespace vel::vbs {
 
@@ -1002,17 +1003,34 @@ void TVbsRuntime::DimArray(TFrame &F, const TInstr &I, bool ReDim)
 
 Variant TVbsRuntime::Invoke(IDispatch *Disp, DISPID Id, uint16_t Flags, const Variant *Args, int Argc)
 {
-    Variant small[4];
-    std::vector<Variant> big;
-    Variant *rev = small;
+    // Only the arguments there are are made and destroyed: a member read has none.
+    struct TArgs {
+        alignas(Variant) unsigned char Small[4 * sizeof(Variant)];
+        std::vector<Variant> Big;
+        Variant *Data = nullptr;
+        int Made = 0;
+        ~TArgs()
+        {
+            if (Big.empty())
+                for (int i = 0; i < Made; ++i)
+                    Data[i].~Variant();
+        }
+    } args;
     if (Argc > 4) {
-        big.resize(size_t(Argc));
-        rev = big.data();
+        args.Big.resize(size_t(Argc));
+        args.Data = args.Big.data();
+        for (int i = 0; i < Argc; ++i) {
+            const Variant &a = Args[i];
+            args.Data[Argc - 1 - i] = a.IsByRef() ? a.Deref() : a;
+        }
+    } else if (Argc > 0) {
+        args.Data = reinterpret_cast<Variant *>(args.Small);
+        for (int i = Argc - 1; i >= 0; --i, ++args.Made) {
+            const Variant &a = Args[i];
+            new (&args.Data[args.Made]) Variant(a.IsByRef() ? a.Deref() : a);
+        }
     }
-    for (int i = 0; i < Argc; ++i) {
-        const Variant &a = Args[i];
-        rev[Argc - 1 - i] = a.IsByRef() ? a.Deref() : a;
-    }
+    Variant *rev = args.Data;
     DISPPARAMS p{rev, nullptr, uint32_t(Argc), 0};
     DISPID put = DISPID_PROPERTYPUT;
     if (Flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) {
@@ -1028,7 +1046,7 @@ Variant TVbsRuntime::Invoke(IDispatch *Disp, DISPID Id, uint16_t Flags, const Va
     }
     if (Failed(hr))
         RaiseDispatchFailure(hr, info);
-    return Normalize(result);
+    return Normalize(std::move(result));
 }
 
 DISPID TVbsRuntime::MemberId(IDispatch *Disp, const QString &Name)
@@ -1536,8 +1554,13 @@ TVbsObject *AsVbsObject(const Variant &V, const TVbsRuntime *Runtime)
 {
     if (V.VarType() != varDispatch)
         return nullptr;
-    auto *o = dynamic_cast<TVbsObject *>(V.VDispatch());
-    return o && o->Runtime() == Runtime ? o : nullptr;
+    // The class is final: a type check, not a dynamic cast that walks the host wrapper's
+    // bases and compares their names across libraries on every member access.
+    IDispatch *d = V.VDispatch();
+    if (!d || typeid(*d) != typeid(TVbsObject))
+        return nullptr;
+    auto *o = static_cast<TVbsObject *>(d);
+    return o->Runtime() == Runtime ? o : nullptr;
 }
 
 HRESULT TVbsRuntime::InvokeObject(TVbsObject *Obj, int Member, uint16_t Flags, DISPPARAMS *Params, Variant *Result,
