@@ -165,7 +165,7 @@ TVbsRuntime::THostDepth::~THostDepth()
 
 int TVbsRuntime::AddName(const QString &Name)
 {
-    const QString k = Name.toLower();
+    const QString k = NameKey(Name);
     auto it = NameIndex.find(k);
     if (it != NameIndex.end())
         return *it;
@@ -187,7 +187,7 @@ int TVbsRuntime::AddConstant(const Variant &V)
 
 int TVbsRuntime::AddGlobal(const QString &Name)
 {
-    const QString k = Name.toLower();
+    const QString k = NameKey(Name);
     auto it = GlobalIndex.find(k);
     if (it != GlobalIndex.end())
         return *it;
@@ -200,7 +200,7 @@ int TVbsRuntime::AddGlobal(const QString &Name)
 
 void TVbsRuntime::AddNamedItem(const QString &Name, uint32_t Flags)
 {
-    const QString k = Name.toLower();
+    const QString k = NameKey(Name);
     if (FItemIndex.contains(k) && !k.isEmpty())
         return;
     TNamedItem item;
@@ -490,7 +490,7 @@ const TCache &TVbsRuntime::ResolveInto(TCache &c, int32_t NameIdx)
     c = TCache();
     c.Gen = Generation;
     const QString &name = Names[size_t(NameIdx)];
-    const QString k = name.toLower();
+    const QString k = NameKey(name);
     if (auto it = GlobalIndex.find(k); it != GlobalIndex.end()) {
         c.Kind = ckGlobal;
         c.Index = *it;
@@ -1003,34 +1003,13 @@ void TVbsRuntime::DimArray(TFrame &F, const TInstr &I, bool ReDim)
 
 Variant TVbsRuntime::Invoke(IDispatch *Disp, DISPID Id, uint16_t Flags, const Variant *Args, int Argc)
 {
-    // Only the arguments there are are made and destroyed: a member read has none.
-    struct TArgs {
-        alignas(Variant) unsigned char Small[4 * sizeof(Variant)];
-        std::vector<Variant> Big;
-        Variant *Data = nullptr;
-        int Made = 0;
-        ~TArgs()
-        {
-            if (Big.empty())
-                for (int i = 0; i < Made; ++i)
-                    Data[i].~Variant();
-        }
-    } args;
-    if (Argc > 4) {
-        args.Big.resize(size_t(Argc));
-        args.Data = args.Big.data();
-        for (int i = 0; i < Argc; ++i) {
-            const Variant &a = Args[i];
-            args.Data[Argc - 1 - i] = a.IsByRef() ? a.Deref() : a;
-        }
-    } else if (Argc > 0) {
-        args.Data = reinterpret_cast<Variant *>(args.Small);
-        for (int i = Argc - 1; i >= 0; --i, ++args.Made) {
-            const Variant &a = Args[i];
-            new (&args.Data[args.Made]) Variant(a.IsByRef() ? a.Deref() : a);
-        }
+    TCallArgs args;  // in IDispatch order (last first)
+    args.Reserve(size_t(Argc));
+    for (int i = Argc - 1; i >= 0; --i) {
+        const Variant &a = Args[i];
+        args.Add(a.IsByRef() ? a.Deref() : a);
     }
-    Variant *rev = args.Data;
+    Variant *rev = args.Data();
     DISPPARAMS p{rev, nullptr, uint32_t(Argc), 0};
     DISPID put = DISPID_PROPERTYPUT;
     if (Flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) {
