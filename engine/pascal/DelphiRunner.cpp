@@ -432,7 +432,7 @@ Variant TDelphiRunner::DispatchBound(TBoundCall &Bound, const QString &Name, int
     DISPPARAMS args{Params, nullptr, uint32_t(ParamCount), 0};
     try {
         CheckCompiled();
-        FProg->RunRoutine(d.Address, &args, &d, &result);
+        FProg->RunRoutine(d.Address, &args, &d, &result, true);
     } catch (...) {
         if (UsesExceptions())
             throw;

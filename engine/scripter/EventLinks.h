@@ -86,8 +86,12 @@ private:
     TEventDispatcher FDispatcher;
     mutable std::mutex FOldLock;
     std::shared_ptr<const TMethodCode> FOldCode;
-    std::atomic<bool> FHasOld{false};  // whether FOldCode is set
+    // What FOldCode is: none, a handler known only by its name (calling it does
+    // nothing, the usual case for forms read from streams), or one to call.
+    enum TOldKind : quint8 { okNone, okNameOnly, okCallable };
+    std::atomic<quint8> FOldKind{okNone};
     bool FChain;
+    bool FHasByRef = false;  // whether any parameter is var or out
     std::atomic<bool> FItemInstalled{false};
     TObject *FInstance;
     const TPropInfo *FPropInfo;
@@ -96,9 +100,16 @@ private:
     // call at a time; a call that finds it taken makes the wrapper as before.
     mutable std::atomic_flag FWrapperBusy;
     mutable ComPtr<IDispatch> FLastWrapper;
-    // The routine the name resolved to last (see TBoundCall), taken the same way.
+    // The routine the name resolved to last (see TBoundCall). Read without a lock
+    // (a version that is odd while it is written, a read torn by a write is dropped);
+    // written by one call at a time.
+    TBoundCall LoadBound() const;
+    void StoreBound(const TBoundCall &Bound) const;
     mutable std::atomic_flag FBoundBusy;
-    mutable TBoundCall FBound;
+    mutable std::atomic<quint32> FBoundVersion{0};
+    mutable std::atomic<const TScriptRunner *> FBoundRunner{nullptr};
+    mutable std::atomic<quint64> FBoundGeneration{0};
+    mutable std::atomic<const TIdentListItem *> FBoundRoutine{nullptr};
 };
 using TEventHandlerPtr = std::shared_ptr<TEventHandlerCode>;
 

@@ -61,7 +61,8 @@ public:
     virtual void DoInterrupt() {}
     virtual Variant DispatchMethod(const QString &Name, int ParamCount, Variant *Params);
     // The same for a caller that calls one name many times (an event): Bound keeps
-    // what the name resolved to while the runner's program stands. A language
+    // what the name resolved to while the runner's program stands. Params are the
+    // caller's to drop afterwards: the call may move values out of them. A language
     // without a faster way calls by name.
     virtual Variant DispatchBound(TBoundCall &Bound, const QString &Name, int ParamCount, Variant *Params)
     {
