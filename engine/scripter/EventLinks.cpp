@@ -6,6 +6,7 @@
 #include "engine/scripter/EventRestorer.h"
 #include "platform/forms/Dialogs.h"
 #include <memory>
+#include <thread>
 #include <QtEndian>
 #include <algorithm>
 
@@ -160,7 +161,7 @@ TEventHandlerCode::TEventHandlerCode(const TEventTypeInfo *Event, std::vector<TA
                                      const TPropInfo *PropInfo)
     : FEvent(Event), FParams(std::move(Params)), FResult(std::move(Result)), FMethodName(std::move(MethodName)),
       FDispatcher(std::move(Dispatcher)), FOldCode(std::move(OldCode)), FChain(Chain), FInstance(Instance),
-      FPropInfo(PropInfo)
+      FPropInfo(PropInfo), FThread(std::this_thread::get_id())
 {
     for (const TArgSlot &p : FParams)
         FHasByRef = FHasByRef || p.ByRef;
@@ -237,8 +238,7 @@ void TEventHandlerCode::ReadArg(const TArgSlot &Slot, const void *Address, Varia
     switch (Slot.Type->Kind) {
     case tkClass: {
         TObject *object = Slot.Access && Slot.Access->GetObject ? Slot.Access->GetObject(Address) : nullptr;
-        if (object && !FWrapperBusy.test_and_set(std::memory_order_acquire)) {
-            const auto release = qScopeGuard([this] { FWrapperBusy.clear(std::memory_order_release); });
+        if (object && std::this_thread::get_id() == FThread) {
             TDCompWrapper *w = Disp2Wrapper(FLastWrapper.Get());
             if (!w || w->WrappObject() != object) {
                 Slot.Rec.FromNative(&object, Value, flags);
@@ -287,6 +287,46 @@ void TEventHandlerCode::WriteArg(const TArgSlot &Slot, void *Address, const Vari
 
 namespace {
 
+// The handlers running on this thread, innermost first. The last reference to a
+// handler may go inside its own call (the script unbinds it, or rebinds the event):
+// the outermost of its calls on this thread frees it when it returns. (A handler
+// is unbound on the thread that fires it: the method pointer it sits in is no more
+// shared between threads than any other property.)
+struct TRunningHandler {
+    const TEventHandlerCode *Handler;
+    TRunningHandler *Outer;
+    bool FreeOnReturn = false;
+};
+thread_local TRunningHandler *tRunningHandlers = nullptr;
+
+class TRunningScope {
+public:
+    explicit TRunningScope(const TEventHandlerCode *Handler) : FEntry{Handler, tRunningHandlers} { tRunningHandlers = &FEntry; }
+    ~TRunningScope()
+    {
+        tRunningHandlers = FEntry.Outer;
+        if (FEntry.FreeOnReturn)
+            delete FEntry.Handler;
+    }
+    TRunningScope(const TRunningScope &) = delete;
+    TRunningScope &operator=(const TRunningScope &) = delete;
+
+private:
+    TRunningHandler FEntry;
+};
+
+void FreeHandler(TEventHandlerCode *Handler)
+{
+    TRunningHandler *outermost = nullptr;
+    for (TRunningHandler *r = tRunningHandlers; r; r = r->Outer)
+        if (r->Handler == Handler)
+            outermost = r;
+    if (outermost)
+        outermost->FreeOnReturn = true;
+    else
+        delete Handler;
+}
+
 // The variants of one call: in place for the usual few, off the heap beyond. Their
 // storage does not move (var parameters point into it).
 class TCallSlots {
@@ -327,7 +367,7 @@ void TEventHandlerCode::Invoke(TObject *Data, TEventFrame &Frame) const
     if (Frame.Type != FEvent)
         detail::RaiseSignatureMismatch(Frame, typeid(void));
     // The script may unbind this very handler while it runs.
-    const std::shared_ptr<const TEventHandlerCode> self = shared_from_this();
+    const TRunningScope running(this);
     TModuleObjectScope module(Data);
     const int count = int(FParams.size());
     // Slots per call: a handler may be entered again while it runs.
@@ -488,9 +528,10 @@ TEventHandlerPtr CreateHandler(TObject *Instance, const TPropInfo *PropInfo, con
                         QStringLiteral(" is not registered with RegisterEvent"));
         return nullptr;
     }
-    auto handler = std::make_shared<TEventHandlerCode>(PropInfo->PropType->EventType, std::move(params),
-                                                       std::move(result), name, Dispatcher, old.Code,
-                                                       CallExisting && old.Code, Instance, PropInfo);
+    TEventHandlerPtr handler(new TEventHandlerCode(PropInfo->PropType->EventType, std::move(params), std::move(result),
+                                                   name, Dispatcher, old.Code, CallExisting && old.Code, Instance,
+                                                   PropInfo),
+                             &FreeHandler);
     SetMethodProp(Instance, PropInfo, TMethod{handler, old.Data});
     AddEventCode(handler);
     return handler;
