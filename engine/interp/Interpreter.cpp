@@ -93,6 +93,14 @@ void TInterpreter::LeaveThread(TBinProgThreadVars &t)
     }
 }
 
+qint32 TInterpreter::RunsInProgress()
+{
+    std::lock_guard lock(FLock);
+    qint32 n = FMain.RunDepth.load(std::memory_order_relaxed);
+    FThreads.ForEach([&n](const TBinProgThreadVars &t) { n += t.RunDepth.load(std::memory_order_relaxed); });
+    return n;
+}
+
 // ---- stop requests ----
 
 void TInterpreter::RequestStop(bool stop) { GetThreadVars().StopRequested = stop; }

@@ -73,6 +73,8 @@ public:
     TBinProgThreadVars &GetThreadVars();
     // The calling thread's value-stack count.
     qint32 StackCount() { return GetThreadVars().ValueStack.Count(); }
+    // Runs in progress on all threads, nested runs counted.
+    qint32 RunsInProgress();
 
     TBinProgState SaveRunState(TBinProgThreadVars &t);
     void RestoreRunState(TBinProgThreadVars &t, TBinProgState &state);

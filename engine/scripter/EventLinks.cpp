@@ -297,7 +297,9 @@ struct TRunningHandler {
     TRunningHandler *Outer;
     bool FreeOnReturn = false;
 };
-thread_local TRunningHandler *tRunningHandlers = nullptr;
+// Read twice per event: the initial-exec model reads it straight off the thread
+// pointer (no __tls_get_addr); the library is loaded with the program, not later.
+thread_local TRunningHandler *tRunningHandlers __attribute__((tls_model("initial-exec"))) = nullptr;
 
 class TRunningScope {
 public:

@@ -108,7 +108,9 @@ public:
     int ErrorLine = 0;
     int ErrorChar = 0;
     QString ErrorMessage;
-    int RunCount() const { return FRunCount.load(std::memory_order_acquire); }
+    // Calls inside the runner (0 when none); a runner whose program counts its own
+    // runs adds those (its bound calls are not counted here).
+    virtual int RunCount() const { return FRunCount.load(std::memory_order_acquire); }
     TComponent *DefaultObject() const { return FDefaultObject; }
     void SetDefaultObject(TComponent *Value) { FDefaultObject = Value; }
     bool Silent = false;
