@@ -68,7 +68,8 @@ TBinProgThreadVars &TInterpreter::EnterThread()
 {
     const std::thread::id self = std::this_thread::get_id();
     if (self == FMain.ThreadId) {
-        ++FMain.RunDepth;
+        // Only the main thread writes its depth (others only read it): no locked add.
+        FMain.RunDepth.store(FMain.RunDepth.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
         return FMain;
     }
     std::lock_guard lock(FLock);
@@ -81,7 +82,7 @@ TBinProgThreadVars &TInterpreter::EnterThread()
 void TInterpreter::LeaveThread(TBinProgThreadVars &t)
 {
     if (&t == &FMain) {
-        --FMain.RunDepth;
+        FMain.RunDepth.store(FMain.RunDepth.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
         return;
     }
     std::lock_guard lock(FLock);
@@ -90,6 +91,14 @@ void TInterpreter::LeaveThread(TBinProgThreadVars &t)
         FThreads.Remove(t.ThreadId);
         FThreadLeft.notify_all();
     }
+}
+
+qint32 TInterpreter::RunsInProgress()
+{
+    std::lock_guard lock(FLock);
+    qint32 n = FMain.RunDepth.load(std::memory_order_relaxed);
+    FThreads.ForEach([&n](const TBinProgThreadVars &t) { n += t.RunDepth.load(std::memory_order_relaxed); });
+    return n;
 }
 
 // ---- stop requests ----
@@ -136,15 +145,18 @@ void TInterpreter::RestoreRunState(TBinProgThreadVars &t, TBinProgState &s)
 
 // ---- calls from outside ----
 
-void TInterpreter::PushArguments(TBinProgThreadVars &t, const DISPPARAMS *args, const TIdentListItem &d)
+void TInterpreter::PushArguments(TBinProgThreadVars &t, const DISPPARAMS *args, const TIdentListItem &d, bool take)
 {
     const int n = int(d.Params().size());
     const int given = args ? int(args->cArgs) : 0;
     const int passed = std::min(given, n);
     for (int i = 0; i < passed; ++i) {
-        Variant &arg = args->rgvarg[given - 1 - i].Deref();
+        Variant &slot = args->rgvarg[given - 1 - i];
+        Variant &arg = slot.Deref();
         if (d.GetParam(i) == ptVar)
             t.ValueStack.Push(Variant::MakeRef(&arg));
+        else if (take && &arg == &slot && !arg.IsByRef())
+            t.ValueStack.Push(std::move(arg));
         else
             t.ValueStack.Push(arg.Value());
     }
@@ -181,7 +193,8 @@ void TInterpreter::RunInitialisation(TBinProgThreadVars &t)
     t.InstructionIndex = entry;
 }
 
-void TInterpreter::RunRoutine(qint32 entry, const DISPPARAMS *args, const TIdentListItem *descriptor, Variant *result)
+void TInterpreter::RunRoutine(qint32 entry, const DISPPARAMS *args, const TIdentListItem *descriptor, Variant *result,
+                              bool takeArgs)
 {
     TBinProgThreadVars &t = EnterThread();
     // Every nested run (script, native call, script again) takes native stack.
@@ -204,14 +217,14 @@ void TInterpreter::RunRoutine(qint32 entry, const DISPPARAMS *args, const TIdent
     t.RunValueBase = valueBase;
     t.RunFrameBase = frameCount;
     t.InstructionIndex = entry;
-    t.StopRequested = false;
+    t.StopRequested.store(false, std::memory_order_relaxed);
 
     std::exception_ptr failure;
     try {
         if (isFunction)
             t.ValueStack.Expand(1);
         if (descriptor)
-            PushArguments(t, args, *descriptor);
+            PushArguments(t, args, *descriptor, takeArgs);
         RunInitialisation(t);
         if (!FDestroying)
             RunLoop(t);

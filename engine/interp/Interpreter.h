@@ -59,7 +59,10 @@ public:
     // goes to Result when given. The first call into the program runs the
     // initialisation code first. An exception no protected block takes leaves here;
     // either way the thread's stacks are left as they were before the call.
-    void RunRoutine(qint32 entry, const DISPPARAMS *args, const TIdentListItem *descriptor, Variant *result);
+    // With TakeArgs, arguments that are plain values (no reference) are moved onto
+    // the stack instead of copied: the caller drops them afterwards.
+    void RunRoutine(qint32 entry, const DISPPARAMS *args, const TIdentListItem *descriptor, Variant *result,
+                    bool takeArgs = false);
     // The main block.
     void RunMain() { RunRoutine(0, nullptr, nullptr, nullptr); }
     // Step mode on, then the loop from the calling thread's current instruction.
@@ -70,6 +73,8 @@ public:
     TBinProgThreadVars &GetThreadVars();
     // The calling thread's value-stack count.
     qint32 StackCount() { return GetThreadVars().ValueStack.Count(); }
+    // Runs in progress on all threads, nested runs counted.
+    qint32 RunsInProgress();
 
     TBinProgState SaveRunState(TBinProgThreadVars &t);
     void RestoreRunState(TBinProgThreadVars &t, TBinProgState &state);
@@ -101,7 +106,7 @@ public:
 private:
     TBinProgThreadVars &EnterThread();
     void LeaveThread(TBinProgThreadVars &t);
-    void PushArguments(TBinProgThreadVars &t, const DISPPARAMS *args, const TIdentListItem &descriptor);
+    void PushArguments(TBinProgThreadVars &t, const DISPPARAMS *args, const TIdentListItem &descriptor, bool take);
     void RunInitialisation(TBinProgThreadVars &t);
 
     // The loop and the instructions (RunLoop.cpp).

@@ -426,13 +426,13 @@ Variant TDelphiRunner::DispatchBound(TBoundCall &Bound, const QString &Name, int
     const int n = int(d.Params().size());
     if (ParamCount < n - int(d.DefaultValues.size()) || ParamCount > n)
         return DispatchMethod(Name, ParamCount, Params);
-    // What Invoke does for a routine, without finding it again.
+    // What Invoke does for a routine, without finding it again. The interpreter counts
+    // the run (RunCount), so there is no counter of its own per event.
     Variant result;
-    TRunCounter running(this);
     DISPPARAMS args{Params, nullptr, uint32_t(ParamCount), 0};
     try {
         CheckCompiled();
-        FProg->RunRoutine(d.Address, &args, &d, &result);
+        FProg->RunRoutine(d.Address, &args, &d, &result, true);
     } catch (...) {
         if (UsesExceptions())
             throw;
@@ -442,6 +442,11 @@ Variant TDelphiRunner::DispatchBound(TBoundCall &Bound, const QString &Name, int
             throw Exception(ErrorText(info));
     }
     return result;
+}
+
+int TDelphiRunner::RunCount() const
+{
+    return TScriptRunner::RunCount() + (FProg ? FProg->RunsInProgress() : 0);
 }
 
 HRESULT TDelphiRunner::InvokeFailed(std::exception_ptr error, const TIdentListItem *descriptor, EXCEPINFO &info)

@@ -73,6 +73,7 @@ public:
     bool BindProcedureCall(const QString &name, ComPtr<IDispatch> &object, DISPID &id) override;
     quint64 BindingEpoch() override;
     Variant DispatchBound(TBoundCall &Bound, const QString &Name, int ParamCount, Variant *Params) override;
+    int RunCount() const override;
     void ProcessProcedureCall(const QString &name, Variant *args, Variant &result, bool &found, HRESULT &code,
                               EXCEPINFO &excepInfo, uint16_t flags, int argCount) override;
     void InvokeError(const QString &name, HRESULT code, EXCEPINFO &excepInfo) override;
