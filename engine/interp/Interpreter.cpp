@@ -68,7 +68,8 @@ TBinProgThreadVars &TInterpreter::EnterThread()
 {
     const std::thread::id self = std::this_thread::get_id();
     if (self == FMain.ThreadId) {
-        ++FMain.RunDepth;
+        // Only the main thread moves the main state's depth: no locked increment.
+        FMain.RunDepth.store(FMain.RunDepth.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
         return FMain;
     }
     std::lock_guard lock(FLock);
@@ -81,7 +82,7 @@ TBinProgThreadVars &TInterpreter::EnterThread()
 void TInterpreter::LeaveThread(TBinProgThreadVars &t)
 {
     if (&t == &FMain) {
-        --FMain.RunDepth;
+        FMain.RunDepth.store(FMain.RunDepth.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
         return;
     }
     std::lock_guard lock(FLock);
@@ -136,18 +137,20 @@ void TInterpreter::RestoreRunState(TBinProgThreadVars &t, TBinProgState &s)
 
 // ---- calls from outside ----
 
-void TInterpreter::PushArguments(TBinProgThreadVars &t, const DISPPARAMS *args, const TIdentListItem &d)
+// A ptVar parameter takes a reference to the argument's variant, any other a copy of its value.
+void TInterpreter::PushArgument(TBinProgThreadVars &t, Variant &arg, TDCParamType kind)
+{
+    if (kind == ptVar)
+        t.ValueStack.Push(Variant::MakeRef(&arg));
+    else if (arg.VarType() == varInteger)
+        t.ValueStack.PushInt(arg.VInteger());
+    else
+        t.ValueStack.Push(arg.Value());
+}
+
+void TInterpreter::PushDefaults(TBinProgThreadVars &t, qint32 passed, const TIdentListItem &d)
 {
     const int n = int(d.Params().size());
-    const int given = args ? int(args->cArgs) : 0;
-    const int passed = std::min(given, n);
-    for (int i = 0; i < passed; ++i) {
-        Variant &arg = args->rgvarg[given - 1 - i].Deref();
-        if (d.GetParam(i) == ptVar)
-            t.ValueStack.Push(Variant::MakeRef(&arg));
-        else
-            t.ValueStack.Push(arg.Value());
-    }
     const int defaults = int(d.DefaultValues.size());
     for (int i = passed; i < n; ++i) {
         // A parameter without a default (the caller checked the count) starts empty.
@@ -158,6 +161,15 @@ void TInterpreter::PushArguments(TBinProgThreadVars &t, const DISPPARAMS *args, 
         else
             t.ValueStack.Expand(1);
     }
+}
+
+void TInterpreter::PushArguments(TBinProgThreadVars &t, const DISPPARAMS *args, const TIdentListItem &d)
+{
+    const int given = args ? int(args->cArgs) : 0;
+    const int passed = std::min(given, int(d.Params().size()));
+    for (int i = 0; i < passed; ++i)
+        PushArgument(t, args->rgvarg[given - 1 - i].Deref(), d.GetParam(i));
+    PushDefaults(t, passed, d);
 }
 
 void TInterpreter::RunInitialisation(TBinProgThreadVars &t)
@@ -181,11 +193,12 @@ void TInterpreter::RunInitialisation(TBinProgThreadVars &t)
     t.InstructionIndex = entry;
 }
 
-void TInterpreter::RunRoutine(qint32 entry, const DISPPARAMS *args, const TIdentListItem *descriptor, Variant *result)
+template <class PushArgs>
+void TInterpreter::RunWith(qint32 entry, const TIdentListItem *descriptor, Variant *result, PushArgs &&pushArgs)
 {
     TBinProgThreadVars &t = EnterThread();
     // Every nested run (script, native call, script again) takes native stack.
-    if (t.RunDepth > FMaxNestedRuns) {
+    if (t.RunDepth.load(std::memory_order_relaxed) > FMaxNestedRuns) {
         LeaveThread(t);
         RaiseStackOverflow();
     }
@@ -204,14 +217,14 @@ void TInterpreter::RunRoutine(qint32 entry, const DISPPARAMS *args, const TIdent
     t.RunValueBase = valueBase;
     t.RunFrameBase = frameCount;
     t.InstructionIndex = entry;
-    t.StopRequested = false;
+    t.StopRequested.store(false, std::memory_order_relaxed);
 
     std::exception_ptr failure;
     try {
         if (isFunction)
             t.ValueStack.Expand(1);
         if (descriptor)
-            PushArguments(t, args, *descriptor);
+            pushArgs(t, *descriptor);
         RunInitialisation(t);
         if (!FDestroying)
             RunLoop(t);
@@ -238,6 +251,22 @@ void TInterpreter::RunRoutine(qint32 entry, const DISPPARAMS *args, const TIdent
     LeaveThread(t);
     if (failure)
         std::rethrow_exception(failure);
+}
+
+void TInterpreter::RunRoutine(qint32 entry, const DISPPARAMS *args, const TIdentListItem *descriptor, Variant *result)
+{
+    RunWith(entry, descriptor, result,
+            [&](TBinProgThreadVars &t, const TIdentListItem &d) { PushArguments(t, args, d); });
+}
+
+void TInterpreter::RunBound(const TIdentListItem &routine, Variant *const *args, int argCount, Variant *result)
+{
+    RunWith(routine.Address, &routine, result, [&](TBinProgThreadVars &t, const TIdentListItem &d) {
+        const int passed = std::min(argCount, int(d.Params().size()));
+        for (int i = 0; i < passed; ++i)
+            PushArgument(t, args[i]->Deref(), d.GetParam(i));
+        PushDefaults(t, passed, d);
+    });
 }
 
 void TInterpreter::RunInStepMode()
