@@ -138,7 +138,7 @@ void TInterpreter::RestoreRunState(TBinProgThreadVars &t, TBinProgState &s)
 // ---- calls from outside ----
 
 // A ptVar parameter takes a reference to the argument's variant, any other a copy of its value.
-void TInterpreter::PushArgument(TBinProgThreadVars &t, Variant &arg, TDCParamType kind)
+inline void TInterpreter::PushArgument(TBinProgThreadVars &t, Variant &arg, TDCParamType kind)
 {
     if (kind == ptVar)
         t.ValueStack.Push(Variant::MakeRef(&arg));
@@ -262,10 +262,12 @@ void TInterpreter::RunRoutine(qint32 entry, const DISPPARAMS *args, const TIdent
 void TInterpreter::RunBound(const TIdentListItem &routine, Variant *const *args, int argCount, Variant *result)
 {
     RunWith(routine.Address, &routine, result, [&](TBinProgThreadVars &t, const TIdentListItem &d) {
-        const int passed = std::min(argCount, int(d.Params().size()));
+        const int n = int(d.Params().size());
+        const int passed = std::min(argCount, n);
         for (int i = 0; i < passed; ++i)
             PushArgument(t, args[i]->Deref(), d.GetParam(i));
-        PushDefaults(t, passed, d);
+        if (passed < n)
+            PushDefaults(t, passed, d);
     });
 }
 

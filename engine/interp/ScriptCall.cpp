@@ -81,7 +81,9 @@ bool TInterpreter::CallBoundScriptAtSite(TBinProgThreadVars &t, qint32 index, co
         else
             t.DispatchStack.Push(ResultDispatch(dest));
     }
-    EndCallByName(t, index, FProg->Strings().at(Word(index, 0)), code == S_OK, code);
+    // A call that went well wrote nothing into the thread's exception record: it stays blank.
+    if (code != S_OK)
+        EndCallByName(t, index, FProg->Strings().at(Word(index, 0)), false, code);
     return true;
 }
 
