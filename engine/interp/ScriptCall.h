@@ -7,7 +7,7 @@
 namespace vel {
 
 class IInterpreterHost;
-struct TIdentListItem;
+class TIdentListItem;
 
 struct TScriptRoutineBinding {
     // The other module's runner and routine. Not held: the caller's items hold the
