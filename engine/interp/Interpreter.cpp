@@ -225,7 +225,8 @@ void TInterpreter::RunWith(qint32 entry, const TIdentListItem *descriptor, Varia
             t.ValueStack.Expand(1);
         if (descriptor)
             pushArgs(t, *descriptor);
-        RunInitialisation(t);
+        if (!FInitDone.load(std::memory_order_acquire))
+            RunInitialisation(t);
         if (!FDestroying)
             RunLoop(t);
     } catch (...) {
