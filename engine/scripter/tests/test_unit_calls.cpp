@@ -38,10 +38,14 @@ protected:
 
 TEST_F(UnitCallsTest, ACallSiteFollowsTheUnitCompiledAgain)
 {
-    Load(QStringLiteral("function Twice(a); begin result := a * 2 end;"),
-         QStringLiteral("function Run(x); var i, s; begin s := 0; for i := 1 to 3 do s := s + Twice(x); "
-                        "result := s end;"));
+    // Both modules have a global of the same name: each routine sees its own module's.
+    Load(QStringLiteral("var calls;\nfunction Twice(a); begin calls := calls + 1; result := a * 2 end;\n"
+                        "begin calls := 0 end."),
+         QStringLiteral("var calls;\nfunction Run(x); var i, s; begin s := 0; calls := -1;\n"
+                        "  for i := 1 to 3 do s := s + Twice(x); result := s end;"));
     EXPECT_EQ(Call(QStringLiteral("Run"), {Variant(5)}), Variant(30));
+    EXPECT_EQ(S->GetScriptVar(QStringLiteral("calls")), Variant(-1));
+    EXPECT_EQ(S->UsedScripters().value(0)->GetScriptVar(QStringLiteral("calls")), Variant(3));
     ASSERT_NE(UnitRunner(), nullptr);
     // New identifiers in front: the routine's id and address both move.
     UnitRunner()->ParseScript(QStringLiteral("var pad; function Other; begin result := 0 end;\n"
