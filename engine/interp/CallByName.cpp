@@ -45,7 +45,7 @@ TCallSiteCache &TInterpreter::Site(TBinProgThreadVars &t, qint32 index)
 void TInterpreter::CallByName(TBinProgThreadVars &t, qint32 index, const TProgItem &item)
 {
     const qint32 op = item.Opcode;
-    if (op == ocScriptInvoke && CallBoundScriptAtSite(t, index, item))
+    if ((op == ocScriptInvoke || op == ocScriptInvoke2) && CallBoundScriptAtSite(t, index, item))
         return;
     TArgBuffer args;
     uint16_t flags = DISPATCH_METHOD | DISPATCH_PROPERTYGET;

@@ -178,7 +178,7 @@ private:
     // false when the site, bound again, holds an object of another kind.
     bool CallBoundScript(TCallSiteCache &site, const QString &name, Variant *argv, Variant &result, bool &found,
                          HRESULT &code, EXCEPINFO &info, uint16_t flags, int argCount);
-    // The whole call by name of ocScriptInvoke at a site that stands bound to such a
+    // The whole call by name of ocScriptInvoke or ocScriptInvoke2 at a site that stands bound to such a
     // routine, the arguments read in place; false (nothing done) otherwise.
     bool CallBoundScriptAtSite(TBinProgThreadVars &t, qint32 index, const TProgItem &item);
     void CallUnbound(const QString &name, Variant *argv, Variant &result, bool &found, HRESULT &code,

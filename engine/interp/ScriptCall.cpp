@@ -55,7 +55,9 @@ bool TInterpreter::CallBoundScriptAtSite(TBinProgThreadVars &t, qint32 index, co
         return false;
     TCallSiteCache &site = t.Sites[std::size_t(FSiteOf[std::size_t(index)])];
     const TScriptRoutineBinding &bound = site.Script;
-    const qint32 argCount = item.Operand2;
+    // ocScriptInvoke2 is the form without arguments, its name in Operand2.
+    const bool withArgs = item.Opcode == ocScriptInvoke;
+    const qint32 argCount = withArgs ? item.Operand2 : 0;
     if (!bound.Module || argCount < 0 || argCount > MaxInPlaceArgs || site.Epoch != FHost->BindingEpoch()
         || !bound.Stands())
         return false;
@@ -83,7 +85,7 @@ bool TInterpreter::CallBoundScriptAtSite(TBinProgThreadVars &t, qint32 index, co
     }
     // A call that went well wrote nothing into the thread's exception record: it stays blank.
     if (code != S_OK)
-        EndCallByName(t, index, FProg->Strings().at(Word(index, 0)), false, code);
+        EndCallByName(t, index, FProg->Strings().at(withArgs ? Word(index, 0) : item.Operand2), false, code);
     return true;
 }
 

@@ -63,10 +63,11 @@ TEST_F(UnitCallsTest, ArgumentsByReferenceAndByValue)
 {
     Load(QStringLiteral("procedure Bump(var a); begin a := a + 1 end;\n"
                         "function Grow(a); begin a := a + 10; result := a end;\n"
-                        "function Sum(a, b; c: Integer = 100); begin result := a + b + c end;"),
+                        "function Sum(a, b; c: Integer = 100); begin result := a + b + c end;\n"
+                        "function Hundred; begin result := 100 end;"),
          QStringLiteral("var x, y, z;\n"
                         "function Run; var i; begin x := 1; y := 0; z := 0;\n"
-                        "  for i := 1 to 2 do begin Bump(x); y := y + Grow(x + 0); z := z + Sum(i, x) end;\n"
+                        "  for i := 1 to 2 do begin Bump(x); y := y + Grow(x + 0); z := z + Sum(i, x) + Hundred - 100 end;\n"
                         "  result := x end;"));
     for (int round = 0; round < 2; ++round) {
         EXPECT_EQ(Call(QStringLiteral("Run")), Variant(3));
