@@ -63,6 +63,9 @@ public:
     // the stack instead of copied: the caller drops them afterwards.
     void RunRoutine(qint32 entry, const DISPPARAMS *args, const TIdentListItem *descriptor, Variant *result,
                     bool takeArgs = false);
+    // The same for a call from another program's run: Routine at its address, Args the
+    // argument variants in call order (a reference among them is followed).
+    void RunBound(const TIdentListItem &routine, Variant *const *args, int argCount, Variant *result);
     // The main block.
     void RunMain() { RunRoutine(0, nullptr, nullptr, nullptr); }
     // Step mode on, then the loop from the calling thread's current instruction.
@@ -106,6 +109,10 @@ public:
 private:
     TBinProgThreadVars &EnterThread();
     void LeaveThread(TBinProgThreadVars &t);
+    template <class PushArgs>
+    void RunWith(qint32 entry, const TIdentListItem *descriptor, Variant *result, PushArgs &&pushArgs);
+    void PushArgument(TBinProgThreadVars &t, Variant &arg, TDCParamType kind);
+    void PushDefaults(TBinProgThreadVars &t, qint32 passed, const TIdentListItem &descriptor);
     void PushArguments(TBinProgThreadVars &t, const DISPPARAMS *args, const TIdentListItem &descriptor, bool take);
     void RunInitialisation(TBinProgThreadVars &t);
 
@@ -171,6 +178,14 @@ private:
     // The call-site cache of procedure calls by name: what the host bound the name at
     // the site to, while its binding epoch stands; false: the slow path.
     bool BoundProcedure(TCallSiteCache &site, const QString &name);
+    void EndCallByName(TBinProgThreadVars &t, qint32 index, const QString &name, bool found, HRESULT code);
+    // A site bound to a routine of another script module calls it straight (ScriptCall.cpp);
+    // false when the site, bound again, holds an object of another kind.
+    bool CallBoundScript(TCallSiteCache &site, const QString &name, Variant *argv, Variant &result, bool &found,
+                         HRESULT &code, EXCEPINFO &info, uint16_t flags, int argCount);
+    // The whole call by name of ocScriptInvoke or ocScriptInvoke2 at a site that stands bound to such a
+    // routine, the arguments read in place; false (nothing done) otherwise.
+    bool CallBoundScriptAtSite(TBinProgThreadVars &t, qint32 index, const TProgItem &item);
     void CallUnbound(const QString &name, Variant *argv, Variant &result, bool &found, HRESULT &code,
                      EXCEPINFO &info, uint16_t flags, int argCount);
     // Arguments of one call: off the heap for the usual few.

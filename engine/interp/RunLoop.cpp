@@ -59,7 +59,7 @@ void TInterpreter::RaiseBadSlot(qint32 address)
 void TInterpreter::RunLoop(TBinProgThreadVars &t)
 {
     TBinProg &p = *FProg;
-    t.StopRequested = false;
+    t.StopRequested.store(false, std::memory_order_relaxed);
     if (p.Tracing) {
         p.ReportedLine = 0;
         p.TracePosition = 0;

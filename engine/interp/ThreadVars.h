@@ -2,6 +2,7 @@
 // The machine state of one thread running a p-code program, the record of an
 // open protected block, and the state saved around a call from outside.
 #include "engine/interp/IntStack.h"
+#include "engine/interp/ScriptCall.h"
 #include "engine/interp/VariantStack.h"
 #include "engine/registry/CompWrapper.h"
 #include "platform/com/ComPtr.h"
@@ -45,6 +46,8 @@ struct TCallSiteCache {
     TDCompWrapper *ObjectWrapper = nullptr;
     DISPID Id = 0;
     TDispEntry Entry;  // the record behind Id
+    // Object is another script module and Id its routine: called straight.
+    TScriptRoutineBinding Script;
 };
 
 struct TBinProgThreadVars {
