@@ -169,6 +169,15 @@ bool TInterpreter::BoundProcedure(TCallSiteCache &site, const QString &name)
     site.Id = id;
     site.Entry = id >= FirstRecordDispID ? DispEntry(id) : TDispEntry{};
     site.Member = TMemberSite();
+    site.Direct = nullptr;
+    // A routine of the runner's own (the runner's wrapper serves it whatever its class).
+    if (site.ObjectWrapper && site.ObjectWrapper->Runner() && site.Entry.Kind == TDispKind::Method) {
+        const auto *m = static_cast<const TMethodInfo *>(site.Entry.Record);
+        if (m->MethodType == mtProc && !m->IsVirtual && !m->IsDynamic) {
+            site.Direct = DirectBuiltinOf(m->Thunk);
+            site.DirectArgs = m->ParamCount;
+        }
+    }
     return bool(site.Object);
 }
 

@@ -215,6 +215,7 @@ bool TInterpreter::RunUntraced(TBinProgThreadVars &t, qint32 &current)
             table[Dense(ocPush0)] = &&do_ocPush0;
             table[Dense(ocPush)] = &&do_ocPush;
             table[Dense(ocPop)] = &&do_ocPop;
+            table[Dense(ocScriptInvoke)] = &&do_ocScriptInvoke;
             tableReady.store(true, std::memory_order_release);
         }
     }
@@ -401,6 +402,45 @@ bool TInterpreter::RunUntraced(TBinProgThreadVars &t, qint32 &current)
             t.ValueStack.PopLast(d);
             w = t.ValueStack.Window(t.FrameBase);
             goto done;
+        }
+        do_ocScriptInvoke: {
+            // A built-in routine bound at this site: its direct entry, the arguments read in
+            // place, the result straight into the slot.
+            if (t.Sites.empty())
+                goto general;
+            const TCallSiteCache &site = t.Sites[std::size_t(FSiteOf[std::size_t(pc)])];
+            if (!site.Direct || b != site.DirectArgs || b > 4 || !t.WithStack.IsEmpty()
+                || site.Epoch != FHost->BindingEpoch() || FDestroying.load(std::memory_order_relaxed))
+                goto general;
+            Variant *d = at(a);
+            if (!d)
+                goto general;
+            const Variant *args[4];
+            for (qint32 k = 0; k < b; ++k) {
+                const qint32 word = k + 1;  // word 0 is the name
+                const TFastItem &r = fast[pc + 1 + word / 3];
+                const Variant *v = at(word % 3 == 0 ? r.Opcode : word % 3 == 1 ? r.Operand1 : r.Operand2);
+                if (!v)
+                    goto general;
+                if (const Variant *target = v->RefTarget()) {
+                    if (target->RefTarget())
+                        goto general;
+                    v = target;
+                }
+                args[k] = v;
+            }
+            if (!site.Direct(args, *d))
+                goto general;
+            // The call leaves the result's object on the dispatch stack; the usual next
+            // instruction drops it again.
+            const qint32 next = pc + 1 + (b + 3) / 3;
+            if (fast[next].Opcode == ocPopIDisp) {
+                pc = next + 1;
+                continue;
+            }
+            t.DispatchStack.Push(ComPtr<IDispatch>());
+            pc = next;
+            continue;
         }
         general_op:
             goto general;
