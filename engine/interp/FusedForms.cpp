@@ -85,6 +85,35 @@ void TInterpreter::FuseInstructions()
                 fused = true;
             }
         }
+        // "if a rel b then jump": a skip over a jump.
+        if (!fused) {
+            const qint32 op = first->Opcode, base = BaseOpcode(op);
+            const TProgItem *jump = at(h + 1);
+            const bool skip = (base >= ocIfGreater && base <= ocIfGreaterEqual) || op == ocIfGreaterInt
+                || op == ocIfLessInt || op == ocIfLessEqualInt || op == ocIfGreaterEqualInt;
+            if (skip && jump && (jump->Opcode == ocInternalGoto || jump->Opcode == ocGoto)
+                && (!IsConstOperandOpcode(op) || intConst(first->Operand2, f.Value))) {
+                f.Kind = fkSkipJump;
+                f.Tail = jump->Opcode == ocGoto ? ftGoto : ftInternalGoto;
+                f.Target = jump->Operand1;
+                f.Last = h + 1;
+                fused = true;
+            }
+        }
+        // The argument pushed and the call; the result popped and the next result slot pushed.
+        if (!fused && (first->Opcode == ocPush || first->Opcode == ocPop)) {
+            const TProgItem *second = at(h + 1);
+            if (second && first->Opcode == ocPush && second->Opcode == occall) {
+                f.Kind = fkPushCall;
+                f.Target = second->Operand1;
+                f.Last = h + 1;
+                fused = true;
+            } else if (second && first->Opcode == ocPop && second->Opcode == ocPush0) {
+                f.Kind = fkPopPush0;
+                f.Last = h + 1;
+                fused = true;
+            }
+        }
         // a[j] := constant: "t := j; v := constant; t-th element of a := v".
         if (!fused && first->Opcode == ocmov) {
             const TProgItem *load = at(h + 1), *store = at(h + 2);

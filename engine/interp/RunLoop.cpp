@@ -263,6 +263,10 @@ bool TInterpreter::RunUntraced(TBinProgThreadVars &t, qint32 &current)
             table[FusedDense + fkForStep] = &&do_forStep;
             table[FusedDense + fkStore] = &&do_store;
             table[FusedDense + fkGet] = &&do_get;
+            table[FusedDense + fkSkipJump] = &&do_skipJump;
+            table[FusedDense + fkPushCall] = &&do_pushCall;
+            table[FusedDense + fkPopPush0] = &&do_popPush0;
+            table[Dense(ocreturn)] = &&do_ocreturn;
             tableReady.store(true, std::memory_order_release);
         }
     }
@@ -427,10 +431,50 @@ bool TInterpreter::RunUntraced(TBinProgThreadVars &t, qint32 &current)
             t.ReturnStack.Push(pc + 1);
             jump = a;
             goto done;
-        do_ocEnterProc:
-            EnterProc(t, a, b);
+        do_ocEnterProc: {
+            // EnterProc without the trace hook, for a routine whose parameter count is known.
+            if (p.Tracing || t.FrameStack.Count() / 2 >= FMaxCallDepth || b < 0 || std::size_t(b) >= FParamCounts.size())
+                goto general;
+            const qint32 params = FParamCounts[std::size_t(b)].load(std::memory_order_relaxed);
+            if (params < 0)
+                goto general;
+            t.FrameStack.Push(t.FrameBase);
+            t.FrameBase = t.ValueStack.Count();
+            t.Routines.Push(b);
+            qint32 cleanup = a + params;
+            if (a > 0) {
+                t.ValueStack.Expand(a + 1);
+                ++cleanup;
+            }
+            t.FrameStack.Push(cleanup);
             w = t.ValueStack.Window(t.FrameBase);
             goto done;
+        }
+        do_pushCall: {
+            // ocPush s; occall.
+            const TFusedForm &f = forms[item.Form];
+            Variant *s = at(a);
+            if (!s)
+                goto general;
+            t.ValueStack.Push(*s);
+            w = t.ValueStack.Window(t.FrameBase);
+            t.ReturnStack.Push(f.Last + 1);
+            pc = f.Last;
+            jump = f.Target;
+            goto done;
+        }
+        do_popPush0: {
+            // ocPop d; ocPush0.
+            const TFusedForm &f = forms[item.Form];
+            Variant *d = at(a);
+            if (!d)
+                goto general;
+            t.ValueStack.PopLast(d);
+            t.ValueStack.Expand(1);
+            w = t.ValueStack.Window(t.FrameBase);
+            pc = f.Last;
+            goto done;
+        }
         do_ocPush0:
             t.ValueStack.Expand(1);
             w = t.ValueStack.Window(t.FrameBase);
@@ -609,6 +653,51 @@ bool TInterpreter::RunUntraced(TBinProgThreadVars &t, qint32 &current)
                 if (!tv->VBoolean())
                     jump = f.Target;
             }
+            goto done;
+        }
+        do_skipJump: {
+            // if a rel b then jump (else past the jump).
+            const TFusedForm &f = forms[item.Form];
+            const Variant *d = at(a);
+            if (!d || d->VarType() != varInteger || (f.Tail == ftGoto && !t.BlockStack.IsEmpty()))
+                goto general;
+            qint32 v = b;
+            if (IsConstOperandOpcode(op)) {
+                v = f.Value;
+            } else if (op >= ocIfGreater && op <= ocIfGreaterEqual) {
+                const Variant *s = at(b);
+                if (!s || s->VarType() != varInteger)
+                    goto general;
+                v = s->VInteger();
+            }
+            const qint32 x = d->VInteger();
+            const bool holds = op == ocIfGreaterInt     ? x > v
+                             : op == ocIfLessInt        ? x < v
+                             : op == ocIfLessEqualInt   ? x <= v
+                             : op == ocIfGreaterEqualInt ? x >= v
+                                                        : IntRelationFor(op, x, v);
+            pc = f.Last;
+            if (holds)
+                jump = f.Target;
+            goto done;
+        }
+        do_ocreturn: {
+            // Back to the caller when no protected block is open and the run goes on;
+            // the end of the run and anything unusual take the general path.
+            if (!t.BlockStack.IsEmpty() || t.ReturnStack.IsEmpty() || t.FrameStack.Count() - 2 < t.RunFrameBase)
+                goto general;
+            const qint32 back = t.ReturnStack.Top();
+            const qint32 cleanup = t.FrameStack.Top();
+            if (quint32(back) >= quint32(count) || cleanup < 0 || t.ValueStack.Count() - cleanup < t.RunValueBase)
+                goto general;
+            t.FrameStack.Pop();
+            t.ValueStack.Collapse(cleanup);
+            t.FrameBase = t.FrameStack.Pop();
+            if (!t.Routines.IsEmpty())
+                t.Routines.Pop();
+            t.ReturnStack.Pop();
+            w = t.ValueStack.Window(t.FrameBase);
+            jump = back;
             goto done;
         }
         general_op:

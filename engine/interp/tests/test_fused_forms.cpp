@@ -87,6 +87,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, FusedForms, ::testing::Values(
               u"Could not convert variant of type (OleStr) into type (Double)", 2},
     FusedCase{"AnElementHoldingTextIsReplaced", u"function F; var a: array[0..2] of Boolean; i; begin i := 2; a[i] := 'text'; a[i] := 7; result := a[i] end;",
               u"3:7", -1},
+    FusedCase{"RecursionOnIntegersAndReals", u"function G(n); begin if n < 2 then result := n else result := G(n - 1) + G(n - 2) end;\n"
+              u"function F; begin Print(G(15)); result := G(10.5) end;",
+              u"5:99.5", -1},
+    FusedCase{"AReturnThroughAFinallyBlock", u"var log;\nfunction G(n); begin try if n > 0 then begin result := G(n - 1) + 1; exit end; result := 0 finally log := log + 'f' end end;\n"
+              u"function F; begin log := ''; result := G(3); Print(log) end;",
+              u"3:3", -1},
+    FusedCase{"EndlessRecursionOverflows", u"function G(n); begin result := G(n + 1) end;\nfunction F; begin result := G(0) end;",
+              u"Переполнение стека", 0},
     FusedCase{"ATextIndex", u"function F; var a: array[0..2] of Boolean; i; begin i := '2'; a[i] := True; i := 2; if a[i] then result := 'converted' end;",
               u"8:converted", -1}),
     [](const ::testing::TestParamInfo<FusedCase> &i) { return std::string(i.param.Name); });
