@@ -384,7 +384,7 @@ public:
         if (index != 0 || !r) return DISP_E_BADINDEX;
         std::vector<QString> funcs;
         for (const QString &n : r->GlobalFunctionOrder)
-            if (r->GlobalFunctions.contains(n.toLower()))
+            if (r->GlobalFunctions.contains(NameKey(n)))
                 funcs.push_back(n);
         auto *ti = new TModuleTypeInfo(r->GlobalNames, funcs);
         ti->AddRef();
@@ -397,7 +397,7 @@ public:
         for (uint32_t i = 0; i < count; ++i) ids[i] = DISPID_UNKNOWN;
         TVbsRuntime *r = FEngine->Runtime();
         if (!r || r->Closed()) return DISP_E_UNKNOWNNAME;
-        const QString k = names[0].toLower();
+        const QString k = NameKey(names[0]);
         if (TFunction *fn = r->GlobalFunctions.value(k, nullptr)) {
             ids[0] = FunctionIdBase + DISPID(fn->Index);
             return count == 1 ? S_OK : DISP_E_UNKNOWNNAME;
@@ -418,12 +418,13 @@ public:
         const uint32_t named = p ? p->cNamedArgs : 0;
         if (id >= FunctionIdBase && size_t(id - FunctionIdBase) < r->Functions.size()) {
             TFunction *fn = r->Functions[size_t(id - FunctionIdBase)].get();
-            std::vector<Variant> args;
+            TCallArgs args;
+            args.Reserve(n - named);
             for (uint32_t i = n; i-- > named;)
-                args.push_back(p->rgvarg[i]);  // references stay references: ByRef parameters see them
+                args.Add(p->rgvarg[i]);  // references stay references: ByRef parameters see them
             Variant value;
             const HRESULT hr = FEngine->Entry(info, uint32_t(std::max<int64_t>(0, fn->SourceContext)),
-                                              [&] { value = r->Call(fn, nullptr, args); });
+                                              [&] { value = r->Call(fn, nullptr, args.Span()); });
             if (Succeeded(hr) && result) *result = value;
             return hr == ScriptReported ? DISP_E_EXCEPTION : hr;
         }

@@ -7,6 +7,7 @@
 #include "platform/variant/VariantOps.h"
 #include <QScopeGuard>
 #include <cmath>
+#include <typeinfo>
 
 namespace vel::vbs {
 
@@ -164,7 +165,7 @@ TVbsRuntime::THostDepth::~THostDepth()
 
 int TVbsRuntime::AddName(const QString &Name)
 {
-    const QString k = Name.toLower();
+    const QString k = NameKey(Name);
     auto it = NameIndex.find(k);
     if (it != NameIndex.end())
         return *it;
@@ -186,7 +187,7 @@ int TVbsRuntime::AddConstant(const Variant &V)
 
 int TVbsRuntime::AddGlobal(const QString &Name)
 {
-    const QString k = Name.toLower();
+    const QString k = NameKey(Name);
     auto it = GlobalIndex.find(k);
     if (it != GlobalIndex.end())
         return *it;
@@ -199,7 +200,7 @@ int TVbsRuntime::AddGlobal(const QString &Name)
 
 void TVbsRuntime::AddNamedItem(const QString &Name, uint32_t Flags)
 {
-    const QString k = Name.toLower();
+    const QString k = NameKey(Name);
     if (FItemIndex.contains(k) && !k.isEmpty())
         return;
     TNamedItem item;
@@ -489,7 +490,7 @@ const TCache &TVbsRuntime::ResolveInto(TCache &c, int32_t NameIdx)
     c = TCache();
     c.Gen = Generation;
     const QString &name = Names[size_t(NameIdx)];
-    const QString k = name.toLower();
+    const QString k = NameKey(name);
     if (auto it = GlobalIndex.find(k); it != GlobalIndex.end()) {
         c.Kind = ckGlobal;
         c.Index = *it;
@@ -1002,17 +1003,13 @@ void TVbsRuntime::DimArray(TFrame &F, const TInstr &I, bool ReDim)
 
 Variant TVbsRuntime::Invoke(IDispatch *Disp, DISPID Id, uint16_t Flags, const Variant *Args, int Argc)
 {
-    Variant small[4];
-    std::vector<Variant> big;
-    Variant *rev = small;
-    if (Argc > 4) {
-        big.resize(size_t(Argc));
-        rev = big.data();
-    }
-    for (int i = 0; i < Argc; ++i) {
+    TCallArgs args;  // in IDispatch order (last first)
+    args.Reserve(size_t(Argc));
+    for (int i = Argc - 1; i >= 0; --i) {
         const Variant &a = Args[i];
-        rev[Argc - 1 - i] = a.IsByRef() ? a.Deref() : a;
+        args.Add(a.IsByRef() ? a.Deref() : a);
     }
+    Variant *rev = args.Data();
     DISPPARAMS p{rev, nullptr, uint32_t(Argc), 0};
     DISPID put = DISPID_PROPERTYPUT;
     if (Flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) {
@@ -1028,7 +1025,7 @@ Variant TVbsRuntime::Invoke(IDispatch *Disp, DISPID Id, uint16_t Flags, const Va
     }
     if (Failed(hr))
         RaiseDispatchFailure(hr, info);
-    return Normalize(result);
+    return Normalize(std::move(result));
 }
 
 DISPID TVbsRuntime::MemberId(IDispatch *Disp, const QString &Name)
@@ -1536,8 +1533,13 @@ TVbsObject *AsVbsObject(const Variant &V, const TVbsRuntime *Runtime)
 {
     if (V.VarType() != varDispatch)
         return nullptr;
-    auto *o = dynamic_cast<TVbsObject *>(V.VDispatch());
-    return o && o->Runtime() == Runtime ? o : nullptr;
+    // The class is final: a type check, not a dynamic cast that walks the host wrapper's
+    // bases and compares their names across libraries on every member access.
+    IDispatch *d = V.VDispatch();
+    if (!d || typeid(*d) != typeid(TVbsObject))
+        return nullptr;
+    auto *o = static_cast<TVbsObject *>(d);
+    return o->Runtime() == Runtime ? o : nullptr;
 }
 
 HRESULT TVbsRuntime::InvokeObject(TVbsObject *Obj, int Member, uint16_t Flags, DISPPARAMS *Params, Variant *Result,
