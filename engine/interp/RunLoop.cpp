@@ -272,6 +272,7 @@ bool TInterpreter::RunUntraced(TBinProgThreadVars &t, qint32 &current)
     }
     const TFastItem *fast = FFast.data();
     const TFusedForm *forms = FForms.data();
+    qint64 lastStore = 0;  // the index of the last fused store
     qint32 pc = t.InstructionIndex;
     // Where an error arose, for the loop's handler (nothing to pay while none does).
     try {
@@ -620,10 +621,16 @@ bool TInterpreter::RunUntraced(TBinProgThreadVars &t, qint32 &current)
             if (!arr || arr->IsShared()
                 || (arr->ElementType != varVariant && arr->ElementType != (f.BoolValue ? varBoolean : varInteger)))
                 goto general;
-            Variant *element = ElementAt(arr, jv->VInteger());
+            const qint32 j = jv->VInteger();
+            Variant *element = ElementAt(arr, j);
             if (!element)
                 goto general;
-            tv->SetInteger(jv->VInteger());
+            // Stores in a loop mostly step evenly through the array: the element a few
+            // steps on is fetched meanwhile (steps past a page defeat the processor's own).
+            if (Variant *ahead = ElementAt(arr, qint32(qint64(j) + 4 * (qint64(j) - lastStore))))
+                __builtin_prefetch(ahead, 1);
+            lastStore = j;
+            tv->SetInteger(j);
             if (f.BoolValue)
                 vv->SetBoolean(f.Value != 0);
             else
