@@ -182,6 +182,15 @@ bool TInterpreter::BoundProcedure(TCallSiteCache &site, const QString &name)
     site.Script = TScriptRoutineBinding();
     if (site.Object && !site.ObjectWrapper)
         FHost->BindScriptRoutine(site.Object, id, site.Script);
+    site.Direct = nullptr;
+    // A routine of the runner's own (the runner's wrapper serves it whatever its class).
+    if (site.ObjectWrapper && site.ObjectWrapper->Runner() && site.Entry.Kind == TDispKind::Method) {
+        const auto *m = static_cast<const TMethodInfo *>(site.Entry.Record);
+        if (m->MethodType == mtProc && !m->IsVirtual && !m->IsDynamic) {
+            site.Direct = DirectBuiltinOf(m->Thunk);
+            site.DirectArgs = m->ParamCount;
+        }
+    }
     return bool(site.Object);
 }
 

@@ -36,6 +36,7 @@ TInterpreter::TInterpreter(std::unique_ptr<TBinProg> prog, IInterpreterHost *hos
     for (qint32 r = 0; r < routines; ++r)
         FParamCountStore[std::size_t(r)].store(-1, std::memory_order_relaxed);
     FParamCounts = std::span(FParamCountStore.get(), std::size_t(routines));
+    FuseInstructions();
 }
 
 TInterpreter::TInterpreter(QIODevice &image, IInterpreterHost *host)

@@ -214,8 +214,34 @@ private:
         qint32 Operand1 = 0;
         qint32 Operand2 = 0;
         quint8 Dense = 255;
+        qint32 Form = -1;  // the fused form that starts here (FForms), -1 for none
     };
     std::vector<TFastItem> FFast;
+    // A run of instructions the untraced loop does as one (FusedForms.cpp). Off its fast
+    // path it runs the instructions themselves from the first, so errors keep their places.
+    enum TFusedKind : quint8 { fkChain, fkForStep, fkStore, fkGet, fkSkipJump, fkPushCall, fkPopPush0 };
+    enum TFusedTail : quint8 { ftNone, ftMove, ftIf, ftGoto, ftInternalGoto };
+    struct TFusedOp {
+        qint32 Op = 0;       // the base opcode
+        qint32 Operand = 0;  // a slot, or the value of an integer constant
+        bool Const = false;
+    };
+    struct TFusedForm {
+        TFusedKind Kind = fkChain;
+        TFusedTail Tail = ftNone;
+        bool Compare = false;  // a chain that ends in a comparison
+        quint8 Count = 0;      // a chain's operations
+        qint32 Last = 0;       // the last instruction or record the form stands for
+        qint32 T = 0, X = 0, Y = 0, C = 0;
+        qint32 Value = 0;      // a store's constant
+        bool BoolValue = false;
+        qint32 Target = 0, Target2 = 0;
+        TFusedOp Ops[4];
+    };
+    std::vector<TFusedForm> FForms;
+    // The dense opcode of the first instruction of a fused form: this plus its kind.
+    static constexpr quint8 FusedDense = 200;
+    void FuseInstructions();
     // Parameter counts by routine identifier (-1: not asked yet), for every routine ocEnterProc names.
     std::unique_ptr<std::atomic<qint32>[]> FParamCountStore;
     std::span<std::atomic<qint32>> FParamCounts;
