@@ -30,7 +30,15 @@ public:
         (void)name; (void)object; (void)id;
         return false;
     }
-    // Changes whenever what BindProcedureCall answers could change.
+    // For the call-site cache of names without receiver: the named item Name is (what
+    // FindNamedItem finds), when the answer holds while BindingEpoch stands and the host
+    // holds the item meanwhile; false otherwise (the site then asks FindNamedItem each time).
+    virtual bool BindNamedItem(const QString &name, IDispatch *&item)
+    {
+        (void)name; (void)item;
+        return false;
+    }
+    // Changes whenever what BindProcedureCall or BindNamedItem answers could change.
     virtual quint64 BindingEpoch() { return 0; }
     // A failed call by name: raises a script exception, or lets the error handler
     // decide and asks for a stop (TInterpreter::RequestStop) when it does not handle it.

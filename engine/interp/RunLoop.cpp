@@ -215,6 +215,9 @@ bool TInterpreter::RunUntraced(TBinProgThreadVars &t, qint32 &current)
             table[Dense(ocPush0)] = &&do_ocPush0;
             table[Dense(ocPush)] = &&do_ocPush;
             table[Dense(ocPop)] = &&do_ocPop;
+            table[Dense(ocScriptInvoke2)] = &&do_member;
+            table[Dense(ocScriptDispatch2)] = &&do_member;
+            table[Dense(ocScriptDispatch)] = &&do_member;
             tableReady.store(true, std::memory_order_release);
         }
     }
@@ -402,6 +405,16 @@ bool TInterpreter::RunUntraced(TBinProgThreadVars &t, qint32 &current)
             w = t.ValueStack.Window(t.FrameBase);
             goto done;
         }
+        do_member:
+            // Member reads and calls whose sites hold (MemberPath.cpp); they may call out.
+            if (!RunMemberPath(t, pc))
+                goto general;
+            if (t.StopRequested.load(std::memory_order_relaxed) || p.Tracing) {
+                t.InstructionIndex = pc;
+                return false;
+            }
+            w = t.ValueStack.Window(t.FrameBase);
+            continue;
         general_op:
             goto general;
         }

@@ -45,6 +45,9 @@ struct TCallSiteCache {
     TDCompWrapper *ObjectWrapper = nullptr;
     DISPID Id = 0;
     TDispEntry Entry;  // the record behind Id
+    // The name is the runner's named item NamedItem (held by the runner while the epoch stands).
+    bool Named = false;
+    IDispatch *NamedItem = nullptr;
 };
 
 struct TBinProgThreadVars {

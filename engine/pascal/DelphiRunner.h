@@ -71,6 +71,7 @@ public:
     const TIdentListItem *Identifier(qint32 index) const override;
     bool FindNamedItem(const QString &name, ComPtr<IDispatch> &item) override;
     bool BindProcedureCall(const QString &name, ComPtr<IDispatch> &object, DISPID &id) override;
+    bool BindNamedItem(const QString &name, IDispatch *&item) override;
     quint64 BindingEpoch() override;
     Variant DispatchBound(TBoundCall &Bound, const QString &Name, int ParamCount, Variant *Params) override;
     void ProcessProcedureCall(const QString &name, Variant *args, Variant &result, bool &found, HRESULT &code,
