@@ -173,6 +173,9 @@ private:
     // ocScriptDispatch the short way, from PC on (MemberPath.cpp): true when at least
     // one ran (PC is then the next instruction); false leaves everything to the general path.
     bool RunMemberPath(TBinProgThreadVars &t, qint32 &pc);
+    struct TFastItem;
+    template <class Settle>
+    bool ArgumentStep(TBinProgThreadVars &t, const TFastItem &item, const Variant *holder, Settle &settle);
     void CallUnbound(const QString &name, Variant *argv, Variant &result, bool &found, HRESULT &code,
                      EXCEPINFO &info, uint16_t flags, int argCount);
     // Arguments of one call: off the heap for the usual few.

@@ -10,6 +10,7 @@
 // renews the sites; so the answers, the errors and the stacks stay the general path's.
 #include "engine/interp/DispatchMember.h"
 #include "engine/interp/Interpreter.h"
+#include "engine/pcode/OpcodeEffects.h"
 #include "engine/pcode/Opcodes.h"
 #include "engine/registry/CompWrapper.h"
 #include "platform/vcl/ComponentTree.h"
@@ -35,6 +36,45 @@ void StoreDispatch(Variant &slot, IDispatch *d)
 bool IsMemberCall(qint32 op) { return op == ocScriptDispatch2 || op == ocScriptDispatch; }
 
 } // namespace
+
+// One of the moves that make a call's arguments ready (a reference, a constant, a copy
+// that allocates nothing), done as the run loop does it; false for anything else or
+// a slot that is not there, left to the loop. A move onto Holder settles the entry first.
+template <class Settle>
+bool TInterpreter::ArgumentStep(TBinProgThreadVars &t, const TFastItem &item, const Variant *holder, Settle &settle)
+{
+    auto slotAt = [&](qint32 address) -> Variant * {
+        return address < VarParamBase ? t.ValueStack.Items(qint64(t.FrameBase) + address)
+                                      : FProg->GetSlot(address, t.ValueStack, t.FrameBase);
+    };
+    const qint32 op = item.Opcode;
+    if (op != ocMovRef && op != ocloadintconst && op != ocloadboolconst && op != ocloadconst && op != ocmov)
+        return false;
+    Variant *d = slotAt(item.Operand1);
+    Variant *s = op == ocMovRef || op == ocmov ? slotAt(item.Operand2) : nullptr;
+    if (!d || ((op == ocMovRef || op == ocmov) && !s))
+        return false;
+    if (op == ocloadconst && quint32(item.Operand2) >= quint32(FProg->ConstCount()))
+        return false;
+    if (op == ocmov && (s->VarType() & varArray) != 0)
+        return false;
+    if (d == holder)
+        settle();
+    switch (op) {
+    case ocMovRef:
+        // References always lead to a plain value.
+        if (Variant *target = &s->Deref(); target != d) {
+            d->Clear();
+            *d = Variant::MakeRef(target);
+        }
+        break;
+    case ocloadintconst: d->SetInteger(item.Operand2); break;
+    case ocloadboolconst: pcode::LoadBoolConst(*d, item.Operand2); break;
+    case ocloadconst: *d = FProg->Const(item.Operand2); break;
+    default: pcode::Move(*d, *s); break;
+    }
+    return true;
+}
 
 bool TInterpreter::RunMemberPath(TBinProgThreadVars &t, qint32 &pc)
 {
@@ -179,6 +219,9 @@ bool TInterpreter::RunMemberPath(TBinProgThreadVars &t, qint32 &pc)
             ++i;
             break;
         }
+        // The arguments of the next call made ready here, so that its receiver stays in hand.
+        while (pending && ArgumentStep(t, FFast[std::size_t(i)], holder, settle))
+            ++i;
         if (!IsMemberCall(FFast[std::size_t(i)].Opcode))
             break;
     }
