@@ -175,10 +175,12 @@ private:
     // Calls by name, objects and external routines (CallByName.cpp).
     void CallByName(TBinProgThreadVars &t, qint32 index, const TProgItem &item);
     void CallValue(TBinProgThreadVars &t, qint32 index, const TProgItem &item);
-    // The call-site cache of procedure calls by name: what the host bound the name at
-    // the site to, while its binding epoch stands; false: the slow path.
-    bool BoundProcedure(TCallSiteCache &site, const QString &name);
-    void EndCallByName(TBinProgThreadVars &t, qint32 index, const QString &name, bool found, HRESULT code);
+    // The call-site cache of names without receiver: the named item or the global object
+    // the host bound the name at the site to, while its binding epoch stands; false: the slow path.
+    bool BindSite(TCallSiteCache &site, const QString &name);
+    // The end of a call by name: a failure (an unknown name, a failed call) goes to the
+    // host's InvokeError with the error position at Index.
+    void FinishCall(TBinProgThreadVars &t, qint32 index, const QString &name, bool found, HRESULT code);
     // A site bound to a routine of another script module calls it straight (ScriptCall.cpp);
     // false when the site, bound again, holds an object of another kind.
     bool CallBoundScript(TCallSiteCache &site, const QString &name, Variant *argv, Variant &result, bool &found,
@@ -186,6 +188,13 @@ private:
     // The whole call by name of ocScriptInvoke or ocScriptInvoke2 at a site that stands bound to such a
     // routine, the arguments read in place; false (nothing done) otherwise.
     bool CallBoundScriptAtSite(TBinProgThreadVars &t, qint32 index, const TProgItem &item);
+    // Member reads and calls at the sites of ocScriptInvoke2, ocScriptDispatch2 and
+    // ocScriptDispatch the short way, from PC on (MemberPath.cpp): true when at least
+    // one ran (PC is then the next instruction); false leaves everything to the general path.
+    bool RunMemberPath(TBinProgThreadVars &t, qint32 &pc);
+    struct TFastItem;
+    template <class Settle>
+    bool ArgumentStep(TBinProgThreadVars &t, const TFastItem &item, const Variant *holder, Settle &settle);
     void CallUnbound(const QString &name, Variant *argv, Variant &result, bool &found, HRESULT &code,
                      EXCEPINFO &info, uint16_t flags, int argCount);
     // Arguments of one call: off the heap for the usual few.

@@ -31,7 +31,15 @@ public:
         (void)name; (void)object; (void)id;
         return false;
     }
-    // Changes whenever what BindProcedureCall answers could change.
+    // For the call-site cache of names without receiver: the named item Name is (what
+    // FindNamedItem finds), when the answer holds while BindingEpoch stands and the host
+    // holds the item meanwhile; false otherwise (the site then asks FindNamedItem each time).
+    virtual bool BindNamedItem(const QString &name, IDispatch *&item)
+    {
+        (void)name; (void)item;
+        return false;
+    }
+    // Changes whenever what BindProcedureCall or BindNamedItem answers could change.
     virtual quint64 BindingEpoch() { return 0; }
     // For the same cache: when Object (bound by BindProcedureCall) is another script
     // module and Id one of its routines, that routine, to be called through the

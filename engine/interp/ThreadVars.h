@@ -52,6 +52,9 @@ struct TCallSiteCache {
     // A built-in routine behind Id that the run loop calls straight, and its argument count.
     TDirectBuiltin Direct = nullptr;
     qint32 DirectArgs = 0;
+    // The name is the runner's named item NamedItem (held by the runner while the epoch stands).
+    bool Named = false;
+    IDispatch *NamedItem = nullptr;
 };
 
 struct TBinProgThreadVars {

@@ -690,6 +690,16 @@ HRESULT TDelphiRunner::CallBoundRoutine(const TIdentListItem &routine, Variant *
     }
 }
 
+// The items change only with the items epoch (part of the binding epoch), and hold their objects.
+bool TDelphiRunner::BindNamedItem(const QString &name, IDispatch *&item)
+{
+    const int i = IndexOfItem(name);
+    if (i < 0)
+        return false;
+    item = ItemDispatch(i);
+    return true;
+}
+
 quint64 TDelphiRunner::BindingEpoch()
 {
     return (quint64(ItemsEpoch()) << 32) | RegistrationCounter();

@@ -71,6 +71,7 @@ public:
     const TIdentListItem *Identifier(qint32 index) const override;
     bool FindNamedItem(const QString &name, ComPtr<IDispatch> &item) override;
     bool BindProcedureCall(const QString &name, ComPtr<IDispatch> &object, DISPID &id) override;
+    bool BindNamedItem(const QString &name, IDispatch *&item) override;
     quint64 BindingEpoch() override;
     bool BindScriptRoutine(IDispatch *object, DISPID id, TScriptRoutineBinding &binding) override;
     HRESULT CallBoundRoutine(const TIdentListItem &routine, Variant *const *args, int argCount, Variant &result,
