@@ -10,6 +10,7 @@
 #include "platform/forms/Dialogs.h"
 #include "platform/vcl/ClassRegistry.h"
 #include "platform/vcl/Events.h"
+#include <QBuffer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QCoreApplication>
@@ -240,9 +241,14 @@ double Seconds(const std::function<void()> &Work)
     return ProcessSeconds() - start;
 }
 
-// Best of Repeats runs; -1 when the script failed or answered wrongly.
-double RunOurs(const TWorkload &W, bool VBScript, const QString &Folder)
+enum class TSource { Text, CompiledStream, VBScript };
+
+// Best of Repeats runs; -1 when the script failed or answered wrongly. CompiledStream:
+// the DelphiScript module is compiled, written to a compiled-script stream and run from
+// that stream in a fresh script component, as a loader runs a stored module.
+double RunOurs(const TWorkload &W, TSource Source, const QString &Folder)
 {
+    const bool VBScript = Source == TSource::VBScript;
     auto *module = new TDataModule(nullptr);
     auto *counter = new TBenchCounter(module);
     counter->SetName(QStringLiteral("Counter1"));
@@ -250,16 +256,20 @@ double RunOurs(const TWorkload &W, bool VBScript, const QString &Folder)
     for (int i = 1; i <= 20; ++i)
         (new TBenchCounter(module))->SetName(QStringLiteral("Other%1").arg(i));
     (new TBenchEdit(module))->SetName(QStringLiteral("Edit1"));
-    auto *s = new TDCScripter(nullptr);
-    s->SetLanguage(VBScript ? QStringLiteral("VBScript") : QStringLiteral("DelphiScript"));
-    s->SetModule(module);
-    s->OnError = TScriptErrorHandler::FromFunction([&W](TObject *, const EXCEPINFO &Info, qint32 Col, qint32 Line, bool &) {
-        std::fprintf(stderr, "%s: %s at %d:%d\n", W.Name, qUtf8Printable(Info.bstrDescription), Line, Col);
-    });
-    if (W.FiresEvents) {
+    auto makeScripter = [&] {
+        auto *made = new TDCScripter(nullptr);
+        made->SetLanguage(VBScript ? QStringLiteral("VBScript") : QStringLiteral("DelphiScript"));
+        made->SetModule(module);
+        made->OnError = TScriptErrorHandler::FromFunction([&W](TObject *, const EXCEPINFO &Info, qint32 Col, qint32 Line, bool &) {
+            std::fprintf(stderr, "%s: %s at %d:%d\n", W.Name, qUtf8Printable(Info.bstrDescription), Line, Col);
+        });
+        if (W.FiresEvents)
+            made->SetHookAllEvents(true);
+        return made;
+    };
+    auto *s = makeScripter();
+    if (W.FiresEvents)
         counter->FOnTick = NamedMethod(QStringLiteral("Counter1Tick"), module);
-        s->SetHookAllEvents(true);
-    }
     TStringList lines;
     // The main block runs before each timed run: it resets the event counter.
     if (VBScript)
@@ -282,6 +292,19 @@ double RunOurs(const TWorkload &W, bool VBScript, const QString &Folder)
     }
     double best = -1;
     try {
+        if (Source == TSource::CompiledStream) {
+            QByteArray bytes;
+            QBuffer out(&bytes);
+            out.open(QIODevice::WriteOnly);
+            s->SaveCompiledScriptToStream(out);
+            s->Free();
+            s = makeScripter();
+            if (W.Unit)  // where the unit it uses lies
+                s->ObjectList().Add(QStringLiteral("benchunit"), Folder + QStringLiteral("/benchunit.pas"));
+            QBuffer in(&bytes);
+            in.open(QIODevice::ReadOnly);
+            s->LoadCompiledScriptFromStream(in);
+        }
         for (int r = 0; r < Repeats; ++r) {
             s->Run();
             qint64 got = 0;
@@ -357,9 +380,9 @@ int main(int argc, char **argv)
     TDialogService::Instance().SetMode(TDialogService::dmHeadless);
     QTemporaryDir folder;
     qputenv("VELMORA_LOG_DIR", folder.path().toUtf8());
-    std::printf("%-46s %12s %12s %8s %6s %12s %10s\n", "workload", "DelphiScript", "Lua 5.4", "ratio", "goal",
-                "VBScript", "VBS/Delphi");
-    double worst = 0, worstVbs = 0;
+    std::printf("%-46s %12s %12s %8s %6s %12s %10s %12s %11s\n", "workload", "DelphiScript", "Lua 5.4", "ratio", "goal",
+                "VBScript", "VBS/Delphi", "from stream", "stream/text");
+    double worst = 0, worstVbs = 0, worstStream = 0;
     // An argument picks the workloads whose names contain it (for profiling one); a second,
     // "delphi" or "vbs", runs that language alone (no Lua, no ratio).
     const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
@@ -369,10 +392,15 @@ int main(int argc, char **argv)
     for (const TWorkload &w : Workloads()) {
         if (!QString::fromLatin1(w.Name).contains(only))
             continue;
-        const double ours = runDelphi ? RunOurs(w, false, folder.path()) : -1;
+        const double ours = runDelphi ? RunOurs(w, TSource::Text, folder.path()) : -1;
         const double lua = language.isEmpty() ? RunLua(w, folder.path()) : -1;
-        const double vbs = w.Vbs && runVbs ? RunOurs(w, true, folder.path()) : -1;
-        QByteArray ratio = "-", vbsRatio = "-";
+        const double vbs = w.Vbs && runVbs ? RunOurs(w, TSource::VBScript, folder.path()) : -1;
+        const double stream = runDelphi ? RunOurs(w, TSource::CompiledStream, folder.path()) : -1;
+        QByteArray ratio = "-", vbsRatio = "-", streamRatio = "-";
+        if (stream >= 0 && ours > 0) {
+            worstStream = std::max(worstStream, stream / ours);
+            streamRatio = QByteArray::number(stream / ours, 'f', 2) + "x";
+        }
         if (ours >= 0 && lua > 0) {
             worst = std::max(worst, ours / lua);
             ratio = QByteArray::number(ours / lua, 'f', 2) + "x";
@@ -381,11 +409,14 @@ int main(int argc, char **argv)
             worstVbs = std::max(worstVbs, vbs / ours);
             vbsRatio = QByteArray::number(vbs / ours, 'f', 2) + "x";
         }
-        std::printf("%-46s %12s %12s %8s %6s %12s %10s\n", w.Name, Cell(ours).constData(), Cell(lua).constData(),
-                    ratio.constData(), "3.00x", w.Vbs ? Cell(vbs).constData() : "-", vbsRatio.constData());
+        std::printf("%-46s %12s %12s %8s %6s %12s %10s %12s %11s\n", w.Name, Cell(ours).constData(), Cell(lua).constData(),
+                    ratio.constData(), "3.00x", w.Vbs ? Cell(vbs).constData() : "-", vbsRatio.constData(),
+                    Cell(stream).constData(), streamRatio.constData());
         std::fflush(stdout);
     }
     std::printf("worst ratio %.2fx (target: no workload slower than 3x Lua 5.4)\n", worst);
     std::printf("VBScript worst ratio %.2fx (target: within 2x of DelphiScript)\n", worstVbs);
+    std::printf("from a compiled stream, worst %.2fx of the same module compiled from text (target: as fast)\n",
+                worstStream);
     return 0;
 }

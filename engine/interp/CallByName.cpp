@@ -45,6 +45,8 @@ TCallSiteCache &TInterpreter::Site(TBinProgThreadVars &t, qint32 index)
 void TInterpreter::CallByName(TBinProgThreadVars &t, qint32 index, const TProgItem &item)
 {
     const qint32 op = item.Opcode;
+    if ((op == ocScriptInvoke || op == ocScriptInvoke2) && CallBoundScriptAtSite(t, index, item))
+        return;
     TArgBuffer args;
     uint16_t flags = DISPATCH_METHOD | DISPATCH_PROPERTYGET;
     qint32 nameIndex = item.Operand2;
@@ -90,7 +92,8 @@ void TInterpreter::CallByName(TBinProgThreadVars &t, qint32 index, const TProgIt
         }
     } else if (!onReceiver && t.WithStack.IsEmpty() && BoundProcedure(site, name)) {
         TDCompWrapper *ow = site.ObjectWrapper;
-        if (ow && site.Id >= 1 && site.Id <= 65535) {
+        if (site.Script.Module && CallBoundScript(site, name, argv, result, found, code, info, flags, argCount)) {
+        } else if (ow && site.Id >= 1 && site.Id <= 65535) {
             // A child of the object (a component of the module): found again by the site's
             // memory while the component tree stands; gone, the name binds again.
             bool known = false;
@@ -124,6 +127,13 @@ void TInterpreter::CallByName(TBinProgThreadVars &t, qint32 index, const TProgIt
             t.DispatchStack.Push(DispatchOf(result));
         }
     }
+    EndCallByName(t, index, name, found, code);
+}
+
+// A call that went well leaves the thread's exception record blank; a failed one is reported.
+void TInterpreter::EndCallByName(TBinProgThreadVars &t, qint32 index, const QString &name, bool found, HRESULT code)
+{
+    EXCEPINFO &info = t.CallInfo;
     const bool failed = (!found && !t.StopRequested) || Failed(code);
     if (!failed) {
         if (!info.bstrSource.isNull() || !info.bstrDescription.isNull() || !info.bstrHelpFile.isNull() || info.scode
@@ -169,6 +179,18 @@ bool TInterpreter::BoundProcedure(TCallSiteCache &site, const QString &name)
     site.Id = id;
     site.Entry = id >= FirstRecordDispID ? DispEntry(id) : TDispEntry{};
     site.Member = TMemberSite();
+    site.Script = TScriptRoutineBinding();
+    if (site.Object && !site.ObjectWrapper)
+        FHost->BindScriptRoutine(site.Object, id, site.Script);
+    site.Direct = nullptr;
+    // A routine of the runner's own (the runner's wrapper serves it whatever its class).
+    if (site.ObjectWrapper && site.ObjectWrapper->Runner() && site.Entry.Kind == TDispKind::Method) {
+        const auto *m = static_cast<const TMethodInfo *>(site.Entry.Record);
+        if (m->MethodType == mtProc && !m->IsVirtual && !m->IsDynamic) {
+            site.Direct = DirectBuiltinOf(m->Thunk);
+            site.DirectArgs = m->ParamCount;
+        }
+    }
     return bool(site.Object);
 }
 

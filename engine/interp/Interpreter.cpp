@@ -36,6 +36,7 @@ TInterpreter::TInterpreter(std::unique_ptr<TBinProg> prog, IInterpreterHost *hos
     for (qint32 r = 0; r < routines; ++r)
         FParamCountStore[std::size_t(r)].store(-1, std::memory_order_relaxed);
     FParamCounts = std::span(FParamCountStore.get(), std::size_t(routines));
+    FuseInstructions();
 }
 
 TInterpreter::TInterpreter(QIODevice &image, IInterpreterHost *host)
@@ -145,21 +146,20 @@ void TInterpreter::RestoreRunState(TBinProgThreadVars &t, TBinProgState &s)
 
 // ---- calls from outside ----
 
-void TInterpreter::PushArguments(TBinProgThreadVars &t, const DISPPARAMS *args, const TIdentListItem &d, bool take)
+// A ptVar parameter takes a reference to the argument's variant, any other a copy of its value.
+inline void TInterpreter::PushArgument(TBinProgThreadVars &t, Variant &arg, TDCParamType kind)
+{
+    if (kind == ptVar)
+        t.ValueStack.Push(Variant::MakeRef(&arg));
+    else if (arg.VarType() == varInteger)
+        t.ValueStack.PushInt(arg.VInteger());
+    else
+        t.ValueStack.Push(arg.Value());
+}
+
+void TInterpreter::PushDefaults(TBinProgThreadVars &t, qint32 passed, const TIdentListItem &d)
 {
     const int n = int(d.Params().size());
-    const int given = args ? int(args->cArgs) : 0;
-    const int passed = std::min(given, n);
-    for (int i = 0; i < passed; ++i) {
-        Variant &slot = args->rgvarg[given - 1 - i];
-        Variant &arg = slot.Deref();
-        if (d.GetParam(i) == ptVar)
-            t.ValueStack.Push(Variant::MakeRef(&arg));
-        else if (take && &arg == &slot && !arg.IsByRef())
-            t.ValueStack.Push(std::move(arg));
-        else
-            t.ValueStack.Push(arg.Value());
-    }
     const int defaults = int(d.DefaultValues.size());
     for (int i = passed; i < n; ++i) {
         // A parameter without a default (the caller checked the count) starts empty.
@@ -170,6 +170,21 @@ void TInterpreter::PushArguments(TBinProgThreadVars &t, const DISPPARAMS *args, 
         else
             t.ValueStack.Expand(1);
     }
+}
+
+void TInterpreter::PushArguments(TBinProgThreadVars &t, const DISPPARAMS *args, const TIdentListItem &d, bool take)
+{
+    const int given = args ? int(args->cArgs) : 0;
+    const int passed = std::min(given, int(d.Params().size()));
+    for (int i = 0; i < passed; ++i) {
+        Variant &slot = args->rgvarg[given - 1 - i];
+        Variant &arg = slot.Deref();
+        if (take && &arg == &slot && !arg.IsByRef() && d.GetParam(i) != ptVar)
+            t.ValueStack.Push(std::move(arg));
+        else
+            PushArgument(t, arg, d.GetParam(i));
+    }
+    PushDefaults(t, passed, d);
 }
 
 void TInterpreter::RunInitialisation(TBinProgThreadVars &t)
@@ -193,12 +208,12 @@ void TInterpreter::RunInitialisation(TBinProgThreadVars &t)
     t.InstructionIndex = entry;
 }
 
-void TInterpreter::RunRoutine(qint32 entry, const DISPPARAMS *args, const TIdentListItem *descriptor, Variant *result,
-                              bool takeArgs)
+template <class PushArgs>
+void TInterpreter::RunWith(qint32 entry, const TIdentListItem *descriptor, Variant *result, PushArgs &&pushArgs)
 {
     TBinProgThreadVars &t = EnterThread();
     // Every nested run (script, native call, script again) takes native stack.
-    if (t.RunDepth > FMaxNestedRuns) {
+    if (t.RunDepth.load(std::memory_order_relaxed) > FMaxNestedRuns) {
         LeaveThread(t);
         RaiseStackOverflow();
     }
@@ -224,8 +239,9 @@ void TInterpreter::RunRoutine(qint32 entry, const DISPPARAMS *args, const TIdent
         if (isFunction)
             t.ValueStack.Expand(1);
         if (descriptor)
-            PushArguments(t, args, *descriptor, takeArgs);
-        RunInitialisation(t);
+            pushArgs(t, *descriptor);
+        if (!FInitDone.load(std::memory_order_acquire))
+            RunInitialisation(t);
         if (!FDestroying)
             RunLoop(t);
     } catch (...) {
@@ -251,6 +267,25 @@ void TInterpreter::RunRoutine(qint32 entry, const DISPPARAMS *args, const TIdent
     LeaveThread(t);
     if (failure)
         std::rethrow_exception(failure);
+}
+
+void TInterpreter::RunRoutine(qint32 entry, const DISPPARAMS *args, const TIdentListItem *descriptor, Variant *result,
+                              bool takeArgs)
+{
+    RunWith(entry, descriptor, result,
+            [&](TBinProgThreadVars &t, const TIdentListItem &d) { PushArguments(t, args, d, takeArgs); });
+}
+
+void TInterpreter::RunBound(const TIdentListItem &routine, Variant *const *args, int argCount, Variant *result)
+{
+    RunWith(routine.Address, &routine, result, [&](TBinProgThreadVars &t, const TIdentListItem &d) {
+        const int n = int(d.Params().size());
+        const int passed = std::min(argCount, n);
+        for (int i = 0; i < passed; ++i)
+            PushArgument(t, args[i]->Deref(), d.GetParam(i));
+        if (passed < n)
+            PushDefaults(t, passed, d);
+    });
 }
 
 void TInterpreter::RunInStepMode()
