@@ -267,6 +267,9 @@ private:
 
     bool NeedsRelease() const
     {
+        // Numbers, dates and Booleans below the first owning type: one test for the usual values.
+        if (FType < varOleStr)
+            return false;
         return FType == varOleStr || FType == varString || FType == varDispatch || FType == varUnknown
             || ((FType & varArray) != 0 && (FType & varByRef) == 0);
     }
