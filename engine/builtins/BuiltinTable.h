@@ -43,6 +43,13 @@ private:
     QList<QPair<QString, TMethodInfo *>> FRecords;
 };
 
+// A built-in routine the run loop calls straight, without the wrapper and the thunk:
+// Args[k] is argument k (first first), references already followed. False when an
+// argument is not of the exact type the routine takes: the general call converts it.
+using TDirectBuiltin = bool (*)(const Variant *const *Args, Variant &Result);
+// The direct entry of a routine registered with Thunk; null when it has none.
+TDirectBuiltin DirectBuiltinOf(TMethodThunk Thunk);
+
 // Each group of routines files itself here.
 void RegisterNumberBuiltins(TBuiltinTable &T);
 void RegisterStringBuiltins(TBuiltinTable &T);

@@ -44,7 +44,52 @@ void SetLengthRoutine(QString &S, qint32 NewLength)
         S.append(QString(n - S.size(), QChar(0)));
 }
 
+// The direct entries: text and 32-bit integer arguments as they are, the result as the
+// thunk's conversion makes it.
+const QString *TextOf(const Variant *v) { return v->IsString() ? &v->VString() : nullptr; }
+
+bool DirectLength(const Variant *const *Args, Variant &Result)
+{
+    const QString *s = TextOf(Args[0]);
+    if (!s)
+        return false;
+    Result.SetInteger(LengthRoutine(*s));
+    return true;
+}
+
+bool DirectCopy(const Variant *const *Args, Variant &Result)
+{
+    const QString *s = TextOf(Args[0]);
+    if (!s || Args[1]->VarType() != varInteger || Args[2]->VarType() != varInteger)
+        return false;
+    Result = Variant(CopyRoutine(*s, Args[1]->VInteger(), Args[2]->VInteger()));
+    return true;
+}
+
+bool DirectPos(const Variant *const *Args, Variant &Result)
+{
+    const QString *sub = TextOf(Args[0]), *s = TextOf(Args[1]);
+    if (!sub || !s)
+        return false;
+    Result.SetInteger(PosRoutine(*sub, *s));
+    return true;
+}
+
 } // namespace
+
+TDirectBuiltin DirectBuiltinOf(TMethodThunk Thunk)
+{
+    static const struct {
+        TMethodThunk Thunk;
+        TDirectBuiltin Direct;
+    } direct[] = {{&thunk::ProcThunk<&LengthRoutine>, &DirectLength},
+                  {&thunk::ProcThunk<&CopyRoutine>, &DirectCopy},
+                  {&thunk::ProcThunk<&PosRoutine>, &DirectPos}};
+    for (const auto &d : direct)
+        if (Thunk && d.Thunk == Thunk)
+            return d.Direct;
+    return nullptr;
+}
 
 void RegisterStringBuiltins(TBuiltinTable &T)
 {

@@ -59,7 +59,13 @@ public:
     // goes to Result when given. The first call into the program runs the
     // initialisation code first. An exception no protected block takes leaves here;
     // either way the thread's stacks are left as they were before the call.
-    void RunRoutine(qint32 entry, const DISPPARAMS *args, const TIdentListItem *descriptor, Variant *result);
+    // With TakeArgs, arguments that are plain values (no reference) are moved onto
+    // the stack instead of copied: the caller drops them afterwards.
+    void RunRoutine(qint32 entry, const DISPPARAMS *args, const TIdentListItem *descriptor, Variant *result,
+                    bool takeArgs = false);
+    // The same for a call from another program's run: Routine at its address, Args the
+    // argument variants in call order (a reference among them is followed).
+    void RunBound(const TIdentListItem &routine, Variant *const *args, int argCount, Variant *result);
     // The main block.
     void RunMain() { RunRoutine(0, nullptr, nullptr, nullptr); }
     // Step mode on, then the loop from the calling thread's current instruction.
@@ -70,6 +76,8 @@ public:
     TBinProgThreadVars &GetThreadVars();
     // The calling thread's value-stack count.
     qint32 StackCount() { return GetThreadVars().ValueStack.Count(); }
+    // Runs in progress on all threads, nested runs counted.
+    qint32 RunsInProgress();
 
     TBinProgState SaveRunState(TBinProgThreadVars &t);
     void RestoreRunState(TBinProgThreadVars &t, TBinProgState &state);
@@ -101,7 +109,11 @@ public:
 private:
     TBinProgThreadVars &EnterThread();
     void LeaveThread(TBinProgThreadVars &t);
-    void PushArguments(TBinProgThreadVars &t, const DISPPARAMS *args, const TIdentListItem &descriptor);
+    template <class PushArgs>
+    void RunWith(qint32 entry, const TIdentListItem *descriptor, Variant *result, PushArgs &&pushArgs);
+    void PushArgument(TBinProgThreadVars &t, Variant &arg, TDCParamType kind);
+    void PushDefaults(TBinProgThreadVars &t, qint32 passed, const TIdentListItem &descriptor);
+    void PushArguments(TBinProgThreadVars &t, const DISPPARAMS *args, const TIdentListItem &descriptor, bool take);
     void RunInitialisation(TBinProgThreadVars &t);
 
     // The loop and the instructions (RunLoop.cpp).
@@ -163,12 +175,20 @@ private:
     // Calls by name, objects and external routines (CallByName.cpp).
     void CallByName(TBinProgThreadVars &t, qint32 index, const TProgItem &item);
     void CallValue(TBinProgThreadVars &t, qint32 index, const TProgItem &item);
-    // The call-site cache of names without receiver: the named item or the global object
-    // the host bound the name at the site to, while its binding epoch stands; false: the slow path.
-    bool BindSite(TCallSiteCache &site, const QString &name);
-    // The end of a call by name: a failure (an unknown name, a failed call) goes to the
-    // host's InvokeError with the error position at Index.
-    void FinishCall(TBinProgThreadVars &t, qint32 index, const QString &name, bool found, HRESULT code);
+    // The call-site cache of procedure calls by name: what the host bound the name at
+    // the site to, while its binding epoch stands; false: the slow path.
+    bool BoundProcedure(TCallSiteCache &site, const QString &name);
+    // The same site bound (also with with-objects open): whether the name is the runner's
+    // named item, bound at the site while the epoch stands.
+    bool NamedItemAt(TCallSiteCache &site, const QString &name);
+    void EndCallByName(TBinProgThreadVars &t, qint32 index, const QString &name, bool found, HRESULT code);
+    // A site bound to a routine of another script module calls it straight (ScriptCall.cpp);
+    // false when the site, bound again, holds an object of another kind.
+    bool CallBoundScript(TCallSiteCache &site, const QString &name, Variant *argv, Variant &result, bool &found,
+                         HRESULT &code, EXCEPINFO &info, uint16_t flags, int argCount);
+    // The whole call by name of ocScriptInvoke or ocScriptInvoke2 at a site that stands bound to such a
+    // routine, the arguments read in place; false (nothing done) otherwise.
+    bool CallBoundScriptAtSite(TBinProgThreadVars &t, qint32 index, const TProgItem &item);
     // Member reads and calls at the sites of ocScriptInvoke2, ocScriptDispatch2 and
     // ocScriptDispatch the short way, from PC on (MemberPath.cpp): true when at least
     // one ran (PC is then the next instruction); false leaves everything to the general path.
@@ -204,8 +224,34 @@ private:
         qint32 Operand1 = 0;
         qint32 Operand2 = 0;
         quint8 Dense = 255;
+        qint32 Form = -1;  // the fused form that starts here (FForms), -1 for none
     };
     std::vector<TFastItem> FFast;
+    // A run of instructions the untraced loop does as one (FusedForms.cpp). Off its fast
+    // path it runs the instructions themselves from the first, so errors keep their places.
+    enum TFusedKind : quint8 { fkChain, fkForStep, fkStore, fkGet, fkSkipJump, fkPushCall, fkPopPush0 };
+    enum TFusedTail : quint8 { ftNone, ftMove, ftIf, ftGoto, ftInternalGoto };
+    struct TFusedOp {
+        qint32 Op = 0;       // the base opcode
+        qint32 Operand = 0;  // a slot, or the value of an integer constant
+        bool Const = false;
+    };
+    struct TFusedForm {
+        TFusedKind Kind = fkChain;
+        TFusedTail Tail = ftNone;
+        bool Compare = false;  // a chain that ends in a comparison
+        quint8 Count = 0;      // a chain's operations
+        qint32 Last = 0;       // the last instruction or record the form stands for
+        qint32 T = 0, X = 0, Y = 0, C = 0;
+        qint32 Value = 0;      // a store's constant
+        bool BoolValue = false;
+        qint32 Target = 0, Target2 = 0;
+        TFusedOp Ops[4];
+    };
+    std::vector<TFusedForm> FForms;
+    // The dense opcode of the first instruction of a fused form: this plus its kind.
+    static constexpr quint8 FusedDense = 200;
+    void FuseInstructions();
     // Parameter counts by routine identifier (-1: not asked yet), for every routine ocEnterProc names.
     std::unique_ptr<std::atomic<qint32>[]> FParamCountStore;
     std::span<std::atomic<qint32>> FParamCounts;

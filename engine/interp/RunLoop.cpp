@@ -4,6 +4,7 @@
 #include "engine/interp/ScriptLimits.h"
 #include "engine/pcode/OpcodeEffects.h"
 #include "engine/pcode/Opcodes.h"
+#include "platform/variant/VarArrayData.h"
 #include "platform/variant/VariantOps.h"
 #include <atomic>
 #include <mutex>
@@ -44,6 +45,48 @@ inline void Comparison(qint32 op, Variant &d, const Variant &s)
     }
 }
 
+// A one-index array held by value (not through a reference); null for any other value.
+inline VarArrayData *OneIndexArray(const Variant &c)
+{
+    if (!c.IsArray() || c.IsByRef())
+        return nullptr;
+    auto *a = static_cast<VarArrayData *>(c.VPointer());
+    return a->Bounds.size() == 1 ? a : nullptr;
+}
+
+// Its element I; null outside the bounds (the general path raises).
+inline Variant *ElementAt(VarArrayData *a, qint32 i)
+{
+    const qint64 k = qint64(i) - a->Bounds[0].LowBound;
+    return quint64(k) < quint64(a->Bounds[0].ElementCount) ? &a->Items[std::size_t(k)] : nullptr;
+}
+
+// One integer operation of a fused chain; false for a division by zero (the general path raises).
+[[gnu::always_inline]] inline bool ChainStep(qint32 op, qint32 &r, qint32 v, bool &rel)
+{
+    switch (op) {
+    case ocAdd: r = int32ops::Add(r, v); return true;
+    case ocSub: r = int32ops::Sub(r, v); return true;
+    case ocMul: r = int32ops::Mul(r, v); return true;
+    case ocDiv:
+        if (v == 0)
+            return false;
+        r = int32ops::Div(r, v);
+        return true;
+    case ocMod:
+        if (v == 0)
+            return false;
+        r = int32ops::Mod(r, v);
+        return true;
+    case ocShl: r = int32ops::Shl(r, v); return true;
+    case ocShr: r = int32ops::Shr(r, v); return true;
+    case ocOr: r |= v; return true;
+    case ocXor: r ^= v; return true;
+    case ocAnd: r &= v; return true;
+    default: rel = IntRelationFor(op, r, v); return true;
+    }
+}
+
 inline bool Holds(qint32 op, const Variant &d, const Variant &s)
 {
     return BothInt(d, s) ? IntRelationFor(op, d.VInteger(), s.VInteger()) : RelationHolds(op, d, s);
@@ -59,7 +102,7 @@ void TInterpreter::RaiseBadSlot(qint32 address)
 void TInterpreter::RunLoop(TBinProgThreadVars &t)
 {
     TBinProg &p = *FProg;
-    t.StopRequested = false;
+    t.StopRequested.store(false, std::memory_order_relaxed);
     if (p.Tracing) {
         p.ReportedLine = 0;
         p.TracePosition = 0;
@@ -215,6 +258,15 @@ bool TInterpreter::RunUntraced(TBinProgThreadVars &t, qint32 &current)
             table[Dense(ocPush0)] = &&do_ocPush0;
             table[Dense(ocPush)] = &&do_ocPush;
             table[Dense(ocPop)] = &&do_ocPop;
+            table[Dense(ocScriptInvoke)] = &&do_ocScriptInvoke;
+            table[FusedDense + fkChain] = &&do_chain;
+            table[FusedDense + fkForStep] = &&do_forStep;
+            table[FusedDense + fkStore] = &&do_store;
+            table[FusedDense + fkGet] = &&do_get;
+            table[FusedDense + fkSkipJump] = &&do_skipJump;
+            table[FusedDense + fkPushCall] = &&do_pushCall;
+            table[FusedDense + fkPopPush0] = &&do_popPush0;
+            table[Dense(ocreturn)] = &&do_ocreturn;
             table[Dense(ocScriptInvoke2)] = &&do_member;
             table[Dense(ocScriptDispatch2)] = &&do_member;
             table[Dense(ocScriptDispatch)] = &&do_member;
@@ -222,6 +274,8 @@ bool TInterpreter::RunUntraced(TBinProgThreadVars &t, qint32 &current)
         }
     }
     const TFastItem *fast = FFast.data();
+    const TFusedForm *forms = FForms.data();
+    qint64 lastStore = 0;  // the index of the last fused store
     qint32 pc = t.InstructionIndex;
     // Where an error arose, for the loop's handler (nothing to pay while none does).
     try {
@@ -381,10 +435,50 @@ bool TInterpreter::RunUntraced(TBinProgThreadVars &t, qint32 &current)
             t.ReturnStack.Push(pc + 1);
             jump = a;
             goto done;
-        do_ocEnterProc:
-            EnterProc(t, a, b);
+        do_ocEnterProc: {
+            // EnterProc without the trace hook, for a routine whose parameter count is known.
+            if (p.Tracing || t.FrameStack.Count() / 2 >= FMaxCallDepth || b < 0 || std::size_t(b) >= FParamCounts.size())
+                goto general;
+            const qint32 params = FParamCounts[std::size_t(b)].load(std::memory_order_relaxed);
+            if (params < 0)
+                goto general;
+            t.FrameStack.Push(t.FrameBase);
+            t.FrameBase = t.ValueStack.Count();
+            t.Routines.Push(b);
+            qint32 cleanup = a + params;
+            if (a > 0) {
+                t.ValueStack.Expand(a + 1);
+                ++cleanup;
+            }
+            t.FrameStack.Push(cleanup);
             w = t.ValueStack.Window(t.FrameBase);
             goto done;
+        }
+        do_pushCall: {
+            // ocPush s; occall.
+            const TFusedForm &f = forms[item.Form];
+            Variant *s = at(a);
+            if (!s)
+                goto general;
+            t.ValueStack.Push(*s);
+            w = t.ValueStack.Window(t.FrameBase);
+            t.ReturnStack.Push(f.Last + 1);
+            pc = f.Last;
+            jump = f.Target;
+            goto done;
+        }
+        do_popPush0: {
+            // ocPop d; ocPush0.
+            const TFusedForm &f = forms[item.Form];
+            Variant *d = at(a);
+            if (!d)
+                goto general;
+            t.ValueStack.PopLast(d);
+            t.ValueStack.Expand(1);
+            w = t.ValueStack.Window(t.FrameBase);
+            pc = f.Last;
+            goto done;
+        }
         do_ocPush0:
             t.ValueStack.Expand(1);
             w = t.ValueStack.Window(t.FrameBase);
@@ -403,6 +497,217 @@ bool TInterpreter::RunUntraced(TBinProgThreadVars &t, qint32 &current)
                 goto general;
             t.ValueStack.PopLast(d);
             w = t.ValueStack.Window(t.FrameBase);
+            goto done;
+        }
+        do_ocScriptInvoke: {
+            // A built-in routine bound at this site: its direct entry, the arguments read in
+            // place, the result straight into the slot.
+            if (t.Sites.empty())
+                goto general;
+            const TCallSiteCache &site = t.Sites[std::size_t(FSiteOf[std::size_t(pc)])];
+            if (!site.Direct || b != site.DirectArgs || b > 4 || !t.WithStack.IsEmpty()
+                || site.Epoch != FHost->BindingEpoch() || FDestroying.load(std::memory_order_relaxed))
+                goto general;
+            Variant *d = at(a);
+            if (!d)
+                goto general;
+            const Variant *args[4];
+            for (qint32 k = 0; k < b; ++k) {
+                const qint32 word = k + 1;  // word 0 is the name
+                const TFastItem &r = fast[pc + 1 + word / 3];
+                const Variant *v = at(word % 3 == 0 ? r.Opcode : word % 3 == 1 ? r.Operand1 : r.Operand2);
+                if (!v)
+                    goto general;
+                if (const Variant *target = v->RefTarget()) {
+                    if (target->RefTarget())
+                        goto general;
+                    v = target;
+                }
+                args[k] = v;
+            }
+            if (!site.Direct(args, *d))
+                goto general;
+            // The call leaves the result's object on the dispatch stack; the usual next
+            // instruction drops it again.
+            const qint32 next = pc + 1 + (b + 3) / 3;
+            if (fast[next].Opcode == ocPopIDisp) {
+                pc = next + 1;
+                continue;
+            }
+            t.DispatchStack.Push(ComPtr<IDispatch>());
+            pc = next;
+            continue;
+        }
+        do_chain: {
+            // [t := x;] t op= a; ...; then y := t, a jump, or a test of the comparison.
+            const TFusedForm &f = forms[item.Form];
+            Variant *tv = at(f.T);
+            if (!tv)
+                goto general;
+            const Variant *xv = tv;
+            if (f.X != f.T) {
+                xv = at(f.X);
+                if (!xv || !(tv->VarType() == varInteger || tv->IsEmpty()))
+                    goto general;
+            }
+            if (xv->VarType() != varInteger)
+                goto general;
+            Variant *yv = nullptr;
+            if (f.Tail == ftMove) {
+                yv = at(f.Y);
+                if (!yv || !(yv->VarType() == varInteger || yv->IsEmpty()))
+                    goto general;
+            } else if (f.Tail == ftGoto && !t.BlockStack.IsEmpty()) {
+                goto general;
+            }
+            qint32 r = xv->VInteger();
+            bool rel = false;
+            for (quint8 k = 0; k < f.Count; ++k) {
+                const TFusedOp &o = f.Ops[k];
+                qint32 v = o.Operand;
+                if (!o.Const) {
+                    if (o.Operand == f.T) {
+                        v = r;
+                    } else {
+                        const Variant *s = at(o.Operand);
+                        if (!s || s->VarType() != varInteger)
+                            goto general;
+                        v = s->VInteger();
+                    }
+                }
+                if (!ChainStep(o.Op, r, v, rel))
+                    goto general;
+            }
+            if (f.Compare) {
+                tv->SetBoolean(rel);
+                if (f.Tail == ftIf && !rel)
+                    jump = f.Target;
+            } else {
+                tv->SetInteger(r);
+                if (yv)
+                    yv->SetInteger(r);
+                if (f.Tail == ftGoto || f.Tail == ftInternalGoto)
+                    jump = f.Target;
+            }
+            pc = f.Last;
+            goto done;
+        }
+        do_forStep: {
+            // if i rel N then exit; i := i +- 1; back to the top.
+            const TFusedForm &f = forms[item.Form];
+            Variant *iv = at(a);
+            if (!iv || iv->VarType() != varInteger)
+                goto general;
+            const qint32 v = iv->VInteger();
+            const bool holds = op == ocIfGreaterInt ? v > b
+                             : op == ocIfLessInt    ? v < b
+                             : op == ocIfLessEqualInt ? v <= b
+                                                      : v >= b;
+            if (holds) {
+                jump = f.Target;
+                ++pc;
+                goto done;
+            }
+            iv->IntegerRef() = f.Value > 0 ? int32ops::Add(v, 1) : int32ops::Sub(v, 1);
+            jump = f.Target2;
+            pc = f.Last;
+            goto done;
+        }
+        do_store: {
+            // t := j; v := constant; element t of a := v.
+            const TFusedForm &f = forms[item.Form];
+            Variant *tv = at(f.T), *jv = at(f.X), *vv = at(f.Y), *cv = at(f.C);
+            if (!tv || !jv || !vv || !cv || jv->VarType() != varInteger
+                || !(tv->VarType() == varInteger || tv->IsEmpty()))
+                goto general;
+            VarArrayData *arr = OneIndexArray(*cv);
+            if (!arr || arr->IsShared()
+                || (arr->ElementType != varVariant && arr->ElementType != (f.BoolValue ? varBoolean : varInteger)))
+                goto general;
+            const qint32 j = jv->VInteger();
+            Variant *element = ElementAt(arr, j);
+            if (!element)
+                goto general;
+            // Stores in a loop mostly step evenly through the array: the element a few
+            // steps on is fetched meanwhile (steps past a page defeat the processor's own).
+            if (Variant *ahead = ElementAt(arr, qint32(qint64(j) + 4 * (qint64(j) - lastStore))))
+                __builtin_prefetch(ahead, 1);
+            lastStore = j;
+            tv->SetInteger(j);
+            if (f.BoolValue)
+                vv->SetBoolean(f.Value != 0);
+            else
+                vv->SetInteger(f.Value);
+            *element = *vv;
+            pc = f.Last;
+            goto done;
+        }
+        do_get: {
+            // c := a; t := i; t := element t of c (the copy dropped); maybe "if not t then jump".
+            const TFusedForm &f = forms[item.Form];
+            Variant *copy = at(f.C), *av = at(f.X), *tv = at(f.T), *iv = at(f.Y);
+            if (!copy || !av || !tv || !iv || iv->VarType() != varInteger)
+                goto general;
+            VarArrayData *arr = OneIndexArray(*av);
+            if (!arr)
+                goto general;
+            const Variant *element = ElementAt(arr, iv->VInteger());
+            if (!element)
+                goto general;
+            copy->Clear();
+            *tv = *element;
+            pc = f.Last;
+            if (f.Tail == ftIf) {
+                if (tv->VarType() != varBoolean)
+                    continue;  // the test itself, with its conversions
+                if (!tv->VBoolean())
+                    jump = f.Target;
+            }
+            goto done;
+        }
+        do_skipJump: {
+            // if a rel b then jump (else past the jump).
+            const TFusedForm &f = forms[item.Form];
+            const Variant *d = at(a);
+            if (!d || d->VarType() != varInteger || (f.Tail == ftGoto && !t.BlockStack.IsEmpty()))
+                goto general;
+            qint32 v = b;
+            if (IsConstOperandOpcode(op)) {
+                v = f.Value;
+            } else if (op >= ocIfGreater && op <= ocIfGreaterEqual) {
+                const Variant *s = at(b);
+                if (!s || s->VarType() != varInteger)
+                    goto general;
+                v = s->VInteger();
+            }
+            const qint32 x = d->VInteger();
+            const bool holds = op == ocIfGreaterInt     ? x > v
+                             : op == ocIfLessInt        ? x < v
+                             : op == ocIfLessEqualInt   ? x <= v
+                             : op == ocIfGreaterEqualInt ? x >= v
+                                                        : IntRelationFor(op, x, v);
+            pc = f.Last;
+            if (holds)
+                jump = f.Target;
+            goto done;
+        }
+        do_ocreturn: {
+            // Back to the caller when no protected block is open and the run goes on;
+            // the end of the run and anything unusual take the general path.
+            if (!t.BlockStack.IsEmpty() || t.ReturnStack.IsEmpty() || t.FrameStack.Count() - 2 < t.RunFrameBase)
+                goto general;
+            const qint32 back = t.ReturnStack.Top();
+            const qint32 cleanup = t.FrameStack.Top();
+            if (quint32(back) >= quint32(count) || cleanup < 0 || t.ValueStack.Count() - cleanup < t.RunValueBase)
+                goto general;
+            t.FrameStack.Pop();
+            t.ValueStack.Collapse(cleanup);
+            t.FrameBase = t.FrameStack.Pop();
+            if (!t.Routines.IsEmpty())
+                t.Routines.Pop();
+            t.ReturnStack.Pop();
+            w = t.ValueStack.Window(t.FrameBase);
+            jump = back;
             goto done;
         }
         do_member:

@@ -1,7 +1,9 @@
 #pragma once
 // The machine state of one thread running a p-code program, the record of an
 // open protected block, and the state saved around a call from outside.
+#include "engine/builtins/BuiltinTable.h"
 #include "engine/interp/IntStack.h"
+#include "engine/interp/ScriptCall.h"
 #include "engine/interp/VariantStack.h"
 #include "engine/registry/CompWrapper.h"
 #include "platform/com/ComPtr.h"
@@ -48,6 +50,11 @@ struct TCallSiteCache {
     // The name is the runner's named item NamedItem (held by the runner while the epoch stands).
     bool Named = false;
     IDispatch *NamedItem = nullptr;
+    // Object is another script module and Id its routine: called straight.
+    TScriptRoutineBinding Script;
+    // A built-in routine behind Id that the run loop calls straight, and its argument count.
+    TDirectBuiltin Direct = nullptr;
+    qint32 DirectArgs = 0;
 };
 
 struct TBinProgThreadVars {

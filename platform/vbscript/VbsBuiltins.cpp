@@ -954,12 +954,12 @@ int FindBuiltin(const QString &Name)
             h.insert(QString::fromLatin1(Builtins[i].Name).toLower(), int(i));
         return h;
     }();
-    return index.value(Name.toLower(), -1);
+    return index.value(NameKey(Name), -1);
 }
 
 bool FindBuiltinConstant(const QString &Name, Variant &Value)
 {
-    auto it = Constants().find(Name.toLower());
+    auto it = Constants().find(NameKey(Name));
     if (it == Constants().end())
         return false;
     Value = *it;

@@ -10,6 +10,30 @@
 
 namespace vel::vbs {
 
+// The key names are compared by (VBScript names ignore case). Names are short and nearly
+// always ASCII: those are lowered here without the general case tables, and one already
+// in lower case is shared rather than copied.
+inline QString NameKey(const QString &Name)
+{
+    const char16_t *p = reinterpret_cast<const char16_t *>(Name.constData());
+    const qsizetype n = Name.size();
+    qsizetype upper = -1;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (p[i] >= 0x80)
+            return Name.toLower();
+        if (upper < 0 && p[i] >= u'A' && p[i] <= u'Z')
+            upper = i;
+    }
+    if (upper < 0)
+        return Name;
+    QString k = Name;
+    char16_t *q = reinterpret_cast<char16_t *>(k.data());
+    for (qsizetype i = upper; i < n; ++i)
+        if (q[i] >= u'A' && q[i] <= u'Z')
+            q[i] = char16_t(q[i] + 32);
+    return k;
+}
+
 // Variable references in instruction operands (For, For Each, ReDim, Erase).
 enum TRefKind : int32_t { rkLocal = 0, rkGlobal = 1, rkField = 2 };
 inline constexpr int32_t MakeRef(TRefKind k, int32_t index) { return int32_t(uint32_t(k) << 28 | uint32_t(index)); }
@@ -142,7 +166,7 @@ struct TClassInfo {
     int DefaultMember = -1;
     TFunction *Initialize = nullptr;
     TFunction *Terminate = nullptr;
-    int FindMember(const QString &Name) const { return MemberIndex.value(Name.toLower(), -1); }
+    int FindMember(const QString &Name) const { return MemberIndex.value(NameKey(Name), -1); }
 };
 
 } // namespace vel::vbs

@@ -8,7 +8,7 @@ namespace vel::vbs {
 
 namespace {
 
-QString Key(const QString &s) { return s.toLower(); }
+QString Key(const QString &s) { return NameKey(s); }
 
 [[noreturn]] void FailAt(int32_t number, int line, int col)
 {

@@ -384,7 +384,7 @@ public:
         if (index != 0 || !r) return DISP_E_BADINDEX;
         std::vector<QString> funcs;
         for (const QString &n : r->GlobalFunctionOrder)
-            if (r->GlobalFunctions.contains(n.toLower()))
+            if (r->GlobalFunctions.contains(NameKey(n)))
                 funcs.push_back(n);
         auto *ti = new TModuleTypeInfo(r->GlobalNames, funcs);
         ti->AddRef();
@@ -397,17 +397,25 @@ public:
         for (uint32_t i = 0; i < count; ++i) ids[i] = DISPID_UNKNOWN;
         TVbsRuntime *r = FEngine->Runtime();
         if (!r || r->Closed()) return DISP_E_UNKNOWNNAME;
-        const QString k = names[0].toLower();
-        if (TFunction *fn = r->GlobalFunctions.value(k, nullptr)) {
+        std::lock_guard lock(r->HostIdsLock);
+        if (r->HostIdsGeneration != r->Generation) {
+            r->HostIds.clear();
+            r->HostIdsGeneration = r->Generation;
+        }
+        if (auto known = r->HostIds.constFind(names[0]); known != r->HostIds.constEnd()) {
+            ids[0] = *known;
+            return count == 1 ? S_OK : DISP_E_UNKNOWNNAME;
+        }
+        const QString k = NameKey(names[0]);
+        if (TFunction *fn = r->GlobalFunctions.value(k, nullptr))
             ids[0] = FunctionIdBase + DISPID(fn->Index);
-            return count == 1 ? S_OK : DISP_E_UNKNOWNNAME;
-        }
-        auto it = r->GlobalIndex.find(k);
-        if (it != r->GlobalIndex.end()) {
+        else if (auto it = r->GlobalIndex.find(k); it != r->GlobalIndex.end())
             ids[0] = *it + 1;
-            return count == 1 ? S_OK : DISP_E_UNKNOWNNAME;
-        }
-        return DISP_E_UNKNOWNNAME;
+        else
+            return DISP_E_UNKNOWNNAME;
+        if (r->HostIds.size() < 256)  // names a host asks for: a handful
+            r->HostIds.insert(names[0], ids[0]);
+        return count == 1 ? S_OK : DISP_E_UNKNOWNNAME;
     }
     HRESULT Invoke(DISPID id, const TGUID &, LCID, uint16_t flags, DISPPARAMS *p, Variant *result, EXCEPINFO *info,
                    uint32_t *) override
@@ -418,12 +426,13 @@ public:
         const uint32_t named = p ? p->cNamedArgs : 0;
         if (id >= FunctionIdBase && size_t(id - FunctionIdBase) < r->Functions.size()) {
             TFunction *fn = r->Functions[size_t(id - FunctionIdBase)].get();
-            std::vector<Variant> args;
+            TCallArgs args;
+            args.Reserve(n - named);
             for (uint32_t i = n; i-- > named;)
-                args.push_back(p->rgvarg[i]);  // references stay references: ByRef parameters see them
+                args.Add(p->rgvarg[i]);  // references stay references: ByRef parameters see them
             Variant value;
             const HRESULT hr = FEngine->Entry(info, uint32_t(std::max<int64_t>(0, fn->SourceContext)),
-                                              [&] { value = r->Call(fn, nullptr, args); });
+                                              [&] { value = r->Call(fn, nullptr, args.Span()); });
             if (Succeeded(hr) && result) *result = value;
             return hr == ScriptReported ? DISP_E_EXCEPTION : hr;
         }

@@ -1,4 +1,5 @@
 #include "platform/vbscript/VbsLexer.h"
+#include "platform/vbscript/VbsCode.h"
 #include "platform/vbscript/VbsErrors.h"
 #include "platform/rtl/DateUtils.h"
 #include <QHash>
@@ -72,7 +73,7 @@ public:
                 t.Text = S.mid(b, P - b);
                 if (t.Text.size() > 255)
                     Fail(1030, t);
-                t.Kw = KeywordTable().value(t.Text.toLower(), kwNone);
+                t.Kw = KeywordTable().value(NameKey(t.Text), kwNone);
             } else if (c == u'[') {
                 const int b = ++P;
                 while (P < S.size() && S[P] != u']' && S[P] != u'\n')

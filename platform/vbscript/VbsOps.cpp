@@ -614,6 +614,17 @@ Variant Normalize(const Variant &v0)
     }
 }
 
+Variant Normalize(Variant &&v)
+{
+    switch (v.VarType()) {
+    case varEmpty: case varNull: case varSmallint: case varInteger: case varSingle: case varDouble:
+    case varCurrency: case varDate: case varOleStr: case varDispatch: case varBoolean: case varByte:
+        return std::move(v);
+    default:
+        return Normalize(static_cast<const Variant &>(v));
+    }
+}
+
 int VbsVarType(const Variant &v0)
 {
     const Variant &v = Val(v0);

@@ -49,5 +49,7 @@ Variant DefaultValue(const Variant &v);
 int VbsVarType(const Variant &v);
 // Numbers of other widths from the host as the language's kinds (Long, Double, Byte...).
 Variant Normalize(const Variant &v);
+// The same for a value no longer needed: the usual kinds are moved, not copied.
+Variant Normalize(Variant &&v);
 
 } // namespace vel::vbs

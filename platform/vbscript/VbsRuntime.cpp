@@ -7,6 +7,7 @@
 #include "platform/variant/VariantOps.h"
 #include <QScopeGuard>
 #include <cmath>
+#include <typeinfo>
 
 namespace vel::vbs {
 
@@ -15,7 +16,7 @@ namespace {
 enum TCacheKind : uint8_t { ckNone, ckGlobal, ckFunction, ckItem, ckMember };
 
 // The numeric fast path: both values 16- or 32-bit integers.
-inline bool BothInts(const Variant &a, const Variant &b, int64_t &x, int64_t &y, bool &narrow)
+[[gnu::always_inline]] inline bool BothInts(const Variant &a, const Variant &b, int64_t &x, int64_t &y, bool &narrow)
 {
     const TVarType ta = a.VarType(), tb = b.VarType();
     if ((ta != varInteger && ta != varSmallint) || (tb != varInteger && tb != varSmallint))
@@ -26,9 +27,12 @@ inline bool BothInts(const Variant &a, const Variant &b, int64_t &x, int64_t &y,
     return true;
 }
 
-inline void SetIntResult(Variant &dst, int64_t r, bool narrow)
+[[gnu::always_inline]] inline void SetIntResult(Variant &dst, int64_t r, bool narrow)
 {
-    if (narrow && r >= -32768 && r <= 32767)
+    // dst held one of the integers just read: a 32-bit one is overwritten in place
+    if (!narrow && dst.VarType() == varInteger && r >= INT32_MIN && r <= INT32_MAX)
+        dst.IntegerRef() = int32_t(r);
+    else if (narrow && r >= -32768 && r <= 32767)
         dst = Variant::FromSmallint(int16_t(r));
     else if (r >= INT32_MIN && r <= INT32_MAX)
         dst.SetInteger(int32_t(r));
@@ -38,9 +42,22 @@ inline void SetIntResult(Variant &dst, int64_t r, bool narrow)
 
 inline bool IsObjectValue(const Variant &v) { return v.VarType() == varDispatch || v.VarType() == varUnknown; }
 
-// Copies into an empty slot, without the general copy for the common kinds.
-inline void CopyInto(Variant &dst, const Variant &src)
+// Empties a stack slot; one that owns nothing is reset in place, without a call.
+[[gnu::always_inline]] inline void Drop(Variant &v)
 {
+    if (v.IsString() || v.IsInterface() || v.IsArray())
+        v.Clear();
+    else
+        new (&v) Variant();
+}
+
+// Copies into an empty slot, without the general copy for the common kinds.
+[[gnu::always_inline]] inline void CopyInto(Variant &dst, const Variant &src)
+{
+    if (src.VarType() == varInteger && dst.IsEmpty()) {
+        new (&dst) Variant(int(src.VInteger()));
+        return;
+    }
     switch (src.VarType()) {
     case varInteger: dst.SetInteger(src.VInteger()); return;
     case varSmallint: dst = Variant::FromSmallint(src.VSmallint()); return;
@@ -164,7 +181,7 @@ TVbsRuntime::THostDepth::~THostDepth()
 
 int TVbsRuntime::AddName(const QString &Name)
 {
-    const QString k = Name.toLower();
+    const QString k = NameKey(Name);
     auto it = NameIndex.find(k);
     if (it != NameIndex.end())
         return *it;
@@ -186,7 +203,7 @@ int TVbsRuntime::AddConstant(const Variant &V)
 
 int TVbsRuntime::AddGlobal(const QString &Name)
 {
-    const QString k = Name.toLower();
+    const QString k = NameKey(Name);
     auto it = GlobalIndex.find(k);
     if (it != GlobalIndex.end())
         return *it;
@@ -199,7 +216,7 @@ int TVbsRuntime::AddGlobal(const QString &Name)
 
 void TVbsRuntime::AddNamedItem(const QString &Name, uint32_t Flags)
 {
-    const QString k = Name.toLower();
+    const QString k = NameKey(Name);
     if (FItemIndex.contains(k) && !k.isEmpty())
         return;
     TNamedItem item;
@@ -489,7 +506,7 @@ const TCache &TVbsRuntime::ResolveInto(TCache &c, int32_t NameIdx)
     c = TCache();
     c.Gen = Generation;
     const QString &name = Names[size_t(NameIdx)];
-    const QString k = name.toLower();
+    const QString k = NameKey(name);
     if (auto it = GlobalIndex.find(k); it != GlobalIndex.end()) {
         c.Kind = ckGlobal;
         c.Index = *it;
@@ -1002,17 +1019,13 @@ void TVbsRuntime::DimArray(TFrame &F, const TInstr &I, bool ReDim)
 
 Variant TVbsRuntime::Invoke(IDispatch *Disp, DISPID Id, uint16_t Flags, const Variant *Args, int Argc)
 {
-    Variant small[4];
-    std::vector<Variant> big;
-    Variant *rev = small;
-    if (Argc > 4) {
-        big.resize(size_t(Argc));
-        rev = big.data();
-    }
-    for (int i = 0; i < Argc; ++i) {
+    TCallArgs args;  // in IDispatch order (last first)
+    args.Reserve(size_t(Argc));
+    for (int i = Argc - 1; i >= 0; --i) {
         const Variant &a = Args[i];
-        rev[Argc - 1 - i] = a.IsByRef() ? a.Deref() : a;
+        args.Add(a.IsByRef() ? a.Deref() : a);
     }
+    Variant *rev = args.Data();
     DISPPARAMS p{rev, nullptr, uint32_t(Argc), 0};
     DISPID put = DISPID_PROPERTYPUT;
     if (Flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) {
@@ -1028,7 +1041,7 @@ Variant TVbsRuntime::Invoke(IDispatch *Disp, DISPID Id, uint16_t Flags, const Va
     }
     if (Failed(hr))
         RaiseDispatchFailure(hr, info);
-    return Normalize(result);
+    return Normalize(std::move(result));
 }
 
 DISPID TVbsRuntime::MemberId(IDispatch *Disp, const QString &Name)
@@ -1200,7 +1213,7 @@ void TVbsRuntime::Loop(size_t BaseDepth)
             }
             break;
         case TOp::Const: CopyInto(*Sp++, Constants[size_t(I.A)]); break;
-        case TOp::Pop: (--Sp)->Clear(); break;
+        case TOp::Pop: Drop(*--Sp); break;
         case TOp::LdL: CopyInto(*Sp++, *L[I.A]); break;
         case TOp::StL: {
             Variant &v = Sp[-1];
@@ -1208,19 +1221,19 @@ void TVbsRuntime::Loop(size_t BaseDepth)
                 LetAssign(*L[I.A], std::move(v));
             else
                 *L[I.A] = std::move(v);
-            (--Sp)->Clear();
+            Drop(*--Sp);
             break;
         }
-        case TOp::SetL: SetAssign(*L[I.A], std::move(Sp[-1])); (--Sp)->Clear(); break;
-        case TOp::RawL: *L[I.A] = std::move(Sp[-1]); (--Sp)->Clear(); break;
+        case TOp::SetL: SetAssign(*L[I.A], std::move(Sp[-1])); Drop(*--Sp); break;
+        case TOp::RawL: *L[I.A] = std::move(Sp[-1]); Drop(*--Sp); break;
         case TOp::RefL: Push(Variant::MakeRef(L[I.A])); break;
         case TOp::LdG: CopyInto(*Sp++, Globals[size_t(I.A)]); break;
-        case TOp::StG: LetAssign(Globals[size_t(I.A)], std::move(Sp[-1])); (--Sp)->Clear(); break;
-        case TOp::SetG: SetAssign(Globals[size_t(I.A)], std::move(Sp[-1])); (--Sp)->Clear(); break;
+        case TOp::StG: LetAssign(Globals[size_t(I.A)], std::move(Sp[-1])); Drop(*--Sp); break;
+        case TOp::SetG: SetAssign(Globals[size_t(I.A)], std::move(Sp[-1])); Drop(*--Sp); break;
         case TOp::RefG: Push(Variant::MakeRef(&Globals[size_t(I.A)])); break;
         case TOp::LdF: Push(f->Me->Fields[size_t(I.A)]); break;
-        case TOp::StF: LetAssign(f->Me->Fields[size_t(I.A)], std::move(Sp[-1])); (--Sp)->Clear(); break;
-        case TOp::SetF: SetAssign(f->Me->Fields[size_t(I.A)], std::move(Sp[-1])); (--Sp)->Clear(); break;
+        case TOp::StF: LetAssign(f->Me->Fields[size_t(I.A)], std::move(Sp[-1])); Drop(*--Sp); break;
+        case TOp::SetF: SetAssign(f->Me->Fields[size_t(I.A)], std::move(Sp[-1])); Drop(*--Sp); break;
         case TOp::RefF: Push(Variant::MakeRef(&f->Me->Fields[size_t(I.A)])); break;
         case TOp::LdN: LoadName(*f, I); VBS_RELOAD(); break;
         case TOp::StN: StoreName(*f, I, false); break;
@@ -1254,7 +1267,7 @@ void TVbsRuntime::Loop(size_t BaseDepth)
                     args[i] = args[i].Deref();
             Variant r = BuiltinAt(I.A).Fn(*this, args, I.B);
             while (Sp > args)
-                (--Sp)->Clear();
+                Drop(*--Sp);
             Push(std::move(r));
             VBS_RELOAD();
             break;
@@ -1299,7 +1312,7 @@ void TVbsRuntime::Loop(size_t BaseDepth)
             } else {
                 a = ArithOp(I.Op, a, b);
             }
-            (--Sp)->Clear();
+            Drop(*--Sp);
             break;
         }
         case TOp::IntDiv: case TOp::Mod: {
@@ -1312,7 +1325,7 @@ void TVbsRuntime::Loop(size_t BaseDepth)
             } else {
                 a = ArithOp(I.Op, a, b);
             }
-            (--Sp)->Clear();
+            Drop(*--Sp);
             break;
         }
         case TOp::Concat: {
@@ -1322,13 +1335,13 @@ void TVbsRuntime::Loop(size_t BaseDepth)
                 *a.MutableString() += b.VString();
             else
                 a = OpConcat(a, b);
-            (--Sp)->Clear();
+            Drop(*--Sp);
             break;
         }
         case TOp::Div: case TOp::Pow: case TOp::And: case TOp::Or: case TOp::Xor: case TOp::Eqv: case TOp::Imp: {
             Variant &a = Sp[-2];
             a = ArithOp(I.Op, a, Sp[-1]);
-            (--Sp)->Clear();
+            Drop(*--Sp);
             break;
         }
         case TOp::Neg: Sp[-1] = OpNeg(Sp[-1]); break;
@@ -1347,7 +1360,7 @@ void TVbsRuntime::Loop(size_t BaseDepth)
                 else
                     a.SetBoolean(CompareOp(I.Op, c));
             }
-            (--Sp)->Clear();
+            Drop(*--Sp);
             break;
         }
         case TOp::OpK: {
@@ -1381,7 +1394,7 @@ void TVbsRuntime::Loop(size_t BaseDepth)
             if (!IsObjectValue(a) || !IsObjectValue(b))
                 VbsRaise(vbeObjectRequired);
             const bool same = ComIdentity(a.AsUnknown().Get()) == ComIdentity(b.AsUnknown().Get());
-            (--Sp)->Clear();
+            Drop(*--Sp);
             Sp[-1].SetBoolean(same);
             break;
         }
@@ -1389,7 +1402,7 @@ void TVbsRuntime::Loop(size_t BaseDepth)
         case TOp::JmpF: {
             const Variant &c = Sp[-1];
             const bool t = c.VarType() == varBoolean ? c.VBoolean() : ToBool(c);
-            (--Sp)->Clear();
+            Drop(*--Sp);
             if (!t)
                 pc = f->Fn->Code.data() + I.A;
             break;
@@ -1397,7 +1410,7 @@ void TVbsRuntime::Loop(size_t BaseDepth)
         case TOp::JmpT: {
             const Variant &c = Sp[-1];
             const bool t = c.VarType() == varBoolean ? c.VBoolean() : ToBool(c);
-            (--Sp)->Clear();
+            Drop(*--Sp);
             if (t)
                 pc = f->Fn->Code.data() + I.A;
             break;
@@ -1452,7 +1465,7 @@ void TVbsRuntime::Loop(size_t BaseDepth)
             Variant *target = FStack.get() + f->RetSp;
             PopFrame();
             while (Sp > target)
-                (--Sp)->Clear();
+                Drop(*--Sp);
             if (!discard)
                 Push(std::move(result));
             if (FFrames.size() <= BaseDepth)
@@ -1536,8 +1549,13 @@ TVbsObject *AsVbsObject(const Variant &V, const TVbsRuntime *Runtime)
 {
     if (V.VarType() != varDispatch)
         return nullptr;
-    auto *o = dynamic_cast<TVbsObject *>(V.VDispatch());
-    return o && o->Runtime() == Runtime ? o : nullptr;
+    // The class is final: a type check, not a dynamic cast that walks the host wrapper's
+    // bases and compares their names across libraries on every member access.
+    IDispatch *d = V.VDispatch();
+    if (!d || typeid(*d) != typeid(TVbsObject))
+        return nullptr;
+    auto *o = static_cast<TVbsObject *>(d);
+    return o->Runtime() == Runtime ? o : nullptr;
 }
 
 HRESULT TVbsRuntime::InvokeObject(TVbsObject *Obj, int Member, uint16_t Flags, DISPPARAMS *Params, Variant *Result,

@@ -96,5 +96,58 @@ TEST_F(PascalTest, ScriptSeesAFaultyDeclarationAsAnError)
     EXPECT_TRUE(FirstError().contains(QStringLiteral("Unknown type: TNoSuchType"))) << FirstError().toStdString();
 }
 
+// Length, Copy and Pos run straight from the call site once it is bound: the same
+// answers as through the thunk, for exact arguments and for ones to be converted.
+TEST_F(PascalTest, BuiltinsCalledStraightAnswerAsThroughTheirThunks)
+{
+    const struct {
+        const char *Value;
+        const char *Expression;
+        Variant Expected;
+    } cases[] = {
+        {"'abcd'", "Length(v)", Variant(4)},
+        {"12345", "Length(v)", Variant(5)},
+        {"''", "Length(v) + Length(v)", Variant(0)},
+        {"'abcdef'", "Copy(v, 2, 3)", Variant(QStringLiteral("bcd"))},
+        {"'abc'", "Copy(v, 0, 10)", Variant(QStringLiteral("abc"))},
+        {"'abc'", "Copy(v, 5, 1)", Variant(QString())},
+        {"'abc'", "Copy(v, '2', 1)", Variant(QStringLiteral("b"))},
+        {"4123", "Copy(v, 2, 2)", Variant(QStringLiteral("12"))},
+        {"'abcabc'", "Pos('ca', v)", Variant(3)},
+        {"'abc'", "Pos('', v)", Variant(0)},
+        {"'x213'", "Pos(1, v)", Variant(3)},
+        {"'abc'", "Pos('abc', Copy(v, 1, Length(v)))", Variant(1)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Expression);
+        Errors.clear();
+        // The first pass binds the site through the thunk, the later ones run it straight.
+        SetText(QStringLiteral("function F(which); var i, v, r, first; begin v := %1;\n"
+                               "  for i := 1 to 3 do begin r := %2; if i = 1 then first := r end;\n"
+                               "  if which = 1 then Result := first else Result := r end;")
+                    .arg(QLatin1String(c.Value), QLatin1String(c.Expression)));
+        for (int which : {1, 2}) {
+            const Variant got = Call(QStringLiteral("F"), {Variant(which)});
+            ASSERT_TRUE(Errors.isEmpty()) << FirstError().toStdString();
+            EXPECT_EQ(got.VarType(), c.Expected.VarType()) << which;
+            EXPECT_EQ(got, c.Expected) << which;
+        }
+    }
+}
+
+// A global item that answers a built-in's name, added after the site was bound, is
+// found first: the site's direct entry goes with the binding.
+TEST_F(PascalTest, ABuiltinBoundAtASiteGivesWayToAGlobalItemOfItsName)
+{
+    SetText(QStringLiteral("function F; var i, s; begin s := 0; for i := 1 to 2 do s := s + Length('abc'); Result := s end;"));
+    EXPECT_EQ(Call(QStringLiteral("F")), Variant(6));
+    Host->Add(QStringLiteral("Length"), [](std::vector<Variant> &) { return Variant(100); });
+    Runner()->AddItem(QStringLiteral("Shadow"), true, Host.Get());
+    EXPECT_EQ(Call(QStringLiteral("F")), Variant(200));
+    Runner()->RemoveItem(QStringLiteral("Shadow"));
+    EXPECT_EQ(Call(QStringLiteral("F")), Variant(6));
+    EXPECT_TRUE(Errors.isEmpty()) << FirstError().toStdString();
+}
+
 } // namespace
 } // namespace vel::test
