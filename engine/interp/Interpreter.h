@@ -175,13 +175,12 @@ private:
     // Calls by name, objects and external routines (CallByName.cpp).
     void CallByName(TBinProgThreadVars &t, qint32 index, const TProgItem &item);
     void CallValue(TBinProgThreadVars &t, qint32 index, const TProgItem &item);
-    // The call-site cache of procedure calls by name: what the host bound the name at
-    // the site to, while its binding epoch stands; false: the slow path.
-    bool BoundProcedure(TCallSiteCache &site, const QString &name);
-    // The same site bound (also with with-objects open): whether the name is the runner's
-    // named item, bound at the site while the epoch stands.
-    bool NamedItemAt(TCallSiteCache &site, const QString &name);
-    void EndCallByName(TBinProgThreadVars &t, qint32 index, const QString &name, bool found, HRESULT code);
+    // The call-site cache of names without receiver: the named item or the global object
+    // the host bound the name at the site to, while its binding epoch stands; false: the slow path.
+    bool BindSite(TCallSiteCache &site, const QString &name);
+    // The end of a call by name: a failure (an unknown name, a failed call) goes to the
+    // host's InvokeError with the error position at Index.
+    void FinishCall(TBinProgThreadVars &t, qint32 index, const QString &name, bool found, HRESULT code);
     // A site bound to a routine of another script module calls it straight (ScriptCall.cpp);
     // false when the site, bound again, holds an object of another kind.
     bool CallBoundScript(TCallSiteCache &site, const QString &name, Variant *argv, Variant &result, bool &found,

@@ -200,7 +200,7 @@ bool TInterpreter::RunMemberPath(TBinProgThreadVars &t, qint32 &pc)
                         t.DispatchStack.Push(DispatchOf(d));
                     }
                     const qint32 name = op == ocScriptDispatch ? FFast[std::size_t(i + 1)].Opcode : item.Operand2;
-                    EndCallByName(t, i, FProg->Strings().at(name), code == S_OK, code);
+                    FinishCall(t, i, FProg->Strings().at(name), code == S_OK, code);
                     pc = next;
                     return true;
                 }

@@ -27,8 +27,13 @@ bool TInterpreter::CallBoundScript(TCallSiteCache &site, const QString &name, Va
     if (!site.Script.Stands()) {
         // The other module was compiled or loaded again, or its items changed: the name binds anew.
         site.Epoch = ~quint64(0);
-        if (!BoundProcedure(site, name)) {
+        if (!BindSite(site, name)) {
             CallUnbound(name, argv, result, found, code, info, flags, argCount);
+            return true;
+        }
+        if (site.Named) {
+            result = Variant(site.NamedItem);
+            found = true;
             return true;
         }
         if (!site.Script.Module)
@@ -85,7 +90,7 @@ bool TInterpreter::CallBoundScriptAtSite(TBinProgThreadVars &t, qint32 index, co
     }
     // A call that went well wrote nothing into the thread's exception record: it stays blank.
     if (code != S_OK)
-        EndCallByName(t, index, FProg->Strings().at(withArgs ? Word(index, 0) : item.Operand2), false, code);
+        FinishCall(t, index, FProg->Strings().at(withArgs ? Word(index, 0) : item.Operand2), false, code);
     return true;
 }
 

@@ -47,14 +47,14 @@ struct TCallSiteCache {
     TDCompWrapper *ObjectWrapper = nullptr;
     DISPID Id = 0;
     TDispEntry Entry;  // the record behind Id
-    // The name is the runner's named item NamedItem (held by the runner while the epoch stands).
-    bool Named = false;
-    IDispatch *NamedItem = nullptr;
     // Object is another script module and Id its routine: called straight.
     TScriptRoutineBinding Script;
     // A built-in routine behind Id that the run loop calls straight, and its argument count.
     TDirectBuiltin Direct = nullptr;
     qint32 DirectArgs = 0;
+    // The name is the runner's named item NamedItem (held by the runner while the epoch stands).
+    bool Named = false;
+    IDispatch *NamedItem = nullptr;
 };
 
 struct TBinProgThreadVars {

@@ -660,16 +660,6 @@ bool TDelphiRunner::BindProcedureCall(const QString &name, ComPtr<IDispatch> &ob
     return false;
 }
 
-// The items change only with the items epoch (part of the binding epoch), and hold their objects.
-bool TDelphiRunner::BindNamedItem(const QString &name, IDispatch *&item)
-{
-    const int i = IndexOfItem(name);
-    if (i < 0)
-        return false;
-    item = ItemDispatch(i);
-    return true;
-}
-
 bool TDelphiRunner::BindScriptRoutine(IDispatch *object, DISPID id, TScriptRoutineBinding &binding)
 {
     auto *unit = dynamic_cast<TDelphiRunner *>(object);
@@ -698,6 +688,16 @@ HRESULT TDelphiRunner::CallBoundRoutine(const TIdentListItem &routine, Variant *
             throw;
         return InvokeFailed(std::current_exception(), &routine, excepInfo);
     }
+}
+
+// The items change only with the items epoch (part of the binding epoch), and hold their objects.
+bool TDelphiRunner::BindNamedItem(const QString &name, IDispatch *&item)
+{
+    const int i = IndexOfItem(name);
+    if (i < 0)
+        return false;
+    item = ItemDispatch(i);
+    return true;
 }
 
 quint64 TDelphiRunner::BindingEpoch()

@@ -28,7 +28,9 @@ TWrapperState &State()
     return *s;
 }
 
-thread_local TObject *tCurrentModuleObject = nullptr;
+// Read and set around every event and member call: the initial-exec model reads it
+// straight off the thread pointer (the library is loaded with the program).
+thread_local TObject *tCurrentModuleObject __attribute__((tls_model("initial-exec"))) = nullptr;
 
 // The one-entry name cache; a wrapper may be used from several threads at once.
 class TCacheGuard {

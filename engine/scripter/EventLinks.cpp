@@ -181,7 +181,8 @@ void TEventHandlerCode::SetOldCode(std::shared_ptr<const TMethodCode> Code)
 {
     std::lock_guard lock(FOldLock);
     FOldCode = std::move(Code);
-    FOldKind.store(!FOldCode ? okNone : IsNameOnlyCode(FOldCode.get()) ? okNameOnly : okCallable,
+    // A code with a method name is only that name (it does nothing when called).
+    FOldKind.store(!FOldCode ? okNone : !FOldCode->MethodName().isEmpty() ? okNameOnly : okCallable,
                    std::memory_order_release);
 }
 

@@ -81,11 +81,6 @@ private:
 
 } // namespace
 
-bool IsNameOnlyCode(const TMethodCode *code)
-{
-    return dynamic_cast<const TNamedMethodCode *>(code) != nullptr;
-}
-
 std::shared_ptr<const TMethodCode> NamedMethodCode(const QString &name)
 {
     static QMutex lock;

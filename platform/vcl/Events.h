@@ -152,8 +152,6 @@ private:
 // script procedures). Calling it does nothing. One code object per name, so
 // two reads of the same name compare equal.
 std::shared_ptr<const TMethodCode> NamedMethodCode(const QString &name);
-// Whether Code is such a handler (calling it does nothing).
-bool IsNameOnlyCode(const TMethodCode *code);
 inline TMethod NamedMethod(const QString &name, TObject *data)
 {
     return TMethod{NamedMethodCode(name), data};
