@@ -54,7 +54,8 @@ bool TInterpreter::ArgumentStep(TBinProgThreadVars &t, const TFastItem &item, co
     Variant *s = op == ocMovRef || op == ocmov ? slotAt(item.Operand2) : nullptr;
     if (!d || ((op == ocMovRef || op == ocmov) && !s))
         return false;
-    if (op == ocloadconst && quint32(item.Operand2) >= quint32(FProg->ConstCount()))
+    if (op == ocloadconst
+        && (quint32(item.Operand2) >= quint32(FProg->ConstCount()) || (FProg->Const(item.Operand2).VarType() & varArray) != 0))
         return false;
     if (op == ocmov && (s->VarType() & varArray) != 0)
         return false;
