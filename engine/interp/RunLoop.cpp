@@ -489,7 +489,8 @@ bool TInterpreter::RunUntraced(TBinProgThreadVars &t, qint32 &current)
             if (!s)
                 goto general;
             t.ValueStack.Push(*s);
-            w = t.ValueStack.Window(t.FrameBase);
+            if (!w.Base)
+                w = t.ValueStack.Window(t.FrameBase);
             t.ReturnStack.Push(f.Last + 1);
             pc = f.Last;
             jump = f.Target;
@@ -501,22 +502,28 @@ bool TInterpreter::RunUntraced(TBinProgThreadVars &t, qint32 &current)
             Variant *d = at(a);
             if (!d)
                 goto general;
+            // The top is where it was: so is the window, unless it was empty.
             t.ValueStack.PopLast(d);
             t.ValueStack.Expand(1);
-            w = t.ValueStack.Window(t.FrameBase);
+            if (!w.Base)
+                w = t.ValueStack.Window(t.FrameBase);
             pc = f.Last;
             goto done;
         }
+        // A push leaves the window as it was unless it was empty: slots above its top are
+        // only missing from it (they take the general path), never wrongly in it.
         do_ocPush0:
             t.ValueStack.Expand(1);
-            w = t.ValueStack.Window(t.FrameBase);
+            if (!w.Base)
+                w = t.ValueStack.Window(t.FrameBase);
             goto done;
         do_ocPush: {
             Variant *s = at(a);
             if (!s)
                 goto general;
             t.ValueStack.Push(*s);
-            w = t.ValueStack.Window(t.FrameBase);
+            if (!w.Base)
+                w = t.ValueStack.Window(t.FrameBase);
             goto done;
         }
         do_ocPop: {
