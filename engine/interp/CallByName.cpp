@@ -45,6 +45,8 @@ TCallSiteCache &TInterpreter::Site(TBinProgThreadVars &t, qint32 index)
 void TInterpreter::CallByName(TBinProgThreadVars &t, qint32 index, const TProgItem &item)
 {
     const qint32 op = item.Opcode;
+    if ((op == ocScriptInvoke || op == ocScriptInvoke2) && CallBoundScriptAtSite(t, index, item))
+        return;
     TArgBuffer args;
     uint16_t flags = DISPATCH_METHOD | DISPATCH_PROPERTYGET;
     qint32 nameIndex = item.Operand2;
@@ -88,9 +90,14 @@ void TInterpreter::CallByName(TBinProgThreadVars &t, qint32 index, const TProgIt
         } else {
             InvokeDispatchMember(receiver.Get(), name, argv, result, found, code, info, flags, argCount);
         }
-    } else if (!onReceiver && t.WithStack.IsEmpty() && BoundProcedure(site, name)) {
+    } else if (!onReceiver && BindSite(site, name) && site.Named) {
+        // A named item comes before with-objects and global members.
+        result = Variant(site.NamedItem);
+        found = true;
+    } else if (!onReceiver && t.WithStack.IsEmpty() && site.Object) {
         TDCompWrapper *ow = site.ObjectWrapper;
-        if (ow && site.Id >= 1 && site.Id <= 65535) {
+        if (site.Script.Module && CallBoundScript(site, name, argv, result, found, code, info, flags, argCount)) {
+        } else if (ow && site.Id >= 1 && site.Id <= 65535) {
             // A child of the object (a component of the module): found again by the site's
             // memory while the component tree stands; gone, the name binds again.
             bool known = false;
@@ -124,6 +131,13 @@ void TInterpreter::CallByName(TBinProgThreadVars &t, qint32 index, const TProgIt
             t.DispatchStack.Push(DispatchOf(result));
         }
     }
+    FinishCall(t, index, name, found, code);
+}
+
+// A call that went well leaves the thread's exception record blank; a failed one is reported.
+void TInterpreter::FinishCall(TBinProgThreadVars &t, qint32 index, const QString &name, bool found, HRESULT code)
+{
+    EXCEPINFO &info = t.CallInfo;
     const bool failed = (!found && !t.StopRequested) || Failed(code);
     if (!failed) {
         if (!info.bstrSource.isNull() || !info.bstrDescription.isNull() || !info.bstrHelpFile.isNull() || info.scode
@@ -153,23 +167,38 @@ void TInterpreter::CallUnbound(const QString &name, Variant *argv, Variant &resu
     }
 }
 
-bool TInterpreter::BoundProcedure(TCallSiteCache &site, const QString &name)
+bool TInterpreter::BindSite(TCallSiteCache &site, const QString &name)
 {
     const quint64 epoch = FHost->BindingEpoch();
     if (site.Epoch == epoch)
-        return bool(site.Object);
+        return site.Named || site.Object;
+    // Nothing of an earlier binding may stand for the new one.
+    site.Script = TScriptRoutineBinding();
+    site.Direct = nullptr;
+    IDispatch *named = nullptr;
+    if (FHost->BindNamedItem(name, named)) {
+        site.Epoch = epoch;
+        site.Named = true;
+        site.NamedItem = named;
+        site.Object = nullptr;
+        site.ObjectWrapper = nullptr;
+        return true;
+    }
     // The host may call into objects that run scripts: the site is filled only afterwards.
     ComPtr<IDispatch> object;
     DISPID id = 0;
     if (!FHost->BindProcedureCall(name, object, id))
         object = nullptr;
     site.Epoch = epoch;
+    site.Named = false;
+    site.NamedItem = nullptr;
     site.Object = object.Get();
     site.ObjectWrapper = Disp2PlainWrapper(site.Object);
     site.Id = id;
     site.Entry = id >= FirstRecordDispID ? DispEntry(id) : TDispEntry{};
     site.Member = TMemberSite();
-    site.Direct = nullptr;
+    if (site.Object && !site.ObjectWrapper)
+        FHost->BindScriptRoutine(site.Object, id, site.Script);
     // A routine of the runner's own (the runner's wrapper serves it whatever its class).
     if (site.ObjectWrapper && site.ObjectWrapper->Runner() && site.Entry.Kind == TDispKind::Method) {
         const auto *m = static_cast<const TMethodInfo *>(site.Entry.Record);

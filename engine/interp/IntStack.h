@@ -49,7 +49,9 @@ public:
     // Drops what was pushed above the current floor and puts the old floor back.
     void RestoreFloor(std::size_t floor)
     {
-        FItems.resize(FFloor);
+        // Mostly nothing is left above the floor: no resize then (it is not cheap for every element type).
+        if (FItems.size() > FFloor)
+            FItems.resize(FFloor);
         FFloor = floor;
     }
 

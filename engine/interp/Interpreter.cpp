@@ -69,7 +69,8 @@ TBinProgThreadVars &TInterpreter::EnterThread()
 {
     const std::thread::id self = std::this_thread::get_id();
     if (self == FMain.ThreadId) {
-        ++FMain.RunDepth;
+        // Only the main thread writes its depth (others only read it): no locked add.
+        FMain.RunDepth.store(FMain.RunDepth.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
         return FMain;
     }
     std::lock_guard lock(FLock);
@@ -82,7 +83,7 @@ TBinProgThreadVars &TInterpreter::EnterThread()
 void TInterpreter::LeaveThread(TBinProgThreadVars &t)
 {
     if (&t == &FMain) {
-        --FMain.RunDepth;
+        FMain.RunDepth.store(FMain.RunDepth.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
         return;
     }
     std::lock_guard lock(FLock);
@@ -91,6 +92,14 @@ void TInterpreter::LeaveThread(TBinProgThreadVars &t)
         FThreads.Remove(t.ThreadId);
         FThreadLeft.notify_all();
     }
+}
+
+qint32 TInterpreter::RunsInProgress()
+{
+    std::lock_guard lock(FLock);
+    qint32 n = FMain.RunDepth.load(std::memory_order_relaxed);
+    FThreads.ForEach([&n](const TBinProgThreadVars &t) { n += t.RunDepth.load(std::memory_order_relaxed); });
+    return n;
 }
 
 // ---- stop requests ----
@@ -137,18 +146,20 @@ void TInterpreter::RestoreRunState(TBinProgThreadVars &t, TBinProgState &s)
 
 // ---- calls from outside ----
 
-void TInterpreter::PushArguments(TBinProgThreadVars &t, const DISPPARAMS *args, const TIdentListItem &d)
+// A ptVar parameter takes a reference to the argument's variant, any other a copy of its value.
+inline void TInterpreter::PushArgument(TBinProgThreadVars &t, Variant &arg, TDCParamType kind)
+{
+    if (kind == ptVar)
+        t.ValueStack.Push(Variant::MakeRef(&arg));
+    else if (arg.VarType() == varInteger)
+        t.ValueStack.PushInt(arg.VInteger());
+    else
+        t.ValueStack.Push(arg.Value());
+}
+
+void TInterpreter::PushDefaults(TBinProgThreadVars &t, qint32 passed, const TIdentListItem &d)
 {
     const int n = int(d.Params().size());
-    const int given = args ? int(args->cArgs) : 0;
-    const int passed = std::min(given, n);
-    for (int i = 0; i < passed; ++i) {
-        Variant &arg = args->rgvarg[given - 1 - i].Deref();
-        if (d.GetParam(i) == ptVar)
-            t.ValueStack.Push(Variant::MakeRef(&arg));
-        else
-            t.ValueStack.Push(arg.Value());
-    }
     const int defaults = int(d.DefaultValues.size());
     for (int i = passed; i < n; ++i) {
         // A parameter without a default (the caller checked the count) starts empty.
@@ -159,6 +170,21 @@ void TInterpreter::PushArguments(TBinProgThreadVars &t, const DISPPARAMS *args, 
         else
             t.ValueStack.Expand(1);
     }
+}
+
+void TInterpreter::PushArguments(TBinProgThreadVars &t, const DISPPARAMS *args, const TIdentListItem &d, bool take)
+{
+    const int given = args ? int(args->cArgs) : 0;
+    const int passed = std::min(given, int(d.Params().size()));
+    for (int i = 0; i < passed; ++i) {
+        Variant &slot = args->rgvarg[given - 1 - i];
+        Variant &arg = slot.Deref();
+        if (take && &arg == &slot && !arg.IsByRef() && d.GetParam(i) != ptVar)
+            t.ValueStack.Push(std::move(arg));
+        else
+            PushArgument(t, arg, d.GetParam(i));
+    }
+    PushDefaults(t, passed, d);
 }
 
 void TInterpreter::RunInitialisation(TBinProgThreadVars &t)
@@ -182,11 +208,12 @@ void TInterpreter::RunInitialisation(TBinProgThreadVars &t)
     t.InstructionIndex = entry;
 }
 
-void TInterpreter::RunRoutine(qint32 entry, const DISPPARAMS *args, const TIdentListItem *descriptor, Variant *result)
+template <class PushArgs>
+void TInterpreter::RunWith(qint32 entry, const TIdentListItem *descriptor, Variant *result, PushArgs &&pushArgs)
 {
     TBinProgThreadVars &t = EnterThread();
     // Every nested run (script, native call, script again) takes native stack.
-    if (t.RunDepth > FMaxNestedRuns) {
+    if (t.RunDepth.load(std::memory_order_relaxed) > FMaxNestedRuns) {
         LeaveThread(t);
         RaiseStackOverflow();
     }
@@ -205,15 +232,16 @@ void TInterpreter::RunRoutine(qint32 entry, const DISPPARAMS *args, const TIdent
     t.RunValueBase = valueBase;
     t.RunFrameBase = frameCount;
     t.InstructionIndex = entry;
-    t.StopRequested = false;
+    t.StopRequested.store(false, std::memory_order_relaxed);
 
     std::exception_ptr failure;
     try {
         if (isFunction)
             t.ValueStack.Expand(1);
         if (descriptor)
-            PushArguments(t, args, *descriptor);
-        RunInitialisation(t);
+            pushArgs(t, *descriptor);
+        if (!FInitDone.load(std::memory_order_acquire))
+            RunInitialisation(t);
         if (!FDestroying)
             RunLoop(t);
     } catch (...) {
@@ -239,6 +267,25 @@ void TInterpreter::RunRoutine(qint32 entry, const DISPPARAMS *args, const TIdent
     LeaveThread(t);
     if (failure)
         std::rethrow_exception(failure);
+}
+
+void TInterpreter::RunRoutine(qint32 entry, const DISPPARAMS *args, const TIdentListItem *descriptor, Variant *result,
+                              bool takeArgs)
+{
+    RunWith(entry, descriptor, result,
+            [&](TBinProgThreadVars &t, const TIdentListItem &d) { PushArguments(t, args, d, takeArgs); });
+}
+
+void TInterpreter::RunBound(const TIdentListItem &routine, Variant *const *args, int argCount, Variant *result)
+{
+    RunWith(routine.Address, &routine, result, [&](TBinProgThreadVars &t, const TIdentListItem &d) {
+        const int n = int(d.Params().size());
+        const int passed = std::min(argCount, n);
+        for (int i = 0; i < passed; ++i)
+            PushArgument(t, args[i]->Deref(), d.GetParam(i));
+        if (passed < n)
+            PushDefaults(t, passed, d);
+    });
 }
 
 void TInterpreter::RunInStepMode()

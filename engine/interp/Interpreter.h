@@ -59,7 +59,13 @@ public:
     // goes to Result when given. The first call into the program runs the
     // initialisation code first. An exception no protected block takes leaves here;
     // either way the thread's stacks are left as they were before the call.
-    void RunRoutine(qint32 entry, const DISPPARAMS *args, const TIdentListItem *descriptor, Variant *result);
+    // With TakeArgs, arguments that are plain values (no reference) are moved onto
+    // the stack instead of copied: the caller drops them afterwards.
+    void RunRoutine(qint32 entry, const DISPPARAMS *args, const TIdentListItem *descriptor, Variant *result,
+                    bool takeArgs = false);
+    // The same for a call from another program's run: Routine at its address, Args the
+    // argument variants in call order (a reference among them is followed).
+    void RunBound(const TIdentListItem &routine, Variant *const *args, int argCount, Variant *result);
     // The main block.
     void RunMain() { RunRoutine(0, nullptr, nullptr, nullptr); }
     // Step mode on, then the loop from the calling thread's current instruction.
@@ -70,6 +76,8 @@ public:
     TBinProgThreadVars &GetThreadVars();
     // The calling thread's value-stack count.
     qint32 StackCount() { return GetThreadVars().ValueStack.Count(); }
+    // Runs in progress on all threads, nested runs counted.
+    qint32 RunsInProgress();
 
     TBinProgState SaveRunState(TBinProgThreadVars &t);
     void RestoreRunState(TBinProgThreadVars &t, TBinProgState &state);
@@ -101,7 +109,11 @@ public:
 private:
     TBinProgThreadVars &EnterThread();
     void LeaveThread(TBinProgThreadVars &t);
-    void PushArguments(TBinProgThreadVars &t, const DISPPARAMS *args, const TIdentListItem &descriptor);
+    template <class PushArgs>
+    void RunWith(qint32 entry, const TIdentListItem *descriptor, Variant *result, PushArgs &&pushArgs);
+    void PushArgument(TBinProgThreadVars &t, Variant &arg, TDCParamType kind);
+    void PushDefaults(TBinProgThreadVars &t, qint32 passed, const TIdentListItem &descriptor);
+    void PushArguments(TBinProgThreadVars &t, const DISPPARAMS *args, const TIdentListItem &descriptor, bool take);
     void RunInitialisation(TBinProgThreadVars &t);
 
     // The loop and the instructions (RunLoop.cpp).
@@ -163,9 +175,26 @@ private:
     // Calls by name, objects and external routines (CallByName.cpp).
     void CallByName(TBinProgThreadVars &t, qint32 index, const TProgItem &item);
     void CallValue(TBinProgThreadVars &t, qint32 index, const TProgItem &item);
-    // The call-site cache of procedure calls by name: what the host bound the name at
-    // the site to, while its binding epoch stands; false: the slow path.
-    bool BoundProcedure(TCallSiteCache &site, const QString &name);
+    // The call-site cache of names without receiver: the named item or the global object
+    // the host bound the name at the site to, while its binding epoch stands; false: the slow path.
+    bool BindSite(TCallSiteCache &site, const QString &name);
+    // The end of a call by name: a failure (an unknown name, a failed call) goes to the
+    // host's InvokeError with the error position at Index.
+    void FinishCall(TBinProgThreadVars &t, qint32 index, const QString &name, bool found, HRESULT code);
+    // A site bound to a routine of another script module calls it straight (ScriptCall.cpp);
+    // false when the site, bound again, holds an object of another kind.
+    bool CallBoundScript(TCallSiteCache &site, const QString &name, Variant *argv, Variant &result, bool &found,
+                         HRESULT &code, EXCEPINFO &info, uint16_t flags, int argCount);
+    // The whole call by name of ocScriptInvoke or ocScriptInvoke2 at a site that stands bound to such a
+    // routine, the arguments read in place; false (nothing done) otherwise.
+    bool CallBoundScriptAtSite(TBinProgThreadVars &t, qint32 index, const TProgItem &item);
+    // Member reads and calls at the sites of ocScriptInvoke2, ocScriptDispatch2 and
+    // ocScriptDispatch the short way, from PC on (MemberPath.cpp): true when at least
+    // one ran (PC is then the next instruction); false leaves everything to the general path.
+    bool RunMemberPath(TBinProgThreadVars &t, qint32 &pc);
+    struct TFastItem;
+    template <class Settle>
+    bool ArgumentStep(TBinProgThreadVars &t, const TFastItem &item, const Variant *holder, Settle &settle);
     void CallUnbound(const QString &name, Variant *argv, Variant &result, bool &found, HRESULT &code,
                      EXCEPINFO &info, uint16_t flags, int argCount);
     // Arguments of one call: off the heap for the usual few.

@@ -1,6 +1,7 @@
 #pragma once
 // What the interpreter needs of its runner. The Pascal runner implements it;
 // tests use small hosts of their own.
+#include "engine/interp/ScriptCall.h"
 #include "engine/pcode/BinProg.h"
 #include "engine/pcode/IdentList.h"
 #include "platform/com/ComPtr.h"
@@ -30,8 +31,33 @@ public:
         (void)name; (void)object; (void)id;
         return false;
     }
-    // Changes whenever what BindProcedureCall answers could change.
+    // For the call-site cache of names without receiver: the named item Name is (what
+    // FindNamedItem finds), when the answer holds while BindingEpoch stands and the host
+    // holds the item meanwhile; false otherwise (the site then asks FindNamedItem each time).
+    virtual bool BindNamedItem(const QString &name, IDispatch *&item)
+    {
+        (void)name; (void)item;
+        return false;
+    }
+    // Changes whenever what BindProcedureCall or BindNamedItem answers could change.
     virtual quint64 BindingEpoch() { return 0; }
+    // For the same cache: when Object (bound by BindProcedureCall) is another script
+    // module and Id one of its routines, that routine, to be called through the
+    // module's CallBoundRoutine; false for anything else.
+    virtual bool BindScriptRoutine(IDispatch *object, DISPID id, TScriptRoutineBinding &binding)
+    {
+        (void)object; (void)id; (void)binding;
+        return false;
+    }
+    // A call of Routine of this module by a bound call site of another module, with
+    // the argument variants in call order: what the dispatch call of the routine does
+    // and answers, without finding it by id. Result starts empty.
+    virtual HRESULT CallBoundRoutine(const TIdentListItem &routine, Variant *const *args, int argCount,
+                                     Variant &result, EXCEPINFO &excepInfo)
+    {
+        (void)routine; (void)args; (void)argCount; (void)result; (void)excepInfo;
+        return E_NOTIMPL;
+    }
     // A failed call by name: raises a script exception, or lets the error handler
     // decide and asks for a stop (TInterpreter::RequestStop) when it does not handle it.
     virtual void InvokeError(const QString &name, HRESULT code, EXCEPINFO &excepInfo) = 0;

@@ -133,7 +133,7 @@ void TInterpreter::RaiseBadSlot(qint32 address)
 void TInterpreter::RunLoop(TBinProgThreadVars &t)
 {
     TBinProg &p = *FProg;
-    t.StopRequested = false;
+    t.StopRequested.store(false, std::memory_order_relaxed);
     if (p.Tracing) {
         p.ReportedLine = 0;
         p.TracePosition = 0;
@@ -298,6 +298,9 @@ bool TInterpreter::RunUntraced(TBinProgThreadVars &t, qint32 &current)
             table[FusedDense + fkPushCall] = &&do_pushCall;
             table[FusedDense + fkPopPush0] = &&do_popPush0;
             table[Dense(ocreturn)] = &&do_ocreturn;
+            table[Dense(ocScriptInvoke2)] = &&do_member;
+            table[Dense(ocScriptDispatch2)] = &&do_member;
+            table[Dense(ocScriptDispatch)] = &&do_member;
             tableReady.store(true, std::memory_order_release);
         }
     }
@@ -748,6 +751,16 @@ bool TInterpreter::RunUntraced(TBinProgThreadVars &t, qint32 &current)
             jump = back;
             goto done;
         }
+        do_member:
+            // Member reads and calls whose sites hold (MemberPath.cpp); they may call out.
+            if (!RunMemberPath(t, pc))
+                goto general;
+            if (t.StopRequested.load(std::memory_order_relaxed) || p.Tracing) {
+                t.InstructionIndex = pc;
+                return false;
+            }
+            w = t.ValueStack.Window(t.FrameBase);
+            continue;
         general_op:
             goto general;
         }

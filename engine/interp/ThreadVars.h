@@ -3,6 +3,7 @@
 // open protected block, and the state saved around a call from outside.
 #include "engine/builtins/BuiltinTable.h"
 #include "engine/interp/IntStack.h"
+#include "engine/interp/ScriptCall.h"
 #include "engine/interp/VariantStack.h"
 #include "engine/registry/CompWrapper.h"
 #include "platform/com/ComPtr.h"
@@ -46,9 +47,14 @@ struct TCallSiteCache {
     TDCompWrapper *ObjectWrapper = nullptr;
     DISPID Id = 0;
     TDispEntry Entry;  // the record behind Id
+    // Object is another script module and Id its routine: called straight.
+    TScriptRoutineBinding Script;
     // A built-in routine behind Id that the run loop calls straight, and its argument count.
     TDirectBuiltin Direct = nullptr;
     qint32 DirectArgs = 0;
+    // The name is the runner's named item NamedItem (held by the runner while the epoch stands).
+    bool Named = false;
+    IDispatch *NamedItem = nullptr;
 };
 
 struct TBinProgThreadVars {

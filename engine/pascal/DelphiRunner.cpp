@@ -66,6 +66,19 @@ QString ErrorText(const EXCEPINFO &Info)
     return text + Info.bstrDescription;
 }
 
+// Whether routine D takes Given arguments; when not, Info says so.
+bool TakesArgCount(const TIdentListItem &D, int Given, EXCEPINFO &Info)
+{
+    const int n = int(D.Params().size());
+    const int m = int(D.DefaultValues.size());
+    if (Given >= n - m && Given <= n)
+        return true;
+    Info.Clear();
+    Info.wCode = 9999;
+    Info.bstrDescription = SBadParamCount;
+    return false;
+}
+
 bool IsSilentAbort(std::exception_ptr e)
 {
     try {
@@ -426,13 +439,13 @@ Variant TDelphiRunner::DispatchBound(TBoundCall &Bound, const QString &Name, int
     const int n = int(d.Params().size());
     if (ParamCount < n - int(d.DefaultValues.size()) || ParamCount > n)
         return DispatchMethod(Name, ParamCount, Params);
-    // What Invoke does for a routine, without finding it again.
+    // What Invoke does for a routine, without finding it again. The interpreter counts
+    // the run (RunCount), so there is no counter of its own per event.
     Variant result;
-    TRunCounter running(this);
     DISPPARAMS args{Params, nullptr, uint32_t(ParamCount), 0};
     try {
         CheckCompiled();
-        FProg->RunRoutine(d.Address, &args, &d, &result);
+        FProg->RunRoutine(d.Address, &args, &d, &result, true);
     } catch (...) {
         if (UsesExceptions())
             throw;
@@ -442,6 +455,11 @@ Variant TDelphiRunner::DispatchBound(TBoundCall &Bound, const QString &Name, int
             throw Exception(ErrorText(info));
     }
     return result;
+}
+
+int TDelphiRunner::RunCount() const
+{
+    return TScriptRunner::RunCount() + (FProg ? FProg->RunsInProgress() : 0);
 }
 
 HRESULT TDelphiRunner::InvokeFailed(std::exception_ptr error, const TIdentListItem *descriptor, EXCEPINFO &info)
@@ -497,15 +515,8 @@ HRESULT TDelphiRunner::InvokeIdent(const TIdentListItem &d, uint16_t flags, DISP
 {
     const bool isRoutine = d.IdentType != tivariable;
     if ((flags & DISPATCH_METHOD) && isRoutine) {
-        const int n = int(d.Params().size());
-        const int m = int(d.DefaultValues.size());
-        const int given = ArgCount(params);
-        if (given < n - m || given > n) {
-            info.Clear();
-            info.wCode = 9999;
-            info.bstrDescription = SBadParamCount;
+        if (!TakesArgCount(d, ArgCount(params), info))
             return DISP_E_BADPARAMCOUNT;
-        }
         return MethodCall(d, params, result);
     }
     const uint16_t access = flags & ~DISPATCH_METHOD;
@@ -647,6 +658,46 @@ bool TDelphiRunner::BindProcedureCall(const QString &name, ComPtr<IDispatch> &ob
         }
     }
     return false;
+}
+
+bool TDelphiRunner::BindScriptRoutine(IDispatch *object, DISPID id, TScriptRoutineBinding &binding)
+{
+    auto *unit = dynamic_cast<TDelphiRunner *>(object);
+    if (!unit || !unit->FProg || id < 1 || id > LastIdentDispID)
+        return false;
+    const quint64 generation = unit->FGeneration.load(std::memory_order_acquire);
+    const TIdentListItem *d = unit->Identifier(id - 1);
+    // The main block's pseudo-routine and variables keep the dispatch call.
+    if (!d || d->IdentType == tivariable || d->Name.isEmpty())
+        return false;
+    binding = {unit, d, &unit->FGeneration, generation};
+    return true;
+}
+
+HRESULT TDelphiRunner::CallBoundRoutine(const TIdentListItem &routine, Variant *const *args, int argCount,
+                                        Variant &result, EXCEPINFO &excepInfo)
+{
+    if (!TakesArgCount(routine, argCount, excepInfo))
+        return DISP_E_BADPARAMCOUNT;
+    // As Invoke of the routine.
+    try {
+        FProg->RunBound(routine, args, argCount, &result);
+        return S_OK;
+    } catch (...) {
+        if (UsesExceptions())
+            throw;
+        return InvokeFailed(std::current_exception(), &routine, excepInfo);
+    }
+}
+
+// The items change only with the items epoch (part of the binding epoch), and hold their objects.
+bool TDelphiRunner::BindNamedItem(const QString &name, IDispatch *&item)
+{
+    const int i = IndexOfItem(name);
+    if (i < 0)
+        return false;
+    item = ItemDispatch(i);
+    return true;
 }
 
 quint64 TDelphiRunner::BindingEpoch()

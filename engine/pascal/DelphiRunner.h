@@ -71,8 +71,13 @@ public:
     const TIdentListItem *Identifier(qint32 index) const override;
     bool FindNamedItem(const QString &name, ComPtr<IDispatch> &item) override;
     bool BindProcedureCall(const QString &name, ComPtr<IDispatch> &object, DISPID &id) override;
+    bool BindNamedItem(const QString &name, IDispatch *&item) override;
     quint64 BindingEpoch() override;
+    bool BindScriptRoutine(IDispatch *object, DISPID id, TScriptRoutineBinding &binding) override;
+    HRESULT CallBoundRoutine(const TIdentListItem &routine, Variant *const *args, int argCount, Variant &result,
+                             EXCEPINFO &excepInfo) override;
     Variant DispatchBound(TBoundCall &Bound, const QString &Name, int ParamCount, Variant *Params) override;
+    int RunCount() const override;
     void ProcessProcedureCall(const QString &name, Variant *args, Variant &result, bool &found, HRESULT &code,
                               EXCEPINFO &excepInfo, uint16_t flags, int argCount) override;
     void InvokeError(const QString &name, HRESULT code, EXCEPINFO &excepInfo) override;

@@ -28,7 +28,9 @@ TWrapperState &State()
     return *s;
 }
 
-thread_local TObject *tCurrentModuleObject = nullptr;
+// Read and set around every event and member call: the initial-exec model reads it
+// straight off the thread pointer (the library is loaded with the program).
+thread_local TObject *tCurrentModuleObject __attribute__((tls_model("initial-exec"))) = nullptr;
 
 // The one-entry name cache; a wrapper may be used from several threads at once.
 class TCacheGuard {
@@ -428,6 +430,33 @@ int ChildIdAtSite(const TMemberSite &Site, TObject *O, const QString &Name)
     }
     return Site.Children->IndexOfChild(O, Name);
 }
+
+// The short way to Site's member on objects of Cls, when one fits (see TSiteAccess);
+// the checks are the ones Read makes, which hold while the class and the registrations do.
+TSiteAccess AccessOf(const TMemberSite &Site, TClass Cls)
+{
+    if (Site.Id >= 1 && Site.Id <= 65535)
+        return TSiteAccess::Child;
+    switch (Site.Entry.Kind) {
+    case TDispKind::Property: {
+        auto *p = static_cast<const TPropertyInfo *>(Site.Entry.Record);
+        return p->ParamCount == 0 && p->ReadProc && ServesClass(p->OwnerClass, Cls) ? TSiteAccess::Reader
+                                                                                    : TSiteAccess::General;
+    }
+    case TDispKind::Published:
+        return ServesClass(static_cast<const TPropInfo *>(Site.Entry.Record)->Owner, Cls) ? TSiteAccess::Published
+                                                                                           : TSiteAccess::General;
+    case TDispKind::Method: {
+        auto *m = static_cast<const TMethodInfo *>(Site.Entry.Record);
+        return m->SlotThunk && m->MethodType == mtMethod && !m->IsVirtual && !m->IsDynamic
+                && ServesClass(m->OwnerClass, Cls)
+            ? TSiteAccess::SlotThunk
+            : TSiteAccess::General;
+    }
+    default:
+        return TSiteAccess::General;
+    }
+}
 } // namespace
 
 // What Resolve finds on an object depends on its class and the registry alone, but
@@ -467,7 +496,39 @@ DISPID TDCompWrapper::SiteID(const QString &Name, TMemberSite &Site, TObject *O)
     Site.Object = !Site.Children || IsComponentChildren(Site.Children) ? AsComponent(O) : nullptr;
     Site.TreeEpoch = tree;
     Site.Child = nullptr;
+    Site.Access = AccessOf(Site, cls);
     return Site.Id;
+}
+
+TObject *TDCompWrapper::SiteObject(const TMemberSite &Site, quint64 Tree, uint32_t Counter) const
+{
+    if (FRunner || FIsClassRef || Site.TreeEpoch != Tree || Site.Counter != Counter)
+        return nullptr;
+    TObject *O = GetWrapObj();
+    return O && O == Site.Object ? O : nullptr;
+}
+
+HRESULT TDCompWrapper::ReadAtSite(const TMemberSite &Site, TObject *O, Variant *const *Args, int Count, Variant &Result)
+{
+    // Taken before the call: a nested run may renew the site meanwhile.
+    const TSiteAccess access = Site.Access;
+    const void *record = Site.Entry.Record;
+    switch (access) {
+    case TSiteAccess::Reader:
+        Result = static_cast<const TPropertyInfo *>(record)->ReadProc(O, TArgs{});
+        return S_OK;
+    case TSiteAccess::Published:
+        return ReadPublished(static_cast<const TPropInfo *>(record), O, TArgs{}, Result);
+    case TSiteAccess::SlotThunk: {
+        auto *m = static_cast<const TMethodInfo *>(record);
+        if (Count != m->ParamCount)  // TakesAtSite says so first; the record is not trusted blindly
+            return DISP_E_BADPARAMCOUNT;
+        m->SlotThunk(*m, O, Args, Result);
+        return S_OK;
+    }
+    default:
+        return DISP_E_MEMBERNOTFOUND;
+    }
 }
 
 bool TDCompWrapper::InvokeAtSite(const QString &Name, TMemberSite &Site, uint16_t Flags, TArgs Args, Variant &Result,
@@ -809,11 +870,6 @@ TDCompWrapper *Disp2Wrapper(IDispatch *Dispatch)
     if (typeid(*Dispatch) == typeid(TDCompWrapper))
         return static_cast<TDCompWrapper *>(Dispatch);
     return dynamic_cast<TDCompWrapper *>(Dispatch);
-}
-
-TDCompWrapper *Disp2PlainWrapper(IDispatch *Dispatch)
-{
-    return Dispatch && typeid(*Dispatch) == typeid(TDCompWrapper) ? static_cast<TDCompWrapper *>(Dispatch) : nullptr;
 }
 
 TObject *Disp2Object(IDispatch *Dispatch)

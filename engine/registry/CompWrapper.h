@@ -9,6 +9,7 @@
 #include <QMetaObject>
 #include <QString>
 #include <shared_mutex>
+#include <typeinfo>
 
 namespace vel {
 
@@ -57,6 +58,11 @@ ComPtr<IDispatch> GetClassDispatch(TClass Cls);
 ComPtr<IDispatch> GetModuleDispatch(TObject *Obj, TWrapperList *List = nullptr);
 TObject *Disp2Object(IDispatch *Dispatch);
 
+// How a call site may reach its member without the wrapper's general path: a child
+// (its wrapper, Child), a property through its plain reader, a published property, or
+// an instance method through its slot thunk (with exactly its parameter count).
+enum class TSiteAccess : quint8 { General, Child, Reader, Published, SlotThunk };
+
 // What one call site remembers of the member a name resolved to on wrappers of
 // one class, while the registration counter stands (never an object's address).
 // The caller keeps one per site and thread, so it takes no lock.
@@ -74,6 +80,8 @@ struct TMemberSite {
     TDispEntry Entry;
     // A child read without arguments on Object: its wrapper, while the epoch stands.
     ComPtr<IDispatch> Child;
+    // How Id is reached on Class, made with Entry.
+    TSiteAccess Access = TSiteAccess::General;
 };
 
 class TDCompWrapper : public DispatchObject<IDispatch, IDCompWrapper> {
@@ -119,6 +127,14 @@ public:
     // a child's wrapper). False when the name is unknown (Code is left alone).
     bool InvokeAtSite(const QString &Name, TMemberSite &Site, uint16_t Flags, TArgs Args, Variant &Result,
                       HRESULT &Code);
+    // The object the site's memory holds for on this wrapper now (the component of last
+    // time, nothing made, freed, renamed or registered since: Tree and Counter are
+    // ComponentTreeEpoch and RegistrationCounter as they stand); else nullptr: the site
+    // must go the general way, which renews it.
+    TObject *SiteObject(const TMemberSite &Site, quint64 Tree, uint32_t Counter) const;
+    // A read of the member Site reaches on O by Site.Access (not General or Child), with
+    // Count arguments in call order where they lie: what InvokeAtSite would answer.
+    static HRESULT ReadAtSite(const TMemberSite &Site, TObject *O, Variant *const *Args, int Count, Variant &Result);
 
 protected:
     ~TDCompWrapper() override;
@@ -153,6 +169,21 @@ private:
     QMetaObject::Connection FFreeNotification;
 };
 
+// Whether ReadAtSite takes the member Site remembers with Count arguments (the others
+// go the general way, with its errors and default properties).
+inline bool TakesAtSite(const TMemberSite &Site, int Count)
+{
+    switch (Site.Access) {
+    case TSiteAccess::Reader:
+    case TSiteAccess::Published:
+        return Count == 0;
+    case TSiteAccess::SlotThunk:
+        return Count == static_cast<const TMethodInfo *>(Site.Entry.Record)->ParamCount;
+    default:
+        return false;
+    }
+}
+
 // The class made for new wrappers (a factory, so a host can install a subclass).
 using TCompWrapperFactory = TDCompWrapper *(*)();
 extern TCompWrapperFactory CompWrapperClass;
@@ -175,7 +206,10 @@ TObject *Disp2Object(IDispatch *Dispatch);
 TDCompWrapper *Disp2Wrapper(IDispatch *Dispatch);
 // The wrapper when Dispatch is exactly a TDCompWrapper (no subclass that may answer
 // names or calls its own way); else nullptr.
-TDCompWrapper *Disp2PlainWrapper(IDispatch *Dispatch);
+inline TDCompWrapper *Disp2PlainWrapper(IDispatch *Dispatch)
+{
+    return Dispatch && typeid(*Dispatch) == typeid(TDCompWrapper) ? static_cast<TDCompWrapper *>(Dispatch) : nullptr;
+}
 // P as an object when an ordinary or module wrapper exists for it; else nullptr.
 TObject *FindWrappedObject(const void *P);
 // The live object behind an object handle; nullptr when the handle names no live object.

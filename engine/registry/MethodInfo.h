@@ -23,6 +23,8 @@ public:
     intptr_t Address = 0;
     // Typed C++ entry of our own bindings; when set it is called instead of Address.
     TMethodThunk Thunk = nullptr;
+    // Thunk's form with the arguments in place (typed instance methods; see TMethodSlotThunk).
+    TMethodSlotThunk SlotThunk = nullptr;
     TTypeDesc ResultType;
     int StackSize = 0;
     QList<TParamRec> Params;

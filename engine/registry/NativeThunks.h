@@ -213,12 +213,11 @@ template <typename R, typename... A> struct Signature<R(A...)> {
         return t;
     }
 
-    // Calls f with the converted arguments (Args in IDispatch order: last first).
-    template <typename F, size_t... I>
-    static void Call(F &&f, const TMethodInfo &info, Variant *args, Variant &result, std::index_sequence<I...>)
+    // Calls f with the converted arguments; ArgAt(I) is argument I (first argument 0).
+    template <typename F, typename ArgAt, size_t... I>
+    static void CallWith(F &&f, const TMethodInfo &info, ArgAt argAt, Variant &result, std::index_sequence<I...>)
     {
-        constexpr int n = sizeof...(A);
-        std::tuple<Holder<A>...> h{HolderInit{&info.Params[I], &args[n - 1 - int(I)]}...};
+        std::tuple<Holder<A>...> h{HolderInit{&info.Params[I], argAt(int(I))}...};
         if constexpr (std::is_void_v<R>) {
             f(std::get<I>(h).Get()...);
             result.Clear();
@@ -227,9 +226,17 @@ template <typename R, typename... A> struct Signature<R(A...)> {
         }
         (std::get<I>(h).WriteBack(), ...);
     }
+    // Args in IDispatch order: last first.
     template <typename F> static void Call(F &&f, const TMethodInfo &info, Variant *args, Variant &result)
     {
-        Call(std::forward<F>(f), info, args, result, std::index_sequence_for<A...>{});
+        constexpr int n = sizeof...(A);
+        CallWith(std::forward<F>(f), info, [args](int i) { return &args[n - 1 - i]; }, result,
+                 std::index_sequence_for<A...>{});
+    }
+    // Args in call order, where they lie.
+    template <typename F> static void CallInPlace(F &&f, const TMethodInfo &info, Variant *const *args, Variant &result)
+    {
+        CallWith(std::forward<F>(f), info, [args](int i) { return args[i]; }, result, std::index_sequence_for<A...>{});
     }
 };
 
@@ -247,21 +254,32 @@ template <typename R, typename... A> struct Free<R (*)(A...)> {
     using Sig = R(A...);
 };
 
-template <auto M> void MethodThunk(const TMethodInfo &info, TInstance self, int, Variant *args, Variant &result)
+template <typename C> C *MethodSelf(const TMethodInfo &info, TObject *self)
 {
-    using Traits = Member<decltype(M)>;
-    using C = typename Traits::Class;
     C *obj = nullptr;
     // An object of exactly C's class record needs no dynamic cast (slow across libraries).
     if constexpr (HasStaticClass<C>::value && std::is_base_of_v<TObject, C>)
-        if (self.Object && self.Object->ClassType() == C::StaticClass())
-            obj = static_cast<C *>(self.Object);
-    if (!obj && self.Object)
-        obj = dynamic_cast<C *>(self.Object);
+        if (self && self->ClassType() == C::StaticClass())
+            obj = static_cast<C *>(self);
+    if (!obj && self)
+        obj = dynamic_cast<C *>(self);
     if (!obj)
-        RaiseWrongSelf(info, self.Object);
+        RaiseWrongSelf(info, self);
+    return obj;
+}
+template <auto M> void MethodThunk(const TMethodInfo &info, TInstance self, int, Variant *args, Variant &result)
+{
+    using Traits = Member<decltype(M)>;
+    auto *obj = MethodSelf<typename Traits::Class>(info, self.Object);
     Signature<typename Traits::Sig>::Call([obj](auto &&...a) -> decltype(auto) { return (obj->*M)(std::forward<decltype(a)>(a)...); },
                                          info, args, result);
+}
+template <auto M> void MethodSlotThunk(const TMethodInfo &info, TObject *self, Variant *const *args, Variant &result)
+{
+    using Traits = Member<decltype(M)>;
+    auto *obj = MethodSelf<typename Traits::Class>(info, self);
+    Signature<typename Traits::Sig>::CallInPlace(
+        [obj](auto &&...a) -> decltype(auto) { return (obj->*M)(std::forward<decltype(a)>(a)...); }, info, args, result);
 }
 template <auto F> void ProcThunk(const TMethodInfo &info, TInstance, int, Variant *args, Variant &result)
 {
@@ -289,7 +307,8 @@ template <typename R, typename First, typename... A> struct DropFirst<R(First, A
 template <auto M> TMethodInfo *RegisterNativeMethod(TClass AClass, const QString &Name)
 {
     using Sig = thunk::Signature<typename thunk::Member<decltype(M)>::Sig>;
-    return RegisterThunk(AClass, Name, mtMethod, Sig::TypeData(), Sig::Types(), &thunk::MethodThunk<M>);
+    return RegisterThunk(AClass, Name, mtMethod, Sig::TypeData(), Sig::Types(), &thunk::MethodThunk<M>, nullptr,
+                         &thunk::MethodSlotThunk<M>);
 }
 // A global routine (AClass nullptr) or a routine filed under a class without Self.
 template <auto F> TMethodInfo *RegisterNativeProc(const QString &Name, TClass AClass = nullptr)

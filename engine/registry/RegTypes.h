@@ -122,5 +122,9 @@ class TMethodInfo;
 // A typed C++ entry of our own bindings: converts the arguments itself (with the
 // conversion table) and calls the routine directly, with no machine-level frame.
 using TMethodThunk = void (*)(const TMethodInfo &Info, TInstance Self, int ArgCount, Variant *Args, Variant &Result);
+// The same for an instance method of exactly Info.ParamCount arguments, taken where they lie
+// (Args[0] the first argument; a slot holding a reference passes it, so the callee writes
+// through it): the interpreter's member calls need no argument array.
+using TMethodSlotThunk = void (*)(const TMethodInfo &Info, TObject *Self, Variant *const *Args, Variant &Result);
 
 } // namespace vel

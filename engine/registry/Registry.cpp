@@ -315,11 +315,13 @@ TMethodInfo *RegisterScriptMethod(TClass AClass, const QString &Name, TScriptMet
 }
 
 TMethodInfo *RegisterThunk(TClass AClass, const QString &Name, TMethodType MethodType, const TMethodTypeData &TypeData,
-                           const QList<TTypeDesc> &Params, TMethodThunk Thunk, const void *ThunkData)
+                           const QList<TTypeDesc> &Params, TMethodThunk Thunk, const void *ThunkData,
+                           TMethodSlotThunk SlotThunk)
 {
     const bool withSelf = AClass != nullptr && MethodType != mtProc;
-    return FileMethod(AClass, Name,
-                      NewMethod(AClass, Name, MethodType, TypeData, Params, 0, cRegister, withSelf, Thunk, ThunkData));
+    TMethodInfo *info = NewMethod(AClass, Name, MethodType, TypeData, Params, 0, cRegister, withSelf, Thunk, ThunkData);
+    info->SlotThunk = SlotThunk;  // before the record is filed: readers take it without a lock
+    return FileMethod(AClass, Name, info);
 }
 
 TMethodInfo *RegisterReservedProcEx(TClass AClass, const QString &Name, const TMethodTypeData &TypeData,

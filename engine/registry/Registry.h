@@ -135,7 +135,8 @@ TMethodInfo *RegisterScriptMethod(TClass AClass, const QString &Name, TScriptMet
 // Typed entry (NativeThunks.h builds these): the record is filled from TypeData
 // and Params as usual and calls Thunk instead of a native address.
 TMethodInfo *RegisterThunk(TClass AClass, const QString &Name, TMethodType MethodType, const TMethodTypeData &TypeData,
-                           const QList<TTypeDesc> &Params, TMethodThunk Thunk, const void *ThunkData = nullptr);
+                           const QList<TTypeDesc> &Params, TMethodThunk Thunk, const void *ThunkData = nullptr,
+                           TMethodSlotThunk SlotThunk = nullptr);
 // Routines reserved to a runner class: visible only through a wrapper bound to a
 // runner of that class or a descendant.
 TMethodInfo *RegisterReservedProcEx(TClass AClass, const QString &Name, const TMethodTypeData &TypeData,

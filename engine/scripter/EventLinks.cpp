@@ -5,7 +5,8 @@
 #include "engine/scripter/DCScripter.h"
 #include "engine/scripter/EventRestorer.h"
 #include "platform/forms/Dialogs.h"
-#include <QVarLengthArray>
+#include <memory>
+#include <thread>
 #include <QtEndian>
 #include <algorithm>
 
@@ -160,15 +161,17 @@ TEventHandlerCode::TEventHandlerCode(const TEventTypeInfo *Event, std::vector<TA
                                      const TPropInfo *PropInfo)
     : FEvent(Event), FParams(std::move(Params)), FResult(std::move(Result)), FMethodName(std::move(MethodName)),
       FDispatcher(std::move(Dispatcher)), FOldCode(std::move(OldCode)), FChain(Chain), FInstance(Instance),
-      FPropInfo(PropInfo)
+      FPropInfo(PropInfo), FThread(std::this_thread::get_id())
 {
-    FHasOld.store(FOldCode != nullptr, std::memory_order_release);
+    for (const TArgSlot &p : FParams)
+        FHasByRef = FHasByRef || p.ByRef;
+    SetOldCode(FOldCode);
 }
 
 std::shared_ptr<const TMethodCode> TEventHandlerCode::OldCode() const
 {
     // Most handlers replace nothing: no lock per event for them.
-    if (!FHasOld.load(std::memory_order_acquire))
+    if (FOldKind.load(std::memory_order_acquire) == okNone)
         return nullptr;
     std::lock_guard lock(FOldLock);
     return FOldCode;
@@ -178,7 +181,34 @@ void TEventHandlerCode::SetOldCode(std::shared_ptr<const TMethodCode> Code)
 {
     std::lock_guard lock(FOldLock);
     FOldCode = std::move(Code);
-    FHasOld.store(FOldCode != nullptr, std::memory_order_release);
+    // A code with a method name is only that name (it does nothing when called).
+    FOldKind.store(!FOldCode ? okNone : !FOldCode->MethodName().isEmpty() ? okNameOnly : okCallable,
+                   std::memory_order_release);
+}
+
+TBoundCall TEventHandlerCode::LoadBound() const
+{
+    const quint32 version = FBoundVersion.load(std::memory_order_acquire);
+    if (version & 1)
+        return {};
+    TBoundCall b;
+    b.Runner = FBoundRunner.load(std::memory_order_acquire);
+    b.Generation = FBoundGeneration.load(std::memory_order_acquire);
+    b.Routine = FBoundRoutine.load(std::memory_order_acquire);
+    return FBoundVersion.load(std::memory_order_acquire) == version ? b : TBoundCall{};
+}
+
+void TEventHandlerCode::StoreBound(const TBoundCall &Bound) const
+{
+    if (FBoundBusy.test_and_set(std::memory_order_acquire))
+        return;  // another call is writing it: the next event binds again
+    const quint32 version = FBoundVersion.load(std::memory_order_relaxed);
+    FBoundVersion.store(version + 1, std::memory_order_relaxed);
+    FBoundRunner.store(Bound.Runner, std::memory_order_release);
+    FBoundGeneration.store(Bound.Generation, std::memory_order_release);
+    FBoundRoutine.store(Bound.Routine, std::memory_order_release);
+    FBoundVersion.store(version + 2, std::memory_order_release);
+    FBoundBusy.clear(std::memory_order_release);
 }
 
 namespace {
@@ -209,8 +239,7 @@ void TEventHandlerCode::ReadArg(const TArgSlot &Slot, const void *Address, Varia
     switch (Slot.Type->Kind) {
     case tkClass: {
         TObject *object = Slot.Access && Slot.Access->GetObject ? Slot.Access->GetObject(Address) : nullptr;
-        if (object && !FWrapperBusy.test_and_set(std::memory_order_acquire)) {
-            const auto release = qScopeGuard([this] { FWrapperBusy.clear(std::memory_order_release); });
+        if (object && std::this_thread::get_id() == FThread) {
             TDCompWrapper *w = Disp2Wrapper(FLastWrapper.Get());
             if (!w || w->WrappObject() != object) {
                 Slot.Rec.FromNative(&object, Value, flags);
@@ -257,18 +286,96 @@ void TEventHandlerCode::WriteArg(const TArgSlot &Slot, void *Address, const Vari
     }
 }
 
+namespace {
+
+// The handlers running on this thread, innermost first. The last reference to a
+// handler may go inside its own call (the script unbinds it, or rebinds the event):
+// the outermost of its calls on this thread frees it when it returns. (A handler
+// is unbound on the thread that fires it: the method pointer it sits in is no more
+// shared between threads than any other property.)
+struct TRunningHandler {
+    const TEventHandlerCode *Handler;
+    TRunningHandler *Outer;
+    bool FreeOnReturn = false;
+};
+// Read twice per event: the initial-exec model reads it straight off the thread
+// pointer (no __tls_get_addr); the library is loaded with the program, not later.
+thread_local TRunningHandler *tRunningHandlers __attribute__((tls_model("initial-exec"))) = nullptr;
+
+class TRunningScope {
+public:
+    explicit TRunningScope(const TEventHandlerCode *Handler) : FEntry{Handler, tRunningHandlers} { tRunningHandlers = &FEntry; }
+    ~TRunningScope()
+    {
+        tRunningHandlers = FEntry.Outer;
+        if (FEntry.FreeOnReturn)
+            delete FEntry.Handler;
+    }
+    TRunningScope(const TRunningScope &) = delete;
+    TRunningScope &operator=(const TRunningScope &) = delete;
+
+private:
+    TRunningHandler FEntry;
+};
+
+void FreeHandler(TEventHandlerCode *Handler)
+{
+    TRunningHandler *outermost = nullptr;
+    for (TRunningHandler *r = tRunningHandlers; r; r = r->Outer)
+        if (r->Handler == Handler)
+            outermost = r;
+    if (outermost)
+        outermost->FreeOnReturn = true;
+    else
+        delete Handler;
+}
+
+// The variants of one call: in place for the usual few, off the heap beyond. Their
+// storage does not move (var parameters point into it).
+class TCallSlots {
+public:
+    explicit TCallSlots(int Count)
+        : FCount(Count), FData(Count <= InPlace ? reinterpret_cast<Variant *>(FPlace)
+                                                : static_cast<Variant *>(::operator new(sizeof(Variant) * std::size_t(Count))))
+    {
+        std::uninitialized_value_construct_n(FData, FCount);
+    }
+    ~TCallSlots() { Clear(); }
+    TCallSlots(const TCallSlots &) = delete;
+    TCallSlots &operator=(const TCallSlots &) = delete;
+
+    Variant *Data() { return FData; }
+    Variant &operator[](int I) { return FData[I]; }
+    void Clear()
+    {
+        if (!FData)
+            return;
+        std::destroy_n(FData, FCount);
+        if (FData != reinterpret_cast<Variant *>(FPlace))
+            ::operator delete(FData);
+        FData = nullptr;
+    }
+
+private:
+    static constexpr int InPlace = 4;
+    int FCount;
+    Variant *FData;
+    alignas(Variant) unsigned char FPlace[InPlace * sizeof(Variant)];
+};
+
+} // namespace
+
 void TEventHandlerCode::Invoke(TObject *Data, TEventFrame &Frame) const
 {
     if (Frame.Type != FEvent)
         detail::RaiseSignatureMismatch(Frame, typeid(void));
     // The script may unbind this very handler while it runs.
-    const std::shared_ptr<const TEventHandlerCode> self = shared_from_this();
+    const TRunningScope running(this);
     TModuleObjectScope module(Data);
     const int count = int(FParams.size());
-    // Slots per call: a handler may be entered again while it runs (off the heap for the usual few).
-    // The storage of var parameters does not move: both arrays keep their size.
-    QVarLengthArray<Variant, 8> args(count);
-    QVarLengthArray<Variant, 8> refs(count);
+    // Slots per call: a handler may be entered again while it runs.
+    TCallSlots args(count);
+    TCallSlots refs(FHasByRef ? count : 0);
     for (int i = 0; i < count; ++i) {
         Variant &slot = args[count - 1 - i];
         if (FParams[i].ByRef) {
@@ -279,30 +386,27 @@ void TEventHandlerCode::Invoke(TObject *Data, TEventFrame &Frame) const
         }
     }
     // The binding is copied out and back: the handler may run again inside this call, or on another thread.
-    TBoundCall bound;
-    if (!FBoundBusy.test_and_set(std::memory_order_acquire)) {
-        bound = FBound;
-        FBoundBusy.clear(std::memory_order_release);
-    }
+    TBoundCall bound = LoadBound();
     const TBoundCall was = bound;
-    const Variant result = FDispatcher.Call(FMethodName, count, args.data(), &bound);
-    if ((bound.Runner != was.Runner || bound.Generation != was.Generation) &&
-        !FBoundBusy.test_and_set(std::memory_order_acquire)) {
-        FBound = bound;
-        FBoundBusy.clear(std::memory_order_release);
-    }
+    const Variant result = FDispatcher.Call(FMethodName, count, args.Data(), &bound);
+    if (bound.Runner != was.Runner || bound.Generation != was.Generation || bound.Routine != was.Routine)
+        StoreBound(bound);
     if (FEvent->ResultType && Frame.Result)
         WriteArg(FResult, Frame.Result, result);
-    for (int i = 0; i < count; ++i) {
-        if (!FParams[i].ByRef)
-            continue;
-        Variant &slot = args[count - 1 - i];
-        slot = refs[i];
-        refs[i].Clear();
-        WriteArg(FParams[i], Frame.Args[i], slot);
+    if (FHasByRef) {
+        for (int i = 0; i < count; ++i) {
+            if (!FParams[i].ByRef)
+                continue;
+            Variant &slot = args[count - 1 - i];
+            slot = refs[i];
+            refs[i].Clear();
+            WriteArg(FParams[i], Frame.Args[i], slot);
+        }
     }
-    args.clear();
-    if (FChain)
+    args.Clear();
+    refs.Clear();
+    // A handler known only by its name does nothing: it is not called.
+    if (FChain && FOldKind.load(std::memory_order_acquire) == okCallable)
         if (const std::shared_ptr<const TMethodCode> old = OldCode())
             old->Invoke(Data, Frame);
 }
@@ -427,9 +531,10 @@ TEventHandlerPtr CreateHandler(TObject *Instance, const TPropInfo *PropInfo, con
                         QStringLiteral(" is not registered with RegisterEvent"));
         return nullptr;
     }
-    auto handler = std::make_shared<TEventHandlerCode>(PropInfo->PropType->EventType, std::move(params),
-                                                       std::move(result), name, Dispatcher, old.Code,
-                                                       CallExisting && old.Code, Instance, PropInfo);
+    TEventHandlerPtr handler(new TEventHandlerCode(PropInfo->PropType->EventType, std::move(params), std::move(result),
+                                                   name, Dispatcher, old.Code, CallExisting && old.Code, Instance,
+                                                   PropInfo),
+                             &FreeHandler);
     SetMethodProp(Instance, PropInfo, TMethod{handler, old.Data});
     AddEventCode(handler);
     return handler;

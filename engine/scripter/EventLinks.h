@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace vel {
@@ -46,7 +47,9 @@ TEventDispatcher RunnerDispatcher(TScriptRunner *Runner);
 extern bool DCShowWarnIfNoEventType;
 
 // One generated handler: the code half of the event property it was installed in.
-class TEventHandlerCode final : public TMethodCode, public std::enable_shared_from_this<TEventHandlerCode> {
+// Made by CreateHandler only: a handler whose last reference goes while it runs on
+// this thread (the script unbound it) is freed when that call returns.
+class TEventHandlerCode final : public TMethodCode {
 public:
     // One argument (or the result) with its conversions.
     struct TArgSlot {
@@ -86,19 +89,31 @@ private:
     TEventDispatcher FDispatcher;
     mutable std::mutex FOldLock;
     std::shared_ptr<const TMethodCode> FOldCode;
-    std::atomic<bool> FHasOld{false};  // whether FOldCode is set
+    // What FOldCode is: none, a handler known only by its name (calling it does
+    // nothing, the usual case for forms read from streams), or one to call.
+    enum TOldKind : quint8 { okNone, okNameOnly, okCallable };
+    std::atomic<quint8> FOldKind{okNone};
     bool FChain;
+    bool FHasByRef = false;  // whether any parameter is var or out
     std::atomic<bool> FItemInstalled{false};
     TObject *FInstance;
     const TPropInfo *FPropInfo;
     // The wrapper the last object argument got (the Sender, mostly), used again while it
-    // still wraps that object (a freed object's wrapper wraps nothing). Taken by one
-    // call at a time; a call that finds it taken makes the wrapper as before.
-    mutable std::atomic_flag FWrapperBusy;
+    // still wraps that object (a freed object's wrapper wraps nothing). Kept by calls on
+    // the thread that made the handler (no lock); calls on other threads make the
+    // wrapper as before.
+    const std::thread::id FThread;
     mutable ComPtr<IDispatch> FLastWrapper;
-    // The routine the name resolved to last (see TBoundCall), taken the same way.
+    // The routine the name resolved to last (see TBoundCall). Read without a lock
+    // (a version that is odd while it is written, a read torn by a write is dropped);
+    // written by one call at a time.
+    TBoundCall LoadBound() const;
+    void StoreBound(const TBoundCall &Bound) const;
     mutable std::atomic_flag FBoundBusy;
-    mutable TBoundCall FBound;
+    mutable std::atomic<quint32> FBoundVersion{0};
+    mutable std::atomic<const TScriptRunner *> FBoundRunner{nullptr};
+    mutable std::atomic<quint64> FBoundGeneration{0};
+    mutable std::atomic<const TIdentListItem *> FBoundRoutine{nullptr};
 };
 using TEventHandlerPtr = std::shared_ptr<TEventHandlerCode>;
 

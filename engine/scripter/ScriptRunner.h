@@ -61,7 +61,8 @@ public:
     virtual void DoInterrupt() {}
     virtual Variant DispatchMethod(const QString &Name, int ParamCount, Variant *Params);
     // The same for a caller that calls one name many times (an event): Bound keeps
-    // what the name resolved to while the runner's program stands. A language
+    // what the name resolved to while the runner's program stands. Params are the
+    // caller's to drop afterwards: the call may move values out of them. A language
     // without a faster way calls by name.
     virtual Variant DispatchBound(TBoundCall &Bound, const QString &Name, int ParamCount, Variant *Params)
     {
@@ -107,7 +108,9 @@ public:
     int ErrorLine = 0;
     int ErrorChar = 0;
     QString ErrorMessage;
-    int RunCount() const { return FRunCount.load(std::memory_order_acquire); }
+    // Calls inside the runner (0 when none); a runner whose program counts its own
+    // runs adds those (its bound calls are not counted here).
+    virtual int RunCount() const { return FRunCount.load(std::memory_order_acquire); }
     TComponent *DefaultObject() const { return FDefaultObject; }
     void SetDefaultObject(TComponent *Value) { FDefaultObject = Value; }
     bool Silent = false;

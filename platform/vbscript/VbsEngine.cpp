@@ -397,17 +397,25 @@ public:
         for (uint32_t i = 0; i < count; ++i) ids[i] = DISPID_UNKNOWN;
         TVbsRuntime *r = FEngine->Runtime();
         if (!r || r->Closed()) return DISP_E_UNKNOWNNAME;
+        std::lock_guard lock(r->HostIdsLock);
+        if (r->HostIdsGeneration != r->Generation) {
+            r->HostIds.clear();
+            r->HostIdsGeneration = r->Generation;
+        }
+        if (auto known = r->HostIds.constFind(names[0]); known != r->HostIds.constEnd()) {
+            ids[0] = *known;
+            return count == 1 ? S_OK : DISP_E_UNKNOWNNAME;
+        }
         const QString k = NameKey(names[0]);
-        if (TFunction *fn = r->GlobalFunctions.value(k, nullptr)) {
+        if (TFunction *fn = r->GlobalFunctions.value(k, nullptr))
             ids[0] = FunctionIdBase + DISPID(fn->Index);
-            return count == 1 ? S_OK : DISP_E_UNKNOWNNAME;
-        }
-        auto it = r->GlobalIndex.find(k);
-        if (it != r->GlobalIndex.end()) {
+        else if (auto it = r->GlobalIndex.find(k); it != r->GlobalIndex.end())
             ids[0] = *it + 1;
-            return count == 1 ? S_OK : DISP_E_UNKNOWNNAME;
-        }
-        return DISP_E_UNKNOWNNAME;
+        else
+            return DISP_E_UNKNOWNNAME;
+        if (r->HostIds.size() < 256)  // names a host asks for: a handful
+            r->HostIds.insert(names[0], ids[0]);
+        return count == 1 ? S_OK : DISP_E_UNKNOWNNAME;
     }
     HRESULT Invoke(DISPID id, const TGUID &, LCID, uint16_t flags, DISPPARAMS *p, Variant *result, EXCEPINFO *info,
                    uint32_t *) override

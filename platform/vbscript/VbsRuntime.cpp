@@ -16,7 +16,7 @@ namespace {
 enum TCacheKind : uint8_t { ckNone, ckGlobal, ckFunction, ckItem, ckMember };
 
 // The numeric fast path: both values 16- or 32-bit integers.
-inline bool BothInts(const Variant &a, const Variant &b, int64_t &x, int64_t &y, bool &narrow)
+[[gnu::always_inline]] inline bool BothInts(const Variant &a, const Variant &b, int64_t &x, int64_t &y, bool &narrow)
 {
     const TVarType ta = a.VarType(), tb = b.VarType();
     if ((ta != varInteger && ta != varSmallint) || (tb != varInteger && tb != varSmallint))
@@ -27,9 +27,12 @@ inline bool BothInts(const Variant &a, const Variant &b, int64_t &x, int64_t &y,
     return true;
 }
 
-inline void SetIntResult(Variant &dst, int64_t r, bool narrow)
+[[gnu::always_inline]] inline void SetIntResult(Variant &dst, int64_t r, bool narrow)
 {
-    if (narrow && r >= -32768 && r <= 32767)
+    // dst held one of the integers just read: a 32-bit one is overwritten in place
+    if (!narrow && dst.VarType() == varInteger && r >= INT32_MIN && r <= INT32_MAX)
+        dst.IntegerRef() = int32_t(r);
+    else if (narrow && r >= -32768 && r <= 32767)
         dst = Variant::FromSmallint(int16_t(r));
     else if (r >= INT32_MIN && r <= INT32_MAX)
         dst.SetInteger(int32_t(r));
@@ -39,9 +42,22 @@ inline void SetIntResult(Variant &dst, int64_t r, bool narrow)
 
 inline bool IsObjectValue(const Variant &v) { return v.VarType() == varDispatch || v.VarType() == varUnknown; }
 
-// Copies into an empty slot, without the general copy for the common kinds.
-inline void CopyInto(Variant &dst, const Variant &src)
+// Empties a stack slot; one that owns nothing is reset in place, without a call.
+[[gnu::always_inline]] inline void Drop(Variant &v)
 {
+    if (v.IsString() || v.IsInterface() || v.IsArray())
+        v.Clear();
+    else
+        new (&v) Variant();
+}
+
+// Copies into an empty slot, without the general copy for the common kinds.
+[[gnu::always_inline]] inline void CopyInto(Variant &dst, const Variant &src)
+{
+    if (src.VarType() == varInteger && dst.IsEmpty()) {
+        new (&dst) Variant(int(src.VInteger()));
+        return;
+    }
     switch (src.VarType()) {
     case varInteger: dst.SetInteger(src.VInteger()); return;
     case varSmallint: dst = Variant::FromSmallint(src.VSmallint()); return;
@@ -1197,7 +1213,7 @@ void TVbsRuntime::Loop(size_t BaseDepth)
             }
             break;
         case TOp::Const: CopyInto(*Sp++, Constants[size_t(I.A)]); break;
-        case TOp::Pop: (--Sp)->Clear(); break;
+        case TOp::Pop: Drop(*--Sp); break;
         case TOp::LdL: CopyInto(*Sp++, *L[I.A]); break;
         case TOp::StL: {
             Variant &v = Sp[-1];
@@ -1205,19 +1221,19 @@ void TVbsRuntime::Loop(size_t BaseDepth)
                 LetAssign(*L[I.A], std::move(v));
             else
                 *L[I.A] = std::move(v);
-            (--Sp)->Clear();
+            Drop(*--Sp);
             break;
         }
-        case TOp::SetL: SetAssign(*L[I.A], std::move(Sp[-1])); (--Sp)->Clear(); break;
-        case TOp::RawL: *L[I.A] = std::move(Sp[-1]); (--Sp)->Clear(); break;
+        case TOp::SetL: SetAssign(*L[I.A], std::move(Sp[-1])); Drop(*--Sp); break;
+        case TOp::RawL: *L[I.A] = std::move(Sp[-1]); Drop(*--Sp); break;
         case TOp::RefL: Push(Variant::MakeRef(L[I.A])); break;
         case TOp::LdG: CopyInto(*Sp++, Globals[size_t(I.A)]); break;
-        case TOp::StG: LetAssign(Globals[size_t(I.A)], std::move(Sp[-1])); (--Sp)->Clear(); break;
-        case TOp::SetG: SetAssign(Globals[size_t(I.A)], std::move(Sp[-1])); (--Sp)->Clear(); break;
+        case TOp::StG: LetAssign(Globals[size_t(I.A)], std::move(Sp[-1])); Drop(*--Sp); break;
+        case TOp::SetG: SetAssign(Globals[size_t(I.A)], std::move(Sp[-1])); Drop(*--Sp); break;
         case TOp::RefG: Push(Variant::MakeRef(&Globals[size_t(I.A)])); break;
         case TOp::LdF: Push(f->Me->Fields[size_t(I.A)]); break;
-        case TOp::StF: LetAssign(f->Me->Fields[size_t(I.A)], std::move(Sp[-1])); (--Sp)->Clear(); break;
-        case TOp::SetF: SetAssign(f->Me->Fields[size_t(I.A)], std::move(Sp[-1])); (--Sp)->Clear(); break;
+        case TOp::StF: LetAssign(f->Me->Fields[size_t(I.A)], std::move(Sp[-1])); Drop(*--Sp); break;
+        case TOp::SetF: SetAssign(f->Me->Fields[size_t(I.A)], std::move(Sp[-1])); Drop(*--Sp); break;
         case TOp::RefF: Push(Variant::MakeRef(&f->Me->Fields[size_t(I.A)])); break;
         case TOp::LdN: LoadName(*f, I); VBS_RELOAD(); break;
         case TOp::StN: StoreName(*f, I, false); break;
@@ -1251,7 +1267,7 @@ void TVbsRuntime::Loop(size_t BaseDepth)
                     args[i] = args[i].Deref();
             Variant r = BuiltinAt(I.A).Fn(*this, args, I.B);
             while (Sp > args)
-                (--Sp)->Clear();
+                Drop(*--Sp);
             Push(std::move(r));
             VBS_RELOAD();
             break;
@@ -1296,7 +1312,7 @@ void TVbsRuntime::Loop(size_t BaseDepth)
             } else {
                 a = ArithOp(I.Op, a, b);
             }
-            (--Sp)->Clear();
+            Drop(*--Sp);
             break;
         }
         case TOp::IntDiv: case TOp::Mod: {
@@ -1309,7 +1325,7 @@ void TVbsRuntime::Loop(size_t BaseDepth)
             } else {
                 a = ArithOp(I.Op, a, b);
             }
-            (--Sp)->Clear();
+            Drop(*--Sp);
             break;
         }
         case TOp::Concat: {
@@ -1319,13 +1335,13 @@ void TVbsRuntime::Loop(size_t BaseDepth)
                 *a.MutableString() += b.VString();
             else
                 a = OpConcat(a, b);
-            (--Sp)->Clear();
+            Drop(*--Sp);
             break;
         }
         case TOp::Div: case TOp::Pow: case TOp::And: case TOp::Or: case TOp::Xor: case TOp::Eqv: case TOp::Imp: {
             Variant &a = Sp[-2];
             a = ArithOp(I.Op, a, Sp[-1]);
-            (--Sp)->Clear();
+            Drop(*--Sp);
             break;
         }
         case TOp::Neg: Sp[-1] = OpNeg(Sp[-1]); break;
@@ -1344,7 +1360,7 @@ void TVbsRuntime::Loop(size_t BaseDepth)
                 else
                     a.SetBoolean(CompareOp(I.Op, c));
             }
-            (--Sp)->Clear();
+            Drop(*--Sp);
             break;
         }
         case TOp::OpK: {
@@ -1378,7 +1394,7 @@ void TVbsRuntime::Loop(size_t BaseDepth)
             if (!IsObjectValue(a) || !IsObjectValue(b))
                 VbsRaise(vbeObjectRequired);
             const bool same = ComIdentity(a.AsUnknown().Get()) == ComIdentity(b.AsUnknown().Get());
-            (--Sp)->Clear();
+            Drop(*--Sp);
             Sp[-1].SetBoolean(same);
             break;
         }
@@ -1386,7 +1402,7 @@ void TVbsRuntime::Loop(size_t BaseDepth)
         case TOp::JmpF: {
             const Variant &c = Sp[-1];
             const bool t = c.VarType() == varBoolean ? c.VBoolean() : ToBool(c);
-            (--Sp)->Clear();
+            Drop(*--Sp);
             if (!t)
                 pc = f->Fn->Code.data() + I.A;
             break;
@@ -1394,7 +1410,7 @@ void TVbsRuntime::Loop(size_t BaseDepth)
         case TOp::JmpT: {
             const Variant &c = Sp[-1];
             const bool t = c.VarType() == varBoolean ? c.VBoolean() : ToBool(c);
-            (--Sp)->Clear();
+            Drop(*--Sp);
             if (t)
                 pc = f->Fn->Code.data() + I.A;
             break;
@@ -1449,7 +1465,7 @@ void TVbsRuntime::Loop(size_t BaseDepth)
             Variant *target = FStack.get() + f->RetSp;
             PopFrame();
             while (Sp > target)
-                (--Sp)->Clear();
+                Drop(*--Sp);
             if (!discard)
                 Push(std::move(result));
             if (FFrames.size() <= BaseDepth)

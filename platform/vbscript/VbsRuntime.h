@@ -169,6 +169,11 @@ public:
     int AddConstant(const Variant &V);
     int AddGlobal(const QString &Name);
     uint32_t Generation = 1;
+    // The module's answers to names as the host spells them (an event's procedure, asked
+    // on every event), while Generation stands.
+    std::mutex HostIdsLock;
+    QHash<QString, int32_t> HostIds;
+    uint32_t HostIdsGeneration = 0;
 
     // ---- named items ----
     void AddNamedItem(const QString &Name, uint32_t Flags);

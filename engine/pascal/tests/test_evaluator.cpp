@@ -114,10 +114,13 @@ TEST_F(PascalEvaluator, InsideARunningRoutineItsLocalsComeFirst)
 TEST_F(PascalEvaluator, RegisteredConstantsAndTypeCasts)
 {
     TRegisteredConstInfo *c = RegisterConst(QStringLiteral("evTestConstant"), Variant(77));
+    // The engine's own record of the class (its children) stays for the tests after this one.
+    const bool known = FindClassInfo(TComponent::StaticClass()) != nullptr;
     RegisterClassesInScript({TComponent::StaticClass()});
     EXPECT_EQ(Eval(QStringLiteral("evTestConstant + 1")), Variant(78));
     EXPECT_EQ(Eval(QStringLiteral("TComponent(3 + 4)")), Variant(7));
-    UnRegisterClassesInScript({TComponent::StaticClass()});
+    if (!known)
+        UnRegisterClassesInScript({TComponent::StaticClass()});
     UnregisterConst(QStringLiteral("evTestConstant"), c);
 }
 

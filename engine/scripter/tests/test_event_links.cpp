@@ -299,6 +299,29 @@ TEST_F(EventLinkTest, ScriptThatRemovesItsOwnHandlerWhileItRunsStillChains)
     EXPECT_FALSE(IsEventCode(f.Panel->FOnKeyDown.Code.get()));
 }
 
+// The handler goes in the inner of two calls of it: both calls finish on it, and it is freed once.
+TEST_F(EventLinkTest, HandlerRemovedInsideItsReenteredCallOutlivesBothCalls)
+{
+    TPanelOnForm f;
+    f.Panel->FOnKeyDown = TKeyEvent::Bind<&TEventForm::PanelKeyDown>(f.Form.get());
+    TEventPanel *panel = f.Panel;
+    Word inner = 0;
+    Script().Body = [&](const QString &, int, Variant *Params) {
+        const int key = Params[1].Value().AsInteger();
+        if (key == 1)
+            inner = panel->KeyDown(2, {});
+        else
+            RestoreEventHandlers(panel);
+        Params[1].AssignThroughRef(Variant(key * 10));
+        return Variant();
+    };
+    CreateEventHandler(f.Panel, QStringLiteral("OnKeyDown"), Script().Dispatcher(), true, QStringLiteral("K"));
+    EXPECT_EQ(f.Panel->KeyDown(1, {}), 1010);
+    EXPECT_EQ(inner, 1020);
+    EXPECT_FALSE(IsEventCode(f.Panel->FOnKeyDown.Code.get()));
+    EXPECT_EQ(f.Panel->KeyDown(7, {}), 1007) << "the native handler alone is left";
+}
+
 TEST_F(EventLinkTest, ScriptFailureLeavesTheVariablesAsTheyWere)
 {
     TPanelOnForm f;

@@ -138,6 +138,25 @@ TEST(VbsEngine, LaterScriptsSeeEarlierOnesAndAFailedOneLeavesNothingBehind)
     EXPECT_EQ(e.Site->Errors[0].Number, 13);
 }
 
+// The module remembers the ids it gave the host by the spelling asked; a later script
+// that changes what a name means, or a failed one, must not leave an old answer.
+TEST(VbsEngine, TheModulesIdsForTheHostFollowLaterScripts)
+{
+    TEngine e;
+    ASSERT_EQ(e.Run(QStringLiteral("Dim Total\nTotal = 5")), S_OK);
+    ComPtr<IDispatch> module;
+    ASSERT_EQ(e.Script->GetScriptDispatch(QString(), module.Put()), S_OK);
+    EXPECT_EQ(DispatchInvoke(module.Get(), QStringLiteral("Total"), DISPATCH_PROPERTYGET).AsInteger(), 5);
+    EXPECT_EQ(DispatchGetID(module.Get(), QStringLiteral("Later")), DISPID_UNKNOWN);
+    EXPECT_NE(e.Run(QStringLiteral("Function Later() : Later = 1 : End Function\nx = (")), S_OK);
+    EXPECT_EQ(DispatchGetID(module.Get(), QStringLiteral("Later")), DISPID_UNKNOWN);
+    ASSERT_EQ(e.Run(QStringLiteral("Function Total() : Total = 7 : End Function\n"
+                                   "Function Later() : Later = 2 : End Function")), S_OK);
+    EXPECT_EQ(DispatchInvoke(module.Get(), QStringLiteral("Total"), DISPATCH_METHOD).AsInteger(), 7);
+    EXPECT_EQ(DispatchInvoke(module.Get(), QStringLiteral("LATER"), DISPATCH_METHOD).AsInteger(), 2);
+    EXPECT_EQ(DispatchInvoke(module.Get(), QStringLiteral("later"), DISPATCH_METHOD).AsInteger(), 2);
+}
+
 TEST(VbsEngine, InterruptStopsARunawayScriptAndCloseEndsTheEngine)
 {
     TEngine e;

@@ -43,4 +43,38 @@ TEST(PascalThreads, TwoThreadsRunOneRoutineClean)
     runner->FreeRunner();
 }
 
+// A module calling a routine of another module (a used unit) from two threads: each
+// thread's call site binds on its own, and each call runs on that thread's state of the unit.
+TEST(PascalThreads, TwoThreadsCallIntoAnotherModuleClean)
+{
+    auto *unit = new TDelphiRunner(nullptr, QString());
+    unit->ParseScript(QStringLiteral("var calls; function Twice(a); begin result := a + a; end;"));
+    auto *main = new TDelphiRunner(nullptr, QString());
+    main->AddItem(QStringLiteral("calc"), true, unit);
+    main->ParseScript(QStringLiteral("function Run(n); var i, s; begin s := 0;\n"
+                                     "  for i := 1 to n do s := s + Twice(i); result := s; end;"));
+    const QString name = QStringLiteral("Run");
+    DISPID id = 0;
+    ASSERT_TRUE(Succeeded(main->GetIDsOfNames(IID_NULL, &name, 1, 0, &id)));
+    auto work = [&](int &failures) {
+        for (int round = 0; round < 30; ++round) {
+            Variant arg(100);
+            DISPPARAMS p{&arg, nullptr, 1, 0};
+            Variant result;
+            if (Failed(main->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &p, &result, nullptr, nullptr))
+                || result.AsInteger() != 100 * 101)
+                ++failures;
+        }
+    };
+    int failuresA = 0, failuresB = 0;
+    std::thread a(work, std::ref(failuresA));
+    std::thread b(work, std::ref(failuresB));
+    a.join();
+    b.join();
+    EXPECT_EQ(failuresA, 0);
+    EXPECT_EQ(failuresB, 0);
+    main->FreeRunner();
+    unit->FreeRunner();
+}
+
 } // namespace vel

@@ -1,0 +1,235 @@
+// Member reads and calls the short way. A run of call-by-name instructions such as
+// `Counter1.Value`, `Counter1.Add(i, 1)` or `Self.Edit1.Text` (ocScriptInvoke2, then
+// ocScriptDispatch2 / ocScriptDispatch, then ocPopIDisp) is taken here while every site
+// it passes still holds what the general path remembered of it: the receiver found by
+// name, the member of the receiver's class and how it is reached (TMemberSite::Access).
+// The member's reader or slot thunk writes straight into the result slot, arguments are
+// read where they lie, and a receiver that the next instruction takes off the dispatch
+// stack at once is handed over without going through it (nor an entry that ocPopIDisp
+// drops at once). Whatever does not hold goes the general way (CallByName), which
+// renews the sites; so the answers, the errors and the stacks stay the general path's.
+#include "engine/interp/DispatchMember.h"
+#include "engine/interp/Interpreter.h"
+#include "engine/pcode/OpcodeEffects.h"
+#include "engine/pcode/Opcodes.h"
+#include "engine/registry/CompWrapper.h"
+#include "platform/vcl/ComponentTree.h"
+
+namespace vel {
+
+namespace {
+
+constexpr qint32 MaxInPlaceArgs = 8;
+
+// A slot of the frame's own (not a parameter below it, not a global): only the frame's
+// code writes it, so an object it holds stays while the next instruction runs.
+bool IsFrameSlot(qint32 address) { return address >= 0 && address < VarParamBase; }
+
+// The same object again keeps its reference: no count down and up each time.
+void StoreDispatch(Variant &slot, IDispatch *d)
+{
+    if (slot.VarType() == varDispatch && slot.VDispatch() == d)
+        return;
+    slot = Variant(d);
+}
+
+bool IsMemberCall(qint32 op) { return op == ocScriptDispatch2 || op == ocScriptDispatch; }
+
+} // namespace
+
+// One of the moves that make a call's arguments ready (a reference, a constant, a copy
+// that allocates nothing), done as the run loop does it; false for anything else or
+// a slot that is not there, left to the loop. A move onto Holder settles the entry first.
+template <class Settle>
+bool TInterpreter::ArgumentStep(TBinProgThreadVars &t, const TFastItem &item, const Variant *holder, Settle &settle)
+{
+    auto slotAt = [&](qint32 address) -> Variant * {
+        return address < VarParamBase ? t.ValueStack.Items(qint64(t.FrameBase) + address)
+                                      : FProg->GetSlot(address, t.ValueStack, t.FrameBase);
+    };
+    const qint32 op = item.Opcode;
+    if (op != ocMovRef && op != ocloadintconst && op != ocloadboolconst && op != ocloadconst && op != ocmov)
+        return false;
+    Variant *d = slotAt(item.Operand1);
+    Variant *s = op == ocMovRef || op == ocmov ? slotAt(item.Operand2) : nullptr;
+    if (!d || ((op == ocMovRef || op == ocmov) && !s))
+        return false;
+    if (op == ocloadconst && quint32(item.Operand2) >= quint32(FProg->ConstCount()))
+        return false;
+    if (op == ocmov && (s->VarType() & varArray) != 0)
+        return false;
+    if (d == holder)
+        settle();
+    switch (op) {
+    case ocMovRef:
+        // References always lead to a plain value.
+        if (Variant *target = &s->Deref(); target != d) {
+            d->Clear();
+            *d = Variant::MakeRef(target);
+        }
+        break;
+    case ocloadintconst: d->SetInteger(item.Operand2); break;
+    case ocloadboolconst: pcode::LoadBoolConst(*d, item.Operand2); break;
+    case ocloadconst: *d = FProg->Const(item.Operand2); break;
+    default: pcode::Move(*d, *s); break;
+    }
+    return true;
+}
+
+bool TInterpreter::RunMemberPath(TBinProgThreadVars &t, qint32 &pc)
+{
+    if (FDestroying.load(std::memory_order_relaxed))
+        return false;
+    const qint32 count = FProg->InstructionCount();
+    if (t.Sites.empty())
+        return false;  // the general path makes them
+    auto siteAt = [&](qint32 index) -> TCallSiteCache & { return t.Sites[std::size_t(FSiteOf[std::size_t(index)])]; };
+    // Read again after every call out, which may make, free or register anything.
+    quint64 tree = ComponentTreeEpoch();
+    uint32_t counter = RegistrationCounter();
+    auto slotAt = [&](qint32 address) -> Variant * {
+        return address < VarParamBase ? t.ValueStack.Items(qint64(t.FrameBase) + address)
+                                      : FProg->GetSlot(address, t.ValueStack, t.FrameBase);
+    };
+    // The entry the last instruction pushes on the dispatch stack, not pushed yet: the
+    // object in Holder (a frame slot that holds it), or none.
+    bool pending = false;
+    IDispatch *handed = nullptr;
+    const Variant *holder = nullptr;
+    auto settle = [&] {
+        if (pending)
+            t.DispatchStack.Push(ComPtr<IDispatch>(handed));
+        pending = false;
+    };
+    // The result in Dest gives the entry the general path pushes: kept back while a frame slot holds it.
+    auto produced = [&](qint32 address, Variant &dest) {
+        if (!IsFrameSlot(address) || dest.IsByRef()) {
+            t.DispatchStack.Push(DispatchOf(dest));
+            return;
+        }
+        pending = true;
+        holder = &dest;
+        handed = dest.VarType() == varDispatch ? dest.VDispatch() : nullptr;
+    };
+
+    const qint32 start = pc;
+    qint32 i = pc;
+    for (;;) {
+        const TFastItem &item = FFast[std::size_t(i)];
+        const qint32 op = item.Opcode;
+        qint32 next = i + 1;
+        bool called = false;
+        if (op == ocScriptInvoke2 && !pending && i == start) {
+            // A receiver by name: a named item, or a child of a global object (a component of the module).
+            TCallSiteCache &site = siteAt(i);
+            if (site.Epoch != FHost->BindingEpoch())
+                break;
+            IDispatch *value = nullptr;
+            if (site.Named) {
+                value = site.NamedItem;
+            } else if (site.ObjectWrapper && site.Id >= 1 && site.Id <= 65535 && t.WithStack.IsEmpty()
+                       && site.ObjectWrapper->SiteObject(site.Member, tree, counter)) {
+                value = site.Member.Child.Get();
+            }
+            Variant *dest = value ? slotAt(item.Operand1) : nullptr;
+            if (!dest)
+                break;
+            StoreDispatch(*dest, value);
+            produced(item.Operand1, *dest);
+        } else if (IsMemberCall(op)) {
+            const qint32 argc = op == ocScriptDispatch ? item.Operand2 : 0;
+            if (argc < 0 || argc > MaxInPlaceArgs)
+                break;
+            const qint32 records = op == ocScriptDispatch ? (argc + 3) / 3 : 0;
+            if (i + records >= count)
+                break;
+            next = i + 1 + records;
+            IDispatch *receiver = pending ? handed : t.DispatchStack.IsEmpty() ? nullptr : t.DispatchStack.Top().Get();
+            TDCompWrapper *w = Disp2PlainWrapper(receiver);
+            if (!w)
+                break;
+            TMemberSite &member = siteAt(i).Member;
+            TObject *o = w->SiteObject(member, tree, counter);
+            Variant *dest = o ? slotAt(item.Operand1) : nullptr;
+            if (!dest)
+                break;
+            if (member.Access == TSiteAccess::Child) {
+                IDispatch *child = member.Child.Get();
+                if (argc != 0 || !child)
+                    break;
+                if (!pending)
+                    t.DispatchStack.Pop();  // the child is held by the site meanwhile
+                pending = false;
+                StoreDispatch(*dest, child);
+                produced(item.Operand1, *dest);
+            } else {
+                if (!TakesAtSite(member, argc))
+                    break;
+                Variant *argv[MaxInPlaceArgs];
+                bool inPlace = true;
+                for (qint32 k = 0; k < argc && inPlace; ++k) {
+                    const TFastItem &r = FFast[std::size_t(i + 1 + (k + 1) / 3)];
+                    const qint32 word = (k + 1) % 3 == 0 ? r.Opcode : (k + 1) % 3 == 1 ? r.Operand1 : r.Operand2;
+                    argv[k] = slotAt(word);
+                    // The receiver's own slot passed on would not be the copy the general path passes.
+                    inPlace = argv[k] && !(pending && (argv[k] == holder || argv[k]->RefTarget() == holder));
+                }
+                if (!inPlace)
+                    break;
+                // The receiver leaves the stack as in the general path, which holds it through the call;
+                // a receiver handed over is held by its slot, which the call cannot reach.
+                ComPtr<IDispatch> popped;
+                if (!pending)
+                    popped = t.DispatchStack.Pop();
+                pending = false;
+                pc = i;
+                t.InstructionIndex = next;
+                Variant result;
+                const HRESULT code = NativeDispatchGuard(&t.CallInfo, [&] {
+                    return TDCompWrapper::ReadAtSite(member, o, argv, argc, result);
+                });
+                called = true;
+                tree = ComponentTreeEpoch();
+                counter = RegistrationCounter();
+                if (FDestroying.load(std::memory_order_relaxed) || code != S_OK) {
+                    if (!FDestroying.load(std::memory_order_relaxed)) {
+                        // The stacks and the slot as the general path leaves them for its error report.
+                        Variant &d = Slot(t, item.Operand1);
+                        d = std::move(result);
+                        t.DispatchStack.Push(DispatchOf(d));
+                    }
+                    const qint32 name = op == ocScriptDispatch ? FFast[std::size_t(i + 1)].Opcode : item.Operand2;
+                    FinishCall(t, i, FProg->Strings().at(name), code == S_OK, code);
+                    pc = next;
+                    return true;
+                }
+                // The call may have run scripts on this thread: the slot is looked up again.
+                Variant &d = Slot(t, item.Operand1);
+                d = std::move(result);
+                produced(item.Operand1, d);
+            }
+        } else {
+            break;
+        }
+        i = next;
+        if (called && (t.StopRequested.load(std::memory_order_relaxed) || FProg->Tracing))
+            break;
+        if (FFast[std::size_t(i)].Opcode == ocPopIDisp) {
+            pending = false;  // pushed and dropped at once
+            ++i;
+            break;
+        }
+        // The arguments of the next call made ready here, so that its receiver stays in hand.
+        while (pending && ArgumentStep(t, FFast[std::size_t(i)], holder, settle))
+            ++i;
+        if (!IsMemberCall(FFast[std::size_t(i)].Opcode))
+            break;
+    }
+    if (i == start)
+        return false;
+    settle();
+    pc = i;
+    return true;
+}
+
+} // namespace vel
