@@ -45,6 +45,31 @@ inline void Comparison(qint32 op, Variant &d, const Variant &s)
     }
 }
 
+// Stores of the fast paths, inline whatever the size of the loop around them.
+// (A copy from a local whose type is known folds to two stores where V owns nothing.)
+[[gnu::always_inline]] inline void PutInt(Variant &v, qint32 n)
+{
+    if (v.VarType() == varInteger) {
+        v.IntegerRef() = n;
+    } else {
+        const Variant value{int(n)};
+        v = value;
+    }
+}
+[[gnu::always_inline]] inline void PutBool(Variant &v, bool b)
+{
+    const Variant value{b};
+    v = value;
+}
+
+// A value that holds nothing to release: an integer copied over it is a plain store
+// (a slot that held a comparison's Boolean stays on the fast path).
+inline bool OwnsNothing(const Variant &v)
+{
+    const TVarType t = v.VarType();
+    return t <= varDate || t == varError || t == varBoolean;
+}
+
 // A one-index array held by value (not through a reference); null for any other value.
 inline VarArrayData *OneIndexArray(const Variant &c)
 {
@@ -61,7 +86,8 @@ inline Variant *ElementAt(VarArrayData *a, qint32 i)
     return quint64(k) < quint64(a->Bounds[0].ElementCount) ? &a->Items[std::size_t(k)] : nullptr;
 }
 
-// One integer operation of a fused chain; false for a division by zero (the general path raises).
+// One integer operation of a fused chain (its base opcode); false for a division by zero
+// (the general path raises).
 [[gnu::always_inline]] inline bool ChainStep(qint32 op, qint32 &r, qint32 v, bool &rel)
 {
     switch (op) {
@@ -83,7 +109,12 @@ inline Variant *ElementAt(VarArrayData *a, qint32 i)
     case ocOr: r |= v; return true;
     case ocXor: r ^= v; return true;
     case ocAnd: r &= v; return true;
-    default: rel = IntRelationFor(op, r, v); return true;
+    case ocGreaterEqual: rel = r >= v; return true;
+    case ocEqual: rel = r == v; return true;
+    case ocLessEqual: rel = r <= v; return true;
+    case ocNotEqual: rel = r != v; return true;
+    case ocGreater: rel = r > v; return true;
+    default: rel = r < v; return true;
     }
 }
 
@@ -300,23 +331,23 @@ bool TInterpreter::RunUntraced(TBinProgThreadVars &t, qint32 &current)
             goto done;
         do_ocmov: {
             Variant *d = at(a), *s = at(b);
-            if (!d || !s || s->VarType() != varInteger || !(d->VarType() == varInteger || d->IsEmpty()))
+            if (!d || !s || s->VarType() != varInteger || !OwnsNothing(*d))
                 goto general;
-            d->SetInteger(s->VInteger());
+            PutInt(*d, s->VInteger());
             goto done;
         }
         do_ocloadintconst: {
             Variant *d = at(a);
             if (!d)
                 goto general;
-            d->SetInteger(b);
+            PutInt(*d, b);
             goto done;
         }
         do_ocloadboolconst: {
             Variant *d = at(a);
             if (!d)
                 goto general;
-            d->SetBoolean((b & 0xFFFF) != 0);
+            PutBool(*d, (b & 0xFFFF) != 0);
             goto done;
         }
         do_ocincvar:
@@ -345,7 +376,7 @@ bool TInterpreter::RunUntraced(TBinProgThreadVars &t, qint32 &current)
             Variant *d = at(a), *s = at(b);
             if (!bothInt(d, s))
                 goto general;
-            d->SetBoolean(IntRelationFor(op, d->VInteger(), s->VInteger()));
+            PutBool(*d, IntRelationFor(op, d->VInteger(), s->VInteger()));
             goto done;
         }
         do_ocIfGreater: {
@@ -361,7 +392,7 @@ bool TInterpreter::RunUntraced(TBinProgThreadVars &t, qint32 &current)
             Variant *d = at(a);
             if (!bothInt(d, &consts[b]))
                 goto general;
-            d->SetBoolean(IntRelationFor(op, d->VInteger(), consts[b].VInteger()));
+            PutBool(*d, IntRelationFor(op, d->VInteger(), consts[b].VInteger()));
             goto done;
         }
         do_ocIfGreaterConst:
@@ -461,7 +492,8 @@ bool TInterpreter::RunUntraced(TBinProgThreadVars &t, qint32 &current)
             if (!s)
                 goto general;
             t.ValueStack.Push(*s);
-            w = t.ValueStack.Window(t.FrameBase);
+            if (!w.Base)
+                w = t.ValueStack.Window(t.FrameBase);
             t.ReturnStack.Push(f.Last + 1);
             pc = f.Last;
             jump = f.Target;
@@ -473,22 +505,28 @@ bool TInterpreter::RunUntraced(TBinProgThreadVars &t, qint32 &current)
             Variant *d = at(a);
             if (!d)
                 goto general;
+            // The top is where it was: so is the window, unless it was empty.
             t.ValueStack.PopLast(d);
             t.ValueStack.Expand(1);
-            w = t.ValueStack.Window(t.FrameBase);
+            if (!w.Base)
+                w = t.ValueStack.Window(t.FrameBase);
             pc = f.Last;
             goto done;
         }
+        // A push leaves the window as it was unless it was empty: slots above its top are
+        // only missing from it (they take the general path), never wrongly in it.
         do_ocPush0:
             t.ValueStack.Expand(1);
-            w = t.ValueStack.Window(t.FrameBase);
+            if (!w.Base)
+                w = t.ValueStack.Window(t.FrameBase);
             goto done;
         do_ocPush: {
             Variant *s = at(a);
             if (!s)
                 goto general;
             t.ValueStack.Push(*s);
-            w = t.ValueStack.Window(t.FrameBase);
+            if (!w.Base)
+                w = t.ValueStack.Window(t.FrameBase);
             goto done;
         }
         do_ocPop: {
@@ -547,7 +585,7 @@ bool TInterpreter::RunUntraced(TBinProgThreadVars &t, qint32 &current)
             const Variant *xv = tv;
             if (f.X != f.T) {
                 xv = at(f.X);
-                if (!xv || !(tv->VarType() == varInteger || tv->IsEmpty()))
+                if (!xv || !OwnsNothing(*tv))
                     goto general;
             }
             if (xv->VarType() != varInteger)
@@ -555,37 +593,36 @@ bool TInterpreter::RunUntraced(TBinProgThreadVars &t, qint32 &current)
             Variant *yv = nullptr;
             if (f.Tail == ftMove) {
                 yv = at(f.Y);
-                if (!yv || !(yv->VarType() == varInteger || yv->IsEmpty()))
+                if (!yv || !OwnsNothing(*yv))
                     goto general;
             } else if (f.Tail == ftGoto && !t.BlockStack.IsEmpty()) {
                 goto general;
             }
             qint32 r = xv->VInteger();
             bool rel = false;
-            for (quint8 k = 0; k < f.Count; ++k) {
-                const TFusedOp &o = f.Ops[k];
-                qint32 v = o.Operand;
-                if (!o.Const) {
-                    if (o.Operand == f.T) {
+            for (const TFusedOp *o = f.Ops, *end = f.Ops + f.Count; o != end; ++o) {
+                qint32 v = o->Operand;
+                if (!o->Const) {
+                    if (o->Operand == f.T) {
                         v = r;
                     } else {
-                        const Variant *s = at(o.Operand);
+                        const Variant *s = at(o->Operand);
                         if (!s || s->VarType() != varInteger)
                             goto general;
                         v = s->VInteger();
                     }
                 }
-                if (!ChainStep(o.Op, r, v, rel))
+                if (!ChainStep(o->Op, r, v, rel))
                     goto general;
             }
             if (f.Compare) {
-                tv->SetBoolean(rel);
+                PutBool(*tv, rel);
                 if (f.Tail == ftIf && !rel)
                     jump = f.Target;
             } else {
-                tv->SetInteger(r);
+                PutInt(*tv, r);
                 if (yv)
-                    yv->SetInteger(r);
+                    PutInt(*yv, r);
                 if (f.Tail == ftGoto || f.Tail == ftInternalGoto)
                     jump = f.Target;
             }
@@ -618,7 +655,7 @@ bool TInterpreter::RunUntraced(TBinProgThreadVars &t, qint32 &current)
             const TFusedForm &f = forms[item.Form];
             Variant *tv = at(f.T), *jv = at(f.X), *vv = at(f.Y), *cv = at(f.C);
             if (!tv || !jv || !vv || !cv || jv->VarType() != varInteger
-                || !(tv->VarType() == varInteger || tv->IsEmpty()))
+                || !OwnsNothing(*tv))
                 goto general;
             VarArrayData *arr = OneIndexArray(*cv);
             if (!arr || arr->IsShared()
@@ -633,12 +670,16 @@ bool TInterpreter::RunUntraced(TBinProgThreadVars &t, qint32 &current)
             if (Variant *ahead = ElementAt(arr, qint32(qint64(j) + 4 * (qint64(j) - lastStore))))
                 __builtin_prefetch(ahead, 1);
             lastStore = j;
-            tv->SetInteger(j);
-            if (f.BoolValue)
-                vv->SetBoolean(f.Value != 0);
-            else
-                vv->SetInteger(f.Value);
-            *element = *vv;
+            PutInt(*tv, j);
+            // The element is set from the constant, not read back from the slot just written
+            // (a wide read of narrower fresh writes stalls).
+            if (f.BoolValue) {
+                PutBool(*vv, f.Value != 0);
+                PutBool(*element, f.Value != 0);
+            } else {
+                PutInt(*vv, f.Value);
+                PutInt(*element, f.Value);
+            }
             pc = f.Last;
             goto done;
         }

@@ -40,10 +40,13 @@ public:
     // Copies the top value into Dest when given, then removes the top slot.
     void PopLast(Variant *dest = nullptr)
     {
-        const qint32 inPage = (FCount - 1) % PageSlots;
-        if (FCount <= 0 || inPage == 0)
+        if (FCount <= 0)
             return PopLastAcrossPage(dest);
-        Variant &top = FPages[std::size_t((FCount - 1) / PageSlots)][std::size_t(inPage)];
+        const quint32 last = quint32(FCount - 1);
+        const quint32 inPage = last % PageSlots;
+        if (inPage == 0)
+            return PopLastAcrossPage(dest);
+        Variant &top = FPages.data()[last / PageSlots][inPage];
         if (dest && top.VarType() == varInteger)
             dest->SetInteger(top.VInteger());
         else if (dest)
@@ -64,13 +67,16 @@ public:
     // Removes the top N slots; "Стек пуст" when there are fewer.
     void Collapse(qint32 n)
     {
-        const qint32 inPage = (FCount - 1) % PageSlots + 1;
-        if (n <= 0 || n > inPage || n > FCount) {
+        if (n <= 0 || n > FCount) {
             if (n != 0)
                 CollapseAcrossPages(n);
             return;
         }
-        Variant *page = FPages[std::size_t((FCount - 1) / PageSlots)].get();
+        const quint32 last = quint32(FCount - 1);
+        const qint32 inPage = qint32(last % PageSlots) + 1;
+        if (n > inPage)
+            return CollapseAcrossPages(n);
+        Variant *page = FPages.data()[last / PageSlots].get();
         for (qint32 i = inPage - n; i < inPage; ++i)
             page[i].Clear();
         FCount -= n;
@@ -99,8 +105,10 @@ public:
         TSlotWindow w;
         if (frameBase < 0 || frameBase >= FCount)
             return w;
-        const qint32 off = frameBase % PageSlots;
-        w.Base = FPages[std::size_t(frameBase / PageSlots)].get() + off;
+        // Both are counts from here on: the page arithmetic is shifts and masks.
+        const quint32 base = quint32(frameBase);
+        const qint32 off = qint32(base % PageSlots);
+        w.Base = FPages.data()[base / PageSlots].get() + off;
         w.Lo = -off;
         w.Hi = std::min(FCount - frameBase, PageSlots - off);
         return w;
@@ -116,8 +124,8 @@ private:
     {
         if (FCount == qint32(FPages.size()) * PageSlots)
             AddPage();
-        ++FCount;
-        return FPages[std::size_t((FCount - 1) / PageSlots)][std::size_t((FCount - 1) % PageSlots)];
+        const quint32 top = quint32(FCount++);
+        return FPages.data()[top / PageSlots][top % PageSlots];
     }
     void AddPage();
     void DropTopPage();

@@ -11,7 +11,7 @@ namespace vel::pcode {
 
 // The 32-bit integer fast path of Arith, inline for the run loop: false when D and S
 // are not both 32-bit integers or the operation has no fast path (real division).
-inline bool ArithFast(qint32 op, Variant &d, const Variant &s)
+[[gnu::always_inline]] inline bool ArithFast(qint32 op, Variant &d, const Variant &s)
 {
     if (d.VarType() != varInteger || s.VarType() != varInteger)
         return false;
@@ -35,7 +35,7 @@ inline bool ArithFast(qint32 op, Variant &d, const Variant &s)
 }
 
 // The relation of opcodes 13-24 (and their constant forms) on two 32-bit integers.
-inline bool IntRelationFor(qint32 op, qint32 a, qint32 b)
+[[gnu::always_inline]] inline bool IntRelationFor(qint32 op, qint32 a, qint32 b)
 {
     switch (BaseOpcode(op)) {
     case ocGreaterEqual: case ocIfGreaterEqual: return a >= b;

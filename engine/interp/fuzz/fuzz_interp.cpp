@@ -10,7 +10,12 @@
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QtEndian>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 namespace {
 
@@ -20,7 +25,9 @@ using namespace vel;
 // second (a few thousand lines that each build a large array take minutes under ASan).
 class TBoundedHost : public TPlainInterpreterHost {
 public:
-    bool HasExecuteLineHandler() const override { return true; }
+    // Untraced runs take the loop's fast paths; a watchdog stops them instead.
+    bool Traced = true;
+    bool HasExecuteLineHandler() const override { return Traced; }
     void ProcessProcedureCall(const QString &, Variant *, Variant &result, bool &found, HRESULT &, EXCEPINFO &,
                               uint16_t, int) override
     {
@@ -44,14 +51,47 @@ public:
     QElapsedTimer Clock;
 };
 
-void Run(QByteArray image, THalCompiler *compiler)
+// Stops the untraced runs of one interpreter after a few milliseconds each.
+class TWatchdog {
+public:
+    explicit TWatchdog(TInterpreter &interp)
+        : FThread([this, &interp] {
+              std::unique_lock lock(FLock);
+              while (!FDone)
+                  if (!FWake.wait_for(lock, std::chrono::milliseconds(20), [this] { return FDone; }))
+                      interp.RequestStopAll();
+          })
+    {
+    }
+    ~TWatchdog()
+    {
+        {
+            std::lock_guard lock(FLock);
+            FDone = true;
+        }
+        FWake.notify_all();
+        FThread.join();
+    }
+
+private:
+    std::mutex FLock;
+    std::condition_variable FWake;
+    bool FDone = false;
+    std::thread FThread;
+};
+
+void Run(QByteArray image, THalCompiler *compiler, bool traced)
 {
     QBuffer in(&image);
     in.open(QIODevice::ReadOnly);
     TBoundedHost host;
+    host.Traced = traced;
     host.Compiler = compiler;
     TInterpreter interp(in, &host);
     host.Interp = &interp;
+    std::optional<TWatchdog> watchdog;
+    if (!traced)
+        watchdog.emplace(interp);
     host.Clock.start();
     try {
         interp.RunMain();
@@ -88,7 +128,7 @@ void RunSource(const uint8_t *data, size_t size)
     THalCompiler compiler(s, nullptr, &out);
     compiler.Compile();
     out.close();
-    Run(image, &compiler);
+    Run(image, &compiler, size % 3 != 0);
 }
 
 // Five bytes an instruction: opcode, operands near the frame, the globals and the table.
@@ -133,7 +173,7 @@ void RunInstructions(const uint8_t *data, size_t size)
     w.WriteInteger(qint32(data[size - 1] % n));
     b.close();
     try {
-        Run(image, nullptr);
+        Run(image, nullptr, data[0] % 3 != 0);
     } catch (const EReadError &) {
         // the loader refused it
     }
