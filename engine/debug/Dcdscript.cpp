@@ -680,7 +680,7 @@ void TDSProjectRun::StepOut()
     ResumeFromBreakPoint(brtContinue);
 }
 
-bool TDSProjectRun::SuspendThread(const IDebugUnit *Unit, qint32 Line, bool IsException)
+bool TDSProjectRun::MarkStopped(const IDebugUnit *Unit, qint32 Line)
 {
     FBreakUnit = Unit;
     FBreakLine = Line;
@@ -692,6 +692,22 @@ bool TDSProjectRun::SuspendThread(const IDebugUnit *Unit, qint32 Line, bool IsEx
     if (!FAttached)
         return false;
     SetSuspended(true);
+    return true;
+}
+
+void TDSProjectRun::WaitForResume()
+{
+    WaitWhileSuspended();
+    // An abort ends the run: the runner stops at its next instruction.
+    if (FResumeType == brtAbort)
+        if (TDSUnit *u = StopUnit(); u && u->Runner())
+            u->Runner()->DoInterrupt();
+}
+
+bool TDSProjectRun::SuspendThread(const IDebugUnit *Unit, qint32 Line, bool IsException)
+{
+    if (!MarkStopped(Unit, Line))
+        return false;
     if (!IsException) {
         try {
             if (!FLink)
@@ -703,11 +719,7 @@ bool TDSProjectRun::SuspendThread(const IDebugUnit *Unit, qint32 Line, bool IsEx
             return false;
         }
     }
-    WaitWhileSuspended();
-    // An abort ends the run: the runner stops at its next instruction.
-    if (FResumeType == brtAbort)
-        if (TDSUnit *u = StopUnit(); u && u->Runner())
-            u->Runner()->DoInterrupt();
+    WaitForResume();
     return true;
 }
 
@@ -760,15 +772,21 @@ void TDSProjectRun::RemoveUnit(TDSUnit *Unit)
 
 void TDSProjectRun::OnException(const Exception &E, const IDebugUnit *Unit, qint32 Line)
 {
+    // Stopped before the report goes: a debugger may resume at once, on another thread, and
+    // a resume that came before the stop was marked would be lost and the wait never end.
+    const bool stops = MarkStopped(Unit, Line);
     try {
         if (!FLink)
             throw Exception(QStringLiteral("Not connected"));
         FLink->ProjectOnException(this, E.Message(), const_cast<TDSUnit *>(static_cast<const TDSUnit *>(Unit)), Line);
     } catch (const std::exception &) {
+        if (stops)
+            SetSuspended(false);
         CloseLink();
         return;
     }
-    SuspendThread(Unit, Line, true);
+    if (stops)
+        WaitForResume();
 }
 
 int TDSProjectRun::GetUnitIndexFromName(const QString &Name)
