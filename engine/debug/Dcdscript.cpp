@@ -512,24 +512,39 @@ void TDSProject::WaitWhileSuspended()
     }
 }
 
+// The task runs on the stopped script's thread; false (the caller runs it itself) when the
+// program is not stopped, or leaves its stop before taking the task (a report that failed):
+// waiting on then would wait for good, the script's thread may be waiting for us.
 bool TDSProject::RunOnScriptThread(const std::function<void()> &Task)
 {
-    auto done = std::make_shared<bool>(false);
+    struct TState {
+        bool Started = false, Done = false, Cancelled = false;
+    };
+    auto state = std::make_shared<TState>();
     std::unique_lock lock(FWaitLock);
     if (!FSuspended)
         return false;
-    FTasks.push_back([this, &Task, done] {
+    FTasks.push_back([this, &Task, state] {
+        {
+            std::lock_guard l(FWaitLock);
+            if (state->Cancelled)
+                return;
+            state->Started = true;
+        }
         try {
             Task();
         } catch (...) {
         }
         std::lock_guard l(FWaitLock);
-        *done = true;
+        state->Done = true;
         FWaitCond.notify_all();
     });
     FWaitCond.notify_all();
-    FWaitCond.wait(lock, [&] { return *done; });
-    return true;
+    FWaitCond.wait(lock, [&] { return state->Done || (!FSuspended && !state->Started); });
+    if (state->Done)
+        return true;
+    state->Cancelled = true;
+    return false;
 }
 
 // ---------------------------------------------------------------- the running program
