@@ -120,10 +120,10 @@ void TCustomIPCClient::EndWrite()
 {
     if (FMode != cmWrite)
         Fail("Invalid client mode");
-    auto done = qScopeGuard([this] {
-        FMode = cmNone;
-        FWriting.unlock();
-    });
+    // Done before the last acknowledgement: once it comes the peer may send, and the link
+    // thread read, at once.
+    FMode = cmNone;
+    auto done = qScopeGuard([this] { FWriting.unlock(); });
     Flush();
 }
 
@@ -194,9 +194,10 @@ void TCustomIPCClient::EndRead()
 {
     if (FMode != cmRead)
         Fail("Invalid client mode");
+    // Before the block goes: another thread may take it and begin its own message at once.
+    FMode = cmNone;
     DataOutSignal();
     ReleaseBlock();
-    FMode = cmNone;
 }
 
 void TCustomIPCClient::WriteStr(const QString &S)

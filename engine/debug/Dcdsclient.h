@@ -92,7 +92,7 @@ protected:
     void Flush();
     std::unique_ptr<TEvent> FDataIn, FDataOut;
     std::unique_ptr<TMutex> FMutex;
-    TClientMode FMode = cmNone;
+    std::atomic<TClientMode> FMode{cmNone};
     uint32_t FPosition = 5;
     std::unique_ptr<TSharedMem> FBlock;
     bool FFirstSent = false;
