@@ -1,6 +1,5 @@
 #include "engine/debug/Dcdsclient.h"
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QHash>
 #include <cstring>
 #include <thread>
@@ -15,18 +14,18 @@ namespace {
     throw Exception(QString::fromLatin1(Text));
 }
 
-// Waits for Done up to Ms, polling every 1 ms with Poll in between when given.
+// Waits for Done up to Ms of the waiter's own time (see TWaitBudget), polling every 1 ms
+// with Poll in between when given.
 template <class Done> bool PollFor(int Ms, const std::function<void()> &Poll, Done &&done)
 {
-    QElapsedTimer t;
-    t.start();
+    TWaitBudget budget(Ms);
     while (!done()) {
-        if (t.elapsed() >= Ms)
-            return false;
         if (Poll)
             Poll();
         else
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (!budget.Spend(1))
+            return done();
     }
     return true;
 }
@@ -54,7 +53,7 @@ bool TCustomIPCClient::WaitData()
 void TCustomIPCClient::Lock()
 {
     const bool taken = PollFor(LinkTimeout, nullptr, [this] {
-        if (!FMutex->Get(Polling ? 1 : LinkTimeout)) {
+        if (!FMutex->Get(1)) {
             if (Polling && OnPoll)
                 OnPoll();
             return false;
@@ -86,7 +85,16 @@ void TCustomIPCClient::ReleaseBlock()
 
 void TCustomIPCClient::BeginWrite()
 {
-    Lock();
+    TWaitBudget budget(LinkTimeout);
+    while (!FWriting.try_lock_for(std::chrono::milliseconds(10)))
+        if (!budget.Spend(10))
+            Fail("Send error");
+    try {
+        Lock();
+    } catch (...) {
+        FWriting.unlock();
+        throw;
+    }
     FMode = cmWrite;
     FPosition = 5;
     FFirstSent = false;
@@ -112,8 +120,22 @@ void TCustomIPCClient::EndWrite()
 {
     if (FMode != cmWrite)
         Fail("Invalid client mode");
-    Flush();
+    // Done before the last acknowledgement: once it comes the peer may send, and the link
+    // thread read, at once.
     FMode = cmNone;
+    auto done = qScopeGuard([this] { FWriting.unlock(); });
+    Flush();
+}
+
+void TCustomIPCClient::AbandonWrite()
+{
+    if (FMode != cmWrite)
+        return;
+    FMode = cmNone;
+    FPosition = 5;
+    if (!FFirstSent)
+        ReleaseBlock();
+    FWriting.unlock();
 }
 
 void TCustomIPCClient::Write(const void *Data, uint32_t Size)
@@ -172,9 +194,10 @@ void TCustomIPCClient::EndRead()
 {
     if (FMode != cmRead)
         Fail("Invalid client mode");
+    // Before the block goes: another thread may take it and begin its own message at once.
+    FMode = cmNone;
     DataOutSignal();
     ReleaseBlock();
-    FMode = cmNone;
 }
 
 void TCustomIPCClient::WriteStr(const QString &S)
@@ -268,16 +291,18 @@ void TClientStub::Call(quint8 Command, const std::function<void(TCustomIPCClient
         FClient->Polling = onLink;
         auto restore = qScopeGuard([&] { FClient->Polling = polling; });
         try {
-            FCallType = ctCall;
+            // Set once the block is ours: the link thread's answers take turns with our calls
+            // on the block, and the type tells the first chunk's signal which message it starts.
             FClient->BeginWrite();
+            FCallType = ctCall;
             FClient->WriteByte(Command);
             if (Write)
                 Write(*FClient);
             FClient->EndWrite();
         } catch (const std::exception &) {
-            FCallType = ctNone;
             if (FClient->Mode() == cmWrite) {
-                FClient->EndWrite();
+                FCallType = ctNone;
+                FClient->AbandonWrite();
             }
             throw;
         }
@@ -311,8 +336,8 @@ void TClientThread::Return()
 
 void TClientThread::Answer(const std::function<void(TCustomIPCClient &)> &Reply)
 {
-    FCallType = ctRet;
     FClient->BeginWrite();
+    FCallType = ctRet;
     Reply(*FClient);
     FClient->EndWrite();
 }
@@ -491,6 +516,10 @@ void TClientThread::ServeRequest()
         // Dropped without an answer: the debugger's own wait runs out.
         if (c.Mode() == cmRead)
             c.EndRead();
+        else if (c.Mode() == cmWrite) {
+            FCallType = ctNone;
+            c.AbandonWrite();
+        }
     }
 }
 

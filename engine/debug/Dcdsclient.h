@@ -8,6 +8,7 @@
 #include <QThread>
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 // The unit's own namespace: its TCallType is not the native call bridge's.
 namespace vel::dcdsclient {
@@ -63,6 +64,8 @@ public:
     virtual void BeginWrite();
     virtual void EndRead();
     virtual void EndWrite();
+    // Drops a message being written: the block is freed when none of it went out yet.
+    void AbandonWrite();
     void Seek(qint64) { throw Exception(QStringLiteral("Method is not implemented")); }
 
     void Write(const void *Data, uint32_t Size);
@@ -89,11 +92,16 @@ protected:
     void Flush();
     std::unique_ptr<TEvent> FDataIn, FDataOut;
     std::unique_ptr<TMutex> FMutex;
-    TClientMode FMode = cmNone;
+    std::atomic<TClientMode> FMode{cmNone};
     uint32_t FPosition = 5;
     std::unique_ptr<TSharedMem> FBlock;
     bool FFirstSent = false;
     uint32_t FReadLength = 0;
+    // One message of this process in writing at a time, from its start until the peer
+    // acknowledged its last chunk: the peer frees the block as it acknowledges, so another
+    // thread could start a message while the first writer still waits for its
+    // acknowledgement, and the two acknowledgements meet in one event (one is lost).
+    std::recursive_timed_mutex FWriting;
 };
 
 class TClientStub;

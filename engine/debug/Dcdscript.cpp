@@ -512,24 +512,39 @@ void TDSProject::WaitWhileSuspended()
     }
 }
 
+// The task runs on the stopped script's thread; false (the caller runs it itself) when the
+// program is not stopped, or leaves its stop before taking the task (a report that failed):
+// waiting on then would wait for good, the script's thread may be waiting for us.
 bool TDSProject::RunOnScriptThread(const std::function<void()> &Task)
 {
-    auto done = std::make_shared<bool>(false);
+    struct TState {
+        bool Started = false, Done = false, Cancelled = false;
+    };
+    auto state = std::make_shared<TState>();
     std::unique_lock lock(FWaitLock);
     if (!FSuspended)
         return false;
-    FTasks.push_back([this, &Task, done] {
+    FTasks.push_back([this, &Task, state] {
+        {
+            std::lock_guard l(FWaitLock);
+            if (state->Cancelled)
+                return;
+            state->Started = true;
+        }
         try {
             Task();
         } catch (...) {
         }
         std::lock_guard l(FWaitLock);
-        *done = true;
+        state->Done = true;
         FWaitCond.notify_all();
     });
     FWaitCond.notify_all();
-    FWaitCond.wait(lock, [&] { return *done; });
-    return true;
+    FWaitCond.wait(lock, [&] { return state->Done || (!FSuspended && !state->Started); });
+    if (state->Done)
+        return true;
+    state->Cancelled = true;
+    return false;
 }
 
 // ---------------------------------------------------------------- the running program
@@ -680,7 +695,7 @@ void TDSProjectRun::StepOut()
     ResumeFromBreakPoint(brtContinue);
 }
 
-bool TDSProjectRun::SuspendThread(const IDebugUnit *Unit, qint32 Line, bool IsException)
+bool TDSProjectRun::MarkStopped(const IDebugUnit *Unit, qint32 Line)
 {
     FBreakUnit = Unit;
     FBreakLine = Line;
@@ -692,6 +707,22 @@ bool TDSProjectRun::SuspendThread(const IDebugUnit *Unit, qint32 Line, bool IsEx
     if (!FAttached)
         return false;
     SetSuspended(true);
+    return true;
+}
+
+void TDSProjectRun::WaitForResume()
+{
+    WaitWhileSuspended();
+    // An abort ends the run: the runner stops at its next instruction.
+    if (FResumeType == brtAbort)
+        if (TDSUnit *u = StopUnit(); u && u->Runner())
+            u->Runner()->DoInterrupt();
+}
+
+bool TDSProjectRun::SuspendThread(const IDebugUnit *Unit, qint32 Line, bool IsException)
+{
+    if (!MarkStopped(Unit, Line))
+        return false;
     if (!IsException) {
         try {
             if (!FLink)
@@ -703,11 +734,7 @@ bool TDSProjectRun::SuspendThread(const IDebugUnit *Unit, qint32 Line, bool IsEx
             return false;
         }
     }
-    WaitWhileSuspended();
-    // An abort ends the run: the runner stops at its next instruction.
-    if (FResumeType == brtAbort)
-        if (TDSUnit *u = StopUnit(); u && u->Runner())
-            u->Runner()->DoInterrupt();
+    WaitForResume();
     return true;
 }
 
@@ -760,15 +787,21 @@ void TDSProjectRun::RemoveUnit(TDSUnit *Unit)
 
 void TDSProjectRun::OnException(const Exception &E, const IDebugUnit *Unit, qint32 Line)
 {
+    // Stopped before the report goes: a debugger may resume at once, on another thread, and
+    // a resume that came before the stop was marked would be lost and the wait never end.
+    const bool stops = MarkStopped(Unit, Line);
     try {
         if (!FLink)
             throw Exception(QStringLiteral("Not connected"));
         FLink->ProjectOnException(this, E.Message(), const_cast<TDSUnit *>(static_cast<const TDSUnit *>(Unit)), Line);
     } catch (const std::exception &) {
+        if (stops)
+            SetSuspended(false);
         CloseLink();
         return;
     }
-    SuspendThread(Unit, Line, true);
+    if (stops)
+        WaitForResume();
 }
 
 int TDSProjectRun::GetUnitIndexFromName(const QString &Name)

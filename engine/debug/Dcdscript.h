@@ -255,6 +255,9 @@ public:
 
 private:
     void CloseLink();
+    // The stop's state set and the program marked suspended (false: no debugger attached).
+    bool MarkStopped(const IDebugUnit *Unit, qint32 Line);
+    void WaitForResume();
     const IDebugUnit *FPrevUnit = nullptr;
     qint32 FPrevLine = 0;
     const IDebugUnit *FBreakUnit = nullptr;

@@ -1,6 +1,7 @@
 #include "engine/debug/Dcrpc.h"
 #include "platform/rtl/SysUtils.h"
 #include <QtGlobal>
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -56,6 +57,32 @@ TSemaphoreObject::~TSemaphoreObject()
         ::sem_close(FSem);
 }
 
+namespace {
+
+qint64 MonotonicMs()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+// A step may run this much over what it asked before the excess counts as a stall.
+constexpr qint64 StepSlack = 50;
+// The longest single wait of a bounded Get: a stall inside it costs at most this.
+constexpr int GetSlice = 100;
+
+} // namespace
+
+TWaitBudget::TWaitBudget(int Milliseconds) : FLeft(Milliseconds), FLast(MonotonicMs()) {}
+
+bool TWaitBudget::Spend(int Asked)
+{
+    const qint64 now = MonotonicMs();
+    FLeft -= std::min(now - FLast, qint64(Asked) + StepSlack);
+    FLast = now;
+    return FLeft > 0;
+}
+
 bool TSemaphoreObject::Get(int Milliseconds)
 {
     if (Milliseconds < 0) {
@@ -64,18 +91,24 @@ bool TSemaphoreObject::Get(int Milliseconds)
                 return false;
         return true;
     }
-    timespec t{};
-    ::clock_gettime(CLOCK_REALTIME, &t);
-    t.tv_sec += Milliseconds / 1000;
-    t.tv_nsec += long(Milliseconds % 1000) * 1000000L;
-    if (t.tv_nsec >= 1000000000L) {
-        ++t.tv_sec;
-        t.tv_nsec -= 1000000000L;
-    }
-    while (::sem_timedwait(FSem, &t) != 0)
-        if (errno != EINTR)
+    TWaitBudget budget(Milliseconds);
+    for (;;) {
+        const int slice = std::min(budget.Left(), GetSlice);
+        timespec t{};
+        ::clock_gettime(CLOCK_REALTIME, &t);
+        t.tv_nsec += long(slice) * 1000000L;
+        if (t.tv_nsec >= 1000000000L) {
+            ++t.tv_sec;
+            t.tv_nsec -= 1000000000L;
+        }
+        int r;
+        while ((r = ::sem_timedwait(FSem, &t)) != 0 && errno == EINTR) {
+        }
+        if (r == 0)
+            return true;
+        if (errno != ETIMEDOUT || !budget.Spend(slice))
             return false;
-    return true;
+    }
 }
 
 void TSemaphoreObject::Release()

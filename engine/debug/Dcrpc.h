@@ -4,6 +4,7 @@
 // (POSIX shared memory). Every name carries the user id and every object is
 // created for its owner only (0600), so no other user reaches them.
 #include <QString>
+#include <QtGlobal>
 #include <cstdint>
 #include <semaphore.h>
 
@@ -22,6 +23,22 @@ public:
 
 private:
     QString FName;
+};
+
+// What a bounded wait has left, counted from its own steps: a step that took far longer
+// than it asked for (the whole process held back: a loaded machine, a stopped process)
+// counts as asked, so the bound runs out only once the waiter has had that long to see
+// its peer act, not while neither side could run.
+class TWaitBudget {
+public:
+    explicit TWaitBudget(int Milliseconds);
+    int Left() const { return int(FLeft); }
+    // After a step that asked for Asked ms; false once the budget is spent.
+    bool Spend(int Asked);
+
+private:
+    qint64 FLeft;
+    qint64 FLast;
 };
 
 // A semaphore-backed object (events, mutexes, semaphores).

@@ -5,6 +5,7 @@
 #include "engine/debug/Dcdscript.h"
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 
 namespace vel::test {
@@ -31,9 +32,11 @@ public:
     void ProjectOnBreakPoint(TDSProjectRun *, TDSUnit *U, qint32 Line) override { Push({U, Line, {}}); }
     void ProjectOnClose(TDSProjectRun *) override {}
     void RemoveDelphiProject(TDSProjectRun *) override { Program = nullptr; }
-    void ProjectOnException(TDSProjectRun *, const QString &M, TDSUnit *U, qint32 Line) override
+    void ProjectOnException(TDSProjectRun *P, const QString &M, TDSUnit *U, qint32 Line) override
     {
         Push({U, Line, M});
+        if (OnErrorReported)
+            OnErrorReported(P);
     }
     void CloseProject(TDSProjectRun *) override {}
 
@@ -54,6 +57,8 @@ public:
         FStops.clear();
     }
     TDSProjectRun *Program = nullptr;
+    // Runs inside the error report, before it returns to the stopped program.
+    std::function<void(TDSProjectRun *)> OnErrorReported;
 
 private:
     void Push(TStop S)

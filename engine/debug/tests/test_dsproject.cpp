@@ -3,6 +3,7 @@
 // the stack, evaluates locals and globals (on the stopped thread) and resumes.
 #include "DebuggerFixture.h"
 #include "engine/pascal/tests/PascalFixture.h"
+#include <future>
 #include <thread>
 
 namespace vel::test {
@@ -166,6 +167,31 @@ TEST_F(DSProject, ConditionsAndPassCounts)
         EXPECT_EQ(got, c.Expect);
         Link.Drain();
     }
+}
+
+// A debugger that resumes an error stop at once (its answer comes on its own thread, here
+// before the report has even returned): the program must go on, not wait for a second resume.
+TEST_F(DSProject, AnErrorStopResumedBeforeItsReportReturnsGoesOn)
+{
+    SetText(QStringLiteral("var g;\nbegin\n  g := 1;\n  g := g div 0;\nend."));
+    ASSERT_TRUE(S->CreateScriptRunner());
+    TDSProjectRun *p = Link.Program;
+    ASSERT_NE(p, nullptr);
+    Link.OnErrorReported = [](TDSProjectRun *P) { P->ResumeFromBreakPoint(brtContinue); };
+    auto run = std::async(std::launch::async, [&] {
+        try {
+            S->Run();
+        } catch (const std::exception &) {
+        }
+    });
+    const bool ended = run.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    EXPECT_TRUE(ended) << "the program still waits at its error stop";
+    if (!ended)
+        p->DisconnectDebugger();
+    run.wait();
+    const TStop s = Link.NextStop();
+    EXPECT_EQ(s.Line, 3);
+    EXPECT_TRUE(s.Exception.contains(QStringLiteral("zero"), Qt::CaseInsensitive)) << s.Exception.toStdString();
 }
 
 } // namespace
