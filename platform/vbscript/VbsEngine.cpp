@@ -427,12 +427,12 @@ public:
         if (id >= FunctionIdBase && size_t(id - FunctionIdBase) < r->Functions.size()) {
             TFunction *fn = r->Functions[size_t(id - FunctionIdBase)].get();
             TCallArgs args;
-            args.Reserve(n - named);
+            args.reserve(qsizetype(n - named));
             for (uint32_t i = n; i-- > named;)
-                args.Add(p->rgvarg[i]);  // references stay references: ByRef parameters see them
+                args.append(p->rgvarg[i]);  // references stay references: ByRef parameters see them
             Variant value;
             const HRESULT hr = FEngine->Entry(info, uint32_t(std::max<int64_t>(0, fn->SourceContext)),
-                                              [&] { value = r->Call(fn, nullptr, args.Span()); });
+                                              [&] { value = r->Call(fn, nullptr, std::span<const Variant>(args.data(), size_t(args.size()))); });
             if (Succeeded(hr) && result) *result = value;
             return hr == ScriptReported ? DISP_E_EXCEPTION : hr;
         }

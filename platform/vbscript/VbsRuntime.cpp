@@ -1020,12 +1020,12 @@ void TVbsRuntime::DimArray(TFrame &F, const TInstr &I, bool ReDim)
 Variant TVbsRuntime::Invoke(IDispatch *Disp, DISPID Id, uint16_t Flags, const Variant *Args, int Argc)
 {
     TCallArgs args;  // in IDispatch order (last first)
-    args.Reserve(size_t(Argc));
+    args.reserve(Argc);
     for (int i = Argc - 1; i >= 0; --i) {
         const Variant &a = Args[i];
-        args.Add(a.IsByRef() ? a.Deref() : a);
+        args.append(a.IsByRef() ? a.Deref() : a);
     }
-    Variant *rev = args.Data();
+    Variant *rev = args.isEmpty() ? nullptr : args.data();
     DISPPARAMS p{rev, nullptr, uint32_t(Argc), 0};
     DISPID put = DISPID_PROPERTYPUT;
     if (Flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) {

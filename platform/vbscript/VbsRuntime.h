@@ -8,6 +8,7 @@
 #include "platform/com/Dispatch.h"
 #include <QHash>
 #include <QSet>
+#include <QVarLengthArray>
 #include <mutex>
 #include <atomic>
 #include <deque>
@@ -24,48 +25,7 @@ class TVbsRuntime;
 
 // Arguments of one call to or from the host: up to four live in place (a call has
 // rarely more), only those added are made and destroyed.
-class TCallArgs {
-public:
-    TCallArgs() = default;
-    TCallArgs(const TCallArgs &) = delete;
-    TCallArgs &operator=(const TCallArgs &) = delete;
-    ~TCallArgs()
-    {
-        if (FBig.empty())
-            for (int i = 0; i < FCount; ++i)
-                Small()[i].~Variant();
-    }
-    void Reserve(size_t N)
-    {
-        if (N > 4)
-            FBig.reserve(N);
-    }
-    void Add(const Variant &V)
-    {
-        if (FBig.empty() && FCount < 4) {
-            new (&Small()[FCount++]) Variant(V);
-            return;
-        }
-        if (FBig.empty()) {
-            FBig.reserve(8);
-            for (int i = 0; i < FCount; ++i)
-                FBig.push_back(std::move(Small()[i]));
-            for (int i = 0; i < FCount; ++i)
-                Small()[i].~Variant();
-        }
-        FBig.push_back(V);
-        FCount = int(FBig.size());
-    }
-    Variant *Data() { return FBig.empty() ? (FCount ? Small() : nullptr) : FBig.data(); }
-    int Count() const { return FCount; }
-    std::span<const Variant> Span() { return {Data(), size_t(FCount)}; }
-
-private:
-    Variant *Small() { return reinterpret_cast<Variant *>(FSmall); }
-    alignas(Variant) unsigned char FSmall[4 * sizeof(Variant)];
-    std::vector<Variant> FBig;
-    int FCount = 0;
-};
+using TCallArgs = QVarLengthArray<Variant, 4>;
 
 // A debugger of a running script: breakpoints by (source context, line), the step
 // asked for, and the stop itself (called on the script's thread; returns when the
