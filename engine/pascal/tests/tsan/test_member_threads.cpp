@@ -4,8 +4,7 @@
 #include "engine/registry/CompWrapper.h"
 #include "engine/registry/NativeThunks.h"
 #include "platform/vcl/ClassRegistry.h"
-#include <gtest/gtest.h>
-#include <thread>
+#include "engine/pascal/tests/tsan/TwoThreads.h"
 
 namespace vel {
 
@@ -38,7 +37,7 @@ TEST(PascalThreads, TwoThreadsReadAndCallNativeMembersOfOneModule)
     const QString name = QStringLiteral("Work");
     DISPID id = 0;
     ASSERT_TRUE(Succeeded(runner->GetIDsOfNames(IID_NULL, &name, 1, 0, &id)));
-    auto work = [&](int &failures) {
+    auto work = [&](int, int &failures) {
         for (int round = 0; round < 20; ++round) {
             Variant args[1] = {Variant(50)};
             DISPPARAMS p{args, nullptr, 1, 0};
@@ -51,13 +50,7 @@ TEST(PascalThreads, TwoThreadsReadAndCallNativeMembersOfOneModule)
                 ++failures;
         }
     };
-    int failuresA = 0, failuresB = 0;
-    std::thread a(work, std::ref(failuresA));
-    std::thread b(work, std::ref(failuresB));
-    a.join();
-    b.join();
-    EXPECT_EQ(failuresA, 0);
-    EXPECT_EQ(failuresB, 0);
+    test::ExpectCleanOnTwoThreads(work);
     runner->FreeRunner();
     probe->Free();
 }

@@ -1,8 +1,7 @@
 // One module called from two threads at once: each run has its own stacks,
 // and the name lookups share the one-entry cache safely.
 #include "engine/pascal/DelphiRunner.h"
-#include <gtest/gtest.h>
-#include <thread>
+#include "engine/pascal/tests/tsan/TwoThreads.h"
 
 namespace vel {
 
@@ -33,13 +32,7 @@ TEST(PascalThreads, TwoThreadsRunOneRoutineClean)
                 ++failures;
         }
     };
-    int failuresA = 0, failuresB = 0;
-    std::thread a(work, 1, std::ref(failuresA));
-    std::thread b(work, 2, std::ref(failuresB));
-    a.join();
-    b.join();
-    EXPECT_EQ(failuresA, 0);
-    EXPECT_EQ(failuresB, 0);
+    test::ExpectCleanOnTwoThreads(work);
     runner->FreeRunner();
 }
 
@@ -56,7 +49,7 @@ TEST(PascalThreads, TwoThreadsCallIntoAnotherModuleClean)
     const QString name = QStringLiteral("Run");
     DISPID id = 0;
     ASSERT_TRUE(Succeeded(main->GetIDsOfNames(IID_NULL, &name, 1, 0, &id)));
-    auto work = [&](int &failures) {
+    auto work = [&](int, int &failures) {
         for (int round = 0; round < 30; ++round) {
             Variant arg(100);
             DISPPARAMS p{&arg, nullptr, 1, 0};
@@ -66,13 +59,7 @@ TEST(PascalThreads, TwoThreadsCallIntoAnotherModuleClean)
                 ++failures;
         }
     };
-    int failuresA = 0, failuresB = 0;
-    std::thread a(work, std::ref(failuresA));
-    std::thread b(work, std::ref(failuresB));
-    a.join();
-    b.join();
-    EXPECT_EQ(failuresA, 0);
-    EXPECT_EQ(failuresB, 0);
+    test::ExpectCleanOnTwoThreads(work);
     main->FreeRunner();
     unit->FreeRunner();
 }
