@@ -147,7 +147,7 @@ void TInterpreter::RestoreRunState(TBinProgThreadVars &t, TBinProgState &s)
 // ---- calls from outside ----
 
 // A ptVar parameter takes a reference to the argument's variant, any other a copy of its value.
-inline void TInterpreter::PushArgument(TBinProgThreadVars &t, Variant &arg, TDCParamType kind)
+[[gnu::always_inline]] inline void TInterpreter::PushArgument(TBinProgThreadVars &t, Variant &arg, TDCParamType kind)
 {
     if (kind == ptVar)
         t.ValueStack.Push(Variant::MakeRef(&arg));
@@ -175,16 +175,18 @@ void TInterpreter::PushDefaults(TBinProgThreadVars &t, qint32 passed, const TIde
 void TInterpreter::PushArguments(TBinProgThreadVars &t, const DISPPARAMS *args, const TIdentListItem &d, bool take)
 {
     const int given = args ? int(args->cArgs) : 0;
-    const int passed = std::min(given, int(d.Params().size()));
+    const int n = int(d.Params().size());
+    const int passed = std::min(given, n);
     for (int i = 0; i < passed; ++i) {
         Variant &slot = args->rgvarg[given - 1 - i];
-        Variant &arg = slot.Deref();
-        if (take && &arg == &slot && !arg.IsByRef() && d.GetParam(i) != ptVar)
-            t.ValueStack.Push(std::move(arg));
+        const TDCParamType kind = d.GetParam(i);
+        if (take && !slot.IsByRef() && kind != ptVar)
+            t.ValueStack.Push(std::move(slot));
         else
-            PushArgument(t, arg, d.GetParam(i));
+            PushArgument(t, slot.Deref(), kind);
     }
-    PushDefaults(t, passed, d);
+    if (passed < n)
+        PushDefaults(t, passed, d);
 }
 
 void TInterpreter::RunInitialisation(TBinProgThreadVars &t)
@@ -208,6 +210,104 @@ void TInterpreter::RunInitialisation(TBinProgThreadVars &t)
     t.InstructionIndex = entry;
 }
 
+inline bool TInterpreter::OpenFrameAt(TBinProgThreadVars &t, qint32 entry)
+{
+    if (quint32(entry) >= quint32(FProg->InstructionCount()) || FProg->Tracing || FMaxCallDepth <= 0)
+        return false;
+    const TFastItem &e = FFast[std::size_t(entry)];
+    if (e.Opcode != ocEnterProc || quint32(e.Operand2) >= FParamCounts.size())
+        return false;
+    const qint32 params = FParamCounts[std::size_t(e.Operand2)].load(std::memory_order_relaxed);
+    if (params < 0)
+        return false;
+    OpenFrame(t, e.Operand1, e.Operand2, params);
+    t.InstructionIndex = entry + 1;
+    return true;
+}
+
+// Nothing of this program is open on the thread: the usual event from the application, or a call
+// from another module's run.
+// Every outermost run leaves the stacks empty, as it found them; only step mode
+// outside a run leaves something open (OpenOutsideRun).
+inline bool TInterpreter::IsIdle(const TBinProgThreadVars &t) const
+{
+    return t.RunDepth.load(std::memory_order_relaxed) == 1 && !t.OpenOutsideRun
+        && FInitDone.load(std::memory_order_acquire) && !FDestroying.load(std::memory_order_relaxed);
+}
+
+
+
+// The start of every run: the routine's result slot and arguments on the stack, and no
+// error of its own yet (the position of an earlier, finished error must not stand for the
+// first error of this one). Gives the outer run's error position.
+template <class PushArgs>
+inline qint32 TInterpreter::StartRun(TBinProgThreadVars &t, qint32 entry, const TIdentListItem *descriptor,
+                                     PushArgs &pushArgs)
+{
+    const qint32 errorIndex = t.ErrorIndex;
+    t.ErrorIndex = -1;
+    t.InstructionIndex = entry;
+    if (descriptor && descriptor->IdentType == tifunction)
+        t.ValueStack.Expand(1);
+    if (descriptor)
+        pushArgs(t, *descriptor);
+    return errorIndex;
+}
+
+// The end of every run: a run with an error of its own leaves where it arose for its
+// caller; a run without one gives the outer run its own error position back.
+inline void TInterpreter::EndRun(TBinProgThreadVars &t, qint32 errorIndex, const std::exception_ptr &failure)
+{
+    if (!failure && t.ErrorIndex == -1)
+        t.ErrorIndex = errorIndex;
+    LeaveThread(t);
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+// The same run on an idle thread (nothing of this program open: the usual event from the
+// application, a call from another module's run): there is no outer run to save and give
+// back, and the routine opens its frame here. Whatever happens, the stacks end empty.
+template <class PushArgs>
+void TInterpreter::RunIdle(TBinProgThreadVars &t, qint32 entry, const TIdentListItem *descriptor, Variant *result,
+                           PushArgs &&pushArgs)
+{
+    const qint32 instructionIndex = t.InstructionIndex;
+    const qint32 pendingTarget = t.PendingTarget;
+    qint32 errorIndex = t.ErrorIndex;
+    std::exception_ptr failure;
+    try {
+        errorIndex = StartRun(t, entry, descriptor, pushArgs);
+        OpenFrameAt(t, entry);
+        RunLoop(t);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (result && descriptor && descriptor->IdentType == tifunction) {
+        if (Variant *r = t.ValueStack.Items(0))
+            *result = std::move(*r);
+    }
+    t.ValueStack.CutTo(0);
+    t.FrameBase = 0;
+    if (failure || !StacksEmpty(t)) {
+        t.FrameStack.Clear();
+        t.Routines.Clear();
+        t.DispatchStack.Clear();
+        t.WithStack.Clear();
+        t.ReturnStack.Clear();
+        t.BlockStack.Clear();
+        t.HandlerStack.Clear();
+    }
+    if (!FDestroying.load(std::memory_order_relaxed)) {
+        t.InstructionIndex = instructionIndex;
+        t.PendingTarget = pendingTarget;
+        t.PendingAction = paNone;
+        t.RunValueBase = 0;
+        t.RunFrameBase = 0;
+    }
+    EndRun(t, errorIndex, failure);
+}
+
 template <class PushArgs>
 void TInterpreter::RunWith(qint32 entry, const TIdentListItem *descriptor, Variant *result, PushArgs &&pushArgs)
 {
@@ -217,6 +317,8 @@ void TInterpreter::RunWith(qint32 entry, const TIdentListItem *descriptor, Varia
         LeaveThread(t);
         RaiseStackOverflow();
     }
+    if (IsIdle(t))
+        return RunIdle(t, entry, descriptor, result, pushArgs);
     TBinProgState saved = SaveRunState(t);
     const qint32 valueBase = t.ValueStack.Count();
     const qint32 frameBase = t.FrameBase;
@@ -224,22 +326,14 @@ void TInterpreter::RunWith(qint32 entry, const TIdentListItem *descriptor, Varia
     const qint32 routineCount = t.Routines.Count();
     const qint32 dispatchCount = t.DispatchStack.Count();
     const qint32 withCount = t.WithStack.Count();
-    const bool isFunction = descriptor && descriptor->IdentType == tifunction;
-    // A run starts without an error of its own; the position of an earlier, finished
-    // error must not stand for the first error of this one.
-    const qint32 errorIndex = t.ErrorIndex;
-    t.ErrorIndex = -1;
     t.RunValueBase = valueBase;
     t.RunFrameBase = frameCount;
-    t.InstructionIndex = entry;
     t.StopRequested.store(false, std::memory_order_relaxed);
 
+    qint32 errorIndex = t.ErrorIndex;
     std::exception_ptr failure;
     try {
-        if (isFunction)
-            t.ValueStack.Expand(1);
-        if (descriptor)
-            pushArgs(t, *descriptor);
+        errorIndex = StartRun(t, entry, descriptor, pushArgs);
         if (!FInitDone.load(std::memory_order_acquire))
             RunInitialisation(t);
         if (!FDestroying)
@@ -247,7 +341,7 @@ void TInterpreter::RunWith(qint32 entry, const TIdentListItem *descriptor, Varia
     } catch (...) {
         failure = std::current_exception();
     }
-    if (isFunction && result) {
+    if (result && descriptor && descriptor->IdentType == tifunction) {
         if (Variant *r = t.ValueStack.Items(valueBase))
             *result = std::move(*r);
     }
@@ -260,13 +354,7 @@ void TInterpreter::RunWith(qint32 entry, const TIdentListItem *descriptor, Varia
     t.WithStack.Truncate(withCount);
     if (!FDestroying)
         RestoreRunState(t, saved);
-    // A run with an error of its own leaves where it arose for its caller; a run
-    // without one gives the outer run its own error position back.
-    if (!failure && t.ErrorIndex == -1)
-        t.ErrorIndex = errorIndex;
-    LeaveThread(t);
-    if (failure)
-        std::rethrow_exception(failure);
+    EndRun(t, errorIndex, failure);
 }
 
 void TInterpreter::RunRoutine(qint32 entry, const DISPPARAMS *args, const TIdentListItem *descriptor, Variant *result,
@@ -278,11 +366,16 @@ void TInterpreter::RunRoutine(qint32 entry, const DISPPARAMS *args, const TIdent
 
 void TInterpreter::RunBound(const TIdentListItem &routine, Variant *const *args, int argCount, Variant *result)
 {
-    RunWith(routine.Address, &routine, result, [&](TBinProgThreadVars &t, const TIdentListItem &d) {
+    RunWith(routine.Address, &routine, result, [&](TBinProgThreadVars &t, const TIdentListItem &d) __attribute__((always_inline)) {
         const int n = int(d.Params().size());
         const int passed = std::min(argCount, n);
-        for (int i = 0; i < passed; ++i)
-            PushArgument(t, args[i]->Deref(), d.GetParam(i));
+        for (int i = 0; i < passed; ++i) {
+            Variant *arg = args[i];
+            // Mostly a plain value, or a reference straight to one.
+            if (Variant *target = arg->RefTarget())
+                arg = target->IsByRef() ? &target->Deref() : target;
+            PushArgument(t, *arg, d.GetParam(i));
+        }
         if (passed < n)
             PushDefaults(t, passed, d);
     });
@@ -291,7 +384,12 @@ void TInterpreter::RunBound(const TIdentListItem &routine, Variant *const *args,
 void TInterpreter::RunInStepMode()
 {
     FProg->StepMode = true;
-    RunLoop(GetThreadVars());
+    TBinProgThreadVars &t = GetThreadVars();
+    struct Mark {
+        TBinProgThreadVars &T;
+        ~Mark() { T.OpenOutsideRun = T.RunDepth.load(std::memory_order_relaxed) == 0 && !StacksEmpty(T); }
+    } mark{t};
+    RunLoop(t);
 }
 
 // ---- questions of the runner and the evaluator ----

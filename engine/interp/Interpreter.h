@@ -19,6 +19,7 @@
 #include <memory>
 #include <span>
 #include <condition_variable>
+#include <exception>
 #include <mutex>
 
 namespace vel {
@@ -111,6 +112,18 @@ private:
     void LeaveThread(TBinProgThreadVars &t);
     template <class PushArgs>
     void RunWith(qint32 entry, const TIdentListItem *descriptor, Variant *result, PushArgs &&pushArgs);
+    bool IsIdle(const TBinProgThreadVars &t) const;
+    template <class PushArgs>
+    void RunIdle(TBinProgThreadVars &t, qint32 entry, const TIdentListItem *descriptor, Variant *result,
+                 PushArgs &&pushArgs);
+    template <class PushArgs>
+    qint32 StartRun(TBinProgThreadVars &t, qint32 entry, const TIdentListItem *descriptor, PushArgs &pushArgs);
+    void EndRun(TBinProgThreadVars &t, qint32 errorIndex, const std::exception_ptr &failure);
+    static bool StacksEmpty(const TBinProgThreadVars &t)
+    {
+        return t.ValueStack.IsEmpty() && t.FrameStack.IsEmpty() && t.ReturnStack.IsEmpty() && t.BlockStack.IsEmpty()
+            && t.HandlerStack.IsEmpty() && t.Routines.IsEmpty() && t.DispatchStack.IsEmpty() && t.WithStack.IsEmpty();
+    }
     void PushArgument(TBinProgThreadVars &t, Variant &arg, TDCParamType kind);
     void PushDefaults(TBinProgThreadVars &t, qint32 passed, const TIdentListItem &descriptor);
     void PushArguments(TBinProgThreadVars &t, const DISPPARAMS *args, const TIdentListItem &descriptor, bool take);
@@ -154,6 +167,22 @@ private:
     void ExitHook(TBinProgThreadVars &t);
     TLineDebugInfo DebugInfo(const TBinProgThreadVars &t) const;
     void EnterProc(TBinProgThreadVars &t, qint32 locals, qint32 routine);
+    // The frame ocEnterProc opens, without the checks and the hook (the caller made them).
+    void OpenFrame(TBinProgThreadVars &t, qint32 locals, qint32 routine, qint32 params)
+    {
+        t.FrameStack.Push(t.FrameBase);
+        t.FrameBase = t.ValueStack.Count();
+        t.Routines.Push(routine);
+        qint32 cleanup = locals + params;
+        if (locals > 0) {
+            t.ValueStack.Expand(locals + 1);
+            ++cleanup;
+        }
+        t.FrameStack.Push(cleanup);
+    }
+    // The routine at Entry opens its frame here instead of through the loop, when the loop
+    // would take its fast way; false leaves it to the loop.
+    bool OpenFrameAt(TBinProgThreadVars &t, qint32 entry);
     qint32 ParamCount(qint32 routine);
     void LeaveFrame(TBinProgThreadVars &t);
     bool Return(TBinProgThreadVars &t, qint32 index);
@@ -188,6 +217,15 @@ private:
     // The whole call by name of ocScriptInvoke or ocScriptInvoke2 at a site that stands bound to such a
     // routine, the arguments read in place; false (nothing done) otherwise.
     bool CallBoundScriptAtSite(TBinProgThreadVars &t, qint32 index, const TProgItem &item);
+    // Its call once the site and the arguments have passed (the arguments in call order).
+    void RunBoundScript(TBinProgThreadVars &t, qint32 index, const TProgItem &item, const TIdentListItem &routine,
+                        Variant *const *args, qint32 argCount);
+    // A var parameter given a value, not a reference, writes a copy: the general path does that.
+    static bool PassesInPlace(const TIdentListItem &routine, qint32 k, const Variant &arg)
+    {
+        return k >= qint32(routine.Params().size()) || routine.GetParam(k) != ptVar
+            || arg.VarType() == (varByRef | varVariant);
+    }
     // Member reads and calls at the sites of ocScriptInvoke2, ocScriptDispatch2 and
     // ocScriptDispatch the short way, from PC on (MemberPath.cpp): true when at least
     // one ran (PC is then the next instruction); false leaves everything to the general path.

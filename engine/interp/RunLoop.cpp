@@ -473,15 +473,7 @@ bool TInterpreter::RunUntraced(TBinProgThreadVars &t, qint32 &current)
             const qint32 params = FParamCounts[std::size_t(b)].load(std::memory_order_relaxed);
             if (params < 0)
                 goto general;
-            t.FrameStack.Push(t.FrameBase);
-            t.FrameBase = t.ValueStack.Count();
-            t.Routines.Push(b);
-            qint32 cleanup = a + params;
-            if (a > 0) {
-                t.ValueStack.Expand(a + 1);
-                ++cleanup;
-            }
-            t.FrameStack.Push(cleanup);
+            OpenFrame(t, a, b, params);
             w = t.ValueStack.Window(t.FrameBase);
             goto done;
         }
@@ -543,6 +535,25 @@ bool TInterpreter::RunUntraced(TBinProgThreadVars &t, qint32 &current)
             if (t.Sites.empty())
                 goto general;
             const TCallSiteCache &site = t.Sites[std::size_t(FSiteOf[std::size_t(pc)])];
+            if (site.Script.Module) {
+                // A routine of another module bound at this site, its arguments read in place; it
+                // runs nested, and may stop the run.
+                const TScriptRoutineBinding &bound = site.Script;
+                if (b < 0 || b > 4 || !t.WithStack.IsEmpty() || site.Epoch != FHost->BindingEpoch() || !bound.Stands())
+                    goto general;
+                Variant *args[4];
+                for (qint32 k = 0; k < b; ++k) {
+                    const qint32 word = k + 1;  // word 0 is the name
+                    const TFastItem &r = fast[pc + 1 + word / 3];
+                    Variant *v = at(word % 3 == 0 ? r.Opcode : word % 3 == 1 ? r.Operand1 : r.Operand2);
+                    if (!v || !PassesInPlace(*bound.Routine, k, *v))
+                        goto general;
+                    args[k] = v;
+                }
+                t.InstructionIndex = pc + 1;
+                RunBoundScript(t, pc, code[pc], *bound.Routine, args, b);
+                goto called;
+            }
             if (!site.Direct || b != site.DirectArgs || b > 4 || !t.WithStack.IsEmpty()
                 || site.Epoch != FHost->BindingEpoch() || FDestroying.load(std::memory_order_relaxed))
                 goto general;
@@ -735,9 +746,11 @@ bool TInterpreter::RunUntraced(TBinProgThreadVars &t, qint32 &current)
         do_ocreturn: {
             // Back to the caller when no protected block is open and the run goes on;
             // the end of the run and anything unusual take the general path.
-            if (!t.BlockStack.IsEmpty() || t.ReturnStack.IsEmpty() || t.FrameStack.Count() - 2 < t.RunFrameBase)
+            if (!t.BlockStack.IsEmpty() || t.FrameStack.Count() - 2 < t.RunFrameBase)
                 goto general;
-            const qint32 back = t.ReturnStack.Top();
+            // No return address: the routine the run was called for ends, and with it the run.
+            const bool last = t.ReturnStack.IsEmpty();
+            const qint32 back = last ? 0 : t.ReturnStack.Top();
             const qint32 cleanup = t.FrameStack.Top();
             if (quint32(back) >= quint32(count) || cleanup < 0 || t.ValueStack.Count() - cleanup < t.RunValueBase)
                 goto general;
@@ -746,6 +759,10 @@ bool TInterpreter::RunUntraced(TBinProgThreadVars &t, qint32 &current)
             t.FrameBase = t.FrameStack.Pop();
             if (!t.Routines.IsEmpty())
                 t.Routines.Pop();
+            if (last) {
+                t.InstructionIndex = pc + 1;
+                return true;
+            }
             t.ReturnStack.Pop();
             w = t.ValueStack.Window(t.FrameBase);
             jump = back;
@@ -792,6 +809,7 @@ bool TInterpreter::RunUntraced(TBinProgThreadVars &t, qint32 &current)
         t.InstructionIndex = pc + 1;
         if (Execute(t, pc, code[pc]))
             return true;
+    called:
         if (t.StopRequested.load(std::memory_order_relaxed) || p.Tracing)
             return false;
         // The instruction may have moved the frame or the stack's top.

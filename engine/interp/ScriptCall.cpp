@@ -67,17 +67,25 @@ bool TInterpreter::CallBoundScriptAtSite(TBinProgThreadVars &t, qint32 index, co
         || !bound.Stands())
         return false;
     const TIdentListItem &routine = *bound.Routine;
-    const qint32 params = qint32(routine.Params().size());
     Variant *args[MaxInPlaceArgs];
     for (qint32 k = 0; k < argCount; ++k) {
         args[k] = &Slot(t, Word(index, 1 + k));
-        // A var parameter given a value, not a reference, writes a copy (as the general path does).
-        if (k < params && routine.GetParam(k) == ptVar && args[k]->VarType() != (varByRef | varVariant))
+        if (!PassesInPlace(routine, k, *args[k]))
             return false;
     }
-    SkipOperandRecords(t, index, item);
+    RunBoundScript(t, index, item, routine, args, argCount);
+    return true;
+}
+
+void TInterpreter::RunBoundScript(TBinProgThreadVars &t, qint32 index, const TProgItem &item,
+                                  const TIdentListItem &routine, Variant *const *args, qint32 argCount)
+{
+    const TCallSiteCache &site = t.Sites[std::size_t(FSiteOf[std::size_t(index)])];
+    const bool withArgs = item.Opcode == ocScriptInvoke;
+    // The name and the arguments' words (ocScriptInvoke2 has none).
+    t.InstructionIndex = index + 1 + (withArgs ? (argCount + 3) / 3 : 0);
     Variant result;
-    const HRESULT code = bound.Module->CallBoundRoutine(routine, args, argCount, result, t.CallInfo);
+    const HRESULT code = site.Script.Module->CallBoundRoutine(routine, args, argCount, result, t.CallInfo);
     if (!FDestroying) {
         Variant &dest = Slot(t, item.Operand1);
         dest = std::move(result);
@@ -91,7 +99,6 @@ bool TInterpreter::CallBoundScriptAtSite(TBinProgThreadVars &t, qint32 index, co
     // A call that went well wrote nothing into the thread's exception record: it stays blank.
     if (code != S_OK)
         FinishCall(t, index, FProg->Strings().at(withArgs ? Word(index, 0) : item.Operand2), false, code);
-    return true;
 }
 
 } // namespace vel

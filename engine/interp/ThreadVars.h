@@ -83,6 +83,9 @@ struct TBinProgThreadVars {
     // The stop request of this thread's run: another thread's run neither
     // clears it nor sees it.
     std::atomic<bool> StopRequested{false};
+    // Step mode ran on this state outside any run and left a routine open: until it is
+    // done, a run here is not the only thing open.
+    bool OpenOutsideRun = false;
     // The lowest value slot and frame entry the innermost run may remove.
     qint32 RunValueBase = 0;
     qint32 RunFrameBase = 0;

@@ -94,4 +94,27 @@ TEST(Trace, StepModeRunsALineAtATime)
     EXPECT_GE(steps, 3);
 }
 
+TEST(Trace, ACallFromOutsideLeavesAStepRunOutsideAnyRunAsItWas)
+{
+    // The debugger steps the main block outside any run; meanwhile an event calls a routine.
+    TScript s(QStringLiteral("procedure Q; begin Print('q') end;\nbegin\n  Print('one');\n  Print('two')\nend."));
+    s.Call(QStringLiteral("Q"));  // the initialisation code has run, and Q's frame is known
+    s.Interp->Prog().Tracing = true;
+    s.Interp->GetThreadVars().InstructionIndex = 0;
+    int steps = 0;
+    while (s.Host.Output.size() < 2 && steps++ < 50)
+        s.Interp->RunInStepMode();
+    ASSERT_EQ(s.Host.Output, (QStringList{QStringLiteral("q"), QStringLiteral("one")}));
+    const qint32 open = s.Interp->StackCount();
+    ASSERT_GT(open, 0);
+    s.Interp->Prog().Tracing = false;
+    s.Call(QStringLiteral("Q"));
+    EXPECT_EQ(s.Interp->StackCount(), open);
+    s.Interp->Prog().Tracing = true;
+    while (s.Host.Output.size() < 4 && steps++ < 100)
+        s.Interp->RunInStepMode();
+    EXPECT_EQ(s.Host.Output, (QStringList{QStringLiteral("q"), QStringLiteral("one"), QStringLiteral("q"),
+                                          QStringLiteral("two")}));
+}
+
 } // namespace
