@@ -444,7 +444,8 @@ Variant TDelphiRunner::DispatchBound(TBoundCall &Bound, const QString &Name, int
     Variant result;
     DISPPARAMS args{Params, nullptr, uint32_t(ParamCount), 0};
     try {
-        CheckCompiled();
+        if (!FProg) [[unlikely]]
+            CheckCompiled();
         FProg->RunRoutine(d.Address, &args, &d, &result, true);
     } catch (...) {
         if (UsesExceptions())
