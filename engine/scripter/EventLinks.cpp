@@ -188,6 +188,8 @@ TEventHandlerCode::TEventHandlerCode(const TEventTypeInfo *Event, std::vector<TA
 {
     for (const TArgSlot &p : FParams)
         FHasByRef = FHasByRef || p.ByRef;
+    if (!FHasByRef && FParams.size() <= 4)
+        FInPlace = quint8(FParams.size());
     SetOldCode(FOldCode);
 }
 
@@ -408,18 +410,13 @@ template <int N> [[gnu::always_inline]] inline Variant TEventHandlerCode::CallBy
     return Dispatch(N, args);
 }
 
-[[gnu::always_inline]] inline Variant TEventHandlerCode::CallByValue(TEventFrame &Frame) const
+[[gnu::always_inline]] inline void TEventHandlerCode::WriteResult(TEventFrame &Frame, const Variant &Result) const
 {
-    switch (FParams.size()) {
-    case 0: return CallByValue<0>(Frame);
-    case 1: return CallByValue<1>(Frame);
-    case 2: return CallByValue<2>(Frame);
-    case 3: return CallByValue<3>(Frame);
-    default: return CallByValue<4>(Frame);
-    }
+    if (FEvent->ResultType && Frame.Result)
+        WriteArg(FResult, Frame.Result, Result);
 }
 
-Variant TEventHandlerCode::CallWithSlots(TEventFrame &Frame) const
+void TEventHandlerCode::CallWithSlots(TEventFrame &Frame) const
 {
     const int count = int(FParams.size());
     TCallSlots args(count);
@@ -433,9 +430,7 @@ Variant TEventHandlerCode::CallWithSlots(TEventFrame &Frame) const
             ReadArg(FParams[i], Frame.Args[i], slot);
         }
     }
-    Variant result = Dispatch(count, args.Data());
-    if (FEvent->ResultType && Frame.Result)
-        WriteArg(FResult, Frame.Result, result);
+    WriteResult(Frame, Dispatch(count, args.Data()));
     if (FHasByRef) {
         for (int i = 0; i < count; ++i) {
             if (!FParams[i].ByRef)
@@ -446,7 +441,6 @@ Variant TEventHandlerCode::CallWithSlots(TEventFrame &Frame) const
             WriteArg(FParams[i], Frame.Args[i], slot);
         }
     }
-    return result;
 }
 
 void TEventHandlerCode::Invoke(TObject *Data, TEventFrame &Frame) const
@@ -456,12 +450,13 @@ void TEventHandlerCode::Invoke(TObject *Data, TEventFrame &Frame) const
     // The script may unbind this very handler while it runs.
     const TRunningScope running(this);
     const TModuleObjectScope module(Data);
-    if (FHasByRef || FParams.size() > std::size_t(InPlaceArgs)) {
-        CallWithSlots(Frame);
-    } else {
-        const Variant result = CallByValue(Frame);
-        if (FEvent->ResultType && Frame.Result)
-            WriteArg(FResult, Frame.Result, result);
+    switch (FInPlace) {
+    case 0: WriteResult(Frame, CallByValue<0>(Frame)); break;
+    case 1: WriteResult(Frame, CallByValue<1>(Frame)); break;
+    case 2: WriteResult(Frame, CallByValue<2>(Frame)); break;
+    case 3: WriteResult(Frame, CallByValue<3>(Frame)); break;
+    case 4: WriteResult(Frame, CallByValue<4>(Frame)); break;
+    default: CallWithSlots(Frame);
     }
     // A handler known only by its name does nothing: it is not called.
     if (FChain && FOldKind.load(std::memory_order_acquire) == okCallable)

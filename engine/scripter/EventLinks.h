@@ -85,12 +85,11 @@ private:
     void ReadArg(const TArgSlot &Slot, const void *Address, Variant &Value) const;
     void ReadOtherArg(const TArgSlot &Slot, const void *Address, Variant &Value) const;
     void WriteArg(const TArgSlot &Slot, void *Address, const Variant &Value) const;
-    // The arguments of up to InPlaceArgs parameters, none of them var or out, in place.
-    static constexpr int InPlaceArgs = 4;
+    // The arguments of up to four parameters, none of them var or out, in place.
     template <int N> Variant CallByValue(TEventFrame &Frame) const;
-    Variant CallByValue(TEventFrame &Frame) const;
-    Variant CallWithSlots(TEventFrame &Frame) const;
+    void CallWithSlots(TEventFrame &Frame) const;
     Variant Dispatch(int Count, Variant *Args) const;
+    void WriteResult(TEventFrame &Frame, const Variant &Result) const;
 
     const TEventTypeInfo *FEvent;
     std::vector<TArgSlot> FParams;
@@ -105,6 +104,7 @@ private:
     std::atomic<quint8> FOldKind{okNone};
     bool FChain;
     bool FHasByRef = false;  // whether any parameter is var or out
+    quint8 FInPlace = 0xFF;  // the parameter count when CallByValue takes the event, else 0xFF
     std::atomic<bool> FItemInstalled{false};
     TObject *FInstance;
     const TPropInfo *FPropInfo;
