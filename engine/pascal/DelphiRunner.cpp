@@ -440,21 +440,26 @@ Variant TDelphiRunner::DispatchBound(TBoundCall &Bound, const QString &Name, int
     if (ParamCount < n - int(d.DefaultValues.size()) || ParamCount > n)
         return DispatchMethod(Name, ParamCount, Params);
     // What Invoke does for a routine, without finding it again. The interpreter counts
-    // the run (RunCount), so there is no counter of its own per event.
-    Variant result;
-    DISPPARAMS args{Params, nullptr, uint32_t(ParamCount), 0};
-    try {
-        CheckCompiled();
-        FProg->RunRoutine(d.Address, &args, &d, &result, true);
-    } catch (...) {
-        if (UsesExceptions())
-            throw;
-        EXCEPINFO info;
-        InvokeFailed(std::current_exception(), &d, info);
-        if (FProg && FProg->HasOpenBlock())
-            throw Exception(ErrorText(info));
-    }
-    return result;
+    // the run (RunCount), so there is no counter of its own per event. (One return of
+    // one variable: the result is made where the caller wants it.)
+    const auto run = [&]() -> Variant {
+        Variant result;
+        DISPPARAMS args{Params, nullptr, uint32_t(ParamCount), 0};
+        try {
+            if (!FProg) [[unlikely]]
+                CheckCompiled();
+            FProg->RunRoutine(d.Address, &args, &d, &result, true);
+        } catch (...) {
+            if (UsesExceptions())
+                throw;
+            EXCEPINFO info;
+            InvokeFailed(std::current_exception(), &d, info);
+            if (FProg && FProg->HasOpenBlock())
+                throw Exception(ErrorText(info));
+        }
+        return result;
+    };
+    return run();
 }
 
 int TDelphiRunner::RunCount() const

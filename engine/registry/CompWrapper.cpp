@@ -28,9 +28,6 @@ TWrapperState &State()
     return *s;
 }
 
-// Read and set around every event and member call: the initial-exec model reads it
-// straight off the thread pointer (the library is loaded with the program).
-thread_local TObject *tCurrentModuleObject __attribute__((tls_model("initial-exec"))) = nullptr;
 
 // The one-entry name cache; a wrapper may be used from several threads at once.
 class TCacheGuard {
@@ -317,8 +314,8 @@ void TDCompWrapper::SetWrappClass(TClass Cls)
 
 TObject *TDCompWrapper::GetWrapObj() const
 {
-    if (FModuleMode && tCurrentModuleObject && (!FObject || ClassOf(FObject) == ClassOf(tCurrentModuleObject)))
-        return tCurrentModuleObject;
+    if (FModuleMode && detail::tCurrentModuleObject && (!FObject || ClassOf(FObject) == ClassOf(detail::tCurrentModuleObject)))
+        return detail::tCurrentModuleObject;
     return FObject;
 }
 
@@ -328,8 +325,8 @@ void TDCompWrapper::ObjectFreed()
     {
         std::unique_lock lock(RegistryLock());
         TWrapperState &s = State();
-        if (tCurrentModuleObject && tCurrentModuleObject == FObject)
-            tCurrentModuleObject = nullptr;
+        if (detail::tCurrentModuleObject && detail::tCurrentModuleObject == FObject)
+            detail::tCurrentModuleObject = nullptr;
         auto &map = FModuleMode ? s.ModuleWrappers : s.Wrappers;
         auto it = map.find(FObject);
         if (it != map.end() && it.value() == this)
@@ -925,7 +922,8 @@ void NotifyObjectFreed(TObject *Obj)
     }
 }
 
-void SetCurrentModuleObject(TObject *Obj) { tCurrentModuleObject = Obj; }
-TObject *CurrentModuleObject() { return tCurrentModuleObject; }
+namespace detail {
+__thread TObject *tCurrentModuleObject __attribute__((tls_model("initial-exec"))) = nullptr;
+}
 
 } // namespace vel

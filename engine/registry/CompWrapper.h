@@ -220,7 +220,12 @@ int32_t ObjectToHandle(TObject *Obj);
 void NotifyObjectFreed(TObject *Obj);
 
 // The current module object of this thread (set by event handlers before they enter a script).
-void SetCurrentModuleObject(TObject *Obj);
-TObject *CurrentModuleObject();
+// Set and read around every event: inline, straight off the thread pointer (initial-exec:
+// the library is loaded with the program, not later).
+namespace detail {
+extern __thread TObject *tCurrentModuleObject __attribute__((tls_model("initial-exec")));
+}
+inline void SetCurrentModuleObject(TObject *Obj) { detail::tCurrentModuleObject = Obj; }
+inline TObject *CurrentModuleObject() { return detail::tCurrentModuleObject; }
 
 } // namespace vel

@@ -6,7 +6,6 @@
 #include "engine/scripter/EventRestorer.h"
 #include "platform/forms/Dialogs.h"
 #include <memory>
-#include <thread>
 #include <QtEndian>
 #include <algorithm>
 
@@ -155,16 +154,42 @@ void FreeEventCodesOf(const TObject *Instance)
 
 // ---------------------------------------------------------------- the handler
 
+namespace {
+
+// The handlers running on this thread, innermost first. The last reference to a
+// handler may go inside its own call (the script unbinds it, or rebinds the event):
+// the outermost of its calls on this thread frees it when it returns. (A handler
+// is unbound on the thread that fires it: the method pointer it sits in is no more
+// shared between threads than any other property.)
+struct TRunningHandler {
+    const TEventHandlerCode *Handler;
+    TRunningHandler *Outer;
+    bool FreeOnReturn = false;
+};
+// Read twice per event: the initial-exec model reads it straight off the thread
+// pointer (no __tls_get_addr); the library is loaded with the program, not later.
+thread_local TRunningHandler *tRunningHandlers __attribute__((tls_model("initial-exec"))) = nullptr;
+
+// This thread's mark: the address of one of its thread variables.
+inline const void *ThisThreadMark()
+{
+    return &tRunningHandlers;
+}
+
+} // namespace
+
 TEventHandlerCode::TEventHandlerCode(const TEventTypeInfo *Event, std::vector<TArgSlot> Params, TArgSlot Result,
                                      QString MethodName, TEventDispatcher Dispatcher,
                                      std::shared_ptr<const TMethodCode> OldCode, bool Chain, TObject *Instance,
                                      const TPropInfo *PropInfo)
     : FEvent(Event), FParams(std::move(Params)), FResult(std::move(Result)), FMethodName(std::move(MethodName)),
       FDispatcher(std::move(Dispatcher)), FOldCode(std::move(OldCode)), FChain(Chain), FInstance(Instance),
-      FPropInfo(PropInfo), FThread(std::this_thread::get_id())
+      FPropInfo(PropInfo), FThread(ThisThreadMark())
 {
     for (const TArgSlot &p : FParams)
         FHasByRef = FHasByRef || p.ByRef;
+    if (!FHasByRef && FParams.size() <= 4)
+        FInPlace = quint8(FParams.size());
     SetOldCode(FOldCode);
 }
 
@@ -186,7 +211,8 @@ void TEventHandlerCode::SetOldCode(std::shared_ptr<const TMethodCode> Code)
                    std::memory_order_release);
 }
 
-TBoundCall TEventHandlerCode::LoadBound() const
+// Read on every event: inline.
+inline TBoundCall TEventHandlerCode::LoadBound() const
 {
     const quint32 version = FBoundVersion.load(std::memory_order_acquire);
     if (version & 1)
@@ -220,87 +246,12 @@ class TModuleObjectScope {
 public:
     explicit TModuleObjectScope(TObject *Obj) : FSaved(CurrentModuleObject()) { SetCurrentModuleObject(Obj); }
     ~TModuleObjectScope() { SetCurrentModuleObject(FSaved); }
+    TModuleObjectScope(const TModuleObjectScope &) = delete;
+    TModuleObjectScope &operator=(const TModuleObjectScope &) = delete;
 
 private:
     TObject *FSaved;
 };
-
-} // namespace
-
-// Classes and sets are staged: the conversion table's native class value is the
-// TObject part, and a set is stored in fewer bytes than the event passes it in.
-void TEventHandlerCode::ReadArg(const TArgSlot &Slot, const void *Address, Variant &Value) const
-{
-    Value.Clear();
-    if (!Slot.Rec.FromNative || !Address)
-        return;
-    // The arguments stay the event caller's: nothing is released through them.
-    const int flags = Slot.Rec.ParamFlags | KeepNative;
-    switch (Slot.Type->Kind) {
-    case tkClass: {
-        TObject *object = Slot.Access && Slot.Access->GetObject ? Slot.Access->GetObject(Address) : nullptr;
-        if (object && std::this_thread::get_id() == FThread) {
-            TDCompWrapper *w = Disp2Wrapper(FLastWrapper.Get());
-            if (!w || w->WrappObject() != object) {
-                Slot.Rec.FromNative(&object, Value, flags);
-                FLastWrapper = Value.VarType() == varDispatch ? Value.VDispatch() : nullptr;
-            } else {
-                Value = Variant(FLastWrapper.Get());
-            }
-            return;
-        }
-        Slot.Rec.FromNative(&object, Value, flags);
-        return;
-    }
-    case tkSet: {
-        quint64 bits = Slot.Access && Slot.Access->GetOrd ? quint64(Slot.Access->GetOrd(Address)) : 0;
-        Slot.Rec.FromNative(&bits, Value, flags);
-        return;
-    }
-    default:
-        Slot.Rec.FromNative(Address, Value, flags);
-    }
-}
-
-void TEventHandlerCode::WriteArg(const TArgSlot &Slot, void *Address, const Variant &Value) const
-{
-    if (!Slot.Rec.VarToNative || !Address)
-        return;
-    switch (Slot.Type->Kind) {
-    case tkClass: {
-        TObject *object = nullptr;
-        Slot.Rec.VarToNative(&object, Value);
-        if (!Slot.Access || !Slot.Access->SetObject || !Slot.Access->SetObject(Address, object))
-            RaiseParamTypeMismatch();
-        return;
-    }
-    case tkSet: {
-        quint64 bits = 0;
-        Slot.Rec.VarToNative(&bits, Value);
-        if (Slot.Access && Slot.Access->SetOrd)
-            Slot.Access->SetOrd(Address, qint64(bits));
-        return;
-    }
-    default:
-        Slot.Rec.VarToNative(Address, Value);
-    }
-}
-
-namespace {
-
-// The handlers running on this thread, innermost first. The last reference to a
-// handler may go inside its own call (the script unbinds it, or rebinds the event):
-// the outermost of its calls on this thread frees it when it returns. (A handler
-// is unbound on the thread that fires it: the method pointer it sits in is no more
-// shared between threads than any other property.)
-struct TRunningHandler {
-    const TEventHandlerCode *Handler;
-    TRunningHandler *Outer;
-    bool FreeOnReturn = false;
-};
-// Read twice per event: the initial-exec model reads it straight off the thread
-// pointer (no __tls_get_addr); the library is loaded with the program, not later.
-thread_local TRunningHandler *tRunningHandlers __attribute__((tls_model("initial-exec"))) = nullptr;
 
 class TRunningScope {
 public:
@@ -365,15 +316,109 @@ private:
 
 } // namespace
 
-void TEventHandlerCode::Invoke(TObject *Data, TEventFrame &Frame) const
+// An object argument on the handler's own thread gets the wrapper of last time
+// while that wrapper still wraps the object; anything else converts as registered.
+[[gnu::always_inline]] inline void TEventHandlerCode::ReadArg(const TArgSlot &Slot, const void *Address,
+                                                             Variant &Value) const
 {
-    if (Frame.Type != FEvent)
-        detail::RaiseSignatureMismatch(Frame, typeid(void));
-    // The script may unbind this very handler while it runs.
-    const TRunningScope running(this);
-    TModuleObjectScope module(Data);
+    if (Slot.Object && Address && ThisThreadMark() == FThread) {
+        TObject *object = Slot.Access->GetObject(Address);
+        if (object) {
+            if (FLastWrapped && FLastWrapped->WrappObject() == object) {
+                std::destroy_at(&Value);
+                std::construct_at(&Value, FLastWrapper.Get());
+                return;
+            }
+            // The arguments stay the event caller's: nothing is released through them.
+            Slot.Rec.FromNative(&object, Value, Slot.Rec.ParamFlags | KeepNative);
+            FLastWrapper = Value.VarType() == varDispatch ? Value.VDispatch() : nullptr;
+            FLastWrapped = Disp2Wrapper(FLastWrapper.Get());
+            return;
+        }
+    }
+    ReadOtherArg(Slot, Address, Value);
+}
+
+// Classes and sets are staged: the conversion table's native class value is the
+// TObject part, and a set is stored in fewer bytes than the event passes it in.
+void TEventHandlerCode::ReadOtherArg(const TArgSlot &Slot, const void *Address, Variant &Value) const
+{
+    if (!Slot.Rec.FromNative || !Address)
+        return;
+    // The arguments stay the event caller's: nothing is released through them.
+    const int flags = Slot.Rec.ParamFlags | KeepNative;
+    switch (Slot.Type->Kind) {
+    case tkClass: {
+        TObject *object = Slot.Access && Slot.Access->GetObject ? Slot.Access->GetObject(Address) : nullptr;
+        Slot.Rec.FromNative(&object, Value, flags);
+        return;
+    }
+    case tkSet: {
+        quint64 bits = Slot.Access && Slot.Access->GetOrd ? quint64(Slot.Access->GetOrd(Address)) : 0;
+        Slot.Rec.FromNative(&bits, Value, flags);
+        return;
+    }
+    default:
+        Slot.Rec.FromNative(Address, Value, flags);
+    }
+}
+
+void TEventHandlerCode::WriteArg(const TArgSlot &Slot, void *Address, const Variant &Value) const
+{
+    if (!Slot.Rec.VarToNative || !Address)
+        return;
+    switch (Slot.Type->Kind) {
+    case tkClass: {
+        TObject *object = nullptr;
+        Slot.Rec.VarToNative(&object, Value);
+        if (!Slot.Access || !Slot.Access->SetObject || !Slot.Access->SetObject(Address, object))
+            RaiseParamTypeMismatch();
+        return;
+    }
+    case tkSet: {
+        quint64 bits = 0;
+        Slot.Rec.VarToNative(&bits, Value);
+        if (Slot.Access && Slot.Access->SetOrd)
+            Slot.Access->SetOrd(Address, qint64(bits));
+        return;
+    }
+    default:
+        Slot.Rec.VarToNative(Address, Value);
+    }
+}
+
+// Args are the parameters last first. A runner is called straight (what its dispatcher does).
+[[gnu::always_inline]] inline Variant TEventHandlerCode::Dispatch(int Count, Variant *Args) const
+{
+    // The binding is copied out and back: the handler may run again inside this call, or on another thread.
+    TBoundCall bound = LoadBound();
+    const TBoundCall was = bound;
+    Variant result = FDispatcher.Code == &CallRunner
+                         ? static_cast<TScriptRunner *>(FDispatcher.Data)->DispatchBound(bound, FMethodName, Count, Args)
+                         : FDispatcher.Call(FMethodName, Count, Args, &bound);
+    if (bound.Runner != was.Runner || bound.Generation != was.Generation || bound.Routine != was.Routine)
+        StoreBound(bound);
+    return result;
+}
+
+// Slots per call: a handler may be entered again while it runs.
+template <int N> [[gnu::always_inline]] inline Variant TEventHandlerCode::CallByValue(TEventFrame &Frame) const
+{
+    Variant args[N > 0 ? N : 1];
+    for (int i = 0; i < N; ++i)
+        ReadArg(FParams[i], Frame.Args[i], args[N - 1 - i]);
+    return Dispatch(N, args);
+}
+
+[[gnu::always_inline]] inline void TEventHandlerCode::WriteResult(TEventFrame &Frame, const Variant &Result) const
+{
+    if (FEvent->ResultType && Frame.Result)
+        WriteArg(FResult, Frame.Result, Result);
+}
+
+void TEventHandlerCode::CallWithSlots(TEventFrame &Frame) const
+{
     const int count = int(FParams.size());
-    // Slots per call: a handler may be entered again while it runs.
     TCallSlots args(count);
     TCallSlots refs(FHasByRef ? count : 0);
     for (int i = 0; i < count; ++i) {
@@ -385,14 +430,7 @@ void TEventHandlerCode::Invoke(TObject *Data, TEventFrame &Frame) const
             ReadArg(FParams[i], Frame.Args[i], slot);
         }
     }
-    // The binding is copied out and back: the handler may run again inside this call, or on another thread.
-    TBoundCall bound = LoadBound();
-    const TBoundCall was = bound;
-    const Variant result = FDispatcher.Call(FMethodName, count, args.Data(), &bound);
-    if (bound.Runner != was.Runner || bound.Generation != was.Generation || bound.Routine != was.Routine)
-        StoreBound(bound);
-    if (FEvent->ResultType && Frame.Result)
-        WriteArg(FResult, Frame.Result, result);
+    WriteResult(Frame, Dispatch(count, args.Data()));
     if (FHasByRef) {
         for (int i = 0; i < count; ++i) {
             if (!FParams[i].ByRef)
@@ -403,8 +441,23 @@ void TEventHandlerCode::Invoke(TObject *Data, TEventFrame &Frame) const
             WriteArg(FParams[i], Frame.Args[i], slot);
         }
     }
-    args.Clear();
-    refs.Clear();
+}
+
+void TEventHandlerCode::Invoke(TObject *Data, TEventFrame &Frame) const
+{
+    if (Frame.Type != FEvent)
+        detail::RaiseSignatureMismatch(Frame, typeid(void));
+    // The script may unbind this very handler while it runs.
+    const TRunningScope running(this);
+    const TModuleObjectScope module(Data);
+    switch (FInPlace) {
+    case 0: WriteResult(Frame, CallByValue<0>(Frame)); break;
+    case 1: WriteResult(Frame, CallByValue<1>(Frame)); break;
+    case 2: WriteResult(Frame, CallByValue<2>(Frame)); break;
+    case 3: WriteResult(Frame, CallByValue<3>(Frame)); break;
+    case 4: WriteResult(Frame, CallByValue<4>(Frame)); break;
+    default: CallWithSlots(Frame);
+    }
     // A handler known only by its name does nothing: it is not called.
     if (FChain && FOldKind.load(std::memory_order_acquire) == okCallable)
         if (const std::shared_ptr<const TMethodCode> old = OldCode())
@@ -424,6 +477,7 @@ TEventHandlerCode::TArgSlot MakeSlot(const TParamRec &Rec, const TTypeInfo *Type
     s.Access = Access;
     // Declared var and out parameters only: a variant is passed by address but is no var.
     s.ByRef = (DeclaredFlags & (pfByRef | pfOut)) != 0;
+    s.Object = Type && Type->Kind == tkClass && Rec.FromNative && Access && Access->GetObject;
     return s;
 }
 

@@ -15,13 +15,13 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace vel {
 
 class TDCScripter;
 class TScriptRunner;
+class TDCompWrapper;
 
 // Who a generated handler calls: (Name, ParamCount, Params last first) -> result,
 // on Data. Two dispatchers are the same when both code and object are.
@@ -57,6 +57,8 @@ public:
         const TTypeInfo *Type = nullptr;
         const TArgAccess *Access = nullptr;
         bool ByRef = false;
+        // An object argument read through Access (its wrapper may be the one of last time).
+        bool Object = false;
     };
 
     TEventHandlerCode(const TEventTypeInfo *Event, std::vector<TArgSlot> Params, TArgSlot Result,
@@ -79,8 +81,15 @@ public:
     const TPropInfo *PropInfo() const { return FPropInfo; }
 
 private:
+    // Value is empty.
     void ReadArg(const TArgSlot &Slot, const void *Address, Variant &Value) const;
+    void ReadOtherArg(const TArgSlot &Slot, const void *Address, Variant &Value) const;
     void WriteArg(const TArgSlot &Slot, void *Address, const Variant &Value) const;
+    // The arguments of up to four parameters, none of them var or out, in place.
+    template <int N> Variant CallByValue(TEventFrame &Frame) const;
+    void CallWithSlots(TEventFrame &Frame) const;
+    Variant Dispatch(int Count, Variant *Args) const;
+    void WriteResult(TEventFrame &Frame, const Variant &Result) const;
 
     const TEventTypeInfo *FEvent;
     std::vector<TArgSlot> FParams;
@@ -95,15 +104,18 @@ private:
     std::atomic<quint8> FOldKind{okNone};
     bool FChain;
     bool FHasByRef = false;  // whether any parameter is var or out
+    quint8 FInPlace = 0xFF;  // the parameter count when CallByValue takes the event, else 0xFF
     std::atomic<bool> FItemInstalled{false};
     TObject *FInstance;
     const TPropInfo *FPropInfo;
     // The wrapper the last object argument got (the Sender, mostly), used again while it
     // still wraps that object (a freed object's wrapper wraps nothing). Kept by calls on
     // the thread that made the handler (no lock); calls on other threads make the
-    // wrapper as before.
-    const std::thread::id FThread;
+    // wrapper as before. FThread is a mark of that thread (the address of one of its
+    // thread variables: unique among running threads, read without a call).
+    const void *const FThread;
     mutable ComPtr<IDispatch> FLastWrapper;
+    mutable TDCompWrapper *FLastWrapped = nullptr;  // FLastWrapper's wrapper, held through it
     // The routine the name resolved to last (see TBoundCall). Read without a lock
     // (a version that is odd while it is written, a read torn by a write is dropped);
     // written by one call at a time.

@@ -20,6 +20,8 @@ VEL_PUBLISHED(TEventPanel)
     p.Event<TPickEvent>("OnPick", &TEventPanel::FOnPick);
     p.Event<TNotifyEvent>("OnCreate", &TEventPanel::FOnCreate);
     p.Event<TUnregisteredEvent>("OnUnregistered", &TEventPanel::FOnUnregistered);
+    p.Event<TDropEvent>("OnDrop", &TEventPanel::FOnDrop);
+    p.Event<TPulseEvent>("OnPulse", &TEventPanel::FOnPulse);
 }
 
 VEL_PUBLISHED(TEventForm)
@@ -147,6 +149,8 @@ void RegisterEventTestKit()
         RegisterNativeEvent<TCloseEvent>();
         RegisterNativeEvent<TQueryEvent>();
         RegisterNativeEvent<TPickEvent>();
+        RegisterNativeEvent<TDropEvent>();
+        RegisterNativeEvent<TPulseEvent>();
         RegisterClasses<TEventPanel, TEventForm, TDCScripter>();
         RegisterScriptRunner(RunnerClassOf<TEventRunner>(), QStringLiteral("evs"), QStringLiteral("EventScript"));
         return true;

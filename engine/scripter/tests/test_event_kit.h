@@ -24,6 +24,8 @@ namespace vel::test {
 VEL_EVENT(TQueryEvent, bool(TObject *Sender, const QString &Text))
 VEL_EVENT(TPickEvent, void(TObject *Sender, TComponent *&Picked))
 VEL_EVENT(TUnregisteredEvent, void(TObject *Sender, int Value))
+VEL_EVENT(TDropEvent, void(TObject *Sender, TObject *Source, int X, int Y))
+VEL_EVENT(TPulseEvent, void())
 
 // Every call, native or script, in order.
 QStringList &CallLog();
@@ -32,7 +34,7 @@ class TEventPanel : public TComponent {
     VEL_CLASS(TEventPanel, TComponent)
 public:
     explicit TEventPanel(TComponent *AOwner) : TComponent(AOwner) {}
-    TMethod FOnClick, FOnKeyDown, FOnClose, FOnQuery, FOnPick, FOnCreate, FOnUnregistered;
+    TMethod FOnClick, FOnKeyDown, FOnClose, FOnQuery, FOnPick, FOnCreate, FOnUnregistered, FOnDrop, FOnPulse;
 
     void Click() { TNotifyEvent::Call(FOnClick, this); }
     Word KeyDown(Word Key, TShiftState Shift)
@@ -51,6 +53,8 @@ public:
         TPickEvent::Call(FOnPick, this, Picked);
         return Picked;
     }
+    void Drop(TObject *Source, int X, int Y) { TDropEvent::Call(FOnDrop, this, Source, X, Y); }
+    void Pulse() { TPulseEvent::Call(FOnPulse); }
 };
 
 // The native handlers; each logs "native:<name>" and what it saw.

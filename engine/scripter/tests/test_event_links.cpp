@@ -260,6 +260,34 @@ TEST_F(EventLinkTest, AssignAndRestoreByDispatcherCompareItsObjectToo)
     EXPECT_EQ(panel->FOnKeyDown, key);
 }
 
+// Events whose parameters are all values, of no and of several parameters: each argument
+// reaches the script in its place, and an object argument never gets the wrapper of
+// another one (the handler remembers the wrapper it made last).
+TEST_F(EventLinkTest, ValueParametersOfEveryCountReachTheScriptInOrder)
+{
+    TPanelOnForm f;
+    auto *source = new TEventPanel(f.Form.get());
+    ASSERT_TRUE(CreateEventHandler(f.Panel, QStringLiteral("OnDrop"), Script().Dispatcher(), false, QStringLiteral("D")));
+    ASSERT_TRUE(CreateEventHandler(f.Panel, QStringLiteral("OnPulse"), Script().Dispatcher(), false, QStringLiteral("P")));
+    const struct {
+        TObject *Source;
+        int X, Y;
+    } drops[] = {{source, 3, 4}, {f.Panel, 5, 6}, {source, 7, 8}, {nullptr, 9, 10}, {source, 11, 12}};
+    for (const auto &d : drops) {
+        f.Panel->Drop(d.Source, d.X, d.Y);
+        ASSERT_EQ(Script().Args.size(), 4);
+        EXPECT_EQ(VarToObject(Script().Args[0]), AsObject(f.Panel));
+        EXPECT_EQ(VarToObject(Script().Args[1]), d.Source);
+        EXPECT_EQ(Script().Args[2].AsInteger(), d.X);
+        EXPECT_EQ(Script().Args[3].AsInteger(), d.Y);
+        EXPECT_EQ(Script().ByRef, QList<bool>({false, false, false, false}));
+    }
+    f.Panel->Pulse();
+    EXPECT_TRUE(Script().Args.isEmpty());
+    EXPECT_EQ(CallLog(), QStringList({"script:D", "script:D", "script:D", "script:D", "script:D", "script:P"}));
+    RestoreEventHandlers(f.Panel);
+}
+
 TEST_F(EventLinkTest, ReenteredHandlerKeepsEachCallsArgumentsAndModuleObject)
 {
     TPanelOnForm f;
