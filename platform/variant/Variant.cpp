@@ -112,9 +112,9 @@ constexpr int MaxRefDepth = 64;
 
 } // namespace
 
-Variant Variant::MakeRef(Variant *target)
+void Variant::RaiseNullRef()
 {
-    return MakeRef(varVariant, target);
+    varerr::BadVarType();
 }
 
 Variant Variant::MakeRef(TVarType baseType, void *storage)
@@ -127,7 +127,7 @@ Variant Variant::MakeRef(TVarType baseType, void *storage)
     return v;
 }
 
-const Variant &Variant::Deref() const
+const Variant &Variant::DerefChain() const
 {
     const Variant *p = this;
     for (int depth = 0; p->FType == (varByRef | varVariant); ++depth) {
@@ -138,10 +138,6 @@ const Variant &Variant::Deref() const
     return *p;
 }
 
-Variant &Variant::Deref()
-{
-    return const_cast<Variant &>(static_cast<const Variant *>(this)->Deref());
-}
 
 Variant Variant::Value() const
 {

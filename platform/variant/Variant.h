@@ -144,7 +144,16 @@ public:
 
     // By reference: points at storage owned elsewhere, which must outlive the value.
     // MakeRef(&v) is varByRef|varVariant. A reference to a reference is allowed.
-    static Variant MakeRef(Variant *target);
+    static Variant MakeRef(Variant *target)
+    {
+        // Made here: references are made on every call with a variable argument.
+        if (!target)
+            RaiseNullRef();
+        Variant v;
+        v.FType = TVarType(varByRef | varVariant);
+        v.FData.VPointer = target;
+        return v;
+    }
     // A reference to raw storage of a simple type (varInteger: int32_t*, varDouble: double*,
     // varOleStr: QString*, varBoolean: VARIANT_BOOL*, varDispatch: IDispatch**, ...).
     static Variant MakeRef(TVarType baseType, void *storage);
@@ -219,8 +228,8 @@ public:
 
     // References: Deref follows varByRef|varVariant to the variant it points at, any depth
     // (GetRefVariant). RefTarget is that target for a by-reference variant, else null.
-    const Variant &Deref() const;
-    Variant &Deref();
+    const Variant &Deref() const { return FType == (varByRef | varVariant) ? DerefChain() : *this; }
+    Variant &Deref() { return const_cast<Variant &>(static_cast<const Variant *>(this)->Deref()); }
     Variant *RefTarget() const { return FType == (varByRef | varVariant) ? static_cast<Variant *>(FData.VPointer) : nullptr; }
     // A copy without any reference: by-reference values of every type are read through.
     Variant Value() const;
@@ -262,6 +271,9 @@ public:
     Variant *ArrayElement(std::initializer_list<int32_t> indices) { return ArrayElement(std::span(indices.begin(), indices.size())); }
 
 private:
+    [[noreturn]] static void RaiseNullRef();
+    const Variant &DerefChain() const;
+
     friend class VarArrayData;
     friend Variant VarArrayCreate(std::span<const TVarArrayBound>, TVarType);
 
