@@ -65,14 +65,20 @@ TBinProgThreadVars &TInterpreter::GetThreadVars()
     return t ? *t : FMain;
 }
 
-TBinProgThreadVars &TInterpreter::EnterThread()
+// Every run enters and leaves: the main thread's way is inline, the others' takes the lock.
+inline TBinProgThreadVars &TInterpreter::EnterThread()
 {
     const std::thread::id self = std::this_thread::get_id();
-    if (self == FMain.ThreadId) {
+    if (self == FMain.ThreadId) [[likely]] {
         // Only the main thread writes its depth (others only read it): no locked add.
         FMain.RunDepth.store(FMain.RunDepth.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
         return FMain;
     }
+    return EnterOtherThread(self);
+}
+
+TBinProgThreadVars &TInterpreter::EnterOtherThread(std::thread::id self)
+{
     std::lock_guard lock(FLock);
     TBinProgThreadVars &t = FThreads.Add(self);
     ++t.RefCount;
@@ -80,12 +86,17 @@ TBinProgThreadVars &TInterpreter::EnterThread()
     return t;
 }
 
-void TInterpreter::LeaveThread(TBinProgThreadVars &t)
+inline void TInterpreter::LeaveThread(TBinProgThreadVars &t)
 {
-    if (&t == &FMain) {
+    if (&t == &FMain) [[likely]] {
         FMain.RunDepth.store(FMain.RunDepth.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
         return;
     }
+    LeaveOtherThread(t);
+}
+
+void TInterpreter::LeaveOtherThread(TBinProgThreadVars &t)
+{
     std::lock_guard lock(FLock);
     --t.RunDepth;
     if (--t.RefCount <= 0) {

@@ -109,7 +109,9 @@ public:
 
 private:
     TBinProgThreadVars &EnterThread();
+    TBinProgThreadVars &EnterOtherThread(std::thread::id self);
     void LeaveThread(TBinProgThreadVars &t);
+    void LeaveOtherThread(TBinProgThreadVars &t);
     template <class PushArgs>
     void RunWith(qint32 entry, const TIdentListItem *descriptor, Variant *result, PushArgs &&pushArgs);
     bool IsIdle(const TBinProgThreadVars &t) const;
