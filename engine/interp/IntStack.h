@@ -33,6 +33,8 @@ public:
         return FItems.back();
     }
     bool IsEmpty() const { return FItems.size() <= FFloor; }
+    // Nothing at all, below a floor either (a thread's state between runs).
+    bool HoldsNothing() const { return FItems.empty(); }
     // Entries above the floor.
     qint32 Count() const { return qint32(FItems.size() - FFloor); }
     // Drops the entries above Count (nothing when the stack is already that short).

@@ -252,7 +252,7 @@ inline bool TInterpreter::IsIdle(const TBinProgThreadVars &t) const
 // error of its own yet (the position of an earlier, finished error must not stand for the
 // first error of this one). Gives the outer run's error position.
 template <class PushArgs>
-inline qint32 TInterpreter::StartRun(TBinProgThreadVars &t, qint32 entry, const TIdentListItem *descriptor,
+[[gnu::always_inline]] inline qint32 TInterpreter::StartRun(TBinProgThreadVars &t, qint32 entry, const TIdentListItem *descriptor,
                                      PushArgs &pushArgs)
 {
     const qint32 errorIndex = t.ErrorIndex;

@@ -123,8 +123,9 @@ private:
     void EndRun(TBinProgThreadVars &t, qint32 errorIndex, const std::exception_ptr &failure);
     static bool StacksEmpty(const TBinProgThreadVars &t)
     {
-        return t.ValueStack.IsEmpty() && t.FrameStack.IsEmpty() && t.ReturnStack.IsEmpty() && t.BlockStack.IsEmpty()
-            && t.HandlerStack.IsEmpty() && t.Routines.IsEmpty() && t.DispatchStack.IsEmpty() && t.WithStack.IsEmpty();
+        return t.ValueStack.IsEmpty() && t.FrameStack.HoldsNothing() && t.ReturnStack.HoldsNothing()
+            && t.BlockStack.HoldsNothing() && t.HandlerStack.HoldsNothing() && t.Routines.HoldsNothing()
+            && t.DispatchStack.HoldsNothing() && t.WithStack.HoldsNothing();
     }
     void PushArgument(TBinProgThreadVars &t, Variant &arg, TDCParamType kind);
     void PushDefaults(TBinProgThreadVars &t, qint32 passed, const TIdentListItem &descriptor);
@@ -220,8 +221,9 @@ private:
     // routine, the arguments read in place; false (nothing done) otherwise.
     bool CallBoundScriptAtSite(TBinProgThreadVars &t, qint32 index, const TProgItem &item);
     // Its call once the site and the arguments have passed (the arguments in call order).
+    // Dest, when given, is the result's slot.
     void RunBoundScript(TBinProgThreadVars &t, qint32 index, const TProgItem &item, const TIdentListItem &routine,
-                        Variant *const *args, qint32 argCount);
+                        Variant *const *args, qint32 argCount, Variant *dest = nullptr);
     // A var parameter given a value, not a reference, writes a copy: the general path does that.
     static bool PassesInPlace(const TIdentListItem &routine, qint32 k, const Variant &arg)
     {

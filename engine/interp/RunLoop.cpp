@@ -550,8 +550,11 @@ bool TInterpreter::RunUntraced(TBinProgThreadVars &t, qint32 &current)
                         goto general;
                     args[k] = v;
                 }
+                Variant *d = at(a);
+                if (!d)
+                    goto general;
                 t.InstructionIndex = pc + 1;
-                RunBoundScript(t, pc, code[pc], *bound.Routine, args, b);
+                RunBoundScript(t, pc, code[pc], *bound.Routine, args, b, d);
                 goto called;
             }
             if (!site.Direct || b != site.DirectArgs || b > 4 || !t.WithStack.IsEmpty()

@@ -78,7 +78,7 @@ bool TInterpreter::CallBoundScriptAtSite(TBinProgThreadVars &t, qint32 index, co
 }
 
 void TInterpreter::RunBoundScript(TBinProgThreadVars &t, qint32 index, const TProgItem &item,
-                                  const TIdentListItem &routine, Variant *const *args, qint32 argCount)
+                                  const TIdentListItem &routine, Variant *const *args, qint32 argCount, Variant *dest)
 {
     const TCallSiteCache &site = t.Sites[std::size_t(FSiteOf[std::size_t(index)])];
     const bool withArgs = item.Opcode == ocScriptInvoke;
@@ -87,14 +87,15 @@ void TInterpreter::RunBoundScript(TBinProgThreadVars &t, qint32 index, const TPr
     Variant result;
     const HRESULT code = site.Script.Module->CallBoundRoutine(routine, args, argCount, result, t.CallInfo);
     if (!FDestroying) {
-        Variant &dest = Slot(t, item.Operand1);
-        dest = std::move(result);
+        // The slot stays where it was: the call works above the caller's frame.
+        Variant &slot = dest ? *dest : Slot(t, item.Operand1);
+        slot = std::move(result);
         // The entry every call by name leaves, dropped at once by the ocPopIDisp that mostly follows.
         const qint32 next = t.InstructionIndex;
         if (code == S_OK && !FProg->Tracing && next < FProg->InstructionCount() && FFast[std::size_t(next)].Opcode == ocPopIDisp)
             t.InstructionIndex = next + 1;
         else
-            t.DispatchStack.Push(ResultDispatch(dest));
+            t.DispatchStack.Push(ResultDispatch(slot));
     }
     // A call that went well wrote nothing into the thread's exception record: it stays blank.
     if (code != S_OK)
