@@ -221,14 +221,14 @@ void TInterpreter::RunInitialisation(TBinProgThreadVars &t)
     t.InstructionIndex = entry;
 }
 
+// What the untraced loop's ocEnterProc does when it takes its fast way, for the first frame
+// of an idle run (so within the depth limit unless that is 0).
 inline bool TInterpreter::OpenFrameAt(TBinProgThreadVars &t, qint32 entry)
 {
     if (quint32(entry) >= quint32(FProg->InstructionCount()) || FProg->Tracing || FMaxCallDepth <= 0)
         return false;
     const TFastItem &e = FFast[std::size_t(entry)];
-    if (e.Opcode != ocEnterProc || quint32(e.Operand2) >= FParamCounts.size())
-        return false;
-    const qint32 params = FParamCounts[std::size_t(e.Operand2)].load(std::memory_order_relaxed);
+    const qint32 params = e.Opcode == ocEnterProc ? KnownParamCount(e.Operand2) : -1;
     if (params < 0)
         return false;
     OpenFrame(t, e.Operand1, e.Operand2, params);
@@ -237,16 +237,13 @@ inline bool TInterpreter::OpenFrameAt(TBinProgThreadVars &t, qint32 entry)
 }
 
 // Nothing of this program is open on the thread: the usual event from the application, or a call
-// from another module's run.
-// Every outermost run leaves the stacks empty, as it found them; only step mode
-// outside a run leaves something open (OpenOutsideRun).
+// from another module's run. Every outermost run leaves the stacks empty, as it found them; only
+// step mode outside a run leaves something open (OpenOutsideRun).
 inline bool TInterpreter::IsIdle(const TBinProgThreadVars &t) const
 {
     return t.RunDepth.load(std::memory_order_relaxed) == 1 && !t.OpenOutsideRun
         && FInitDone.load(std::memory_order_acquire) && !FDestroying.load(std::memory_order_relaxed);
 }
-
-
 
 // The start of every run: the routine's result slot and arguments on the stack, and no
 // error of its own yet (the position of an earlier, finished error must not stand for the
@@ -263,6 +260,17 @@ template <class PushArgs>
     if (descriptor)
         pushArgs(t, *descriptor);
     return errorIndex;
+}
+
+// A function's result goes to Result (when given), then the run's slots go.
+[[gnu::always_inline]] inline void TInterpreter::TakeResult(TBinProgThreadVars &t, const TIdentListItem *descriptor, Variant *result,
+                                     qint32 valueBase)
+{
+    if (result && descriptor && descriptor->IdentType == tifunction) {
+        if (Variant *r = t.ValueStack.Items(valueBase))
+            *result = std::move(*r);
+    }
+    t.ValueStack.CutTo(valueBase);
 }
 
 // The end of every run: a run with an error of its own leaves where it arose for its
@@ -294,11 +302,7 @@ void TInterpreter::RunIdle(TBinProgThreadVars &t, qint32 entry, const TIdentList
     } catch (...) {
         failure = std::current_exception();
     }
-    if (result && descriptor && descriptor->IdentType == tifunction) {
-        if (Variant *r = t.ValueStack.Items(0))
-            *result = std::move(*r);
-    }
-    t.ValueStack.CutTo(0);
+    TakeResult(t, descriptor, result, 0);
     t.FrameBase = 0;
     if (failure || !StacksEmpty(t)) {
         t.FrameStack.Clear();
@@ -352,12 +356,8 @@ void TInterpreter::RunWith(qint32 entry, const TIdentListItem *descriptor, Varia
     } catch (...) {
         failure = std::current_exception();
     }
-    if (result && descriptor && descriptor->IdentType == tifunction) {
-        if (Variant *r = t.ValueStack.Items(valueBase))
-            *result = std::move(*r);
-    }
     // Whether it ended well or not, the run leaves the stacks as it found them.
-    t.ValueStack.CutTo(valueBase);
+    TakeResult(t, descriptor, result, valueBase);
     t.FrameBase = frameBase;
     t.FrameStack.Truncate(frameCount);
     t.Routines.Truncate(routineCount);

@@ -120,6 +120,7 @@ private:
                  PushArgs &&pushArgs);
     template <class PushArgs>
     qint32 StartRun(TBinProgThreadVars &t, qint32 entry, const TIdentListItem *descriptor, PushArgs &pushArgs);
+    void TakeResult(TBinProgThreadVars &t, const TIdentListItem *descriptor, Variant *result, qint32 valueBase);
     void EndRun(TBinProgThreadVars &t, qint32 errorIndex, const std::exception_ptr &failure);
     static bool StacksEmpty(const TBinProgThreadVars &t)
     {
@@ -187,6 +188,12 @@ private:
     // would take its fast way; false leaves it to the loop.
     bool OpenFrameAt(TBinProgThreadVars &t, qint32 entry);
     qint32 ParamCount(qint32 routine);
+    // Its parameter count when the runner was asked already; -1 otherwise (the general path asks).
+    qint32 KnownParamCount(qint32 routine) const
+    {
+        return quint32(routine) < FParamCounts.size() ? FParamCounts[std::size_t(routine)].load(std::memory_order_relaxed)
+                                                      : -1;
+    }
     void LeaveFrame(TBinProgThreadVars &t);
     bool Return(TBinProgThreadVars &t, qint32 index);
     void Goto(TBinProgThreadVars &t, qint32 index, qint32 target);
@@ -222,7 +229,7 @@ private:
     bool CallBoundScriptAtSite(TBinProgThreadVars &t, qint32 index, const TProgItem &item);
     // Its call once the site and the arguments have passed (the arguments in call order).
     // Dest, when given, is the result's slot.
-    void RunBoundScript(TBinProgThreadVars &t, qint32 index, const TProgItem &item, const TIdentListItem &routine,
+    void RunBoundScript(TBinProgThreadVars &t, qint32 index, const TProgItem &item, const TScriptRoutineBinding &bound,
                         Variant *const *args, qint32 argCount, Variant *dest = nullptr);
     // A var parameter given a value, not a reference, writes a copy: the general path does that.
     static bool PassesInPlace(const TIdentListItem &routine, qint32 k, const Variant &arg)
@@ -235,6 +242,7 @@ private:
     // one ran (PC is then the next instruction); false leaves everything to the general path.
     bool RunMemberPath(TBinProgThreadVars &t, qint32 &pc);
     struct TFastItem;
+    static qint32 ArgWord(const TFastItem *fast, qint32 pc, qint32 k);
     template <class Settle>
     bool ArgumentStep(TBinProgThreadVars &t, const TFastItem &item, const Variant *holder, Settle &settle);
     void CallUnbound(const QString &name, Variant *argv, Variant &result, bool &found, HRESULT &code,

@@ -125,6 +125,15 @@ inline bool Holds(qint32 op, const Variant &d, const Variant &s)
 
 } // namespace
 
+// Argument K's slot word of the call by name at PC (word 0 is its name). The copy has
+// two entries past the end, so the few arguments of the fast paths stay inside it.
+[[gnu::always_inline]] inline qint32 TInterpreter::ArgWord(const TFastItem *fast, qint32 pc, qint32 k)
+{
+    const qint32 word = k + 1;
+    const TFastItem &r = fast[pc + 1 + word / 3];
+    return word % 3 == 0 ? r.Opcode : word % 3 == 1 ? r.Operand1 : r.Operand2;
+}
+
 void TInterpreter::RaiseBadSlot(qint32 address)
 {
     throw Exception(QStringLiteral("Invalid slot address %1").arg(address));
@@ -468,9 +477,9 @@ bool TInterpreter::RunUntraced(TBinProgThreadVars &t, qint32 &current)
             goto done;
         do_ocEnterProc: {
             // EnterProc without the trace hook, for a routine whose parameter count is known.
-            if (p.Tracing || t.FrameStack.Count() / 2 >= FMaxCallDepth || b < 0 || std::size_t(b) >= FParamCounts.size())
+            if (p.Tracing || t.FrameStack.Count() / 2 >= FMaxCallDepth)
                 goto general;
-            const qint32 params = FParamCounts[std::size_t(b)].load(std::memory_order_relaxed);
+            const qint32 params = KnownParamCount(b);
             if (params < 0)
                 goto general;
             OpenFrame(t, a, b, params);
@@ -543,9 +552,7 @@ bool TInterpreter::RunUntraced(TBinProgThreadVars &t, qint32 &current)
                     goto general;
                 Variant *args[4];
                 for (qint32 k = 0; k < b; ++k) {
-                    const qint32 word = k + 1;  // word 0 is the name
-                    const TFastItem &r = fast[pc + 1 + word / 3];
-                    Variant *v = at(word % 3 == 0 ? r.Opcode : word % 3 == 1 ? r.Operand1 : r.Operand2);
+                    Variant *v = at(ArgWord(fast, pc, k));
                     if (!v || !PassesInPlace(*bound.Routine, k, *v))
                         goto general;
                     args[k] = v;
@@ -554,7 +561,7 @@ bool TInterpreter::RunUntraced(TBinProgThreadVars &t, qint32 &current)
                 if (!d)
                     goto general;
                 t.InstructionIndex = pc + 1;
-                RunBoundScript(t, pc, code[pc], *bound.Routine, args, b, d);
+                RunBoundScript(t, pc, code[pc], bound, args, b, d);
                 goto called;
             }
             if (!site.Direct || b != site.DirectArgs || b > 4 || !t.WithStack.IsEmpty()
@@ -565,9 +572,7 @@ bool TInterpreter::RunUntraced(TBinProgThreadVars &t, qint32 &current)
                 goto general;
             const Variant *args[4];
             for (qint32 k = 0; k < b; ++k) {
-                const qint32 word = k + 1;  // word 0 is the name
-                const TFastItem &r = fast[pc + 1 + word / 3];
-                const Variant *v = at(word % 3 == 0 ? r.Opcode : word % 3 == 1 ? r.Operand1 : r.Operand2);
+                const Variant *v = at(ArgWord(fast, pc, k));
                 if (!v)
                     goto general;
                 if (const Variant *target = v->RefTarget()) {
@@ -987,11 +992,8 @@ qint32 TInterpreter::ParamCount(qint32 routine)
 {
     if (routine < 0)
         return 0;
-    if (std::size_t(routine) < FParamCounts.size()) {
-        const qint32 n = FParamCounts[std::size_t(routine)].load(std::memory_order_relaxed);
-        if (n >= 0)
-            return n;
-    }
+    if (const qint32 n = KnownParamCount(routine); n >= 0)
+        return n;
     const TIdentListItem *r = FHost->Identifier(routine);
     const qint32 n = r ? qint32(r->Params().size()) : 0;
     if (std::size_t(routine) < FParamCounts.size())

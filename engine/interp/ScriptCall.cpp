@@ -73,19 +73,19 @@ bool TInterpreter::CallBoundScriptAtSite(TBinProgThreadVars &t, qint32 index, co
         if (!PassesInPlace(routine, k, *args[k]))
             return false;
     }
-    RunBoundScript(t, index, item, routine, args, argCount);
+    RunBoundScript(t, index, item, bound, args, argCount);
     return true;
 }
 
 void TInterpreter::RunBoundScript(TBinProgThreadVars &t, qint32 index, const TProgItem &item,
-                                  const TIdentListItem &routine, Variant *const *args, qint32 argCount, Variant *dest)
+                                  const TScriptRoutineBinding &bound, Variant *const *args, qint32 argCount,
+                                  Variant *dest)
 {
-    const TCallSiteCache &site = t.Sites[std::size_t(FSiteOf[std::size_t(index)])];
     const bool withArgs = item.Opcode == ocScriptInvoke;
     // The name and the arguments' words (ocScriptInvoke2 has none).
     t.InstructionIndex = index + 1 + (withArgs ? (argCount + 3) / 3 : 0);
     Variant result;
-    const HRESULT code = site.Script.Module->CallBoundRoutine(routine, args, argCount, result, t.CallInfo);
+    const HRESULT code = bound.Module->CallBoundRoutine(*bound.Routine, args, argCount, result, t.CallInfo);
     if (!FDestroying) {
         // The slot stays where it was: the call works above the caller's frame.
         Variant &slot = dest ? *dest : Slot(t, item.Operand1);
