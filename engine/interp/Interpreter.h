@@ -135,6 +135,8 @@ private:
 
     // The loop and the instructions (RunLoop.cpp).
     void RunLoop(TBinProgThreadVars &t);
+    // Foreign: a routine of this module for another module's loop, from Current on.
+    template <bool Foreign = false>
     bool RunUntraced(TBinProgThreadVars &t, qint32 &current);
     static quint8 DenseOpcode(qint32 op);
     bool Execute(TBinProgThreadVars &t, qint32 index, const TProgItem &item);
@@ -172,7 +174,7 @@ private:
     TLineDebugInfo DebugInfo(const TBinProgThreadVars &t) const;
     void EnterProc(TBinProgThreadVars &t, qint32 locals, qint32 routine);
     // The frame ocEnterProc opens, without the checks and the hook (the caller made them).
-    void OpenFrame(TBinProgThreadVars &t, qint32 locals, qint32 routine, qint32 params)
+    [[gnu::always_inline]] void OpenFrame(TBinProgThreadVars &t, qint32 locals, qint32 routine, qint32 params)
     {
         t.FrameStack.Push(t.FrameBase);
         t.FrameBase = t.ValueStack.Count();
@@ -243,6 +245,11 @@ private:
     bool RunMemberPath(TBinProgThreadVars &t, qint32 &pc);
     struct TFastItem;
     static qint32 ArgWord(const TFastItem *fast, qint32 pc, qint32 k);
+    // A routine of another module run by that module's loop on this thread's stack, without a
+    // nested run (RunLoop.cpp); false when it must run nested (nothing done).
+    bool CallForeign(TBinProgThreadVars &t, TScriptRoutineBinding &bound, Variant *const *args, qint32 argCount,
+                     Variant &dest);
+    bool PrepareForeign(TScriptRoutineBinding &bound, qint32 argCount);
     template <class Settle>
     bool ArgumentStep(TBinProgThreadVars &t, const TFastItem &item, const Variant *holder, Settle &settle);
     void CallUnbound(const QString &name, Variant *argv, Variant &result, bool &found, HRESULT &code,

@@ -46,20 +46,16 @@ inline void Comparison(qint32 op, Variant &d, const Variant &s)
 }
 
 // Stores of the fast paths, inline whatever the size of the loop around them.
-// (A copy from a local whose type is known folds to two stores where V owns nothing.)
 [[gnu::always_inline]] inline void PutInt(Variant &v, qint32 n)
 {
-    if (v.VarType() == varInteger) {
+    if (v.VarType() == varInteger)
         v.IntegerRef() = n;
-    } else {
-        const Variant value{int(n)};
-        v = value;
-    }
+    else
+        v.SetInteger(n);
 }
 [[gnu::always_inline]] inline void PutBool(Variant &v, bool b)
 {
-    const Variant value{b};
-    v = value;
+    v.SetBoolean(b);
 }
 
 // A value that holds nothing to release: an integer copied over it is a plain store
@@ -203,6 +199,13 @@ quint8 TInterpreter::DenseOpcode(qint32 op) { return Dense(op); }
 // (those go through Execute, and can call out, run nested runs or move the frame).
 // Anything off the fast path (another type, a slot outside the window, a jump out
 // of a protected block) takes Execute too. True when the run is over.
+//
+// Foreign: a routine of this module, called from another module's loop, runs on that
+// thread's stack (see CallForeign). It may touch nothing but its own frame: no globals, no
+// calls, no references, no protected blocks. True when it returned (or its module was asked
+// to stop: it ends as its nested run would); false, at anything else, leaves it unfinished, and
+// as it changed nothing outside its frame the call can be made again the nested way.
+template <bool Foreign>
 bool TInterpreter::RunUntraced(TBinProgThreadVars &t, qint32 &current)
 {
     TBinProg &p = *FProg;
@@ -210,7 +213,7 @@ bool TInterpreter::RunUntraced(TBinProgThreadVars &t, qint32 &current)
     const TProgItem *code = p.Instructions().data();
     const Variant *consts = p.ConstCount() > 0 ? &p.Const(0) : nullptr;
     Variant *globals = p.Globals().data();
-    const quint32 globalCount = quint32(p.GlobalCount());
+    const quint32 globalCount = Foreign ? 0 : quint32(p.GlobalCount());
     TSlotWindow w = t.ValueStack.Window(t.FrameBase);
     auto at = [&](qint32 a) __attribute__((always_inline)) -> Variant * {
         if (Variant *v = w.At(a))
@@ -310,16 +313,32 @@ bool TInterpreter::RunUntraced(TBinProgThreadVars &t, qint32 &current)
             table[Dense(ocScriptInvoke2)] = &&do_member;
             table[Dense(ocScriptDispatch2)] = &&do_member;
             table[Dense(ocScriptDispatch)] = &&do_member;
+            if (Foreign) {
+                for (void *&e : table) {
+                    if (e == &&general_op)
+                        e = &&foreign_leave;
+                }
+                // No protected block is open in a foreign frame (it leaves at ocTry).
+                table[Dense(ocGoto)] = &&do_ocInternalGoto;
+                table[Dense(ocreturn)] = &&foreign_return;
+                for (qint32 op : {ocEnterProc, occall, ocScriptInvoke, ocScriptInvoke2, ocScriptDispatch2,
+                                  ocScriptDispatch, ocPopIDisp, ocMovRef, ocSetItem, ocGetItem2})
+                    table[Dense(op)] = &&foreign_leave;
+                table[FusedDense + fkPushCall] = &&foreign_leave;
+                table[FusedDense + fkPopPush0] = &&foreign_leave;
+            }
             tableReady.store(true, std::memory_order_release);
         }
     }
     const TFastItem *fast = FFast.data();
     const TFusedForm *forms = FForms.data();
     qint64 lastStore = 0;  // the index of the last fused store
-    qint32 pc = t.InstructionIndex;
+    qint32 pc = Foreign ? current : t.InstructionIndex;
     // Where an error arose, for the loop's handler (nothing to pay while none does).
     try {
     if (quint32(pc) >= quint32(count)) {
+        if (Foreign)
+            return false;
         t.InstructionIndex = pc;
         throw Exception(SInvalidOpcode);
     }
@@ -543,7 +562,7 @@ bool TInterpreter::RunUntraced(TBinProgThreadVars &t, qint32 &current)
             // place, the result straight into the slot.
             if (t.Sites.empty())
                 goto general;
-            const TCallSiteCache &site = t.Sites[std::size_t(FSiteOf[std::size_t(pc)])];
+            TCallSiteCache &site = t.Sites[std::size_t(FSiteOf[std::size_t(pc)])];
             if (site.Script.Module) {
                 // A routine of another module bound at this site, its arguments read in place; it
                 // runs nested, and may stop the run.
@@ -560,6 +579,17 @@ bool TInterpreter::RunUntraced(TBinProgThreadVars &t, qint32 &current)
                 Variant *d = at(a);
                 if (!d)
                     goto general;
+                // Its result dropped at once, as mostly: it may run in its module's loop, unnested.
+                const qint32 next = pc + 1 + (b + 3) / 3;
+                if (bound.Unit && bound.Foreign >= 0 && next < count && fast[next].Opcode == ocPopIDisp && !p.Tracing
+                    && CallForeign(t, site.Script, args, b, *d)) {
+                    pc = next + 1;
+                    if (t.StopRequested.load(std::memory_order_relaxed) || p.Tracing) {
+                        t.InstructionIndex = pc;
+                        return false;
+                    }
+                    continue;
+                }
                 t.InstructionIndex = pc + 1;
                 RunBoundScript(t, pc, code[pc], bound, args, b, d);
                 goto called;
@@ -614,7 +644,7 @@ bool TInterpreter::RunUntraced(TBinProgThreadVars &t, qint32 &current)
                 yv = at(f.Y);
                 if (!yv || !OwnsNothing(*yv))
                     goto general;
-            } else if (f.Tail == ftGoto && !t.BlockStack.IsEmpty()) {
+            } else if (f.Tail == ftGoto && !Foreign && !t.BlockStack.IsEmpty()) {
                 goto general;
             }
             qint32 r = xv->VInteger();
@@ -729,7 +759,7 @@ bool TInterpreter::RunUntraced(TBinProgThreadVars &t, qint32 &current)
             // if a rel b then jump (else past the jump).
             const TFusedForm &f = forms[item.Form];
             const Variant *d = at(a);
-            if (!d || d->VarType() != varInteger || (f.Tail == ftGoto && !t.BlockStack.IsEmpty()))
+            if (!d || d->VarType() != varInteger || (f.Tail == ftGoto && !Foreign && !t.BlockStack.IsEmpty()))
                 goto general;
             qint32 v = b;
             if (IsConstOperandOpcode(op)) {
@@ -776,6 +806,10 @@ bool TInterpreter::RunUntraced(TBinProgThreadVars &t, qint32 &current)
             jump = back;
             goto done;
         }
+        foreign_return:
+            return true;
+        foreign_leave:
+            return false;
         do_member:
             // Member reads and calls whose sites hold (MemberPath.cpp); they may call out.
             if (!RunMemberPath(t, pc))
@@ -802,14 +836,22 @@ bool TInterpreter::RunUntraced(TBinProgThreadVars &t, qint32 &current)
             pc = jump;
             continue;
         }
-        // A backward jump (and a call): the stop request and the tracing flag are looked at.
-        if (t.StopRequested.load(std::memory_order_relaxed) || p.Tracing) {
+        // A backward jump (and a call): the stop request and the tracing flag are looked at
+        // (a foreign frame's: its own module's).
+        if (Foreign) {
+            if (FMain.StopRequested.load(std::memory_order_relaxed))
+                return true;
+            if (p.Tracing)
+                return false;
+        } else if (t.StopRequested.load(std::memory_order_relaxed) || p.Tracing) {
             t.InstructionIndex = jump;
             return false;
         }
         pc = jump;
         continue;
     general:
+        if (Foreign)
+            return false;
         if (pc < 0 || pc >= count) {
             t.InstructionIndex = pc;
             throw Exception(SInvalidOpcode);
@@ -829,9 +871,99 @@ bool TInterpreter::RunUntraced(TBinProgThreadVars &t, qint32 &current)
         }
     }
     } catch (...) {
+        // A foreign frame that raised (a division by zero) is made again nested, and raises there.
+        if (Foreign)
+            return false;
         current = pc;
         throw;
     }
+}
+
+// Whether the routine can run in a foreign frame at all, once per binding: its parameters all
+// by value and all given, its frame laid out by ocEnterProc.
+bool TInterpreter::PrepareForeign(TScriptRoutineBinding &bound, qint32 argCount)
+{
+    const TInterpreter &u = *bound.Unit;
+    const TIdentListItem &routine = *bound.Routine;
+    const qint32 entry = routine.Address;
+    bound.Foreign = -1;
+    if (u.FMaxCallDepth <= 0 || u.FMaxNestedRuns < 1 || quint32(entry) >= quint32(u.FProg->InstructionCount())
+        || qint32(routine.Params().size()) != argCount)
+        return false;
+    const TFastItem &e = u.FFast[std::size_t(entry)];
+    if (e.Opcode != ocEnterProc || e.Operand1 < 0)
+        return false;
+    for (qint32 k = 0; k < argCount; ++k) {
+        if (routine.GetParam(k) == ptVar)
+            return false;
+    }
+    // Known once the routine ran nested (the first call does).
+    const qint32 params = u.KnownParamCount(e.Operand2);
+    if (params != argCount) {
+        if (params < 0)
+            bound.Foreign = 0;
+        return false;
+    }
+    // Result, arguments, then the locals and one more, as ocEnterProc lays it out.
+    bound.Function = routine.IdentType == tifunction;
+    bound.FrameSize = qint32(bound.Function) + argCount + (e.Operand1 > 0 ? e.Operand1 + 1 : 0);
+    bound.Foreign = 1;
+    return true;
+}
+
+bool TInterpreter::CallForeign(TBinProgThreadVars &t, TScriptRoutineBinding &bound, Variant *const *args,
+                               qint32 argCount, Variant &dest)
+{
+    if (bound.Foreign == 0 && !PrepareForeign(bound, argCount))
+        return false;
+    TInterpreter &u = *bound.Unit;
+    // Only on the main thread of both, with the other module idle there, as its idle run would be.
+    TBinProgThreadVars &ut = u.FMain;
+    if (&t != &FMain || ut.ThreadId != FMain.ThreadId || ut.RunDepth.load(std::memory_order_relaxed) != 0
+        || ut.OpenOutsideRun || !u.FInitDone.load(std::memory_order_acquire)
+        || u.FDestroying.load(std::memory_order_relaxed) || u.FProg->Tracing || u.FProg->StepMode)
+        return false;
+    const qint32 base = t.ValueStack.Count();
+    Variant *frame = t.ValueStack.ReserveInPage(bound.FrameSize);
+    if (!frame)
+        return false;
+    const qint32 function = bound.Function ? 1 : 0;
+    for (qint32 k = 0; k < argCount; ++k) {
+        const Variant *arg = args[k];
+        if (const Variant *target = arg->RefTarget())
+            arg = target->IsByRef() ? &target->Deref() : target;
+        Variant &slot = frame[function + k];
+        if (arg->VarType() == varInteger)
+            slot.SetInteger(arg->VInteger());
+        else
+            slot = arg->Value();
+    }
+    const qint32 callerFrame = t.FrameBase;
+    t.FrameBase = base + function + argCount;
+    // It counts as a run of that module, which starts without a stop request.
+    ut.RunDepth.store(1, std::memory_order_relaxed);
+    ut.StopRequested.store(false, std::memory_order_relaxed);
+    qint32 start = bound.Routine->Address + 1;
+    const bool done = u.RunUntraced<true>(t, start);
+    if (done) {
+        Variant &r = frame[0];
+        if (!function)
+            dest.Clear();
+        else if (r.VarType() == varInteger)
+            PutInt(dest, r.VInteger());
+        else
+            dest = std::move(r);
+    }
+    // Mostly the frame alone is left above the caller's.
+    if (t.ValueStack.Count() == base + bound.FrameSize)
+        t.ValueStack.DropReserved(frame, bound.FrameSize);
+    else
+        t.ValueStack.CutTo(base);
+    t.FrameBase = callerFrame;
+    ut.RunDepth.store(0, std::memory_order_relaxed);
+    if (!done)
+        bound.Foreign = -1;
+    return done;
 }
 
 // A traced run unwinds as an untraced one does; the debugger only hears of it first.

@@ -114,6 +114,23 @@ public:
         return w;
     }
     qint32 Count() const { return FCount; }
+    // N empty slots on top inside one existing page: the first of them; null (nothing done)
+    // when they would need another page.
+    Variant *ReserveInPage(qint32 n)
+    {
+        const quint32 c = quint32(FCount), page = c / PageSlots, in = c % PageSlots;
+        if (n < 0 || page >= FPages.size() || in + quint32(n) > quint32(PageSlots))
+            return nullptr;
+        FCount += n;
+        return FPages.data()[page].get() + in;
+    }
+    // Removes the top N slots that ReserveInPage gave from First.
+    void DropReserved(Variant *first, qint32 n)
+    {
+        for (Variant *v = first, *end = first + n; v != end; ++v)
+            v->Clear();
+        FCount -= n;
+    }
     bool IsEmpty() const { return FCount == 0; }
     // The addresses of N consecutive slots from Start; false when they are not all there.
     bool FillWithItems(Variant **dest, qint32 start, qint32 n);

@@ -675,7 +675,7 @@ bool TDelphiRunner::BindScriptRoutine(IDispatch *object, DISPID id, TScriptRouti
     // The main block's pseudo-routine and variables keep the dispatch call.
     if (!d || d->IdentType == tivariable || d->Name.isEmpty())
         return false;
-    binding = {unit, d, &unit->FGeneration, generation};
+    binding = {unit, d, &unit->FGeneration, generation, unit->FProg.get()};
     return true;
 }
 

@@ -201,7 +201,7 @@ public:
     QString *MutableString() { return IsString() ? &FData.VString : nullptr; }
 
     // Setters keep no trace of the old value.
-    void SetInteger(int32_t i)
+    [[gnu::always_inline]] void SetInteger(int32_t i)
     {
         if (NeedsRelease())
             Clear();
@@ -209,7 +209,7 @@ public:
         FData.VInt64 = 0;
         FData.VInteger = i;
     }
-    void SetBoolean(bool b)
+    [[gnu::always_inline]] void SetBoolean(bool b)
     {
         if (NeedsRelease())
             Clear();

@@ -2,7 +2,10 @@
 // the call site, they answer as a call through the unit's dispatch does, also
 // when the unit is compiled again, fails, recurses or takes its arguments by reference.
 #include "ScripterFixture.h"
+#include "engine/interp/Interpreter.h"
 #include "engine/pascal/DelphiRunner.h"
+#include <chrono>
+#include <thread>
 
 namespace vel::test {
 
@@ -112,6 +115,75 @@ TEST_F(UnitCallsTest, RecursionThroughTwoUnitsHitsTheLimit)
     // The unit where the limit is reached reports it (no handler of its own: the log); the run ends.
     EXPECT_TRUE(Call(QStringLiteral("Run")).IsEmpty());
     EXPECT_TRUE(QString::fromUtf8(LogBytes()).contains(QStringLiteral("Переполнение стека"))) << LogBytes().constData();
+}
+
+// A routine that touches only its own frame runs in the caller's loop from its second call
+// on; whatever it meets there that it cannot do (another type, a call, a global, a division by
+// zero) makes the call again the nested way, with the same answer or the same error.
+TEST_F(UnitCallsTest, RoutinesOfTheirOwnFrameAnswerAsNestedOnes)
+{
+    Load(QStringLiteral("var g;\n"
+                        "function Tri(n); var i, s; begin s := 0; for i := 1 to n do if i mod 3 <> 0 then s := s + i;\n"
+                        "  result := s end;\n"
+                        "function Ratio(a, b); begin result := a div b end;\n"
+                        "function Twice(a); begin result := a + a end;\n"
+                        "function Shift(a); begin result := a + g end;\n"
+                        "procedure Idle(n); var i; begin i := 0; while i < n do i := i + 1 end;\n"
+                        "begin g := 7 end."),
+         QStringLiteral("function Tris(n); var i, s; begin s := 0;\n"
+                        "  try for i := 0 to n do s := s + Tri(i) finally s := s + 0 end; result := s end;\n"
+                        "function Ratios(d); var i, s; begin s := 0;\n"
+                        "  for i := 1 to 4 do s := s + Ratio(i * 10, d); result := s end;\n"
+                        "function Twices; var i, s, t; begin s := 0; t := '';\n"
+                        "  for i := 1 to 3 do begin Idle(i); s := s + Twice(i); t := t + Twice('ab') end;\n"
+                        "  result := s * 1000 + Length(t) end;\n"
+                        "function Shifts; var i, s; begin s := 0; for i := 1 to 3 do s := s + Shift(i); result := s end;"));
+    auto tri = [](int n) {
+        int s = 0;
+        for (int k = 0; k <= n; ++k)
+            for (int i = 1; i <= k; ++i)
+                s += i % 3 != 0 ? i : 0;
+        return s;
+    };
+    // A division by zero in the unit's routine: the first call runs nested.
+    Call(QStringLiteral("Ratios"), {Variant(0)});
+    ASSERT_EQ(Errors.size(), 1);
+    const QString nested = Errors.takeFirst();
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(Call(QStringLiteral("Tris"), {Variant(30)}), Variant(tri(30)));
+        EXPECT_EQ(Call(QStringLiteral("Ratios"), {Variant(5)}), Variant(2 + 4 + 6 + 8));
+        EXPECT_EQ(Call(QStringLiteral("Twices")), Variant((2 + 4 + 6) * 1000 + 12));
+        EXPECT_EQ(Call(QStringLiteral("Shifts")), Variant(6 + 21));
+    }
+    EXPECT_TRUE(Errors.isEmpty()) << qPrintable(AllErrors());
+    // Now in the caller's loop: the same error.
+    Call(QStringLiteral("Ratios"), {Variant(0)});
+    ASSERT_EQ(Errors.size(), 1);
+    EXPECT_EQ(Errors[0], nested);
+    EXPECT_EQ(Call(QStringLiteral("Ratios"), {Variant(10)}), Variant(1 + 2 + 3 + 4));
+}
+
+// The unit's module runs while its routine runs in the caller's loop: a stop asked of
+// it ends the routine there, as it would end its nested run.
+TEST_F(UnitCallsTest, AStopOfTheUnitEndsItsRoutineInTheCallersLoop)
+{
+    Load(QStringLiteral("function Spin(n); var i; begin i := 0; result := n; while n > 0 do i := i + 1 end;"),
+         QStringLiteral("function Run(n); var i, s; begin s := 0; for i := 1 to 2 do s := s + Spin(n); result := s end;"));
+    EXPECT_EQ(Call(QStringLiteral("Run"), {Variant(0)}), Variant(0));
+    ASSERT_NE(UnitRunner(), nullptr);
+    TInterpreter *unit = UnitRunner()->Prog();
+    std::atomic<bool> over{false};
+    std::thread stopper([&] {
+        while (!over.load()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            unit->RequestStopAll();
+        }
+    });
+    const Variant result = Call(QStringLiteral("Run"), {Variant(1)});
+    over = true;
+    stopper.join();
+    EXPECT_EQ(result, Variant(2));
+    EXPECT_TRUE(Errors.isEmpty()) << qPrintable(AllErrors());
 }
 
 } // namespace vel::test
