@@ -223,7 +223,7 @@ void TInterpreter::RunInitialisation(TBinProgThreadVars &t)
 
 // What the untraced loop's ocEnterProc does when it takes its fast way, for the first frame
 // of an idle run (so within the depth limit unless that is 0).
-inline bool TInterpreter::OpenFrameAt(TBinProgThreadVars &t, qint32 entry)
+[[gnu::always_inline]] inline bool TInterpreter::OpenFrameAt(TBinProgThreadVars &t, qint32 entry)
 {
     if (quint32(entry) >= quint32(FProg->InstructionCount()) || FProg->Tracing || FMaxCallDepth <= 0)
         return false;

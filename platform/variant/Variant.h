@@ -9,6 +9,7 @@
 #include <QList>
 #include <QMetaType>
 #include <QString>
+#include <bit>
 #include <cstdint>
 #include <initializer_list>
 #include <span>
@@ -56,6 +57,9 @@ struct TVarArrayBound {
 };
 
 class VarArrayData;
+
+// A payload written as a whole 64-bit word is read back through its narrower members.
+static_assert(std::endian::native == std::endian::little);
 
 class Variant {
 public:
@@ -201,21 +205,20 @@ public:
     QString *MutableString() { return IsString() ? &FData.VString : nullptr; }
 
     // Setters keep no trace of the old value.
+    // The payload with its upper bytes zero in one store (little-endian, see the assert below).
     [[gnu::always_inline]] void SetInteger(int32_t i)
     {
         if (NeedsRelease())
             Clear();
         FType = varInteger;
-        FData.VInt64 = 0;
-        FData.VInteger = i;
+        FData.VInt64 = int64_t(uint32_t(i));
     }
     [[gnu::always_inline]] void SetBoolean(bool b)
     {
         if (NeedsRelease())
             Clear();
         FType = varBoolean;
-        FData.VInt64 = 0;
-        FData.VBoolean = b ? VARIANT_TRUE : VARIANT_FALSE;
+        FData.VInt64 = int64_t(uint16_t(b ? VARIANT_TRUE : VARIANT_FALSE));
     }
     void SetDouble(double d)
     {
