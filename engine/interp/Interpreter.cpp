@@ -380,13 +380,8 @@ void TInterpreter::RunBound(const TIdentListItem &routine, Variant *const *args,
     RunWith(routine.Address, &routine, result, [&](TBinProgThreadVars &t, const TIdentListItem &d) __attribute__((always_inline)) {
         const int n = int(d.Params().size());
         const int passed = std::min(argCount, n);
-        for (int i = 0; i < passed; ++i) {
-            Variant *arg = args[i];
-            // Mostly a plain value, or a reference straight to one.
-            if (Variant *target = arg->RefTarget())
-                arg = target->IsByRef() ? &target->Deref() : target;
-            PushArgument(t, *arg, d.GetParam(i));
-        }
+        for (int i = 0; i < passed; ++i)
+            PushArgument(t, *FollowArgument(args[i]), d.GetParam(i));
         if (passed < n)
             PushDefaults(t, passed, d);
     });

@@ -128,6 +128,14 @@ private:
             && t.BlockStack.HoldsNothing() && t.HandlerStack.HoldsNothing() && t.Routines.HoldsNothing()
             && t.DispatchStack.HoldsNothing() && t.WithStack.HoldsNothing();
     }
+    // An argument's variant, or the one it refers to (mostly a plain value, or a reference
+    // straight to one).
+    static Variant *FollowArgument(Variant *arg)
+    {
+        if (Variant *target = arg->RefTarget())
+            return target->IsByRef() ? &target->Deref() : target;
+        return arg;
+    }
     void PushArgument(TBinProgThreadVars &t, Variant &arg, TDCParamType kind);
     void PushDefaults(TBinProgThreadVars &t, qint32 passed, const TIdentListItem &descriptor);
     void PushArguments(TBinProgThreadVars &t, const DISPPARAMS *args, const TIdentListItem &descriptor, bool take);

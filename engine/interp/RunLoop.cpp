@@ -929,9 +929,7 @@ bool TInterpreter::CallForeign(TBinProgThreadVars &t, TScriptRoutineBinding &bou
         return false;
     const qint32 function = bound.Function ? 1 : 0;
     for (qint32 k = 0; k < argCount; ++k) {
-        const Variant *arg = args[k];
-        if (const Variant *target = arg->RefTarget())
-            arg = target->IsByRef() ? &target->Deref() : target;
+        const Variant *arg = FollowArgument(args[k]);
         Variant &slot = frame[function + k];
         if (arg->VarType() == varInteger)
             slot.SetInteger(arg->VInteger());

@@ -205,7 +205,7 @@ public:
     QString *MutableString() { return IsString() ? &FData.VString : nullptr; }
 
     // Setters keep no trace of the old value.
-    // The payload with its upper bytes zero in one store (little-endian, see the assert below).
+    // The payload with its upper bytes zero in one store (little-endian: the assert before the class).
     [[gnu::always_inline]] void SetInteger(int32_t i)
     {
         if (NeedsRelease())
