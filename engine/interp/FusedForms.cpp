@@ -198,6 +198,7 @@ void TInterpreter::FuseInstructions()
         FFast[std::size_t(h)].Dense = quint8(FusedDense + f.Kind);
         FForms.push_back(f);
     }
+    FindMemberShapes(starts);
 }
 
 } // namespace vel

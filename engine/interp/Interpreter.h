@@ -251,6 +251,13 @@ private:
     // ocScriptDispatch the short way, from PC on (MemberPath.cpp): true when at least
     // one ran (PC is then the next instruction); false leaves everything to the general path.
     bool RunMemberPath(TBinProgThreadVars &t, qint32 &pc);
+    // The same for the usual `Obj.Member(a, b)` whose result is taken at once, laid out
+    // beforehand (FindMemberShapes); what it cannot do goes to RunMemberPath.
+    struct TMemberShape;
+    bool RunMemberShape(TBinProgThreadVars &t, qint32 &pc, const TMemberShape &s);
+    void FindMemberShapes(const std::vector<bool> &starts);
+    // A member call of the short way that failed or saw the module go: reported as the general path would.
+    void FinishMemberCall(TBinProgThreadVars &t, qint32 index, qint32 dest, Variant &result, HRESULT code);
     struct TFastItem;
     static qint32 ArgWord(const TFastItem *fast, qint32 pc, qint32 k);
     // A routine of another module run by that module's loop on this thread's stack, without a
@@ -289,6 +296,7 @@ private:
         qint32 Operand2 = 0;
         quint8 Dense = 255;
         qint32 Form = -1;  // the fused form that starts here (FForms), -1 for none
+        qint32 Shape = -1;  // the member shape that starts here (FShapes), -1 for none
     };
     std::vector<TFastItem> FFast;
     // A run of instructions the untraced loop does as one (FusedForms.cpp). Off its fast
@@ -313,6 +321,22 @@ private:
         TFusedOp Ops[4];
     };
     std::vector<TFusedForm> FForms;
+    // ocScriptInvoke2 of a receiver, the moves that ready the arguments (Steps instructions
+    // after it), a read or call of one of its members (at Call), then ocPopIDisp (at End - 1).
+    // Every slot is one of the frame's own, none the receiver's but its own.
+    static constexpr qint32 MaxShapeArgs = 8;
+    struct TMemberShape {
+        qint32 Receiver = 0;  // the receiver's slot
+        qint32 Steps = 0;
+        qint32 Call = 0;
+        qint32 Dest = 0;      // the result's slot
+        qint32 Argc = 0;
+        qint32 End = 0;       // the instruction after ocPopIDisp
+        qint32 ReceiverSite = 0, CallSite = 0;
+        qint32 MaxSlot = 0;   // the highest slot of them all
+        qint32 Args[MaxShapeArgs] = {};
+    };
+    std::vector<TMemberShape> FShapes;
     // The dense opcode of the first instruction of a fused form: this plus its kind.
     static constexpr quint8 FusedDense = 200;
     void FuseInstructions();

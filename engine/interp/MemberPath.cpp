@@ -8,6 +8,9 @@
 // stack at once is handed over without going through it (nor an entry that ocPopIDisp
 // drops at once). Whatever does not hold goes the general way (CallByName), which
 // renews the sites; so the answers, the errors and the stacks stay the general path's.
+// The commonest such run, a receiver by name and one member whose result is taken at
+// once, is laid out when the program is loaded (FindMemberShapes) and run without
+// working its shape out again (RunMemberShape).
 #include "engine/interp/DispatchMember.h"
 #include "engine/interp/Interpreter.h"
 #include "engine/pcode/OpcodeEffects.h"
@@ -193,14 +196,7 @@ bool TInterpreter::RunMemberPath(TBinProgThreadVars &t, qint32 &pc)
                 tree = ComponentTreeEpoch();
                 counter = RegistrationCounter();
                 if (FDestroying.load(std::memory_order_relaxed) || code != S_OK) {
-                    if (!FDestroying.load(std::memory_order_relaxed)) {
-                        // The stacks and the slot as the general path leaves them for its error report.
-                        Variant &d = Slot(t, item.Operand1);
-                        d = std::move(result);
-                        t.DispatchStack.Push(DispatchOf(d));
-                    }
-                    const qint32 name = op == ocScriptDispatch ? FFast[std::size_t(i + 1)].Opcode : item.Operand2;
-                    FinishCall(t, i, FProg->Strings().at(name), code == S_OK, code);
+                    FinishMemberCall(t, i, item.Operand1, result, code);
                     pc = next;
                     return true;
                 }
@@ -215,7 +211,7 @@ bool TInterpreter::RunMemberPath(TBinProgThreadVars &t, qint32 &pc)
         i = next;
         if (called && (t.StopRequested.load(std::memory_order_relaxed) || FProg->Tracing))
             break;
-        if (FFast[std::size_t(i)].Opcode == ocPopIDisp) {
+        if (pending && FFast[std::size_t(i)].Opcode == ocPopIDisp) {
             pending = false;  // pushed and dropped at once
             ++i;
             break;
@@ -230,6 +226,173 @@ bool TInterpreter::RunMemberPath(TBinProgThreadVars &t, qint32 &pc)
         return false;
     settle();
     pc = i;
+    return true;
+}
+
+void TInterpreter::FinishMemberCall(TBinProgThreadVars &t, qint32 index, qint32 dest, Variant &result, HRESULT code)
+{
+    if (!FDestroying.load(std::memory_order_relaxed)) {
+        // The stacks and the slot as the general path leaves them for its error report.
+        Variant &d = Slot(t, dest);
+        d = std::move(result);
+        t.DispatchStack.Push(DispatchOf(d));
+    }
+    const TFastItem &item = FFast[std::size_t(index)];
+    const qint32 name = item.Opcode == ocScriptDispatch ? FFast[std::size_t(index + 1)].Opcode : item.Operand2;
+    FinishCall(t, index, FProg->Strings().at(name), code == S_OK, code);
+}
+
+void TInterpreter::FindMemberShapes(const std::vector<bool> &starts)
+{
+    const qint32 n = qint32(FFast.size()) - 2;
+    auto step = [&](const TFastItem &e) {
+        switch (e.Opcode) {
+        case ocMovRef:
+        case ocmov:
+            return IsFrameSlot(e.Operand2);
+        case ocloadconst:
+            return e.Operand2 >= 0 && e.Operand2 < FProg->ConstCount() && (FProg->Const(e.Operand2).VarType() & varArray) == 0;
+        case ocloadintconst:
+        case ocloadboolconst:
+            return true;
+        default:
+            return false;
+        }
+    };
+    for (qint32 h = 0; h < n; ++h) {
+        const TFastItem &first = FFast[std::size_t(h)];
+        if (!starts[std::size_t(h)] || first.Opcode != ocScriptInvoke2 || !IsFrameSlot(first.Operand1))
+            continue;
+        TMemberShape s;
+        s.Receiver = s.MaxSlot = first.Operand1;
+        qint32 j = h + 1;
+        // A move onto the receiver's slot would have to hand it over first.
+        while (j < n && starts[std::size_t(j)] && step(FFast[std::size_t(j)])
+               && IsFrameSlot(FFast[std::size_t(j)].Operand1) && FFast[std::size_t(j)].Operand1 != s.Receiver) {
+            const TFastItem &e = FFast[std::size_t(j)];
+            s.MaxSlot = std::max(s.MaxSlot, e.Operand1);
+            if (e.Opcode == ocMovRef || e.Opcode == ocmov)
+                s.MaxSlot = std::max(s.MaxSlot, e.Operand2);
+            ++j;
+        }
+        if (j >= n || !starts[std::size_t(j)] || !IsMemberCall(FFast[std::size_t(j)].Opcode))
+            continue;
+        const TFastItem &call = FFast[std::size_t(j)];
+        s.Argc = call.Opcode == ocScriptDispatch ? call.Operand2 : 0;
+        const qint32 records = call.Opcode == ocScriptDispatch ? (s.Argc + 3) / 3 : 0;
+        if (s.Argc < 0 || s.Argc > MaxShapeArgs || !IsFrameSlot(call.Operand1) || call.Operand1 == s.Receiver)
+            continue;
+        const qint32 end = j + 1 + records;
+        if (end >= n || FFast[std::size_t(end)].Opcode != ocPopIDisp || !starts[std::size_t(end)])
+            continue;
+        bool ok = true;
+        for (qint32 k = 0; k < s.Argc && ok; ++k) {
+            const qint32 a = Word(j, k + 1);
+            ok = IsFrameSlot(a) && a != s.Receiver;  // the receiver's own slot passes a copy the general way
+            s.Args[k] = a;
+            s.MaxSlot = std::max(s.MaxSlot, a);
+        }
+        if (!ok)
+            continue;
+        s.Steps = j - h - 1;
+        s.Call = j;
+        s.Dest = call.Operand1;
+        s.MaxSlot = std::max(s.MaxSlot, s.Dest);
+        s.End = end + 1;
+        s.ReceiverSite = FSiteOf[std::size_t(h)];
+        s.CallSite = FSiteOf[std::size_t(j)];
+        FFast[std::size_t(h)].Shape = qint32(FShapes.size());
+        FShapes.push_back(s);
+    }
+}
+
+// What RunMemberPath does for such a run, without working its shape out again. Up to the
+// receiver's store nothing is written and anything unusual leaves it all to RunMemberPath;
+// after it, the receiver is pushed and the rest left to the loop from where it stands, as
+// RunMemberPath leaves it.
+bool TInterpreter::RunMemberShape(TBinProgThreadVars &t, qint32 &pc, const TMemberShape &s)
+{
+    if (FDestroying.load(std::memory_order_relaxed) || t.Sites.empty())
+        return false;
+    const TSlotWindow w = t.ValueStack.Window(t.FrameBase);
+    if (s.MaxSlot >= w.Hi)
+        return RunMemberPath(t, pc);
+    Variant *const frame = w.Base;
+    TCallSiteCache &rs = t.Sites[std::size_t(s.ReceiverSite)];
+    if (rs.Epoch != FHost->BindingEpoch())
+        return false;
+    const quint64 tree = ComponentTreeEpoch();
+    const uint32_t counter = RegistrationCounter();
+    IDispatch *value = nullptr;
+    if (rs.Named)
+        value = rs.NamedItem;
+    else if (rs.ObjectWrapper && rs.Id >= 1 && rs.Id <= 65535 && t.WithStack.IsEmpty()
+             && rs.ObjectWrapper->SiteObject(rs.Member, tree, counter))
+        value = rs.Member.Child.Get();
+    if (!value)
+        return false;
+    TDCompWrapper *cw = Disp2PlainWrapper(value);
+    TMemberSite &member = t.Sites[std::size_t(s.CallSite)].Member;
+    TObject *o = cw ? cw->SiteObject(member, tree, counter) : nullptr;
+    if (!o || !TakesAtSite(member, s.Argc))
+        return RunMemberPath(t, pc);
+
+    Variant &holder = frame[s.Receiver];
+    StoreDispatch(holder, value);
+    auto leave = [&](qint32 at) {
+        t.DispatchStack.Push(ComPtr<IDispatch>(value));
+        pc = at;
+        return true;
+    };
+    for (qint32 k = 1; k <= s.Steps; ++k) {
+        const TFastItem &e = FFast[std::size_t(pc + k)];
+        Variant *d = frame + e.Operand1;
+        switch (e.Opcode) {
+        case ocMovRef:
+            // References always lead to a plain value.
+            if (Variant *target = &frame[e.Operand2].Deref(); target != d) {
+                d->Clear();
+                *d = Variant::MakeRef(target);
+            }
+            break;
+        case ocloadintconst: d->SetInteger(e.Operand2); break;
+        case ocloadboolconst: pcode::LoadBoolConst(*d, e.Operand2); break;
+        case ocloadconst: *d = FProg->Const(e.Operand2); break;
+        default:
+            if ((frame[e.Operand2].VarType() & varArray) != 0)
+                return leave(pc + k);
+            pcode::Move(*d, frame[e.Operand2]);
+            break;
+        }
+    }
+    Variant *argv[MaxShapeArgs];
+    for (qint32 k = 0; k < s.Argc; ++k) {
+        argv[k] = frame + s.Args[k];
+        if (argv[k]->RefTarget() == &holder)
+            return leave(s.Call);
+    }
+    // The receiver is held by its slot meanwhile, which the call cannot reach.
+    const qint32 next = s.End - 1;
+    pc = s.Call;
+    t.InstructionIndex = next;
+    Variant result;
+    const HRESULT code = NativeDispatchGuard(&t.CallInfo, [&] {
+        return TDCompWrapper::ReadAtSite(member, o, argv, s.Argc, result);
+    });
+    if (FDestroying.load(std::memory_order_relaxed) || code != S_OK) {
+        FinishMemberCall(t, s.Call, s.Dest, result, code);
+        pc = next;
+        return true;
+    }
+    // The call may have run scripts on this thread: the slot is looked up again.
+    Variant &d = Slot(t, s.Dest);
+    d = std::move(result);
+    if (d.IsByRef() || t.StopRequested.load(std::memory_order_relaxed) || FProg->Tracing) {
+        t.DispatchStack.Push(DispatchOf(d));
+        pc = next;
+        return true;
+    }
+    pc = s.End;  // its entry pushed and dropped at once
     return true;
 }
 
