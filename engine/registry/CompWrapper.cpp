@@ -312,9 +312,9 @@ void TDCompWrapper::SetWrappClass(TClass Cls)
     FIsClassRef = Cls != nullptr;
 }
 
-TObject *TDCompWrapper::GetWrapObj() const
+TObject *TDCompWrapper::ModuleWrapObj() const
 {
-    if (FModuleMode && detail::tCurrentModuleObject && (!FObject || ClassOf(FObject) == ClassOf(detail::tCurrentModuleObject)))
+    if (detail::tCurrentModuleObject && (!FObject || ClassOf(FObject) == ClassOf(detail::tCurrentModuleObject)))
         return detail::tCurrentModuleObject;
     return FObject;
 }
@@ -495,14 +495,6 @@ DISPID TDCompWrapper::SiteID(const QString &Name, TMemberSite &Site, TObject *O)
     Site.Child = nullptr;
     Site.Access = AccessOf(Site, cls);
     return Site.Id;
-}
-
-TObject *TDCompWrapper::SiteObject(const TMemberSite &Site, quint64 Tree, uint32_t Counter) const
-{
-    if (FRunner || FIsClassRef || Site.TreeEpoch != Tree || Site.Counter != Counter)
-        return nullptr;
-    TObject *O = GetWrapObj();
-    return O && O == Site.Object ? O : nullptr;
 }
 
 HRESULT TDCompWrapper::ReadAtSite(const TMemberSite &Site, TObject *O, Variant *const *Args, int Count, Variant &Result)

@@ -109,7 +109,7 @@ public:
     bool AutoRelease() const { return FAutoRelease; }
     bool ModuleMode() const { return FModuleMode; }
     // The object served: WrappObject, or in module mode the thread's current module object.
-    TObject *GetWrapObj() const;
+    TObject *GetWrapObj() const { return FModuleMode ? ModuleWrapObj() : FObject; }
     TWrapperRunner *Runner() const { return FRunner; }
     void SetRunner(TWrapperRunner *R) { FRunner = R; }
     // The 32-bit handle that stands for the wrapped object in integer casts.
@@ -131,7 +131,14 @@ public:
     // time, nothing made, freed, renamed or registered since: Tree and Counter are
     // ComponentTreeEpoch and RegistrationCounter as they stand); else nullptr: the site
     // must go the general way, which renews it.
-    TObject *SiteObject(const TMemberSite &Site, quint64 Tree, uint32_t Counter) const;
+    // Inline: member calls of the short way ask it once or twice a call.
+    TObject *SiteObject(const TMemberSite &Site, quint64 Tree, uint32_t Counter) const
+    {
+        if (FRunner || FIsClassRef || Site.TreeEpoch != Tree || Site.Counter != Counter)
+            return nullptr;
+        TObject *O = GetWrapObj();
+        return O && O == Site.Object ? O : nullptr;
+    }
     // A read of the member Site reaches on O by Site.Access (not General or Child), with
     // Count arguments in call order where they lie: what InvokeAtSite would answer.
     static HRESULT ReadAtSite(const TMemberSite &Site, TObject *O, Variant *const *Args, int Count, Variant &Result);
@@ -146,6 +153,7 @@ private:
     friend ComPtr<IDispatch> GetModuleDispatch(TObject *, TWrapperList *);
     friend TObject *Disp2Object(IDispatch *);
     friend bool TryAddRefLive(TDCompWrapper *);
+    TObject *ModuleWrapObj() const;
     DISPID Resolve(const QString &Name);
     HRESULT Read(DISPID DispID, TObject *O, TArgs Args, Variant &Result, const TDispEntry *Known = nullptr);
     DISPID SiteID(const QString &Name, TMemberSite &Site, TObject *O);
