@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QCoreApplication>
 #include <ctime>
+#include <sched.h>
 #include <cstdio>
 #include <functional>
 
@@ -366,6 +367,22 @@ QByteArray Cell(double Seconds)
     return Seconds < 0 ? QByteArray("failed") : QByteArray::number(Seconds * 1000, 'f', 1) + " ms";
 }
 
+
+// The processors of a shared host can differ in speed by 2x: both sides (lua5.4 inherits the
+// mask) run on the one this program started on, or on VELMORA_BENCH_CPU, so that the ratio
+// compares the languages and not the processors they landed on. -1 when it could not be set.
+int PinToOneProcessor()
+{
+    int cpu = sched_getcpu();
+    if (const QByteArray chosen = qgetenv("VELMORA_BENCH_CPU"); !chosen.isEmpty())
+        cpu = chosen.toInt();
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (cpu < 0 || cpu >= CPU_SETSIZE)
+        return -1;
+    CPU_SET(cpu, &set);
+    return sched_setaffinity(0, sizeof set, &set) == 0 ? cpu : -1;
+}
 } // namespace
 } // namespace vel::bench
 
@@ -373,6 +390,7 @@ int main(int argc, char **argv)
 {
     using namespace vel;
     using namespace vel::bench;
+    const int cpu = PinToOneProcessor();
     QCoreApplication app(argc, argv);
     RegisterDelphiRunner();
     RegisterVbScriptRunner();
@@ -380,6 +398,10 @@ int main(int argc, char **argv)
     TDialogService::Instance().SetMode(TDialogService::dmHeadless);
     QTemporaryDir folder;
     qputenv("VELMORA_LOG_DIR", folder.path().toUtf8());
+    if (cpu >= 0)
+        std::printf("both sides on processor %d\n", cpu);
+    else
+        std::printf("both sides wherever the system puts them (the processor could not be fixed)\n");
     std::printf("%-46s %12s %12s %8s %6s %12s %10s %12s %11s\n", "workload", "DelphiScript", "Lua 5.4", "ratio", "goal",
                 "VBScript", "VBS/Delphi", "from stream", "stream/text");
     double worst = 0, worstVbs = 0, worstStream = 0;
