@@ -4,8 +4,10 @@
 // happens with malformed p-code and raises "Стек пуст".
 #include "platform/rtl/SysUtils.h"
 #include <QtGlobal>
+#include <memory>
+#include <new>
+#include <stdexcept>
 #include <utility>
-#include <vector>
 
 namespace vel {
 
@@ -14,51 +16,114 @@ namespace vel {
 
 // A nested run works above a floor: the entries below it belong to the outer run,
 // which gets them back as they were (the floor is a mark, nothing is moved).
+// Its own buffer with the count kept as a number: every call and return asks whether a
+// stack is empty, which on a vector of entries of odd size is a division.
 template <class T>
 class TStackOf {
 public:
-    void Push(T value) { FItems.push_back(std::move(value)); }
+    TStackOf() = default;
+    TStackOf(const TStackOf &) = delete;
+    TStackOf &operator=(const TStackOf &) = delete;
+    TStackOf(TStackOf &&other) noexcept
+        : FData(std::exchange(other.FData, nullptr)), FSize(std::exchange(other.FSize, 0)),
+          FCapacity(std::exchange(other.FCapacity, 0)), FFloor(std::exchange(other.FFloor, 0))
+    {
+    }
+    TStackOf &operator=(TStackOf &&other) noexcept
+    {
+        if (this != &other) {
+            Release();
+            FData = std::exchange(other.FData, nullptr);
+            FSize = std::exchange(other.FSize, 0);
+            FCapacity = std::exchange(other.FCapacity, 0);
+            FFloor = std::exchange(other.FFloor, 0);
+        }
+        return *this;
+    }
+    ~TStackOf() { Release(); }
+
+    void Push(T value)
+    {
+        if (FSize == FCapacity) [[unlikely]]
+            Grow();
+        new (FData + FSize) T(std::move(value));
+        ++FSize;
+    }
     T Pop()
     {
         if (IsEmpty())
             RaiseStackEmpty();
-        T v = std::move(FItems.back());
-        FItems.pop_back();
+        T &last = FData[--FSize];
+        T v = std::move(last);
+        last.~T();
         return v;
     }
     T &Top()
     {
         if (IsEmpty())
             RaiseStackEmpty();
-        return FItems.back();
+        return FData[FSize - 1];
     }
-    bool IsEmpty() const { return FItems.size() <= FFloor; }
+    bool IsEmpty() const { return FSize <= FFloor; }
     // Nothing at all, below a floor either (a thread's state between runs).
-    bool HoldsNothing() const { return FItems.empty(); }
+    bool HoldsNothing() const { return FSize == 0; }
     // Entries above the floor.
-    qint32 Count() const { return qint32(FItems.size() - FFloor); }
+    qint32 Count() const { return qint32(FSize - FFloor); }
     // Drops the entries above Count (nothing when the stack is already that short).
     void Truncate(qint32 count)
     {
-        if (count >= 0 && FFloor + std::size_t(count) < FItems.size())
-            FItems.resize(FFloor + std::size_t(count));
+        if (count >= 0 && FFloor + std::size_t(count) < FSize)
+            ShrinkTo(FFloor + std::size_t(count));
     }
-    void Clear() { FItems.resize(FFloor); }
+    void Clear() { ShrinkTo(FFloor); }
     // Entry I above the floor.
-    const T &operator[](qint32 i) const { return FItems.at(FFloor + std::size_t(i)); }
+    const T &operator[](qint32 i) const
+    {
+        if (i < 0 || FFloor + std::size_t(i) >= FSize)
+            throw std::out_of_range("stack entry");
+        return FData[FFloor + std::size_t(i)];
+    }
     // A new floor at the top; the old one, to give back to RestoreFloor.
-    std::size_t RaiseFloor() { return std::exchange(FFloor, FItems.size()); }
+    std::size_t RaiseFloor() { return std::exchange(FFloor, FSize); }
     // Drops what was pushed above the current floor and puts the old floor back.
     void RestoreFloor(std::size_t floor)
     {
-        // Mostly nothing is left above the floor: no resize then (it is not cheap for every element type).
-        if (FItems.size() > FFloor)
-            FItems.resize(FFloor);
+        ShrinkTo(FFloor);
         FFloor = floor;
     }
 
 private:
-    std::vector<T> FItems;
+    void ShrinkTo(std::size_t n)
+    {
+        while (FSize > n)
+            FData[--FSize].~T();
+    }
+    void Grow()
+    {
+        const std::size_t capacity = FCapacity ? FCapacity * 2 : 16;
+        T *data = std::allocator<T>().allocate(capacity);
+        for (std::size_t i = 0; i < FSize; ++i) {
+            new (data + i) T(std::move(FData[i]));
+            FData[i].~T();
+        }
+        if (FData)
+            std::allocator<T>().deallocate(FData, FCapacity);
+        FData = data;
+        FCapacity = capacity;
+    }
+    void Release()
+    {
+        ShrinkTo(0);
+        if (FData)
+            std::allocator<T>().deallocate(FData, FCapacity);
+        FData = nullptr;
+        FCapacity = 0;
+        FFloor = 0;
+    }
+
+    T *FData = nullptr;
+    std::size_t FSize = 0;
+    std::size_t FCapacity = 0;
     std::size_t FFloor = 0;
 };
 

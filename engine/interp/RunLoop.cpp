@@ -554,7 +554,11 @@ bool TInterpreter::RunUntraced(TBinProgThreadVars &t, qint32 &current)
             if (!d)
                 goto general;
             t.ValueStack.PopLast(d);
-            w = t.ValueStack.Window(t.FrameBase);
+            // Only the top came down: the frame's page stays (an emptied top page is kept).
+            if (const qint32 top = t.ValueStack.Count() - t.FrameBase; top >= 0 && w.Base)
+                w.Hi = std::min(w.Hi, top);
+            else
+                w = t.ValueStack.Window(t.FrameBase);
             goto done;
         }
         do_ocScriptInvoke: {
