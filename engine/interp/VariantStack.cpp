@@ -7,6 +7,12 @@ namespace vel {
 
 void RaiseStackEmpty() { throw Exception(QStringLiteral("Стек пуст")); }
 
+void TVariantStack::ClearSlots(Variant *first, Variant *end)
+{
+    for (Variant *v = first; v != end; ++v)
+        v->Clear();
+}
+
 void TVariantStack::AddPage()
 {
     const qint64 pageBytes = qint64(PageSlots) * qint64(sizeof(Variant));

@@ -77,8 +77,7 @@ public:
         if (n > inPage)
             return CollapseAcrossPages(n);
         Variant *page = FPages.data()[last / PageSlots].get();
-        for (qint32 i = inPage - n; i < inPage; ++i)
-            page[i].Clear();
+        ClearSlots(page + (inPage - n), page + inPage);
         FCount -= n;
         // Emptied the top page: it stays for the next push, a second empty one above goes.
         if (n == inPage && FPages.size() > std::size_t(FCount / PageSlots) + 1)
@@ -127,8 +126,7 @@ public:
     // Removes the top N slots that ReserveInPage gave from First.
     void DropReserved(Variant *first, qint32 n)
     {
-        for (Variant *v = first, *end = first + n; v != end; ++v)
-            v->Clear();
+        ClearSlots(first, first + n);
         FCount -= n;
     }
     bool IsEmpty() const { return FCount == 0; }
@@ -136,6 +134,8 @@ public:
     bool FillWithItems(Variant **dest, qint32 start, qint32 n);
 
 private:
+    // Out of line: inside the run loop the loop's registers are taken, and it spills.
+    [[gnu::noinline]] static void ClearSlots(Variant *first, Variant *end);
     // Removed slots are cleared and new pages are made of empty variants, so a new top is empty.
     Variant &NewTop()
     {
