@@ -387,12 +387,14 @@ bool TInterpreter::RunMemberShape(TBinProgThreadVars &t, qint32 &pc, const TMemb
     // The call may have run scripts on this thread: the slot is looked up again.
     Variant &d = Slot(t, s.Dest);
     d = std::move(result);
-    if (d.IsByRef() || t.StopRequested.load(std::memory_order_relaxed) || FProg->Tracing) {
+    if (d.IsByRef()) {
         t.DispatchStack.Push(DispatchOf(d));
-        pc = next;
+        pc = next;  // the loop drops it
         return true;
     }
-    pc = s.End;  // its entry pushed and dropped at once
+    // Its entry pushed and dropped at once. A stop or tracing the call asked for is heard
+    // by the loop at the next instruction as it would be at ocPopIDisp.
+    pc = s.End;
     return true;
 }
 

@@ -156,6 +156,9 @@ TEST_F(PascalMembers, StopsAndTracingStartedByANativeCallTakeEffectAtOnce)
                            "function F; begin x := 1; x := Probe1.Broken; x := 2; end;\n"
                            "function G; begin x := 1; x := Self.Probe1.Hook(5) + Probe1.Value;\n"
                            "  x := x + 1;\n"
+                           "  result := x; end;\n"
+                           "function H; begin x := 1; x := Probe1.Hook(5) + Probe1.Value;\n"
+                           "  x := x + 1;\n"
                            "  result := x; end;"));
     Call(QStringLiteral("F"));
     EXPECT_EQ(Var(QStringLiteral("x")), Variant(1));
@@ -164,16 +167,24 @@ TEST_F(PascalMembers, StopsAndTracingStartedByANativeCallTakeEffectAtOnce)
     EXPECT_EQ(Var(QStringLiteral("x")), Variant(2));
     EXPECT_EQ(Errors.size(), 2);
 
-    Probe->OnHook = [this] { Runner()->Prog()->RequestStop(); };
-    Call(QStringLiteral("G"));
-    EXPECT_EQ(Var(QStringLiteral("x")), Variant(1));
-    QList<qint32> lines;
-    Probe->OnHook = [&] {
-        Runner()->SetOnExecuteLine(TExecuteLineEvent::FromFunction([&](TObject *, qint32 line) { lines.append(line); }));
-    };
-    EXPECT_EQ(Call(QStringLiteral("G")), Variant(9));
-    Runner()->SetOnExecuteLine(TMethod{});
-    EXPECT_TRUE(lines.contains(3) && lines.contains(4)) << lines.size();
+    // Through a receiver's member (G) and straight on a receiver by name (H).
+    const struct {
+        const char *Name;
+        qint32 Line;
+    } routines[] = {{"G", 3}, {"H", 6}};
+    for (const auto &r : routines) {
+        SCOPED_TRACE(r.Name);
+        Probe->OnHook = [this] { Runner()->Prog()->RequestStop(); };
+        Call(QString::fromLatin1(r.Name));
+        EXPECT_EQ(Var(QStringLiteral("x")), Variant(1));
+        QList<qint32> lines;
+        Probe->OnHook = [&] {
+            Runner()->SetOnExecuteLine(TExecuteLineEvent::FromFunction([&](TObject *, qint32 line) { lines.append(line); }));
+        };
+        EXPECT_EQ(Call(QString::fromLatin1(r.Name)), Variant(9));
+        Runner()->SetOnExecuteLine(TMethod{});
+        EXPECT_TRUE(lines.contains(r.Line) && lines.contains(r.Line + 1)) << lines.size();
+    }
 }
 
 // What a site remembers is let go when the component is freed or another takes its name,
