@@ -114,6 +114,15 @@ void TInterpreter::FuseInstructions()
                 fused = true;
             }
         }
+        // The result set and the return: "result := x; return".
+        if (!fused && first->Opcode == ocmov) {
+            const TProgItem *ret = at(h + 1);
+            if (ret && ret->Opcode == ocreturn) {
+                f.Kind = fkMoveReturn;
+                f.Last = h + 1;
+                fused = true;
+            }
+        }
         // a[j] := constant: "t := j; v := constant; t-th element of a := v".
         if (!fused && first->Opcode == ocmov) {
             const TProgItem *load = at(h + 1), *store = at(h + 2);

@@ -301,7 +301,7 @@ private:
     std::vector<TFastItem> FFast;
     // A run of instructions the untraced loop does as one (FusedForms.cpp). Off its fast
     // path it runs the instructions themselves from the first, so errors keep their places.
-    enum TFusedKind : quint8 { fkChain, fkForStep, fkStore, fkGet, fkSkipJump, fkPushCall, fkPopPush0 };
+    enum TFusedKind : quint8 { fkChain, fkForStep, fkStore, fkGet, fkSkipJump, fkPushCall, fkPopPush0, fkMoveReturn };
     enum TFusedTail : quint8 { ftNone, ftMove, ftIf, ftGoto, ftInternalGoto };
     struct TFusedOp {
         qint32 Op = 0;       // the base opcode

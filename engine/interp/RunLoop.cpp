@@ -309,6 +309,7 @@ bool TInterpreter::RunUntraced(TBinProgThreadVars &t, qint32 &current)
             table[FusedDense + fkSkipJump] = &&do_skipJump;
             table[FusedDense + fkPushCall] = &&do_pushCall;
             table[FusedDense + fkPopPush0] = &&do_popPush0;
+            table[FusedDense + fkMoveReturn] = &&do_moveReturn;
             table[Dense(ocreturn)] = &&do_ocreturn;
             table[Dense(ocScriptInvoke2)] = &&do_member;
             table[Dense(ocScriptDispatch2)] = &&do_member;
@@ -518,6 +519,15 @@ bool TInterpreter::RunUntraced(TBinProgThreadVars &t, qint32 &current)
             pc = f.Last;
             jump = f.Target;
             goto done;
+        }
+        do_moveReturn: {
+            // ocmov d, s; ocreturn (the return as this loop's instance takes it).
+            Variant *d = at(a), *s = at(b);
+            if (!d || !s || s->VarType() != varInteger || !OwnsNothing(*d))
+                goto general;
+            PutInt(*d, s->VInteger());
+            ++pc;
+            goto *table[Dense(ocreturn)];
         }
         do_popPush0: {
             // ocPop d; ocPush0.

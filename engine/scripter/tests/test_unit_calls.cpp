@@ -127,6 +127,7 @@ TEST_F(UnitCallsTest, RoutinesOfTheirOwnFrameAnswerAsNestedOnes)
                         "  result := s end;\n"
                         "function Ratio(a, b); begin result := a div b end;\n"
                         "function Twice(a); begin result := a + a end;\n"
+                        "function Same(a); begin result := a end;\n"
                         "function Shift(a); begin result := a + g end;\n"
                         "procedure Idle(n); var i; begin i := 0; while i < n do i := i + 1 end;\n"
                         "begin g := 7 end."),
@@ -137,7 +138,10 @@ TEST_F(UnitCallsTest, RoutinesOfTheirOwnFrameAnswerAsNestedOnes)
                         "function Twices; var i, s, t; begin s := 0; t := '';\n"
                         "  for i := 1 to 3 do begin Idle(i); s := s + Twice(i); t := t + Twice('ab') end;\n"
                         "  result := s * 1000 + Length(t) end;\n"
-                        "function Shifts; var i, s; begin s := 0; for i := 1 to 3 do s := s + Shift(i); result := s end;"));
+                        "function Shifts; var i, s; begin s := 0; for i := 1 to 3 do s := s + Shift(i); result := s end;\n"
+                        "function Sames; var i, s, t; begin s := 0; t := '';\n"
+                        "  for i := 1 to 3 do begin s := s + Same(i); t := t + Same('ab') end;\n"
+                        "  result := s * 1000 + Length(t) end;"));
     auto tri = [](int n) {
         int s = 0;
         for (int k = 0; k <= n; ++k)
@@ -154,6 +158,7 @@ TEST_F(UnitCallsTest, RoutinesOfTheirOwnFrameAnswerAsNestedOnes)
         EXPECT_EQ(Call(QStringLiteral("Ratios"), {Variant(5)}), Variant(2 + 4 + 6 + 8));
         EXPECT_EQ(Call(QStringLiteral("Twices")), Variant((2 + 4 + 6) * 1000 + 12));
         EXPECT_EQ(Call(QStringLiteral("Shifts")), Variant(6 + 21));
+        EXPECT_EQ(Call(QStringLiteral("Sames")), Variant((1 + 2 + 3) * 1000 + 6));
     }
     EXPECT_TRUE(Errors.isEmpty()) << qPrintable(AllErrors());
     // Now in the caller's loop: the same error.
