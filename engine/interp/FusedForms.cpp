@@ -197,8 +197,16 @@ void TInterpreter::FuseInstructions()
                     f.Target = tail->Operand1;
                     f.Last = next;
                 }
+                // Then the result pushed as the argument of a call.
+                if (!f.Compare && f.Tail == ftNone) {
+                    const TProgItem *push = at(f.Last + 1), *call = at(f.Last + 2);
+                    if (push && push->Opcode == ocPush && push->Operand1 == f.T && call && call->Opcode == occall) {
+                        f.PushCall = true;
+                        f.Target = call->Operand1;
+                    }
+                }
                 // Worth it from two instructions on.
-                fused = f.Last > h;
+                fused = f.Last > h || f.PushCall;
             }
         }
         if (!fused)

@@ -318,6 +318,7 @@ private:
         qint32 Value = 0;      // a store's constant
         bool BoolValue = false;
         qint32 Target = 0, Target2 = 0;
+        bool PushCall = false;  // a chain followed by "ocPush t; occall Target"
         TFusedOp Ops[4];
     };
     std::vector<TFusedForm> FForms;

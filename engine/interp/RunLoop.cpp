@@ -688,6 +688,17 @@ bool TInterpreter::RunUntraced(TBinProgThreadVars &t, qint32 &current)
                     PutInt(*yv, r);
                 if (f.Tail == ftGoto || f.Tail == ftInternalGoto)
                     jump = f.Target;
+                if (f.PushCall && !Foreign) {
+                    // As ocPush and occall do it, from the push on.
+                    pc = f.Last + 1;
+                    t.ValueStack.PushInt(r);
+                    if (!w.Base)
+                        w = t.ValueStack.Window(t.FrameBase);
+                    ++pc;
+                    t.ReturnStack.Push(pc + 1);
+                    jump = f.Target;
+                    goto done;
+                }
             }
             pc = f.Last;
             goto done;
