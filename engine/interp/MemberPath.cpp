@@ -38,6 +38,32 @@ void StoreDispatch(Variant &slot, IDispatch *d)
 
 bool IsMemberCall(qint32 op) { return op == ocScriptDispatch2 || op == ocScriptDispatch; }
 
+// An argument move once its checks have passed (S: the source of ocMovRef and ocmov).
+[[gnu::always_inline]] inline void ArgumentMove(const TBinProg &prog, qint32 op, qint32 operand2, Variant &d, Variant *s)
+{
+    switch (op) {
+    case ocMovRef: pcode::MoveRef(d, *s); break;
+    case ocloadintconst: d.SetInteger(operand2); break;
+    case ocloadboolconst: pcode::LoadBoolConst(d, operand2); break;
+    case ocloadconst: d = prog.Const(operand2); break;
+    default: pcode::Move(d, *s); break;
+    }
+}
+
+// The receiver a by-name site holds while its binding (Binding: the host's epoch as it stands)
+// and, for a child of a global object, its component stand; null when it must go the general way.
+IDispatch *SiteReceiver(TBinProgThreadVars &t, TCallSiteCache &site, quint64 binding, quint64 tree, uint32_t counter)
+{
+    if (site.Epoch != binding)
+        return nullptr;
+    if (site.Named)
+        return site.NamedItem;
+    if (site.ObjectWrapper && site.Id >= 1 && site.Id <= 65535 && t.WithStack.IsEmpty()
+        && site.ObjectWrapper->SiteObject(site.Member, tree, counter))
+        return site.Member.Child.Get();
+    return nullptr;
+}
+
 } // namespace
 
 // One of the moves that make a call's arguments ready (a reference, a constant, a copy
@@ -64,19 +90,7 @@ bool TInterpreter::ArgumentStep(TBinProgThreadVars &t, const TFastItem &item, co
         return false;
     if (d == holder)
         settle();
-    switch (op) {
-    case ocMovRef:
-        // References always lead to a plain value.
-        if (Variant *target = &s->Deref(); target != d) {
-            d->Clear();
-            *d = Variant::MakeRef(target);
-        }
-        break;
-    case ocloadintconst: d->SetInteger(item.Operand2); break;
-    case ocloadboolconst: pcode::LoadBoolConst(*d, item.Operand2); break;
-    case ocloadconst: *d = FProg->Const(item.Operand2); break;
-    default: pcode::Move(*d, *s); break;
-    }
+    ArgumentMove(*FProg, op, item.Operand2, *d, s);
     return true;
 }
 
@@ -125,16 +139,7 @@ bool TInterpreter::RunMemberPath(TBinProgThreadVars &t, qint32 &pc)
         bool called = false;
         if (op == ocScriptInvoke2 && !pending && i == start) {
             // A receiver by name: a named item, or a child of a global object (a component of the module).
-            TCallSiteCache &site = siteAt(i);
-            if (site.Epoch != FHost->BindingEpoch())
-                break;
-            IDispatch *value = nullptr;
-            if (site.Named) {
-                value = site.NamedItem;
-            } else if (site.ObjectWrapper && site.Id >= 1 && site.Id <= 65535 && t.WithStack.IsEmpty()
-                       && site.ObjectWrapper->SiteObject(site.Member, tree, counter)) {
-                value = site.Member.Child.Get();
-            }
+            IDispatch *value = SiteReceiver(t, siteAt(i), FHost->BindingEpoch(), tree, counter);
             Variant *dest = value ? slotAt(item.Operand1) : nullptr;
             if (!dest)
                 break;
@@ -310,25 +315,16 @@ void TInterpreter::FindMemberShapes(const std::vector<bool> &starts)
 // receiver's store nothing is written and anything unusual leaves it all to RunMemberPath;
 // after it, the receiver is pushed and the rest left to the loop from where it stands, as
 // RunMemberPath leaves it.
-bool TInterpreter::RunMemberShape(TBinProgThreadVars &t, qint32 &pc, const TMemberShape &s)
+bool TInterpreter::RunMemberShape(TBinProgThreadVars &t, qint32 &pc, const TMemberShape &s, const TSlotWindow &w)
 {
     if (FDestroying.load(std::memory_order_relaxed) || t.Sites.empty())
         return false;
-    const TSlotWindow w = t.ValueStack.Window(t.FrameBase);
     if (s.MaxSlot >= w.Hi)
         return RunMemberPath(t, pc);
     Variant *const frame = w.Base;
-    TCallSiteCache &rs = t.Sites[std::size_t(s.ReceiverSite)];
-    if (rs.Epoch != FHost->BindingEpoch())
-        return false;
     const quint64 tree = ComponentTreeEpoch();
     const uint32_t counter = RegistrationCounter();
-    IDispatch *value = nullptr;
-    if (rs.Named)
-        value = rs.NamedItem;
-    else if (rs.ObjectWrapper && rs.Id >= 1 && rs.Id <= 65535 && t.WithStack.IsEmpty()
-             && rs.ObjectWrapper->SiteObject(rs.Member, tree, counter))
-        value = rs.Member.Child.Get();
+    IDispatch *value = SiteReceiver(t, t.Sites[std::size_t(s.ReceiverSite)], FHost->BindingEpoch(), tree, counter);
     if (!value)
         return false;
     TDCompWrapper *cw = Disp2PlainWrapper(value);
@@ -346,24 +342,11 @@ bool TInterpreter::RunMemberShape(TBinProgThreadVars &t, qint32 &pc, const TMemb
     };
     for (qint32 k = 1; k <= s.Steps; ++k) {
         const TFastItem &e = FFast[std::size_t(pc + k)];
-        Variant *d = frame + e.Operand1;
-        switch (e.Opcode) {
-        case ocMovRef:
-            // References always lead to a plain value.
-            if (Variant *target = &frame[e.Operand2].Deref(); target != d) {
-                d->Clear();
-                *d = Variant::MakeRef(target);
-            }
-            break;
-        case ocloadintconst: d->SetInteger(e.Operand2); break;
-        case ocloadboolconst: pcode::LoadBoolConst(*d, e.Operand2); break;
-        case ocloadconst: *d = FProg->Const(e.Operand2); break;
-        default:
-            if ((frame[e.Operand2].VarType() & varArray) != 0)
-                return leave(pc + k);
-            pcode::Move(*d, frame[e.Operand2]);
-            break;
-        }
+        // The source of ocMovRef and ocmov (the constants' operand is no slot).
+        Variant *src = e.Opcode == ocMovRef || e.Opcode == ocmov ? frame + e.Operand2 : nullptr;
+        if (e.Opcode == ocmov && (src->VarType() & varArray) != 0)
+            return leave(pc + k);
+        ArgumentMove(*FProg, e.Opcode, e.Operand2, frame[e.Operand1], src);
     }
     Variant *argv[MaxShapeArgs];
     for (qint32 k = 0; k < s.Argc; ++k) {

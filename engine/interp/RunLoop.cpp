@@ -35,15 +35,6 @@ inline void Comparison(qint32 op, Variant &d, const Variant &s)
         Compare(op, d, s);
 }
 
-// References always lead to a plain value, so that no chain or cycle of them forms.
-[[gnu::always_inline]] inline void MoveRef(Variant &d, Variant &s)
-{
-    Variant *target = &s.Deref();
-    if (target != &d) {
-        d.Clear();
-        d = Variant::MakeRef(target);
-    }
-}
 
 // Stores of the fast paths, inline whatever the size of the loop around them.
 [[gnu::always_inline]] inline void PutInt(Variant &v, qint32 n)
@@ -837,7 +828,7 @@ bool TInterpreter::RunUntraced(TBinProgThreadVars &t, qint32 &current)
             return false;
         do_member:
             // Member reads and calls whose sites hold (MemberPath.cpp); they may call out.
-            if (fast[pc].Shape >= 0 ? !RunMemberShape(t, pc, FShapes[std::size_t(fast[pc].Shape)]) : !RunMemberPath(t, pc))
+            if (fast[pc].Shape >= 0 ? !RunMemberShape(t, pc, FShapes[std::size_t(fast[pc].Shape)], w) : !RunMemberPath(t, pc))
                 goto general;
             if (t.StopRequested.load(std::memory_order_relaxed) || p.Tracing) {
                 t.InstructionIndex = pc;

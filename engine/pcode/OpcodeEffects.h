@@ -85,6 +85,15 @@ inline void Move(Variant &d, const Variant &s)
     else
         d = s;
 }
+// ocMovRef: references always lead to a plain value, so that no chain or cycle of them forms.
+[[gnu::always_inline]] inline void MoveRef(Variant &d, Variant &s)
+{
+    Variant *target = &s.Deref();
+    if (target != &d) {
+        d.Clear();
+        d = Variant::MakeRef(target);
+    }
+}
 void LoadBoolConst(Variant &d, qint32 b);       // ocloadboolconst: the low 16 bits
 // ocGetItem for an array or text container (a dispatch container is the interpreter's call):
 // the element, or the character at position i from 1 (empty outside the text).
