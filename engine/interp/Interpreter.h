@@ -254,8 +254,7 @@ private:
     // The same for the usual `Obj.Member(a, b)` whose result is taken at once, laid out
     // beforehand (FindMemberShapes); what it cannot do goes to RunMemberPath.
     struct TMemberShape;
-    // W: the loop's window of the frame (slots it lacks only send the run the general way).
-    bool RunMemberShape(TBinProgThreadVars &t, qint32 &pc, const TMemberShape &s, const TSlotWindow &w);
+    bool RunMemberShape(TBinProgThreadVars &t, qint32 &pc, const TMemberShape &s);
     void FindMemberShapes(const std::vector<bool> &starts);
     // A member call of the short way that failed or saw the module go: reported as the general path would.
     void FinishMemberCall(TBinProgThreadVars &t, qint32 index, qint32 dest, Variant &result, HRESULT code);

@@ -52,7 +52,8 @@ bool IsMemberCall(qint32 op) { return op == ocScriptDispatch2 || op == ocScriptD
 
 // The receiver a by-name site holds while its binding (Binding: the host's epoch as it stands)
 // and, for a child of a global object, its component stand; null when it must go the general way.
-IDispatch *SiteReceiver(TBinProgThreadVars &t, TCallSiteCache &site, quint64 binding, quint64 tree, uint32_t counter)
+[[gnu::always_inline]] inline IDispatch *SiteReceiver(TBinProgThreadVars &t, TCallSiteCache &site, quint64 binding, quint64 tree,
+                                                         uint32_t counter)
 {
     if (site.Epoch != binding)
         return nullptr;
@@ -315,10 +316,11 @@ void TInterpreter::FindMemberShapes(const std::vector<bool> &starts)
 // receiver's store nothing is written and anything unusual leaves it all to RunMemberPath;
 // after it, the receiver is pushed and the rest left to the loop from where it stands, as
 // RunMemberPath leaves it.
-bool TInterpreter::RunMemberShape(TBinProgThreadVars &t, qint32 &pc, const TMemberShape &s, const TSlotWindow &w)
+bool TInterpreter::RunMemberShape(TBinProgThreadVars &t, qint32 &pc, const TMemberShape &s)
 {
     if (FDestroying.load(std::memory_order_relaxed) || t.Sites.empty())
         return false;
+    const TSlotWindow w = t.ValueStack.Window(t.FrameBase);
     if (s.MaxSlot >= w.Hi)
         return RunMemberPath(t, pc);
     Variant *const frame = w.Base;

@@ -828,7 +828,7 @@ bool TInterpreter::RunUntraced(TBinProgThreadVars &t, qint32 &current)
             return false;
         do_member:
             // Member reads and calls whose sites hold (MemberPath.cpp); they may call out.
-            if (fast[pc].Shape >= 0 ? !RunMemberShape(t, pc, FShapes[std::size_t(fast[pc].Shape)], w) : !RunMemberPath(t, pc))
+            if (fast[pc].Shape >= 0 ? !RunMemberShape(t, pc, FShapes[std::size_t(fast[pc].Shape)]) : !RunMemberPath(t, pc))
                 goto general;
             if (t.StopRequested.load(std::memory_order_relaxed) || p.Tracing) {
                 t.InstructionIndex = pc;
