@@ -4,6 +4,11 @@ BUILD   ?= build
 SANBUILD ?= build-san
 TSANBUILD ?= build-tsan
 CMAKE_FLAGS ?=
+# ccache, where present, keeps rebuilds of other work trees short.
+LAUNCHER := $(shell command -v ccache 2>/dev/null)
+ifneq ($(LAUNCHER),)
+CMAKE_FLAGS += -DCMAKE_CXX_COMPILER_LAUNCHER=$(LAUNCHER) -DCMAKE_C_COMPILER_LAUNCHER=$(LAUNCHER)
+endif
 
 .PHONY: all setup configure build run test test-main test-san test-tsan bench clean
 

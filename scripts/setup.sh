@@ -10,7 +10,9 @@ PACKAGES=(
   xvfb xauth socat python3-olefile libgsf-bin
   firebird3.0-server firebird3.0-server-core firebird3.0-utils
   firebird-dev libfbclient2 libib-util
-  lua5.4 imagemagick systemd
+  lua5.4 luajit imagemagick systemd
+  qt6-svg-dev qt6-multimedia-dev qt6-translations-l10n
+  openbox xdotool wmctrl ccache
 )
 
 if [ "$(id -u)" -ne 0 ]; then
