@@ -4,7 +4,6 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
-#include <ib_util.h>
 
 namespace {
 
@@ -19,16 +18,6 @@ long double Scale(double n)
         return p;
     }
     return std::trunc(std::exp(static_cast<long double>(n) * std::log(10.0L)));
-}
-
-// A result the server frees (declared FREE_IT); a null pointer reads as NULL.
-template <class T>
-T *NewResult(T value)
-{
-    auto *result = static_cast<T *>(ib_util_malloc(sizeof(T)));
-    if (result)
-        *result = value;
-    return result;
 }
 
 } // namespace
@@ -65,14 +54,14 @@ int integerabs(const int *x)
     return *x < 0 ? -*x : *x;
 }
 
-int *truncate(const double *x)
+int truncate(const double *x)
 {
     // Beyond the 64-bit integers (and for infinities and not-a-number) there is no
-    // integer part to take the low bits of: NULL.
+    // integer part to take the low bits of: 0, as it has always been.
     constexpr double limit = 9223372036854775808.0;  // 2^63
     if (!(*x >= -limit && *x < limit))
-        return nullptr;
-    return NewResult(static_cast<int>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(static_cast<std::int64_t>(*x)))));
+        return 0;
+    return static_cast<int>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(static_cast<std::int64_t>(*x))));
 }
 
 double doubleplus(const double *x)
@@ -80,19 +69,16 @@ double doubleplus(const double *x)
     return *x >= 0 ? *x : 0;
 }
 
-double *doublesqr(const double *x)
+// A square past the largest double is an infinity, a root of a negative number not a
+// number: the server refuses both with its own error, better than a silent wrong value.
+double doublesqr(const double *x)
 {
-    // A square beyond the largest double is an infinity the server would refuse: NULL.
-    const double r = *x * *x;
-    return std::isfinite(r) ? NewResult(r) : nullptr;
+    return *x * *x;
 }
 
-double *doublesqrt(const double *x)
+double doublesqrt(const double *x)
 {
-    // A negative number (or an infinity, or not a number) has no root the server
-    // could store: NULL.
-    const double r = std::sqrt(*x);
-    return std::isfinite(r) ? NewResult(r) : nullptr;
+    return std::sqrt(*x);
 }
 
 } // extern "C"

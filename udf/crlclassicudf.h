@@ -1,9 +1,7 @@
 #pragma once
 // Exports of the database-function library, in the order of its export table.
 // Every argument arrives by reference; INTEGER and DOUBLE PRECISION results are
-// returned by value, texts and timestamps as pointers (see crlclassicudf.sql). The
-// three numeric results that can have no value (truncate, doublesqr, doublesqrt) come as
-// pointers the server frees, a null pointer for NULL.
+// returned by value, texts and timestamps as pointers (see crlclassicudf.sql).
 #include <ibase.h>
 
 // Declared CSTRING lengths: results never exceed what the declarations promise.
@@ -21,10 +19,10 @@
     X(6, double, roundfloat, (const double *x, const double *n)) \
     X(7, double, doubleabs, (const double *x)) \
     X(8, int, integerabs, (const int *x)) \
-    X(9, int *, truncate, (const double *x)) \
+    X(9, int, truncate, (const double *x)) \
     X(10, double, doubleplus, (const double *x)) \
-    X(11, double *, doublesqr, (const double *x)) \
-    X(12, double *, doublesqrt, (const double *x)) \
+    X(11, double, doublesqr, (const double *x)) \
+    X(12, double, doublesqrt, (const double *x)) \
     X(13, int, day, (const ISC_TIMESTAMP *d)) \
     X(14, int, month, (const ISC_TIMESTAMP *d)) \
     X(15, int, year, (const ISC_TIMESTAMP *d)) \

@@ -6,7 +6,6 @@
 #include "udf/crlclassicudf.h"
 #include <cstdlib>
 #include <dlfcn.h>
-#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -40,17 +39,6 @@ public:
             return {};
         std::string copy(text);
         std::free(text);
-        return copy;
-    }
-
-    // A numeric result the server would free; NULL gives nullopt.
-    template <class T>
-    static std::optional<T> TakeValue(T *value)
-    {
-        if (!value)
-            return std::nullopt;
-        const T copy = *value;
-        std::free(value);
         return copy;
     }
 

@@ -41,27 +41,27 @@ TEST(UdfNumeric, RoundfloatLeavesWhatItCannotScale)
     EXPECT_TRUE(std::isnan(Udf().roundfloat(&nan, &two)));
 }
 
-TEST(UdfNumeric, TruncateGivesTheLow32BitsOfTheIntegerPartOrNull)
+TEST(UdfNumeric, TruncateGivesTheLow32BitsOfTheIntegerPart)
 {
     const struct {
         double x;
-        std::optional<int> expected;
+        int expected;
     } cases[] = {
         {-2.9, -2}, {3.99, 3}, {0.0, 0}, {-0.5, 0},
         {4294967296.0 + 5, 5},              // 2^32 + 5
         {2147483648.0, INT_MIN},            // 2^31 wraps
         {-9223372036854775808.0, 0},        // -2^63, the smallest 64-bit integer
         {9223372036854774784.0, -1024},     // the largest double below 2^63
-        // No 64-bit integer part: NULL.
-        {9223372036854775808.0, std::nullopt},
-        {1e20, std::nullopt},
-        {1e300, std::nullopt},
-        {-1e20, std::nullopt},
-        {std::numeric_limits<double>::infinity(), std::nullopt},
-        {std::nan(""), std::nullopt},
+        // No 64-bit integer part: 0.
+        {9223372036854775808.0, 0},
+        {1e20, 0},
+        {1e300, 0},
+        {-1e20, 0},
+        {std::numeric_limits<double>::infinity(), 0},
+        {std::nan(""), 0},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(vel::udf::UdfModule::TakeValue(Udf().truncate(&c.x)), c.expected) << c.x;
+        EXPECT_EQ(Udf().truncate(&c.x), c.expected) << c.x;
 }
 
 TEST(UdfNumeric, SmallArithmetic)
@@ -78,20 +78,19 @@ TEST(UdfNumeric, SmallArithmetic)
 
     const double x = -1.5, nine = 3, quarter = 6.25;
     EXPECT_EQ(Udf().doubleabs(&x), 1.5);
-    EXPECT_EQ(vel::udf::UdfModule::TakeValue(Udf().doublesqr(&x)), 2.25);
-    EXPECT_EQ(vel::udf::UdfModule::TakeValue(Udf().doublesqr(&nine)), 9);
-    // Squares beyond the largest double are NULL, not an infinity the server refuses.
-    for (const double big : {1e200, -1e155, std::numeric_limits<double>::infinity(), std::nan("")})
-        EXPECT_EQ(vel::udf::UdfModule::TakeValue(Udf().doublesqr(&big)), std::nullopt) << big;
+    EXPECT_EQ(Udf().doublesqr(&x), 2.25);
+    EXPECT_EQ(Udf().doublesqr(&nine), 9);
+    // A square past the largest double is an infinity, which the server refuses.
+    for (const double big : {1e200, -1e155, std::numeric_limits<double>::infinity()})
+        EXPECT_EQ(Udf().doublesqr(&big), std::numeric_limits<double>::infinity()) << big;
     const double largest = 1.3407807929942596e154; // its square is still a double
-    EXPECT_NE(vel::udf::UdfModule::TakeValue(Udf().doublesqr(&largest)), std::nullopt);
-    EXPECT_EQ(vel::udf::UdfModule::TakeValue(Udf().doublesqrt(&quarter)), 2.5);
-    // Roots the server could not store are NULL.
-    for (const double bad : {-1.0, -1e-300, -std::numeric_limits<double>::infinity(),
-                             std::numeric_limits<double>::infinity(), std::nan("")})
-        EXPECT_EQ(vel::udf::UdfModule::TakeValue(Udf().doublesqrt(&bad)), std::nullopt) << bad;
+    EXPECT_TRUE(std::isfinite(Udf().doublesqr(&largest)));
+    EXPECT_EQ(Udf().doublesqrt(&quarter), 2.5);
+    // A root of a negative number is not a number, which the server refuses.
+    for (const double bad : {-1.0, -1e-300, -std::numeric_limits<double>::infinity(), std::nan("")})
+        EXPECT_TRUE(std::isnan(Udf().doublesqrt(&bad))) << bad;
     const double negativeZero2 = -0.0;
-    EXPECT_EQ(vel::udf::UdfModule::TakeValue(Udf().doublesqrt(&negativeZero2)), 0.0);
+    EXPECT_EQ(Udf().doublesqrt(&negativeZero2), 0.0);
 }
 
 } // namespace

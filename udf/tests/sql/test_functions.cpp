@@ -24,11 +24,58 @@ TEST_F(UdfSql, NumericFunctions)
     ASSERT_EQ(r.size(), std::size(expected));
     for (std::size_t i = 0; i < r.size(); ++i)
         EXPECT_DOUBLE_EQ(D(r[i]), expected[i]) << "column " << i + 1;
-    // Results with no value the server could store are NULL.
-    const std::vector<FbValue> none(5, std::nullopt);
-    EXPECT_EQ(Row("SELECT DOUBLESQRT(-1), TRUNCATE(1e300), TRUNCATE(-1e20), DOUBLESQRT(-1e-300), DOUBLESQR(1e200)"
-                  " FROM RDB$DATABASE"),
-              none);
+    // A truncation with no 64-bit integer part is 0.
+    EXPECT_EQ(Row("SELECT TRUNCATE(1e300), TRUNCATE(-1e20) FROM RDB$DATABASE"), (std::vector<FbValue>{"0", "0"}));
+}
+
+// A root of a negative number and a square past the largest double have no value the
+// server could store: it refuses them with its own error, never a silent wrong number.
+TEST_F(UdfSql, ResultsWithNoDoubleAreRefusedByTheServer)
+{
+    const struct {
+        const char *sql, *error;
+    } cases[] = {
+        {"SELECT DOUBLESQRT(-1) FROM RDB$DATABASE", "Invalid floating point value returned by UDF"},
+        {"SELECT DOUBLESQRT(-1e-300) FROM RDB$DATABASE", "Invalid floating point value returned by UDF"},
+        {"SELECT DOUBLESQR(1e200) FROM RDB$DATABASE", "Floating point overflow in result from UDF DOUBLESQR"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.sql);
+        try {
+            Row(c.sql);
+            ADD_FAILURE() << "the server took the result";
+        } catch (const FbError &e) {
+            EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
+        }
+    }
+}
+
+// Declared exactly as the export table gives them, as every database that has ever used the
+// library declared them: results by value, no FREE_IT.
+TEST_F(UdfSql, ExportTableDeclarationsOfTheNumericResults)
+{
+    Db().Execute("DECLARE EXTERNAL FUNCTION ET_TRUNCATE DOUBLE PRECISION RETURNS INTEGER BY VALUE"
+                 " ENTRY_POINT 'truncate' MODULE_NAME 'crlclassicudf'");
+    Db().Execute("DECLARE EXTERNAL FUNCTION ET_DOUBLESQR DOUBLE PRECISION RETURNS DOUBLE PRECISION BY VALUE"
+                 " ENTRY_POINT 'doublesqr' MODULE_NAME 'crlclassicudf'");
+    Db().Execute("DECLARE EXTERNAL FUNCTION ET_DOUBLESQRT DOUBLE PRECISION RETURNS DOUBLE PRECISION BY VALUE"
+                 " ENTRY_POINT 'doublesqrt' MODULE_NAME 'crlclassicudf'");
+    // The other tests count the shipped declarations: these go again afterwards.
+    struct Drop {
+        FbSession &db;
+        ~Drop()
+        {
+            for (const char *name : {"ET_TRUNCATE", "ET_DOUBLESQR", "ET_DOUBLESQRT"})
+                db.Execute(std::string("DROP EXTERNAL FUNCTION ") + name);
+        }
+    } drop{Db()};
+    const auto r = Row("SELECT ET_TRUNCATE(-7.9), ET_TRUNCATE(3.99), ET_DOUBLESQR(1.5), ET_DOUBLESQRT(6.25)"
+                       " FROM RDB$DATABASE");
+    ASSERT_EQ(r.size(), 4u);
+    EXPECT_EQ(r[0], "-7");
+    EXPECT_EQ(r[1], "3");
+    EXPECT_DOUBLE_EQ(D(r[2]), 2.25);
+    EXPECT_DOUBLE_EQ(D(r[3]), 2.5);
 }
 
 TEST_F(UdfSql, DateFunctions)
