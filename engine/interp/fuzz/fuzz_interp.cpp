@@ -3,6 +3,7 @@
 // hang or touch memory it does not own; failures are exceptions.
 #include "engine/interp/Interpreter.h"
 #include "engine/interp/PlainInterpreterHost.h"
+#include "engine/interp/fuzz/Watchdog.h"
 #include "engine/pcode/HalCompiler.h"
 #include "engine/pcode/Opcodes.h"
 #include "platform/vcl/ValueStream.h"
@@ -10,12 +11,8 @@
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QtEndian>
-#include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
 #include <optional>
-#include <thread>
 
 namespace {
 
@@ -51,35 +48,6 @@ public:
     QElapsedTimer Clock;
 };
 
-// Stops the untraced runs of one interpreter after a few milliseconds each.
-class TWatchdog {
-public:
-    explicit TWatchdog(TInterpreter &interp)
-        : FThread([this, &interp] {
-              std::unique_lock lock(FLock);
-              while (!FDone)
-                  if (!FWake.wait_for(lock, std::chrono::milliseconds(20), [this] { return FDone; }))
-                      interp.RequestStopAll();
-          })
-    {
-    }
-    ~TWatchdog()
-    {
-        {
-            std::lock_guard lock(FLock);
-            FDone = true;
-        }
-        FWake.notify_all();
-        FThread.join();
-    }
-
-private:
-    std::mutex FLock;
-    std::condition_variable FWake;
-    bool FDone = false;
-    std::thread FThread;
-};
-
 void Run(QByteArray image, THalCompiler *compiler, bool traced)
 {
     QBuffer in(&image);
@@ -89,9 +57,9 @@ void Run(QByteArray image, THalCompiler *compiler, bool traced)
     host.Compiler = compiler;
     TInterpreter interp(in, &host);
     host.Interp = &interp;
-    std::optional<TWatchdog> watchdog;
+    std::optional<fuzz::TWatchdog> watchdog;
     if (!traced)
-        watchdog.emplace(interp);
+        watchdog.emplace(interp, std::chrono::milliseconds(20));
     host.Clock.start();
     try {
         interp.RunMain();

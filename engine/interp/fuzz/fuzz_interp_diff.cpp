@@ -4,18 +4,14 @@
 // and is not compared.
 #include "engine/interp/Interpreter.h"
 #include "engine/interp/PlainInterpreterHost.h"
+#include "engine/interp/fuzz/Watchdog.h"
 #include "engine/pcode/HalCompiler.h"
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QStringList>
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
-#include <mutex>
 #include <optional>
-#include <thread>
 
 namespace {
 
@@ -84,37 +80,6 @@ struct TOutcome {
     bool limited = false;
 };
 
-// Stops an untraced run, which hears no line events, once it is past its time.
-class TWatchdog {
-public:
-    explicit TWatchdog(TInterpreter &interp)
-        : FThread([this, &interp] {
-              std::unique_lock lock(FLock);
-              if (!FWake.wait_for(lock, std::chrono::seconds(2), [this] { return FDone; })) {
-                  Fired = true;
-                  interp.RequestStopAll();
-              }
-          })
-    {
-    }
-    ~TWatchdog()
-    {
-        {
-            std::lock_guard lock(FLock);
-            FDone = true;
-        }
-        FWake.notify_all();
-        FThread.join();
-    }
-    std::atomic<bool> Fired = false;
-
-private:
-    std::mutex FLock;
-    std::condition_variable FWake;
-    bool FDone = false;
-    std::thread FThread;
-};
-
 TOutcome Run(const QByteArray &image, const THalCompiler &compiler, bool traced)
 {
     QByteArray copy = image;
@@ -124,9 +89,9 @@ TOutcome Run(const QByteArray &image, const THalCompiler &compiler, bool traced)
     TInterpreter interp(in, &host);
     host.Interp = &interp;
     host.Clock.start();
-    std::optional<TWatchdog> watchdog;
+    std::optional<fuzz::TWatchdog> watchdog;
     if (!traced)
-        watchdog.emplace(interp);
+        watchdog.emplace(interp, std::chrono::seconds(2));
     try {
         interp.RunMain();
     } catch (const Exception &e) {
