@@ -27,11 +27,31 @@ if [ -z "$label" ]; then
 fi
 # A test that fails is run once more and fails the run only if it fails again: a few of the
 # debugger tests (a real loader under a debugger, the shared-memory link) can still time out on
-# a heavily loaded machine. Its first failure stays in the log.
-args=(--test-dir "$tree" --output-on-failure -j "$(nproc)" --timeout 600 --repeat until-pass:2)
+# a heavily loaded machine. Its first failure stays in the log, and the tests run again are
+# named at the end, so that a repeat is never silent.
+args=(--test-dir "$tree" --output-on-failure -j "$(nproc)" --timeout 600)
 [ -n "$label" ] && args+=(-L "$label")
 # Tests that need a display run under a virtual X server.
-if command -v xvfb-run >/dev/null 2>&1; then
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" ctest "${args[@]}"
+run_ctest() {
+  if command -v xvfb-run >/dev/null 2>&1; then
+    xvfb-run -a -s "-screen 0 1280x1024x24" ctest "$@"
+  else
+    ctest "$@"
+  fi
+}
+failed_log="$tree/Testing/Temporary/LastTestsFailed.log"
+rm -f "$failed_log"
+if run_ctest "${args[@]}"; then
+  exit 0
 fi
-exec ctest "${args[@]}"
+[ -s "$failed_log" ] || exit 1
+first=$(cut -d: -f2- "$failed_log")
+echo "run-tests: failed on the first try, run once more:"
+sed 's/^/  /' <<<"$first"
+if run_ctest "${args[@]}" --rerun-failed; then
+  echo "run-tests: every repeated test passed on its second try"
+  exit 0
+fi
+echo "run-tests: failed twice:"
+cut -d: -f2- "$failed_log" | sed 's/^/  /'
+exit 1
