@@ -3,7 +3,7 @@
 #include "platform/vcl/Boundary.h"
 #include <QScopeGuard>
 #include <QCoreApplication>
-#include <QThread>
+#include <QTimer>
 #include <algorithm>
 
 namespace vel::devices {
@@ -78,6 +78,18 @@ void TScalesDevice::Error(const QString &text)
     RaiseText(OnError, this, text);
 }
 
+TScalesProtocol TScalesDevice::Protocol() const
+{
+    return ScalesType >= 1 && ScalesType <= 4 ? static_cast<TScalesProtocol>(ScalesType) : TScalesProtocol::None;
+}
+
+// A reading ends GetWeight's wait at once.
+void TScalesDevice::WeightArrived()
+{
+    if (FWait && FLastWeight > 0)
+        FWait->quit();
+}
+
 void TScalesDevice::SetLastWeight(int value)
 {
     if (value != FLastWeight && value > 0 && OnWeight && !FInEvent) {
@@ -87,6 +99,7 @@ void TScalesDevice::SetLastWeight(int value)
         CallGuarded([&] { TWeightEvent::Call(OnWeight, this, value); }, [this](const QString &m) { Error(m); });
     }
     FLastWeight = value;
+    WeightArrived();
 }
 
 void TScalesDevice::SetComPort(TComPort *port)
@@ -117,16 +130,17 @@ bool TScalesDevice::IsConnected() const
 
 void TScalesDevice::SetUpComport()
 {
-    switch (ScalesType) {
-    case 1:
+    switch (Protocol()) {
+    case TScalesProtocol::MassaK:
         FLink.SetLine(4800, QSerialPort::EvenParity);
         break;
-    case 2:
-    case 3:
+    case TScalesProtocol::Cas:
+    case TScalesProtocol::VaSeries:
         FLink.SetLine(9600, QSerialPort::NoParity);
         break;
-    default:
-        break;
+    case TScalesProtocol::Vr4149:
+    case TScalesProtocol::None:
+        break; // the port's settings stay as they are
     }
     SetRules();
 }
@@ -142,10 +156,10 @@ void TScalesDevice::SetRules()
 {
     if (!FPacket)
         return;
-    const int type = ScalesType;
+    const TScalesProtocol type = Protocol();
     FPacket->Start = [this, type](const QByteArray &held) -> std::optional<qsizetype> {
-        if (type == 2) {
-            const qsizetype at = held.lastIndexOf(FPhase == u"HEY" ? ACK : SOH);
+        if (type == TScalesProtocol::Cas) {
+            const qsizetype at = held.lastIndexOf(FPhase == TScalesPhase::Hey ? ACK : SOH);
             if (at >= 0)
                 return at;
         }
@@ -153,29 +167,30 @@ void TScalesDevice::SetRules()
     };
     FPacket->End = [this, type](const QByteArray &held) -> std::optional<qsizetype> {
         switch (type) {
-        case 1:
+        case TScalesProtocol::MassaK:
             return held.size();
-        case 2: {
-            const qsizetype at = held.lastIndexOf(FPhase == u"HEY" ? ACK : EOT);
-            if (at < 0 || (FPhase == u"ASK" && !held.startsWith(SOH)))
+        case TScalesProtocol::Cas: {
+            const qsizetype at = held.lastIndexOf(FPhase == TScalesPhase::Hey ? ACK : EOT);
+            if (at < 0 || (FPhase == TScalesPhase::Ask && !held.startsWith(SOH)))
                 return std::nullopt;
             return at + 1;
         }
-        case 3:
-        case 4:
+        case TScalesProtocol::VaSeries:
+        case TScalesProtocol::Vr4149:
             if (held.size() >= 17)
                 return held.size();
             return std::nullopt;
-        default:
+        case TScalesProtocol::None:
             return std::nullopt;
         }
+        return std::nullopt;
     };
     FPacket->OnPacket = [this](const QByteArray &p) { HandlePacket(p); };
 }
 
 void TScalesDevice::DataArrived(const QByteArray &bytes)
 {
-    if (!FPacket || ScalesType < 1 || ScalesType > 4) {
+    if (!FPacket || Protocol() == TScalesProtocol::None) {
         if (FPacket)
             FPacket->Reset();
         return;
@@ -186,16 +201,18 @@ void TScalesDevice::DataArrived(const QByteArray &bytes)
 void TScalesDevice::HandlePacket(const QByteArray &P)
 {
     FLastTime = FClock.TimeOfDay();
-    switch (ScalesType) {
-    case 1:
+    switch (Protocol()) {
+    case TScalesProtocol::MassaK:
         HandleType1(P);
         break;
-    case 2:
+    case TScalesProtocol::Cas:
         HandleType2(P);
         break;
-    case 3:
-    case 4:
+    case TScalesProtocol::VaSeries:
+    case TScalesProtocol::Vr4149:
         HandleType34(P);
+        break;
+    case TScalesProtocol::None:
         break;
     }
 }
@@ -210,10 +227,10 @@ void TScalesDevice::HandleType1(const QByteArray &P)
 {
     if (P.size() != 2)
         return;
-    if (FPhase == u"HEY") {
+    if (FPhase == TScalesPhase::Hey) {
         if (quint8(P[0]) & 0x80) {
             Send("E");
-            FPhase = QStringLiteral("ASK");
+            FPhase = TScalesPhase::Ask;
         }
         return;
     }
@@ -224,9 +241,9 @@ void TScalesDevice::HandleType1(const QByteArray &P)
 
 void TScalesDevice::HandleType2(const QByteArray &packet)
 {
-    if (FPhase == u"HEY") {
+    if (FPhase == TScalesPhase::Hey) {
         Send(QByteArray(1, DC1));
-        FPhase = QStringLiteral("ASK");
+        FPhase = TScalesPhase::Ask;
         FLastTime = FClock.TimeOfDay();
         return;
     }
@@ -257,7 +274,7 @@ void TScalesDevice::HandleType2(const QByteArray &packet)
 
 void TScalesDevice::HandleType34(const QByteArray &P)
 {
-    FPhase = QStringLiteral("ASK");
+    FPhase = TScalesPhase::Ask;
     QByteArray text;
     for (int i = 5; i >= 0; --i)
         text += P[i];
@@ -272,6 +289,7 @@ void TScalesDevice::HandleType34(const QByteArray &P)
     Log(QString::fromLatin1(text));
     FLastWeight = w;
     Log(QString::number(w));
+    WeightArrived();
 }
 
 // ---- requests ----
@@ -283,18 +301,20 @@ void TScalesDevice::Send(const QByteArray &bytes)
 
 void TScalesDevice::SendRequest()
 {
-    switch (ScalesType) {
-    case 1:
+    switch (Protocol()) {
+    case TScalesProtocol::MassaK:
         Send("D");
         break;
-    case 2:
+    case TScalesProtocol::Cas:
         Send(QByteArray(1, ENQ));
         break;
-    case 3:
+    case TScalesProtocol::VaSeries:
         Send(QByteArray("\0\0\x03", 3));
         break;
-    case 4:
+    case TScalesProtocol::Vr4149:
         Send(QByteArray("\0\0\x03\0\0\0\0\0", 8));
+        break;
+    case TScalesProtocol::None:
         break;
     }
 }
@@ -311,7 +331,8 @@ int TScalesDevice::GetWeight(bool NoWait)
         return FLastWeight;
     FLastWeight = 0;
     int result = -1;
-    if (!IsConnected() || ScalesType < 1 || ScalesType > 4)
+    const TScalesProtocol protocol = Protocol();
+    if (!IsConnected() || protocol == TScalesProtocol::None)
         return result;
     const auto done = qScopeGuard([this] { FWaiting = false; });
     try {
@@ -320,26 +341,35 @@ int TScalesDevice::GetWeight(bool NoWait)
                 Error(GetMessage(3));
                 FMissCount = 0;
             }
-            if (ScalesType == 1)
+            if (protocol == TScalesProtocol::MassaK)
                 Reset();
             SendRequest();
-            FPhase = QStringLiteral("HEY");
+            FPhase = TScalesPhase::Hey;
             ++FMissCount;
-            if (ScalesType != 1)
+            if (protocol != TScalesProtocol::MassaK)
                 Reset();
         } else {
             FMissCount = 0;
-            FPhase = QStringLiteral("HEY");
+            FPhase = TScalesPhase::Hey;
             SendRequest();
         }
         FLastTime = FClock.TimeOfDay();
         if (NoWait)
             return FLastWeight;
         FWaiting = true;
-        while (FLastWeight <= 0 && !Late()) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            QThread::msleep(1);
-        }
+        // The application's events go on while we wait: a reading quits the wait at
+        // once, a look at the clock every millisecond ends it when the scale is late.
+        QEventLoop wait;
+        FWait = &wait;
+        const auto forget = qScopeGuard([this] { FWait = nullptr; });
+        QTimer late;
+        QObject::connect(&late, &QTimer::timeout, &wait, [this, &wait] {
+            if (FLastWeight > 0 || Late())
+                wait.quit();
+        });
+        late.start(1);
+        if (FLastWeight <= 0 && !Late())
+            wait.exec();
         result = FLastWeight;
     } catch (const std::exception &e) {
         Error(ExceptionText(e));
@@ -358,7 +388,7 @@ void TScalesDevice::Reset()
     if (FLink.Port())
         FLink.Port()->Close();
     FLastTime = FClock.TimeOfDay();
-    FPhase = QStringLiteral("HEY");
+    FPhase = TScalesPhase::Hey;
     SetRules();
     if (SetConnection(true) && running)
         FSendTimer->SetEnabled(true);

@@ -7,6 +7,7 @@
 #include "devices/drivers/SerialDeviceLink.h"
 #include "turnstile/link/Clock.h"
 #include "turnstile/link/ComPort.h"
+#include <QEventLoop>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -18,6 +19,18 @@ namespace vel::devices {
 
 
 VEL_EVENT(TWeightEvent, void(TObject *Sender, int Weight))
+
+// The protocols ScalesType selects (its value is the index into GetScalesList).
+enum class TScalesProtocol {
+    None = 0,
+    MassaK = 1,   // "«МАССА-К» МК_ТВ, МК_ТН": "D", two-byte replies
+    Cas = 2,      // "«CAS» АР, AD, DB, ER, EM": ENQ / ACK, then SOH ... EOT
+    VaSeries = 3, // "ВА-xx, ВЕ-xx, ...": a 3-byte request, 17-byte replies
+    Vr4149 = 4,   // "ВР4149, BS-15D1.3T": as VaSeries with an 8-byte request
+};
+
+// HEY: a request is out and the scale has not acknowledged it; ASK: replies carry weights.
+enum class TScalesPhase { Hey, Ask };
 
 class TScalesDevice : public TComponent {
     VEL_CLASS(TScalesDevice, TComponent)
@@ -52,10 +65,12 @@ public:
     // Bytes as the port delivers them (every block the port receives comes here).
     void DataArrived(const QByteArray &bytes);
 
-    QString Phase() const { return FPhase; }
+    QString Phase() const { return FPhase == TScalesPhase::Hey ? QStringLiteral("HEY") : QStringLiteral("ASK"); }
     int MissCount() const { return FMissCount; }
 
 private:
+    TScalesProtocol Protocol() const;
+    void WeightArrived();
     void Log(const QString &text);
     void Error(const QString &text);
     void Send(const QByteArray &bytes);
@@ -74,7 +89,8 @@ private:
     TSerialDeviceLink FLink{[this](const QByteArray &bytes) { DataArrived(bytes); }};
     std::unique_ptr<TRawPacket> FPacket;
     std::unique_ptr<TClockTimer> FSendTimer;
-    QString FPhase = QStringLiteral("HEY");
+    TScalesPhase FPhase = TScalesPhase::Hey;
+    QEventLoop *FWait = nullptr; // GetWeight's wait for a reading, while it runs
     QTime FLastTime;
     int FMissCount = 0;
     bool FInEvent = false;
