@@ -28,6 +28,19 @@ ComPtr<IProcessDebugManager> GetProcessDebugManager()
     return _PDM;
 }
 
+void BreakIntoDebugger()
+{
+    GetProcessDebugManager();
+    ComPtr<IDebugApplication> app;
+    {
+        std::lock_guard lock(fPDMLock);
+        app = _DebugApplication;
+    }
+    // Outside the lock: the break observer takes the debuggees' locks.
+    if (app)
+        app->CauseBreak();
+}
+
 void ShutdownProcessDebugManager()
 {
     std::lock_guard lock(fPDMLock);

@@ -15,6 +15,8 @@ extern std::recursive_mutex fPDMLock;
 // The manager (creating it and the debug application named AppName when missing); null
 // when the machine has none.
 ComPtr<IProcessDebugManager> GetProcessDebugManager();
+// The debug application's CauseBreak (made first when missing); nothing without a manager.
+void BreakIntoDebugger();
 // Engine shutdown: removes the application from the manager and lets both go.
 void ShutdownProcessDebugManager();
 
