@@ -13,6 +13,7 @@
 #include "engine/scripter/RunnerRegistry.h"
 #include "engine/scripter/StandaloneRun.h"
 #include "platform/rtl/StringList.h"
+#include "platform/vcl/Streams.h"
 #include "project/bindings/ClassLibraryImp.h"
 #include <QFileInfo>
 
@@ -586,6 +587,22 @@ void GetVarListFn(TScriptRunner *R, TStrings *List)
 }
 Variant EvaluateExpressionFn(TScriptRunner *R, const QString &Expr) { return R->EvaluateExpression(Expr); }
 Variant RunnerRunFn(TScriptRunner *R) { return R->Run(); }
+void RunnerSaveToStreamFn(TScriptRunner *R, TObject *Stream)
+{
+    R->SaveToStream(TStream::RequiredDevice(Stream, QStringLiteral("SaveToStream")));
+}
+void RunnerLoadFromStreamFn(TScriptRunner *R, TObject *Stream)
+{
+    R->LoadFromStream(TStream::RequiredDevice(Stream, QStringLiteral("LoadFromStream")));
+}
+void SaveCompiledScriptToStreamFn(TDCScripter *S, TObject *Stream)
+{
+    S->SaveCompiledScriptToStream(TStream::RequiredDevice(Stream, QStringLiteral("SaveCompiledScriptToStream")));
+}
+void LoadCompiledScriptFromStreamFn(TDCScripter *S, TObject *Stream)
+{
+    S->LoadCompiledScriptFromStream(TStream::RequiredDevice(Stream, QStringLiteral("LoadCompiledScriptFromStream")));
+}
 void RunnerTraceIntoFn(TScriptRunner *R) { R->TraceInto(); }
 void RunnerStepOverFn(TScriptRunner *R) { R->StepOver(); }
 int RunnerExecutionLineFn(TScriptRunner *R) { return R->CurrentExecutionLine(); }
@@ -680,6 +697,8 @@ void Body(TBindingUnit &u)
     u.Method<&TDCScripter::EvaluateRun>(scripter, "EvaluateRun");
     u.Method<&TDCScripter::SaveCompiledScriptToFile>(scripter, "SaveCompiledScriptToFile");
     u.Method<&TDCScripter::LoadCompiledScriptFromFile>(scripter, "LoadCompiledScriptFromFile");
+    u.MethodFn<&SaveCompiledScriptToStreamFn>(scripter, "SaveCompiledScriptToStream");
+    u.MethodFn<&LoadCompiledScriptFromStreamFn>(scripter, "LoadCompiledScriptFromStream");
     u.Method<&TDCScripter::GetDisplayScriptName>(scripter, "GetDisplayScriptName");
     u.Method<&TDCScripter::IsRunning>(scripter, "IsRunning");
     u.Method<&TDCScripter::UseUnit>(scripter, "UseUnit");
@@ -720,6 +739,8 @@ void Body(TBindingUnit &u)
     u.Method<&TScriptRunner::GetVarValue>(runner, "GetVarValue");
     u.MethodFn<&EvaluateExpressionFn>(runner, "EvaluateExpression");
     u.MethodFn<&RunnerRunFn>(runner, "Run");
+    u.MethodFn<&RunnerSaveToStreamFn>(runner, "SaveToStream");
+    u.MethodFn<&RunnerLoadFromStreamFn>(runner, "LoadFromStream");
     u.MethodFn<&RunnerTraceIntoFn>(runner, "TraceInto");
     u.MethodFn<&RunnerStepOverFn>(runner, "StepOver");
     u.MethodFn<&RunnerExecutionLineFn>(runner, "CurrentExecutionLine");
