@@ -1,4 +1,6 @@
 #include "engine/debug/Dcdscript.h"
+#include "engine/pascal/DelphiRunner.h"
+#include "platform/axdebug/DebugProtocol.h"
 #include <QRegularExpression>
 #include "engine/registry/VarConv.h"
 #include "engine/scripter/AppName.h"
@@ -384,9 +386,42 @@ QString TDSProject::GetName()
     return FUnits.GetCount() ? FUnits.First()->GetName() : QString();
 }
 
+void TDSProject::ForEachProgram(const std::function<void(TInterpreter &)> &Action)
+{
+    FUnits.Lock();
+    auto unlock = qScopeGuard([this] { FUnits.UnLock(); });
+    for (int i = 0; i < FUnits.GetCount(); ++i)
+        if (auto *r = dynamic_cast<TDelphiRunner *>(FUnits.Get(i)->Runner()); r && r->Prog())
+            Action(*r->Prog());
+}
+
+void TDSProject::AbortEvaluation()
+{
+    std::lock_guard l(FEvalLock);
+    if (FEvalThread == std::thread::id())
+        return;
+    FEvalAborted = true;
+    ForEachProgram([this](TInterpreter &p) { p.RequestStopOf(FEvalThread); });
+}
+
 void TDSProject::Evaluate(TDSUnit *Unit, const QString &Expr, bool &IsError, QString &Result)
 {
     auto body = [&] {
+        {
+            std::lock_guard l(FEvalLock);
+            FEvalThread = std::this_thread::get_id();
+            FEvalAborted = false;
+        }
+        // An aborted evaluation's stop request must not end the stopped run it sits in.
+        auto aborted = qScopeGuard([&] {
+            std::lock_guard l(FEvalLock);
+            FEvalThread = {};
+            if (std::exchange(FEvalAborted, false)) {
+                ForEachProgram([](TInterpreter &p) { p.RequestStop(false); });
+                Result = axdebug::SEvaluationAborted;
+                IsError = true;
+            }
+        });
         const TBreakResumeType before = FResumeType;
         FResumeType = brtEvaluate;
         auto restore = qScopeGuard([&] { FResumeType = before == brtEvaluate ? brtNone : brtNone; });

@@ -10,9 +10,13 @@
 #include "platform/rtl/StringList.h"
 #include <QList>
 #include <condition_variable>
+#include <functional>
+#include <thread>
 #include <deque>
 
 namespace vel {
+
+class TInterpreter;
 
 class TDSUnit;
 class TDSProjectRun;
@@ -158,6 +162,9 @@ public:
     // The value text, or "[message]" with IsError. Runs on the script's thread when the
     // program is stopped and the caller is another thread.
     void Evaluate(TDSUnit *Unit, const QString &Expr, bool &IsError, QString &Result);
+    // From another thread: the evaluation in progress stops at its next instruction and
+    // answers "[Evaluation aborted]"; the stopped program itself is not touched.
+    void AbortEvaluation();
     void ResumeFromBreakPoint(TBreakResumeType ResumeType);
     void RunToLine(TDSUnit *Unit, qint32 Line);
     void CauseBreak() override;
@@ -212,6 +219,12 @@ protected:
     void SetSuspended(bool Value);
     void WaitWhileSuspended();
     qint32 FHandle = 0;
+    // The thread an evaluation runs on, and whether it was aborted.
+    std::mutex FEvalLock;
+    std::thread::id FEvalThread;
+    bool FEvalAborted = false;
+    // Each unit's program with Action applied (a unit that is no Pascal runner has none).
+    void ForEachProgram(const std::function<void(TInterpreter &)> &Action);
 };
 
 class TDSProjectRun : public TDSProject {

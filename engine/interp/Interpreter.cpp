@@ -128,6 +128,15 @@ void TInterpreter::RequestStopAll()
     FThreads.ForEach([](TBinProgThreadVars &t) { t.StopRequested = true; });
 }
 
+void TInterpreter::RequestStopOf(std::thread::id Thread)
+{
+    std::lock_guard lock(FLock);
+    if (TBinProgThreadVars *t = FThreads.Find(Thread))
+        t->StopRequested = true;
+    else if (Thread == FMain.ThreadId && FMain.RunDepth > 0)
+        FMain.StopRequested = true;
+}
+
 // ---- saved state ----
 
 TBinProgState TInterpreter::SaveRunState(TBinProgThreadVars &t)
