@@ -3,6 +3,7 @@
 // Nothing here lets a script reach an address: objects travel as object handles, a
 // handle the table does not know is an error, and the engine is never torn down.
 #include "project/bindings/EngineBindings.h"
+#include "engine/activescript/AxDebugState.h"
 #include "engine/activescript/AxScriptRunner.h"
 #include "engine/registry/TypeConvert.h"
 #include "engine/scripter/AppName.h"
@@ -213,7 +214,16 @@ VEL_EVENT(TSimpleObjectProc, void())
 
 namespace {
 
-TRtlCriticalSection gPDMLockImage;  // what fPDMLock shows: each read is a copy
+// fPDMLock as a script reads it: a copy of the lock's state at that moment.
+TRtlCriticalSection PDMLockImage()
+{
+    const TPDMLock::TState state = fPDMLock.State();
+    TRtlCriticalSection r;
+    r.LockCount = state.LockCount;
+    r.RecursionCount = state.RecursionCount;
+    r.OwningThread = state.OwningThread;
+    return r;
+}
 
 // ---- values and handles ----
 // VarToPointer: an object's handle; a number only when it is the handle of a live object.
@@ -355,20 +365,20 @@ void DispatchMethodMethod(TObject *Instance, int ArgCount, Variant *Args, Varian
     }
     Result = s->DispatchMethod(GetRefVariant(Args[ArgCount - 1]).AsString(), params);
 }
-// The error information a script passes to ScriptError: its description.
-EXCEPINFO ScriptErrorInfo(const QString &Description)
+// The error information a script passes to ScriptError: a TExcepInfo record.
+EXCEPINFO ScriptErrorInfo(const Variant &ExcepInfo)
 {
     EXCEPINFO info;
-    info.bstrDescription = Description;
-    info.scode = DISP_E_EXCEPTION;
+    if (!RecordWrapperOfVariant(GetRefVariant(ExcepInfo)))
+        throw EInvalidArgument(QStringLiteral("ScriptError: the error information is no TExcepInfo record"));
+    ConvertVariantToTExcepInfo(GetRefVariant(ExcepInfo), info);
     return info;
 }
-// ScriptError(Sender, Description, CharNo, LineNo, var Handled): the error information
-// travels as its description; an override of the scripter class is reached.
-void ScriptErrorFn(TDCScripter *S, TObject *Sender, const QString &Description, qint32 CharNo, qint32 LineNo,
-                   bool &Handled)
+// ScriptError(Sender, ExcepInfo, CharNo, LineNo, var Handled); an override of the scripter
+// class is reached.
+void ScriptErrorFn(TDCScripter *S, TObject *Sender, Variant ExcepInfo, qint32 CharNo, qint32 LineNo, bool &Handled)
 {
-    S->ScriptError(Sender, ScriptErrorInfo(Description), CharNo, LineNo, Handled);
+    S->ScriptError(Sender, ScriptErrorInfo(ExcepInfo), CharNo, LineNo, Handled);
 }
 Variant RunFn(TDCScripter *S) { return S->Run(); }
 Variant CallNoParamsMethodFn(TDCScripter *S, const QString &Name) { return S->CallNoParamsMethod(Name); }
@@ -559,10 +569,9 @@ TObject *CreateRunnerFn(TClass Self, TDCScripter *Scripter, const QString &Name)
         }
     throw EInvalidArgument(QStringLiteral("%1 is no registered runner class").arg(Self ? Self->ClassName() : QString()));
 }
-void RunnerScriptErrorFn(TScriptRunner *R, TObject *Sender, const QString &Description, qint32 CharNo, qint32 LineNo,
-                         bool &Handled)
+void RunnerScriptErrorFn(TScriptRunner *R, TObject *Sender, Variant ExcepInfo, qint32 CharNo, qint32 LineNo, bool &Handled)
 {
-    R->ScriptError(Sender, ScriptErrorInfo(Description), CharNo, LineNo, Handled);
+    R->ScriptError(Sender, ScriptErrorInfo(ExcepInfo), CharNo, LineNo, Handled);
 }
 void StopScriptFn(TScriptRunner *R) { R->StopScript(); }
 QString GetModuleAliasFn(TScriptRunner *R) { return R->GetModuleAlias(); }
@@ -776,9 +785,18 @@ void Body(TBindingUnit &u)
     });
 
     u.Var("AppName", &AppName);
-    static qint32 appHandle = 0;
-    u.Var("_AppHandle", &appHandle);
-    u.VarFn("fPDMLock", [](TObject *, TArgs) { return RecordCopyToVariant<TCriticalSectionWrapper>(gPDMLockImage); });
+    // The cookie of this process's debug application (0 until it exists).
+    u.VarFn(
+        "_AppHandle",
+        [](TObject *, TArgs) {
+            std::lock_guard lock(fPDMLock);
+            return Variant(qint32(_AppHandle));
+        },
+        [](TObject *, TArgs a) {
+            std::lock_guard lock(fPDMLock);
+            _AppHandle = uint32_t(GetRefVariant(a[0]).AsInteger());
+        });
+    u.VarFn("fPDMLock", [](TObject *, TArgs) { return RecordCopyToVariant<TCriticalSectionWrapper>(PDMLockImage()); });
 
     u.Event<TGetUserVarIDProc>();
     u.Event<TGetUserVarProc>();
