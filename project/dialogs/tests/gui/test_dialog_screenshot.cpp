@@ -31,17 +31,21 @@ void EnsureApplication()
     screenshot::EnsureGuiApplication("project_dialogs_gui_tests");
 }
 
-TEST(DialogScreenshot, ProjectPropertiesShowTheirControls)
+// The application made, dialogs headless, and a new shop project in Dir.
+TRootItem *NewShop(const QTemporaryDir &Dir)
 {
-    VEL_SKIP_WITHOUT_DISPLAY();
     EnsureApplication();
     TDialogService::Instance().SetMode(TDialogService::dmHeadless);
     RegisterDelphiRunner();
+    return CreateNewProject(ITEMID_MAINFORM, Dir.filePath("shop.vapp"), "DelphiScript", "MainForm", "Магазин");
+}
 
+TEST(DialogScreenshot, ProjectPropertiesShowTheirControls)
+{
+    VEL_SKIP_WITHOUT_DISPLAY();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    TRootItem *root = CreateNewProject(ITEMID_MAINFORM, dir.filePath("shop.vapp"), "DelphiScript", "MainForm",
-                                       "Магазин");
+    TRootItem *root = NewShop(dir);
     auto *form = new TProjectPropsForm(nullptr);
     form->Fill(root);
     root->UnlockProject();
@@ -65,13 +69,9 @@ TEST(DialogScreenshot, ProjectPropertiesShowTheirControls)
 TEST(DialogScreenshot, TheFolderPickerShowsTheItemClassPictures)
 {
     VEL_SKIP_WITHOUT_DISPLAY();
-    EnsureApplication();
-    TDialogService::Instance().SetMode(TDialogService::dmHeadless);
-    RegisterDelphiRunner();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    TRootItem *root = CreateNewProject(ITEMID_MAINFORM, dir.filePath("shop.vapp"), "DelphiScript", "MainForm",
-                                       "Магазин");
+    TRootItem *root = NewShop(dir);
     root->UnlockProject();
     auto *picker = new TFolderDialog(nullptr);
     auto *top = picker->SelView->Items()->AddChild(root->Caption(), root);
