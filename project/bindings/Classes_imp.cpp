@@ -4,6 +4,7 @@
 #include "platform/vcl/Collection.h"
 #include "platform/vcl/Component.h"
 #include "platform/vcl/Streams.h"
+#include "engine/registry/ScriptExceptions.h"
 #include "platform/rtl/CodePage.h"
 
 namespace vel {
@@ -209,6 +210,8 @@ void Body(TBindingUnit &u)
     u.Consts({{"dupIgnore", Variant(int(dupIgnore))}, {"dupAccept", Variant(int(dupAccept))},
               {"dupError", Variant(int(dupError))}});
     StreamBindings(u);
+    u.Classes({TScriptException::StaticClass()});
+    u.ConstructorFn<&NewScriptExceptionObject<TScriptException>>(TScriptException::StaticClass());
 }
 
 } // namespace

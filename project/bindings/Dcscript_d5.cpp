@@ -15,6 +15,7 @@
 #include "engine/scripter/StandaloneRun.h"
 #include "platform/rtl/StringList.h"
 #include "platform/vcl/Streams.h"
+#include "engine/registry/ScriptExceptions.h"
 #include "project/bindings/ClassLibraryImp.h"
 #include <QFileInfo>
 
@@ -215,6 +216,10 @@ VEL_EVENT(TSimpleObjectProc, void())
 namespace {
 
 // fPDMLock as a script reads it: a copy of the lock's state at that moment.
+// The class of the error "Скрипт не может быть запущен" of an Active Scripting engine.
+constexpr char SScriptEngineRunExceptionName[] = "SScriptEngineRunException";
+using TScriptEngineRunExceptionClass = TScriptExceptionOf<SScriptEngineRunExceptionName>;
+
 TRtlCriticalSection PDMLockImage()
 {
     const TPDMLock::TState state = fPDMLock.State();
@@ -628,6 +633,8 @@ void Body(TBindingUnit &u)
     const TClass eventItem = TEventItem::StaticClass();
     const TClass eventItems = TEventItems::StaticClass();
     const TClass axRunner = TAxScriptRunner::StaticClass();
+    u.Classes({TScriptEngineRunExceptionClass::StaticClass()});
+    u.ConstructorFn<&NewScriptExceptionObject<TScriptEngineRunExceptionClass>>(TScriptEngineRunExceptionClass::StaticClass());
     u.Classes({scripter, runner, eventItem, eventItems, TDCScriptAction::StaticClass(), TDCRecordWrapper::StaticClass(),
                axRunner, TVbScriptRunner::StaticClass(), TVbScriptEncodeRunner::StaticClass(),
                TJavaScriptRunner::StaticClass(), TJavaScriptEncodeRunner::StaticClass(),

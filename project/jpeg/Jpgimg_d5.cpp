@@ -1,6 +1,8 @@
 #include "project/jpeg/Jpgimg_d5.h"
 #include "project/jpeg/JpgImg.h"
 #include "platform/vcl/Streams.h"
+#include "engine/registry/ScriptExceptions.h"
+#include "project/bindings/ClassLibraryImp.h"
 
 namespace vel {
 
@@ -12,11 +14,15 @@ void SaveToStreamFn(TCustomJPEGImage *I, TObject *Stream) { I->SaveToStream(TStr
 void DBLoadFromStreamFn(TDBJPEGImage *I, TObject *Stream) { I->DBLoadFromStream(TStream::DeviceOf(Stream, QStringLiteral("DBLoadFromStream"))); }
 void DBSaveToStreamFn(TDBJPEGImage *I, TObject *Stream) { I->DBSaveToStream(TStream::DeviceOf(Stream, QStringLiteral("DBSaveToStream"))); }
 
+constexpr char SEJPEGException[] = "EJPEGException";
+using TJPEGExceptionClass = TScriptExceptionOf<SEJPEGException>;
+
 void Body(TBindingUnit &u)
 {
     const TClass custom = TCustomJPEGImage::StaticClass();
     const TClass db = TDBJPEGImage::StaticClass();
-    u.Classes({custom, db, TJPEGImage::StaticClass()});
+    u.Classes({custom, db, TJPEGImage::StaticClass(), TJPEGExceptionClass::StaticClass()});
+    u.ConstructorFn<&NewScriptExceptionObject<TJPEGExceptionClass>>(TJPEGExceptionClass::StaticClass());
     u.Method<&TCustomJPEGImage::SaveToFile>(custom, QStringLiteral("SaveToFile"));
     u.Method<&TCustomJPEGImage::LoadFromFile>(custom, QStringLiteral("LoadFromFile"));
     u.MethodFn<&LoadFromStreamFn>(custom, QStringLiteral("LoadFromStream"));

@@ -99,10 +99,13 @@ TEST(JpegBindings, AScriptMovesAPictureThroughAMemoryStream)
             "end;\r\n"
             "procedure Clear; begin Copy.LoadFromStream(nil) end;\r\n"
             "procedure Wrong; begin Copy.LoadFromStream(TStringList.Create) end;\r\n"
+            "function Err; var E; begin E := EJPEGException.Create('Плохой снимок');\r\n"
+            "  Result := E.ClassName + ': ' + E.Message; E.Free; end;\r\n"
             "begin\r\nend."));
         EXPECT_GT(s.DispatchMethod("F", {}).AsInteger(), 100);
         EXPECT_EQ(to->Picture()->Width(), 17);
         EXPECT_EQ(to->Picture()->Height(), 9);
+        EXPECT_EQ(VarToStr(s.DispatchMethod("Err", {})), "EJPEGException: Плохой снимок");
         s.DispatchMethod("Clear", {});
         EXPECT_EQ(to->Picture()->Width(), 0);
         try {
