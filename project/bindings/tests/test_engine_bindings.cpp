@@ -132,6 +132,33 @@ TEST_F(EngineBindings, RecordsAndValuesStayInsideTheHandleTable)
     EXPECT_TRUE(IsClassRegistered("TDCScripter"));  // the engine is still there
 }
 
+TEST_F(EngineBindings, CompiledScriptsAndRunnersGoThroughAScriptsStream)
+{
+    EXPECT_EQ(RunBody("A, B, M, S",
+                      "  A := TDCScripter.Create(nil);\r\n"
+                      "  A.Language := 'DelphiScript';\r\n"
+                      "  A.Script.Text := 'var Base; function Twice(X); begin Result := X * 2; end; begin Base := 5; end.';\r\n"
+                      "  M := TMemoryStream.Create;\r\n"
+                      "  A.SaveCompiledScriptToStream(M);\r\n"
+                      "  S := IntToStr(Ord(M.Size > 0));\r\n"
+                      "  M.Position := 0;\r\n"
+                      "  B := TDCScripter.Create(nil);\r\n"
+                      "  B.Language := 'DelphiScript';\r\n"
+                      "  B.LoadCompiledScriptFromStream(M);\r\n"
+                      "  S := S + ' ' + IntToStr(B.DispatchMethod('Twice', [21]));\r\n"
+                      "  M.Clear;\r\n"
+                      "  A.Run;\r\n"
+                      "  A.ScriptRun.SaveToStream(M);\r\n"
+                      "  M.Position := 0;\r\n"
+                      "  B.ScriptRun.LoadFromStream(M);\r\n"
+                      "  S := S + ' ' + IntToStr(Ord(M.Position = M.Size));\r\n"
+                      "  A.Free; B.Free; M.Free;\r\n"
+                      "  Result := S;"),
+              "1 42 1");
+    EXPECT_THROW(RunBody("A", "  A := TDCScripter.Create(nil);\r\n  try A.SaveCompiledScriptToStream(nil); finally A.Free; end;"),
+                 Exception);
+}
+
 TEST_F(EngineBindings, TheDebugManagersStateAndErrorRecordsAreTheRealOnes)
 {
     GetProcessDebugManager();
