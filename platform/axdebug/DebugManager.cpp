@@ -81,7 +81,8 @@ struct TDebugManager::TImpl {
     std::mutex SendLock;
     QList<TStopped *> Stops;
     bool PendingBreak = false;
-    // Evaluations for programs that wait on their own run here, one at a time.
+    // Evaluations for programs that wait on their own run here, one at a time, and their
+    // resumes in order with them (an entry without a program is a resume).
     std::thread Evaluator;
     std::condition_variable EvalWake;
     std::deque<std::pair<IDebuggee *, TMessage>> AsyncEvaluations;
@@ -120,6 +121,18 @@ struct TDebugManager::TImpl {
                 return;
             const auto [program, e] = AsyncEvaluations.front();
             AsyncEvaluations.pop_front();
+            if (!program) {
+                // A resume of the program that waits on its own.
+                std::unique_ptr<TStopped> async;
+                if (!Stops.isEmpty() && Stops.last()->OnResume)
+                    async.reset(Stops.takeLast());
+                l.unlock();
+                if (async)
+                    async->OnResume(TResumeAction(e.A), ErrorActionOf(e.B));
+                Wake.notify_all();
+                l.lock();
+                continue;
+            }
             l.unlock();
             Evaluate(program, e);
             l.lock();
@@ -286,22 +299,24 @@ struct TDebugManager::TImpl {
             break;
         }
         case TMsg::Resume: {
-            std::unique_ptr<TStopped> async;
+            bool sync = false;
             {
                 std::lock_guard l(Lock);
-                if (!Stops.isEmpty()) {
-                    if (Stops.last()->OnResume)
-                        async.reset(Stops.takeLast());
-                    else {
-                        Stops.last()->Resumed = true;
-                        Stops.last()->Action = TResumeAction(m.A);
-                        Stops.last()->ErrorAction = ErrorActionOf(m.B);
-                    }
+                if (!Stops.isEmpty() && !Stops.last()->OnResume) {
+                    Stops.last()->Resumed = true;
+                    Stops.last()->Action = TResumeAction(m.A);
+                    Stops.last()->ErrorAction = ErrorActionOf(m.B);
+                    sync = true;
+                } else if (!Stops.isEmpty()) {
+                    // After the evaluations asked before it: the program must not run on
+                    // while one of them still reads it.
+                    AsyncEvaluations.emplace_back(nullptr, m);
                 }
             }
-            if (async)
-                async->OnResume(TResumeAction(m.A), ErrorActionOf(m.B));
-            Wake.notify_all();
+            if (sync)
+                Wake.notify_all();
+            else
+                EvalWake.notify_all();
             break;
         }
         case TMsg::CauseBreak: {

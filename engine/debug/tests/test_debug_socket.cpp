@@ -301,3 +301,41 @@ TEST_F(DebugSocket, AnEvaluationThatNeverEndsIsAbortedAndTheProgramGoesOn)
 
 } // namespace
 } // namespace vel::test
+
+namespace vel::test {
+namespace {
+
+TEST_F(DebugSocket, AResumeSentRightAfterAnEvaluationWaitsForItsAnswer)
+{
+    LoadBoth(PascalForever, VbsForever);
+    std::promise<void> ready;
+    TMessage answer;
+    std::thread debugger([&] {
+        TClient c;
+        ASSERT_TRUE(c.Open(TDebugManager::Instance().SocketPath()));
+        TMessage doc;
+        do
+            doc = c.NextOf(TMsg::DocumentAdded);
+        while (doc.S3 != "DelphiScript");
+        c.SetLineBreakpoint(doc.A, doc.S4, 5);
+        c.Sync();
+        ready.set_value();
+        c.NextOf(TMsg::Stop);
+        TMessage e;
+        e.Kind = TMsg::Evaluate;
+        e.A = 9001;
+        e.S1 = QStringLiteral("g");
+        c.Send(e);
+        c.Resume(raContinue);
+        answer = c.NextOf(TMsg::EvaluateResult, 10000);
+    });
+    ready.get_future().wait();
+    Call(QStringLiteral("Handler"));
+    debugger.join();
+    EXPECT_EQ(answer.A, 9001);
+    EXPECT_EQ(answer.S1, "7") << "the value at the stop, before the program ran on";
+    EXPECT_EQ(Var("g").AsInt64(), 8);
+}
+
+} // namespace
+} // namespace vel::test
