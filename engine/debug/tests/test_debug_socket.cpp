@@ -220,6 +220,16 @@ TEST_F(DebugSocket, AScriptsOwnBreakRequestStopsTheNextStatement)
 namespace vel::test {
 namespace {
 
+// A request sent without waiting for its answer.
+void SendRequest(TClient &C, TMsg Kind, int32_t Id, const QString &Text = {})
+{
+    TMessage m;
+    m.Kind = Kind;
+    m.A = Id;
+    m.S1 = Text;
+    C.Send(m);
+}
+
 // Both languages stop at line 2 of their handler; Forever never returns.
 const QString PascalForever = QStringLiteral(
     "var g;\n"                                         // 0
@@ -265,17 +275,10 @@ TEST_F(DebugSocket, AnEvaluationThatNeverEndsIsAbortedAndTheProgramGoesOn)
         ready.set_value();
         for (TSeen *s : {&pas, &vbs}) {
             c.NextOf(TMsg::Stop);
-            TMessage e;
-            e.Kind = TMsg::Evaluate;
-            e.A = 9000;
-            e.S1 = QStringLiteral("Forever()");
-            c.Send(e);
+            SendRequest(c, TMsg::Evaluate, 9000, QStringLiteral("Forever()"));
             // Give it time to be well inside its loop.
             EXPECT_FALSE(c.Next(300).has_value());
-            TMessage abort;
-            abort.Kind = TMsg::EvaluateAbort;
-            abort.A = 9000;
-            c.Send(abort);
+            SendRequest(c, TMsg::EvaluateAbort, 9000);
             const TMessage r = c.NextOf(TMsg::EvaluateResult, 10000);
             s->Answered = r.Kind == TMsg::EvaluateResult && r.A == 9000 && r.B == 1;
             s->Aborted = r.S1;
@@ -321,11 +324,7 @@ TEST_F(DebugSocket, AResumeSentRightAfterAnEvaluationWaitsForItsAnswer)
         c.Sync();
         ready.set_value();
         c.NextOf(TMsg::Stop);
-        TMessage e;
-        e.Kind = TMsg::Evaluate;
-        e.A = 9001;
-        e.S1 = QStringLiteral("g");
-        c.Send(e);
+        SendRequest(c, TMsg::Evaluate, 9001, QStringLiteral("g"));
         c.Resume(raContinue);
         answer = c.NextOf(TMsg::EvaluateResult, 10000);
     });
