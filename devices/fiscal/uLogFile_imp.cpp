@@ -3,6 +3,7 @@
 #include "devices/fiscal/uLogFile.h"
 #include "engine/registry/BindingUnit.h"
 #include "platform/rtl/StringList.h"
+#include "platform/vcl/Streams.h"
 
 namespace vel {
 namespace {
@@ -20,12 +21,10 @@ void AddStringsFn(TzLogFile *Self, TLogLevel Level, TStrings *Strings)
     Self->AddStrings(Level, *Strings);
 }
 
-// Scripts have no stream class: only nil gets through (the component then writes nothing).
+// A script's stream object (nil: the component writes nothing).
 void AddFromStreamFn(TzLogFile *Self, TLogLevel Level, TObject *Stream, qint32 Unused)
 {
-    if (Stream)
-        throw EInvalidCast(QStringLiteral("AddFromStream: %1 is no stream").arg(Stream->ClassName()));
-    Self->AddFromStream(Level, nullptr, Unused);
+    Self->AddFromStream(Level, TStream::DeviceOf(Stream, QStringLiteral("AddFromStream")), Unused);
 }
 
 // Registered so that scripts may call it; it does nothing.

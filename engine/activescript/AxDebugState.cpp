@@ -1,12 +1,47 @@
 #include "engine/activescript/AxDebugState.h"
 #include "engine/scripter/AppName.h"
+#include <unistd.h>
 
 namespace vel {
 
 ComPtr<IProcessDebugManager> _PDM;
 ComPtr<IDebugApplication> _DebugApplication;
 uint32_t _AppHandle = 0;
-std::recursive_mutex fPDMLock;
+TPDMLock fPDMLock;
+
+void TPDMLock::lock()
+{
+    ++FWaiting;
+    FMutex.lock();
+    --FWaiting;
+    FOwner = qint32(::gettid());
+    ++FDepth;
+}
+
+bool TPDMLock::try_lock()
+{
+    if (!FMutex.try_lock())
+        return false;
+    FOwner = qint32(::gettid());
+    ++FDepth;
+    return true;
+}
+
+void TPDMLock::unlock()
+{
+    if (--FDepth == 0)
+        FOwner = 0;
+    FMutex.unlock();
+}
+
+TPDMLock::TState TPDMLock::State() const
+{
+    TState s;
+    s.OwningThread = FOwner;
+    s.RecursionCount = s.OwningThread ? FDepth.load() : 0;
+    s.LockCount = s.OwningThread ? FWaiting.load() : -1;
+    return s;
+}
 
 ComPtr<IProcessDebugManager> GetProcessDebugManager()
 {
@@ -26,6 +61,19 @@ ComPtr<IProcessDebugManager> GetProcessDebugManager()
         }
     }
     return _PDM;
+}
+
+void BreakIntoDebugger()
+{
+    GetProcessDebugManager();
+    ComPtr<IDebugApplication> app;
+    {
+        std::lock_guard lock(fPDMLock);
+        app = _DebugApplication;
+    }
+    // Outside the lock: the break observer takes the debuggees' locks.
+    if (app)
+        app->CauseBreak();
 }
 
 void ShutdownProcessDebugManager()

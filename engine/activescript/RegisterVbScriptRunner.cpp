@@ -1,6 +1,7 @@
 #include "engine/activescript/AxDebugState.h"
 #include "engine/activescript/AxScriptRunner.h"
 #include "engine/scripter/RunnerRegistry.h"
+#include "engine/scripter/StandaloneRun.h"
 #include "platform/axscript/ProcessDebugManager.h"
 #include "platform/vbscript/VbsEngine.h"
 #include <mutex>
@@ -31,6 +32,7 @@ void RegisterVbScriptRunner()
         return;
     vbs::RegisterVBScriptEngine();
     RegisterProcessDebugManager();
+    SetBreakRunningScriptHook(BreakIntoDebugger);
     RegisterScriptRunner(VbScriptRunnerClass(), QStringLiteral("vbs"), QStringLiteral("VBScript"));
     Registered = true;
 }
@@ -41,6 +43,7 @@ void UnregisterVbScriptRunner()
     if (!Registered)
         return;
     UnregisterScriptRunner(VbScriptRunnerClass());
+    SetBreakRunningScriptHook(nullptr);
     ShutdownProcessDebugManager();
     UnregisterProcessDebugManager();
     vbs::UnregisterVBScriptEngine();

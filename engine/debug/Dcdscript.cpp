@@ -1,4 +1,11 @@
 #include "engine/debug/Dcdscript.h"
+#include "platform/forms/Application.h"
+#include "platform/forms/Forms.h"
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+#include "engine/pascal/DelphiRunner.h"
+#include "platform/axdebug/DebugProtocol.h"
 #include <QRegularExpression>
 #include "engine/registry/VarConv.h"
 #include "engine/scripter/AppName.h"
@@ -290,6 +297,35 @@ void TDSUnit::GetVarList(TStrings &Strings)
 
 // ---------------------------------------------------------------- the program
 
+// The application's title, ", ", and its main form's caption (none without a main form).
+QString ApplicationNameText()
+{
+    QString caption;
+    if (TApplicationRef::Exists())
+        if (TCustomForm *main = Application->MainForm())
+            caption = main->Caption();
+    return (TApplicationRef::Exists() ? Application->Title() : AppName) + QStringLiteral(", ") + caption;
+}
+
+// Raises and activates the main window (else the active one). An X11 window manager grants
+// it; a Wayland compositor decides for itself and may only mark the window as wanting
+// attention.
+void BringApplicationToFront()
+{
+    QWidget *w = nullptr;
+    if (TApplicationRef::Exists())
+        if (TCustomForm *main = Application->MainForm())
+            w = main->Peer();
+    if (!w)
+        w = QApplication::activeWindow();
+    if (!w || !w->isVisible())
+        return;
+    if (w->isMinimized())
+        w->showNormal();
+    w->raise();
+    w->activateWindow();
+}
+
 TDSProject::TDSProject() = default;
 
 TDSProject::~TDSProject()
@@ -384,9 +420,42 @@ QString TDSProject::GetName()
     return FUnits.GetCount() ? FUnits.First()->GetName() : QString();
 }
 
+void TDSProject::ForEachProgram(const std::function<void(TInterpreter &)> &Action)
+{
+    FUnits.Lock();
+    auto unlock = qScopeGuard([this] { FUnits.UnLock(); });
+    for (int i = 0; i < FUnits.GetCount(); ++i)
+        if (auto *r = dynamic_cast<TDelphiRunner *>(FUnits.Get(i)->Runner()); r && r->Prog())
+            Action(*r->Prog());
+}
+
+void TDSProject::AbortEvaluation()
+{
+    std::lock_guard l(FEvalLock);
+    if (FEvalThread == std::thread::id())
+        return;
+    FEvalAborted = true;
+    ForEachProgram([this](TInterpreter &p) { p.RequestStopOf(FEvalThread); });
+}
+
 void TDSProject::Evaluate(TDSUnit *Unit, const QString &Expr, bool &IsError, QString &Result)
 {
     auto body = [&] {
+        {
+            std::lock_guard l(FEvalLock);
+            FEvalThread = std::this_thread::get_id();
+            FEvalAborted = false;
+        }
+        // An aborted evaluation's stop request must not end the stopped run it sits in.
+        auto aborted = qScopeGuard([&] {
+            std::lock_guard l(FEvalLock);
+            FEvalThread = {};
+            if (std::exchange(FEvalAborted, false)) {
+                ForEachProgram([](TInterpreter &p) { p.RequestStop(false); });
+                Result = axdebug::SEvaluationAborted;
+                IsError = true;
+            }
+        });
         const TBreakResumeType before = FResumeType;
         FResumeType = brtEvaluate;
         auto restore = qScopeGuard([&] { FResumeType = before == brtEvaluate ? brtNone : brtNone; });
@@ -411,7 +480,28 @@ void TDSProject::ResumeFromBreakPoint(TBreakResumeType ResumeType)
 {
     FResumeType = ResumeType;
     ResumeThread();
+    StartFrontTimer();
 }
+
+// 100 ms after a resume the application comes back in front of the debugger, unless it
+// stopped again meanwhile; the timer runs on the application's thread.
+void TDSProject::StartFrontTimer()
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
+        return;
+    const quint64 generation = ++*FFrontTimer;
+    std::weak_ptr<std::atomic<quint64>> timer = FFrontTimer;
+    QMetaObject::invokeMethod(app, [timer, generation] {
+        QTimer::singleShot(100, QCoreApplication::instance(), [timer, generation] {
+            const auto t = timer.lock();
+            if (t && *t == generation)
+                BringApplicationToFront();
+        });
+    }, Qt::QueuedConnection);
+}
+
+void TDSProject::StopFrontTimer() { ++*FFrontTimer; }
 
 void TDSProject::RunToLine(TDSUnit *Unit, qint32 Line)
 {
@@ -420,6 +510,7 @@ void TDSProject::RunToLine(TDSUnit *Unit, qint32 Line)
     FBreakAtNextLine = false;
     FRunToLine = {Line, Unit, true};
     ResumeThread();
+    StartFrontTimer();
 }
 
 void TDSProject::CauseBreak()
@@ -581,7 +672,7 @@ void TDSProjectRun::OnLastUnitLoaded(TObject *)
 {
     if (FRegistered)
         return;
-    FApplicationName = AppName + QStringLiteral(", ");
+    FApplicationName = ApplicationNameText();
     QList<TDSDebuggerLink *> links;
     {
         std::lock_guard lock(Links().Lock);
@@ -706,6 +797,7 @@ bool TDSProjectRun::MarkStopped(const IDebugUnit *Unit, qint32 Line)
     FStepOutDepth = 0;
     if (!FAttached)
         return false;
+    StopFrontTimer();
     SetSuspended(true);
     return true;
 }

@@ -10,9 +10,15 @@
 #include "platform/rtl/StringList.h"
 #include <QList>
 #include <condition_variable>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <thread>
 #include <deque>
 
 namespace vel {
+
+class TInterpreter;
 
 class TDSUnit;
 class TDSProjectRun;
@@ -158,6 +164,9 @@ public:
     // The value text, or "[message]" with IsError. Runs on the script's thread when the
     // program is stopped and the caller is another thread.
     void Evaluate(TDSUnit *Unit, const QString &Expr, bool &IsError, QString &Result);
+    // From another thread: the evaluation in progress stops at its next instruction and
+    // answers "[Evaluation aborted]"; the stopped program itself is not touched.
+    void AbortEvaluation();
     void ResumeFromBreakPoint(TBreakResumeType ResumeType);
     void RunToLine(TDSUnit *Unit, qint32 Line);
     void CauseBreak() override;
@@ -212,7 +221,23 @@ protected:
     void SetSuspended(bool Value);
     void WaitWhileSuspended();
     qint32 FHandle = 0;
+    // Bumped by each stop: a pending bring-to-front of an earlier resume then does nothing.
+    std::shared_ptr<std::atomic<quint64>> FFrontTimer = std::make_shared<std::atomic<quint64>>(0);
+    void StartFrontTimer();
+    void StopFrontTimer();
+    // The thread an evaluation runs on, and whether it was aborted.
+    std::mutex FEvalLock;
+    std::thread::id FEvalThread;
+    bool FEvalAborted = false;
+    // Each unit's program with Action applied (a unit that is no Pascal runner has none).
+    void ForEachProgram(const std::function<void(TInterpreter &)> &Action);
+    friend class TDSProjectRun;
 };
+
+// The application's title, ", " and its main form's caption, as a debugger lists programs.
+QString ApplicationNameText();
+// What the timer after a resume does: the application's window raised and activated.
+void BringApplicationToFront();
 
 class TDSProjectRun : public TDSProject {
 public:

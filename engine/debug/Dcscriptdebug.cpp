@@ -168,9 +168,11 @@ bool TDebugObject::IsBreakPoint(TDCScripter *Scripter, qint32 Line) const
     return b && b->Enabled;
 }
 
+void TDebugObject::SetCurrentScripter(TDCScripter *Scripter) { FCurrentScripter = Scripter; }
+
 TDCScripter *TDebugObject::GetCurrentScripter() const
 {
-    return FCurrentScripter ? FCurrentScripter : FMainScripter;
+    return FCurrentScripter ? FCurrentScripter.data() : FMainScripter;
 }
 
 QString TDebugObject::GetCurrentScriptName() const

@@ -3,7 +3,9 @@
 // script component, breakpoints by script name and line, watch expressions.
 // Offered to programs that embed the engine; nothing in the system makes one.
 #include "engine/debug/Dcdslib.h"
+#include "engine/scripter/InProcessDebugger.h"
 #include <QList>
+#include <QPointer>
 #include <functional>
 #include <memory>
 
@@ -95,7 +97,9 @@ private:
     TDebugObject *FDebugger;
 };
 
-class TDebugObject : public TObject {
+// A scripter whose DebugObject is one traces its lines: at a breakpoint the run ends after
+// that line's first instruction, and the scripter is the current one.
+class TDebugObject : public TObject, public IInProcessDebugger {
     VEL_CLASS(TDebugObject, TObject)
 
 public:
@@ -110,8 +114,8 @@ public:
     TBreakPointItem *AddBreakPoint(const QString &ScriptName, qint32 Line);
     TBreakPointItem *GetBreakPoint(const QString &ScriptName, qint32 Line) const;
     void RemoveBreakPoint(const QString &ScriptName, qint32 Line);
-    bool IsBreakPoint(TDCScripter *Scripter, qint32 Line) const;
-    void SetCurrentScripter(TDCScripter *Scripter) { FCurrentScripter = Scripter; }
+    bool IsBreakPoint(TDCScripter *Scripter, qint32 Line) const override;
+    void SetCurrentScripter(TDCScripter *Scripter) override;
     TDCScripter *GetCurrentScripter() const;
     QString GetCurrentScriptName() const;
     qint32 GetCurrentLine() const;
@@ -130,7 +134,7 @@ private:
     TDCScripter *FMainScripter;
     std::unique_ptr<TWatchItems> FWatches;
     std::unique_ptr<TBreakPointList> FBreakPoints;
-    TDCScripter *FCurrentScripter = nullptr;
+    QPointer<TDCScripter> FCurrentScripter;  // a freed scripter is no longer current
     bool FPauseRequested = false;
 };
 

@@ -6,6 +6,8 @@
 #include "platform/vbscript/VbsEngine.h"
 #include <QHash>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <thread>
 
 namespace vel {
 
@@ -112,6 +114,7 @@ public:
             if (auto *p = static_cast<TDSProjectRun *>(DSHandleFind(TDSHandleKind::Project, h)))
                 p->CauseBreak();
     }
+    // On the debug manager's evaluation thread, while the program waits on its own thread.
     QString Evaluate(int32_t, const QString &Expr, bool &IsError) override
     {
         std::lock_guard programs(DSProgramsLock());
@@ -120,8 +123,21 @@ public:
         IsError = true;
         if (!p)
             return QStringLiteral("[The program has ended]");
+        {
+            std::lock_guard l(FEvalLock);
+            FEvaluating = p;
+        }
         p->Evaluate(p->StopUnit(), Expr, IsError, text);
+        std::lock_guard l(FEvalLock);
+        FEvaluating = nullptr;
         return text;
+    }
+    void AbortEvaluation() override
+    {
+        // Not under the programs' lock: the evaluation holds it.
+        std::lock_guard l(FEvalLock);
+        if (FEvaluating)
+            FEvaluating->AbortEvaluation();
     }
 
 private:
@@ -237,6 +253,10 @@ private:
     QSet<qint32> FPrograms;
     std::atomic<qint32> FStopped{0};
     qint32 FStepFrom = 0, FStepCaller = 0;  // under FLock
+    // The program an evaluation runs in (alive while it runs: the evaluation holds the
+    // programs' lock).
+    std::mutex FEvalLock;
+    TDSProjectRun *FEvaluating = nullptr;
 };
 
 // ---------------------------------------------------------------- VBScript
@@ -331,6 +351,18 @@ public:
         IsError = true;
         if (!r)
             return QStringLiteral("[The script is not stopped]");
+        {
+            std::lock_guard l(FEvalLock);
+            FEvaluating = r;
+            FEvalAborted = false;
+        }
+        // An abort interrupts the runtime; the interrupt is taken back before the script goes on.
+        auto done = qScopeGuard([&] {
+            std::lock_guard l(FEvalLock);
+            FEvaluating = nullptr;
+            if (std::exchange(FEvalAborted, false))
+                r->ClearInterrupt();
+        });
         QString expr = Expr;
         qint32 digits = 0;
         const TEvaluateSpecifier spec = ExpressionToSpecifier(expr, digits);
@@ -346,9 +378,18 @@ public:
             IsError = false;
             return ConvertVarToStr(v, spec, digits, kscVBScript, true, nullptr);
         } catch (const vbs::EVbsError &e) {
-            return QStringLiteral("[") + e.Description + QStringLiteral("]");
+            std::lock_guard l(FEvalLock);
+            return FEvalAborted ? SEvaluationAborted : QStringLiteral("[") + e.Description + QStringLiteral("]");
         } catch (const std::exception &e) {
             return QStringLiteral("[") + QString::fromUtf8(e.what()) + QStringLiteral("]");
+        }
+    }
+    void AbortEvaluation() override
+    {
+        std::lock_guard l(FEvalLock);
+        if (vbs::TVbsRuntime *r = FEvaluating) {
+            FEvalAborted = true;
+            r->Interrupt();
         }
     }
 
@@ -386,6 +427,9 @@ private:
     QHash<IDebugDocumentHelper *, int32_t> FHelpers;
     QHash<int32_t, TScript> FScripts;
     std::atomic<vbs::TVbsRuntime *> FStoppedRuntime{nullptr};
+    std::mutex FEvalLock;
+    vbs::TVbsRuntime *FEvaluating = nullptr;  // under FEvalLock
+    bool FEvalAborted = false;
 };
 
 TDelphiDebuggee &Delphi()

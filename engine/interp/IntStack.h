@@ -76,6 +76,13 @@ public:
             ShrinkTo(FFloor + std::size_t(count));
     }
     void Clear() { ShrinkTo(FFloor); }
+    std::size_t Capacity() const { return FCapacity; }
+    // Gives the buffer back when nothing is on the stack (after a deep recursion).
+    void ReleaseWhenEmpty()
+    {
+        if (FSize == 0)
+            Release();
+    }
     // Entry I above the floor.
     const T &operator[](qint32 i) const
     {

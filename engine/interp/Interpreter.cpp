@@ -3,6 +3,7 @@
 #include "engine/interp/ScriptLimits.h"
 #include "engine/pcode/Opcodes.h"
 #include <exception>
+#include <malloc.h>
 
 namespace vel {
 
@@ -125,6 +126,15 @@ void TInterpreter::RequestStopAll()
     if (FMain.RunDepth > 0)
         FMain.StopRequested = true;
     FThreads.ForEach([](TBinProgThreadVars &t) { t.StopRequested = true; });
+}
+
+void TInterpreter::RequestStopOf(std::thread::id Thread)
+{
+    std::lock_guard lock(FLock);
+    if (TBinProgThreadVars *t = FThreads.Find(Thread))
+        t->StopRequested = true;
+    else if (Thread == FMain.ThreadId && FMain.RunDepth > 0)
+        FMain.StopRequested = true;
 }
 
 // ---- saved state ----
@@ -273,12 +283,29 @@ template <class PushArgs>
     t.ValueStack.CutTo(valueBase);
 }
 
+// A recursion many thousand frames deep leaves the room of its stacks behind; the idle thread
+// gives it back to the system, so that a runaway recursion's memory does not stay taken.
+constexpr std::size_t DeepFrameEntries = std::size_t(1) << 17;
+
+[[gnu::noinline]] static void ReleaseDeepStacks(TBinProgThreadVars &t)
+{
+    if (!t.FrameStack.HoldsNothing())
+        return;
+    t.ReturnStack.ReleaseWhenEmpty();
+    t.FrameStack.ReleaseWhenEmpty();
+    t.Routines.ReleaseWhenEmpty();
+    t.ValueStack.ReleaseSpare();
+    malloc_trim(0);
+}
+
 // The end of every run: a run with an error of its own leaves where it arose for its
 // caller; a run without one gives the outer run its own error position back.
 inline void TInterpreter::EndRun(TBinProgThreadVars &t, qint32 errorIndex, const std::exception_ptr &failure)
 {
     if (!failure && t.ErrorIndex == -1)
         t.ErrorIndex = errorIndex;
+    if (t.FrameStack.Capacity() > DeepFrameEntries) [[unlikely]]
+        ReleaseDeepStacks(t);
     LeaveThread(t);
     if (failure)
         std::rethrow_exception(failure);

@@ -87,6 +87,8 @@ public:
     // runner's error path); RequestStopAll every run in progress (an interrupt).
     void RequestStop(bool stop = true);
     void RequestStopAll();
+    // The run in progress on Thread only (a debugger's evaluation that it gave up on).
+    void RequestStopOf(std::thread::id Thread);
     bool StopRequested();
 
     // The innermost open routine of the calling thread: its identifier index

@@ -7,13 +7,14 @@
 // (user hive first, then the machine hive): "MaxCallDepth" (frames),
 // "MaxStackMB" (the value stack, in megabytes) and "MaxNestedRuns" (runs nested
 // through native calls, each of which takes native stack). Missing or
-// non-positive values keep the defaults, which real scripts never reach.
+// non-positive values keep the defaults: a million frames (calls take no native
+// stack, only the value stack's memory, which MaxStackMB bounds).
 #include <QtGlobal>
 
 namespace vel {
 
 struct TScriptLimits {
-    qint32 MaxCallDepth = 10000;
+    qint32 MaxCallDepth = 1000000;
     qint64 MaxStackBytes = qint64(256) << 20;
     qint32 MaxNestedRuns = 200;
 };

@@ -30,6 +30,13 @@ void TVariantStack::DropTopPage()
         FPages.pop_back();
 }
 
+void TVariantStack::ReleaseSpare()
+{
+    const std::size_t used = std::size_t((qint64(FCount) + PageSlots - 1) / PageSlots);
+    FPages.resize(std::min(FPages.size(), used));
+    FPages.shrink_to_fit();
+}
+
 void TVariantStack::PopLastAcrossPage(Variant *dest)
 {
     if (FCount == 0)

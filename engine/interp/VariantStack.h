@@ -130,6 +130,8 @@ public:
         FCount -= n;
     }
     bool IsEmpty() const { return FCount == 0; }
+    // Gives back the pages above the top one in use (the spare page kept for the next push).
+    void ReleaseSpare();
     // The addresses of N consecutive slots from Start; false when they are not all there.
     bool FillWithItems(Variant **dest, qint32 start, qint32 n);
 

@@ -224,8 +224,7 @@ bool TDelphiRunner::ParseScript(const QString &Text)
     FProg = LoadProgram(image, this);
     FCompiler = std::move(compiler);
     FSource = Text;
-    if (FOnExecuteLine)
-        FProg->Prog().Tracing = true;
+    UpdateTracing();
     if (FDebugUnit) {
         FDebugUnit->Init(FSource);
         FDebugProject = FDebugUnit->Project();
@@ -270,8 +269,7 @@ void TDelphiRunner::LoadFromStream(QIODevice &Stream)
     std::unique_ptr<THalCompiler> compiler = THalCompiler::LoadState(Stream, FHost.get());
     FProg = LoadProgram(ReadImage(Stream), this);
     FCompiler = std::move(compiler);
-    if (FOnExecuteLine)
-        FProg->Prog().Tracing = true;
+    UpdateTracing();
 }
 
 void ReportCompileError(TObject *Sender, TScriptRunner *Runner, const QString &Message, qint32 Line, qint32 Column)
@@ -873,6 +871,35 @@ void TDelphiRunner::SetOnExecuteLine(const TMethod &Handler)
     FOnExecuteLine = Handler;
     if (FProg)
         FProg->Prog().Tracing = bool(Handler);
+}
+
+IInProcessDebugger *TDelphiRunner::InProcessDebugger() const
+{
+    TDCScripter *s = ScripterDestroyed ? nullptr : Scripter();
+    return s ? dynamic_cast<IInProcessDebugger *>(s->DebugObject()) : nullptr;
+}
+
+// A new program traces for the execute-line handler and for an in-process debug object; a
+// debug object set later switches tracing on too (the debugger's hooks and the handler
+// switch it themselves).
+void TDelphiRunner::UpdateTracing()
+{
+    if (FProg && (FOnExecuteLine || InProcessDebugger()))
+        FProg->Prog().Tracing = true;
+}
+
+void TDelphiRunner::DebugObjectChanged() { UpdateTracing(); }
+
+void TDelphiRunner::MakeDebugObjectCurrent()
+{
+    if (IInProcessDebugger *d = InProcessDebugger())
+        d->SetCurrentScripter(Scripter());
+}
+
+bool TDelphiRunner::DebugObjectBreakpoint(qint32 line)
+{
+    IInProcessDebugger *d = InProcessDebugger();
+    return d && d->IsBreakPoint(Scripter(), line);
 }
 
 // ---------------------------------------------------------------- debugger

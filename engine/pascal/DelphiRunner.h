@@ -10,6 +10,7 @@
 #include "engine/pascal/DebugUnit.h"
 #include "engine/pcode/CompilerHost.h"
 #include "engine/pcode/HalCompiler.h"
+#include "engine/scripter/InProcessDebugger.h"
 #include "engine/scripter/ScriptRunner.h"
 #include <atomic>
 #include <exception>
@@ -53,6 +54,7 @@ public:
     void TraceInto() override;
     void StepOver() override;
     int CurrentExecutionLine() override;
+    void DebugObjectChanged() override;
     void GetWatchesPreffixes(QString &HexPrefix, QString &StringQuote) override;
 
     // ---- IUnknown / IDispatch ----
@@ -84,6 +86,8 @@ public:
     qint32 GetStackState() override;
     void SetStackState(qint32 state) override;
     void ExecuteLine(qint32 line) override;
+    void MakeDebugObjectCurrent() override;
+    bool DebugObjectBreakpoint(qint32 line) override;
     void CauseBreak() override;
     void UseUnit(const QString &unitName) override;
     void UnloadUnit(const QString &unitName) override;
@@ -124,6 +128,8 @@ public:
 
 private:
     class TCompilerHost;
+    IInProcessDebugger *InProcessDebugger() const;
+    void UpdateTracing();
     struct TNameCache {
         std::mutex Lock;
         QString Name;

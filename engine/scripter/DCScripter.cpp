@@ -573,6 +573,13 @@ bool TDCScripter::IsRunning() const
     return runner && runner->RunCount() > 0;
 }
 
+void TDCScripter::SetDebugObject(TObject *Value)
+{
+    FDebugObject = Value;
+    if (TScriptRunner *runner = GetScriptRun())
+        runner->DebugObjectChanged();
+}
+
 void TDCScripter::TraceInto()
 {
     CreateScriptRunner();

@@ -228,7 +228,8 @@ public:
     bool HookAllEvents() const { return FHookAllEvents; }
     void SetHookAllEvents(bool Value) { FHookAllEvents = Value; }
     TObject *DebugObject() const { return FDebugObject; }
-    void SetDebugObject(TObject *Value) { FDebugObject = Value; }
+    // A runner traces while the object is an in-process debugger (IInProcessDebugger).
+    void SetDebugObject(TObject *Value);
     QIODevice *CompiledStream() const { return FCompiledStream; }
     void SetCompiledStream(QIODevice *Value) { FCompiledStream = Value; }
     bool InErrorBox() const { return FInErrorBox; }

@@ -78,6 +78,8 @@ public:
     virtual void TraceInto() {}
     virtual void StepOver() {}
     virtual int CurrentExecutionLine() { return -1; }
+    // The scripter's DebugObject was set or cleared.
+    virtual void DebugObjectChanged() {}
     virtual void GetWatchesPreffixes(QString &HexPrefix, QString &StringQuote);
 
     // ---- fixed operations ----

@@ -90,12 +90,6 @@ TDCScripter *RunList(const TIDEObjectList &List, bool Modal)
     return s;
 }
 
-std::function<void()> &BreakHook()
-{
-    static std::function<void()> hook;
-    return hook;
-}
-
 } // namespace
 
 TDCScripter *RunUnit(const QString &FileName) { return RunFile(FileName, false); }
@@ -136,13 +130,29 @@ void ExecuteJavaClass(const QString &FileName)
     throw EInvalidOperation(Format(SJavaNotSupported, {FileName}));
 }
 
+namespace {
+
+std::mutex GBreakLock;
+std::function<void()> GBreakHook;
+
+} // namespace
+
 void BreakRunningScript()
 {
-    if (BreakHook())
-        BreakHook()();
+    std::function<void()> hook;
+    {
+        std::lock_guard lock(GBreakLock);
+        hook = GBreakHook;
+    }
+    if (hook)
+        hook();
 }
 
-void SetBreakRunningScriptHook(std::function<void()> Hook) { BreakHook() = std::move(Hook); }
+void SetBreakRunningScriptHook(std::function<void()> Hook)
+{
+    std::lock_guard lock(GBreakLock);
+    GBreakHook = std::move(Hook);
+}
 
 // ---------------------------------------------------------------- handles
 

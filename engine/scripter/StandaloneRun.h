@@ -28,8 +28,11 @@ void ExecScript(const QString &Language, TStrings *Script, TComponent *Owner, co
                 const QList<Variant> &Params);
 // No Java host is part of this system: always raises.
 [[noreturn]] void ExecuteJavaClass(const QString &FileName);
-// Asks the installed debugger to break into the running script; nothing without one.
+// Asks this process's debug application to break into the debugger: the running scripts
+// stop at their next statement while one is attached; nothing happens without one.
 void BreakRunningScript();
+// Who takes the request: the process debug manager's state installs itself when the
+// manager is registered (RegisterVbScriptRunner).
 void SetBreakRunningScriptHook(std::function<void()> Hook);
 
 // ---- running-module handles ----

@@ -108,7 +108,7 @@ TAppDesigner::TAppDesigner(TAppDesignerHost *Host, QWidget *Parent)
     FSortType = std::clamp(IDEReadInteger(Setting(name, "SortType"), 2), 0, 4);
     SetViewStyle(std::clamp(IDEReadInteger(Setting(name, "ViewStyle"), 0), 0, 3));
 
-    ShellRegisterFactory = [this](TItemFactory *Factory) { FImages.RegisterFactory(Factory); };
+    ShellRegisterFactory = [](TItemFactory *Factory) { ProjectImages().RegisterFactory(Factory); };
     ShellUnregisterFactory = [](TItemFactory *) {};
 
     FTreeForm = new TTreeViewForm(this);
@@ -182,7 +182,7 @@ void TAppDesigner::FillRow(int Row, TProjectItem *Item)
         FModel->setItem(Row, 0, cell);
     }
     cell->setText(RowCaption(Item));
-    cell->setIcon(FImages.Small(Item->ImageIndex()));
+    cell->setIcon(ProjectImages().Small(Item->ImageIndex()));
     cell->setData(QVariant::fromValue(quintptr(Item)), ItemRole);
     cell->setData(Item->ImageIndex(), ImageRole);
     cell->setEditable(Item->Options().Contains(ioCanRename));
@@ -977,7 +977,7 @@ void TAppDesigner::BuildCreateMenus()
             folderIndex = ProjectItemManager->IndexOf(folder);
     for (QMenu *menu : {FListCreate, FTreeCreate}) {
         menu->clear();
-        AddCreateEntry(menu, QStringLiteral("Папку"), FImages.Small(1), folderIndex);
+        AddCreateEntry(menu, QStringLiteral("Папку"), ProjectImages().Small(1), folderIndex);
         menu->addSeparator();
     }
     if (!ProjectItemManager)
@@ -988,7 +988,7 @@ void TAppDesigner::BuildCreateMenus()
             f->ResKey.compare(QLatin1String("FOLDER"), Qt::CaseInsensitive) == 0)
             continue;
         for (QMenu *menu : {FListCreate, FTreeCreate})
-            AddCreateEntry(menu, f->Caption, FImages.Small(f->ImageIndex), i);
+            AddCreateEntry(menu, f->Caption, ProjectImages().Small(f->ImageIndex), i);
     }
 }
 

@@ -3,7 +3,7 @@
 // with their item-class images, beside the folder tree of every open project; it opens,
 // closes, renames, deletes, creates, copies, cuts and pastes items through the project
 // model, changes their creation order and switches the active project.
-#include "ide/browser/ProjectImages.h"
+#include "project/dialogs/ProjectImages.h"
 #include "ide/desktop/SiteFrm.h"
 #include "kernel/CommonEditActions.h"
 #include <QList>
@@ -38,7 +38,7 @@ public:
 
     TAppDesignerHost *Host() const { return FHost; }
     TTreeViewForm *TreeViewForm() const { return FTreeForm; }
-    const TProjectImages &Images() const { return FImages; }
+    const TProjectImages &Images() const { return ProjectImages(); }
     QStandardItemModel *ListModel() const { return FModel; }
     QListView *IconView() const { return FIconView; }
     QTreeView *ReportView() const { return FReportView; }
@@ -156,7 +156,6 @@ private:
     void ShowListMenu(const QPoint &Pos);
 
     TAppDesignerHost *FHost;
-    TProjectImages FImages;
     TTreeViewForm *FTreeForm = nullptr;
     QStandardItemModel *FModel;
     QStackedWidget *FViews;

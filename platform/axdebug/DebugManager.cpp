@@ -81,6 +81,106 @@ struct TDebugManager::TImpl {
     std::mutex SendLock;
     QList<TStopped *> Stops;
     bool PendingBreak = false;
+    // Evaluations for programs that wait on their own run here, one at a time, and their
+    // resumes in order with them (an entry without a program is a resume).
+    std::thread Evaluator;
+    std::condition_variable EvalWake;
+    std::deque<std::pair<IDebuggee *, TMessage>> AsyncEvaluations;
+    bool EvalQuit = false;
+    // The evaluation in progress (request id, 0 for none) and its program.
+    int32_t Evaluating = 0;
+    IDebuggee *EvaluatingProgram = nullptr;
+
+    // Program's answer to an evaluation request, sent; Evaluating marks it meanwhile.
+    void Evaluate(IDebuggee *Program, const TMessage &e)
+    {
+        {
+            std::lock_guard l(Lock);
+            Evaluating = e.A;
+            EvaluatingProgram = Program;
+        }
+        TMessage r;
+        r.Kind = TMsg::EvaluateResult;
+        r.A = e.A;
+        bool isError = false;
+        r.S1 = Program->Evaluate(e.B, e.S1, isError);
+        r.B = isError ? 1 : 0;
+        {
+            std::lock_guard l(Lock);
+            Evaluating = 0;
+            EvaluatingProgram = nullptr;
+        }
+        Send(r);
+    }
+    void RunEvaluator()
+    {
+        std::unique_lock l(Lock);
+        for (;;) {
+            EvalWake.wait(l, [this] { return EvalQuit || !AsyncEvaluations.empty(); });
+            if (EvalQuit)
+                return;
+            const auto [program, e] = AsyncEvaluations.front();
+            AsyncEvaluations.pop_front();
+            if (!program) {
+                // A resume of the program that waits on its own.
+                std::unique_ptr<TStopped> async;
+                if (!Stops.isEmpty() && Stops.last()->OnResume)
+                    async.reset(Stops.takeLast());
+                l.unlock();
+                if (async)
+                    async->OnResume(TResumeAction(e.A), ErrorActionOf(e.B));
+                Wake.notify_all();
+                l.lock();
+                continue;
+            }
+            l.unlock();
+            Evaluate(program, e);
+            l.lock();
+        }
+    }
+    void AbortRunningEvaluation()
+    {
+        int32_t running;
+        {
+            std::lock_guard l(Lock);
+            running = Evaluating;
+        }
+        if (running)
+            AbortEvaluation(running);
+    }
+    // The debugger gave up on a request: the running evaluation is interrupted, a queued
+    // one is dropped with that answer.
+    void AbortEvaluation(int32_t Request)
+    {
+        IDebuggee *running = nullptr;
+        bool dropped = false;
+        {
+            std::lock_guard l(Lock);
+            if (Request != 0 && Evaluating == Request)
+                running = EvaluatingProgram;
+            auto drop = [&](auto &queue, auto messageOf) {
+                for (auto it = queue.begin(); it != queue.end();)
+                    if (messageOf(*it).A == Request) {
+                        it = queue.erase(it);
+                        dropped = true;
+                    } else
+                        ++it;
+            };
+            drop(AsyncEvaluations, [](const auto &p) -> const TMessage & { return p.second; });
+            for (TStopped *s : Stops)
+                drop(s->Evaluations, [](const TMessage &m) -> const TMessage & { return m; });
+        }
+        if (running)
+            running->AbortEvaluation();
+        if (dropped) {
+            TMessage r;
+            r.Kind = TMsg::EvaluateResult;
+            r.A = Request;
+            r.B = 1;
+            r.S1 = SEvaluationAborted;
+            Send(r);
+        }
+    }
 
     void Send(const TMessage &m)
     {
@@ -141,6 +241,7 @@ struct TDebugManager::TImpl {
                 ::close(Client);
             Client = -1;
             PendingBreak = false;
+            AsyncEvaluations.clear();
             for (int i = Stops.size(); i-- > 0;) {
                 if (Stops[i]->OnResume) {
                     delete Stops.takeAt(i);  // the program goes on when its debuggee detaches
@@ -152,6 +253,8 @@ struct TDebugManager::TImpl {
             }
         }
         Wake.notify_all();
+        // Nobody waits for its answer any more, and the program must go on.
+        AbortRunningEvaluation();
         for (IDebuggee *d : DebuggeeList())
             d->DebuggerAttached(false);
     }
@@ -196,22 +299,24 @@ struct TDebugManager::TImpl {
             break;
         }
         case TMsg::Resume: {
-            std::unique_ptr<TStopped> async;
+            bool sync = false;
             {
                 std::lock_guard l(Lock);
-                if (!Stops.isEmpty()) {
-                    if (Stops.last()->OnResume)
-                        async.reset(Stops.takeLast());
-                    else {
-                        Stops.last()->Resumed = true;
-                        Stops.last()->Action = TResumeAction(m.A);
-                        Stops.last()->ErrorAction = ErrorActionOf(m.B);
-                    }
+                if (!Stops.isEmpty() && !Stops.last()->OnResume) {
+                    Stops.last()->Resumed = true;
+                    Stops.last()->Action = TResumeAction(m.A);
+                    Stops.last()->ErrorAction = ErrorActionOf(m.B);
+                    sync = true;
+                } else if (!Stops.isEmpty()) {
+                    // After the evaluations asked before it: the program must not run on
+                    // while one of them still reads it.
+                    AsyncEvaluations.emplace_back(nullptr, m);
                 }
             }
-            if (async)
-                async->OnResume(TResumeAction(m.A), ErrorActionOf(m.B));
-            Wake.notify_all();
+            if (sync)
+                Wake.notify_all();
+            else
+                EvalWake.notify_all();
             break;
         }
         case TMsg::CauseBreak: {
@@ -236,13 +341,11 @@ struct TDebugManager::TImpl {
                 }
             }
             if (direct) {
-                TMessage r;
-                r.Kind = TMsg::EvaluateResult;
-                r.A = m.A;
-                bool isError = false;
-                r.S1 = direct->Evaluate(m.B, m.S1, isError);
-                r.B = isError ? 1 : 0;
-                Send(r);
+                {
+                    std::lock_guard l(Lock);
+                    AsyncEvaluations.emplace_back(direct, m);
+                }
+                EvalWake.notify_all();
             } else if (queued)
                 Wake.notify_all();
             else {
@@ -255,7 +358,8 @@ struct TDebugManager::TImpl {
             }
             break;
         }
-        default: break;  // evaluation runs to its end; other kinds are not for us
+        case TMsg::EvaluateAbort: AbortEvaluation(m.A); break;
+        default: break;  // other kinds are not for us
         }
     }
     int32_t LineOf(int32_t doc, int32_t pos) const
@@ -349,7 +453,9 @@ bool TDebugManager::Start(const QString &ApplicationName, QString *Error)
         return fail(QStringLiteral("The debug socket %1 cannot be opened").arg(D->Path));
     }
     D->Quit = false;
+    D->EvalQuit = false;
     D->Io = std::thread([this] { D->Run(); });
+    D->Evaluator = std::thread([this] { D->RunEvaluator(); });
     return true;
 }
 
@@ -361,6 +467,14 @@ void TDebugManager::Stop()
     const char c = 1;
     (void)!::write(D->WakePipe[1], &c, 1);
     D->Io.join();
+    {
+        std::lock_guard l(D->Lock);
+        D->EvalQuit = true;
+        D->AsyncEvaluations.clear();
+    }
+    D->EvalWake.notify_all();
+    D->AbortRunningEvaluation();
+    D->Evaluator.join();
     D->Detach();
     ::close(D->Listen);
     ::close(D->WakePipe[0]);
@@ -471,13 +585,7 @@ TResumeAction TDebugManager::Stopped(IDebuggee *Program, TStopReason Reason, int
             const TMessage e = stop.Evaluations.front();
             stop.Evaluations.pop_front();
             l.unlock();
-            TMessage r;
-            r.Kind = TMsg::EvaluateResult;
-            r.A = e.A;
-            bool isError = false;
-            r.S1 = Program->Evaluate(e.B, e.S1, isError);
-            r.B = isError ? 1 : 0;
-            D->Send(r);
+            D->Evaluate(Program, e);
             l.lock();
         }
         if (stop.Resumed)

@@ -22,6 +22,9 @@ public:
     virtual void CauseBreak() = 0;
     // On the stopped script's thread: the value text of Expr in Frame (0 innermost).
     virtual QString Evaluate(int32_t Frame, const QString &Expr, bool &IsError) = 0;
+    // From another thread: the evaluation in progress ends as soon as it can, with an
+    // error text; nothing when none runs.
+    virtual void AbortEvaluation() {}
 };
 
 class TDebugManager {
@@ -58,7 +61,8 @@ public:
                           const QList<TStackFrame> &Frames, TErrorAction *ErrorAction = nullptr);
     // The same for a program that waits on its own: the stop is told and the call
     // returns; the debugger's resume comes to OnResume and its evaluations to the
-    // program's Evaluate, both on the manager's thread.
+    // program's Evaluate, the resume on the manager's thread, the evaluations on a thread
+    // of their own (so that an evaluation that never ends can be aborted).
     void StoppedAsync(IDebuggee *Program, TStopReason Reason, int32_t ErrorLine, const QString &ErrorText,
                       const QList<TStackFrame> &Frames, std::function<void(TResumeAction, TErrorAction)> OnResume);
     void Output(const QString &Text);

@@ -32,6 +32,9 @@ enum class TMsg : uint8_t {
     Output,               // Str text
 };
 
+// The answer to an evaluation the debugger aborted.
+inline const QString SEvaluationAborted = QStringLiteral("[Evaluation aborted]");
+
 enum TStopReason : int32_t { srBreakpoint = 0, srStep = 1, srCauseBreak = 2, srError = 3 };
 enum TResumeAction : int32_t { raContinue = 0, raStepInto = 1, raStepOver = 2, raStepOut = 3, raAbort = 4 };
 // How a program stopped at a run-time error goes on: the error takes its own way (the

@@ -157,6 +157,8 @@ public:
 
     bool Running() const { return !FFrames.empty(); }
     void Interrupt() { FInterrupt.store(true, std::memory_order_release); }
+    // Takes back an interrupt that ended a debugger's evaluation, before the stopped script goes on.
+    void ClearInterrupt() { FInterrupt.store(false, std::memory_order_release); }
     void Close();
     bool Closed() const { return FClosed; }
     IVbsHost *Host() const { return FHost; }

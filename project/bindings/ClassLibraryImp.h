@@ -39,6 +39,15 @@ template <class C> TObject *NewScriptObject()
     return obj;
 }
 
+// "E.Create(Msg)" of an exception class (engine/registry/ScriptExceptions.h) a script makes and frees.
+template <class E> TObject *NewScriptExceptionObject(const QString &Message)
+{
+    auto *e = new E;
+    e->SetMessage(Message);
+    NoteScriptMadeObject(e);
+    return e;
+}
+
 // The arguments of Format as a script gives them: an array ([A, B]) or one value.
 std::vector<TVarRec> VarRecsOf(const Variant &Args);
 

@@ -3,6 +3,9 @@
 #include "platform/rtl/StringList.h"
 #include "platform/vcl/Collection.h"
 #include "platform/vcl/Component.h"
+#include "platform/vcl/Streams.h"
+#include "engine/registry/ScriptExceptions.h"
+#include "platform/rtl/CodePage.h"
 
 namespace vel {
 
@@ -47,6 +50,105 @@ void FreeObject(TObject *Instance, int, Variant *, Variant &Result)
 }
 
 Variant CollectionItem(TCollection *C, int Index) { return VarFromObject(C->Items(Index)); }
+
+// ---- streams: a script's buffer is a text whose characters are the bytes in the
+// system's 8-bit code page (Chr(200) is the byte 200) ----
+QByteArray BufferBytes(const QString &Buffer, int Count)
+{
+    if (Count < 0)
+        throw EStreamError(QStringLiteral("A stream count cannot be negative (%1)").arg(Count));
+    return StringToAnsi(Buffer.left(Count));
+}
+int StreamRead(TStream *S, QString &Buffer, int Count)
+{
+    QByteArray bytes;
+    const qint64 n = S->Read(bytes, Count);
+    Buffer = AnsiToString(bytes);
+    return int(n);
+}
+int StreamWrite(TStream *S, const QString &Buffer, int Count) { return int(S->Write(BufferBytes(Buffer, Count))); }
+void StreamReadBuffer(TStream *S, QString &Buffer, int Count) { Buffer = AnsiToString(S->ReadBuffer(Count)); }
+void StreamWriteBuffer(TStream *S, const QString &Buffer, int Count)
+{
+    if (Buffer.size() < Count)
+        throw EWriteError(QStringLiteral("Stream write error"));
+    S->WriteBuffer(BufferBytes(Buffer, Count));
+}
+int StreamSeek(TStream *S, int Offset, int Origin) { return int(S->Seek(Offset, Origin)); }
+int StreamCopyFrom(TStream *S, TObject *Source, int Count)
+{
+    TStream *source = TStream::Of(Source, QStringLiteral("CopyFrom"));
+    return int(S->CopyFrom(source, Count));
+}
+int StreamPosition(TStream *S) { return int(S->Position()); }
+void StreamSetPosition(TStream *S, int Value) { S->SetPosition(Value); }
+int StreamSize(TStream *S) { return int(S->Size()); }
+void StreamSetSize(TStream *S, int Value) { S->SetSize(Value); }
+void MemoryLoadFromStream(TMemoryStream *S, TObject *Source)
+{
+    S->LoadFromStream(TStream::Of(Source, QStringLiteral("LoadFromStream")));
+}
+void MemorySaveToStream(TMemoryStream *S, TObject *Target)
+{
+    S->SaveToStream(TStream::Of(Target, QStringLiteral("SaveToStream")));
+}
+void MemoryLoadFromFile(TMemoryStream *S, const QString &FileName) { S->LoadFromFile(FileName); }
+void MemorySaveToFile(TMemoryStream *S, const QString &FileName) { S->SaveToFile(FileName); }
+void MemoryClear(TMemoryStream *S) { S->Clear(); }
+QString StringDataString(TStringStream *S) { return S->DataString(); }
+QString StringReadString(TStringStream *S, int Count) { return S->ReadString(Count); }
+void StringWriteString(TStringStream *S, const QString &Text) { S->WriteString(Text); }
+
+TObject *NewStringStream(const QString &Text)
+{
+    auto *s = new TStringStream(Text);
+    NoteScriptMadeObject(s);
+    return s;
+}
+TObject *NewFileStream(const QString &FileName, int Mode)
+{
+    auto *s = new TFileStream(FileName, Mode);
+    NoteScriptMadeObject(s);
+    return s;
+}
+
+void StreamBindings(TBindingUnit &u)
+{
+    const TClass stream = TStream::StaticClass();
+    const TClass memory = TMemoryStream::StaticClass();
+    const TClass text = TStringStream::StaticClass();
+    const TClass file = TFileStream::StaticClass();
+    u.Classes({stream, memory, text, file});
+    u.MethodFn<&StreamRead>(stream, "Read");
+    u.MethodFn<&StreamWrite>(stream, "Write");
+    u.MethodFn<&StreamReadBuffer>(stream, "ReadBuffer");
+    u.MethodFn<&StreamWriteBuffer>(stream, "WriteBuffer");
+    u.MethodFn<&StreamSeek>(stream, "Seek");
+    u.MethodFn<&StreamCopyFrom>(stream, "CopyFrom");
+    u.PropertyFn(stream, "Position", 0, false, [](TObject *o, TArgs) { return Variant(StreamPosition(thunk::SelfAs<TStream>(o))); },
+                 [](TObject *o, TArgs a) { StreamSetPosition(thunk::SelfAs<TStream>(o), thunk::FromVariant<int>(a[0])); });
+    u.PropertyFn(stream, "Size", 0, false, [](TObject *o, TArgs) { return Variant(StreamSize(thunk::SelfAs<TStream>(o))); },
+                 [](TObject *o, TArgs a) { StreamSetSize(thunk::SelfAs<TStream>(o), thunk::FromVariant<int>(a[0])); });
+    u.ConstructorFn<&NewScriptObject<TMemoryStream>>(memory);
+    u.MethodFn<&MemoryLoadFromStream>(memory, "LoadFromStream");
+    u.MethodFn<&MemorySaveToStream>(memory, "SaveToStream");
+    u.MethodFn<&MemoryLoadFromFile>(memory, "LoadFromFile");
+    u.MethodFn<&MemorySaveToFile>(memory, "SaveToFile");
+    u.MethodFn<&MemoryClear>(memory, "Clear");
+    u.MethodFn<&StreamSetSize>(memory, "SetSize");
+    u.ConstructorFn<&NewStringStream>(text);
+    u.PropertyFn(text, "DataString", 0, false,
+                 [](TObject *o, TArgs) { return Variant(StringDataString(thunk::SelfAs<TStringStream>(o))); });
+    u.MethodFn<&StringReadString>(text, "ReadString");
+    u.MethodFn<&StringWriteString>(text, "WriteString");
+    u.ConstructorFn<&NewFileStream>(file);
+    u.Consts({{"soFromBeginning", Variant(int(soFromBeginning))}, {"soFromCurrent", Variant(int(soFromCurrent))},
+              {"soFromEnd", Variant(int(soFromEnd))}, {"fmCreate", Variant(int(fmCreate))},
+              {"fmOpenRead", Variant(int(fmOpenRead))}, {"fmOpenWrite", Variant(int(fmOpenWrite))},
+              {"fmOpenReadWrite", Variant(int(fmOpenReadWrite))}, {"fmShareCompat", Variant(int(fmShareCompat))},
+              {"fmShareExclusive", Variant(int(fmShareExclusive))}, {"fmShareDenyWrite", Variant(int(fmShareDenyWrite))},
+              {"fmShareDenyRead", Variant(int(fmShareDenyRead))}, {"fmShareDenyNone", Variant(int(fmShareDenyNone))}});
+}
 
 void Body(TBindingUnit &u)
 {
@@ -107,6 +209,9 @@ void Body(TBindingUnit &u)
 
     u.Consts({{"dupIgnore", Variant(int(dupIgnore))}, {"dupAccept", Variant(int(dupAccept))},
               {"dupError", Variant(int(dupError))}});
+    StreamBindings(u);
+    u.Classes({TScriptException::StaticClass()});
+    u.ConstructorFn<&NewScriptExceptionObject<TScriptException>>(TScriptException::StaticClass());
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // Nothing here lets a script reach an address: objects travel as object handles, a
 // handle the table does not know is an error, and the engine is never torn down.
 #include "project/bindings/EngineBindings.h"
+#include "engine/activescript/AxDebugState.h"
 #include "engine/activescript/AxScriptRunner.h"
 #include "engine/registry/TypeConvert.h"
 #include "engine/scripter/AppName.h"
@@ -13,6 +14,8 @@
 #include "engine/scripter/RunnerRegistry.h"
 #include "engine/scripter/StandaloneRun.h"
 #include "platform/rtl/StringList.h"
+#include "platform/vcl/Streams.h"
+#include "engine/registry/ScriptExceptions.h"
 #include "project/bindings/ClassLibraryImp.h"
 #include <QFileInfo>
 
@@ -212,7 +215,20 @@ VEL_EVENT(TSimpleObjectProc, void())
 
 namespace {
 
-TRtlCriticalSection gPDMLockImage;  // what fPDMLock shows: each read is a copy
+// fPDMLock as a script reads it: a copy of the lock's state at that moment.
+// The class of the error "Скрипт не может быть запущен" of an Active Scripting engine.
+constexpr char SScriptEngineRunExceptionName[] = "SScriptEngineRunException";
+using TScriptEngineRunExceptionClass = TScriptExceptionOf<SScriptEngineRunExceptionName>;
+
+TRtlCriticalSection PDMLockImage()
+{
+    const TPDMLock::TState state = fPDMLock.State();
+    TRtlCriticalSection r;
+    r.LockCount = state.LockCount;
+    r.RecursionCount = state.RecursionCount;
+    r.OwningThread = state.OwningThread;
+    return r;
+}
 
 // ---- values and handles ----
 // VarToPointer: an object's handle; a number only when it is the handle of a live object.
@@ -354,20 +370,20 @@ void DispatchMethodMethod(TObject *Instance, int ArgCount, Variant *Args, Varian
     }
     Result = s->DispatchMethod(GetRefVariant(Args[ArgCount - 1]).AsString(), params);
 }
-// The error information a script passes to ScriptError: its description.
-EXCEPINFO ScriptErrorInfo(const QString &Description)
+// The error information a script passes to ScriptError: a TExcepInfo record.
+EXCEPINFO ScriptErrorInfo(const Variant &ExcepInfo)
 {
     EXCEPINFO info;
-    info.bstrDescription = Description;
-    info.scode = DISP_E_EXCEPTION;
+    if (!RecordWrapperOfVariant(GetRefVariant(ExcepInfo)))
+        throw EInvalidArgument(QStringLiteral("ScriptError: the error information is no TExcepInfo record"));
+    ConvertVariantToTExcepInfo(GetRefVariant(ExcepInfo), info);
     return info;
 }
-// ScriptError(Sender, Description, CharNo, LineNo, var Handled): the error information
-// travels as its description; an override of the scripter class is reached.
-void ScriptErrorFn(TDCScripter *S, TObject *Sender, const QString &Description, qint32 CharNo, qint32 LineNo,
-                   bool &Handled)
+// ScriptError(Sender, ExcepInfo, CharNo, LineNo, var Handled); an override of the scripter
+// class is reached.
+void ScriptErrorFn(TDCScripter *S, TObject *Sender, Variant ExcepInfo, qint32 CharNo, qint32 LineNo, bool &Handled)
 {
-    S->ScriptError(Sender, ScriptErrorInfo(Description), CharNo, LineNo, Handled);
+    S->ScriptError(Sender, ScriptErrorInfo(ExcepInfo), CharNo, LineNo, Handled);
 }
 Variant RunFn(TDCScripter *S) { return S->Run(); }
 Variant CallNoParamsMethodFn(TDCScripter *S, const QString &Name) { return S->CallNoParamsMethod(Name); }
@@ -558,10 +574,9 @@ TObject *CreateRunnerFn(TClass Self, TDCScripter *Scripter, const QString &Name)
         }
     throw EInvalidArgument(QStringLiteral("%1 is no registered runner class").arg(Self ? Self->ClassName() : QString()));
 }
-void RunnerScriptErrorFn(TScriptRunner *R, TObject *Sender, const QString &Description, qint32 CharNo, qint32 LineNo,
-                         bool &Handled)
+void RunnerScriptErrorFn(TScriptRunner *R, TObject *Sender, Variant ExcepInfo, qint32 CharNo, qint32 LineNo, bool &Handled)
 {
-    R->ScriptError(Sender, ScriptErrorInfo(Description), CharNo, LineNo, Handled);
+    R->ScriptError(Sender, ScriptErrorInfo(ExcepInfo), CharNo, LineNo, Handled);
 }
 void StopScriptFn(TScriptRunner *R) { R->StopScript(); }
 QString GetModuleAliasFn(TScriptRunner *R) { return R->GetModuleAlias(); }
@@ -586,6 +601,22 @@ void GetVarListFn(TScriptRunner *R, TStrings *List)
 }
 Variant EvaluateExpressionFn(TScriptRunner *R, const QString &Expr) { return R->EvaluateExpression(Expr); }
 Variant RunnerRunFn(TScriptRunner *R) { return R->Run(); }
+void RunnerSaveToStreamFn(TScriptRunner *R, TObject *Stream)
+{
+    R->SaveToStream(TStream::RequiredDevice(Stream, QStringLiteral("SaveToStream")));
+}
+void RunnerLoadFromStreamFn(TScriptRunner *R, TObject *Stream)
+{
+    R->LoadFromStream(TStream::RequiredDevice(Stream, QStringLiteral("LoadFromStream")));
+}
+void SaveCompiledScriptToStreamFn(TDCScripter *S, TObject *Stream)
+{
+    S->SaveCompiledScriptToStream(TStream::RequiredDevice(Stream, QStringLiteral("SaveCompiledScriptToStream")));
+}
+void LoadCompiledScriptFromStreamFn(TDCScripter *S, TObject *Stream)
+{
+    S->LoadCompiledScriptFromStream(TStream::RequiredDevice(Stream, QStringLiteral("LoadCompiledScriptFromStream")));
+}
 void RunnerTraceIntoFn(TScriptRunner *R) { R->TraceInto(); }
 void RunnerStepOverFn(TScriptRunner *R) { R->StepOver(); }
 int RunnerExecutionLineFn(TScriptRunner *R) { return R->CurrentExecutionLine(); }
@@ -602,6 +633,8 @@ void Body(TBindingUnit &u)
     const TClass eventItem = TEventItem::StaticClass();
     const TClass eventItems = TEventItems::StaticClass();
     const TClass axRunner = TAxScriptRunner::StaticClass();
+    u.Classes({TScriptEngineRunExceptionClass::StaticClass()});
+    u.ConstructorFn<&NewScriptExceptionObject<TScriptEngineRunExceptionClass>>(TScriptEngineRunExceptionClass::StaticClass());
     u.Classes({scripter, runner, eventItem, eventItems, TDCScriptAction::StaticClass(), TDCRecordWrapper::StaticClass(),
                axRunner, TVbScriptRunner::StaticClass(), TVbScriptEncodeRunner::StaticClass(),
                TJavaScriptRunner::StaticClass(), TJavaScriptEncodeRunner::StaticClass(),
@@ -680,6 +713,8 @@ void Body(TBindingUnit &u)
     u.Method<&TDCScripter::EvaluateRun>(scripter, "EvaluateRun");
     u.Method<&TDCScripter::SaveCompiledScriptToFile>(scripter, "SaveCompiledScriptToFile");
     u.Method<&TDCScripter::LoadCompiledScriptFromFile>(scripter, "LoadCompiledScriptFromFile");
+    u.MethodFn<&SaveCompiledScriptToStreamFn>(scripter, "SaveCompiledScriptToStream");
+    u.MethodFn<&LoadCompiledScriptFromStreamFn>(scripter, "LoadCompiledScriptFromStream");
     u.Method<&TDCScripter::GetDisplayScriptName>(scripter, "GetDisplayScriptName");
     u.Method<&TDCScripter::IsRunning>(scripter, "IsRunning");
     u.Method<&TDCScripter::UseUnit>(scripter, "UseUnit");
@@ -720,6 +755,8 @@ void Body(TBindingUnit &u)
     u.Method<&TScriptRunner::GetVarValue>(runner, "GetVarValue");
     u.MethodFn<&EvaluateExpressionFn>(runner, "EvaluateExpression");
     u.MethodFn<&RunnerRunFn>(runner, "Run");
+    u.MethodFn<&RunnerSaveToStreamFn>(runner, "SaveToStream");
+    u.MethodFn<&RunnerLoadFromStreamFn>(runner, "LoadFromStream");
     u.MethodFn<&RunnerTraceIntoFn>(runner, "TraceInto");
     u.MethodFn<&RunnerStepOverFn>(runner, "StepOver");
     u.MethodFn<&RunnerExecutionLineFn>(runner, "CurrentExecutionLine");
@@ -755,9 +792,18 @@ void Body(TBindingUnit &u)
     });
 
     u.Var("AppName", &AppName);
-    static qint32 appHandle = 0;
-    u.Var("_AppHandle", &appHandle);
-    u.VarFn("fPDMLock", [](TObject *, TArgs) { return RecordCopyToVariant<TCriticalSectionWrapper>(gPDMLockImage); });
+    // The cookie of this process's debug application (0 until it exists).
+    u.VarFn(
+        "_AppHandle",
+        [](TObject *, TArgs) {
+            std::lock_guard lock(fPDMLock);
+            return Variant(qint32(_AppHandle));
+        },
+        [](TObject *, TArgs a) {
+            std::lock_guard lock(fPDMLock);
+            _AppHandle = uint32_t(GetRefVariant(a[0]).AsInteger());
+        });
+    u.VarFn("fPDMLock", [](TObject *, TArgs) { return RecordCopyToVariant<TCriticalSectionWrapper>(PDMLockImage()); });
 
     u.Event<TGetUserVarIDProc>();
     u.Event<TGetUserVarProc>();

@@ -1,4 +1,5 @@
 #include "project/dialogs/FolderDlg.h"
+#include "project/dialogs/ProjectImages.h"
 #include "project/model/ProjectItem.h"
 
 namespace vel {
@@ -26,6 +27,7 @@ TFolderDialog::TFolderDialog(TComponent *AOwner) : TForm(AOwner)
     OKBtn->SetEnabled(false);
     CancelBtn = AddButton(this, QStringLiteral("CancelBtn"), QStringLiteral("Отмена"), 267, 268, mrCancel);
     CancelBtn->SetCancel(true);
+    SetImages(ProjectImages().SmallImages());
 }
 
 void TFolderDialog::Resize()

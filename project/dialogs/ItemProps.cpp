@@ -1,4 +1,5 @@
 #include "project/dialogs/ItemProps.h"
+#include "project/dialogs/ProjectImages.h"
 #include "platform/com/HResult.h"
 #include "platform/forms/Application.h"
 #include "platform/rtl/DateUtils.h"
@@ -59,11 +60,8 @@ QPixmap ItemClassPicture(const QString &ResKey, const QList<QPixmap> &Defaults)
 {
     if (ResKey.compare(QLatin1String("FOLDER"), Qt::CaseInsensitive) == 0)
         return Defaults.value(1);
-    QPixmap picture;
-    for (const char *suffix : {".png", ".bmp"})
-        if (picture.load(QStringLiteral(":/velmora/items/%1_L%2").arg(ResKey, QLatin1String(suffix))))
-            return picture;
-    return Defaults.value(0);
+    const QPixmap picture = ItemBitmap(ResKey + QStringLiteral("_L"));
+    return picture.isNull() ? Defaults.value(0) : picture;
 }
 
 TItemPropsForm::TItemPropsForm(TComponent *AOwner) : TForm(AOwner)

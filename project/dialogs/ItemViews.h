@@ -65,6 +65,7 @@ public:
     bool ShowRoot() const { return FShowRoot; }
     void SetShowRoot(bool Value);
     void SetImages(const QList<QIcon> &Images);
+    const QList<QIcon> &Images() const { return FImages; }
 
     void BeginUpdate() { ++FUpdating; }
     void EndUpdate();

@@ -1,4 +1,5 @@
 #include "project/dialogs/ProjectDlg.h"
+#include "project/dialogs/ProjectImages.h"
 #include "project/app/KRConsts.h"
 #include "project/model/ItemFactory.h"
 #include "project/model/ProjectItem.h"
@@ -125,6 +126,7 @@ TProjectDialogForm::TProjectDialogForm(TComponent *AOwner) : TForm(AOwner)
     OpenButton->OnClick = TNotifyEvent::FromFunction([this](TObject *) { ChooseEntry(); });
     CancelBtn = AddButton(BottomPanel, QStringLiteral("CancelBtn"), QStringLiteral("Отмена"), 392, 38, mrCancel);
     CancelBtn->SetCancel(true);
+    SetImages(ProjectImages().SmallImages());
     Resize();
 }
 

@@ -1,17 +1,34 @@
 #include "project/jpeg/Jpgimg_d5.h"
 #include "project/jpeg/JpgImg.h"
+#include "platform/vcl/Streams.h"
+#include "engine/registry/ScriptExceptions.h"
+#include "project/bindings/ClassLibraryImp.h"
 
 namespace vel {
 
 namespace {
 
+// A nil stream is allowed: loading from none clears the picture, saving to none does nothing.
+void LoadFromStreamFn(TCustomJPEGImage *I, TObject *Stream) { I->LoadFromStream(TStream::DeviceOf(Stream, QStringLiteral("LoadFromStream"))); }
+void SaveToStreamFn(TCustomJPEGImage *I, TObject *Stream) { I->SaveToStream(TStream::DeviceOf(Stream, QStringLiteral("SaveToStream"))); }
+void DBLoadFromStreamFn(TDBJPEGImage *I, TObject *Stream) { I->DBLoadFromStream(TStream::DeviceOf(Stream, QStringLiteral("DBLoadFromStream"))); }
+void DBSaveToStreamFn(TDBJPEGImage *I, TObject *Stream) { I->DBSaveToStream(TStream::DeviceOf(Stream, QStringLiteral("DBSaveToStream"))); }
+
+constexpr char SEJPEGException[] = "EJPEGException";
+using TJPEGExceptionClass = TScriptExceptionOf<SEJPEGException>;
+
 void Body(TBindingUnit &u)
 {
     const TClass custom = TCustomJPEGImage::StaticClass();
     const TClass db = TDBJPEGImage::StaticClass();
-    u.Classes({custom, db, TJPEGImage::StaticClass()});
+    u.Classes({custom, db, TJPEGImage::StaticClass(), TJPEGExceptionClass::StaticClass()});
+    u.ConstructorFn<&NewScriptExceptionObject<TJPEGExceptionClass>>(TJPEGExceptionClass::StaticClass());
     u.Method<&TCustomJPEGImage::SaveToFile>(custom, QStringLiteral("SaveToFile"));
     u.Method<&TCustomJPEGImage::LoadFromFile>(custom, QStringLiteral("LoadFromFile"));
+    u.MethodFn<&LoadFromStreamFn>(custom, QStringLiteral("LoadFromStream"));
+    u.MethodFn<&SaveToStreamFn>(custom, QStringLiteral("SaveToStream"));
+    u.MethodFn<&DBLoadFromStreamFn>(db, QStringLiteral("DBLoadFromStream"));
+    u.MethodFn<&DBSaveToStreamFn>(db, QStringLiteral("DBSaveToStream"));
     u.Method<&TDBJPEGImage::LoadImage>(db, QStringLiteral("LoadImage"));
     u.Method<&TDBJPEGImage::DBLoadFromFile>(db, QStringLiteral("DBLoadFromFile"));
     u.Method<&TDBJPEGImage::DBSaveToFile>(db, QStringLiteral("DBSaveToFile"));

@@ -66,16 +66,16 @@ protected:
         StopScriptDebugging();
         TDebugManager::Instance().SetExpectedUid(::getuid());
     }
-    void LoadBoth()
+    void LoadBoth(const QString &Pascal = PascalText, const QString &Vbs = VbsText)
     {
-        SetText(PascalText);
+        SetText(Pascal);
         S->SetScriptName(QStringLiteral("PascalForm"));
         ASSERT_TRUE(S->CreateScriptRunner());
         V = new TDCScripter(nullptr);
         V->SetLanguage(QStringLiteral("VBScript"));
         V->SetScriptName(QStringLiteral("VbsForm"));
         TStringList lines;
-        lines.SetText(VbsText);
+        lines.SetText(Vbs);
         V->SetScript(&lines);
         ASSERT_TRUE(V->CreateScriptRunner());
     }
@@ -212,6 +212,128 @@ TEST_F(DebugSocket, AScriptsOwnBreakRequestStopsTheNextStatement)
     ASSERT_FALSE(stop.Frames.isEmpty());
     EXPECT_EQ(stop.Frames[0].Description.toLower(), "handler");
     EXPECT_EQ(stop.Frames[0].Line, 9);
+}
+
+} // namespace
+} // namespace vel::test
+
+namespace vel::test {
+namespace {
+
+// A request sent without waiting for its answer.
+void SendRequest(TClient &C, TMsg Kind, int32_t Id, const QString &Text = {})
+{
+    TMessage m;
+    m.Kind = Kind;
+    m.A = Id;
+    m.S1 = Text;
+    C.Send(m);
+}
+
+// Both languages stop at line 2 of their handler; Forever never returns.
+const QString PascalForever = QStringLiteral(
+    "var g;\n"                                         // 0
+    "function Forever; begin while True do g := g; end;\n" // 1
+    "procedure Handler;\n"                             // 2
+    "begin\n"                                          // 3
+    "  g := 7;\n"                                      // 4
+    "  g := g + 1;\n"                                  // 5
+    "end;\n"                                           // 6
+    "begin\n"                                          // 7
+    "end.");                                           // 8
+const QString VbsForever = QStringLiteral(
+    "Dim g\n"                                 // 0
+    "Function Forever()\n"                    // 1
+    "  Do\n"                                  // 2
+    "  Loop\n"                                // 3
+    "End Function\n"                          // 4
+    "Sub Handler()\n"                         // 5
+    "  g = 7\n"                               // 6
+    "  g = g + 1\n"                           // 7
+    "End Sub\n");                             // 8
+
+TEST_F(DebugSocket, AnEvaluationThatNeverEndsIsAbortedAndTheProgramGoesOn)
+{
+    LoadBoth(PascalForever, VbsForever);
+
+    std::promise<void> ready;
+    struct TSeen {
+        bool Answered = false;
+        QString Aborted, After;
+    } pas, vbs;
+    std::thread debugger([&] {
+        TClient c;
+        ASSERT_TRUE(c.Open(TDebugManager::Instance().SocketPath()));
+        QMap<QString, TMessage> docs;
+        for (int i = 0; i < 2; ++i) {
+            const TMessage d = c.NextOf(TMsg::DocumentAdded);
+            docs.insert(d.S3, d);
+        }
+        c.SetLineBreakpoint(docs["DelphiScript"].A, docs["DelphiScript"].S4, 5);
+        c.SetLineBreakpoint(docs["VBScript"].A, docs["VBScript"].S4, 7);
+        c.Sync();
+        ready.set_value();
+        for (TSeen *s : {&pas, &vbs}) {
+            c.NextOf(TMsg::Stop);
+            SendRequest(c, TMsg::Evaluate, 9000, QStringLiteral("Forever()"));
+            // Give it time to be well inside its loop.
+            EXPECT_FALSE(c.Next(300).has_value());
+            SendRequest(c, TMsg::EvaluateAbort, 9000);
+            const TMessage r = c.NextOf(TMsg::EvaluateResult, 10000);
+            s->Answered = r.Kind == TMsg::EvaluateResult && r.A == 9000 && r.B == 1;
+            s->Aborted = r.S1;
+            s->After = c.Evaluate(0, "g");
+            c.Resume(raContinue);
+        }
+    });
+    ready.get_future().wait();
+    Call(QStringLiteral("Handler"));
+    V->DispatchMethod(QStringLiteral("Handler"), {});
+    debugger.join();
+
+    for (const TSeen *s : {&pas, &vbs}) {
+        EXPECT_TRUE(s->Answered);
+        EXPECT_EQ(s->Aborted, axdebug::SEvaluationAborted);
+        EXPECT_EQ(s->After, "7");
+    }
+    // Both ran on to their end, not ended by the abort.
+    EXPECT_EQ(Var("g").AsInt64(), 8);
+    EXPECT_EQ(V->GetScriptVar(QStringLiteral("g")).AsInt64(), 8);
+    EXPECT_TRUE(Errors.isEmpty()) << FirstError().toStdString();
+}
+
+} // namespace
+} // namespace vel::test
+
+namespace vel::test {
+namespace {
+
+TEST_F(DebugSocket, AResumeSentRightAfterAnEvaluationWaitsForItsAnswer)
+{
+    LoadBoth(PascalForever, VbsForever);
+    std::promise<void> ready;
+    TMessage answer;
+    std::thread debugger([&] {
+        TClient c;
+        ASSERT_TRUE(c.Open(TDebugManager::Instance().SocketPath()));
+        TMessage doc;
+        do
+            doc = c.NextOf(TMsg::DocumentAdded);
+        while (doc.S3 != "DelphiScript");
+        c.SetLineBreakpoint(doc.A, doc.S4, 5);
+        c.Sync();
+        ready.set_value();
+        c.NextOf(TMsg::Stop);
+        SendRequest(c, TMsg::Evaluate, 9001, QStringLiteral("g"));
+        c.Resume(raContinue);
+        answer = c.NextOf(TMsg::EvaluateResult, 10000);
+    });
+    ready.get_future().wait();
+    Call(QStringLiteral("Handler"));
+    debugger.join();
+    EXPECT_EQ(answer.A, 9001);
+    EXPECT_EQ(answer.S1, "7") << "the value at the stop, before the program ran on";
+    EXPECT_EQ(Var("g").AsInt64(), 8);
 }
 
 } // namespace

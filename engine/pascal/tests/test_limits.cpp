@@ -68,6 +68,19 @@ struct LimitsScope {
 
 } // namespace
 
+TEST_F(PascalTest, DeepRecursionOfCorrectProgramsRuns)
+{
+    SetText(QStringLiteral("var depth;\n"
+                           "function Sum(N); begin if N = 0 then result := 0 else result := N + Sum(N - 1) end;\n"
+                           "procedure Down(N); begin depth := depth + 1; if N > 0 then Down(N - 1) end;\n"
+                           "function Fact(N, Acc); begin if N <= 1 then result := Acc else result := Fact(N - 1, Acc) end;"));
+    EXPECT_EQ(Call(QStringLiteral("Sum"), {Variant(10000)}), Variant(50005000));
+    Call(QStringLiteral("Down"), {Variant(49999)});
+    EXPECT_EQ(Var(QStringLiteral("depth")), Variant(50000));
+    EXPECT_EQ(Call(QStringLiteral("Fact"), {Variant(900000), Variant(7)}), Variant(7));
+    EXPECT_TRUE(Errors.isEmpty()) << FirstError().toStdString();
+}
+
 TEST_F(PascalTest, RunawayRecursionIsAStackOverflowTheScriptCanCatch)
 {
     const qint64 before = ResidentBytes();
@@ -78,6 +91,7 @@ TEST_F(PascalTest, RunawayRecursionIsAStackOverflowTheScriptCanCatch)
                            "function After; begin result := 42 end;"));
     EXPECT_EQ(Call(QStringLiteral("Caught")).AsString(), SStackOverflow);
     EXPECT_EQ(Var(QStringLiteral("depth")).AsInteger(), ScriptLimits().MaxCallDepth - 1);
+    EXPECT_GE(ScriptLimits().MaxCallDepth, 1000000);
     EXPECT_TRUE(Errors.isEmpty()) << FirstError().toStdString();
     // Outside a protected block the error path reports it at the recursing line.
     Call(QStringLiteral("Uncaught"));

@@ -1,6 +1,7 @@
 // The engine's own units from a script: a parser driven over a text, an expression
 // compiled and run in a scripter the script made, the registry asked, records both
 // ways, values that never become addresses, and every registration gone afterwards.
+#include "engine/activescript/AxDebugState.h"
 #include "engine/parsers/LanguageParsers.h"
 #include "engine/pascal/DelphiRunner.h"
 #include "engine/pascal/ExprParser.h"
@@ -9,6 +10,7 @@
 #include "project/bindings/EngineBindings.h"
 #include "project/run/VelStdInit.h"
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace vel;
 
@@ -128,6 +130,77 @@ TEST_F(EngineBindings, RecordsAndValuesStayInsideTheHandleTable)
                              "  DCUnitFinalization;"})
         EXPECT_THROW(RunBody("X", body), Exception) << body;
     EXPECT_TRUE(IsClassRegistered("TDCScripter"));  // the engine is still there
+}
+
+TEST_F(EngineBindings, CompiledScriptsAndRunnersGoThroughAScriptsStream)
+{
+    EXPECT_EQ(RunBody("A, B, M, S",
+                      "  A := TDCScripter.Create(nil);\r\n"
+                      "  A.Language := 'DelphiScript';\r\n"
+                      "  A.Script.Text := 'var Base; function Twice(X); begin Result := X * 2; end; begin Base := 5; end.';\r\n"
+                      "  M := TMemoryStream.Create;\r\n"
+                      "  A.SaveCompiledScriptToStream(M);\r\n"
+                      "  S := IntToStr(Ord(M.Size > 0));\r\n"
+                      "  M.Position := 0;\r\n"
+                      "  B := TDCScripter.Create(nil);\r\n"
+                      "  B.Language := 'DelphiScript';\r\n"
+                      "  B.LoadCompiledScriptFromStream(M);\r\n"
+                      "  S := S + ' ' + IntToStr(B.DispatchMethod('Twice', [21]));\r\n"
+                      "  M.Clear;\r\n"
+                      "  A.Run;\r\n"
+                      "  A.ScriptRun.SaveToStream(M);\r\n"
+                      "  M.Position := 0;\r\n"
+                      "  B.ScriptRun.LoadFromStream(M);\r\n"
+                      "  S := S + ' ' + IntToStr(Ord(M.Position = M.Size));\r\n"
+                      "  A.Free; B.Free; M.Free;\r\n"
+                      "  Result := S;"),
+              "1 42 1");
+    EXPECT_THROW(RunBody("A", "  A := TDCScripter.Create(nil);\r\n  try A.SaveCompiledScriptToStream(nil); finally A.Free; end;"),
+                 Exception);
+}
+
+TEST_F(EngineBindings, TheDebugManagersStateAndErrorRecordsAreTheRealOnes)
+{
+    GetProcessDebugManager();
+    {
+        std::lock_guard lock(fPDMLock);
+        ASSERT_NE(_AppHandle, 0u) << "the debug application has its cookie";
+    }
+    // Held twice by this thread while the script reads it.
+    {
+        std::lock_guard outer(fPDMLock);
+        std::lock_guard inner(fPDMLock);
+        EXPECT_EQ(RunBody("L", "  L := fPDMLock;\r\n"
+                               "  Result := IntToStr(L.LockCount) + ' ' + IntToStr(L.RecursionCount) + ' ' + IntToStr(L.OwningThread);"),
+                  QStringLiteral("0 2 %1").arg(::gettid()));
+    }
+    EXPECT_EQ(RunBody("L", "  L := fPDMLock;\r\n  Result := IntToStr(L.LockCount) + ' ' + IntToStr(L.OwningThread);"), "-1 0");
+    EXPECT_EQ(RunBody("X", "  Result := _AppHandle;"), QString::number(_AppHandle));
+
+    // ScriptError takes the error record as a host hands it over.
+    EXCEPINFO info;
+    info.bstrSource = "Касса";
+    info.bstrDescription = "Нет связи с ККМ";
+    Variant record;
+    ConvertTExcepInfoToVariant(info, record);
+    S.Script()->SetText("function F(E);\r\nvar Sc, H;\r\nbegin\r\n  Sc := TDCScripter.Create(nil);\r\n"
+                        "  Sc.UseExceptions := True;\r\n  H := False;\r\n"
+                        "  try Sc.ScriptError(nil, E, 3, 4, H); finally Sc.Free; end;\r\n"
+                        "  Result := E.bstrSource;\r\nend;\r\n"
+                        "procedure G; var Sc, H; begin Sc := TDCScripter.Create(nil); Sc.ScriptError(nil, 'text', 1, 1, H); end;\r\n"
+                        "begin\r\nend.");
+    try {
+        S.DispatchMethod("F", {record});
+        ADD_FAILURE() << "ScriptError with exceptions on did not raise";
+    } catch (const Exception &e) {
+        EXPECT_TRUE(e.Message().contains("Нет связи с ККМ")) << e.Message().toStdString();
+    }
+    try {
+        S.DispatchMethod("G", {});
+        ADD_FAILURE() << "a text taken for the record";
+    } catch (const Exception &e) {
+        EXPECT_TRUE(e.Message().contains("no TExcepInfo record")) << e.Message().toStdString();
+    }
 }
 
 TEST_F(EngineBindings, TheParserUnitsRoutinesHelpersAndSavedStates)

@@ -6,6 +6,8 @@
 #include "platform/rtl/StringList.h"
 #include "project/bindings/ClassLibraryImp.h"
 #include "project/run/VelStdInit.h"
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace vel;
@@ -73,6 +75,67 @@ TEST_F(ScriptRoutines, RunTimeRoutinesGiveTheClassLibrarysResults)
               "2023/12/24");
     EXPECT_THROW(Eval("StrToInt('12a')"), Exception);
     EXPECT_THROW(Eval("Format('%d', [1, 2], 3)"), Exception);
+}
+
+TEST_F(ScriptRoutines, StreamsReadWriteSeekAndCopyAsTheClassLibrarysDo)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("чек.bin");
+    // A memory stream: a write moves the position; Read gives fewer bytes at the end;
+    // Seek from each origin; Size cuts; bytes go as their code-page characters.
+    EXPECT_EQ(RunBody("M, B, N, R",
+                      "  M := TMemoryStream.Create;\r\n"
+                      "  R := IntToStr(M.Write('Хлеб' + Chr(0) + Chr(200), 6)) + ' ' + IntToStr(M.Position) + ' ';\r\n"
+                      "  M.Position := 1;\r\n"
+                      "  N := M.Read(B, 10);\r\n"
+                      "  R := R + IntToStr(N) + ':' + Copy(B, 1, 3) + ':' + IntToStr(Ord(B[5])) + ' ';\r\n"
+                      "  R := R + IntToStr(M.Seek(-2, soFromEnd)) + IntToStr(M.Seek(1, soFromCurrent)) + IntToStr(M.Seek(0, soFromBeginning)) + ' ';\r\n"
+                      "  M.Size := 2; M.Seek(0, soFromEnd); M.Write('ы', 1);\r\n"
+                      "  M.Position := 0; M.ReadBuffer(B, 3);\r\n"
+                      "  R := R + B + ' ' + IntToStr(M.Size);\r\n"
+                      "  M.SaveToFile('" + file + "');\r\n"
+                      "  M.Free;\r\n"
+                      "  Result := R;"),
+              "6 6 5:леб:200 450 Хлы 3");
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("\xD5\xEB\xFB"));  // the bytes of Хлы in windows-1251
+    f.close();
+
+    // A file stream appends after a seek to its end; a string stream copies from it.
+    EXPECT_EQ(RunBody("F, T, R",
+                      "  F := TFileStream.Create('" + file + "', fmOpenReadWrite or fmShareDenyWrite);\r\n"
+                      "  F.Seek(0, soFromEnd); F.WriteBuffer('б!', 2);\r\n"
+                      "  T := TStringStream.Create('');\r\n"
+                      "  R := IntToStr(T.CopyFrom(F, 0)) + ' ' + T.DataString;\r\n"
+                      "  T.Position := 1; R := R + ' ' + T.ReadString(2);\r\n"
+                      "  F.Free; T.Free;\r\n"
+                      "  T := TMemoryStream.Create; T.LoadFromFile('" + file + "');\r\n"
+                      "  R := R + ' ' + IntToStr(T.Size) + IntToStr(T.Position);\r\n"
+                      "  T.Free;\r\n"
+                      "  Result := R;"),
+              "5 Хлыб! лы 50");
+
+    struct TErrorCase {
+        const char *Body;
+        const char *Message;
+    };
+    const TErrorCase errors[] = {
+        {"  F := TFileStream.Create('/nonexistent/dir/x.bin', fmOpenRead);", "Cannot open file \"/nonexistent/dir/x.bin\""},
+        {"  F := TFileStream.Create('/nonexistent/dir/x.bin', fmCreate);", "Cannot create file \"/nonexistent/dir/x.bin\""},
+        {"  F := TMemoryStream.Create; F.Write('ab', 2); F.Position := 0; F.ReadBuffer(B, 3);", "Stream read error"},
+        {"  F := TMemoryStream.Create; F.Seek(-1, soFromBeginning);", "Cannot seek to -1"},
+        {"  F := TMemoryStream.Create; F.CopyFrom(TStringList.Create, 0);", "CopyFrom: TStringList is no stream"},
+        {"  F := TMemoryStream.Create; F.Write('中', 1);", "has no mapping in code page"},
+    };
+    for (const TErrorCase &e : errors) {
+        try {
+            RunBody("F, B", e.Body);
+            ADD_FAILURE() << e.Body;
+        } catch (const Exception &x) {
+            EXPECT_TRUE(x.Message().contains(QString::fromUtf8(e.Message))) << x.Message().toStdString();
+        }
+    }
 }
 
 TEST_F(ScriptRoutines, StringListsAndCollections)

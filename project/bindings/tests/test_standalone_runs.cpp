@@ -1,10 +1,15 @@
 // Script actions, standalone runs of a script unit (modeless and modal), project file
 // lists, the run commands, and runs in a child process: arguments, outcomes, the kill
 // after the grace period and a script error reported back through the error block.
+#include "engine/activescript/AxDebugState.h"
+#include "engine/debug/ScriptDebugging.h"
 #include "engine/scripter/DCScriptAction.h"
 #include "engine/scripter/ExternalRun.h"
 #include "engine/scripter/Notifiers.h"
 #include "engine/scripter/StandaloneRun.h"
+#include "platform/axdebug/DebugClient.h"
+#include "platform/axdebug/DebugManager.h"
+#include "platform/axscript/ProcessDebugManager.h"
 #include "platform/designer/VerbRegistry.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/vcl/ObjectText.h"
@@ -16,6 +21,8 @@
 #include <QFile>
 #include <unistd.h>
 #include <QTemporaryDir>
+#include <future>
+#include <thread>
 
 using namespace vel;
 
@@ -172,6 +179,74 @@ TEST_F(StandaloneRuns, RunCommandsFollowTheActiveProject)
     EXPECT_TRUE(ExecuteVerb("Run.ProgramReset"));
     EXPECT_FALSE(IsModuleRunning(project.Running));
     SetActiveRunProject(nullptr);
+}
+
+// A script asks for the debugger itself: with one attached it stops at its next
+// statement, where the debugger sees the values so far; without one it runs on.
+class BreakRequests : public StandaloneRuns {
+protected:
+    void SetUp() override
+    {
+        StandaloneRuns::SetUp();
+        S.SetLanguage("DelphiScript");
+        S.SetScriptName("Till");
+        S.Script()->SetText("var Trail;\r\n"           // 0
+                            "procedure Pay;\r\n"        // 1
+                            "begin\r\n"                 // 2
+                            "  Trail := 'a';\r\n"       // 3
+                            "  BreakRunningScript;\r\n" // 4
+                            "  Trail := Trail + 'b';\r\n" // 5
+                            "end;\r\nbegin\r\nend.");
+    }
+    int Breaks()
+    {
+        std::lock_guard lock(fPDMLock);
+        return _DebugApplication ? DebugApplicationBreakCount(_DebugApplication.Get()) : -1;
+    }
+    TDCScripter S{nullptr};
+};
+
+TEST_F(BreakRequests, WithoutADebuggerTheScriptRunsOn)
+{
+    ASSERT_TRUE(S.CreateScriptRunner());
+    const int before = std::max(Breaks(), 0);  // the debug application may come with the request
+    S.DispatchMethod("Pay", {});
+    EXPECT_EQ(VarToStr(S.Evaluate("Trail")), "ab");
+    EXPECT_EQ(Breaks(), before + 1);
+}
+
+TEST_F(BreakRequests, AnAttachedDebuggerStopsTheScriptAtItsNextStatement)
+{
+    QTemporaryDir runtime;
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+    QString error;
+    ASSERT_TRUE(StartScriptDebugging("Касса", &error)) << error.toStdString();
+    auto stop = qScopeGuard([] { StopScriptDebugging(); });
+    ASSERT_TRUE(S.CreateScriptRunner());
+    std::promise<void> ready;
+    axdebug::TMessage stopped;
+    QString seen;
+    std::thread debugger([&] {
+        axdebug::TDebugClient c;
+        if (!c.Open(axdebug::TDebugManager::Instance().SocketPath())) {
+            ready.set_value();
+            return;
+        }
+        c.NextOf(axdebug::TMsg::Hello);
+        c.Sync();
+        ready.set_value();
+        stopped = c.NextOf(axdebug::TMsg::Stop, 20000);
+        seen = c.Evaluate(0, "Trail");
+        c.Resume(axdebug::raContinue);
+    });
+    ready.get_future().wait();
+    S.DispatchMethod("Pay", {});
+    debugger.join();
+    ASSERT_EQ(stopped.Kind, axdebug::TMsg::Stop) << "the script never stopped";
+    ASSERT_FALSE(stopped.Frames.isEmpty());
+    EXPECT_EQ(stopped.Frames[0].Line, 5);
+    EXPECT_EQ(seen, "'a'");
+    EXPECT_EQ(VarToStr(S.Evaluate("Trail")), "ab");
 }
 
 class ExternalRuns : public StandaloneRuns {

@@ -1,6 +1,7 @@
 // The item browser and the folder picker over a small project.
 #include "DialogFixture.h"
 #include "project/dialogs/FolderDlg.h"
+#include "project/dialogs/ProjectImages.h"
 #include "project/dialogs/ProjectDlg.h"
 #include "project/model/ItemFactory.h"
 
@@ -145,6 +146,13 @@ TEST_F(Browsers, FolderPickerShowsContainersAndClosesOnAChoice)
     Answer<TFolderDialog>(mrNone, [&](TFolderDialog *f) {
         // Only containers: the root and the folder, no forms or units.
         EXPECT_EQ(TreeTexts(f->SelView->Items()), (QStringList{"Касса", "  Формы"}));
+        // The project shows its own class's picture, the folder the folder's.
+        TItemTree::TNode *top = f->SelView->TopNode();
+        ASSERT_NE(top, nullptr);
+        EXPECT_GT(top->ImageIndex(), 2);
+        EXPECT_TRUE(top->ChildNode(0)->ImageIndex() == 1 || top->ChildNode(0)->ImageIndex() == 2);
+        ASSERT_GT(f->SelView->Images().size(), top->ImageIndex());
+        EXPECT_EQ(f->SelView->Images()[top->ImageIndex()].cacheKey(), ProjectImages().Small(top->ImageIndex()).cacheKey());
         EXPECT_EQ(f->GetSelectedFolder(), Folder);
         EXPECT_TRUE(f->OKBtn->Enabled());
         f->SetSelectedFolder(Root);

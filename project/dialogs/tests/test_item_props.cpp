@@ -95,6 +95,18 @@ TEST_F(ItemProps, CancelChangesNothing)
     EXPECT_EQ(ItemPropsForm, nullptr);
 }
 
+TEST_F(ItemProps, AnItemClassShowsItsOwnLargePicture)
+{
+    TItemPropsForm form(nullptr);
+    for (const char *key : {"FORM", "UNIT", "PROJECT", "DM", "LIBRARY"}) {
+        const QImage picture = ItemClassPicture(key, form.DefaultImages).toImage();
+        EXPECT_EQ(picture.size(), QSize(32, 32)) << key;
+        EXPECT_NE(picture, form.DefaultImages.at(0).toImage()) << key;
+        EXPECT_EQ(qAlpha(picture.pixel(0, 0)), 0) << key << ": the key colour is transparent";
+    }
+    EXPECT_NE(ItemClassPicture("FORM", form.DefaultImages).toImage(), ItemClassPicture("UNIT", form.DefaultImages).toImage());
+}
+
 TEST_F(ItemProps, FoldersAndUnknownClassesGetTheDefaultPictures)
 {
     TItemPropsForm form(nullptr);

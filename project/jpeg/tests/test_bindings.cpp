@@ -6,6 +6,8 @@
 #include "platform/forms/Forms.h"
 #include "project/jpeg/JpgImg.h"
 #include "project/jpeg/Jpgimg_d5.h"
+#include "project/bindings/ClassLibraryImp.h"
+#include <QBuffer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -60,6 +62,61 @@ TEST(JpegBindings, AScriptLoadsSavesAndReadsTheConstants)
     }
     UnregisterJpgimgD5();
     EXPECT_EQ(CountRegistry(), before);
+}
+
+TEST(JpegBindings, AScriptMovesAPictureThroughAMemoryStream)
+{
+    RegisterDelphiRunner();
+    Classes_imp().Initialize();
+    RegisterJpgimgD5();
+    {
+        TForm form(nullptr);
+        form.SetName("PhotoForm");
+        auto *from = new TJPEGImage(&form);
+        from->SetName("Photo");
+        auto *to = new TJPEGImage(&form);
+        to->SetName("Copy");
+        QBuffer source;
+        source.setData(Encode(Gradient(17, 9)));
+        source.open(QIODevice::ReadOnly);
+        from->LoadFromStream(&source);
+        TDCScripter s(nullptr);
+        s.SetLanguage("DelphiScript");
+        s.SetUseExceptions(true);
+        s.SetModule(&form);
+        s.Script()->SetText(QStringLiteral(
+            "function F;\r\n"
+            "var M, N;\r\n"
+            "begin\r\n"
+            "  M := TMemoryStream.Create;\r\n"
+            "  Photo.SaveToStream(M);\r\n"
+            "  Photo.SaveToStream(nil);\r\n"
+            "  N := M.Size;\r\n"
+            "  M.Position := 0;\r\n"
+            "  Copy.LoadFromStream(M);\r\n"
+            "  M.Free;\r\n"
+            "  Result := N;\r\n"
+            "end;\r\n"
+            "procedure Clear; begin Copy.LoadFromStream(nil) end;\r\n"
+            "procedure Wrong; begin Copy.LoadFromStream(TStringList.Create) end;\r\n"
+            "function Err; var E; begin E := EJPEGException.Create('Плохой снимок');\r\n"
+            "  Result := E.ClassName + ': ' + E.Message; E.Free; end;\r\n"
+            "begin\r\nend."));
+        EXPECT_GT(s.DispatchMethod("F", {}).AsInteger(), 100);
+        EXPECT_EQ(to->Picture()->Width(), 17);
+        EXPECT_EQ(to->Picture()->Height(), 9);
+        EXPECT_EQ(VarToStr(s.DispatchMethod("Err", {})), "EJPEGException: Плохой снимок");
+        s.DispatchMethod("Clear", {});
+        EXPECT_EQ(to->Picture()->Width(), 0);
+        try {
+            s.DispatchMethod("Wrong", {});
+            ADD_FAILURE() << "a string list taken for a stream";
+        } catch (const Exception &e) {
+            EXPECT_TRUE(e.Message().contains("LoadFromStream: TStringList is no stream")) << e.Message().toStdString();
+        }
+    }
+    UnregisterJpgimgD5();
+    Classes_imp().Finalize();
 }
 
 } // namespace

@@ -3,7 +3,11 @@
 #include "engine/pascal/DelphiRunner.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/forms/testing/Screenshot.h"
+#include "project/dialogs/FolderDlg.h"
+#include "project/dialogs/ItemViews.h"
 #include "project/dialogs/PrProps.h"
+#include "project/dialogs/ProjectImages.h"
+#include <QTreeWidget>
 #include "project/model/KRItems.h"
 #include <QApplication>
 #include <QDir>
@@ -27,17 +31,21 @@ void EnsureApplication()
     screenshot::EnsureGuiApplication("project_dialogs_gui_tests");
 }
 
-TEST(DialogScreenshot, ProjectPropertiesShowTheirControls)
+// The application made, dialogs headless, and a new shop project in Dir.
+TRootItem *NewShop(const QTemporaryDir &Dir)
 {
-    VEL_SKIP_WITHOUT_DISPLAY();
     EnsureApplication();
     TDialogService::Instance().SetMode(TDialogService::dmHeadless);
     RegisterDelphiRunner();
+    return CreateNewProject(ITEMID_MAINFORM, Dir.filePath("shop.vapp"), "DelphiScript", "MainForm", "Магазин");
+}
 
+TEST(DialogScreenshot, ProjectPropertiesShowTheirControls)
+{
+    VEL_SKIP_WITHOUT_DISPLAY();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    TRootItem *root = CreateNewProject(ITEMID_MAINFORM, dir.filePath("shop.vapp"), "DelphiScript", "MainForm",
-                                       "Магазин");
+    TRootItem *root = NewShop(dir);
     auto *form = new TProjectPropsForm(nullptr);
     form->Fill(root);
     root->UnlockProject();
@@ -54,6 +62,40 @@ TEST(DialogScreenshot, ProjectPropertiesShowTheirControls)
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(title->text(), "Магазин");
     form->Free();
+    CloseProjects();
+}
+
+// The folder picker over a new project: each node carries its item class's picture.
+TEST(DialogScreenshot, TheFolderPickerShowsTheItemClassPictures)
+{
+    VEL_SKIP_WITHOUT_DISPLAY();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    TRootItem *root = NewShop(dir);
+    root->UnlockProject();
+    auto *picker = new TFolderDialog(nullptr);
+    auto *top = picker->SelView->Items()->AddChild(root->Caption(), root);
+    top->SetImages(root->ImageIndex(), root->ImageIndex(), -1);
+    for (TProjectItem *child : root->Children()) {
+        top->AddChild(child->Caption(), child)->SetImages(child->ImageIndex(), child->ImageIndex(), -1);
+    }
+    static_cast<TItemTree::TNode *>(top)->SetExpanded(true);
+    picker->Show();
+    QWidget *window = picker->Peer();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    auto *tree = window->findChild<QTreeWidget *>();
+    ASSERT_NE(tree, nullptr);
+    ASSERT_GE(tree->topLevelItemCount(), 1);
+    QTreeWidgetItem *project = tree->topLevelItem(0);
+    EXPECT_FALSE(project->icon(0).isNull());
+    EXPECT_EQ(project->icon(0).cacheKey(), ProjectImages().Small(root->ImageIndex()).cacheKey());
+    EXPECT_GT(root->ImageIndex(), 2) << "the project class has a picture of its own";
+    const QImage shot =
+        screenshot::GrabWindowUntil(window, [](const QImage &Shot) { return ColouredPixels(Shot) >= 50; });
+    const QString file = screenshot::ShotPath("folder_picker_dialog.png");
+    shot.save(file);
+    picker->Free();
     CloseProjects();
 }
 
