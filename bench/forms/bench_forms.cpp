@@ -17,7 +17,7 @@ using namespace vel;
 
 namespace {
 
-constexpr int Runs = 3;
+constexpr int Runs = 5;
 constexpr double GrowthGoal = 12.0;
 
 // Groups of four: a panel holding a label that focuses an edit, the edit and a button

@@ -83,6 +83,12 @@ void TComponent::Destroying()
 
 void TComponent::DestroyComponents()
 {
+    // Qt takes a child off its parent's list by looking for it from the front, and it takes
+    // the first one off in constant time: off in list order first, the last-first freeing
+    // below finds none of them on the list, which keeps freeing a form linear.
+    for (TComponent *c : std::as_const(FComponents))
+        if (c->parent() == this)
+            c->setParent(nullptr);
     while (!FComponents.isEmpty()) {
         TComponent *instance = FComponents.last();
         if (instance->FComponentState.Contains(csFreeNotification) ||
