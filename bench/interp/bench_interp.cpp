@@ -1,15 +1,46 @@
 // The interpreter on loop-heavy scripts: integer arithmetic with div and mod, a
 // sieve over an array, recursive calls, string building.
-#include "bench/interp/ScriptModule.h"
+#include "engine/interp/Interpreter.h"
+#include "engine/interp/PlainInterpreterHost.h"
+#include "engine/pcode/HalCompiler.h"
+#include <QBuffer>
 #include <benchmark/benchmark.h>
 
 namespace {
 
 using namespace vel;
 
+struct Module {
+    std::unique_ptr<THalCompiler> Compiler;
+    std::unique_ptr<TPlainInterpreterHost> Host;
+    std::unique_ptr<TInterpreter> Interp;
+
+    explicit Module(const char *source)
+    {
+        QByteArray image;
+        QBuffer out(&image);
+        out.open(QIODevice::WriteOnly);
+        Compiler = std::make_unique<THalCompiler>(QString::fromLatin1(source), nullptr, &out);
+        Compiler->Compile();
+        out.close();
+        QBuffer in(&image);
+        in.open(QIODevice::ReadOnly);
+        Host = std::make_unique<TPlainInterpreterHost>(Compiler.get());
+        Interp = std::make_unique<TInterpreter>(in, Host.get());
+    }
+    Variant Call(const char *name)
+    {
+        TIdentListItem *d = nullptr;
+        Compiler->FindIdent(QString::fromLatin1(name), d);
+        Variant result;
+        Interp->RunRoutine(d->Address, nullptr, d, &result);
+        return result;
+    }
+};
+
 void Run(benchmark::State &state, const char *source, qint64 expected)
 {
-    bench::TScriptModule m(QString::fromLatin1(source));
+    Module m(source);
     for (auto _ : state) {
         const Variant r = m.Call("Work");
         if (r.AsInt64() != expected)
