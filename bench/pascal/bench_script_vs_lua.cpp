@@ -1,6 +1,7 @@
 // DelphiScript and VBScript workloads run through the script component, side by
-// side with the same algorithms in Lua 5.4 (the lua5.4 program), with the ratio
-// of DelphiScript to Lua and of VBScript to DelphiScript.
+// side with the same algorithms in Lua 5.4 (the lua5.4 program) and in LuaJIT's
+// interpreter (luajit -joff, where installed), with the ratios of DelphiScript to
+// each of them beside their goals and of VBScript to DelphiScript.
 // Only the work is timed: compiling, and Lua's start-up, are outside the clock.
 #include "engine/activescript/AxScriptRunner.h"
 #include "engine/pascal/DelphiRunner.h"
