@@ -1,8 +1,8 @@
-// The grid over 100,000 rows of an embedded table, shown on the offscreen platform: the time
-// from opening the data set to the first page drawn, the time a page down takes with the
-// page drawn (on average and at worst, paging through every row), and the memory the rows
-// hold afterwards. Each figure
-// is printed beside its goal.
+// The grid over 1,000,000 rows of an embedded table, shown on the offscreen platform: the
+// time from opening the data set to the first page drawn, the time a page down takes with
+// the page drawn (on average and at worst, paging through the first 100,000 rows), the
+// jump to the last row (every row fetched) and the memory the rows hold afterwards. Each
+// figure is printed beside its goal.
 #include "platform/cx/CxGrid.h"
 #include "platform/cx/CxRegistration.h"
 #include "bench/db/GoodsTable.h"
@@ -18,7 +18,8 @@ using namespace vel;
 
 namespace {
 
-constexpr int Rows = 100000;
+constexpr int Rows = 1000000;
+constexpr int PagedRows = 100000;
 
 // Resident memory of the process in megabytes.
 double ResidentMB()
@@ -32,7 +33,7 @@ double ResidentMB()
 
 void Report(const char *what, double value, const char *unit, double goal)
 {
-    std::printf("%-40s %10.1f %-3s goal: under %.0f %s%s\n", what, value, unit, goal, unit, value < goal ? "" : "  (MISSED)");
+    std::printf("%-40s %10.1f %-3s goal: under %.0f %s%s\n", what, value, unit, goal, unit, value < goal ? "" : "  missed");
 }
 
 } // namespace
@@ -95,10 +96,16 @@ int main(int argc, char **argv)
             table->viewport()->repaint();
             worstMs = std::max(worstMs, step.nsecsElapsed() / 1e6);
             ++pages;
-            if (moved < page)
+            if (moved < page || ds->RecNo() >= PagedRows)
                 break;
         }
         const double pagingMs = timer.nsecsElapsed() / 1e6;
+        // Ctrl+End: every row fetched and held.
+        timer.restart();
+        ds->Last();
+        QCoreApplication::processEvents();
+        table->viewport()->repaint();
+        const double lastMs = timer.nsecsElapsed() / 1e6;
         const double held = ResidentMB() - before;
         if (view->DataController()->RecordCount() != Rows || view->FocusedRecordIndex() != Rows - 1) {
             std::fprintf(stderr, "bench_grid: the grid holds %d rows, focused %d\n",
@@ -106,6 +113,8 @@ int main(int argc, char **argv)
             return 1;
         }
         std::printf("grid over %d rows: %d pages of %d rows paged through in %.0f ms\n", Rows, pages, page, pagingMs);
+        std::printf("to the last row (every row fetched) and drawn in %.0f ms; %.0f bytes held per row\n", lastMs,
+                    held * 1024 * 1024 / Rows);
         Report("open to first page drawn", openMs, "ms", 250);
         // A page within a frame of a 60 Hz display, and no page that stalls.
         Report("page down and draw, average", pagingMs / pages, "ms", 16);

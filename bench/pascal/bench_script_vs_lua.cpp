@@ -1,6 +1,7 @@
 // DelphiScript and VBScript workloads run through the script component, side by
-// side with the same algorithms in Lua 5.4 (the lua5.4 program), with the ratio
-// of DelphiScript to Lua and of VBScript to DelphiScript.
+// side with the same algorithms in Lua 5.4 (the lua5.4 program) and in LuaJIT's
+// interpreter (luajit -joff, where installed), with the ratios of DelphiScript to
+// each of them beside their goals and of VBScript to DelphiScript.
 // Only the work is timed: compiling, and Lua's start-up, are outside the clock.
 #include "engine/activescript/AxScriptRunner.h"
 #include "engine/pascal/DelphiRunner.h"
@@ -12,11 +13,14 @@
 #include "platform/vcl/Events.h"
 #include <QBuffer>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QCoreApplication>
 #include <ctime>
 #include <sched.h>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 
 namespace vel::bench {
@@ -332,9 +336,39 @@ double RunOurs(const TWorkload &W, TSource Source, const QString &Folder)
     return best;
 }
 
-double RunLua(const TWorkload &W, const QString &Folder)
+// The Lua interpreters the workloads run in: Lua 5.4, and LuaJIT with its compiler off
+// (-joff: its interpreter alone) where it is installed.
+enum class TLua { Lua54, LuaJitInterpreter };
+
+constexpr double LuaGoal = 1.5;    // every workload, against Lua 5.4
+constexpr double LuaJitGoal = 2.0; // the calls, against LuaJIT's interpreter
+
+// The workloads that measure calls (a script routine, a native method, another unit, events).
+bool IsCallWorkload(const TWorkload &W)
 {
-    const QString program = QString::fromLatin1(W.Lua) + QStringLiteral(R"(
+    for (const char *word : {"fib", "method", "unit", "events"})
+        if (std::strstr(W.Name, word))
+            return true;
+    return false;
+}
+
+bool LuaJitInstalled()
+{
+    static const bool installed = !QStandardPaths::findExecutable(QStringLiteral("luajit")).isEmpty();
+    return installed;
+}
+
+// LuaJIT speaks Lua 5.1: floor division of a product by a name or number becomes math.floor.
+QString ForLuaJit(QString Lua)
+{
+    static const QRegularExpression floorDiv(QStringLiteral(R"((\w+(?: \* \w+)*) // (\w+))"));
+    return Lua.replace(floorDiv, QStringLiteral("math.floor((\\1) / \\2)"));
+}
+
+double RunLua(const TWorkload &W, const QString &Folder, TLua Which = TLua::Lua54)
+{
+    const QString work = Which == TLua::Lua54 ? QString::fromLatin1(W.Lua) : ForLuaJit(QString::fromLatin1(W.Lua));
+    const QString program = work + QStringLiteral(R"(
 local best
 for r = 1, %1 do
   local t0 = os.clock()
@@ -351,15 +385,26 @@ print(string.format('%.6f', best))
         return -1;
     f.write(program.toUtf8());
     f.close();
+    const QString name = Which == TLua::Lua54 ? QStringLiteral("lua5.4") : QStringLiteral("luajit");
+    const QStringList args = Which == TLua::Lua54 ? QStringList{path} : QStringList{QStringLiteral("-joff"), path};
     QProcess lua;
-    lua.start(QStringLiteral("lua5.4"), {path});
+    lua.start(name, args);
     if (!lua.waitForFinished(300000) || lua.exitStatus() != QProcess::NormalExit || lua.exitCode() != 0) {
-        std::fprintf(stderr, "%s: lua5.4 failed: %s\n", W.Name, lua.readAllStandardError().constData());
+        std::fprintf(stderr, "%s: %s failed: %s\n", W.Name, qPrintable(name), lua.readAllStandardError().constData());
         return -1;
     }
     bool ok = false;
     const double t = QString::fromLatin1(lua.readAllStandardOutput()).trimmed().toDouble(&ok);
     return ok ? t : -1;
+}
+
+// "1.23x", or "1.23x missed" when over the goal; "-" when either side has no figure.
+QByteArray RatioCell(double Ours, double Theirs, double Goal)
+{
+    if (Ours < 0 || Theirs <= 0)
+        return "-";
+    const double ratio = Ours / Theirs;
+    return QByteArray::number(ratio, 'f', 2) + "x" + (Goal > 0 && ratio > Goal ? " missed" : "");
 }
 
 QByteArray Cell(double Seconds)
@@ -402,9 +447,11 @@ int main(int argc, char **argv)
         std::printf("both sides on processor %d\n", cpu);
     else
         std::printf("both sides wherever the system puts them (the processor could not be fixed)\n");
-    std::printf("%-46s %12s %12s %8s %6s %12s %10s %12s %11s\n", "workload", "DelphiScript", "Lua 5.4", "ratio", "goal",
-                "VBScript", "VBS/Delphi", "from stream", "stream/text");
-    double worst = 0, worstVbs = 0, worstStream = 0;
+    if (!LuaJitInstalled())
+        std::printf("luajit is not installed: its columns stay empty\n");
+    std::printf("%-46s %12s %12s %14s %6s %12s %14s %6s %12s %10s %12s %11s\n", "workload", "DelphiScript", "Lua 5.4",
+                "ratio", "goal", "LuaJIT -joff", "ratio", "goal", "VBScript", "VBS/Delphi", "from stream", "stream/text");
+    double worst = 0, worstVbs = 0, worstStream = 0, worstJitCalls = 0;
     // An argument picks the workloads whose names contain it (for profiling one); a second,
     // "delphi" or "vbs", runs that language alone (no Lua, no ratio).
     const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
@@ -416,6 +463,8 @@ int main(int argc, char **argv)
             continue;
         const double ours = runDelphi ? RunOurs(w, TSource::Text, folder.path()) : -1;
         const double lua = language.isEmpty() ? RunLua(w, folder.path()) : -1;
+        const double jit = language.isEmpty() && LuaJitInstalled() ? RunLua(w, folder.path(), TLua::LuaJitInterpreter) : -1;
+        const bool call = IsCallWorkload(w);
         const double vbs = w.Vbs && runVbs ? RunOurs(w, TSource::VBScript, folder.path()) : -1;
         const double stream = runDelphi ? RunOurs(w, TSource::CompiledStream, folder.path()) : -1;
         QByteArray ratio = "-", vbsRatio = "-", streamRatio = "-";
@@ -425,18 +474,29 @@ int main(int argc, char **argv)
         }
         if (ours >= 0 && lua > 0) {
             worst = std::max(worst, ours / lua);
-            ratio = QByteArray::number(ours / lua, 'f', 2) + "x";
+            ratio = RatioCell(ours, lua, LuaGoal);
         }
+        const QByteArray jitRatio = RatioCell(ours, jit, call ? LuaJitGoal : 0);
+        if (call && ours >= 0 && jit > 0)
+            worstJitCalls = std::max(worstJitCalls, ours / jit);
+        const QByteArray luaGoal = QByteArray::number(LuaGoal, 'f', 2) + "x";
+        const QByteArray jitGoal = call ? QByteArray::number(LuaJitGoal, 'f', 2) + "x" : QByteArray("-");
         if (vbs >= 0 && ours > 0) {
             worstVbs = std::max(worstVbs, vbs / ours);
             vbsRatio = QByteArray::number(vbs / ours, 'f', 2) + "x";
         }
-        std::printf("%-46s %12s %12s %8s %6s %12s %10s %12s %11s\n", w.Name, Cell(ours).constData(), Cell(lua).constData(),
-                    ratio.constData(), "3.00x", w.Vbs ? Cell(vbs).constData() : "-", vbsRatio.constData(),
-                    Cell(stream).constData(), streamRatio.constData());
+        std::printf("%-46s %12s %12s %14s %6s %12s %14s %6s %12s %10s %12s %11s\n", w.Name, Cell(ours).constData(),
+                    Cell(lua).constData(), ratio.constData(), luaGoal.constData(),
+                    LuaJitInstalled() ? Cell(jit).constData() : "-", jitRatio.constData(), jitGoal.constData(),
+                    w.Vbs ? Cell(vbs).constData() : "-", vbsRatio.constData(), Cell(stream).constData(),
+                    streamRatio.constData());
         std::fflush(stdout);
     }
-    std::printf("worst ratio %.2fx (target: no workload slower than 3x Lua 5.4)\n", worst);
+    std::printf("worst ratio %.2fx (goal: no workload slower than %.1fx Lua 5.4)%s\n", worst, LuaGoal,
+                worst > LuaGoal ? "  missed" : "");
+    if (LuaJitInstalled())
+        std::printf("calls, worst ratio %.2fx (goal: within %.1fx of LuaJIT's interpreter)%s\n", worstJitCalls,
+                    LuaJitGoal, worstJitCalls > LuaJitGoal ? "  missed" : "");
     std::printf("VBScript worst ratio %.2fx (target: within 2x of DelphiScript)\n", worstVbs);
     std::printf("from a compiled stream, worst %.2fx of the same module compiled from text (target: as fast)\n",
                 worstStream);

@@ -1,5 +1,6 @@
 // The library's case mapping and rounding against Firebird's own UPPER and ROUND: the same
-// query over the same rows of an embedded database, once with each function.
+// query over the same rows of an embedded database, once with each function; and against
+// functions that do nothing, the floor of the server's call to a library function.
 #include "udf/testing/FbSession.h"
 #include "udf/testing/UdfModule.h"
 #include <benchmark/benchmark.h>
@@ -46,6 +47,20 @@ UDF_QUERY(UPPER, "SELECT MAX(UPPER(NAME)) FROM GOODS");
 UDF_QUERY(roundfloat, "SELECT SUM(ROUNDFLOAT(PRICE, 2)) FROM GOODS");
 UDF_QUERY(ROUND, "SELECT SUM(ROUND(PRICE, 2)) FROM GOODS");
 UDF_QUERY(scan_only, "SELECT MAX(NAME), SUM(PRICE) FROM GOODS");
+// The same calls to functions that do nothing (BenchFloor.cpp): the server's cost of calling out.
+UDF_QUERY(floor_text, "SELECT MAX(BENCHFLOOR_TEXT(NAME)) FROM GOODS");
+UDF_QUERY(floor_number, "SELECT SUM(BENCHFLOOR_NUMBER(PRICE, 2)) FROM GOODS");
+
+constexpr double FloorGoal = 1.2; // a function's query within this of the floor's
+
+// Declared with the shapes of RUPPER and ROUNDFLOAT.
+void DeclareFloor(FbSession &db)
+{
+    db.Execute("DECLARE EXTERNAL FUNCTION BENCHFLOOR_TEXT CSTRING(4096) CHARACTER SET WIN1251"
+               " RETURNS CSTRING(4096) CHARACTER SET WIN1251 ENTRY_POINT 'benchfloor_text' MODULE_NAME 'velbenchfloor'");
+    db.Execute("DECLARE EXTERNAL FUNCTION BENCHFLOOR_NUMBER DOUBLE PRECISION, DOUBLE PRECISION"
+               " RETURNS DOUBLE PRECISION BY VALUE ENTRY_POINT 'benchfloor_number' MODULE_NAME 'velbenchfloor'");
+}
 
 // The functions alone, called directly: what is left of a query's time is the server's
 // cost of calling out (it guards every call with its own signal handlers).
@@ -78,11 +93,14 @@ public:
         for (const Run &run : runs)
             times[run.benchmark_name()] = run.GetAdjustedRealTime();
     }
-    void PrintRatio(const char *ours, const char *builtin)
+    void PrintRatio(const char *ours, const char *builtin, const char *floor)
     {
-        const double a = TimeOf(ours), b = TimeOf(builtin);
+        const double a = TimeOf(ours), b = TimeOf(builtin), f = TimeOf(floor);
         if (a > 0 && b > 0)
             std::printf("%s / %s over %d rows: %.2f\n", ours, builtin, Rows(), a / b);
+        if (a > 0 && f > 0)
+            std::printf("%s / a function that does nothing, called the same way: %.2f   goal: within %.1f%s\n", ours,
+                        a / f, FloorGoal, a / f <= FloorGoal ? "" : "  missed");
     }
     // Run names carry their settings after the query's name ("Query/rupper/iterations:1").
     double TimeOf(const std::string &query) const
@@ -107,11 +125,12 @@ int main(int argc, char **argv)
     try {
         FbSession db = vel::udf::CreateUdfDatabase(folder + "/bench.fdb");
         Populate(db, Rows());
+        DeclareFloor(db);
         Db = &db;
         RatioReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
-        reporter.PrintRatio("rupper", "UPPER");
-        reporter.PrintRatio("roundfloat", "ROUND");
+        reporter.PrintRatio("rupper", "UPPER", "floor_text");
+        reporter.PrintRatio("roundfloat", "ROUND", "floor_number");
         Db = nullptr;
     } catch (const std::exception &e) {
         std::fprintf(stderr, "bench_udf: %s\n", e.what());

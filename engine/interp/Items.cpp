@@ -40,14 +40,14 @@ void TInterpreter::CreateArray(TBinProgThreadVars &t, qint32 index, const TProgI
     }
 }
 
-// Compiled code indexes a temporary copy of the array. Once the element is read the
-// copy is dropped: kept, it would share the elements, and the next store into the
-// array would copy them all.
+// Compiled code indexes a temporary copy of the array or text. Once the element or
+// character is read the copy is dropped: kept, it would share the elements, and the
+// next store into the array (or append to the text) would copy them all.
 void TInterpreter::DropIndexedCopy(TBinProgThreadVars &t, qint32 address)
 {
     if (address >= 0 && address < VarParamBase) {
         Variant &copy = Slot(t, address);
-        if (copy.IsArray() && !copy.IsByRef())
+        if ((copy.IsArray() || copy.IsString()) && !copy.IsByRef())
             copy.Clear();
     }
 }
@@ -85,6 +85,8 @@ void TInterpreter::GetItem2(TBinProgThreadVars &t, qint32 index, const TProgItem
         first = GetDefaultMember(container.VDispatch(), args);
     } else {
         first = pcode::GetItem(first.Deref(), container);
+        if (&first != &Slot(t, item.Operand2))
+            DropIndexedCopy(t, item.Operand2);
     }
 }
 

@@ -482,10 +482,17 @@ void TcxGridDBDataController::Rebuild()
         for (TcxCustomGridTableItem *item : sorted)
             if (TField *f = item->Field())
                 keys.push_back({f, item->SortOrder() == soDescending});
+        // Each row's keys read once: the data set unpacks a value for every read.
+        std::vector<std::vector<Variant>> values(keys.size());
+        for (size_t k = 0; k < keys.size(); ++k) {
+            values[k].reserve(size_t(n));
+            for (int r = 0; r < n; ++r)
+                values[k].push_back(ds->RowFieldValue(r, keys[k].first));
+        }
         std::stable_sort(FMap.begin(), FMap.end(), [&](int a, int b) {
-            for (const auto &[field, descending] : keys) {
-                const Variant va = ds->RowFieldValue(a, field), vb = ds->RowFieldValue(b, field);
-                const TVariantRelationship rel = VarCompareValue(va, vb);
+            for (size_t k = 0; k < keys.size(); ++k) {
+                const bool descending = keys[k].second;
+                const TVariantRelationship rel = VarCompareValue(values[k][size_t(a)], values[k][size_t(b)]);
                 if (rel == TVariantRelationship::vrLessThan)
                     return !descending;
                 if (rel == TVariantRelationship::vrGreaterThan)

@@ -70,7 +70,7 @@ void TDataSet::SetActive(bool Value)
             InternalClose();
             throw;
         }
-        FRows.clear();
+        FRows.Clear();
         FDeletedCache.clear();
         FAllFetched = false;
         FState = dsBrowse;
@@ -83,7 +83,7 @@ void TDataSet::SetActive(bool Value)
         Event(FBeforeClose, deBeforeClose);
         FState = dsInactive;
         InternalClose();
-        FRows.clear();
+        FRows.Clear();
         FDeletedCache.clear();
         FEditBuffer.clear();
         FCurrent = -1;
@@ -207,23 +207,22 @@ void TDataSet::Notification(TComponent *AComponent, TOperation Operation)
 
 bool TDataSet::EnsureRow(int i)
 {
-    while (i >= int(FRows.size()) && !FAllFetched) {
-        auto record = std::make_shared<TRecordData>();
-        if (!InternalFetch(record->Values)) {
+    while (i >= int(FRows.Size()) && !FAllFetched) {
+        std::vector<Variant> values;
+        if (!InternalFetch(values)) {
             FAllFetched = true;
             break;
         }
-        record->Old = record->Values;
-        FRows.push_back(std::move(record));
+        FRows.Append(std::move(values));
     }
-    return i >= 0 && i < int(FRows.size());
+    return i >= 0 && i < int(FRows.Size());
 }
 
 void TDataSet::FetchAll() { EnsureRow(std::numeric_limits<int>::max() - 1); }
 
 TRecordData *TDataSet::CurrentRecord() const
 {
-    return FCurrent >= 0 && FCurrent < int(FRows.size()) ? FRows[size_t(FCurrent)].get() : nullptr;
+    return FCurrent >= 0 && FCurrent < int(FRows.Size()) ? FRows.Record(FCurrent) : nullptr;
 }
 
 const std::vector<Variant> *TDataSet::ActiveValues() const
@@ -246,10 +245,7 @@ Variant TDataSet::RowFieldValue(int Row, const TField *Field) const
 {
     if (Row == FCurrent && FState == dsEdit)
         return GetFieldValue(Field);
-    if (Row < 0 || Row >= int(FRows.size()) || Field->FFieldNo < 0)
-        return Variant::Null();
-    const std::vector<Variant> &values = FRows[size_t(Row)]->Values;
-    return Field->FFieldNo < int(values.size()) ? values[size_t(Field->FFieldNo)] : Variant::Null();
+    return FRows.Value(Row, Field->FFieldNo);
 }
 
 Variant TDataSet::GetOldFieldValue(const TField *Field) const
@@ -332,7 +328,7 @@ void TDataSet::Last()
     CheckActive();
     CheckBrowseMode();
     FetchAll();
-    MoveTo(int(FRows.size()) - 1);
+    MoveTo(int(FRows.Size()) - 1);
     FEof = true;
     FBof = FCurrent < 0;
 }
@@ -350,7 +346,7 @@ int TDataSet::MoveBy(int Distance)
     if (Distance > 0) {
         FBof = false;
         if (!EnsureRow(target)) {
-            target = int(FRows.size()) - 1;
+            target = int(FRows.Size()) - 1;
             FEof = true;
         }
     } else {
@@ -375,7 +371,7 @@ int TDataSet::RecordCount()
 {
     CheckActive();
     FetchAll();
-    return int(FRows.size());
+    return int(FRows.Size());
 }
 
 int TDataSet::RecNo() const { return FState == dsInsert || FCurrent < 0 ? 0 : FCurrent + 1; }
@@ -390,11 +386,11 @@ void TDataSet::SetRecNo(int Value)
     FBof = FEof = false;
 }
 
-bool TDataSet::RowMatches(const TRecordData &Record, const QList<TField *> &Fields, const QList<Variant> &Values,
+bool TDataSet::RowMatches(int Row, const QList<TField *> &Fields, const QList<Variant> &Values,
                           TLocateOptions Options) const
 {
     for (int i = 0; i < Fields.size(); ++i) {
-        const Variant &have = Record.Values[size_t(Fields[i]->FFieldNo)];
+        const Variant have = FRows.Value(Row, Fields[i]->FFieldNo);
         const Variant want = Values[i].Value();
         if (have.IsNull() || want.IsNull() || want.IsEmpty()) {
             if (!(have.IsNull() && (want.IsNull() || want.IsEmpty())))
@@ -439,7 +435,7 @@ int TDataSet::FindRow(const QString &KeyFields, const Variant &KeyValues, TLocat
             values << keys.ArrayGet({keys.ArrayLowBound(1) + i});
     }
     for (int i = From; EnsureRow(i); ++i)
-        if (RowMatches(*FRows[size_t(i)], fields, values, Options))
+        if (RowMatches(i, fields, values, Options))
             return i;
     return -1;
 }
@@ -525,7 +521,7 @@ void TDataSet::BeginNewRecord(bool AtEnd)
     Event(FBeforeInsert, deBeforeInsert);
     if (AtEnd)
         FetchAll();
-    FInsertAt = AtEnd || FCurrent < 0 ? int(FRows.size()) : FCurrent;
+    FInsertAt = AtEnd || FCurrent < 0 ? int(FRows.Size()) : FCurrent;
     FEditBuffer.assign(size_t(FColumnCount), Variant::Null());
     SetState(dsInsert);
     try {
@@ -575,8 +571,8 @@ void TDataSet::DoPost()
             record->Old = record->Values;
             AfterWrite(*record);
         }
-        const int at = std::clamp(FInsertAt, 0, int(FRows.size()));
-        FRows.insert(FRows.begin() + at, record);
+        const int at = std::clamp(FInsertAt, 0, int(FRows.Size()));
+        FRows.Insert(at, record);
         FCurrent = at;
         FBof = FEof = false;
         return;
@@ -621,7 +617,7 @@ void TDataSet::Delete()
     if (FState == dsEdit)
         Cancel();
     Event(FBeforeDelete, deBeforeDelete);
-    TRecordPtr record = FRows[size_t(FCurrent)];
+    TRecordPtr record = FRows.RecordPtr(FCurrent);
     if (FCachedUpdates) {
         if (record->Status != usInserted) {
             record->Status = usDeleted;
@@ -630,9 +626,9 @@ void TDataSet::Delete()
     } else {
         InternalDelete(*record);
     }
-    FRows.erase(FRows.begin() + FCurrent);
+    FRows.Erase(FCurrent);
     if (!EnsureRow(FCurrent))
-        FCurrent = int(FRows.size()) - 1;
+        FCurrent = int(FRows.Size()) - 1;
     FBof = FEof = FCurrent < 0;
     DataEvent(TDataEvent::DataSetChange);
     Event(FAfterDelete, deAfterDelete);
@@ -659,7 +655,8 @@ bool TDataSet::UpdatesPending() const
 {
     if (!FDeletedCache.empty())
         return true;
-    return std::any_of(FRows.begin(), FRows.end(), [](const TRecordPtr &r) { return r->Status != usUnmodified; });
+    const std::vector<TRecordPtr> records = FRows.Records();
+    return std::any_of(records.begin(), records.end(), [](const TRecordPtr &r) { return r->Status != usUnmodified; });
 }
 
 TUpdateStatus TDataSet::UpdateStatus() const
@@ -674,7 +671,7 @@ void TDataSet::ApplyUpdToBase(bool DontChangeCacheFlags)
     CheckBrowseMode();
     for (const TRecordPtr &r : FDeletedCache)
         InternalDelete(*r);
-    for (const TRecordPtr &r : FRows) {
+    for (const TRecordPtr &r : FRows.Records()) {
         if (r->Status == usInserted)
             InternalInsert(*r);
         else if (r->Status == usModified)
@@ -687,7 +684,7 @@ void TDataSet::ApplyUpdToBase(bool DontChangeCacheFlags)
 void TDataSet::CommitUpdToCach()
 {
     FDeletedCache.clear();
-    for (const TRecordPtr &r : FRows) {
+    for (const TRecordPtr &r : FRows.Records()) {
         r->Old = r->Values;
         r->Status = usUnmodified;
     }
@@ -704,23 +701,20 @@ void TDataSet::CancelUpdates()
     if (!Active())
         return;
     Cancel();
-    std::vector<TRecordPtr> kept;
-    for (const TRecordPtr &r : FRows) {
-        if (r->Status == usInserted)
-            continue;
+    // Packed rows are unchanged: only the unpacked ones have anything to undo.
+    FRows.RemoveIf([](const TRecordData &r) { return r.Status == usInserted; });
+    for (const TRecordPtr &r : FRows.Records()) {
         r->Values = r->Old;
         r->Status = usUnmodified;
-        kept.push_back(r);
     }
     for (const TRecordPtr &r : FDeletedCache) {
         r->Values = r->Old;
         r->Status = usUnmodified;
-        kept.push_back(r);
+        FRows.Insert(FRows.Size(), r);
     }
     FDeletedCache.clear();
-    FRows = std::move(kept);
-    FCurrent = std::min(FCurrent, int(FRows.size()) - 1);
-    if (FCurrent < 0 && !FRows.empty())
+    FCurrent = std::min(FCurrent, int(FRows.Size()) - 1);
+    if (FCurrent < 0 && !FRows.Empty())
         FCurrent = 0;
     FBof = FCurrent <= 0;
     FEof = FCurrent < 0;

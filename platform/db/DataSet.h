@@ -4,20 +4,13 @@
 // cached updates and the link to data sources. Descendants say where rows come from and
 // how a change reaches the database.
 #include "platform/db/Field.h"
+#include "platform/db/RowStore.h"
 #include <memory>
 #include <vector>
 
 namespace vel {
 
 class TDataSource;
-
-// One row: its values (one per field), the values the database holds and how they differ.
-struct TRecordData {
-    std::vector<Variant> Values;
-    std::vector<Variant> Old;
-    TUpdateStatus Status = usUnmodified;
-};
-using TRecordPtr = std::shared_ptr<TRecordData>;
 
 // What a data set tells its data sources.
 enum class TDataEvent { DataSetChange, DataSetScroll, RecordChange, FieldChange, UpdateState, UpdateRecord, ActiveChange };
@@ -97,7 +90,7 @@ public:
     // ---- rows for views that show many rows without moving the cursor ----
     // Reads rows until the 0-based Row exists; false when the data set has fewer rows.
     bool FetchRow(int Row) { return EnsureRow(Row); }
-    int FetchedRowCount() const { return int(FRows.size()); }
+    int FetchedRowCount() const { return int(FRows.Size()); }
     bool AllRowsFetched() const { return FAllFetched; }
     // A field's value in a row read so far (0-based); the current row shows its edit.
     Variant RowFieldValue(int Row, const TField *Field) const;
@@ -175,7 +168,7 @@ private:
     void MoveTo(int Index);
     void BeginNewRecord(bool AtEnd);
     void DoPost();
-    bool RowMatches(const TRecordData &Record, const QList<TField *> &Fields, const QList<Variant> &Values,
+    bool RowMatches(int Row, const QList<TField *> &Fields, const QList<Variant> &Values,
                     TLocateOptions Options) const;
     int FindRow(const QString &KeyFields, const Variant &KeyValues, TLocateOptions Options, int From);
     void Event(const TMethod &Handler, TKindDataSetEvent Kind);
@@ -184,7 +177,7 @@ private:
     TFields FFields;
     bool FDefaultFields = false; // the fields were made from the result at Open
     int FColumnCount = 0;
-    std::vector<TRecordPtr> FRows;
+    mutable TRowStore FRows; // reading a row may unpack it
     std::vector<TRecordPtr> FDeletedCache;
     int FCurrent = -1;
     bool FBof = true;

@@ -459,6 +459,7 @@ void TControl::CreatePeer(QWidget *ParentWidget)
         UpdatePeer();
         UpdatePeerGeometry();
     }
+    PeerMade();
     FPeer->setVisible(FVisible);
 }
 
@@ -804,12 +805,11 @@ void TWinControl::AlignControls()
     --FAlignLevel;
 }
 
-void TWinControl::CreatePeer(QWidget *ParentWidget)
+void TWinControl::PeerMade()
 {
-    if (FPeer)
-        return;
-    TControl::CreatePeer(ParentWidget);
     FPeer->setFocusPolicy(FTabStop ? Qt::StrongFocus : Qt::ClickFocus);
+    // While this widget is still hidden: a child shown into a visible parent has the
+    // parent's layout asked for again, and Qt looks through every event waiting each time.
     CreateChildPeers();
 }
 

@@ -166,6 +166,8 @@ protected:
     virtual QWidget *CreatePeerWidget(QWidget *ParentWidget);
     virtual void UpdatePeer();
     virtual void CreatePeer(QWidget *ParentWidget);
+    // The widget is made and holds the properties, not yet shown.
+    virtual void PeerMade() {}
     virtual void DestroyPeer();
     // Geometry of the peer within its parent's client widget.
     virtual QRect PeerGeometry() const { return BoundsRect(); }
@@ -265,7 +267,7 @@ public:
     virtual bool WantsKey(Word Key) const { return false; }
 
 protected:
-    void CreatePeer(QWidget *ParentWidget) override;
+    void PeerMade() override;
     void DestroyPeer() override;
     bool PeerEvent(QEvent *Event) override;
     void FontChanged() override;

@@ -183,8 +183,13 @@ void TCustomForm::BeforeDestruction()
 {
     if (!FDestroyFired) {
         FDestroyFired = true;
-        if (FPeer)
+        if (FPeer) {
             FPeer->hide();
+            // Hiding asks every container for its layout again. Answered now, in one pass
+            // over the waiting events: left waiting, each container's widget would look
+            // through all of them again as it goes.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        }
         DoDestroy();
     }
     TScrollingWinControl::BeforeDestruction();

@@ -1,6 +1,7 @@
 #include "platform/vcl/Component.h"
 #include "platform/vcl/ComponentTree.h"
 #include "platform/vcl/Filer.h"
+#include <algorithm>
 #include <atomic>
 
 namespace vel {
@@ -82,6 +83,12 @@ void TComponent::Destroying()
 
 void TComponent::DestroyComponents()
 {
+    // Qt takes a child off its parent's list by looking for it from the front, and it takes
+    // the first one off in constant time: off in list order first, the last-first freeing
+    // below finds none of them on the list, which keeps freeing a form linear.
+    for (TComponent *c : std::as_const(FComponents))
+        if (c->parent() == this)
+            c->setParent(nullptr);
     while (!FComponents.isEmpty()) {
         TComponent *instance = FComponents.last();
         if (instance->FComponentState.Contains(csFreeNotification) ||
@@ -189,7 +196,9 @@ void TComponent::Insert(TComponent *AComponent)
 
 void TComponent::Remove(TComponent *AComponent)
 {
-    FComponents.removeOne(AComponent);
+    // From the end: a form frees its components last first.
+    if (const qsizetype at = FComponents.lastIndexOf(AComponent); at >= 0)
+        FComponents.removeAt(at);
     TreeChanged();
     if (!AComponent->FName.isEmpty())
         FNameIndex.remove(AComponent->FName.toLower());
@@ -224,13 +233,12 @@ void TComponent::FreeNotification(TComponent *AComponent)
 {
     if (!AComponent || AComponent == this)
         return;
-    if (!FOwner || AComponent->FOwner != FOwner) {
-        if (!FFreeNotifies.contains(AComponent)) {
-            FFreeNotifies.append(AComponent);
-            AComponent->FreeNotification(this);
-        }
-    }
+    // Both ways, also within one owner: the owner's list is not walked to find who holds
+    // a reference, so each holder is told as one of the pair.
+    if (FFreeNotifies.Insert(AComponent))
+        AComponent->FFreeNotifies.Insert(this);
     FComponentState.Include(csFreeNotification);
+    AComponent->FComponentState.Include(csFreeNotification);
 }
 
 void TComponent::RemoveFreeNotification(TComponent *AComponent)
@@ -243,15 +251,14 @@ void TComponent::RemoveFreeNotification(TComponent *AComponent)
 
 void TComponent::RemoveNotification(TComponent *AComponent)
 {
-    FFreeNotifies.removeOne(AComponent);
+    FFreeNotifies.Remove(AComponent);
 }
 
 void TComponent::RemoveFreeNotifications()
 {
     // A notified component may add or remove notifications (or free others) while
-    // it is told: take one at a time and look at the list again.
-    while (!FFreeNotifies.isEmpty()) {
-        TComponent *other = FFreeNotifies.takeLast();
+    // it is told: take one at a time and look at the set again.
+    while (TComponent *other = FFreeNotifies.TakeLast()) {
         other->RemoveNotification(this);
         other->Notification(this, opRemove);
     }
@@ -261,13 +268,68 @@ void TComponent::Notification(TComponent *AComponent, TOperation Operation)
 {
     if (Operation == opRemove && AComponent)
         RemoveFreeNotification(AComponent);
-    qsizetype i = FComponents.size() - 1;
-    while (i >= 0) {
-        FComponents[i]->Notification(AComponent, Operation);
-        --i;
-        if (i >= FComponents.size())
-            i = FComponents.size() - 1;
+}
+
+bool TComponent::TNotifySet::Insert(TComponent *c)
+{
+    if (!FIndex.isEmpty()) {
+        if (FIndex.contains(c))
+            return false;
+        FIndex.insert(c, qsizetype(FItems.size()));
+    } else if (std::find(FItems.begin(), FItems.end(), c) != FItems.end()) {
+        return false;
     }
+    FItems.push_back(c);
+    ++FLive;
+    if (FIndex.isEmpty() && FItems.size() > 8)
+        Reindex();
+    return true;
+}
+
+void TComponent::TNotifySet::Remove(TComponent *c)
+{
+    qsizetype at = -1;
+    if (!FIndex.isEmpty()) {
+        const auto found = FIndex.constFind(c);
+        if (found == FIndex.cend())
+            return;
+        at = found.value();
+        FIndex.erase(found);
+    } else {
+        const auto found = std::find(FItems.begin(), FItems.end(), c);
+        if (found == FItems.end())
+            return;
+        at = found - FItems.begin();
+    }
+    FItems[size_t(at)] = nullptr;
+    --FLive;
+    while (!FItems.empty() && !FItems.back())
+        FItems.pop_back();
+    // Dead entries never outnumber the live ones for long.
+    if (qsizetype(FItems.size()) > 2 * FLive + 8) {
+        std::erase(FItems, nullptr);
+        Reindex();
+    }
+}
+
+TComponent *TComponent::TNotifySet::TakeLast()
+{
+    if (FItems.empty())
+        return nullptr;
+    TComponent *last = FItems.back();
+    Remove(last);
+    return last;
+}
+
+void TComponent::TNotifySet::Reindex()
+{
+    FIndex.clear();
+    if (FItems.size() <= 8)
+        return;
+    FIndex.reserve(qsizetype(FItems.size()));
+    for (size_t i = 0; i < FItems.size(); ++i)
+        if (FItems[i])
+            FIndex.insert(FItems[i], qsizetype(i));
 }
 
 void NotifyComponent(TComponent *Target, TComponent *AComponent, TOperation Operation)

@@ -4,7 +4,9 @@
 // stream reader and writer call. The owner is also the QObject parent, so Qt
 // tools and guarded pointers see the same tree.
 #include "platform/vcl/Events.h"
+#include <QHash>
 #include <QObject>
+#include <vector>
 
 namespace vel {
 
@@ -63,7 +65,8 @@ public:
     void RemoveComponent(TComponent *AComponent);
 
     // AComponent is told (Notification opRemove) when this component is freed,
-    // and this one when AComponent is freed.
+    // and this one when AComponent is freed, whoever owns either. Only the two of
+    // them and the owner of the one freed are told: nothing walks the owner's list.
     void FreeNotification(TComponent *AComponent);
     void RemoveFreeNotification(TComponent *AComponent);
 
@@ -107,6 +110,23 @@ protected:
     void SetComponentStyle(TComponentStyle Value) { FComponentStyle = Value; }
 
 private:
+    // The components to tell when this one goes, in the order they asked. Adding,
+    // finding and taking one out cost the same however many there are (a data source
+    // watched by every control of a large form).
+    class TNotifySet {
+    public:
+        bool Insert(TComponent *c); // false when it is there already
+        void Remove(TComponent *c);
+        TComponent *TakeLast(); // nullptr when empty
+        bool IsEmpty() const { return FLive == 0; }
+
+    private:
+        void Reindex();
+        std::vector<TComponent *> FItems; // a removed one stays as null until compacted
+        QHash<TComponent *, qsizetype> FIndex; // kept once there are more than a few
+        qsizetype FLive = 0;
+    };
+
     friend class TReader;
     friend class TWriter;
     friend class TMetaClass;
@@ -121,7 +141,7 @@ private:
     TComponent *FOwner = nullptr;
     QList<TComponent *> FComponents;
     QHash<QString, TComponent *> FNameIndex; // owned components by lower-case name
-    QList<TComponent *> FFreeNotifies;
+    TNotifySet FFreeNotifies;
     TComponentState FComponentState;
     TComponentStyle FComponentStyle{csInheritable};
     qint32 FTag = 0;

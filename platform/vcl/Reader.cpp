@@ -5,6 +5,7 @@
 #include "platform/variant/VariantOps.h"
 #include <QBuffer>
 #include <QMutexLocker>
+#include <QSet>
 #include <cmath>
 #include <cstring>
 
@@ -128,9 +129,18 @@ TComponent *TReader::ReadRootComponent(TComponent *Root)
         FLoaded.clear();
         FRoot->ReadState(this);
         FRoot->ExcludeState(csReading);
-        for (const QPointer<TComponent> &c : std::as_const(FLoaded))
-            if (c && !loaded.contains(c))
-                loaded.append(c);
+        {
+            QSet<const TComponent *> known;
+            known.reserve(loaded.size() + FLoaded.size());
+            for (const QPointer<TComponent> &c : std::as_const(loaded))
+                if (c)
+                    known.insert(c.data());
+            for (const QPointer<TComponent> &c : std::as_const(FLoaded))
+                if (c && !known.contains(c.data())) {
+                    known.insert(c.data());
+                    loaded.append(c);
+                }
+        }
         if (!global) {
             const QList<QPointer<TComponent>> all = loaded;
             for (const QPointer<TComponent> &c : all)
@@ -240,7 +250,8 @@ TComponent *TReader::ReadComponent(TComponent *Component)
         result->ExcludeState(csReading);
         if ((flags & ffChildPos) && FParent)
             FParent->SetChildOrder(result, position);
-        if (!FLoaded.contains(result))
+        // One the reader made itself cannot be in the list yet (a form's thousands are all new).
+        if ((willCreate && !OnCreateComponent) || !FLoaded.contains(result))
             FLoaded.append(result);
     } catch (...) {
         if (willCreate && guardResult)

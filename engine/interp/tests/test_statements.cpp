@@ -59,6 +59,13 @@ INSTANTIATE_TEST_SUITE_P(Forms, Statements, ::testing::Values(
                u"10 b 3.5"},
     ScriptCase{"StringIndexing", u"var s; begin s := 'abc'; Print(s[2]); s[2] := 'XY'; Print(s, s[4] = '') end.",
                u"b\naXc True"},
+    // Holders of one text stay apart however it is read and appended between them; a
+    // character read keeps no hold on the text.
+    ScriptCase{"StringAppendsWithAliases",
+               u"var s, t, c, i, u; begin u := 'xyz'; s := 'ab'; t := s; c := s[1]; s := s + 'cd'; Print(s, t, c);"
+               u" t := t + s[4]; Print(s, t); s := s + s; Print(s, t);"
+               u" for i := 1 to 3 do begin s := s + u[i]; c := s[8 + i]; t := s end; s[1] := 'Z'; Print(s, t, c) end.",
+               u"abcd ab a\nabcd abd\nabcdabcd abd\nZbcdabcdxyz abcdabcdxyz z"},
     ScriptCase{"TryExcept", u"begin try Print('in'); raise ('boom'); Print('no') except Print('caught', ExceptionMessage) end; Print('after') end.",
                u"in\ncaught boom\nafter"},
     ScriptCase{"PlatformErrorIsCaught", u"var z; begin z := 0; try z := 1 div z except Print('div') end end.",

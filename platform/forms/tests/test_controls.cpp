@@ -85,6 +85,30 @@ TEST_F(ControlsTest, AlignedControlsShareTheClientAreaAndAnchorsFollowResizes)
     EXPECT_EQ(left->BoundsRect(), QRect(0, 0, 100, 381));
 }
 
+TEST_F(ControlsTest, ReferencesToAFreedSiblingOnTheShownFormAreCleared)
+{
+    // Read and shown as a person opens the form; then the referenced ones go.
+    Form->Show();
+    auto *edit = Add<TEdit>(Form, "Edit1");
+    auto *label = Add<TLabel>(Form, "Label1");
+    label->SetFocusControl(edit);
+    auto *menu = new TPopupMenu(Form);
+    auto *button = Add<TButton>(Form, "Button1");
+    button->SetPopupMenu(menu);
+    Form->SetActiveControl(edit);
+    edit->Free();
+    EXPECT_EQ(label->FocusControl(), nullptr);
+    EXPECT_EQ(Form->ActiveControl(), nullptr);
+    menu->Free();
+    EXPECT_EQ(button->PopupMenu(), nullptr);
+    // A reference let go is not told later.
+    auto *other = Add<TEdit>(Form, "Edit2");
+    label->SetFocusControl(other);
+    label->SetFocusControl(nullptr);
+    other->Free();
+    EXPECT_EQ(label->FocusControl(), nullptr);
+}
+
 TEST_F(ControlsTest, ParentFontAndColorFollowTheParentUntilSetOwn)
 {
     auto *panel = Add<TPanel>(Form);

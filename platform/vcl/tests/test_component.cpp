@@ -95,6 +95,55 @@ TEST(Component, FreeNotificationReachesTheWatcherAndSurvivesReEntry)
     a->Free(); // would touch freed b if the notification had stayed
 }
 
+TEST(Component, EveryRegisteredWatcherIsToldWhateverItsOwnerAndNoOneElse)
+{
+    // Watchers on the watched one's owner, on another owner and on none, enough of them
+    // that the set keeps an index; some withdraw or are freed before the watched goes.
+    auto *form = new TTestRoot(nullptr);
+    auto *other = new TTestRoot(nullptr);
+    auto *watched = new TTestComponent(form);
+    auto *bystander = new TTestComponent(form);
+    QList<TTestComponent *> watchers;
+    QList<TTestComponent *> loose;
+    for (int i = 0; i < 30; ++i) {
+        TComponent *owner = i % 3 == 0 ? static_cast<TComponent *>(form) : i % 3 == 1 ? other : nullptr;
+        auto *w = new TTestComponent(owner);
+        w->SetLink(watched);
+        watchers.append(w);
+        if (!owner)
+            loose.append(w);
+    }
+    watchers[4]->SetLink(nullptr);  // withdrew: stays linked to nothing, is not told
+    watchers[7]->Free();            // freed first: must not be touched later
+    watchers[7] = nullptr;
+    watchers[9]->SetLink(watched);  // asking twice registers once
+    watched->Free();
+    for (int i = 0; i < watchers.size(); ++i) {
+        if (!watchers[i])
+            continue;
+        EXPECT_EQ(watchers[i]->Link(), nullptr) << i;
+        const auto told = std::count(watchers[i]->Notes.begin(), watchers[i]->Notes.end(),
+                                     qMakePair(static_cast<TComponent *>(watched), opRemove));
+        EXPECT_EQ(told, i == 4 ? 0 : 1) << i;
+    }
+    // The owner hears of the removal; a sibling that holds no reference does not.
+    EXPECT_TRUE(form->Notes.contains(qMakePair(static_cast<TComponent *>(watched), opRemove)));
+    EXPECT_FALSE(bystander->Notes.contains(qMakePair(static_cast<TComponent *>(watched), opRemove)));
+
+    // Within one owner the pair goes both ways: the watched one forgets a watcher freed first.
+    auto *source = new TTestComponent(form);
+    auto *holder = new TTestComponent(form);
+    holder->SetLink(source);
+    holder->Free();
+    EXPECT_TRUE(source->Notes.contains(qMakePair(static_cast<TComponent *>(holder), opRemove)));
+    source->Free();
+
+    for (TTestComponent *w : loose)
+        w->Free();
+    other->Free();
+    form->Free();
+}
+
 TEST(Component, OwnerIsToldOfInsertAndRemoveAndStateSpreadsToChildren)
 {
     TTestRoot root(nullptr);
