@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHostAddress>
 
 namespace vel {
 
@@ -47,6 +48,11 @@ TAppSetting TAppSetting::Load(const QString &fileName)
     s.StoreAllLog = ini.ReadBool(DevSection, "StoreAllLog", s.StoreAllLog);
     s.IDLang = ini.ReadInteger(DevSection, "IDLang", s.IDLang);
     s.AutoStart = ini.ReadBool(DevSection, "AutoStart", s.AutoStart);
+    s.NetAddress = ini.ReadString(DevSection, "NetAddress", s.NetAddress).trimmed();
+    s.NetPort = ini.ReadInteger(DevSection, "NetPort", s.NetPort);
+    s.GatesOpenForAll = ini.ReadBool(DevSection, "GatesOpenForAll", s.GatesOpenForAll);
+    s.ProtocolOnScreen = ini.ReadBool(DevSection, "ProtocolOnScreen", s.ProtocolOnScreen);
+    s.ConfirmHandOpen = ini.ReadBool(DevSection, "ConfirmHandOpen", s.ConfirmHandOpen);
     return s;
 }
 
@@ -72,9 +78,23 @@ void TAppSetting::SaveDeskKeys(const QString &fileName) const
     ini.WriteBool(DevSection, "Screen", Screen);
     ini.WriteInteger(DevSection, "IDLang", IDLang);
     ini.WriteBool(DevSection, "AutoStart", AutoStart);
+    ini.WriteString(DevSection, "NetAddress", NetAddress);
+    ini.WriteInteger(DevSection, "NetPort", NetPort);
+    ini.WriteBool(DevSection, "GatesOpenForAll", GatesOpenForAll);
+    ini.WriteBool(DevSection, "ProtocolOnScreen", ProtocolOnScreen);
+    ini.WriteBool(DevSection, "ConfirmHandOpen", ConfirmHandOpen);
     ini.UpdateFile();
     if (!QFile::setPermissions(fileName, QFile::ReadOwner | QFile::WriteOwner))
         throw Exception(QStringLiteral("Cannot restrict the access to %1").arg(fileName));
+}
+
+QString TAppSetting::DeskKeysProblem() const
+{
+    if (QHostAddress(NetAddress).isNull())
+        return QStringLiteral("Адрес сервера контроллеров «%1» не является IP-адресом").arg(NetAddress);
+    if (NetPort < 1 || NetPort > 65535)
+        return QStringLiteral("Порт сервера контроллеров %1 вне диапазона 1–65535").arg(NetPort);
+    return {};
 }
 
 QString TAppSetting::DatabaseName(int protocol, const QString &server, const QString &database)

@@ -27,6 +27,17 @@ struct TAppSetting {
     bool StoreAllLog = false;
     int IDLang = 0;
     bool AutoStart = false;
+    // Where the controller server listens (ServerType 1); read by the link settings too.
+    QString NetAddress = QStringLiteral("0.0.0.0");
+    int NetPort = 1001;
+    // An emergency exit: every gate (device type "G") opens for every card without asking
+    // the pass database. Off unless the file says so; the desk's panel shows it when on.
+    bool GatesOpenForAll = false;
+    // The controller protocol lines (connector log, status reports) also in the desk's
+    // message pane; they always go to the day log.
+    bool ProtocolOnScreen = false;
+    // The desk asks before a gate is opened by hand.
+    bool ConfirmHandOpen = false;
 
     // Reads the file; a missing file gives the defaults.
     static TAppSetting Load(const QString &fileName);
@@ -37,6 +48,8 @@ struct TAppSetting {
     // Writes the keys the desk's settings page edits; the others keep their values in the
     // file. The file holds the database password: it is left readable by its owner only.
     void SaveDeskKeys(const QString &fileName) const;
+    // The first value of the desk keys that cannot work, in Russian; empty when all can.
+    QString DeskKeysProblem() const;
 
     // The database name as Protocol forms it from Server and DataBase.
     static QString DatabaseName(int protocol, const QString &server, const QString &database);

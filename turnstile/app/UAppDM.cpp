@@ -104,7 +104,7 @@ void TAppDM::SetUpComponents()
     DeviceConnector1.OnLog = [this](QObject *sender, const QString &s) {
         if (!DeskBuild)
             return;
-        WriteDayLog(QStringLiteral("LOG -- ") + s);
+        WriteProtocolLog(QStringLiteral("LOG -- ") + s);
         if (OnDeskConnectorLog)
             OnDeskConnectorLog(sender, s);
     };
@@ -130,14 +130,19 @@ void TAppDM::SetUpComponents()
             return;
         if (OnDeskStatus)
             OnDeskStatus(sender, name, ip, device, type, card, s1, s2);
-        WriteDayLog(QStringList{name.toString(), s1.toString(), s2.toString(), device.toString(), card.toString()}
-                        .join(u'\t'));
+        WriteProtocolLog(QStringList{name.toString(), s1.toString(), s2.toString(), device.toString(), card.toString()}
+                             .join(u'\t'));
     };
 }
 
 QString TAppDM::SettingFile() const
 {
-    return QFileInfo(FProgramPath).absoluteDir().filePath(QStringLiteral("setting.ini"));
+    return SettingFileOf(FProgramPath);
+}
+
+QString TAppDM::SettingFileOf(const QString &programPath)
+{
+    return QFileInfo(programPath).absoluteDir().filePath(QStringLiteral("setting.ini"));
 }
 
 QString TAppDM::DayLogFile() const
@@ -150,20 +155,35 @@ QString TAppDM::ErrorLogFile() const
     return ProgramFileWithExtension(FProgramPath, QStringLiteral(".err"));
 }
 
-void TAppDM::WriteDayLog(const QString &text)
+void TAppDM::WriteDayLine(const QString &text, bool show)
 {
     const QDateTime now = FClock.Now();
     AppendLogLine(DayLogFile(), now, text, true);
-    if (DeskBuild && OnDisplay)
+    if (show && DeskBuild && OnDisplay)
         OnDisplay(LogStamp(now, text));
+}
+
+void TAppDM::WriteDayLog(const QString &text)
+{
+    WriteDayLine(text, true);
+}
+
+void TAppDM::WriteProtocolLog(const QString &text)
+{
+    WriteDayLine(text, FSetting.ProtocolOnScreen);
 }
 
 void TAppDM::WriteErrorLog(const QString &text)
 {
+    WriteErrorLog(text, text);
+}
+
+void TAppDM::WriteErrorLog(const QString &text, const QString &shown)
+{
     const QDateTime now = FClock.Now();
     AppendLogLine(ErrorLogFile(), now, text, false);
     if (DeskBuild && OnDisplay)
-        OnDisplay(LogStamp(now, text));
+        OnDisplay(LogStamp(now, shown));
 }
 
 void TAppDM::LoadSetting()
@@ -218,12 +238,14 @@ bool TAppDM::CheckConnction()
     if (!up) {
         BellDatabase->Close();
         DeviceConnector1.CloseAll();
+        LastDatabaseProblem.clear();
         try {
             if (OpenPassDatabase(BellDatabase))
                 WriteDayLog(QStringLiteral("Database created"));
             WriteDayLog(QStringLiteral("Database Open"));
         } catch (const Exception &e) {
-            WriteErrorLog(e.Message() + u'\t' + BellDatabase->DBName());
+            LastDatabaseProblem = DatabaseProblemText(BellDatabase->DBName(), e.Message());
+            WriteErrorLog(e.Message() + u'\t' + BellDatabase->DBName(), LastDatabaseProblem);
         }
     }
     const bool linked = DeviceConnector1.IsConnected();
@@ -297,13 +319,20 @@ void TAppDM::TurnStylerDeviceD241CheckSQL(QObject *, const QVariant &, const QVa
     // A card that cannot be converted raises out of here: the driver reports it.
     const QString card = placeholder ? raw : ConvertCard(FAlgo, raw);
     const QString device = Device.toString();
-    WriteDayLog(QStringList{QStringLiteral("SQL"), Status.toString(), device, card}.join(u'\t'));
+    WriteProtocolLog(QStringList{QStringLiteral("SQL"), Status.toString(), device, card}.join(u'\t'));
     AResult = 1;
     const QString type = DeviceType.toString();
     const int index = AIndex.toInt();
-    if (type == QLatin1String("T")) {
+    // Gates hold access rights as turnstiles do: the pass database decides for both.
+    const bool gate = type == QLatin1String("G");
+    if (type == QLatin1String("T") || gate) {
         if (index < 0 || index > 2)
             return;
+        if (gate && FSetting.GatesOpenForAll) {
+            if (index == 0)
+                WriteDayLog(QStringList{QStringLiteral("Gate open for everyone"), device, card}.join(u'\t'));
+            return;
+        }
         try {
             if (index == 0) {
                 PassCommand(device, card, placeholder ? QStringLiteral("H") : QStringLiteral("R"));

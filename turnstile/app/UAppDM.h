@@ -39,6 +39,7 @@ public:
     TLogEvent OnDeskConnectorLog;
 
     QString SettingFile() const;
+    static QString SettingFileOf(const QString &programPath);
     QString DayLogFile() const;
     QString ErrorLogFile() const;
     const TAppSetting &Setting() const { return FSetting; }
@@ -49,6 +50,13 @@ public:
     void SaveToSQLLog(const QString &, const QString &, const QString &, const QString &, const QString &) {}
     void WriteDayLog(const QString &text);
     void WriteErrorLog(const QString &text);
+    // The error log gets text, the desk's message pane shown.
+    void WriteErrorLog(const QString &text, const QString &shown);
+    // Why the last CheckConnction could not open the database, for staff; empty when it could.
+    QString LastDatabaseProblem;
+    // A line of the controller protocol: the day log, and the message pane only when the
+    // settings ask for it there.
+    void WriteProtocolLog(const QString &text);
 
     void TurnStylerDeviceD241CheckSQL(QObject *Sender, const QVariant &IP, const QVariant &Device,
                                       const QVariant &DeviceType, const QVariant &Cardnumber,
@@ -71,6 +79,7 @@ public:
 
 private:
     void SetUpComponents();
+    void WriteDayLine(const QString &text, bool show);
     void PassCommand(const QString &device, const QString &card, const QString &command);
     void BalanceMessage(const QString &card, QVariant &Mess);
     void RollbackPass();

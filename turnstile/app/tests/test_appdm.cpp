@@ -162,6 +162,36 @@ TEST(TurnstilePass, RefusedAndUnknownCards)
     EXPECT_EQ(rig.controller.Count("001A", "GO"), 0);
 }
 
+// A gate asks the pass database as a turnstile does; only the emergency setting opens it
+// for every card, and then without asking.
+TEST(TurnstilePass, GatesAskThePassDatabase)
+{
+    struct Case {
+        const char *Keys;
+        const char *Card;
+        const char *Command;
+        QStringList Log;
+    };
+    const Case cases[] = {
+        {"", "0012345678", "GO", {"R|001G|0012345678|ALLOWED"}},
+        {"", "0099999999", "PH", {"R|001G|0099999999|REFUSED"}},
+        {"", "0000000001", "PH", {"R|001G|0000000001|UNKNOWN"}},
+        {"GatesOpenForAll=0\n", "0099999999", "PH", {"R|001G|0099999999|REFUSED"}},
+        {"GatesOpenForAll=1\n", "0099999999", "GO", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.Keys) + c.Card);
+        PassRig rig(QString::fromLatin1(c.Keys));
+        ASSERT_TRUE(rig.Start()) << rig.ErrorLog().toStdString();
+        rig.KnowDisplay("001G");
+        rig.controller.Card("001G", QString::fromLatin1(c.Card));
+        ASSERT_TRUE(WaitUntil([&] { return rig.controller.Count("001G", c.Command) == 1; }))
+            << rig.controller.Commands("001G").join(u' ').toStdString();
+        EXPECT_EQ(rig.controller.Count("001G", QString::fromLatin1(c.Command) == "GO" ? "PH" : "GO"), 0);
+        EXPECT_EQ(rig.PassLog(), c.Log);
+    }
+}
+
 TEST(TurnstilePass, HandOpeningUsesThePlaceholderCommand)
 {
     PassRig rig("RFIDConvert=1\n");

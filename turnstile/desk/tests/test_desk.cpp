@@ -63,8 +63,10 @@ TEST(TurnstileDesk, StartBuildsThePanelAndFollowsTheGates)
     EXPECT_EQ(panel.Items(0)->CaptionPanel->text(), "Главный [Открыто...]");
     rig.form->CheckStatus("COME", "0.0.0.0", "001B", "PROGRESS");
     EXPECT_EQ(panel.Items(0)->StateIndex, 2);
-    rig.form->CheckStatus("PING", "0.0.0.0", "XXXY", "PING");
-    EXPECT_TRUE(rig.form->MessagePane->toPlainText().startsWith("PINGНе найдено Device XXXY"));
+    // A device no row has is a protocol line: in the day log, not on screen.
+    rig.form->CheckStatus("PING", "0.0.0.0", "009A", "PING");
+    EXPECT_FALSE(rig.form->MessagePane->toPlainText().contains("Не найдено Device"));
+    EXPECT_TRUE(ReadAll(rig.form->DM().DayLogFile()).contains("\tPINGНе найдено Device 009A\r"));
 
     // A gate button opens the gate by hand through the driver.
     rig.form->DM().TurnStylerDeviceD241.p_hw_ProtocolIn("$0.0.0.0:001BRQ-1-1-1-1-100");
