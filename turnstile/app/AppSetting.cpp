@@ -90,6 +90,8 @@ void TAppSetting::SaveDeskKeys(const QString &fileName) const
 
 QString TAppSetting::DeskKeysProblem() const
 {
+    if (ServerType != 1)
+        return {};
     if (QHostAddress(NetAddress).isNull())
         return QStringLiteral("Адрес сервера контроллеров «%1» не является IP-адресом").arg(NetAddress);
     if (NetPort < 1 || NetPort > 65535)

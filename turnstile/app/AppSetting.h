@@ -48,7 +48,8 @@ struct TAppSetting {
     // Writes the keys the desk's settings page edits; the others keep their values in the
     // file. The file holds the database password: it is left readable by its owner only.
     void SaveDeskKeys(const QString &fileName) const;
-    // The first value of the desk keys that cannot work, in Russian; empty when all can.
+    // The first value of the desk keys that cannot work, in Russian; empty when all can
+    // (the address and port only count for controllers over TCP/IP).
     QString DeskKeysProblem() const;
 
     // The database name as Protocol forms it from Server and DataBase.

@@ -621,8 +621,9 @@ void TAppTestForm::TestClick()
         db->Open();
         Inform(QStringLiteral("Соединение установлено!"));
     } catch (const Exception &e) {
-        FDM->WriteErrorLog(e.Message() + u'\t' + db->DBName(), QStringLiteral("Тест: ") + e.Message());
-        Fail(DatabaseProblemText(db->DBName(), e.Message()));
+        const QString problem = DatabaseProblemText(db->DBName(), e.Message());
+        FDM->WriteErrorLog(e.Message() + u'\t' + db->DBName(), problem);
+        Fail(problem);
     }
     TestButton->setEnabled(true);
 }

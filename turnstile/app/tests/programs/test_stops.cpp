@@ -10,32 +10,17 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <csignal>
+#include "ProgramTest.h"
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 using namespace vel;
+using vel::test::ReadFile;
+using vel::test::WaitFor;
 
 namespace {
 
 constexpr quint16 kControllerPort = 1001;  // fixed by the programs
-
-QByteArray ReadFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-template <class F>
-bool WaitFor(F condition, int ms)
-{
-    QDeadlineTimer deadline(ms);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QThread::msleep(50);
-    }
-    return true;
-}
 
 struct ProgramCase {
     const char *Name;
