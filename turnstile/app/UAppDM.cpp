@@ -230,6 +230,8 @@ void TAppDM::LoadSetting()
         TurnStylerDeviceD241.SetRemoutDevice(TConState::velNone);
     }
     WriteDayLog(QStringLiteral("Load data"));
+    if (s.GatesOpenForAll)
+        WriteDayLog(QStringLiteral("Gates open for everyone: cards at gates are not checked"));
 }
 
 bool TAppDM::CheckConnction()

@@ -89,14 +89,12 @@ QPixmap SvgPicture(const QString &name, int size, bool mirrored = false)
     QSvgRenderer svg(QStringLiteral(":/velmora/turnstile/pictures/%1.svg").arg(name));
     QPixmap pm(size, size);
     pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    if (mirrored) {
-        p.translate(size, 0);
-        p.scale(-1, 1);
+    {
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        svg.render(&p, QRectF(0, 0, size, size));
     }
-    svg.render(&p, QRectF(0, 0, size, size));
-    return pm;
+    return mirrored ? QPixmap::fromImage(pm.toImage().mirrored(true, false)) : pm;
 }
 
 // The pictures of the states by number: open (gate A's way, gate B's mirrored), closed,
@@ -381,7 +379,8 @@ void TAppTestForm::SetRunning(bool running)
         for (int i = 0; i < FTurnStyler.Count(); ++i) {
             TTurnStylerItem *item = FTurnStyler.Items(i);
             const QString gate = item->GateA().isEmpty() ? item->GateB() : item->GateA();
-            FTurnStyler.Setitemstate(gate, PicLost, QStringLiteral("Отключено"));
+            if (!gate.isEmpty())
+                FTurnStyler.Setitemstate(gate, PicLost, QStringLiteral("Отключено"));
         }
     }
     FRunning = running;

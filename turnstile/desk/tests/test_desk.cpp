@@ -168,3 +168,27 @@ TEST(TurnstileDesk, ConnectionTestAndAutoStartRetry)
     EXPECT_FALSE(rig.form->AutoStartRunning());
     EXPECT_EQ(rig.form->Pages->currentIndex(), 1);
 }
+
+// The state pictures: one drawing per kind of state (open, closed, passed, refused, lost,
+// opened by hand), distinct kinds told apart at a glance, gate B's way the mirror of A's.
+TEST(TurnstileDesk, StatePicturesOfEachKind)
+{
+    DeskRig rig;
+    const TImageList &pictures = *rig.form->TurnStyler().Images;
+    using F = TAppTestForm;
+    ASSERT_EQ(pictures.size(), int(F::PictureCount));
+    const auto image = [&](int i) { return pictures.at(i).toImage(); };
+    for (int i = 0; i < pictures.size(); ++i)
+        EXPECT_EQ(pictures.at(i).size(), QSize(48, 48)) << i;
+    const int kinds[] = {F::PicOpenA, F::PicAlive, F::PicPassed, F::PicRefused, F::PicLost, F::PicHandOpen};
+    for (int a : kinds)
+        for (int b : kinds)
+            if (a != b)
+                EXPECT_NE(image(a), image(b)) << a << " and " << b;
+    EXPECT_EQ(image(F::PicOpenB), image(F::PicOpenA).mirrored(true, false));
+    EXPECT_EQ(image(F::PicTimeout), image(F::PicAlive)); // not through: closed again
+    // Drawn to the edge of the circle, not a small mark on an empty tile.
+    const QImage refused = image(F::PicRefused);
+    EXPECT_GT(qRed(refused.pixel(10, 24)), 150);
+    EXPECT_LT(qGreen(refused.pixel(10, 24)), 100);
+}
