@@ -7,6 +7,7 @@
 #include "turnstile/app/UAppDM.h"
 #include "turnstile/app/UVilmoraTurnStyle.h"
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <cstdio>
 
 int main(int argc, char **argv)
@@ -39,7 +40,7 @@ int main(int argc, char **argv)
     }
     if (args.size() > 1) {
         std::fprintf(is("help") || word == QLatin1String("-h") ? stdout : stderr,
-                     "usage: %s [install [unit folder] | uninstall [unit folder]]\n", qPrintable(args.at(0)));
+                     "usage: %s [install [unit folder] | uninstall [unit folder]]\n", qPrintable(QFileInfo(args.at(0)).fileName()));
         return is("help") || word == QLatin1String("-h") ? 0 : 2;
     }
 
