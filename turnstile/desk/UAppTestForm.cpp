@@ -166,10 +166,10 @@ TAppTestForm::TAppTestForm(const QString &programPath, Clock *clock, QWidget *pa
       FButtonImages(ButtonPictures()), FAutoStart(FClock.NewTimer(AutoStartInterval))
 {
     Ask = [this](const QString &q) {
-        return QMessageBox::question(this, Title, q, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+        return ShowMessage(this, QMessageBox::Question, q, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
     };
-    Inform = [this](const QString &t) { QMessageBox::information(this, Title, t); };
-    Fail = [this](const QString &t) { QMessageBox::critical(this, Title, t); };
+    Inform = [this](const QString &t) { ShowMessage(this, QMessageBox::Information, t, QMessageBox::Ok); };
+    Fail = [this](const QString &t) { ShowMessage(this, QMessageBox::Critical, t, QMessageBox::Ok); };
     setWindowTitle(Title);
     BuildControls();
     FDM = std::make_unique<TAppDM>(programPath, &FClock);
@@ -702,6 +702,17 @@ QString TAppTestForm::CopyLockFile(const QString &settingFile)
     const QByteArray key = QCryptographicHash::hash(QFileInfo(settingFile).absoluteFilePath().toUtf8(),
                                                     QCryptographicHash::Sha1).toHex().left(16);
     return folder + QStringLiteral("/vilsrv-") + QString::fromLatin1(key) + QStringLiteral(".lock");
+}
+
+int ShowMessage(QWidget *parent, int icon, const QString &text, int buttons)
+{
+    QMessageBox box(QMessageBox::Icon(icon), TAppTestForm::Title, text, QMessageBox::StandardButtons(buttons), parent);
+    // A short question would leave the window manager too little room for the title.
+    QFont bold = box.font();
+    bold.setBold(true);
+    const int title = QFontMetrics(bold).horizontalAdvance(TAppTestForm::Title) + 40;
+    box.setStyleSheet(QStringLiteral("QLabel#qt_msgbox_label { min-width: %1px; }").arg(title));
+    return box.exec();
 }
 
 void LoadInterfaceTranslations()

@@ -107,4 +107,7 @@ private:
 // Qt's own dialog texts (buttons "Да", "Нет", ...) in the interface language.
 void LoadInterfaceTranslations();
 
+// A message box of the program, wide enough for its title; the button pressed.
+int ShowMessage(QWidget *parent, int icon, const QString &text, int buttons);
+
 } // namespace vel

@@ -27,7 +27,7 @@ int main(int argc, char **argv)
         // Said on the desktop too, where nobody reads stderr; never waited for without one.
         const QString platform = QGuiApplication::platformName();
         if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal"))
-            QMessageBox::warning(nullptr, vel::TAppTestForm::Title, text);
+            vel::ShowMessage(nullptr, QMessageBox::Warning, text, QMessageBox::Ok);
         return 1;
     }
     vel::TAppTestForm form(program);
