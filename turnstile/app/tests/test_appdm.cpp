@@ -1,6 +1,7 @@
 // The data module against an embedded pass database made from the script, with a
 // controller simulator on a pseudo-terminal.
 #include "PassRig.h"
+#include "turnstile/LinkSettings.h"
 #include <QDir>
 #include <QFileInfo>
 #include "turnstile/link/ControllerLine.h"
@@ -90,6 +91,74 @@ TEST(TurnstileSetting, DeskKeysRoundTripOwnerOnly)
     EXPECT_EQ(back.Remote, 1);
     EXPECT_EQ(QFile::permissions(file) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ReadOwner | QFile::WriteOwner),
               QFile::Permissions());
+}
+
+// The controller server's address and port, and the switches of the gates, go through the
+// settings page; the link settings read the same address and port.
+TEST(TurnstileSetting, ControllerServerAndGateSwitches)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("setting.ini");
+    TAppSetting s = TAppSetting::Load(file);
+    EXPECT_EQ(s.NetAddress, "0.0.0.0");
+    EXPECT_EQ(s.NetPort, 1001);
+    EXPECT_FALSE(s.GatesOpenForAll);
+    EXPECT_FALSE(s.ProtocolOnScreen);
+    EXPECT_FALSE(s.ConfirmHandOpen);
+    s.ServerType = 1;
+    s.NetAddress = "127.0.0.5";
+    s.NetPort = 4100;
+    s.GatesOpenForAll = s.ProtocolOnScreen = s.ConfirmHandOpen = true;
+    s.SaveDeskKeys(file);
+    const TAppSetting back = TAppSetting::Load(file);
+    EXPECT_EQ(back.NetAddress, "127.0.0.5");
+    EXPECT_EQ(back.NetPort, 4100);
+    EXPECT_TRUE(back.GatesOpenForAll && back.ProtocolOnScreen && back.ConfirmHandOpen);
+    const TLinkSettings link = TLinkSettings::ReadFile(file);
+    EXPECT_EQ(link.NetAddress, "127.0.0.5");
+    EXPECT_EQ(link.NetPort, "4100");
+
+    struct Case {
+        int ServerType;
+        const char *Address;
+        int Port;
+        const char *Problem; // part of the text, "" none
+    };
+    const Case cases[] = {
+        {1, "0.0.0.0", 1001, ""},       {1, "::1", 65535, ""},          {1, "300.1.1.1", 1001, "300.1.1.1"},
+        {1, "gates", 1001, "«gates»"},  {1, "", 1001, "«»"},            {1, "127.0.0.1", 0, "0 вне диапазона"},
+        {1, "127.0.0.1", 70000, "70000"}, {2, "300.1.1.1", 0, ""},      {0, "", 0, ""},
+    };
+    for (const Case &c : cases) {
+        TAppSetting t;
+        t.ServerType = c.ServerType;
+        t.NetAddress = QString::fromUtf8(c.Address);
+        t.NetPort = c.Port;
+        const QString problem = t.DeskKeysProblem();
+        if (*c.Problem)
+            EXPECT_TRUE(problem.contains(QString::fromUtf8(c.Problem))) << c.Address << " " << problem.toStdString();
+        else
+            EXPECT_TRUE(problem.isEmpty()) << c.Address << " " << problem.toStdString();
+    }
+}
+
+TEST(TurnstileSetting, DatabaseProblemsForStaff)
+{
+    QTemporaryDir dir;
+    const QString here = dir.filePath("pass.fdb");
+    QFile(here).open(QIODevice::WriteOnly);
+    const struct {
+        QString Name, Engine, Text;
+    } cases[] = {
+        {dir.filePath("gone/pass.fdb"), "I/O error during \"open\" operation ... No such file or directory",
+         "Файл базы данных не найден: " + dir.filePath("gone/pass.fdb")},
+        {here, "Your user name and password are not defined", "Неверное имя пользователя или пароль базы данных " + here},
+        {here, "lock time-out on wait transaction", "База данных " + here + " занята другой программой"},
+        {"gates:/db/pass.fdb", "Unable to complete network request to host \"gates\"", "Сервер базы данных gates:/db/pass.fdb недоступен"},
+        {here, "database file appears corrupt", "Не удалось открыть базу данных " + here},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(DatabaseProblemText(c.Name, c.Engine), c.Text);
 }
 
 TEST(TurnstileLogs, DayLogStartsAnewEachDayErrorLogKeepsGrowing)

@@ -192,3 +192,21 @@ TEST(TurnstileDesk, StatePicturesOfEachKind)
     EXPECT_GT(qRed(refused.pixel(10, 24)), 150);
     EXPECT_LT(qGreen(refused.pixel(10, 24)), 100);
 }
+
+// The protocol lines reach the message pane only when the settings ask for them there.
+TEST(TurnstileDesk, ProtocolLinesOnScreenWhenAsked)
+{
+    for (const bool asked : {false, true}) {
+        DeskRig rig;
+        rig.WriteSetting(rig.db.Name(), asked ? "ProtocolOnScreen=1\n" : "");
+        rig.form->StartClick();
+        ASSERT_EQ(rig.form->Pages->currentIndex(), 1);
+        rig.form->CheckStatus("COME", "0.0.0.0", "009A", "PING");
+        rig.form->DM().TurnStylerDeviceD241.p_hw_ProtocolIn("$0.0.0.0:009ARQ0012345678XX");
+        ASSERT_TRUE(sim::WaitUntil([&] { return ReadAll(rig.form->DM().DayLogFile()).contains("SQL\tNEW\t009A"); }));
+        const QString pane = rig.form->MessagePane->toPlainText();
+        EXPECT_EQ(pane.contains("COMEНе найдено Device 009A"), asked);
+        EXPECT_EQ(pane.contains("SQL\tNEW\t009A"), asked);
+        EXPECT_TRUE(pane.contains("Database Open"));
+    }
+}
