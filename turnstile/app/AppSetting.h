@@ -1,6 +1,8 @@
 #pragma once
 // "setting.ini" of the turnstile server programs: every key with its default, the
-// database name by protocol and the connection parameters built from it.
+// database name by protocol and the connection parameters built from it. The user's copy
+// ($XDG_CONFIG_HOME/velmora/turnstile/setting.ini) is read and written; a "setting.ini"
+// beside the program only supplies the defaults of the keys the user's copy lacks.
 #include <QString>
 #include <QStringList>
 
@@ -10,7 +12,7 @@ struct TAppSetting {
     // "Database Setting"
     int Protocol = 0;
     QString Server; // no server until one is named (a local database needs none)
-    QString DataBase; // Load: DefaultDatabase of the file when the key is missing
+    QString DataBase; // Load: DefaultDatabase when neither file names one
     QString CodePage = QStringLiteral("WIN1251");
     QString UserName;
     QString Password;
@@ -39,12 +41,17 @@ struct TAppSetting {
     // The desk asks before a gate is opened by hand.
     bool ConfirmHandOpen = false;
 
-    // Reads the file; a missing file gives the defaults.
-    static TAppSetting Load(const QString &fileName);
-    // Where the pass database is when the settings name none: "turnstile.fdb" beside the
-    // settings file, or under $XDG_DATA_HOME/velmora/turnstile (made) when that folder is
-    // not writable. Never the current folder.
-    static QString DefaultDatabase(const QString &settingFile);
+    // Reads fileName; a key it lacks is taken from defaultsFile, then the built-in default.
+    // Missing files give the defaults.
+    static TAppSetting Load(const QString &fileName, const QString &defaultsFile = {});
+    // The user's copy: $XDG_CONFIG_HOME/velmora/turnstile/setting.ini (~/.config by default).
+    static QString UserFile();
+    // The defaults an installer places beside the program: "setting.ini" in its folder.
+    static QString DefaultsFileOf(const QString &programPath);
+    // Where the pass database is when the settings name none:
+    // $XDG_DATA_HOME/velmora/turnstile/turnstile.fdb (~/.local/share by default), its folder
+    // made. Never the current folder nor the program's.
+    static QString DefaultDatabase();
     // Writes the keys the desk's settings page edits; the others keep their values in the
     // file. The file holds the database password: it is left readable by its owner only.
     void SaveDeskKeys(const QString &fileName) const;

@@ -5,9 +5,12 @@
 #include "turnstile/link/ControllerLine.h"
 #include "turnstile/app/AppLog.h"
 #include "turnstile/app/CardConvert.h"
+#include "platform/settings/Registry.h"
 #include <QDir>
+#include <QFile>
 #include <cstdio>
 #include <QFileInfo>
+#include <unistd.h>
 
 namespace vel {
 
@@ -137,22 +140,41 @@ void TAppDM::SetUpComponents()
 
 QString TAppDM::SettingFile() const
 {
-    return SettingFileOf(FProgramPath);
+    return TAppSetting::UserFile();
 }
 
-QString TAppDM::SettingFileOf(const QString &programPath)
+QString TAppDM::DefaultSettingFile() const
 {
-    return QFileInfo(programPath).absoluteDir().filePath(QStringLiteral("setting.ini"));
+    return TAppSetting::DefaultsFileOf(FProgramPath);
+}
+
+TAppSetting TAppDM::ReadSetting() const
+{
+    return TAppSetting::Load(SettingFile(), DefaultSettingFile());
+}
+
+QString TAppDM::LogFileOf(const QString &programPath, const QString &extension)
+{
+    const QString beside = ProgramFileWithExtension(programPath, extension);
+    const QFileInfo file(beside);
+    // The folder too: the day log is replaced each day.
+    const auto writable = [](const QString &path) { return access(QFile::encodeName(path).constData(), W_OK) == 0; };
+    if (writable(file.absolutePath()) && (!file.exists() || writable(beside)))
+        return beside;
+    const QString folder =
+        TSettingsFolders::UserFolder("XDG_STATE_HOME", QStringLiteral(".local/state")) + QStringLiteral("/velmora/turnstile");
+    QDir().mkpath(folder);
+    return folder + u'/' + file.fileName();
 }
 
 QString TAppDM::DayLogFile() const
 {
-    return ProgramFileWithExtension(FProgramPath, QStringLiteral(".log"));
+    return LogFileOf(FProgramPath, QStringLiteral(".log"));
 }
 
 QString TAppDM::ErrorLogFile() const
 {
-    return ProgramFileWithExtension(FProgramPath, QStringLiteral(".err"));
+    return LogFileOf(FProgramPath, QStringLiteral(".err"));
 }
 
 void TAppDM::WriteDayLine(const QString &text, bool show)
@@ -189,7 +211,7 @@ void TAppDM::WriteErrorLog(const QString &text, const QString &shown)
 void TAppDM::LoadSetting()
 {
     BellDatabase->Close();
-    FSetting = TAppSetting::Load(SettingFile());
+    FSetting = ReadSetting();
     const TAppSetting &s = FSetting;
     TurnStylerDeviceD241.SetPort(s.RemotePort);
     switch (s.Remote) {
@@ -219,7 +241,7 @@ void TAppDM::LoadSetting()
         BellDatabase->DBParams()->Add(param);
     // Where the controller and monitor servers listen and who may reach them; an empty
     // peer list lets every host in.
-    const TLinkSettings link = TLinkSettings::ReadFile(SettingFile());
+    const TLinkSettings link = TLinkSettings::ReadFiles(SettingFile(), DefaultSettingFile());
     try {
         link.ApplyTo(WSocketServer1);
         link.ApplyTo(TurnStylerDeviceD241);

@@ -19,7 +19,8 @@ namespace vel {
 class TAppDM : public QObject {
     Q_OBJECT
 public:
-    // programPath: the program file; "setting.ini" lies beside it, the logs are named after it.
+    // programPath: the program file; the defaults "setting.ini" lies beside it, the logs
+    // are named after it.
     explicit TAppDM(const QString &programPath, Clock *clock = nullptr, QObject *owner = nullptr);
     ~TAppDM() override;
 
@@ -38,10 +39,17 @@ public:
     TCheckStatusDevice OnDeskStatus;
     TLogEvent OnDeskConnectorLog;
 
+    // The user's setting file, read and written (TAppSetting::UserFile).
     QString SettingFile() const;
-    static QString SettingFileOf(const QString &programPath);
+    // The defaults beside the program, read only.
+    QString DefaultSettingFile() const;
+    // The user's file over the defaults.
+    TAppSetting ReadSetting() const;
+    // Beside the program, or under $XDG_STATE_HOME/velmora/turnstile where the program's
+    // folder cannot be written (an installed program).
     QString DayLogFile() const;
     QString ErrorLogFile() const;
+    static QString LogFileOf(const QString &programPath, const QString &extension);
     const TAppSetting &Setting() const { return FSetting; }
 
     void LoadSetting();

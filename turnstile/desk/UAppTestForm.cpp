@@ -189,7 +189,7 @@ TAppTestForm::TAppTestForm(const QString &programPath, Clock *clock, QWidget *pa
     FTurnStyler.OnTurnStylerBtnClick = [this](TTurnStylerItem *, const QVariant &, const QVariant &ip,
                                               const QVariant &gate) { HandOpen(ip.toString(), gate.toString()); };
 
-    const TAppSetting s = TAppSetting::Load(FDM->SettingFile());
+    const TAppSetting s = FDM->ReadSetting();
     SettingToControls(s);
     FAutoStart->OnTimer = [this] {
         FDM->LoadSetting();
@@ -567,7 +567,7 @@ void TAppTestForm::SettingToControls(const TAppSetting &s)
 
 TAppSetting TAppTestForm::ControlsToSetting() const
 {
-    TAppSetting s = TAppSetting::Load(FDM->SettingFile());
+    TAppSetting s = FDM->ReadSetting();
     s.AutoStart = AutoConnect->isChecked();
     s.ServerType = Transport->currentIndex();
     s.ServerComPort = ComPortName->currentText();

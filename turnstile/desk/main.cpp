@@ -19,7 +19,7 @@ int main(int argc, char **argv)
     // One copy per settings file: a second one would find the controller port and the
     // database taken.
     const QString program = QApplication::applicationFilePath();
-    QLockFile copy(vel::TAppTestForm::CopyLockFile(vel::TAppDM::SettingFileOf(program)));
+    QLockFile copy(vel::TAppTestForm::CopyLockFile(vel::TAppSetting::UserFile()));
     copy.setStaleLockTime(0);
     if (!copy.tryLock(0)) {
         const QString text = QStringLiteral("Сервер турникетов уже запущен; вторая копия не запускается.");

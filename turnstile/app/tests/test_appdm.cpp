@@ -15,6 +15,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace vel;
 using namespace vel::test;
@@ -58,6 +59,7 @@ TEST(TurnstileSetting, DatabaseNameAndParameters)
 
 TEST(TurnstileSetting, DeskKeysRoundTripOwnerOnly)
 {
+    TUserFolders user;
     QTemporaryDir dir;
     const QString file = dir.filePath("setting.ini");
     WriteIni(file, "[Database Setting]\nPassword=plain secret\nRole=GATES\n[Device Setting]\nTimeOut=9\nRemote=1\n");
@@ -66,7 +68,8 @@ TEST(TurnstileSetting, DeskKeysRoundTripOwnerOnly)
     EXPECT_EQ(s.TimeOut, 9);
     EXPECT_EQ(s.CodePage, "WIN1251");
     EXPECT_EQ(s.ServerComPort, "/dev/ttyS0");
-    EXPECT_EQ(s.DataBase, dir.filePath("turnstile.fdb")); // beside the settings, never the current folder
+    // In the user's data folder, never beside the settings or in the current folder.
+    EXPECT_EQ(s.DataBase, user.Data() + "/velmora/turnstile/turnstile.fdb");
     s.Protocol = 3;
     s.Server = "gatehost";
     s.ServerType = 2;
@@ -97,6 +100,7 @@ TEST(TurnstileSetting, DeskKeysRoundTripOwnerOnly)
 // settings page; the link settings read the same address and port.
 TEST(TurnstileSetting, ControllerServerAndGateSwitches)
 {
+    TUserFolders user;
     QTemporaryDir dir;
     const QString file = dir.filePath("setting.ini");
     TAppSetting s = TAppSetting::Load(file);
@@ -142,6 +146,47 @@ TEST(TurnstileSetting, ControllerServerAndGateSwitches)
     }
 }
 
+// The user's copy is read over the defaults an installer put beside the program, key by
+// key, in the pass settings and the link settings alike.
+TEST(TurnstileSetting, UserCopyOverTheDefaultsBesideTheProgram)
+{
+    TUserFolders user;
+    QTemporaryDir bin;
+    WriteIni(bin.filePath("setting.ini"),
+             "[Database Setting]\nDataBase=/srv/pass.fdb\nRole=GATES\n"
+             "[Device Setting]\nServerType=1\nNetPort=4100\nTimeOut=9\nNetAllowedPeers=10.0.0.0/8\n");
+    TAppDM dm(bin.filePath("vilsrv"));
+    EXPECT_EQ(dm.SettingFile(), user.SettingFile());
+    EXPECT_EQ(dm.DefaultSettingFile(), bin.filePath("setting.ini"));
+
+    TAppSetting s = dm.ReadSetting(); // the user has no copy yet
+    EXPECT_EQ(s.DataBase, "/srv/pass.fdb");
+    EXPECT_EQ(s.NetPort, 4100);
+    EXPECT_EQ(s.TimeOut, 9);
+    EXPECT_FALSE(QFileInfo::exists(user.Data() + "/velmora/turnstile")); // a database is named: no default made
+
+    WriteIni(user.SettingFile(), "[Database Setting]\nDataBase=/home/pass.fdb\n[Device Setting]\nNetPort=4200\nTimeOut=3\n");
+    s = dm.ReadSetting();
+    EXPECT_EQ(s.DataBase, "/home/pass.fdb");
+    EXPECT_EQ(s.NetPort, 4200);
+    EXPECT_EQ(s.TimeOut, 3);
+    EXPECT_EQ(s.Role, "GATES");
+    EXPECT_EQ(s.ServerType, 1);
+    EXPECT_EQ(s.CodePage, "WIN1251");
+    const TLinkSettings link = TLinkSettings::ReadFiles(dm.SettingFile(), dm.DefaultSettingFile());
+    EXPECT_EQ(link.NetPort, "4200");
+    EXPECT_EQ(link.NetAllowedPeers, QStringList{"10.0.0.0/8"});
+    EXPECT_EQ(link.NetAddress, "0.0.0.0");
+
+    // The first save makes the user's folder for its owner alone.
+    QFile::remove(user.SettingFile());
+    QDir(user.Config() + "/velmora/turnstile").removeRecursively();
+    s.SaveDeskKeys(dm.SettingFile());
+    EXPECT_EQ(TAppSetting::Load(dm.SettingFile()).NetPort, 4200);
+    EXPECT_EQ(QFile::permissions(user.Config() + "/velmora/turnstile") & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeOther),
+              QFile::Permissions());
+}
+
 TEST(TurnstileSetting, DatabaseProblemsForStaff)
 {
     QTemporaryDir dir;
@@ -182,6 +227,27 @@ TEST(TurnstileLogs, DayLogStartsAnewEachDayErrorLogKeepsGrowing)
     EXPECT_TRUE(ReadAll(day).endsWith("\tnew\r\r\n"));
     EXPECT_TRUE(ReadAll(err).contains("old"));
     EXPECT_EQ(ReadAll(err).count("\r\r\n"), 2);
+}
+
+// The logs stay beside the program where it may write (their names are its own); the
+// folder of an installed program it cannot write sends them to the user's state folder.
+TEST(TurnstileLogs, BesideTheProgramOrInTheStateFolder)
+{
+    TUserFolders user;
+    QTemporaryDir bin;
+    const QString state = user.State() + "/velmora/turnstile/";
+    EXPECT_EQ(TAppDM::LogFileOf(bin.filePath("vilsrv"), ".log"), bin.filePath("vilsrv.log"));
+    EXPECT_EQ(TAppDM::LogFileOf(bin.filePath("gone/vilsrv"), ".err"), state + "vilsrv.err");
+    if (geteuid() != 0) { // root writes into a read-only folder
+        ASSERT_TRUE(QFile::setPermissions(bin.path(), QFile::ReadOwner | QFile::ExeOwner));
+        EXPECT_EQ(TAppDM::LogFileOf(bin.filePath("vilsrv"), ".log"), state + "vilsrv.log");
+        QFile::setPermissions(bin.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    TAppDM dm(bin.filePath("gone/vilmoraturnstyler"));
+    dm.WriteDayLog("day");
+    dm.WriteErrorLog("error");
+    EXPECT_TRUE(ReadAll(state + "vilmoraturnstyler.log").endsWith("\tday\r\r\n"));
+    EXPECT_TRUE(ReadAll(state + "vilmoraturnstyler.err").endsWith("\terror\r\r\n"));
 }
 
 TEST(TurnstilePassDatabase, ScriptStatements)
@@ -368,11 +434,13 @@ TEST(TurnstileConnection, FirstRunMakesThePassDatabase)
     EXPECT_EQ(rig.DayLog().count("\tDatabase created\r"), 1);
 }
 
-// Without a setting file the database is made beside where the settings go, whatever the
-// current folder is.
+// Without a setting file the database is made in the user's data folder, whatever the
+// current folder is, and never beside the program.
 TEST(TurnstileConnection, FirstRunWithoutSettingsLeavesTheCurrentFolderAlone)
 {
     dbtest::PrepareEmbeddedFirebird();
+    TUserFolders user;
+    const QString made = user.Data() + "/velmora/turnstile/turnstile.fdb";
     QTemporaryDir program, current;
     const QString before = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(current.path()));
@@ -380,11 +448,12 @@ TEST(TurnstileConnection, FirstRunWithoutSettingsLeavesTheCurrentFolderAlone)
         TAppDM dm(program.filePath("vilsrv"));
         dm.LoadSetting();
         EXPECT_TRUE(dm.CheckConnction()) << ReadAll(dm.ErrorLogFile()).toStdString();
-        EXPECT_EQ(dm.BellDatabase->DBName(), program.filePath("turnstile.fdb"));
+        EXPECT_EQ(dm.BellDatabase->DBName(), made);
         dm.CloseAll();
     }
     QDir::setCurrent(before);
-    EXPECT_TRUE(QFileInfo::exists(program.filePath("turnstile.fdb")));
+    EXPECT_TRUE(QFileInfo::exists(made));
+    EXPECT_FALSE(QFileInfo::exists(program.filePath("turnstile.fdb")));
     EXPECT_TRUE(QDir(current.path()).isEmpty()) << QDir(current.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).join(' ').toStdString();
 }
 
@@ -404,7 +473,7 @@ std::unique_ptr<QTcpSocket> ConnectFrom(const QString &local, quint16 port)
 TEST(TurnstileConnection, PeerListsOfTheSettingFileGuardControllerAndMonitorPorts)
 {
     PassRig rig;
-    WriteIni(rig.dir.filePath("setting.ini"),
+    WriteIni(rig.SettingFile(),
              "[Database Setting]\nProtocol=0\nDataBase=" + rig.db.Name() + "\nCodePage=WIN1251\n"
              "[Device Setting]\nServerType=1\nNetAddress=127.0.0.1\nNetPort=0\nNetAllowedPeers=127.0.0.2\n"
              "Remote=1\nRemotePort=0\nRemoteAddress=127.0.0.1\nRemoteAllowedPeers=127.0.0.5, 10.0.0.0/8\n");
@@ -432,7 +501,7 @@ TEST(TurnstileConnection, PeerListsOfTheSettingFileGuardControllerAndMonitorPort
 TEST(TurnstileConnection, UnreadablePeerListKeepsTheServersClosed)
 {
     PassRig rig;
-    WriteIni(rig.dir.filePath("setting.ini"),
+    WriteIni(rig.SettingFile(),
              "[Database Setting]\nProtocol=0\nDataBase=" + rig.db.Name() + "\nCodePage=WIN1251\n"
              "[Device Setting]\nServerType=1\nNetPort=0\nNetAllowedPeers=gate-7\nRemote=1\nRemotePort=0\n");
     rig.Start();

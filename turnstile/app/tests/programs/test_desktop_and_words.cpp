@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include "ProgramTest.h"
+#include "turnstile/app/tests/UserFolders.h"
 #include <gtest/gtest.h>
 #include <csignal>
 #include <unistd.h>
@@ -142,6 +143,8 @@ TEST(TurnstileDeskProgram, SecondCopyRefusesAndQuitWithYesEnds)
             GTEST_SKIP() << tool << " is not installed";
     Desktop desktop;
     ASSERT_TRUE(desktop.Start()) << "no display of our own";
+    // The programs read the defaults beside them and this test's own user folders.
+    const vel::test::TUserFolders user;
 
     QTemporaryDir dir;
     const QString program = dir.filePath("vilsrv");

@@ -11,6 +11,7 @@
 #include <QThread>
 #include <csignal>
 #include "ProgramTest.h"
+#include "turnstile/app/tests/UserFolders.h"
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -46,6 +47,8 @@ TEST_P(ProgramStops, SigtermEndsTheProgramCleanly)
         ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
         monitorPort = probe.serverPort();
     }
+    // The programs read the defaults beside them and this test's own user folders.
+    const test::TUserFolders user;
     QTemporaryDir dir;
     const QString program = dir.filePath(QString::fromLatin1(c.Name));
     ASSERT_TRUE(QFile::copy(QString::fromLatin1(c.Path), program));

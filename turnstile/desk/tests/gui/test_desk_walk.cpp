@@ -4,10 +4,13 @@
 #include "platform/db/testing/TestDatabase.h"
 #include "platform/forms/testing/Screenshot.h"
 #include "turnstile/app/PassDatabase.h"
+#include "turnstile/app/tests/UserFolders.h"
 #include "turnstile/desk/UAppTestForm.h"
 #include "turnstile/sim/ControllerSimulator.h"
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QComboBox>
 #include <QSystemTrayIcon>
 #include <QFile>
@@ -121,12 +124,22 @@ quint16 FreePort()
     return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
 }
 
+QByteArray ReadBytes(const QString &file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The window over a pass database; its settings in the user's copy, or only as the
+// defaults an installer put beside the program.
 struct Walk {
+    enum Where { UserCopy, BesideProgram };
+    test::TUserFolders user;
     dbtest::TTestDatabase db;
     QTemporaryDir dir;
     std::unique_ptr<TAppTestForm> form;
 
-    explicit Walk(const QByteArray &deviceKeys = "ServerType=0\n")
+    explicit Walk(const QByteArray &deviceKeys = "ServerType=0\n", Where where = UserCopy)
     {
         CreatePassDatabase(db.Database);
         db.Execute({
@@ -135,7 +148,9 @@ struct Walk {
             "INSERT INTO CARDS (IDKEY, RFID, NAME) VALUES (1, '0012345678', 'Иванов')",
             "INSERT INTO CARDS (IDKEY, RFID, NAME, BLOCKED) VALUES (2, '0099999999', 'Петров', 1)",
         });
-        QFile ini(dir.filePath("setting.ini"));
+        const QString file = where == UserCopy ? user.SettingFile() : dir.filePath("setting.ini");
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        QFile ini(file);
         if (ini.open(QIODevice::WriteOnly))
             ini.write("[Database Setting]\nProtocol=0\nDataBase=" + db.Name().toUtf8() +
                       "\nCodePage=WIN1251\n[Device Setting]\nScreen=1\n" + deviceKeys);
@@ -290,6 +305,54 @@ TEST(TurnstileDeskWalk, ConfigureStartPassRefuseLoseAndRecover)
     EXPECT_FALSE(w.form->DM().BellDatabase->Connected());
 }
 
+// Settings an installer left beside the program are the defaults: the page shows them,
+// "Сохранить" writes the user's own copy and leaves the program's folder as it was, and
+// the server then runs on the user's values.
+TEST(TurnstileDeskWalk, SaveWritesTheUsersCopyOnly)
+{
+    VEL_SKIP_WITHOUT_DISPLAY();
+    screenshot::EnsureGuiApplication("turnstile_desk_gui_tests");
+    const quint16 port = FreePort();
+    ASSERT_NE(port, 0);
+    Walk w("ServerType=1\nNetAddress=127.0.0.9\nNetPort=" + QByteArray::number(port) + "\n", Walk::BesideProgram);
+    QWidget *win = w.form.get();
+    auto *database = qobject_cast<QLineEdit *>(Field(win, "База данных"));
+    auto *address = qobject_cast<QLineEdit *>(Field(win, "Адрес сервера TCP/IP"));
+    auto *portField = qobject_cast<QSpinBox *>(Field(win, "Порт сервера TCP/IP"));
+    ASSERT_TRUE(database && address && portField);
+    EXPECT_EQ(database->text(), w.db.Name());
+    EXPECT_EQ(address->text(), "127.0.0.9");
+    EXPECT_EQ(portField->value(), port);
+    EXPECT_FALSE(QFileInfo::exists(w.user.SettingFile()));
+
+    const QString beside = w.dir.filePath("setting.ini");
+    const QByteArray defaults = ReadBytes(beside);
+    const QDateTime modified = QFileInfo(beside).lastModified();
+    const QStringList files = QDir(w.dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden);
+    TypeInto(address, "127.0.0.7");
+    const QList<Box> boxes = Answer({"Да", ""}, [&] { Click(Button(win, "Сохранить")); });
+    ASSERT_EQ(boxes.size(), 2);
+    EXPECT_EQ(boxes[1].Text, "Сохранено!");
+
+    const TAppSetting saved = TAppSetting::Load(w.user.SettingFile());
+    EXPECT_EQ(saved.NetAddress, "127.0.0.7");
+    EXPECT_EQ(saved.NetPort, port);
+    EXPECT_EQ(saved.DataBase, w.db.Name());
+    EXPECT_EQ(ReadBytes(beside), defaults);
+    EXPECT_EQ(QFileInfo(beside).lastModified(), modified);
+    EXPECT_EQ(QDir(w.dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden), files);
+
+    // Started, the controller server listens where the user's copy says.
+    Click(Button(win, "Запустить"));
+    ASSERT_TRUE(WaitUntil([&] { return !w.RowText("Главный").isEmpty(); }, 5000))
+        << w.form->MessagePane->toPlainText().toStdString();
+    sim::TControllerSimulator turnstile;
+    ASSERT_TRUE(turnstile.ConnectTcp(QHostAddress("127.0.0.2"), port, QHostAddress("127.0.0.7")));
+    turnstile.Ping("001A");
+    EXPECT_TRUE(WaitUntil([&] { return w.Entry("127.0.0.2") == "Живой"; })) << w.Entry("127.0.0.2").toStdString();
+    Click(Button(win, "Остановить"));
+}
+
 // Without a tray a hidden window could not be found again: "Скрыть" minimises it.
 TEST(TurnstileDeskWalk, HideWithoutATrayMinimises)
 {
@@ -335,14 +398,13 @@ TEST(TurnstileDeskWalk, ErrorsNameWhatFailed)
     QTest::keyClick(transport->view(), Qt::Key_Down);
     QTest::keyClick(transport->view(), Qt::Key_Return);
     TypeInto(Field(win, "Адрес сервера TCP/IP"), "300.1.1.1");
-    const QByteArray before = [&] { QFile f(w.dir.filePath("setting.ini")); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    const QByteArray before = ReadBytes(w.user.SettingFile());
+    ASSERT_FALSE(before.isEmpty());
     boxes = Answer({""}, [&] { Click(Button(win, "Сохранить")); });
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_EQ(boxes[0].Icon, QMessageBox::Critical);
     EXPECT_TRUE(boxes[0].Text.contains("300.1.1.1")) << boxes[0].Text.toStdString();
-    QFile after(w.dir.filePath("setting.ini"));
-    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
-    EXPECT_EQ(after.readAll(), before);
+    EXPECT_EQ(ReadBytes(w.user.SettingFile()), before);
 }
 
 // The settings that change what the gates do: the emergency opening is shown above the
