@@ -17,8 +17,10 @@ QString Text(QSettings &s, const QString &key, const QString &fallback)
     return text.trimmed();
 }
 
-QStringList Peers(QSettings &s, const QString &key)
+QStringList Peers(QSettings &s, const QString &key, const QStringList &fallback)
 {
+    if (!s.contains(key))
+        return fallback;
     // Commas or blanks; a ";" would start a comment in the setting file.
     static const QRegularExpression separators(QStringLiteral("[,\\s]+"));
     return Text(s, key, {}).split(separators, Qt::SkipEmptyParts);
@@ -26,23 +28,38 @@ QStringList Peers(QSettings &s, const QString &key)
 
 } // namespace
 
-TLinkSettings TLinkSettings::Read(QSettings &settings)
+TLinkSettings TLinkSettings::Read(QSettings &settings, const TLinkSettings &from)
 {
-    TLinkSettings t;
+    TLinkSettings t = from;
     settings.beginGroup(Section);
     t.NetAddress = Text(settings, QStringLiteral("NetAddress"), t.NetAddress);
     t.NetPort = Text(settings, QStringLiteral("NetPort"), t.NetPort);
-    t.NetAllowedPeers = Peers(settings, QStringLiteral("NetAllowedPeers"));
+    t.NetAllowedPeers = Peers(settings, QStringLiteral("NetAllowedPeers"), t.NetAllowedPeers);
     t.RemoteAddress = Text(settings, QStringLiteral("RemoteAddress"), t.RemoteAddress);
-    t.RemoteAllowedPeers = Peers(settings, QStringLiteral("RemoteAllowedPeers"));
+    t.RemoteAllowedPeers = Peers(settings, QStringLiteral("RemoteAllowedPeers"), t.RemoteAllowedPeers);
     settings.endGroup();
     return t;
 }
 
-TLinkSettings TLinkSettings::ReadFile(const QString &iniPath)
+TLinkSettings TLinkSettings::ReadFile(const QString &iniPath, const TLinkSettings &from)
 {
     QSettings settings(iniPath, QSettings::IniFormat);
-    return Read(settings);
+    return Read(settings, from);
+}
+
+TLinkSettings TLinkSettings::Read(QSettings &settings)
+{
+    return Read(settings, TLinkSettings());
+}
+
+TLinkSettings TLinkSettings::ReadFile(const QString &iniPath)
+{
+    return ReadFile(iniPath, TLinkSettings());
+}
+
+TLinkSettings TLinkSettings::ReadFiles(const QString &iniPath, const QString &defaultsPath)
+{
+    return ReadFile(iniPath, ReadFile(defaultsPath));
 }
 
 void TLinkSettings::ApplyTo(TWSocketServer &server) const

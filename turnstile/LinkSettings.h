@@ -21,6 +21,11 @@ struct TLinkSettings {
 
     static TLinkSettings Read(QSettings &settings);
     static TLinkSettings ReadFile(const QString &iniPath);
+    // Keys the settings lack keep the values of from.
+    static TLinkSettings Read(QSettings &settings, const TLinkSettings &from);
+    static TLinkSettings ReadFile(const QString &iniPath, const TLinkSettings &from);
+    // The user's file over the defaults file beside the program.
+    static TLinkSettings ReadFiles(const QString &iniPath, const QString &defaultsPath);
 
     // Raise EInvalidArgument for a peer entry that is no address or subnet.
     void ApplyTo(TWSocketServer &server) const;

@@ -13,6 +13,7 @@
 #include "turnstile/UturnstylerdeviceD24.h"
 #include "turnstile/app/PassDatabase.h"
 #include "turnstile/app/UAppDM.h"
+#include "turnstile/app/tests/UserFolders.h"
 #include "turnstile/sim/ControllerSimulator.h"
 #include <QCoreApplication>
 #include <QFile>
@@ -265,6 +266,8 @@ void BM_TurnstilePassDatabase(benchmark::State &state)
     if (inMemory)
         savedTmp.isNull() ? qunsetenv("TMPDIR") : qputenv("TMPDIR", savedTmp);
     FillPassDatabase(db);
+    // The defaults beside the program alone: no settings of the account it runs under.
+    const vel::test::TUserFolders user;
     {
         QFile ini(dir.filePath("setting.ini"));
         if (!ini.open(QIODevice::WriteOnly)) {

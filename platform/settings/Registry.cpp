@@ -1,16 +1,35 @@
 #include "platform/settings/Registry.h"
 #include <QDir>
+#include <QFile>
 #include <QProcessEnvironment>
 #include <cstring>
+#include <pwd.h>
+#include <unistd.h>
 
 namespace vel {
+
+QString TSettingsFolders::Home()
+{
+    const QString home = qEnvironmentVariable("HOME");
+    if (!home.isEmpty())
+        return QDir::cleanPath(home);
+    if (const passwd *account = getpwuid(geteuid()); account && account->pw_dir && *account->pw_dir)
+        return QDir::cleanPath(QFile::decodeName(account->pw_dir));
+    return QDir::homePath();
+}
+
+QString TSettingsFolders::UserFolder(const char *Variable, const QString &Fallback)
+{
+    const QString set = qEnvironmentVariable(Variable);
+    if (!set.isEmpty() && !QDir::isRelativePath(set))
+        return set;
+    return Home() + u'/' + Fallback;
+}
 
 TSettingsFolders TSettingsFolders::FromEnvironment()
 {
     const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    QString config = env.value(QStringLiteral("XDG_CONFIG_HOME"));
-    if (config.isEmpty() || QDir::isRelativePath(config))
-        config = QDir::homePath() + QStringLiteral("/.config");
+    const QString config = UserFolder("XDG_CONFIG_HOME", QStringLiteral(".config"));
     const QString machine = env.value(QStringLiteral("VELMORA_MACHINE_CONFIG"), QStringLiteral("/etc/velmora"));
     return {config + QStringLiteral("/velmora"), machine.isEmpty() ? QStringLiteral("/etc/velmora") : machine};
 }

@@ -22,6 +22,11 @@ struct TSettingsFolders {
     QString Machine;
     // From $XDG_CONFIG_HOME (else ~/.config) and $VELMORA_MACHINE_CONFIG (else /etc/velmora).
     static TSettingsFolders FromEnvironment();
+    // The user's home: $HOME, else the account's entry (a system service started without
+    // User= has no $HOME), never the root folder by accident.
+    static QString Home();
+    // $Variable when it holds an absolute path, else Home() + "/" + Fallback (the XDG rule).
+    static QString UserFolder(const char *Variable, const QString &Fallback);
 };
 
 class TRegistry {

@@ -1,6 +1,7 @@
 #pragma once
-// The day log (".log", started anew each day) and the error log (".err", kept) beside the
-// program: short date TAB long time TAB text, one line each.
+// The day log (".log", started anew each day) and the error log (".err", kept), named
+// after the program (TAppDM::LogFileOf says where): short date TAB long time TAB text,
+// one line each.
 #include "platform/svc/ServiceShell.h"
 #include <QDateTime>
 #include <QString>

@@ -1,9 +1,11 @@
 #include "turnstile/app/AppSetting.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/settings/Registry.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHostAddress>
 
 namespace vel {
 
@@ -12,26 +14,33 @@ const QString DbSection = QStringLiteral("Database Setting");
 const QString DevSection = QStringLiteral("Device Setting");
 } // namespace
 
-QString TAppSetting::DefaultDatabase(const QString &settingFile)
+QString TAppSetting::UserFile()
 {
-    const QString beside = QFileInfo(settingFile).absolutePath();
-    if (QFileInfo(beside).isWritable())
-        return beside + QStringLiteral("/turnstile.fdb");
-    QString data = qEnvironmentVariable("XDG_DATA_HOME");
-    if (data.isEmpty())
-        data = QDir::homePath() + QStringLiteral("/.local/share");
-    const QString folder = data + QStringLiteral("/velmora/turnstile");
+    return TSettingsFolders::FromEnvironment().User + QStringLiteral("/turnstile/setting.ini");
+}
+
+QString TAppSetting::DefaultsFileOf(const QString &programPath)
+{
+    return QFileInfo(programPath).absoluteDir().filePath(QStringLiteral("setting.ini"));
+}
+
+QString TAppSetting::DefaultDatabase()
+{
+    const QString folder =
+        TSettingsFolders::UserFolder("XDG_DATA_HOME", QStringLiteral(".local/share")) + QStringLiteral("/velmora/turnstile");
     QDir().mkpath(folder);
     return folder + QStringLiteral("/turnstile.fdb");
 }
 
-TAppSetting TAppSetting::Load(const QString &fileName)
+namespace {
+
+// The keys of one file over what s holds; true when the file names the database.
+bool ReadKeys(const QString &fileName, TAppSetting &s)
 {
     TMemIniFile ini(fileName);
-    TAppSetting s;
     s.Protocol = ini.ReadInteger(DbSection, "Protocol", s.Protocol);
     s.Server = ini.ReadString(DbSection, "Server", s.Server);
-    s.DataBase = ini.ReadString(DbSection, "DataBase", DefaultDatabase(fileName));
+    s.DataBase = ini.ReadString(DbSection, "DataBase", s.DataBase);
     s.CodePage = ini.ReadString(DbSection, "CodePage", s.CodePage);
     s.UserName = ini.ReadString(DbSection, "UserName", s.UserName);
     s.Password = ini.ReadString(DbSection, "Password", s.Password);
@@ -47,12 +56,40 @@ TAppSetting TAppSetting::Load(const QString &fileName)
     s.StoreAllLog = ini.ReadBool(DevSection, "StoreAllLog", s.StoreAllLog);
     s.IDLang = ini.ReadInteger(DevSection, "IDLang", s.IDLang);
     s.AutoStart = ini.ReadBool(DevSection, "AutoStart", s.AutoStart);
+    s.NetAddress = ini.ReadString(DevSection, "NetAddress", s.NetAddress).trimmed();
+    s.NetPort = ini.ReadInteger(DevSection, "NetPort", s.NetPort);
+    s.GatesOpenForAll = ini.ReadBool(DevSection, "GatesOpenForAll", s.GatesOpenForAll);
+    s.ProtocolOnScreen = ini.ReadBool(DevSection, "ProtocolOnScreen", s.ProtocolOnScreen);
+    s.ConfirmHandOpen = ini.ReadBool(DevSection, "ConfirmHandOpen", s.ConfirmHandOpen);
+    return ini.ValueExists(DbSection, "DataBase");
+}
+
+} // namespace
+
+TAppSetting TAppSetting::Load(const QString &fileName, const QString &defaultsFile)
+{
+    TAppSetting s;
+    bool named = false;
+    // The defaults first, the user's values over them.
+    if (!defaultsFile.isEmpty() && QFileInfo(defaultsFile).absoluteFilePath() != QFileInfo(fileName).absoluteFilePath())
+        named = ReadKeys(defaultsFile, s);
+    if (ReadKeys(fileName, s))
+        named = true;
+    if (!named)
+        s.DataBase = DefaultDatabase();
     return s;
 }
 
 void TAppSetting::SaveDeskKeys(const QString &fileName) const
 {
-    // Create the file owner-only before anything is written into it.
+    // The folder of the user's copy may not be there yet (the first save); only its owner
+    // reads it. Create the file owner-only before anything is written into it.
+    const QString folder = QFileInfo(fileName).absolutePath();
+    if (!QFileInfo::exists(folder)) {
+        if (!QDir().mkpath(folder))
+            throw Exception(QStringLiteral("Cannot create the folder %1").arg(folder));
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
     {
         QFile f(fileName);
         if (!f.exists() && !f.open(QIODevice::WriteOnly))
@@ -72,9 +109,25 @@ void TAppSetting::SaveDeskKeys(const QString &fileName) const
     ini.WriteBool(DevSection, "Screen", Screen);
     ini.WriteInteger(DevSection, "IDLang", IDLang);
     ini.WriteBool(DevSection, "AutoStart", AutoStart);
+    ini.WriteString(DevSection, "NetAddress", NetAddress);
+    ini.WriteInteger(DevSection, "NetPort", NetPort);
+    ini.WriteBool(DevSection, "GatesOpenForAll", GatesOpenForAll);
+    ini.WriteBool(DevSection, "ProtocolOnScreen", ProtocolOnScreen);
+    ini.WriteBool(DevSection, "ConfirmHandOpen", ConfirmHandOpen);
     ini.UpdateFile();
     if (!QFile::setPermissions(fileName, QFile::ReadOwner | QFile::WriteOwner))
         throw Exception(QStringLiteral("Cannot restrict the access to %1").arg(fileName));
+}
+
+QString TAppSetting::DeskKeysProblem() const
+{
+    if (ServerType != 1)
+        return {};
+    if (QHostAddress(NetAddress).isNull())
+        return QStringLiteral("Адрес сервера контроллеров «%1» не является IP-адресом").arg(NetAddress);
+    if (NetPort < 1 || NetPort > 65535)
+        return QStringLiteral("Порт сервера контроллеров %1 вне диапазона 1–65535").arg(NetPort);
+    return {};
 }
 
 QString TAppSetting::DatabaseName(int protocol, const QString &server, const QString &database)

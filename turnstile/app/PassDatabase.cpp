@@ -93,4 +93,21 @@ bool OpenPassDatabase(TpFIBDatabase *database)
     return true;
 }
 
+QString DatabaseProblemText(const QString &databaseName, const QString &engineMessage)
+{
+    const QString m = engineMessage.toLower();
+    // A local name (no server in front) whose file or folder is not there.
+    const bool local = !databaseName.contains(u':') || databaseName.indexOf(u':') == 1;
+    if (local && !QFileInfo::exists(databaseName))
+        return QStringLiteral("Файл базы данных не найден: %1").arg(databaseName);
+    if (m.contains(QLatin1String("password")) || m.contains(QLatin1String("login")))
+        return QStringLiteral("Неверное имя пользователя или пароль базы данных %1").arg(databaseName);
+    if (m.contains(QLatin1String("lock")) || m.contains(QLatin1String("in use")))
+        return QStringLiteral("База данных %1 занята другой программой").arg(databaseName);
+    if (m.contains(QLatin1String("network")) || m.contains(QLatin1String("connection")) ||
+        m.contains(QLatin1String("unavailable")))
+        return QStringLiteral("Сервер базы данных %1 недоступен").arg(databaseName);
+    return QStringLiteral("Не удалось открыть базу данных %1").arg(databaseName);
+}
+
 } // namespace vel

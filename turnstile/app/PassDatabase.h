@@ -15,5 +15,8 @@ void CreatePassDatabase(TpFIBDatabase *database);
 // folder is, the file is made and the script run on it (true is returned). A missing
 // folder is left alone, as storage that is not up yet.
 bool OpenPassDatabase(TpFIBDatabase *database);
+// What staff read when the pass database cannot be reached: in Russian, naming the
+// database; the engine's own message stays in the error log.
+QString DatabaseProblemText(const QString &databaseName, const QString &engineMessage);
 
 } // namespace vel

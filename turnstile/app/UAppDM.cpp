@@ -5,9 +5,12 @@
 #include "turnstile/link/ControllerLine.h"
 #include "turnstile/app/AppLog.h"
 #include "turnstile/app/CardConvert.h"
+#include "platform/settings/Registry.h"
 #include <QDir>
+#include <QFile>
 #include <cstdio>
 #include <QFileInfo>
+#include <unistd.h>
 
 namespace vel {
 
@@ -104,7 +107,7 @@ void TAppDM::SetUpComponents()
     DeviceConnector1.OnLog = [this](QObject *sender, const QString &s) {
         if (!DeskBuild)
             return;
-        WriteDayLog(QStringLiteral("LOG -- ") + s);
+        WriteProtocolLog(QStringLiteral("LOG -- ") + s);
         if (OnDeskConnectorLog)
             OnDeskConnectorLog(sender, s);
     };
@@ -130,46 +133,85 @@ void TAppDM::SetUpComponents()
             return;
         if (OnDeskStatus)
             OnDeskStatus(sender, name, ip, device, type, card, s1, s2);
-        WriteDayLog(QStringList{name.toString(), s1.toString(), s2.toString(), device.toString(), card.toString()}
-                        .join(u'\t'));
+        WriteProtocolLog(QStringList{name.toString(), s1.toString(), s2.toString(), device.toString(), card.toString()}
+                             .join(u'\t'));
     };
 }
 
 QString TAppDM::SettingFile() const
 {
-    return QFileInfo(FProgramPath).absoluteDir().filePath(QStringLiteral("setting.ini"));
+    return TAppSetting::UserFile();
+}
+
+QString TAppDM::DefaultSettingFile() const
+{
+    return TAppSetting::DefaultsFileOf(FProgramPath);
+}
+
+TAppSetting TAppDM::ReadSetting() const
+{
+    return TAppSetting::Load(SettingFile(), DefaultSettingFile());
+}
+
+QString TAppDM::LogFileOf(const QString &programPath, const QString &extension)
+{
+    const QString beside = ProgramFileWithExtension(programPath, extension);
+    const QFileInfo file(beside);
+    // The folder too: the day log is replaced each day.
+    const auto writable = [](const QString &path) { return access(QFile::encodeName(path).constData(), W_OK) == 0; };
+    if (writable(file.absolutePath()) && (!file.exists() || writable(beside)))
+        return beside;
+    const QString folder =
+        TSettingsFolders::UserFolder("XDG_STATE_HOME", QStringLiteral(".local/state")) + QStringLiteral("/velmora/turnstile");
+    QDir().mkpath(folder);
+    return folder + u'/' + file.fileName();
 }
 
 QString TAppDM::DayLogFile() const
 {
-    return ProgramFileWithExtension(FProgramPath, QStringLiteral(".log"));
+    return LogFileOf(FProgramPath, QStringLiteral(".log"));
 }
 
 QString TAppDM::ErrorLogFile() const
 {
-    return ProgramFileWithExtension(FProgramPath, QStringLiteral(".err"));
+    return LogFileOf(FProgramPath, QStringLiteral(".err"));
+}
+
+void TAppDM::WriteDayLine(const QString &text, bool show)
+{
+    const QDateTime now = FClock.Now();
+    AppendLogLine(DayLogFile(), now, text, true);
+    if (show && DeskBuild && OnDisplay)
+        OnDisplay(LogStamp(now, text));
 }
 
 void TAppDM::WriteDayLog(const QString &text)
 {
-    const QDateTime now = FClock.Now();
-    AppendLogLine(DayLogFile(), now, text, true);
-    if (DeskBuild && OnDisplay)
-        OnDisplay(LogStamp(now, text));
+    WriteDayLine(text, true);
+}
+
+void TAppDM::WriteProtocolLog(const QString &text)
+{
+    WriteDayLine(text, FSetting.ProtocolOnScreen);
 }
 
 void TAppDM::WriteErrorLog(const QString &text)
 {
+    WriteErrorLog(text, text);
+}
+
+void TAppDM::WriteErrorLog(const QString &text, const QString &shown)
+{
     const QDateTime now = FClock.Now();
     AppendLogLine(ErrorLogFile(), now, text, false);
     if (DeskBuild && OnDisplay)
-        OnDisplay(LogStamp(now, text));
+        OnDisplay(LogStamp(now, shown));
 }
 
 void TAppDM::LoadSetting()
 {
     BellDatabase->Close();
-    FSetting = TAppSetting::Load(SettingFile());
+    FSetting = ReadSetting();
     const TAppSetting &s = FSetting;
     TurnStylerDeviceD241.SetPort(s.RemotePort);
     switch (s.Remote) {
@@ -199,7 +241,7 @@ void TAppDM::LoadSetting()
         BellDatabase->DBParams()->Add(param);
     // Where the controller and monitor servers listen and who may reach them; an empty
     // peer list lets every host in.
-    const TLinkSettings link = TLinkSettings::ReadFile(SettingFile());
+    const TLinkSettings link = TLinkSettings::ReadFiles(SettingFile(), DefaultSettingFile());
     try {
         link.ApplyTo(WSocketServer1);
         link.ApplyTo(TurnStylerDeviceD241);
@@ -210,6 +252,8 @@ void TAppDM::LoadSetting()
         TurnStylerDeviceD241.SetRemoutDevice(TConState::velNone);
     }
     WriteDayLog(QStringLiteral("Load data"));
+    if (s.GatesOpenForAll)
+        WriteDayLog(QStringLiteral("Gates open for everyone: cards at gates are not checked"));
 }
 
 bool TAppDM::CheckConnction()
@@ -218,12 +262,14 @@ bool TAppDM::CheckConnction()
     if (!up) {
         BellDatabase->Close();
         DeviceConnector1.CloseAll();
+        LastDatabaseProblem.clear();
         try {
             if (OpenPassDatabase(BellDatabase))
                 WriteDayLog(QStringLiteral("Database created"));
             WriteDayLog(QStringLiteral("Database Open"));
         } catch (const Exception &e) {
-            WriteErrorLog(e.Message() + u'\t' + BellDatabase->DBName());
+            LastDatabaseProblem = DatabaseProblemText(BellDatabase->DBName(), e.Message());
+            WriteErrorLog(e.Message() + u'\t' + BellDatabase->DBName(), LastDatabaseProblem);
         }
     }
     const bool linked = DeviceConnector1.IsConnected();
@@ -297,13 +343,20 @@ void TAppDM::TurnStylerDeviceD241CheckSQL(QObject *, const QVariant &, const QVa
     // A card that cannot be converted raises out of here: the driver reports it.
     const QString card = placeholder ? raw : ConvertCard(FAlgo, raw);
     const QString device = Device.toString();
-    WriteDayLog(QStringList{QStringLiteral("SQL"), Status.toString(), device, card}.join(u'\t'));
+    WriteProtocolLog(QStringList{QStringLiteral("SQL"), Status.toString(), device, card}.join(u'\t'));
     AResult = 1;
     const QString type = DeviceType.toString();
     const int index = AIndex.toInt();
-    if (type == QLatin1String("T")) {
+    // Gates hold access rights as turnstiles do: the pass database decides for both.
+    const bool gate = type == QLatin1String("G");
+    if (type == QLatin1String("T") || gate) {
         if (index < 0 || index > 2)
             return;
+        if (gate && FSetting.GatesOpenForAll) {
+            if (index == 0)
+                WriteDayLog(QStringList{QStringLiteral("Gate open for everyone"), device, card}.join(u'\t'));
+            return;
+        }
         try {
             if (index == 0) {
                 PassCommand(device, card, placeholder ? QStringLiteral("H") : QStringLiteral("R"));

@@ -19,7 +19,8 @@ namespace vel {
 class TAppDM : public QObject {
     Q_OBJECT
 public:
-    // programPath: the program file; "setting.ini" lies beside it, the logs are named after it.
+    // programPath: the program file; the defaults "setting.ini" lies beside it, the logs
+    // are named after it.
     explicit TAppDM(const QString &programPath, Clock *clock = nullptr, QObject *owner = nullptr);
     ~TAppDM() override;
 
@@ -38,9 +39,17 @@ public:
     TCheckStatusDevice OnDeskStatus;
     TLogEvent OnDeskConnectorLog;
 
+    // The user's setting file, read and written (TAppSetting::UserFile).
     QString SettingFile() const;
+    // The defaults beside the program, read only.
+    QString DefaultSettingFile() const;
+    // The user's file over the defaults.
+    TAppSetting ReadSetting() const;
+    // Beside the program, or under $XDG_STATE_HOME/velmora/turnstile where the program's
+    // folder cannot be written (an installed program).
     QString DayLogFile() const;
     QString ErrorLogFile() const;
+    static QString LogFileOf(const QString &programPath, const QString &extension);
     const TAppSetting &Setting() const { return FSetting; }
 
     void LoadSetting();
@@ -49,6 +58,13 @@ public:
     void SaveToSQLLog(const QString &, const QString &, const QString &, const QString &, const QString &) {}
     void WriteDayLog(const QString &text);
     void WriteErrorLog(const QString &text);
+    // The error log gets text, the desk's message pane shown.
+    void WriteErrorLog(const QString &text, const QString &shown);
+    // Why the last CheckConnction could not open the database, for staff; empty when it could.
+    QString LastDatabaseProblem;
+    // A line of the controller protocol: the day log, and the message pane only when the
+    // settings ask for it there.
+    void WriteProtocolLog(const QString &text);
 
     void TurnStylerDeviceD241CheckSQL(QObject *Sender, const QVariant &IP, const QVariant &Device,
                                       const QVariant &DeviceType, const QVariant &Cardnumber,
@@ -71,6 +87,7 @@ public:
 
 private:
     void SetUpComponents();
+    void WriteDayLine(const QString &text, bool show);
     void PassCommand(const QString &device, const QString &card, const QString &command);
     void BalanceMessage(const QString &card, QVariant &Mess);
     void RollbackPass();

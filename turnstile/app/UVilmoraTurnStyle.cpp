@@ -14,7 +14,7 @@ TVilmoraTurnStyle::TVilmoraTurnStyle(TAppDM &dm, const QString &programPath, Clo
 
 void TVilmoraTurnStyle::ServiceLog(const QString &text)
 {
-    AppendLogLine(ProgramFileWithExtension(FProgramPath, QStringLiteral(".log")), FClock.Now(), text, false);
+    AppendLogLine(TAppDM::LogFileOf(FProgramPath, QStringLiteral(".log")), FClock.Now(), text, false);
 }
 
 void TVilmoraTurnStyle::ServiceStart()

@@ -1,7 +1,17 @@
 #include "turnstile/desk/UAppTestForm.h"
 #include "platform/db/FIBError.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/DateUtils.h"
+#include "turnstile/app/PassDatabase.h"
+#include "turnstile/link/ControllerLine.h"
 #include <QApplication>
+#include <QCryptographicHash>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QSpinBox>
+#include <QStandardPaths>
+#include <QSvgRenderer>
+#include <QTranslator>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCollator>
@@ -49,56 +59,82 @@ QString StateText(const QString &status, const QString &current)
 }
 
 // The state picture and message of a status; false when the status changes no picture.
-bool StatePicture(const QString &status, bool gateA, int &picture, QString &message)
+bool StatePicture(const QString &status, bool gateA, bool byHand, int &picture, QString &message)
 {
+    using F = TAppTestForm;
     const QString s = status;
-    if (s == "CONNECTED" || s == "PING") { picture = 8; message = "Ожил"; }
-    else if (s == "DISCONNECTED" || s == "NOPING") { picture = 12; message = "Отключено"; }
-    else if (s == "NOANSWER") { picture = 12; message = "Не отвечает..."; }
-    else if (s == "TIMEOUT") { picture = 6; message = "Не прошел..."; }
-    else if (s == "FINISH") { picture = 8; message = "Прошел..."; }
-    else if (s == "CLOSE") { picture = 7; message = "Запрешено..."; }
-    else if (s == "PROGRESS") { picture = gateA ? 3 : 2; message = "Движение..."; }
-    else if (s == "OPEN") { picture = gateA ? 0 : 1; message = "Открыто..."; }
-    else if (s.compare("AntiPanic", Qt::CaseInsensitive) == 0) { picture = 11; message = "Паника..."; }
-    else if (s.compare("Wait-Card", Qt::CaseInsensitive) == 0) { picture = 8; message.clear(); }
+    if (s == "CONNECTED" || s == "PING") { picture = F::PicAlive; message = "Ожил"; }
+    else if (s == "DISCONNECTED" || s == "NOPING") { picture = F::PicLost; message = "Отключено"; }
+    else if (s == "NOANSWER") { picture = F::PicLost; message = "Не отвечает..."; }
+    else if (s == "TIMEOUT") { picture = F::PicTimeout; message = "Не прошел..."; }
+    else if (s == "FINISH") { picture = F::PicPassed; message = "Прошел..."; }
+    else if (s == "CLOSE") { picture = F::PicRefused; message = "Запрешено..."; }
+    else if (s == "PROGRESS") { picture = gateA ? F::PicProgressA : F::PicProgressB; message = "Движение..."; }
+    else if (s == "OPEN" && byHand) { picture = F::PicHandOpen; message = "Открыто вручную..."; }
+    else if (s == "OPEN") { picture = gateA ? F::PicOpenA : F::PicOpenB; message = "Открыто..."; }
+    else if (s.compare("AntiPanic", Qt::CaseInsensitive) == 0) { picture = F::PicPanic; message = "Паника..."; }
+    else if (s.compare("Wait-Card", Qt::CaseInsensitive) == 0) { picture = F::PicAlive; message.clear(); }
     else return false;
     return true;
 }
 
-// Pictures of our own: coloured tiles with the state number; arrows for the gate buttons.
+// Link states: a row keeps the last decision through them until the next card.
+bool LinkStatus(const QString &status)
+{
+    return status == QLatin1String("PING") || status == QLatin1String("CONNECTED");
+}
+
+QPixmap SvgPicture(const QString &name, int size, bool mirrored = false)
+{
+    QSvgRenderer svg(QStringLiteral(":/velmora/turnstile/pictures/%1.svg").arg(name));
+    QPixmap pm(size, size);
+    pm.fill(Qt::transparent);
+    {
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        svg.render(&p, QRectF(0, 0, size, size));
+    }
+    return mirrored ? QPixmap::fromImage(pm.toImage().mirrored(true, false)) : pm;
+}
+
+// The pictures of the states by number: open (gate A's way, gate B's mirrored), closed,
+// passed, refused, lost, opened by hand.
 TImageList StatePictures()
 {
-    static const QColor colours[] = {Qt::green, Qt::green, Qt::yellow, Qt::yellow, Qt::gray, Qt::gray,
-                                     QColor(255, 140, 0), Qt::red, QColor(0, 160, 0), Qt::gray, Qt::gray,
-                                     Qt::magenta, Qt::darkGray};
+    using F = TAppTestForm;
+    QStringList names(F::PictureCount, QStringLiteral("closed"));
+    const std::pair<int, const char *> set[] = {
+        {F::PicOpenA, "open"},     {F::PicOpenB, "open"},     {F::PicProgressA, "open"}, {F::PicProgressB, "open"},
+        {F::PicTimeout, "closed"}, {F::PicRefused, "refused"}, {F::PicPassed, "passed"}, {F::PicAlive, "closed"},
+        {F::PicPanic, "open"},     {F::PicLost, "lost"},      {F::PicHandOpen, "hand-open"}};
+    for (const auto &[index, name] : set)
+        names[index] = QString::fromLatin1(name);
     TImageList list;
-    for (int i = 0; i < 13; ++i) {
-        QPixmap pm(48, 48);
-        pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        p.setBrush(colours[i]);
-        p.drawEllipse(4, 4, 40, 40);
-        p.drawText(pm.rect(), Qt::AlignCenter, QString::number(i));
-        list << pm;
-    }
+    for (int i = 0; i < F::PictureCount; ++i)
+        list << SvgPicture(names[i], 48, i == F::PicOpenB || i == F::PicProgressB);
     return list;
 }
 
+// The gate buttons: gate A lets through to the right, gate B to the left.
 TImageList ButtonPictures()
 {
-    TImageList list;
-    for (const bool right : {true, false}) {
-        QPixmap pm(64, 64);
-        pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        p.setBrush(QColor(40, 120, 200));
-        const QPolygon arrow = right ? QPolygon({QPoint(12, 12), QPoint(52, 32), QPoint(12, 52)})
-                                     : QPolygon({QPoint(52, 12), QPoint(12, 32), QPoint(52, 52)});
-        p.drawPolygon(arrow);
-        list << pm;
-    }
-    return list;
+    return {SvgPicture(QStringLiteral("open"), 64), SvgPicture(QStringLiteral("open"), 64, true)};
+}
+
+// Names of the pass log's events and statuses as the pass database writes them.
+QString EventName(const QString &code)
+{
+    static const QHash<QString, QString> names = {{"R", "Карта"}, {"H", "Открыто вручную"},
+                                                  {"F", "Не прошел"}, {"G", "Проход"}};
+    return names.value(code.trimmed(), code);
+}
+
+QString StatusName(const QString &status)
+{
+    static const QHash<QString, QString> names = {
+        {"UNKNOWN", "Карта не найдена"}, {"REFUSED", "Запрещено"}, {"ALLOWED", "Разрешено"},
+        {"PASSED", "Прошел"},            {"TIMEOUT", "Не прошел"}, {"HAND", "Открыто вручную"}};
+    return names.value(status.trimmed().toUpper(), status);
 }
 
 // The serial devices of this machine, in name order (ttyS2 before ttyS10).
@@ -130,9 +166,10 @@ TAppTestForm::TAppTestForm(const QString &programPath, Clock *clock, QWidget *pa
       FButtonImages(ButtonPictures()), FAutoStart(FClock.NewTimer(AutoStartInterval))
 {
     Ask = [this](const QString &q) {
-        return QMessageBox::question(this, Title, q, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+        return ShowMessage(this, QMessageBox::Question, q, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
     };
-    Inform = [this](const QString &t) { QMessageBox::information(this, Title, t); };
+    Inform = [this](const QString &t) { ShowMessage(this, QMessageBox::Information, t, QMessageBox::Ok); };
+    Fail = [this](const QString &t) { ShowMessage(this, QMessageBox::Critical, t, QMessageBox::Ok); };
     setWindowTitle(Title);
     BuildControls();
     FDM = std::make_unique<TAppDM>(programPath, &FClock);
@@ -141,8 +178,8 @@ TAppTestForm::TAppTestForm(const QString &programPath, Clock *clock, QWidget *pa
     FDM->OnRunning = [this](bool running) { SetRunning(running); };
     FDM->OnDeskConnectorLog = [this](QObject *, const QString &s) { ConnectorLog(s); };
     FDM->OnDeskStatus = [this](QObject *, const QVariant &name, const QVariant &ip, const QVariant &device,
-                               const QVariant &, const QVariant &, const QVariant &s1, const QVariant &) {
-        CheckStatus(name.toString(), ip.toString(), device.toString(), s1.toString());
+                               const QVariant &, const QVariant &card, const QVariant &s1, const QVariant &) {
+        CheckStatus(name.toString(), ip.toString(), device.toString(), s1.toString(), card.toString());
     };
     FTurnStyler.ButtonSize = 80;
     FTurnStyler.DefaultImage = -1;
@@ -152,7 +189,7 @@ TAppTestForm::TAppTestForm(const QString &programPath, Clock *clock, QWidget *pa
     FTurnStyler.OnTurnStylerBtnClick = [this](TTurnStylerItem *, const QVariant &, const QVariant &ip,
                                               const QVariant &gate) { HandOpen(ip.toString(), gate.toString()); };
 
-    const TAppSetting s = TAppSetting::Load(FDM->SettingFile());
+    const TAppSetting s = FDM->ReadSetting();
     SettingToControls(s);
     FAutoStart->OnTimer = [this] {
         FDM->LoadSetting();
@@ -164,16 +201,24 @@ TAppTestForm::TAppTestForm(const QString &programPath, Clock *clock, QWidget *pa
     FAutoStart->SetEnabled(s.AutoStart);
 
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
-        FTray = new QSystemTrayIcon(QIcon(FStateImages.at(8)), this);
+        FTray = new QSystemTrayIcon(QIcon(FStateImages.at(PicAlive)), this);
         auto *menu = new QMenu(this);
         menu->addAction(QStringLiteral("Открыть"), this, [this] { show(); });
-        menu->addAction(QStringLiteral("Завершить работу"), qApp, [] { QApplication::exit(0); });
+        menu->addAction(QStringLiteral("Завершить работу"), this, [this] { Quit(); });
         FTray->setContextMenu(menu);
         FTray->show();
     }
+    // Without a tray a hidden window could not be brought back: "Скрыть" minimises.
+    HideButton->setToolTip(FTray ? QStringLiteral("Убрать окно в область уведомлений")
+                                 : QStringLiteral("Свернуть окно (области уведомлений нет)"));
 }
 
-TAppTestForm::~TAppTestForm() = default;
+TAppTestForm::~TAppTestForm()
+{
+    // The data module closes everything as it goes; the window is no longer told.
+    FDM->DeskBuild = false;
+    FDM.reset();
+}
 
 void TAppTestForm::BuildControls()
 {
@@ -195,7 +240,12 @@ void TAppTestForm::BuildControls()
     connect(StartButton, &QPushButton::clicked, this, [this] { StartClick(); });
     connect(StopButton, &QPushButton::clicked, this, [this] { StopClick(); });
     connect(SettingsButton, &QPushButton::clicked, this, [this] { SettingsClick(); });
-    connect(HideButton, &QPushButton::clicked, this, [this] { hide(); });
+    connect(HideButton, &QPushButton::clicked, this, [this] {
+        if (FTray)
+            hide();
+        else
+            showMinimized();
+    });
     connect(LogButton, &QPushButton::clicked, this, [this] { LogClick(); });
 
     // Settings page.
@@ -206,16 +256,33 @@ void TAppTestForm::BuildControls()
                       "Copy from 5 symbol", "Copy from 6 symbol", "Copy from 7 symbol"});
     UseScreen = new QCheckBox(QStringLiteral("Использовать экран сообщений"));
     Language = Choice({"Russian", "Ukraine", "English"});
+    NetAddress = new QLineEdit;
+    NetAddress->setToolTip(QStringLiteral("0.0.0.0: на всех адресах этой машины"));
+    NetPort = new QSpinBox;
+    NetPort->setRange(1, 65535);
+    GatesOpenForAll = new QCheckBox(QStringLiteral("Ворота открыты для всех (аварийный режим)"));
+    ProtocolOnScreen = new QCheckBox(QStringLiteral("Строки протокола в панели сообщений"));
+    ConfirmHandOpen = new QCheckBox(QStringLiteral("Спрашивать перед открытием вручную"));
     auto *behaviour = new QGroupBox(QStringLiteral("Поведение"));
     auto *bf = new QFormLayout(behaviour);
     bf->addRow(AutoConnect);
     bf->addRow(QStringLiteral("Подключение контроллеров"), Transport);
     bf->addRow(QStringLiteral("Последовательный порт"), ComPortName);
+    bf->addRow(QStringLiteral("Адрес сервера TCP/IP"), NetAddress);
+    bf->addRow(QStringLiteral("Порт сервера TCP/IP"), NetPort);
     bf->addRow(QStringLiteral("Преобразовать номер карты по алгоритму"), Convert);
     bf->addRow(UseScreen);
     bf->addRow(QStringLiteral("Язык сообщений"), Language);
-    // The port matters only for controllers on the serial line.
-    const auto portInUse = [this] { ComPortName->setEnabled(Transport->currentIndex() == 2); };
+    bf->addRow(GatesOpenForAll);
+    bf->addRow(ConfirmHandOpen);
+    bf->addRow(ProtocolOnScreen);
+    // The serial port matters only for controllers on the serial line, address and port
+    // only for controllers over TCP/IP.
+    const auto portInUse = [this] {
+        ComPortName->setEnabled(Transport->currentIndex() == 2);
+        NetAddress->setEnabled(Transport->currentIndex() == 1);
+        NetPort->setEnabled(Transport->currentIndex() == 1);
+    };
     connect(Transport, &QComboBox::currentIndexChanged, this, portInUse);
     portInUse();
 
@@ -257,9 +324,18 @@ void TAppTestForm::BuildControls()
     sl->addWidget(SaveButton, 0, Qt::AlignLeft);
 
     PanelBox = new QScrollArea;
+    EmergencyNote = new QLabel(QStringLiteral("Аварийный режим: ворота открываются для всех без проверки карт"));
+    EmergencyNote->setStyleSheet(QStringLiteral("background-color: rgb(208,49,45); color: white; font-weight: bold; padding: 4px;"));
+    EmergencyNote->setWordWrap(true);
+    EmergencyNote->hide();
+    auto *panelPage = new QWidget;
+    auto *pl = new QVBoxLayout(panelPage);
+    pl->setContentsMargins(0, 0, 0, 0);
+    pl->addWidget(EmergencyNote);
+    pl->addWidget(PanelBox, 1);
     Pages = new QStackedWidget;
     Pages->addWidget(settings);
-    Pages->addWidget(PanelBox);
+    Pages->addWidget(panelPage);
     Pages->addWidget(new QWidget); // no page shown
 
     MessagePane = new QPlainTextEdit;
@@ -296,6 +372,18 @@ void TAppTestForm::SetRunning(bool running)
     StartButton->setEnabled(!running);
     StopButton->setEnabled(running);
     SettingsButton->setEnabled(!running);
+    // A stopped server hears no controller: nothing may read as alive.
+    if (FRunning && !running) {
+        for (int i = 0; i < ControllerList->topLevelItemCount(); ++i)
+            ControllerList->topLevelItem(i)->setText(1, StateText(QStringLiteral("NOPING"), {}));
+        for (int i = 0; i < FTurnStyler.Count(); ++i) {
+            TTurnStylerItem *item = FTurnStyler.Items(i);
+            const QString gate = item->GateA().isEmpty() ? item->GateB() : item->GateA();
+            if (!gate.isEmpty())
+                FTurnStyler.Setitemstate(gate, PicLost, QStringLiteral("Отключено"));
+        }
+    }
+    FRunning = running;
 }
 
 void TAppTestForm::Display(const QString &line)
@@ -327,29 +415,79 @@ void TAppTestForm::ConnectorLog(const QString &text)
 }
 
 void TAppTestForm::CheckStatus(const QString &AName, const QString &IP, const QString &Device,
-                               const QString &Status1)
+                               const QString &Status1, const QString &Cardnumber)
 {
     QString key = IP;
     if (IP == QLatin1String("0.0.0.0")) {
         key = IP + u':' + Device.left(4);
         ConnectorLog(QStringLiteral("IP") + key);
     }
-    const int row = FTurnStyler.FindItemByGate(Device);
-    if (row < 0) {
-        Display(AName + QStringLiteral("Не найдено Device ") + Device);
+    // The connection events of a TCP controller name no device: they stand for every
+    // device behind that address.
+    if (Device == NoDeviceAddress) {
+        ConnectionEvent(IP, Status1);
         return;
     }
+    const int row = FTurnStyler.FindItemByGate(Device);
+    if (row < 0) {
+        FDM->WriteProtocolLog(AName + QStringLiteral("Не найдено Device ") + Device);
+        return;
+    }
+    SetEntryState(key, Status1);
+    TTurnStylerItem *item = FTurnStyler.Items(row);
+    // A ping refreshes the link, not the decision shown: only a row that was lost or
+    // showed nothing yet comes alive.
+    if (LinkStatus(Status1) && item->StateIndex != -1 && item->StateIndex != PicLost)
+        return;
+    int picture = -1;
+    QString message;
+    if (StatePicture(Status1, item->GateA() == Device, IsPlaceholderCard(Cardnumber), picture, message))
+        FTurnStyler.Setitemstate(Device, picture, message);
+}
+
+void TAppTestForm::SetEntryState(const QString &key, const QString &state)
+{
     for (int i = 0; i < ControllerList->topLevelItemCount(); ++i) {
         QTreeWidgetItem *entry = ControllerList->topLevelItem(i);
         if (entry->text(0).startsWith(key)) {
-            entry->setText(1, StateText(Status1, entry->text(1)));
+            entry->setText(1, StateText(state, entry->text(1)));
             break;
         }
     }
-    int picture = -1;
-    QString message;
-    if (StatePicture(Status1, FTurnStyler.Items(row)->GateA() == Device, picture, message))
-        FTurnStyler.Setitemstate(Device, picture, message);
+}
+
+void TAppTestForm::ConnectionEvent(const QString &IP, const QString &Status1)
+{
+    if (Status1 == QLatin1String("CONNECTED")) {
+        ConnectorLog(QStringLiteral("IP") + IP);
+        SetEntryState(IP, Status1);
+        SetRowsOfAddress(IP, PicAlive, QStringLiteral("Ожил"), true);
+    } else if (Status1 == QLatin1String("DISCONNECTED")) {
+        SetEntryState(IP, Status1);
+        SetRowsOfAddress(IP, PicLost, QStringLiteral("Отключено"), false);
+    }
+}
+
+void TAppTestForm::SetRowsOfAddress(const QString &IP, int picture, const QString &message, bool onlyWhenLost)
+{
+    // The rows configured for the address and the devices heard from it.
+    QStringList gates;
+    for (int i = 0; i < FTurnStyler.Count(); ++i)
+        if (FTurnStyler.Items(i)->IP() == IP)
+            gates << (FTurnStyler.Items(i)->GateA().isEmpty() ? FTurnStyler.Items(i)->GateB() : FTurnStyler.Items(i)->GateA());
+    for (const auto &info : FDM->DeviceConnector1.DeviceArray())
+        if (info->IP == IP)
+            gates << info->Device;
+    QList<int> done;
+    for (const QString &gate : gates) {
+        const int row = FTurnStyler.FindItemByGate(gate);
+        if (row < 0 || done.contains(row))
+            continue;
+        done << row;
+        const int shown = FTurnStyler.Items(row)->StateIndex;
+        if (!onlyWhenLost || shown == -1 || shown == PicLost)
+            FTurnStyler.Setitemstate(gate, picture, message);
+    }
 }
 
 void TAppTestForm::BuildPanel()
@@ -376,6 +514,7 @@ void TAppTestForm::BuildPanel()
     }
     FTurnStyler.SetUpItems();
     ds->Close();
+    EmergencyNote->setVisible(FDM->Setting().GatesOpenForAll);
     Pages->setCurrentIndex(1);
     const int height = PageSplit->height();
     if (height > 0)
@@ -387,6 +526,10 @@ void TAppTestForm::StartClick()
     FDM->LoadSetting();
     if (FDM->CheckConnction())
         BuildPanel();
+    else if (!FDM->LastDatabaseProblem.isEmpty())
+        Fail(FDM->LastDatabaseProblem);
+    else if (!FDM->DeviceConnector1.IsConnected())
+        Fail(QStringLiteral("Не удалось открыть подключение контроллеров (%1)").arg(Transport->currentText()));
 }
 
 void TAppTestForm::StopClick()
@@ -415,11 +558,16 @@ void TAppTestForm::SettingToControls(const TAppSetting &s)
     User->setText(s.UserName);
     Password->setText(s.Password);
     CodePage->setCurrentText(s.CodePage);
+    NetAddress->setText(s.NetAddress);
+    NetPort->setValue(s.NetPort);
+    GatesOpenForAll->setChecked(s.GatesOpenForAll);
+    ProtocolOnScreen->setChecked(s.ProtocolOnScreen);
+    ConfirmHandOpen->setChecked(s.ConfirmHandOpen);
 }
 
 TAppSetting TAppTestForm::ControlsToSetting() const
 {
-    TAppSetting s = TAppSetting::Load(FDM->SettingFile());
+    TAppSetting s = FDM->ReadSetting();
     s.AutoStart = AutoConnect->isChecked();
     s.ServerType = Transport->currentIndex();
     s.ServerComPort = ComPortName->currentText();
@@ -432,18 +580,29 @@ TAppSetting TAppTestForm::ControlsToSetting() const
     s.UserName = User->text();
     s.Password = Password->text();
     s.CodePage = CodePage->currentText();
+    s.NetAddress = NetAddress->text().trimmed();
+    s.NetPort = NetPort->value();
+    s.GatesOpenForAll = GatesOpenForAll->isChecked();
+    s.ProtocolOnScreen = ProtocolOnScreen->isChecked();
+    s.ConfirmHandOpen = ConfirmHandOpen->isChecked();
     return s;
 }
 
 void TAppTestForm::SaveClick()
 {
+    const TAppSetting s = ControlsToSetting();
+    if (const QString problem = s.DeskKeysProblem(); !problem.isEmpty()) {
+        Fail(problem);
+        return;
+    }
     if (!Ask(QStringLiteral("Сохранить настройки?")))
         return;
     try {
-        ControlsToSetting().SaveDeskKeys(FDM->SettingFile());
+        s.SaveDeskKeys(FDM->SettingFile());
         Inform(QStringLiteral("Сохранено!"));
     } catch (const Exception &e) {
-        Inform(e.Message());
+        FDM->WriteErrorLog(e.Message());
+        Fail(QStringLiteral("Не удалось сохранить настройки в %1").arg(FDM->SettingFile()));
     }
 }
 
@@ -461,7 +620,9 @@ void TAppTestForm::TestClick()
         db->Open();
         Inform(QStringLiteral("Соединение установлено!"));
     } catch (const Exception &e) {
-        Inform(e.Message());
+        const QString problem = DatabaseProblemText(db->DBName(), e.Message());
+        FDM->WriteErrorLog(e.Message() + u'\t' + db->DBName(), problem);
+        Fail(problem);
     }
     TestButton->setEnabled(true);
 }
@@ -475,6 +636,8 @@ void TAppTestForm::LogClick()
 
 void TAppTestForm::HandOpen(const QString &IP, const QString &Gate)
 {
+    if (FDM->Setting().ConfirmHandOpen && !Ask(QStringLiteral("Открыть проход %1 вручную?").arg(Gate)))
+        return;
     FDM->TurnStylerDeviceD241.p_hw_ProtocolIn(u'$' + IP + u':' + Gate + QStringLiteral("RQ-1-1-1-1-100"));
 }
 
@@ -491,22 +654,75 @@ void TAppTestForm::RefreshLogGrid()
         FDM->WriteErrorLog(e.Message());
         return;
     }
-    static const char *columns[] = {"EVENTTYPE", "DEVICE", "CARDNUMBER", "ZONEIO", "PG_STATUS", "PG_DATE", "PG_TIME"};
+    const QLocale locale = QLocale::system();
     LogGrid->setRowCount(0);
     for (ds->First(); !ds->Eof(); ds->Next()) {
+        const QDateTime date = DateTimeToQDateTime(ds->FieldByName("PG_DATE")->AsDateTime());
+        const QDateTime time = DateTimeToQDateTime(ds->FieldByName("PG_TIME")->AsDateTime());
+        const QString cells[] = {EventName(ds->FieldByName("EVENTTYPE")->AsString()),
+                                 ds->FieldByName("DEVICE")->AsString(),
+                                 ds->FieldByName("CARDNUMBER")->AsString(),
+                                 ds->FieldByName("ZONEIO")->AsString(),
+                                 StatusName(ds->FieldByName("PG_STATUS")->AsString()),
+                                 ds->FieldByName("PG_DATE")->IsNull() ? QString() : locale.toString(date.date(), QLocale::ShortFormat),
+                                 ds->FieldByName("PG_TIME")->IsNull() ? QString() : locale.toString(time.time(), QLocale::LongFormat)};
         const int r = LogGrid->rowCount();
         LogGrid->insertRow(r);
         for (int c = 0; c < 7; ++c)
-            LogGrid->setItem(r, c, new QTableWidgetItem(ds->FieldByName(columns[c])->AsString()));
+            LogGrid->setItem(r, c, new QTableWidgetItem(cells[c]));
     }
+    LogGrid->resizeColumnsToContents();
 }
 
 void TAppTestForm::closeEvent(QCloseEvent *event)
 {
-    if (Ask(QStringLiteral("Завершить работу приложения?")))
-        event->accept();
-    else
+    if (!Ask(QStringLiteral("Завершить работу приложения?"))) {
         event->ignore();
+        return;
+    }
+    event->accept();
+    Quit();
+}
+
+void TAppTestForm::Quit()
+{
+    FDM->WriteDayLog(QStringLiteral("Server stopped"));
+    FDM->CloseAll();
+    // exit, not quit: quit would ask the window again whether it may close.
+    QApplication::exit(0);
+}
+
+QString TAppTestForm::CopyLockFile(const QString &settingFile)
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty())
+        folder = QDir::tempPath();
+    folder += QStringLiteral("/velmora");
+    QDir().mkpath(folder);
+    const QByteArray key = QCryptographicHash::hash(QFileInfo(settingFile).absoluteFilePath().toUtf8(),
+                                                    QCryptographicHash::Sha1).toHex().left(16);
+    return folder + QStringLiteral("/vilsrv-") + QString::fromLatin1(key) + QStringLiteral(".lock");
+}
+
+int ShowMessage(QWidget *parent, int icon, const QString &text, int buttons)
+{
+    QMessageBox box(QMessageBox::Icon(icon), TAppTestForm::Title, text, QMessageBox::StandardButtons(buttons), parent);
+    // A short question would leave the window manager too little room for the title.
+    QFont bold = box.font();
+    bold.setBold(true);
+    const int title = QFontMetrics(bold).horizontalAdvance(TAppTestForm::Title) + 40;
+    box.setStyleSheet(QStringLiteral("QLabel#qt_msgbox_label { min-width: %1px; }").arg(title));
+    return box.exec();
+}
+
+void LoadInterfaceTranslations()
+{
+    static QTranslator *qt = nullptr;
+    if (qt)
+        return;
+    qt = new QTranslator(qApp);
+    if (qt->load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(qt);
 }
 
 } // namespace vel

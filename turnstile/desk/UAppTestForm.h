@@ -10,6 +10,8 @@
 #include <memory>
 
 class QCheckBox;
+class QLabel;
+class QSpinBox;
 class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
@@ -35,13 +37,19 @@ public:
     TAppDM &DM() { return *FDM; }
     TTurnStyler &TurnStyler() { return FTurnStyler; }
 
-    // Questions and notices; tests answer them.
+    // Questions, notices and errors (dialog boxes on a desktop).
     std::function<bool(const QString &question)> Ask;
     std::function<void(const QString &text)> Inform;
+    std::function<void(const QString &text)> Fail;
+
+    // The state pictures of the panel rows (index into the picture list).
+    enum Picture { PicOpenA = 0, PicOpenB = 1, PicProgressB = 2, PicProgressA = 3, PicTimeout = 6, PicRefused = 7,
+                   PicPassed = 8, PicAlive = 9, PicPanic = 11, PicLost = 12, PicHandOpen = 13, PictureCount };
 
     void Display(const QString &line);
     void ConnectorLog(const QString &text);
-    void CheckStatus(const QString &AName, const QString &IP, const QString &Device, const QString &Status1);
+    void CheckStatus(const QString &AName, const QString &IP, const QString &Device, const QString &Status1,
+                     const QString &Cardnumber = {});
     void BuildPanel();
     void StartClick();
     void StopClick();
@@ -50,6 +58,10 @@ public:
     void TestClick();
     void LogClick();
     void HandOpen(const QString &IP, const QString &Gate);
+    // Ends the program as a stop does: the server stops and the database is detached.
+    void Quit();
+    // The key of the copy of this program that serves a settings file: one per file.
+    static QString CopyLockFile(const QString &settingFile);
     bool AutoStartRunning() const { return FAutoStart->Enabled(); }
 
     // Settings page <-> "setting.ini".
@@ -65,9 +77,11 @@ public:
     QTabWidget *BottomPages;
     QSplitter *PageSplit; // the page set above the message pane and the log
     QTableWidget *LogGrid;
-    QCheckBox *AutoConnect, *UseScreen;
+    QCheckBox *AutoConnect, *UseScreen, *GatesOpenForAll, *ProtocolOnScreen, *ConfirmHandOpen;
     QComboBox *Transport, *ComPortName, *Convert, *Language, *Protocol, *CodePage;
-    QLineEdit *Server, *Database, *User, *Password;
+    QLineEdit *Server, *Database, *User, *Password, *NetAddress;
+    QSpinBox *NetPort;
+    QLabel *EmergencyNote; // above the panel while every gate opens for everyone
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -76,6 +90,9 @@ private:
     void BuildControls();
     void SetRunning(bool running);
     void RefreshLogGrid();
+    void ConnectionEvent(const QString &IP, const QString &Status1);
+    void SetEntryState(const QString &key, const QString &state);
+    void SetRowsOfAddress(const QString &IP, int picture, const QString &message, bool onlyWhenLost);
 
     Clock &FClock;
     std::unique_ptr<TAppDM> FDM;
@@ -84,6 +101,13 @@ private:
     TImageList FButtonImages;
     std::unique_ptr<TClockTimer> FAutoStart;
     QSystemTrayIcon *FTray = nullptr;
+    bool FRunning = false;
 };
+
+// Qt's own dialog texts (buttons "Да", "Нет", ...) in the interface language.
+void LoadInterfaceTranslations();
+
+// A message box of the program, wide enough for its title; the button pressed.
+int ShowMessage(QWidget *parent, int icon, const QString &text, int buttons);
 
 } // namespace vel

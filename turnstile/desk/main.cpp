@@ -3,7 +3,10 @@
 #include "platform/svc/ServiceShell.h"
 #include "turnstile/desk/UAppTestForm.h"
 #include <QApplication>
+#include <QLockFile>
+#include <QMessageBox>
 #include <QSystemTrayIcon>
+#include <cstdio>
 
 int main(int argc, char **argv)
 {
@@ -12,7 +15,22 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(vel::TAppTestForm::Title);
     QApplication::setQuitOnLastWindowClosed(false); // hidden in the tray it keeps serving
-    vel::TAppTestForm form(QApplication::applicationFilePath());
+    vel::LoadInterfaceTranslations();
+    // One copy per settings file: a second one would find the controller port and the
+    // database taken.
+    const QString program = QApplication::applicationFilePath();
+    QLockFile copy(vel::TAppTestForm::CopyLockFile(vel::TAppSetting::UserFile()));
+    copy.setStaleLockTime(0);
+    if (!copy.tryLock(0)) {
+        const QString text = QStringLiteral("Сервер турникетов уже запущен; вторая копия не запускается.");
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+        // Said on the desktop too, where nobody reads stderr; never waited for without one.
+        const QString platform = QGuiApplication::platformName();
+        if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal"))
+            vel::ShowMessage(nullptr, QMessageBox::Warning, text, QMessageBox::Ok);
+        return 1;
+    }
+    vel::TAppTestForm form(program);
     // SIGTERM or SIGINT: the server stops as its Stop button stops it, and the program ends.
     vel::TStopSignal stop([&] {
         vel::NotifyServiceManager("STOPPING=1");  // when it runs under a service manager

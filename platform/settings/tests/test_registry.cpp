@@ -1,10 +1,14 @@
 #include "platform/settings/Registry.h"
 #include "platform/rtl/tests/QtPrint.h"
+#include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace vel;
 
@@ -171,6 +175,26 @@ TEST_F(Registry, FoldersComeFromTheEnvironment)
     const TSettingsFolders d = TSettingsFolders::FromEnvironment();
     EXPECT_TRUE(d.User.endsWith(QStringLiteral("/.config/velmora")));
     EXPECT_EQ(d.Machine, QStringLiteral("/etc/velmora"));
+}
+
+// A system service started without User= has no $HOME: its folders are under its
+// account's home, not under the root folder; a relative XDG folder is ignored.
+TEST_F(Registry, UserFoldersWithoutHome)
+{
+    const QByteArray home = qgetenv("HOME");
+    const auto restore = qScopeGuard([&] { qputenv("HOME", home); qunsetenv("XDG_CONFIG_HOME"); qunsetenv("XDG_DATA_HOME"); });
+    const passwd *account = getpwuid(geteuid());
+    ASSERT_TRUE(account && account->pw_dir);
+    const QString accountHome = QDir::cleanPath(QFile::decodeName(account->pw_dir));
+    qunsetenv("HOME");
+    qputenv("XDG_CONFIG_HOME", "relative/config");
+    EXPECT_EQ(TSettingsFolders::Home(), accountHome);
+    EXPECT_EQ(TSettingsFolders::FromEnvironment().User, accountHome + QStringLiteral("/.config/velmora"));
+    qputenv("HOME", Dir.path().toUtf8());
+    qputenv("XDG_DATA_HOME", Dir.filePath(QStringLiteral("data")).toUtf8());
+    EXPECT_EQ(TSettingsFolders::UserFolder("XDG_DATA_HOME", QStringLiteral(".local/share")), Dir.filePath(QStringLiteral("data")));
+    EXPECT_EQ(TSettingsFolders::UserFolder("XDG_STATE_HOME_UNSET", QStringLiteral(".local/state")),
+              Dir.path() + QStringLiteral("/.local/state"));
 }
 
 TEST_F(Registry, DamagedFileIsAnErrorAndIsNotOverwritten)

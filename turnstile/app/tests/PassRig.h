@@ -6,6 +6,9 @@
 #include "turnstile/app/PassDatabase.h"
 #include "turnstile/app/UAppDM.h"
 #include "turnstile/sim/ControllerSimulator.h"
+#include "turnstile/app/tests/UserFolders.h"
+#include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -27,14 +30,16 @@ inline QString ReadAll(const QString &file)
 
 inline void WriteIni(const QString &file, const QString &text)
 {
+    QDir().mkpath(QFileInfo(file).absolutePath());
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(text.toUtf8());
 }
 
 // A pass database with two cards, a turnstile 001A/001B and a data module on a serial
-// line to a simulated controller.
+// line to a simulated controller; the settings in the user's file of a temporary account.
 struct PassRig {
+    TUserFolders user;
     dbtest::TTestDatabase db;
     QTemporaryDir dir;
     ManualClock clock;
@@ -58,9 +63,10 @@ struct PassRig {
     }
 
     QString ProgramPath() const { return dir.filePath("vilsrv"); }
+    QString SettingFile() const { return user.SettingFile(); }
     void WriteSetting(const QString &database, const QString &extraDeviceKeys = {})
     {
-        WriteIni(dir.filePath("setting.ini"),
+        WriteIni(SettingFile(),
                  "[Database Setting]\nProtocol=0\nDataBase=" + database + "\nCodePage=WIN1251\nUserName=  \n"
                  "[Device Setting]\nServerType=2\nServerComPort=" + controller.SlavePath() + "\nScreen=1\n" +
                      extraDeviceKeys);

@@ -1,6 +1,7 @@
 // The data module against an embedded pass database made from the script, with a
 // controller simulator on a pseudo-terminal.
 #include "PassRig.h"
+#include "turnstile/LinkSettings.h"
 #include <QDir>
 #include <QFileInfo>
 #include "turnstile/link/ControllerLine.h"
@@ -14,6 +15,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace vel;
 using namespace vel::test;
@@ -57,6 +59,7 @@ TEST(TurnstileSetting, DatabaseNameAndParameters)
 
 TEST(TurnstileSetting, DeskKeysRoundTripOwnerOnly)
 {
+    TUserFolders user;
     QTemporaryDir dir;
     const QString file = dir.filePath("setting.ini");
     WriteIni(file, "[Database Setting]\nPassword=plain secret\nRole=GATES\n[Device Setting]\nTimeOut=9\nRemote=1\n");
@@ -65,7 +68,8 @@ TEST(TurnstileSetting, DeskKeysRoundTripOwnerOnly)
     EXPECT_EQ(s.TimeOut, 9);
     EXPECT_EQ(s.CodePage, "WIN1251");
     EXPECT_EQ(s.ServerComPort, "/dev/ttyS0");
-    EXPECT_EQ(s.DataBase, dir.filePath("turnstile.fdb")); // beside the settings, never the current folder
+    // In the user's data folder, never beside the settings or in the current folder.
+    EXPECT_EQ(s.DataBase, user.Data() + "/velmora/turnstile/turnstile.fdb");
     s.Protocol = 3;
     s.Server = "gatehost";
     s.ServerType = 2;
@@ -92,6 +96,116 @@ TEST(TurnstileSetting, DeskKeysRoundTripOwnerOnly)
               QFile::Permissions());
 }
 
+// The controller server's address and port, and the switches of the gates, go through the
+// settings page; the link settings read the same address and port.
+TEST(TurnstileSetting, ControllerServerAndGateSwitches)
+{
+    TUserFolders user;
+    QTemporaryDir dir;
+    const QString file = dir.filePath("setting.ini");
+    TAppSetting s = TAppSetting::Load(file);
+    EXPECT_EQ(s.NetAddress, "0.0.0.0");
+    EXPECT_EQ(s.NetPort, 1001);
+    EXPECT_FALSE(s.GatesOpenForAll);
+    EXPECT_FALSE(s.ProtocolOnScreen);
+    EXPECT_FALSE(s.ConfirmHandOpen);
+    s.ServerType = 1;
+    s.NetAddress = "127.0.0.5";
+    s.NetPort = 4100;
+    s.GatesOpenForAll = s.ProtocolOnScreen = s.ConfirmHandOpen = true;
+    s.SaveDeskKeys(file);
+    const TAppSetting back = TAppSetting::Load(file);
+    EXPECT_EQ(back.NetAddress, "127.0.0.5");
+    EXPECT_EQ(back.NetPort, 4100);
+    EXPECT_TRUE(back.GatesOpenForAll && back.ProtocolOnScreen && back.ConfirmHandOpen);
+    const TLinkSettings link = TLinkSettings::ReadFile(file);
+    EXPECT_EQ(link.NetAddress, "127.0.0.5");
+    EXPECT_EQ(link.NetPort, "4100");
+
+    struct Case {
+        int ServerType;
+        const char *Address;
+        int Port;
+        const char *Problem; // part of the text, "" none
+    };
+    const Case cases[] = {
+        {1, "0.0.0.0", 1001, ""},       {1, "::1", 65535, ""},          {1, "300.1.1.1", 1001, "300.1.1.1"},
+        {1, "gates", 1001, "«gates»"},  {1, "", 1001, "«»"},            {1, "127.0.0.1", 0, "0 вне диапазона"},
+        {1, "127.0.0.1", 70000, "70000"}, {2, "300.1.1.1", 0, ""},      {0, "", 0, ""},
+    };
+    for (const Case &c : cases) {
+        TAppSetting t;
+        t.ServerType = c.ServerType;
+        t.NetAddress = QString::fromUtf8(c.Address);
+        t.NetPort = c.Port;
+        const QString problem = t.DeskKeysProblem();
+        if (*c.Problem)
+            EXPECT_TRUE(problem.contains(QString::fromUtf8(c.Problem))) << c.Address << " " << problem.toStdString();
+        else
+            EXPECT_TRUE(problem.isEmpty()) << c.Address << " " << problem.toStdString();
+    }
+}
+
+// The user's copy is read over the defaults an installer put beside the program, key by
+// key, in the pass settings and the link settings alike.
+TEST(TurnstileSetting, UserCopyOverTheDefaultsBesideTheProgram)
+{
+    TUserFolders user;
+    QTemporaryDir bin;
+    WriteIni(bin.filePath("setting.ini"),
+             "[Database Setting]\nDataBase=/srv/pass.fdb\nRole=GATES\n"
+             "[Device Setting]\nServerType=1\nNetPort=4100\nTimeOut=9\nNetAllowedPeers=10.0.0.0/8\n");
+    TAppDM dm(bin.filePath("vilsrv"));
+    EXPECT_EQ(dm.SettingFile(), user.SettingFile());
+    EXPECT_EQ(dm.DefaultSettingFile(), bin.filePath("setting.ini"));
+
+    TAppSetting s = dm.ReadSetting(); // the user has no copy yet
+    EXPECT_EQ(s.DataBase, "/srv/pass.fdb");
+    EXPECT_EQ(s.NetPort, 4100);
+    EXPECT_EQ(s.TimeOut, 9);
+    EXPECT_FALSE(QFileInfo::exists(user.Data() + "/velmora/turnstile")); // a database is named: no default made
+
+    WriteIni(user.SettingFile(), "[Database Setting]\nDataBase=/home/pass.fdb\n[Device Setting]\nNetPort=4200\nTimeOut=3\n");
+    s = dm.ReadSetting();
+    EXPECT_EQ(s.DataBase, "/home/pass.fdb");
+    EXPECT_EQ(s.NetPort, 4200);
+    EXPECT_EQ(s.TimeOut, 3);
+    EXPECT_EQ(s.Role, "GATES");
+    EXPECT_EQ(s.ServerType, 1);
+    EXPECT_EQ(s.CodePage, "WIN1251");
+    const TLinkSettings link = TLinkSettings::ReadFiles(dm.SettingFile(), dm.DefaultSettingFile());
+    EXPECT_EQ(link.NetPort, "4200");
+    EXPECT_EQ(link.NetAllowedPeers, QStringList{"10.0.0.0/8"});
+    EXPECT_EQ(link.NetAddress, "0.0.0.0");
+
+    // The first save makes the user's folder for its owner alone.
+    QFile::remove(user.SettingFile());
+    QDir(user.Config() + "/velmora/turnstile").removeRecursively();
+    s.SaveDeskKeys(dm.SettingFile());
+    EXPECT_EQ(TAppSetting::Load(dm.SettingFile()).NetPort, 4200);
+    EXPECT_EQ(QFile::permissions(user.Config() + "/velmora/turnstile") & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeOther),
+              QFile::Permissions());
+}
+
+TEST(TurnstileSetting, DatabaseProblemsForStaff)
+{
+    QTemporaryDir dir;
+    const QString here = dir.filePath("pass.fdb");
+    QFile(here).open(QIODevice::WriteOnly);
+    const struct {
+        QString Name, Engine, Text;
+    } cases[] = {
+        {dir.filePath("gone/pass.fdb"), "I/O error during \"open\" operation ... No such file or directory",
+         "Файл базы данных не найден: " + dir.filePath("gone/pass.fdb")},
+        {here, "Your user name and password are not defined", "Неверное имя пользователя или пароль базы данных " + here},
+        {here, "lock time-out on wait transaction", "База данных " + here + " занята другой программой"},
+        {"gates:/db/pass.fdb", "Unable to complete network request to host \"gates\"", "Сервер базы данных gates:/db/pass.fdb недоступен"},
+        {here, "database file appears corrupt", "Не удалось открыть базу данных " + here},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(DatabaseProblemText(c.Name, c.Engine), c.Text);
+}
+
 TEST(TurnstileLogs, DayLogStartsAnewEachDayErrorLogKeepsGrowing)
 {
     QTemporaryDir dir;
@@ -113,6 +227,27 @@ TEST(TurnstileLogs, DayLogStartsAnewEachDayErrorLogKeepsGrowing)
     EXPECT_TRUE(ReadAll(day).endsWith("\tnew\r\r\n"));
     EXPECT_TRUE(ReadAll(err).contains("old"));
     EXPECT_EQ(ReadAll(err).count("\r\r\n"), 2);
+}
+
+// The logs stay beside the program where it may write (their names are its own); the
+// folder of an installed program it cannot write sends them to the user's state folder.
+TEST(TurnstileLogs, BesideTheProgramOrInTheStateFolder)
+{
+    TUserFolders user;
+    QTemporaryDir bin;
+    const QString state = user.State() + "/velmora/turnstile/";
+    EXPECT_EQ(TAppDM::LogFileOf(bin.filePath("vilsrv"), ".log"), bin.filePath("vilsrv.log"));
+    EXPECT_EQ(TAppDM::LogFileOf(bin.filePath("gone/vilsrv"), ".err"), state + "vilsrv.err");
+    if (geteuid() != 0) { // root writes into a read-only folder
+        ASSERT_TRUE(QFile::setPermissions(bin.path(), QFile::ReadOwner | QFile::ExeOwner));
+        EXPECT_EQ(TAppDM::LogFileOf(bin.filePath("vilsrv"), ".log"), state + "vilsrv.log");
+        QFile::setPermissions(bin.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    TAppDM dm(bin.filePath("gone/vilmoraturnstyler"));
+    dm.WriteDayLog("day");
+    dm.WriteErrorLog("error");
+    EXPECT_TRUE(ReadAll(state + "vilmoraturnstyler.log").endsWith("\tday\r\r\n"));
+    EXPECT_TRUE(ReadAll(state + "vilmoraturnstyler.err").endsWith("\terror\r\r\n"));
 }
 
 TEST(TurnstilePassDatabase, ScriptStatements)
@@ -160,6 +295,36 @@ TEST(TurnstilePass, RefusedAndUnknownCards)
     ASSERT_TRUE(WaitUntil([&] { return rig.controller.Count("001A", "PH") == 2; }));
     EXPECT_EQ(rig.controller.Display("001A")[1].trimmed(), "не найдена");
     EXPECT_EQ(rig.controller.Count("001A", "GO"), 0);
+}
+
+// A gate asks the pass database as a turnstile does; only the emergency setting opens it
+// for every card, and then without asking.
+TEST(TurnstilePass, GatesAskThePassDatabase)
+{
+    struct Case {
+        const char *Keys;
+        const char *Card;
+        const char *Command;
+        QStringList Log;
+    };
+    const Case cases[] = {
+        {"", "0012345678", "GO", {"R|001G|0012345678|ALLOWED"}},
+        {"", "0099999999", "PH", {"R|001G|0099999999|REFUSED"}},
+        {"", "0000000001", "PH", {"R|001G|0000000001|UNKNOWN"}},
+        {"GatesOpenForAll=0\n", "0099999999", "PH", {"R|001G|0099999999|REFUSED"}},
+        {"GatesOpenForAll=1\n", "0099999999", "GO", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.Keys) + c.Card);
+        PassRig rig(QString::fromLatin1(c.Keys));
+        ASSERT_TRUE(rig.Start()) << rig.ErrorLog().toStdString();
+        rig.KnowDisplay("001G");
+        rig.controller.Card("001G", QString::fromLatin1(c.Card));
+        ASSERT_TRUE(WaitUntil([&] { return rig.controller.Count("001G", c.Command) == 1; }))
+            << rig.controller.Commands("001G").join(u' ').toStdString();
+        EXPECT_EQ(rig.controller.Count("001G", QString::fromLatin1(c.Command) == "GO" ? "PH" : "GO"), 0);
+        EXPECT_EQ(rig.PassLog(), c.Log);
+    }
 }
 
 TEST(TurnstilePass, HandOpeningUsesThePlaceholderCommand)
@@ -269,11 +434,13 @@ TEST(TurnstileConnection, FirstRunMakesThePassDatabase)
     EXPECT_EQ(rig.DayLog().count("\tDatabase created\r"), 1);
 }
 
-// Without a setting file the database is made beside where the settings go, whatever the
-// current folder is.
+// Without a setting file the database is made in the user's data folder, whatever the
+// current folder is, and never beside the program.
 TEST(TurnstileConnection, FirstRunWithoutSettingsLeavesTheCurrentFolderAlone)
 {
     dbtest::PrepareEmbeddedFirebird();
+    TUserFolders user;
+    const QString made = user.Data() + "/velmora/turnstile/turnstile.fdb";
     QTemporaryDir program, current;
     const QString before = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(current.path()));
@@ -281,11 +448,12 @@ TEST(TurnstileConnection, FirstRunWithoutSettingsLeavesTheCurrentFolderAlone)
         TAppDM dm(program.filePath("vilsrv"));
         dm.LoadSetting();
         EXPECT_TRUE(dm.CheckConnction()) << ReadAll(dm.ErrorLogFile()).toStdString();
-        EXPECT_EQ(dm.BellDatabase->DBName(), program.filePath("turnstile.fdb"));
+        EXPECT_EQ(dm.BellDatabase->DBName(), made);
         dm.CloseAll();
     }
     QDir::setCurrent(before);
-    EXPECT_TRUE(QFileInfo::exists(program.filePath("turnstile.fdb")));
+    EXPECT_TRUE(QFileInfo::exists(made));
+    EXPECT_FALSE(QFileInfo::exists(program.filePath("turnstile.fdb")));
     EXPECT_TRUE(QDir(current.path()).isEmpty()) << QDir(current.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).join(' ').toStdString();
 }
 
@@ -305,7 +473,7 @@ std::unique_ptr<QTcpSocket> ConnectFrom(const QString &local, quint16 port)
 TEST(TurnstileConnection, PeerListsOfTheSettingFileGuardControllerAndMonitorPorts)
 {
     PassRig rig;
-    WriteIni(rig.dir.filePath("setting.ini"),
+    WriteIni(rig.SettingFile(),
              "[Database Setting]\nProtocol=0\nDataBase=" + rig.db.Name() + "\nCodePage=WIN1251\n"
              "[Device Setting]\nServerType=1\nNetAddress=127.0.0.1\nNetPort=0\nNetAllowedPeers=127.0.0.2\n"
              "Remote=1\nRemotePort=0\nRemoteAddress=127.0.0.1\nRemoteAllowedPeers=127.0.0.5, 10.0.0.0/8\n");
@@ -333,7 +501,7 @@ TEST(TurnstileConnection, PeerListsOfTheSettingFileGuardControllerAndMonitorPort
 TEST(TurnstileConnection, UnreadablePeerListKeepsTheServersClosed)
 {
     PassRig rig;
-    WriteIni(rig.dir.filePath("setting.ini"),
+    WriteIni(rig.SettingFile(),
              "[Database Setting]\nProtocol=0\nDataBase=" + rig.db.Name() + "\nCodePage=WIN1251\n"
              "[Device Setting]\nServerType=1\nNetPort=0\nNetAllowedPeers=gate-7\nRemote=1\nRemotePort=0\n");
     rig.Start();

@@ -63,8 +63,10 @@ TEST(TurnstileDesk, StartBuildsThePanelAndFollowsTheGates)
     EXPECT_EQ(panel.Items(0)->CaptionPanel->text(), "Главный [Открыто...]");
     rig.form->CheckStatus("COME", "0.0.0.0", "001B", "PROGRESS");
     EXPECT_EQ(panel.Items(0)->StateIndex, 2);
-    rig.form->CheckStatus("PING", "0.0.0.0", "XXXY", "PING");
-    EXPECT_TRUE(rig.form->MessagePane->toPlainText().startsWith("PINGНе найдено Device XXXY"));
+    // A device no row has is a protocol line: in the day log, not on screen.
+    rig.form->CheckStatus("PING", "0.0.0.0", "009A", "PING");
+    EXPECT_FALSE(rig.form->MessagePane->toPlainText().contains("Не найдено Device"));
+    EXPECT_TRUE(ReadAll(rig.form->DM().DayLogFile()).contains("\tPINGНе найдено Device 009A\r"));
 
     // A gate button opens the gate by hand through the driver.
     rig.form->DM().TurnStylerDeviceD241.p_hw_ProtocolIn("$0.0.0.0:001BRQ-1-1-1-1-100");
@@ -165,4 +167,46 @@ TEST(TurnstileDesk, ConnectionTestAndAutoStartRetry)
     rig.clock.Advance(TAppTestForm::AutoStartInterval);
     EXPECT_FALSE(rig.form->AutoStartRunning());
     EXPECT_EQ(rig.form->Pages->currentIndex(), 1);
+}
+
+// The state pictures: one drawing per kind of state (open, closed, passed, refused, lost,
+// opened by hand), distinct kinds told apart at a glance, gate B's way the mirror of A's.
+TEST(TurnstileDesk, StatePicturesOfEachKind)
+{
+    DeskRig rig;
+    const TImageList &pictures = *rig.form->TurnStyler().Images;
+    using F = TAppTestForm;
+    ASSERT_EQ(pictures.size(), int(F::PictureCount));
+    const auto image = [&](int i) { return pictures.at(i).toImage(); };
+    for (int i = 0; i < pictures.size(); ++i)
+        EXPECT_EQ(pictures.at(i).size(), QSize(48, 48)) << i;
+    const int kinds[] = {F::PicOpenA, F::PicAlive, F::PicPassed, F::PicRefused, F::PicLost, F::PicHandOpen};
+    for (int a : kinds)
+        for (int b : kinds)
+            if (a != b)
+                EXPECT_NE(image(a), image(b)) << a << " and " << b;
+    EXPECT_EQ(image(F::PicOpenB), image(F::PicOpenA).mirrored(true, false));
+    EXPECT_EQ(image(F::PicTimeout), image(F::PicAlive)); // not through: closed again
+    // Drawn to the edge of the circle, not a small mark on an empty tile.
+    const QImage refused = image(F::PicRefused);
+    EXPECT_GT(qRed(refused.pixel(10, 24)), 150);
+    EXPECT_LT(qGreen(refused.pixel(10, 24)), 100);
+}
+
+// The protocol lines reach the message pane only when the settings ask for them there.
+TEST(TurnstileDesk, ProtocolLinesOnScreenWhenAsked)
+{
+    for (const bool asked : {false, true}) {
+        DeskRig rig;
+        rig.WriteSetting(rig.db.Name(), asked ? "ProtocolOnScreen=1\n" : "");
+        rig.form->StartClick();
+        ASSERT_EQ(rig.form->Pages->currentIndex(), 1);
+        rig.form->CheckStatus("COME", "0.0.0.0", "009A", "PING");
+        rig.form->DM().TurnStylerDeviceD241.p_hw_ProtocolIn("$0.0.0.0:009ARQ0012345678XX");
+        ASSERT_TRUE(sim::WaitUntil([&] { return ReadAll(rig.form->DM().DayLogFile()).contains("SQL\tNEW\t009A"); }));
+        const QString pane = rig.form->MessagePane->toPlainText();
+        EXPECT_EQ(pane.contains("COMEНе найдено Device 009A"), asked);
+        EXPECT_EQ(pane.contains("SQL\tNEW\t009A"), asked);
+        EXPECT_TRUE(pane.contains("Database Open"));
+    }
 }

@@ -10,32 +10,18 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <csignal>
+#include "ProgramTest.h"
+#include "turnstile/app/tests/UserFolders.h"
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 using namespace vel;
+using vel::test::ReadFile;
+using vel::test::WaitFor;
 
 namespace {
 
 constexpr quint16 kControllerPort = 1001;  // fixed by the programs
-
-QByteArray ReadFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-template <class F>
-bool WaitFor(F condition, int ms)
-{
-    QDeadlineTimer deadline(ms);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QThread::msleep(50);
-    }
-    return true;
-}
 
 struct ProgramCase {
     const char *Name;
@@ -61,6 +47,8 @@ TEST_P(ProgramStops, SigtermEndsTheProgramCleanly)
         ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
         monitorPort = probe.serverPort();
     }
+    // The programs read the defaults beside them and this test's own user folders.
+    const test::TUserFolders user;
     QTemporaryDir dir;
     const QString program = dir.filePath(QString::fromLatin1(c.Name));
     ASSERT_TRUE(QFile::copy(QString::fromLatin1(c.Path), program));

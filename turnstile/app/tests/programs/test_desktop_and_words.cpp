@@ -1,0 +1,201 @@
+// The real programs as installers and gate staff start them: the service's command words,
+// and the desk program on a display of its own with a window manager, driven by keys sent
+// through the X server (closing the window, answering its question, a second copy).
+#include <QByteArray>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+#include "ProgramTest.h"
+#include "turnstile/app/tests/UserFolders.h"
+#include <gtest/gtest.h>
+#include <csignal>
+#include <unistd.h>
+
+using vel::test::ReadFile;
+using vel::test::WaitFor;
+
+namespace {
+
+struct WordCase {
+    QStringList Args;
+    int Status;
+    bool UnitAfter;     // the unit file is there afterwards
+    const char *Output; // part of stdout or stderr
+};
+
+TEST(TurnstileServiceWords, TheLoadersWordsAndAUsageLine)
+{
+    QTemporaryDir dir;
+    const QString unit = dir.filePath("VilmoraTurnStyle.service");
+    const WordCase cases[] = {
+        {{"install", dir.path()}, 0, true, "VilmoraTurnStyle.service"},
+        {{"uninstall", dir.path()}, 0, false, ""},
+        {{"--install", dir.path()}, 0, true, "VilmoraTurnStyle.service"},
+        {{"--uninstall", dir.path()}, 0, false, ""},
+        {{"instal"}, 2, false, "usage: "},
+        {{"--start"}, 2, false, "usage: "},
+        {{"--help"}, 0, false, "usage: "},
+    };
+    for (const WordCase &c : cases) {
+        SCOPED_TRACE(c.Args.join(u' ').toStdString());
+        QProcess p;
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.insert("VELMORA_UNIT_DIR", dir.path());
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(dir.path());
+        p.start(VEL_TURNSTYLER, c.Args);
+        ASSERT_TRUE(p.waitForFinished(10000)) << "still running: the word started the server";
+        const QByteArray out = p.readAllStandardOutput() + p.readAllStandardError();
+        EXPECT_EQ(p.exitCode(), c.Status) << out.constData();
+        EXPECT_EQ(QFile::exists(unit), c.UnitAfter);
+        EXPECT_TRUE(out.contains(c.Output)) << out.constData();
+        EXPECT_FALSE(QFile::exists(dir.filePath("vilmoraturnstyler.log"))) << "the server ran";
+    }
+}
+
+// A display of this test's own (Xvfb) with openbox on it.
+struct Desktop {
+    QProcess Xvfb, Wm;
+    QString Display;
+
+    bool Start()
+    {
+        Xvfb.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
+        if (!Xvfb.waitForStarted(5000) || !WaitFor([&] {
+                Xvfb.waitForReadyRead(50);
+                Display += QString::fromLatin1(Xvfb.readAllStandardOutput());
+                return Display.contains(u'\n');
+            }, 10000))
+            return false;
+        Display = u':' + Display.trimmed();
+        Wm.setProcessEnvironment(Env());
+        Wm.start("openbox", {"--sm-disable"});
+        return Wm.waitForStarted(5000) && WaitFor([&] { return Tool("wmctrl", {"-m"}).contains("Openbox"); }, 10000);
+    }
+    ~Desktop()
+    {
+        for (QProcess *p : {&Wm, &Xvfb}) {
+            p->terminate();
+            if (!p->waitForFinished(3000))
+                p->kill();
+            p->waitForFinished(1000);
+        }
+    }
+    QProcessEnvironment Env() const
+    {
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", Display);
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.remove("WAYLAND_DISPLAY");
+        return env;
+    }
+    QString Tool(const QString &program, const QStringList &args) const
+    {
+        QProcess p;
+        p.setProcessEnvironment(Env());
+        p.start(program, args);
+        p.waitForFinished(5000);
+        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    }
+    // The visible windows of a process.
+    QStringList Windows(qint64 pid) const
+    {
+        return Tool("xdotool", {"search", "--onlyvisible", "--pid", QString::number(pid)}).split(u'\n', Qt::SkipEmptyParts);
+    }
+    void Key(const QString &window, const QString &key) const
+    {
+        Tool("xdotool", {"windowactivate", "--sync", window});
+        Tool("xdotool", {"key", "--clearmodifiers", key});
+    }
+};
+
+struct Desk {
+    QProcess P;
+    void Start(const Desktop &d, const QString &program, const QString &lock)
+    {
+        auto env = d.Env();
+        env.insert("FIREBIRD", VEL_DB_FIREBIRD_ROOT);
+        env.insert("FIREBIRD_LOCK", lock);
+        // In the sanitizer trees: the X libraries keep their caches to the end; the leak
+        // check of these programs is the signal test's.
+        const QString asan = env.value("ASAN_OPTIONS");
+        env.insert("ASAN_OPTIONS", asan.isEmpty() ? QStringLiteral("detect_leaks=0") : asan + QStringLiteral(":detect_leaks=0"));
+        P.setProcessEnvironment(env);
+        P.start(program, {});
+    }
+    ~Desk()
+    {
+        if (P.state() != QProcess::NotRunning) {
+            P.kill();
+            P.waitForFinished(3000);
+        }
+    }
+};
+
+TEST(TurnstileDeskProgram, SecondCopyRefusesAndQuitWithYesEnds)
+{
+    for (const char *tool : {"Xvfb", "openbox", "xdotool", "wmctrl"})
+        if (QStandardPaths::findExecutable(tool).isEmpty())
+            GTEST_SKIP() << tool << " is not installed";
+    Desktop desktop;
+    ASSERT_TRUE(desktop.Start()) << "no display of our own";
+    // The programs read the defaults beside them and this test's own user folders.
+    const vel::test::TUserFolders user;
+
+    QTemporaryDir dir;
+    const QString program = dir.filePath("vilsrv");
+    ASSERT_TRUE(QFile::copy(VEL_VILSRV, program));
+    {
+        QFile ini(dir.filePath("setting.ini"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[Database Setting]\nProtocol=0\nDataBase=" + dir.filePath("pass.fdb").toUtf8() +
+                  "\nCodePage=WIN1251\n[Device Setting]\nServerType=0\nAutoStart=1\n");
+    }
+    QDir().mkpath(dir.filePath("lock"));
+    Desk first;
+    first.Start(desktop, program, dir.filePath("lock"));
+    ASSERT_TRUE(first.P.waitForStarted());
+    // No tray on this desktop: the window is shown, and the server starts by itself.
+    ASSERT_TRUE(WaitFor([&] { return desktop.Windows(first.P.processId()).size() == 1; }, 20000));
+    const QString window = desktop.Windows(first.P.processId()).first();
+    EXPECT_EQ(desktop.Tool("xdotool", {"getwindowname", window}), "Vilmora Сервер турникетов");
+    ASSERT_TRUE(WaitFor([&] { return ReadFile(program + ".log").contains("\tDatabase Open\r"); }, 30000))
+        << ReadFile(program + ".log").constData() << first.P.readAll().constData();
+
+    // A second copy says so on the desktop and on stderr, and stops.
+    Desk second;
+    second.Start(desktop, program, dir.filePath("lock"));
+    ASSERT_TRUE(second.P.waitForStarted());
+    ASSERT_TRUE(WaitFor([&] { return !desktop.Windows(second.P.processId()).isEmpty() ||
+                                     second.P.state() == QProcess::NotRunning; }, 20000));
+    const QStringList boxes = desktop.Windows(second.P.processId());
+    ASSERT_EQ(boxes.size(), 1) << "the second copy showed no notice";
+    desktop.Key(boxes.first(), "Return");
+    ASSERT_TRUE(second.P.waitForFinished(10000)) << "the second copy keeps running";
+    EXPECT_EQ(second.P.exitCode(), 1);
+    EXPECT_TRUE(QString::fromUtf8(second.P.readAllStandardError()).contains("уже запущен"));
+    EXPECT_EQ(first.P.state(), QProcess::Running);
+
+    // The window closed through the window manager; the question answered with its
+    // default button, Yes: the program ends, its server stopped and the database detached.
+    desktop.Key(window, "alt+F4");
+    QString question;
+    ASSERT_TRUE(WaitFor([&] {
+        for (const QString &w : desktop.Windows(first.P.processId()))
+            if (w != window)
+                question = w;
+        return !question.isEmpty();
+    }, 10000)) << "no question";
+    desktop.Key(question, "Return");
+    const bool ended = first.P.waitForFinished(10000);
+    ASSERT_TRUE(ended) << "still running 10 s after Yes";
+    EXPECT_EQ(first.P.exitCode(), 0) << first.P.readAll().constData();
+    EXPECT_TRUE(ReadFile(program + ".log").contains("\tServer stopped\r")) << ReadFile(program + ".log").constData();
+    EXPECT_FALSE(QFile::exists(program + ".err")) << ReadFile(program + ".err").constData();
+}
+
+} // namespace
