@@ -11,10 +11,13 @@
 #include <QFontDialog>
 #include <QInputDialog>
 #include <QRegularExpression>
+#include <QStyledItemDelegate>
+#include <QTimer>
 #include <QContextMenuEvent>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QToolButton>
@@ -27,6 +30,87 @@ namespace vel {
 namespace {
 
 void ShowRefusal(const Exception &e) { ShowMessage(e.Message()); }
+
+// What a row's value cell holds beside its text.
+constexpr int HasValueListRole = Qt::UserRole + 1;
+constexpr int KindRole = Qt::UserRole + 2;
+
+// The value column's editor: a drop-down of the property's values (references to the
+// fitting components, enumerations, named integers, handlers) where it has them, else a
+// line edit. A choice from the list is taken at once.
+class TInspectorDelegate : public QStyledItemDelegate {
+public:
+    TInspectorDelegate(TObjectInspector *const &Inspector, bool Events, QObject *Parent)
+        : QStyledItemDelegate(Parent), FInspector(Inspector), FEvents(Events)
+    {
+    }
+
+    QWidget *createEditor(QWidget *Parent, const QStyleOptionViewItem &Option, const QModelIndex &Index) const override
+    {
+        if (Index.column() != 1)
+            return nullptr;
+        if (!Index.data(HasValueListRole).toBool() || !FInspector)
+            return QStyledItemDelegate::createEditor(Parent, Option, Index);
+        const QString path = Index.siblingAtColumn(0).data(Qt::UserRole).toString();
+        const auto kind = TTypeKind(Index.data(KindRole).toInt());
+        QStringList values;
+        try {
+            values = FEvents ? FInspector->EventMethods(path) : FInspector->ValueList(path);
+        } catch (const Exception &) {
+            return QStyledItemDelegate::createEditor(Parent, Option, Index);
+        }
+        auto *combo = new QComboBox(Parent);
+        combo->setObjectName(QStringLiteral("InspectorValues"));
+        // A reference or a handler can be cleared; a handler's name can be typed (a new one).
+        if (FEvents || kind == tkClass)
+            combo->addItem(QString());
+        combo->addItems(values);
+        combo->setEditable(FEvents || (kind != tkEnumeration && kind != tkClass));
+        combo->setInsertPolicy(QComboBox::NoInsert);
+        QObject::connect(combo, &QComboBox::activated, combo, [this, combo] {
+            // After the combo's own handling: the commit rebuilds the rows.
+            QTimer::singleShot(0, combo, [this, combo] {
+                emit const_cast<TInspectorDelegate *>(this)->commitData(combo);
+                emit const_cast<TInspectorDelegate *>(this)->closeEditor(combo);
+            });
+        });
+        return combo;
+    }
+
+    void setEditorData(QWidget *Editor, const QModelIndex &Index) const override
+    {
+        if (auto *combo = qobject_cast<QComboBox *>(Editor)) {
+            const QString text = Index.data(Qt::DisplayRole).toString();
+            const int at = combo->findText(text, Qt::MatchFixedString);
+            if (at >= 0)
+                combo->setCurrentIndex(at);
+            else if (combo->isEditable())
+                combo->setEditText(text);
+            return;
+        }
+        QStyledItemDelegate::setEditorData(Editor, Index);
+    }
+
+    // The value is handed on once the editor is closed: taking it rebuilds the rows.
+    void setModelData(QWidget *Editor, QAbstractItemModel *Model, const QModelIndex &Index) const override
+    {
+        QString text;
+        if (auto *combo = qobject_cast<QComboBox *>(Editor))
+            text = combo->currentText();
+        else if (auto *edit = qobject_cast<QLineEdit *>(Editor))
+            text = edit->text();
+        else
+            return QStyledItemDelegate::setModelData(Editor, Model, Index);
+        QTimer::singleShot(0, Model, [Model, index = QPersistentModelIndex(Index), text] {
+            if (index.isValid())
+                Model->setData(index, text);
+        });
+    }
+
+private:
+    TObjectInspector *const &FInspector;
+    bool FEvents;
+};
 
 QColor ColorOf(TControl *c) { return ColorToQColor(c->Color()); }
 
@@ -341,6 +425,10 @@ TInspectorWidget::TInspectorWidget(TObjectInspector *Inspector, QWidget *Parent)
         tree->setHeaderHidden(true);
         tree->setRootIsDecorated(true);
         tree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+        tree->setItemDelegate(new TInspectorDelegate(FInspector, events, tree));
+        // A click on a value edits it, as in every object inspector.
+        tree->setEditTriggers(QAbstractItemView::CurrentChanged | QAbstractItemView::SelectedClicked |
+                              QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
         tabs->addTab(tree, title);
         connect(tree, &QTreeWidget::itemChanged, this, [this, events](QTreeWidgetItem *item, int column) {
             if (column == 1 && !FFilling)
@@ -439,14 +527,7 @@ void TInspectorWidget::EditRow(QTreeWidgetItem *Item, bool Events)
             FInspector->EditDialog(path);
             return;
         }
-        const QStringList values = FInspector->ValueList(path);
-        if (!values.isEmpty()) {
-            bool ok = false;
-            const QString chosen = QInputDialog::getItem(this, path, path, values,
-                                                         qMax(0, int(values.indexOf(Item->text(1)))), false, &ok);
-            if (ok)
-                FInspector->SetValue(path, chosen);
-        }
+        // Value lists are the value cell's drop-down.
     } catch (const Exception &e) {
         ShowRefusal(e);
     }
@@ -499,6 +580,8 @@ void TInspectorWidget::FillPage(QTreeWidget *Tree, bool Events)
         item->setText(1, row.Value);
         item->setData(0, Qt::UserRole, row.Path);
         item->setData(1, Qt::UserRole, row.TypeName);
+        item->setData(1, HasValueListRole, row.HasValueList);
+        item->setData(1, KindRole, int(row.Kind));
         if (!row.ReadOnly && !row.Expandable)
             item->setFlags(item->flags() | Qt::ItemIsEditable);
         if (row.Expandable) {
