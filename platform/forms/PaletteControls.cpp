@@ -6,6 +6,8 @@
 #include <QButtonGroup>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QLabel>
+#include <QLocale>
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QTextEdit>
@@ -477,6 +479,34 @@ TOleContainer::TOleContainer(TComponent *AOwner) : TWinControl(AOwner)
 {
     SetBounds(0, 0, 121, 121);
 }
+
+QString OleUnavailableText(bool Control)
+{
+    switch (QLocale().language()) {
+    case QLocale::Russian:
+        return Control ? QStringLiteral("Элемент ActiveX\nв Linux недоступен") : QStringLiteral("Объект OLE\nв Linux недоступен");
+    case QLocale::Ukrainian:
+        return Control ? QStringLiteral("Елемент ActiveX\nу Linux недоступний") : QStringLiteral("Об'єкт OLE\nу Linux недоступний");
+    default:
+        return Control ? QStringLiteral("ActiveX control\nnot available on Linux") : QStringLiteral("OLE object\nnot available on Linux");
+    }
+}
+
+namespace {
+QWidget *OleFrame(const QString &Text, QWidget *ParentWidget)
+{
+    auto *frame = new QLabel(Text, ParentWidget);
+    frame->setFrameStyle(QFrame::Box | QFrame::Plain);
+    frame->setAlignment(Qt::AlignCenter);
+    frame->setWordWrap(true);
+    frame->setStyleSheet(QStringLiteral("QLabel { color: #555; background: #f4f4f4; }"));
+    return frame;
+}
+} // namespace
+
+QWidget *TOleContainer::CreatePeerWidget(QWidget *ParentWidget) { return OleFrame(OleUnavailableText(false), ParentWidget); }
+
+QWidget *TOleControl::CreatePeerWidget(QWidget *ParentWidget) { return OleFrame(OleUnavailableText(true), ParentWidget); }
 
 bool TOleContainer::InsertObjectDialog()
 {

@@ -247,6 +247,10 @@ public:
     // The insert-object dialog: no object kinds to offer.
     bool InsertObjectDialog();
 
+protected:
+    // A frame that says OLE is not there, in the interface language.
+    QWidget *CreatePeerWidget(QWidget *ParentWidget) override;
+
 private:
     bool FAllowInPlace = true;
     bool FAutoActivate = true;
@@ -259,7 +263,13 @@ public:
     explicit TOleControl(TComponent *AOwner) : TWinControl(AOwner) {}
     QStringList ObjectVerbs() const { return {}; }
     void DoObjectVerb(int) {}
+
+protected:
+    QWidget *CreatePeerWidget(QWidget *ParentWidget) override;
 };
+
+// What the frame of an OLE container (or, with Control, of an ActiveX control) says.
+QString OleUnavailableText(bool Control);
 
 class TMediaPlayer : public TWinControl {
     VEL_CLASS(TMediaPlayer, TWinControl)

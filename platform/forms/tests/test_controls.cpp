@@ -5,12 +5,15 @@
 #include "platform/forms/DataModule.h"
 #include "platform/forms/ExtCtrls.h"
 #include "platform/forms/Forms.h"
+#include "platform/forms/PaletteControls.h"
 #include "platform/forms/Screen.h"
 #include "platform/forms/StdCtrls.h"
 #include "platform/forms/Timer.h"
 #include "platform/vcl/Filer.h"
 #include "platform/vcl/ObjectText.h"
 #include <QBuffer>
+#include <QLabel>
+#include <QLocale>
 #include <QMenuBar>
 #include <gtest/gtest.h>
 
@@ -276,4 +279,37 @@ TEST_F(ControlsTest, PageControlShowsOnlyTheActivePageAndAsksBeforeChanging)
     two->Free();
     EXPECT_EQ(pages->ActivePage(), one) << "the next page takes over";
     EXPECT_EQ(pages->PageCount(), 1);
+}
+
+// Stored forms keep their OLE containers and ActiveX controls; on Linux the frame says, in
+// the interface language, that there is nothing to show in it.
+TEST_F(ControlsTest, OleFramesSayInTheInterfaceLanguageThatOleIsNotHere)
+{
+    const struct {
+        QLocale::Language Language;
+        const char *Container, *Control;
+    } cases[] = {
+        {QLocale::Russian, "Объект OLE\nв Linux недоступен", "Элемент ActiveX\nв Linux недоступен"},
+        {QLocale::Ukrainian, "Об'єкт OLE\nу Linux недоступний", "Елемент ActiveX\nу Linux недоступний"},
+        {QLocale::English, "OLE object\nnot available on Linux", "ActiveX control\nnot available on Linux"},
+    };
+    const QLocale before;
+    for (const auto &c : cases) {
+        QLocale::setDefault(QLocale(c.Language));
+        auto *container = Add<TOleContainer>(Form);
+        auto *control = Add<TOleControl>(Form);
+        control->SetBounds(130, 0, 120, 60);
+        Form->Show();
+        for (const auto &[made, text] : {std::pair<TControl *, const char *>{container, c.Container}, {control, c.Control}}) {
+            auto *frame = qobject_cast<QLabel *>(made->Peer());
+            ASSERT_TRUE(frame) << text;
+            EXPECT_TRUE(frame->isVisible());
+            EXPECT_EQ(frame->text(), QString::fromUtf8(text));
+            EXPECT_NE(frame->frameShape(), QFrame::NoFrame);
+        }
+        Form->Hide();
+        container->Free();
+        control->Free();
+    }
+    QLocale::setDefault(before);
 }
