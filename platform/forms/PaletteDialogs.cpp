@@ -1,4 +1,8 @@
 #include "platform/forms/PaletteDialogs.h"
+#include "platform/forms/Colors.h"
+#include <QApplication>
+#include <QColorDialog>
+#include <QFontDialog>
 #include "platform/vcl/ClassRegistry.h"
 #include "platform/vcl/Events.h"
 
@@ -49,8 +53,38 @@ TSavePictureDialog::TSavePictureDialog(TComponent *AOwner) : TSaveDialog(AOwner)
 TFontDialog::TFontDialog(TComponent *AOwner) : TComponent(AOwner), FFont(new TFont) {}
 TFontDialog::~TFontDialog() { delete FFont; }
 
+namespace {
+// On a desktop with nothing scripted for it, a person answers in Qt's own dialog.
+bool PersonAnswers()
+{
+    const TDialogService &service = TDialogService::Instance();
+    return service.Interactive() && service.PendingAnswers() == 0;
+}
+} // namespace
+
 bool TFontDialog::Execute()
 {
+    if (PersonAnswers()) {
+        QFontDialog dialog(FFont->ToQFont(), QApplication::activeWindow());
+        dialog.setOption(QFontDialog::DontUseNativeDialog);
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        const QFont chosen = dialog.selectedFont();
+        FFont->SetName(chosen.family());
+        if (chosen.pointSize() > 0)
+            FFont->SetSize(chosen.pointSize());
+        TFontStyles style;
+        if (chosen.bold())
+            style.Include(fsBold);
+        if (chosen.italic())
+            style.Include(fsItalic);
+        if (chosen.underline())
+            style.Include(fsUnderline);
+        if (chosen.strikeOut())
+            style.Include(fsStrikeOut);
+        FFont->SetStyle(style);
+        return true;
+    }
     QString name = FFont->Name();
     if (!InputQuery(QStringLiteral("Шрифт"), QStringLiteral("Шрифт:"), name) || name.trimmed().isEmpty())
         return false;
@@ -60,6 +94,14 @@ bool TFontDialog::Execute()
 
 bool TColorDialog::Execute()
 {
+    if (PersonAnswers()) {
+        QColorDialog dialog(ColorToQColor(FColor), QApplication::activeWindow());
+        dialog.setOption(QColorDialog::DontUseNativeDialog);
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        FColor = QColorToColor(dialog.selectedColor());
+        return true;
+    }
     QString text = ColorToIdent(FColor).value_or(QString::number(FColor));
     if (!InputQuery(QStringLiteral("Цвет"), QStringLiteral("Цвет:"), text))
         return false;

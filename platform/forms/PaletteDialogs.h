@@ -2,7 +2,8 @@
 // The dialog components of the form designer's "Dialogs" page that the forms had not
 // needed: picture files, font, colour, print, printer set-up, find and replace. Each
 // asks through the dialog service (tests answer it; headless it is cancelled or takes
-// its default), so scripts that call Execute behave the same everywhere.
+// its default), so scripts that call Execute behave the same everywhere; on a desktop
+// with no answer queued the font and colour dialogs are Qt's own.
 #include "platform/forms/DialogComponents.h"
 #include "platform/forms/Graphics.h"
 
