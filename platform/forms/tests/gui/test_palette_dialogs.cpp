@@ -7,9 +7,12 @@
 #include <QColorDialog>
 #include <QDialogButtonBox>
 #include <QFontDialog>
+#include <QCheckBox>
 #include <QIntValidator>
+#include <QPrintDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
@@ -94,4 +97,86 @@ TEST(PaletteDialogs, FontAndColourDialogsAreQtsOwnOnADesktop)
     EXPECT_FALSE(colour.Execute());
     EXPECT_TRUE(came);
     EXPECT_EQ(colour.Color(), TColor(0x0000FF));
+}
+
+// The find and replace windows stay up beside the text, as the class library's do: each
+// button raises the component's event with what the window shows.
+TEST(PaletteDialogs, FindAndReplaceWindowsRaiseTheirEventsWithWhatThePersonTyped)
+{
+    VEL_SKIP_WITHOUT_DISPLAY();
+    screenshot::EnsureGuiApplication("forms_gui_tests");
+    TDialogService &service = TDialogService::Instance();
+    const auto mode = service.Mode();
+    const auto restore = qScopeGuard([&] { service.SetMode(mode); });
+    service.SetMode(TDialogService::dmInteractive);
+    service.ClearAnswers();
+
+    TReplaceDialog dialog(nullptr);
+    QStringList heard;
+    const auto hear = [&](const char *Event) {
+        return TNotifyEvent::FromFunction([&heard, &dialog, Event](TObject *) {
+            QStringList options;
+            for (TFindOption o : {frFindNext, frReplace, frReplaceAll, frMatchCase, frDown})
+                if (dialog.Options().Contains(o))
+                    options << GetEnumName(TypeInfoOf<TFindOption>(), qint64(o));
+            heard << QStringLiteral("%1 %2>%3 %4").arg(QString::fromLatin1(Event), dialog.FindText(),
+                                                       dialog.ReplaceText(), options.join(u','));
+        });
+    };
+    dialog.OnFind = hear("find");
+    dialog.OnReplace = hear("replace");
+    ASSERT_TRUE(dialog.Execute());  // returns at once, the window up
+    QWidget *window = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowTitle() == QStringLiteral("Заменить"))
+            window = w;
+    ASSERT_TRUE(window) << "no replace window";
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    const auto edit = [&](const char *Name) { return window->findChild<QLineEdit *>(QString::fromLatin1(Name)); };
+    const auto click = [&](const QString &Caption) {
+        for (QAbstractButton *b : window->findChildren<QAbstractButton *>())
+            if (b->text().remove(u'&') == Caption) {
+                QTest::mouseClick(b, Qt::LeftButton);
+                return;
+            }
+        ADD_FAILURE() << "no button " << Caption.toStdString();
+    };
+    window->grab().save(screenshot::ShotPath(QStringLiteral("replace_window.png")));
+    QTest::keyClicks(edit("FindText"), QStringLiteral("milk"));
+    QTest::keyClicks(edit("ReplaceText"), QStringLiteral("kefir"));
+    click(QStringLiteral("С учётом регистра"));
+    click(QStringLiteral("Найти далее"));
+    click(QStringLiteral("Заменить"));
+    click(QStringLiteral("Заменить все"));
+    EXPECT_EQ(heard, (QStringList{QStringLiteral("find milk>kefir frFindNext,frMatchCase,frDown"),
+                                  QStringLiteral("replace milk>kefir frReplace,frMatchCase,frDown"),
+                                  QStringLiteral("replace milk>kefir frReplaceAll,frMatchCase,frDown")}));
+    click(QStringLiteral("Отмена"));
+    EXPECT_FALSE(window->isVisible());
+}
+
+// The print dialog is Qt's: the copies a person sets are the component's.
+TEST(PaletteDialogs, ThePrintDialogIsQtsAndTakesTheCopies)
+{
+    VEL_SKIP_WITHOUT_DISPLAY();
+    screenshot::EnsureGuiApplication("forms_gui_tests");
+    TDialogService &service = TDialogService::Instance();
+    const auto mode = service.Mode();
+    const auto restore = qScopeGuard([&] { service.SetMode(mode); });
+    service.SetMode(TDialogService::dmInteractive);
+    service.ClearAnswers();
+    TPrintDialog print(nullptr);
+    bool came = false;
+    WhenUp<QPrintDialog>([](QPrintDialog *d) {
+        for (QSpinBox *copies : d->findChildren<QSpinBox *>())
+            if (copies->objectName() == QStringLiteral("copies")) {
+                copies->setFocus();
+                copies->selectAll();
+                QTest::keyClicks(copies, QStringLiteral("3"));
+            }
+        ClickOk(d);
+    }, came);
+    EXPECT_TRUE(print.Execute());
+    EXPECT_TRUE(came) << "no print dialog";
+    EXPECT_EQ(print.Copies(), 3);
 }
