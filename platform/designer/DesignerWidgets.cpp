@@ -5,6 +5,7 @@
 #include "platform/forms/Dialogs.h"
 #include "platform/forms/ExtCtrls.h"
 #include "platform/forms/Forms.h"
+#include "platform/forms/Menus.h"
 #include "platform/forms/StdCtrls.h"
 #include <QColorDialog>
 #include <QComboBox>
@@ -130,8 +131,135 @@ TDesignSurfaceWidget::TDesignSurfaceWidget(TFormDesigner *Designer, TComponentPa
 QSize TDesignSurfaceWidget::sizeHint() const
 {
     if (auto *c = dynamic_cast<TControl *>(FDesigner->Root()))
-        return QSize(c->ClientWidth(), c->ClientHeight());
+        return QSize(c->ClientWidth(), c->ClientHeight() + MenuBarHeight());
     return QSize(320, 240);
+}
+
+// ---------------------------------------------------------------- the main menu's bar
+
+TMainMenu *TDesignSurfaceWidget::ShownMenu() const
+{
+    TComponent *root = FDesigner->Root();
+    if (auto *form = dynamic_cast<TCustomForm *>(root); form && form->Menu())
+        return form->Menu();
+    if (!dynamic_cast<TCustomForm *>(root))
+        return nullptr;
+    for (TComponent *c : root->ComponentList())
+        if (auto *menu = dynamic_cast<TMainMenu *>(c))
+            return menu;
+    return nullptr;
+}
+
+int TDesignSurfaceWidget::MenuBarHeight() const { return ShownMenu() ? fontMetrics().height() + 6 : 0; }
+
+QList<TMenuItem *> TDesignSurfaceWidget::ShownMenuItems() const
+{
+    QList<TMenuItem *> shown;
+    TMainMenu *menu = ShownMenu();
+    if (!menu)
+        return shown;
+    for (int i = 0; i < menu->Items()->Count(); ++i) {
+        TMenuItem *top = menu->Items()->Items(i);
+        shown << top;
+        if (top->Name() == FOpenMenu && !FOpenMenu.isEmpty())
+            for (int k = 0; k < top->Count(); ++k)
+                shown << top->Items(k);
+    }
+    return shown;
+}
+
+namespace {
+QString MenuText(const TMenuItem *Item)
+{
+    QString text = Item->Caption();
+    return text.replace(QStringLiteral("&&"), QStringLiteral("\x01")).remove(u'&').replace(u'\x01', u'&');
+}
+} // namespace
+
+QRect TDesignSurfaceWidget::MenuItemRect(TMenuItem *Item) const
+{
+    TMainMenu *menu = ShownMenu();
+    if (!menu || !Item)
+        return {};
+    const QFontMetrics fm = fontMetrics();
+    const int bar = MenuBarHeight();
+    int x = 2;
+    for (int i = 0; i < menu->Items()->Count(); ++i) {
+        TMenuItem *top = menu->Items()->Items(i);
+        const QRect topRect(x, 0, fm.horizontalAdvance(MenuText(top)) + 16, bar);
+        if (top == Item)
+            return topRect;
+        if (top->Name() == FOpenMenu && Item->Parent() == top) {
+            int width = topRect.width();
+            for (int k = 0; k < top->Count(); ++k)
+                width = qMax(width, fm.horizontalAdvance(MenuText(top->Items(k))) + 40);
+            int y = bar;
+            for (int k = 0; k < top->Count(); ++k) {
+                const int h = top->Items(k)->IsLine() ? 8 : fm.height() + 6;
+                if (top->Items(k) == Item)
+                    return QRect(topRect.left(), y, width, h);
+                y += h;
+            }
+        }
+        x = topRect.right() + 1;
+    }
+    return {};
+}
+
+TMenuItem *TDesignSurfaceWidget::MenuItemAt(const QPoint &At) const
+{
+    for (TMenuItem *item : ShownMenuItems())
+        if (MenuItemRect(item).contains(At))
+            return item;
+    return nullptr;
+}
+
+void TDesignSurfaceWidget::PaintMenu(QPainter &P)
+{
+    const int bar = MenuBarHeight();
+    if (!bar)
+        return;
+    P.fillRect(QRect(0, 0, width(), bar), QColor(0xF0, 0xF0, 0xF0));
+    P.setPen(QColor(0xC0, 0xC0, 0xC0));
+    P.drawLine(0, bar - 1, width(), bar - 1);
+    QRect list;
+    for (TMenuItem *item : ShownMenuItems()) {
+        const QRect r = MenuItemRect(item);
+        if (item->Parent() != ShownMenu()->Items())
+            list = list.united(r);
+    }
+    if (!list.isNull()) {
+        P.fillRect(list, Qt::white);
+        P.setPen(QColor(0x80, 0x80, 0x80));
+        P.drawRect(list.adjusted(0, 0, -1, -1));
+    }
+    for (TMenuItem *item : ShownMenuItems()) {
+        const QRect r = MenuItemRect(item);
+        const bool top = item->Parent() == ShownMenu()->Items();
+        if (FDesigner->IsSelected(item) || (top && item->Name() == FOpenMenu))
+            P.fillRect(r.adjusted(1, 1, -1, -1), QColor(0xCC, 0xE4, 0xF7));
+        if (item->IsLine()) {
+            P.setPen(QColor(0xA0, 0xA0, 0xA0));
+            P.drawLine(r.left() + 4, r.center().y(), r.right() - 4, r.center().y());
+            continue;
+        }
+        P.setPen(item->Enabled() ? Qt::black : Qt::gray);
+        const QRect text = top ? r : r.adjusted(20, 0, -4, 0);
+        P.drawText(text, (top ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter) | Qt::TextShowMnemonic, item->Caption());
+        if (!top && item->Count() > 0)
+            P.drawText(r.adjusted(0, 0, -6, 0), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("▸"));
+    }
+}
+
+void TDesignSurfaceWidget::OpenMenuDesigner(TMenu *Menu)
+{
+    if (!FMenuDesigner || FMenuDesigner->Menu() != Menu) {
+        delete FMenuDesigner;
+        FMenuDesigner = new TMenuDesignerWidget(FDesigner, Menu, this);
+        FMenuDesigner->setWindowFlag(Qt::Tool);
+    }
+    FMenuDesigner->show();
+    FMenuDesigner->raise();
 }
 
 void TDesignSurfaceWidget::Guarded(const std::function<void()> &Edit)
@@ -205,6 +333,8 @@ void TDesignSurfaceWidget::paintEvent(QPaintEvent *)
         return;
     auto *form = dynamic_cast<TWinControl *>(root);
     p.fillRect(rect(), form ? ColorOf(form) : QColor(0xF0, 0xF0, 0xF0));
+    p.save();
+    p.translate(0, MenuBarHeight());
     // The grid.
     p.setPen(QColor(0x80, 0x80, 0x80));
     for (int y = 0; y < height(); y += FDesigner->GridY())
@@ -233,6 +363,9 @@ void TDesignSurfaceWidget::paintEvent(QPaintEvent *)
         p.setPen(QPen(Qt::black, 1, Qt::DotLine));
         p.drawRect(QRect(FPressAt, FMouseAt).normalized());
     }
+    p.restore();
+    // The menu's bar, and its open list over the form.
+    PaintMenu(p);
 }
 
 QList<QRect> TDesignSurfaceWidget::Handles(const QRect &r)
@@ -267,8 +400,22 @@ TComponent *TDesignSurfaceWidget::HitTest(const QPoint &Point) const
 
 void TDesignSurfaceWidget::mousePressEvent(QMouseEvent *Event)
 {
-    FPressAt = FMouseAt = Event->position().toPoint();
+    FPressAt = FMouseAt = ToClient(Event->position());
     if (Event->button() != Qt::LeftButton)
+        return;
+    // The menu: a bar item opens (or closes) its list; an item is selected for the inspector.
+    if (TMenuItem *item = MenuItemAt(Event->position().toPoint())) {
+        if (item->Parent() == ShownMenu()->Items())
+            FOpenMenu = FOpenMenu == item->Name() ? QString() : item->Name();
+        FDesigner->Select(item);
+        update();
+        return;
+    }
+    if (!FOpenMenu.isEmpty()) {
+        FOpenMenu.clear();
+        update();
+    }
+    if (Event->position().y() < MenuBarHeight())
         return;
     if (FPalette && FPalette->Selected()) {
         Guarded([&] { FPalette->PlaceSelected(FDesigner, FPressAt); });
@@ -299,14 +446,14 @@ void TDesignSurfaceWidget::mousePressEvent(QMouseEvent *Event)
 
 void TDesignSurfaceWidget::mouseMoveEvent(QMouseEvent *Event)
 {
-    FMouseAt = Event->position().toPoint();
+    FMouseAt = ToClient(Event->position());
     if (FBanding)
         update();
 }
 
 void TDesignSurfaceWidget::mouseReleaseEvent(QMouseEvent *Event)
 {
-    const QPoint at = Event->position().toPoint();
+    const QPoint at = ToClient(Event->position());
     if (FResizing >= 0) {
         auto *c = static_cast<TControl *>(FDesigner->Selection().value(0));
         const int handle = std::exchange(FResizing, -1);
@@ -344,15 +491,17 @@ void TDesignSurfaceWidget::mouseReleaseEvent(QMouseEvent *Event)
 
 void TDesignSurfaceWidget::mouseDoubleClickEvent(QMouseEvent *Event)
 {
-    TComponent *hit = HitTest(Event->position().toPoint());
+    // A menu item on the bar: the menu designer, the item chosen in it.
+    if (TMenuItem *item = MenuItemAt(Event->position().toPoint())) {
+        OpenMenuDesigner(ShownMenu());
+        FDesigner->Select(item);
+        return;
+    }
+    if (Event->position().y() < MenuBarHeight())
+        return;
+    TComponent *hit = HitTest(ToClient(Event->position()));
     if (auto *menu = dynamic_cast<TMenu *>(hit)) {
-        if (!FMenuDesigner || FMenuDesigner->Menu() != menu) {
-            delete FMenuDesigner;
-            FMenuDesigner = new TMenuDesignerWidget(FDesigner, menu, this);
-            FMenuDesigner->setWindowFlag(Qt::Tool);
-        }
-        FMenuDesigner->show();
-        FMenuDesigner->raise();
+        OpenMenuDesigner(menu);
         return;
     }
     // The component editor's first verb, else the default event's handler.
@@ -386,7 +535,7 @@ void TDesignSurfaceWidget::keyPressEvent(QKeyEvent *Event)
 
 void TDesignSurfaceWidget::contextMenuEvent(QContextMenuEvent *Event)
 {
-    TComponent *hit = HitTest(Event->pos());
+    TComponent *hit = HitTest(ToClient(Event->pos()));
     if (!FDesigner->IsSelected(hit))
         FDesigner->Select(hit);
     QMenu menu;
