@@ -8,6 +8,9 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLocale>
+#include <QFileInfo>
+#include <QMovie>
+#include <QTimer>
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QTextEdit>
@@ -92,6 +95,8 @@ VEL_PUBLISHED(TAnimate)
     p.Property("StartFrame", &TAnimate::StartFrame, &TAnimate::SetStartFrame).Default(1);
     p.Property("StopFrame", &TAnimate::StopFrame, &TAnimate::SetStopFrame).Default(0);
     PublishControl(p, "Visible");
+    p.Event<TNotifyEvent>("OnStart", &TAnimate::OnStart);
+    p.Event<TNotifyEvent>("OnStop", &TAnimate::OnStop);
 }
 
 VEL_PUBLISHED(TOleContainer)
@@ -470,9 +475,132 @@ TToolButton *TToolBar::Buttons(int Index) const
 
 // ------------------------------------------------------------------ stand-ins
 
-TAnimate::TAnimate(TComponent *AOwner) : TWinControl(AOwner)
+TAnimate::TAnimate(TComponent *AOwner) : TWinControl(AOwner), FTimer(new QTimer)
 {
     SetBounds(0, 0, 100, 80);
+    FTimer->setSingleShot(true);
+    QObject::connect(FTimer, &QTimer::timeout, [this] { NextFrame(); });
+}
+
+TAnimate::~TAnimate() { delete FTimer; }
+
+void TAnimate::LoadFrames()
+{
+    FFrames.clear();
+    FDelays.clear();
+    if (!FFileName.isEmpty() && QFileInfo(FFileName).isFile()) {
+        QMovie movie(FFileName);
+        movie.setCacheMode(QMovie::CacheAll);
+        for (bool more = movie.jumpToFrame(0); more; more = movie.jumpToNextFrame()) {
+            FFrames << movie.currentImage();
+            FDelays << qMax(10, movie.nextFrameDelay());
+            if (movie.frameCount() > 0 && FFrames.size() >= movie.frameCount())
+                break;
+        }
+    }
+    ShowFrame(FFrames.isEmpty() ? 0 : qMin(FStartFrame, int(FFrames.size())));
+}
+
+void TAnimate::SetFileName(const QString &v)
+{
+    if (v == FFileName)
+        return;
+    Stop();
+    FFileName = v;
+    if (!ComponentState().Contains(csLoading))
+        LoadFrames();
+}
+
+int TAnimate::LastFrame() const { return FStopFrame > 0 ? qMin(FStopFrame, FrameCount()) : FrameCount(); }
+
+void TAnimate::SetStartFrame(int v)
+{
+    FStartFrame = qMax(1, v);
+    if (!FActive && FrameCount() > 0)
+        ShowFrame(qMin(FStartFrame, FrameCount()));
+}
+
+void TAnimate::SetStopFrame(int v) { FStopFrame = qMax(0, v); }
+
+void TAnimate::SetActive(bool v)
+{
+    if (ComponentState().Contains(csLoading)) {
+        FActive = v;  // Loaded starts it
+        return;
+    }
+    if (v)
+        Play(FStartFrame, FStopFrame, FRepetitions);
+    else
+        Stop();
+}
+
+void TAnimate::Loaded()
+{
+    TWinControl::Loaded();
+    const bool active = std::exchange(FActive, false);
+    LoadFrames();
+    if (active && !ComponentState().Contains(csDesigning))
+        SetActive(true);
+}
+
+void TAnimate::Play(int FromFrame, int ToFrame, int Count)
+{
+    if (FrameCount() == 0) {
+        FActive = false;
+        return;
+    }
+    FStartFrame = qBound(1, FromFrame, FrameCount());
+    FStopFrame = qMax(0, ToFrame);
+    FRepetitions = Count;
+    FPlayed = 0;
+    FActive = true;
+    ShowFrame(FStartFrame);
+    TNotifyEvent::Call(OnStart, this);
+    FTimer->start(FDelays.value(FCurrent - 1, 100));
+}
+
+void TAnimate::Stop()
+{
+    FTimer->stop();
+    if (!std::exchange(FActive, false))
+        return;
+    TNotifyEvent::Call(OnStop, this);
+}
+
+void TAnimate::NextFrame()
+{
+    if (!FActive)
+        return;
+    if (FCurrent >= LastFrame()) {
+        if (FRepetitions > 0 && ++FPlayed >= FRepetitions) {
+            Stop();
+            return;
+        }
+        ShowFrame(FStartFrame);
+    } else {
+        ShowFrame(FCurrent + 1);
+    }
+    FTimer->start(FDelays.value(FCurrent - 1, 100));
+}
+
+void TAnimate::ShowFrame(int Frame)
+{
+    FCurrent = Frame;
+    if (auto *label = qobject_cast<QLabel *>(Peer()))
+        label->setPixmap(Frame > 0 && Frame <= FFrames.size() ? QPixmap::fromImage(FFrames.at(Frame - 1)) : QPixmap());
+}
+
+QWidget *TAnimate::CreatePeerWidget(QWidget *ParentWidget)
+{
+    auto *label = new QLabel(ParentWidget);
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+void TAnimate::UpdatePeer()
+{
+    TWinControl::UpdatePeer();
+    ShowFrame(FCurrent);
 }
 
 TOleContainer::TOleContainer(TComponent *AOwner) : TWinControl(AOwner)

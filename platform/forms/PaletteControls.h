@@ -1,4 +1,5 @@
 #pragma once
+#include <QImage>
 // Controls of the form designer's standard pages that the system's own forms had not
 // needed: a radio group, a shape, a paint box, a rich-text edit, a tool bar with its
 // buttons, and the stand-ins for what Linux does not have (an AVI animation, an OLE
@@ -211,26 +212,49 @@ private:
     bool FFlat = false;
 };
 
-// An AVI clip player: no clips on Linux; the frame numbers and the file are kept.
+// A clip player: the frames of an animated picture file (GIF, animated PNG or WebP, MNG,
+// whatever QMovie reads) from StartFrame to StopFrame (0: the last), Repetitions times
+// (0: until stopped). Not playing, it shows StartFrame. Frames count from 1.
 class TAnimate : public TWinControl {
     VEL_CLASS(TAnimate, TWinControl)
 public:
     explicit TAnimate(TComponent *AOwner);
+    ~TAnimate() override;
     QString FileName() const { return FFileName; }
-    void SetFileName(const QString &v) { FFileName = v; }
+    void SetFileName(const QString &v);
     bool Active() const { return FActive; }
-    void SetActive(bool v) { FActive = v; }
+    void SetActive(bool v);
     int StartFrame() const { return FStartFrame; }
-    void SetStartFrame(int v) { FStartFrame = qMax(1, v); }
+    void SetStartFrame(int v);
     int StopFrame() const { return FStopFrame; }
-    void SetStopFrame(int v) { FStopFrame = qMax(0, v); }
+    void SetStopFrame(int v);
     int Repetitions() const { return FRepetitions; }
     void SetRepetitions(int v) { FRepetitions = v; }
+    int FrameCount() const { return int(FFrames.size()); }
+    // The frame shown (0 when the file has none).
+    int CurrentFrame() const { return FCurrent; }
+    void Play(int FromFrame, int ToFrame, int Count);
+    void Stop();
+    void Loaded() override;
+    TMethod OnStart, OnStop;
+
+protected:
+    QWidget *CreatePeerWidget(QWidget *ParentWidget) override;
+    void UpdatePeer() override;
 
 private:
+    void LoadFrames();
+    void ShowFrame(int Frame);
+    void NextFrame();
+    int LastFrame() const;
+
     QString FFileName;
     bool FActive = false;
     int FStartFrame = 1, FStopFrame = 0, FRepetitions = 0;
+    QList<QImage> FFrames;
+    QList<int> FDelays;  // milliseconds before the next frame
+    int FCurrent = 0, FPlayed = 0;
+    class QTimer *FTimer;
 };
 
 // An embedded OLE object's place: there are no OLE servers here, so it never holds one.
