@@ -9,7 +9,16 @@
 #include <QLabel>
 #include <QLocale>
 #include <QFileInfo>
+#include <QAudioOutput>
+#include <QHBoxLayout>
+#include <QAudioDevice>
+#include <QMediaDevices>
+#include <QMediaPlayer>
+#include <QVideoSink>
 #include <QMovie>
+#include <QStyle>
+#include <QToolButton>
+#include <QUrl>
 #include <QTimer>
 #include <QRadioButton>
 #include <QScopeGuard>
@@ -113,8 +122,11 @@ VEL_PUBLISHED(TOleControl) {}
 
 VEL_PUBLISHED(TMediaPlayer)
 {
+    PublishControl(p, "Align Anchors");
+    p.Property("AutoOpen", &TMediaPlayer::AutoOpen, &TMediaPlayer::SetAutoOpen).Default(false);
     p.Property("FileName", &TMediaPlayer::FileName, &TMediaPlayer::SetFileName);
     PublishControl(p, "Visible");
+    p.Event<TNotifyEvent>("OnNotify", &TMediaPlayer::OnNotify);
 }
 
 void RegisterPaletteControlClasses()
@@ -645,6 +657,134 @@ bool TOleContainer::InsertObjectDialog()
 TMediaPlayer::TMediaPlayer(TComponent *AOwner) : TWinControl(AOwner)
 {
     SetBounds(0, 0, 253, 30);
+}
+
+TMediaPlayer::~TMediaPlayer() = default;
+
+void TMediaPlayer::Open()
+{
+    if (!QFileInfo(FFileName).isFile())
+        throw EInOutError(QStringLiteral("Файл %1 не найден").arg(FFileName), 2);
+    if (!FPlayer) {
+        // Qt's FFmpeg back end, unless the user chose one: the GStreamer one crashes where
+        // its plug-ins are missing.
+        if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
+            qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+        FPlayer = std::make_unique<QMediaPlayer>();
+        // Without a sound device the file still plays, silently (an output on none crashes
+        // Qt's back ends).
+        if (!QMediaDevices::audioOutputs().isEmpty()) {
+            FAudio = std::make_unique<QAudioOutput>();
+            FPlayer->setAudioOutput(FAudio.get());
+        }
+        FVideo = std::make_unique<QVideoSink>();
+        FPlayer->setVideoOutput(FVideo.get());
+        QObject::connect(FPlayer.get(), &QMediaPlayer::playbackStateChanged, [this] { TNotifyEvent::Call(OnNotify, this); });
+    }
+    FPlayer->setSource(QUrl::fromLocalFile(QFileInfo(FFileName).absoluteFilePath()));
+}
+
+void TMediaPlayer::Close()
+{
+    FPlayer.reset();
+    FAudio.reset();
+    FVideo.reset();
+}
+
+void TMediaPlayer::CheckOpen() const
+{
+    if (!FPlayer)
+        throw EInOutError(QStringLiteral("Проигрыватель не открыт"), 103);
+}
+
+void TMediaPlayer::Play()
+{
+    CheckOpen();
+    FPlayer->play();
+}
+
+void TMediaPlayer::Pause()
+{
+    CheckOpen();
+    FPlayer->pause();
+}
+
+void TMediaPlayer::Stop()
+{
+    CheckOpen();
+    FPlayer->pause();  // stays where it is, as the class library's player does
+}
+
+void TMediaPlayer::Rewind()
+{
+    CheckOpen();
+    FPlayer->setPosition(0);
+}
+
+int TMediaPlayer::Position() const { return FPlayer ? int(FPlayer->position()) : 0; }
+
+void TMediaPlayer::SetPosition(int Value)
+{
+    CheckOpen();
+    FPlayer->setPosition(qMax(0, Value));
+}
+
+int TMediaPlayer::Length() const { return FPlayer ? int(FPlayer->duration()) : 0; }
+
+TMPModes TMediaPlayer::Mode() const
+{
+    if (!FPlayer)
+        return mpNotReady;
+    switch (FPlayer->playbackState()) {
+    case QMediaPlayer::PlayingState: return mpPlaying;
+    case QMediaPlayer::PausedState: return mpPaused;
+    case QMediaPlayer::StoppedState: break;
+    }
+    return FPlayer->mediaStatus() == QMediaPlayer::LoadingMedia ? mpOpen : mpStopped;
+}
+
+void TMediaPlayer::Loaded()
+{
+    TWinControl::Loaded();
+    if (FAutoOpen && !ComponentState().Contains(csDesigning))
+        Open();
+}
+
+QWidget *TMediaPlayer::CreatePeerWidget(QWidget *ParentWidget)
+{
+    auto *bar = new QWidget(ParentWidget);
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(1);
+    const struct {
+        const char *Name;
+        QStyle::StandardPixmap Icon;
+        const char *Tip;
+        void (TMediaPlayer::*Action)();
+    } buttons[] = {
+        {"btPlay", QStyle::SP_MediaPlay, "Воспроизвести", &TMediaPlayer::Play},
+        {"btPause", QStyle::SP_MediaPause, "Пауза", &TMediaPlayer::Pause},
+        {"btStop", QStyle::SP_MediaStop, "Стоп", &TMediaPlayer::Stop},
+        {"btPrev", QStyle::SP_MediaSkipBackward, "В начало", &TMediaPlayer::Rewind},
+        {"btEject", QStyle::SP_DialogCloseButton, "Закрыть", &TMediaPlayer::Close},
+    };
+    for (const auto &b : buttons) {
+        auto *button = new QToolButton(bar);
+        button->setObjectName(QString::fromLatin1(b.Name));
+        button->setIcon(bar->style()->standardIcon(b.Icon));
+        button->setToolTip(QString::fromUtf8(b.Tip));
+        button->setAutoRaise(false);
+        QObject::connect(button, &QToolButton::clicked, bar, [this, action = b.Action] {
+            FromPeer([&] {
+                if (!FPlayer && action != &TMediaPlayer::Close)
+                    Open();
+                (this->*action)();
+            });
+        });
+        row->addWidget(button);
+    }
+    row->addStretch();
+    return bar;
 }
 
 } // namespace vel

@@ -1,5 +1,11 @@
 #pragma once
 #include <QImage>
+#include <memory>
+
+class QAudioOutput;
+class QMediaPlayer;
+class QTimer;
+class QVideoSink;
 // Controls of the form designer's standard pages that the system's own forms had not
 // needed: a radio group, a shape, a paint box, a rich-text edit, a tool bar with its
 // buttons, and the stand-ins for what Linux does not have (an AVI animation, an OLE
@@ -254,7 +260,7 @@ private:
     QList<QImage> FFrames;
     QList<int> FDelays;  // milliseconds before the next frame
     int FCurrent = 0, FPlayed = 0;
-    class QTimer *FTimer;
+    QTimer *FTimer;
 };
 
 // An embedded OLE object's place: there are no OLE servers here, so it never holds one.
@@ -295,15 +301,43 @@ protected:
 // What the frame of an OLE container (or, with Control, of an ActiveX control) says.
 QString OleUnavailableText(bool Control);
 
+VEL_ENUM(TMPModes, mpNotReady, mpStopped, mpPlaying, mpRecording, mpSeeking, mpPaused, mpOpen)
+
+// A sound or video file player through Qt Multimedia, with its row of buttons (play,
+// pause, stop, to the start, to the end, close). Positions and lengths are milliseconds.
 class TMediaPlayer : public TWinControl {
     VEL_CLASS(TMediaPlayer, TWinControl)
 public:
     explicit TMediaPlayer(TComponent *AOwner);
+    ~TMediaPlayer() override;
     QString FileName() const { return FFileName; }
     void SetFileName(const QString &v) { FFileName = v; }
+    bool AutoOpen() const { return FAutoOpen; }
+    void SetAutoOpen(bool v) { FAutoOpen = v; }
+    // Opens FileName (EInOutError naming the file when it is not there).
+    void Open();
+    void Close();
+    void Play();
+    void Pause();
+    void Stop();
+    void Rewind();
+    int Position() const;
+    void SetPosition(int Value);
+    int Length() const;
+    TMPModes Mode() const;
+    void Loaded() override;
+    TMethod OnNotify;
+
+protected:
+    QWidget *CreatePeerWidget(QWidget *ParentWidget) override;
 
 private:
+    void CheckOpen() const;
     QString FFileName;
+    bool FAutoOpen = false;
+    std::unique_ptr<QMediaPlayer> FPlayer;
+    std::unique_ptr<QAudioOutput> FAudio;
+    std::unique_ptr<QVideoSink> FVideo;
 };
 
 // The classes above, for streams.

@@ -8,6 +8,14 @@
 #include <QDialogButtonBox>
 #include <QFontDialog>
 #include <QCheckBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <cmath>
+#include "platform/forms/Forms.h"
+#include "platform/forms/PaletteControls.h"
 #include <QIntValidator>
 #include <QPrintDialog>
 #include <QLineEdit>
@@ -179,4 +187,46 @@ TEST(PaletteDialogs, ThePrintDialogIsQtsAndTakesTheCopies)
     EXPECT_TRUE(print.Execute());
     EXPECT_TRUE(came) << "no print dialog";
     EXPECT_EQ(print.Copies(), 3);
+}
+
+
+// The media player's buttons play a clip (a silent one: a test machine has no sound
+// device): its position advances while it plays and holds while paused.
+TEST(PaletteDialogs, TheMediaPlayersButtonsPlayAndPauseAClip)
+{
+    VEL_SKIP_WITHOUT_DISPLAY();
+    screenshot::EnsureGuiApplication("forms_gui_tests");
+    QTemporaryDir dir;
+    const QString clip = dir.filePath("clip.gif");
+    QProcess convert;
+    convert.start(QStringLiteral("convert"), {"-delay", "10", "-size", "32x32", "xc:red", "xc:lime", "xc:blue", "xc:red", "xc:lime", "xc:blue", "xc:red", "xc:lime", "xc:blue", "xc:red", clip});
+    if (!convert.waitForFinished(30000) || convert.exitCode() != 0)
+        GTEST_SKIP() << "ImageMagick's convert makes the clip";
+    RegisterFormsClasses();
+    auto *form = new TForm(nullptr);
+    const auto freeForm = qScopeGuard([form] { form->Free(); });
+    auto *player = new TMediaPlayer(form);
+    player->SetParent(form);
+    player->SetFileName(clip);
+    form->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form->Peer()));
+    auto *play = player->Peer()->findChild<QToolButton *>(QStringLiteral("btPlay"));
+    auto *pause = player->Peer()->findChild<QToolButton *>(QStringLiteral("btPause"));
+    ASSERT_TRUE(play && pause);
+    EXPECT_TRUE(play->isVisible());
+    EXPECT_EQ(play->toolTip(), QStringLiteral("Воспроизвести"));
+    QTest::mouseClick(play, Qt::LeftButton);
+    QElapsedTimer waited;
+    waited.start();
+    while (player->Position() < 300 && waited.elapsed() < 15000)
+        QTest::qWait(50);
+    ASSERT_GE(player->Position(), 300) << "the position did not advance (mode " << int(player->Mode()) << ")";
+    EXPECT_EQ(player->Mode(), mpPlaying);
+    EXPECT_NEAR(player->Length(), 1000, 50);  // ten frames of 100 ms
+    QTest::mouseClick(pause, Qt::LeftButton);
+    QTest::qWait(200);
+    const int held = player->Position();
+    QTest::qWait(400);
+    EXPECT_EQ(player->Position(), held);
+    EXPECT_EQ(player->Mode(), mpPaused);
 }
