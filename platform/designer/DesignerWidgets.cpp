@@ -589,13 +589,19 @@ TInspectorWidget::TInspectorWidget(TObjectInspector *Inspector, QWidget *Parent)
             tree->setContextMenuPolicy(Qt::CustomContextMenu);
             connect(tree, &QTreeWidget::customContextMenuRequested, this, &TInspectorWidget::CollectionMenu);
         }
+        // The rows are made again once the tree has done with the item (filling the tree
+        // expands rows too: that is no person's click).
         connect(tree, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem *item) {
+            if (FFilling)
+                return;
             FExpanded << item->data(0, Qt::UserRole).toString();
-            Refresh();
+            QTimer::singleShot(0, this, &TInspectorWidget::Refresh);
         });
         connect(tree, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem *item) {
+            if (FFilling)
+                return;
             FExpanded.removeAll(item->data(0, Qt::UserRole).toString());
-            Refresh();
+            QTimer::singleShot(0, this, &TInspectorWidget::Refresh);
         });
         return tree;
     };

@@ -3,7 +3,10 @@
 // inspector's drop-downs, the form saved into a project and run by the loader, which shows
 // the table's rows. Skips without a display.
 #include "platform/db/testing/IsqlDatabase.h"
+#include "platform/cx/CxGrid.h"
+#include "platform/cx/CxGridDataController.h"
 #include "platform/designer/DesignerWidgets.h"
+#include "platform/forms/Forms.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/forms/testing/Screenshot.h"
 #include "platform/vcl/Filer.h"
@@ -84,7 +87,8 @@ public:
     QTreeWidgetItem *Row(const QString &Name) const
     {
         QTreeWidget *tree = Properties();
-        const QList<QTreeWidgetItem *> found = tree ? tree->findItems(Name, Qt::MatchExactly) : QList<QTreeWidgetItem *>{};
+        const QList<QTreeWidgetItem *> found =
+            tree ? tree->findItems(Name, Qt::MatchExactly | Qt::MatchRecursive) : QList<QTreeWidgetItem *>{};
         return found.isEmpty() ? nullptr : found.first();
     }
 
@@ -184,6 +188,35 @@ public:
         QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, name);
         Settle();
         EXPECT_TRUE(typed) << Name.toStdString() << ": no lines dialog came up (" << type.toStdString() << ")";
+    }
+
+    // Chooses the object in the inspector's list above its rows.
+    void Inspect(const QString &Shown)
+    {
+        auto *objects = W.Inspector()->findChild<QComboBox *>();
+        ASSERT_TRUE(objects);
+        const int at = objects->findText(Shown);
+        ASSERT_GE(at, 0) << Shown.toStdString();
+        QTest::mouseClick(objects, Qt::LeftButton);
+        QAbstractItemView *list = objects->view();
+        QTest::qWait(QApplication::doubleClickInterval() + 100);
+        const QModelIndex index = list->model()->index(at, 0);
+        list->scrollTo(index);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
+        Settle();
+    }
+
+    // Opens a sub-object's rows with a click on its expander.
+    void Expand(const QString &Name)
+    {
+        QTreeWidgetItem *row = Row(Name);
+        ASSERT_TRUE(row) << Name.toStdString();
+        QTreeWidget *tree = Properties();
+        tree->scrollToItem(row);
+        const QRect cell = tree->visualItemRect(row);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, QPoint(cell.left() - tree->indentation() / 2, cell.center().y()));
+        Settle();
+        ASSERT_TRUE(Row(Name) && Row(Name)->isExpanded()) << Name.toStdString();
     }
 
     static void Settle()
@@ -341,5 +374,51 @@ TEST(PaletteToRun, ADataFormPlacedFromThePaletteAndLinkedInTheInspectorShowsTheT
         run.waitForFinished();
     }
     EXPECT_EQ(ReadText(dir.filePath("shown.txt")), QStringLiteral("1|Bread\n2|Milk\n3|Tea\n")) << output.constData();
+    DoneVelStd();
+}
+
+// The grid suite's grid: a double click gives it a data table view, whose data controller
+// takes the data source from the inspector's drop-down.
+TEST(PaletteToRun, TheSuitesGridGetsAViewAndItsDataSourceFromTheDropDown)
+{
+    VEL_SKIP_WITHOUT_DISPLAY();
+    screenshot::EnsureGuiApplication("kernel_palette_gui_tests");
+    TDialogService::Instance().SetMode(TDialogService::dmHeadless);
+    InitVelStd();
+    auto *form = new TForm(nullptr);
+    form->SetName(QStringLiteral("Form1"));
+    form->SetClientWidth(420);
+    form->SetClientHeight(300);
+    {
+        TFormDesigner designer(form);
+        TDesignerWindows windows(&designer);
+        windows.Show();
+        windows.FormWindow()->move(300, 200);
+        windows.Palette()->move(0, 0);
+        windows.Palette()->resize(900, windows.Palette()->sizeHint().height());
+        windows.Inspector()->move(0, 200);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(windows.FormWindow()));
+        TDesignerUser user(windows);
+        user.Place(QStringLiteral("Управление данными"), QStringLiteral("TDataSource"), QPoint(16, 16));
+        user.Place(QStringLiteral("Таблицы и деревья"), QStringLiteral("TcxGrid"), QPoint(16, 64));
+        ASSERT_TRUE(form->FindComponent(QStringLiteral("cxGrid1")));
+        QTest::mouseClick(windows.Surface(), Qt::LeftButton, {}, QPoint(60, 100));
+        QTest::qWait(QApplication::doubleClickInterval() + 100);
+        QTest::mouseDClick(windows.Surface(), Qt::LeftButton, {}, QPoint(60, 100));
+        TDesignerUser::Settle();
+        auto *view = dynamic_cast<TcxGridDBTableView *>(form->FindComponent(QStringLiteral("cxGrid1DBTableView1")));
+        ASSERT_TRUE(view) << "the double click made no view";
+        auto *grid = static_cast<TcxGrid *>(form->FindComponent(QStringLiteral("cxGrid1")));
+        EXPECT_EQ(grid->ActiveView(), view);
+        user.Inspect(QStringLiteral("cxGrid1DBTableView1: TcxGridDBTableView"));
+        ASSERT_EQ(designer.Selection().value(0), view);
+        user.Expand(QStringLiteral("DataController"));
+        EXPECT_EQ(user.Choose(QStringLiteral("DataSource"), QStringLiteral("DataSource1")),
+                  (QStringList{QString(), QStringLiteral("DataSource1")}));
+        view = dynamic_cast<TcxGridDBTableView *>(form->FindComponent(QStringLiteral("cxGrid1DBTableView1")));
+        ASSERT_TRUE(view);
+        EXPECT_EQ(view->DataController()->DataSource(), form->FindComponent(QStringLiteral("DataSource1")));
+    }
+    form->Free();
     DoneVelStd();
 }

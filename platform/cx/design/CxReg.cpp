@@ -15,6 +15,33 @@ namespace vel::CxReg {
 namespace {
 int gStarts = 0;
 const QString kPackage = QStringLiteral("DevExpress");
+
+// Base + the first number that no component of Owner has.
+QString FreeName(TComponent *Owner, const QString &Base)
+{
+    for (int n = 1;; ++n)
+        if (const QString name = Base + QString::number(n); !Owner || !Owner->FindComponent(name))
+            return name;
+}
+
+// A grid shows nothing until it has a view: the first verb (a double click) gives it a
+// data table view on a new level, named after the grid, as the suite's designer does.
+class TcxGridEditor : public TComponentEditor {
+public:
+    using TComponentEditor::TComponentEditor;
+    int GetVerbCount() const override { return 1; }
+    QString GetVerb(int) const override { return QStringLiteral("Добавить &таблицу данных"); }
+    void ExecuteVerb(int) override
+    {
+        auto *grid = static_cast<TcxGrid *>(Component());
+        TComponent *owner = grid->Owner();
+        TcxCustomGridView *view = grid->CreateView(TcxGridDBTableView::StaticClass());
+        view->SetName(FreeName(owner, grid->Name() + QStringLiteral("DBTableView")));
+        TcxGridLevel *level = grid->AddLevel();
+        level->SetName(FreeName(owner, grid->Name() + QStringLiteral("Level")));
+        level->SetGridView(view);
+    }
+};
 } // namespace
 
 void Start()
@@ -36,6 +63,7 @@ void Start()
     RegisterComponents(QStringLiteral("Печать и планировщик"),
                        {TdxComponentPrinter::StaticClass(), TcxSchedulerStorage::StaticClass(),
                         TcxSchedulerDBStorage::StaticClass()});
+    RegisterComponentEditor(TcxGrid::StaticClass(), ComponentEditorOf<TcxGridEditor>());
     RegisterNoIcon({TcxTabSheet::StaticClass(), TcxGridLevel::StaticClass(), TcxCustomGridView::StaticClass(),
                     TcxCustomGridTableItem::StaticClass(), TcxTreeListColumn::StaticClass(), TdxBarItem::StaticClass()});
 }
