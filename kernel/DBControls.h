@@ -138,42 +138,61 @@ private:
     QPointer<QWidget> FHost;  // the live panel, where the controls' widgets are
 };
 
+// What a field control is bound to: its data source (on a control grid, the grid's when
+// it names none) and the field by name; Changed runs when the data set moves or changes.
+class TFieldDataLink {
+public:
+    TFieldDataLink(TControl *Control, std::function<void()> Changed);
+    ~TFieldDataLink();
+    TDataSource *DataSource() const;
+    void SetDataSource(TDataSource *Value);
+    QString FieldName() const { return FFieldName; }
+    void SetFieldName(const QString &v);
+    // The field while the data set is open (nullptr otherwise).
+    TField *Field() const;
+    TDataSet *DataSet() const;
+    // Takes the control grid's source when there is none.
+    void Attach();
+
+private:
+    TControl *FControl;
+    std::function<void()> FChanged;
+    std::unique_ptr<TDataLink> FLink;
+    QString FFieldName;
+};
+
 // A field's text as a label, and as an edit box that writes it back when left.
 class TDBText : public TLabel {
     VEL_CLASS(TDBText, TLabel)
 public:
     explicit TDBText(TComponent *AOwner);
-    ~TDBText() override;
-    TDataSource *DataSource() const;
-    void SetDataSource(TDataSource *Value);
-    QString DataField() const { return FDataField; }
-    void SetDataField(const QString &v);
-    TField *Field() const;
+    TDataSource *DataSource() const { return FData.DataSource(); }
+    void SetDataSource(TDataSource *Value) { FData.SetDataSource(Value); }
+    QString DataField() const { return FData.FieldName(); }
+    void SetDataField(const QString &v) { FData.SetFieldName(v); }
+    TField *Field() const { return FData.Field(); }
     void DataChanged();
 
 private:
-    std::unique_ptr<TDataLink> FLink;
-    QString FDataField;
+    TFieldDataLink FData;
 };
 
 class TDBEdit : public TEdit {
     VEL_CLASS(TDBEdit, TEdit)
 public:
     explicit TDBEdit(TComponent *AOwner);
-    ~TDBEdit() override;
-    TDataSource *DataSource() const;
-    void SetDataSource(TDataSource *Value);
-    QString DataField() const { return FDataField; }
-    void SetDataField(const QString &v);
-    TField *Field() const;
+    TDataSource *DataSource() const { return FData.DataSource(); }
+    void SetDataSource(TDataSource *Value) { FData.SetDataSource(Value); }
+    QString DataField() const { return FData.FieldName(); }
+    void SetDataField(const QString &v) { FData.SetFieldName(v); }
+    TField *Field() const { return FData.Field(); }
     void DataChanged();
     void DoExit() override;
     // Puts the text into the field (the data set goes into edit) when it differs.
     void UpdateRecord();
 
 private:
-    std::unique_ptr<TDataLink> FLink;
-    QString FDataField;
+    TFieldDataLink FData;
     bool FShowing = false;
 };
 

@@ -23,81 +23,65 @@ private:
     std::function<void()> FChanged;
 };
 
-// The data source a field control on a control grid takes when it names none.
-TDataSource *GridSource(const TControl *Control, TDataSource *Own)
-{
-    if (Own)
-        return Own;
-    for (TWinControl *p = Control->Parent(); p; p = p->Parent())
-        if (auto *grid = dynamic_cast<TDBCtrlGrid *>(p))
-            return grid->DataSource();
-    return nullptr;
-}
-
-TField *FieldOf(TDataLink *Link, const QString &Name)
-{
-    TDataSet *ds = Link->DataSet();
-    return ds && ds->Active() && !Name.isEmpty() ? ds->FindField(Name) : nullptr;
-}
-
 } // namespace
 
 // ------------------------------------------------------------------ field controls
 
-TDBText::TDBText(TComponent *AOwner) : TLabel(AOwner), FLink(std::make_unique<TFollowLink>([this] { DataChanged(); })) {}
+TFieldDataLink::TFieldDataLink(TControl *Control, std::function<void()> Changed)
+    : FControl(Control), FChanged(std::move(Changed)), FLink(std::make_unique<TFollowLink>([this] { FChanged(); }))
+{
+}
 
-TDBText::~TDBText() = default;
+TFieldDataLink::~TFieldDataLink() = default;
 
-TDataSource *TDBText::DataSource() const { return FLink->DataSource(); }
+TDataSource *TFieldDataLink::DataSource() const { return FLink->DataSource(); }
 
-void TDBText::SetDataSource(TDataSource *Value)
+void TFieldDataLink::SetDataSource(TDataSource *Value)
 {
     FLink->SetDataSource(Value);
-    DataChanged();
+    FChanged();
 }
 
-void TDBText::SetDataField(const QString &v)
+void TFieldDataLink::SetFieldName(const QString &v)
 {
-    FDataField = v;
-    DataChanged();
+    FFieldName = v;
+    FChanged();
 }
 
-TField *TDBText::Field() const { return FieldOf(FLink.get(), FDataField); }
+TDataSet *TFieldDataLink::DataSet() const { return FLink->DataSet(); }
+
+TField *TFieldDataLink::Field() const
+{
+    TDataSet *ds = FLink->DataSet();
+    return ds && ds->Active() && !FFieldName.isEmpty() ? ds->FindField(FFieldName) : nullptr;
+}
+
+void TFieldDataLink::Attach()
+{
+    if (FLink->DataSource())
+        return;
+    for (TWinControl *p = FControl->Parent(); p; p = p->Parent())
+        if (auto *grid = dynamic_cast<TDBCtrlGrid *>(p)) {
+            if (grid->DataSource())
+                FLink->SetDataSource(grid->DataSource());
+            return;
+        }
+}
+
+TDBText::TDBText(TComponent *AOwner) : TLabel(AOwner), FData(this, [this] { DataChanged(); }) {}
 
 void TDBText::DataChanged()
 {
-    if (!FLink->DataSource())
-        if (TDataSource *grid = GridSource(this, nullptr))
-            FLink->SetDataSource(grid);
+    FData.Attach();
     TField *f = Field();
     SetCaption(f ? f->DisplayText() : (ComponentState().Contains(csDesigning) ? Name() : QString()));
 }
 
-TDBEdit::TDBEdit(TComponent *AOwner) : TEdit(AOwner), FLink(std::make_unique<TFollowLink>([this] { DataChanged(); })) {}
-
-TDBEdit::~TDBEdit() = default;
-
-TDataSource *TDBEdit::DataSource() const { return FLink->DataSource(); }
-
-void TDBEdit::SetDataSource(TDataSource *Value)
-{
-    FLink->SetDataSource(Value);
-    DataChanged();
-}
-
-void TDBEdit::SetDataField(const QString &v)
-{
-    FDataField = v;
-    DataChanged();
-}
-
-TField *TDBEdit::Field() const { return FieldOf(FLink.get(), FDataField); }
+TDBEdit::TDBEdit(TComponent *AOwner) : TEdit(AOwner), FData(this, [this] { DataChanged(); }) {}
 
 void TDBEdit::DataChanged()
 {
-    if (!FLink->DataSource())
-        if (TDataSource *grid = GridSource(this, nullptr))
-            FLink->SetDataSource(grid);
+    FData.Attach();
     TField *f = Field();
     FShowing = true;
     SetText(f ? f->DisplayText() : QString());
@@ -109,7 +93,7 @@ void TDBEdit::UpdateRecord()
     TField *f = Field();
     if (FShowing || !f || f->DisplayText() == Text())
         return;
-    TDataSet *ds = FLink->DataSet();
+    TDataSet *ds = FData.DataSet();
     if (ds->State() == dsBrowse)
         ds->Edit();
     f->SetAsString(Text());

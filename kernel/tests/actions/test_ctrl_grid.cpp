@@ -4,6 +4,7 @@
 #include "kernel/DBControls.h"
 #include "platform/db/testing/TestDatabase.h"
 #include "platform/forms/Forms.h"
+#include "platform/forms/testing/Screenshot.h"
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
@@ -11,20 +12,6 @@
 
 using namespace vel;
 
-namespace {
-
-// Pixels darker than the panels' background: drawn text.
-int InkIn(const QImage &Shot, const QRect &R)
-{
-    int ink = 0;
-    for (int y = R.top(); y <= R.bottom(); ++y)
-        for (int x = R.left(); x <= R.right(); ++x)
-            if (Shot.rect().contains(x, y) && qGray(Shot.pixel(x, y)) < 100)
-                ++ink;
-    return ink;
-}
-
-} // namespace
 
 TEST(CtrlGrid, EachPanelShowsItsRecordAndTheCurrentOneIsLive)
 {
@@ -71,7 +58,8 @@ TEST(CtrlGrid, EachPanelShowsItsRecordAndTheCurrentOneIsLive)
     EXPECT_EQ(grid->PanelText(id, 2), QStringLiteral("3"));
     const QImage shot = grid->Peer()->grab().toImage();
     for (int panel : {1, 2})
-        EXPECT_GT(InkIn(shot, QRect(44, panel * 40 + 10, 140, 20)), 10) << "panel " << panel << " shows no text";
+        EXPECT_GT(screenshot::ColoursAndInk(shot.copy(QRect(44, panel * 40 + 10, 140, 20))).second, 3)
+            << "panel " << panel << " shows no text";
 
     // A click on the third panel: its record is current and its panel live.
     QTest::mouseClick(grid->Peer(), Qt::LeftButton, {}, QPoint(200, 2 * 40 + 20));
