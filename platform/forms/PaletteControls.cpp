@@ -14,7 +14,7 @@
 #include <QAudioDevice>
 #include <QMediaDevices>
 #include <QMediaPlayer>
-#include <QVideoSink>
+#include <QVideoWidget>
 #include <QMovie>
 #include <QStyle>
 #include <QToolButton>
@@ -124,6 +124,7 @@ VEL_PUBLISHED(TMediaPlayer)
 {
     PublishControl(p, "Align Anchors");
     p.Property("AutoOpen", &TMediaPlayer::AutoOpen, &TMediaPlayer::SetAutoOpen).Default(false);
+    p.Property("Display", &TMediaPlayer::Display, &TMediaPlayer::SetDisplay);
     p.Property("FileName", &TMediaPlayer::FileName, &TMediaPlayer::SetFileName);
     PublishControl(p, "Visible");
     p.Event<TNotifyEvent>("OnNotify", &TMediaPlayer::OnNotify);
@@ -659,7 +660,7 @@ TMediaPlayer::TMediaPlayer(TComponent *AOwner) : TWinControl(AOwner)
     SetBounds(0, 0, 253, 30);
 }
 
-TMediaPlayer::~TMediaPlayer() = default;
+TMediaPlayer::~TMediaPlayer() { Close(); }
 
 void TMediaPlayer::Open()
 {
@@ -677,18 +678,68 @@ void TMediaPlayer::Open()
             FAudio = std::make_unique<QAudioOutput>();
             FPlayer->setAudioOutput(FAudio.get());
         }
-        FVideo = std::make_unique<QVideoSink>();
-        FPlayer->setVideoOutput(FVideo.get());
+        FVideo = new QVideoWidget;
+        FVideo->setWindowTitle(QFileInfo(FFileName).fileName());
+        FPlayer->setVideoOutput(FVideo.data());
+        QObject::connect(FPlayer.get(), &QMediaPlayer::hasVideoChanged, FVideo.data(), [this] { PlaceVideo(); });
         QObject::connect(FPlayer.get(), &QMediaPlayer::playbackStateChanged, [this] { TNotifyEvent::Call(OnNotify, this); });
     }
     FPlayer->setSource(QUrl::fromLocalFile(QFileInfo(FFileName).absoluteFilePath()));
+}
+
+void TMediaPlayer::SetDisplay(TWinControl *Value)
+{
+    if (FDisplay)
+        FDisplay->RemoveFreeNotification(this);
+    FDisplay = Value;
+    if (Value)
+        Value->FreeNotification(this);
+    PlaceVideo();
+}
+
+void TMediaPlayer::Notification(TComponent *AComponent, TOperation Operation)
+{
+    TWinControl::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent == FDisplay) {
+        FDisplay = nullptr;
+        if (FVideo && FVideo->parentWidget()) {
+            FVideo->hide();
+            FVideo->setParent(nullptr);
+        }
+    }
+}
+
+QWidget *TMediaPlayer::VideoWidget() const { return FVideo.data(); }
+
+// Over the whole of Display when there is one, else a window of its own once the file
+// turns out to have pictures.
+void TMediaPlayer::PlaceVideo()
+{
+    if (!FVideo)
+        return;
+    QWidget *display = FDisplay ? FDisplay->Peer() : nullptr;
+    if (display) {
+        if (FVideo->parentWidget() != display)
+            FVideo->setParent(display);
+        FVideo->setGeometry(display->rect());
+        FVideo->show();
+    } else {
+        if (FVideo->parentWidget())
+            FVideo->setParent(nullptr);
+        if (FPlayer && FPlayer->hasVideo()) {
+            FVideo->resize(320, 240);
+            FVideo->show();
+        } else {
+            FVideo->hide();
+        }
+    }
 }
 
 void TMediaPlayer::Close()
 {
     FPlayer.reset();
     FAudio.reset();
-    FVideo.reset();
+    delete FVideo.data();
 }
 
 void TMediaPlayer::CheckOpen() const

@@ -1,11 +1,12 @@
 #pragma once
 #include <QImage>
 #include <memory>
+#include <QPointer>
 
 class QAudioOutput;
 class QMediaPlayer;
 class QTimer;
-class QVideoSink;
+class QVideoWidget;
 // Controls of the form designer's standard pages that the system's own forms had not
 // needed: a radio group, a shape, a paint box, a rich-text edit, a tool bar with its
 // buttons, and the stand-ins for what Linux does not have (an AVI animation, an OLE
@@ -304,7 +305,8 @@ QString OleUnavailableText(bool Control);
 VEL_ENUM(TMPModes, mpNotReady, mpStopped, mpPlaying, mpRecording, mpSeeking, mpPaused, mpOpen)
 
 // A sound or video file player through Qt Multimedia, with its row of buttons (play,
-// pause, stop, to the start, to the end, close). Positions and lengths are milliseconds.
+// pause, stop, to the start, close). Video shows in Display, else in a window of its own.
+// Positions and lengths are milliseconds.
 class TMediaPlayer : public TWinControl {
     VEL_CLASS(TMediaPlayer, TWinControl)
 public:
@@ -325,19 +327,26 @@ public:
     void SetPosition(int Value);
     int Length() const;
     TMPModes Mode() const;
+    TWinControl *Display() const { return FDisplay; }
+    void SetDisplay(TWinControl *Value);
+    // Where the video shows (nullptr before a file with video is opened).
+    QWidget *VideoWidget() const;
     void Loaded() override;
     TMethod OnNotify;
 
 protected:
     QWidget *CreatePeerWidget(QWidget *ParentWidget) override;
+    void Notification(TComponent *AComponent, TOperation Operation) override;
 
 private:
+    void PlaceVideo();
     void CheckOpen() const;
     QString FFileName;
     bool FAutoOpen = false;
     std::unique_ptr<QMediaPlayer> FPlayer;
     std::unique_ptr<QAudioOutput> FAudio;
-    std::unique_ptr<QVideoSink> FVideo;
+    QPointer<QVideoWidget> FVideo;  // a child of Display's widget, or a window of its own
+    TWinControl *FDisplay = nullptr;
 };
 
 // The classes above, for streams.

@@ -15,6 +15,7 @@
 #include <QToolButton>
 #include <cmath>
 #include "platform/forms/Forms.h"
+#include "platform/forms/ExtCtrls.h"
 #include "platform/forms/PaletteControls.h"
 #include <QIntValidator>
 #include <QPrintDialog>
@@ -229,4 +230,26 @@ TEST(PaletteDialogs, TheMediaPlayersButtonsPlayAndPauseAClip)
     QTest::qWait(400);
     EXPECT_EQ(player->Position(), held);
     EXPECT_EQ(player->Mode(), mpPaused);
+    // No display: the pictures have a window of their own, named after the file.
+    ASSERT_TRUE(player->VideoWidget());
+    EXPECT_TRUE(player->VideoWidget()->isWindow());
+    EXPECT_TRUE(player->VideoWidget()->isVisible());
+    EXPECT_EQ(player->VideoWidget()->windowTitle(), QStringLiteral("clip.gif"));
+
+    // With a display they fill it.
+    QTest::mouseClick(player->Peer()->findChild<QToolButton *>(QStringLiteral("btEject")), Qt::LeftButton);
+    EXPECT_EQ(player->Mode(), mpNotReady);
+    auto *screen = new TPanel(form);
+    screen->SetParent(form);
+    screen->SetBounds(0, 40, 160, 120);
+    player->SetDisplay(screen);
+    QTest::mouseClick(play, Qt::LeftButton);
+    waited.restart();
+    while (player->Position() < 300 && waited.elapsed() < 15000)
+        QTest::qWait(50);
+    EXPECT_GE(player->Position(), 300);
+    ASSERT_TRUE(player->VideoWidget());
+    EXPECT_EQ(player->VideoWidget()->parentWidget(), screen->Peer());
+    EXPECT_TRUE(player->VideoWidget()->isVisible());
+    EXPECT_EQ(player->VideoWidget()->size(), QSize(160, 120));
 }
