@@ -19,6 +19,16 @@ VEL_PUBLISHED(TDBGrid)
     p.Property("DataSource", &TDBGrid::DataSource, &TDBGrid::SetDataSource);
     p.Property("ReadOnly", &TDBGrid::ReadOnly, &TDBGrid::SetReadOnly).Default(false);
 }
+VEL_PUBLISHED(TDBText)
+{
+    p.Property("DataField", &TDBText::DataField, &TDBText::SetDataField);
+    p.Property("DataSource", &TDBText::DataSource, &TDBText::SetDataSource);
+}
+VEL_PUBLISHED(TDBEdit)
+{
+    p.Property("DataField", &TDBEdit::DataField, &TDBEdit::SetDataField);
+    p.Property("DataSource", &TDBEdit::DataSource, &TDBEdit::SetDataSource);
+}
 VEL_PUBLISHED(TDBCtrlGrid)
 {
     PublishControl(p, "Align Anchors");
@@ -51,7 +61,7 @@ QList<TClass> DataSetActionClasses()
 
 void RegisterDBControlClasses()
 {
-    RegisterClasses<TDBGrid, TDBCtrlGrid, TColumn>();
+    RegisterClasses<TDBGrid, TDBCtrlGrid, TColumn, TDBText, TDBEdit>();
     for (TClass cls : DataSetActionClasses())
         RegisterClass(cls);
 }
@@ -174,31 +184,6 @@ QWidget *TDBGrid::CreatePeerWidget(QWidget *ParentWidget)
     if (FColumns->Count() == 0)
         LayoutColumns();  // the data set may have opened since
     return TcxGrid::CreatePeerWidget(ParentWidget);
-}
-
-// ------------------------------------------------------------------ TDBCtrlGrid
-
-TDBCtrlGrid::TDBCtrlGrid(TComponent *AOwner) : TWinControl(AOwner)
-{
-    SetBounds(0, 0, 200, 216);
-}
-
-TDBCtrlGrid::~TDBCtrlGrid() = default;
-
-void TDBCtrlGrid::SetDataSource(TDataSource *Value)
-{
-    if (FDataSource == Value)
-        return;
-    FDataSource = Value;
-    if (Value)
-        Value->FreeNotification(this);
-}
-
-void TDBCtrlGrid::Notification(TComponent *AComponent, TOperation Operation)
-{
-    TWinControl::Notification(AComponent, Operation);
-    if (Operation == opRemove && AComponent == FDataSource)
-        FDataSource = nullptr;
 }
 
 // ------------------------------------------------------------------ data-set actions

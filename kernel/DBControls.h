@@ -6,6 +6,9 @@
 #include "platform/cx/CxGrid.h"
 #include "platform/db/DataSource.h"
 #include "platform/forms/ActnList.h"
+#include "platform/forms/StdCtrls.h"
+#include <QPointer>
+#include <memory>
 #include "platform/vcl/Collection.h"
 
 namespace vel {
@@ -88,7 +91,11 @@ private:
     bool FReadOnly = false;
 };
 
-// Panels repeated per row of a data source; here the frame of the grid only.
+// Panels repeated per record of a data source: the controls placed on the grid make one
+// panel, shown live for the current record and drawn with their records' values in the
+// others (RowCount by ColCount panels, PanelWidth by PanelHeight each). A click on a panel
+// makes its record current; the scroll bar, the wheel and the arrow keys move through the
+// records. Data controls on it without a data source of their own take the grid's.
 class TDBCtrlGrid : public TWinControl {
     VEL_CLASS(TDBCtrlGrid, TWinControl)
 public:
@@ -97,20 +104,96 @@ public:
     TDataSource *DataSource() const { return FDataSource; }
     void SetDataSource(TDataSource *Value);
     int ColCount() const { return FColCount; }
-    void SetColCount(int v) { FColCount = qMax(1, v); }
+    void SetColCount(int v) { FColCount = qMax(1, v); Relayout(); }
     int RowCount() const { return FRowCount; }
-    void SetRowCount(int v) { FRowCount = qMax(1, v); }
+    void SetRowCount(int v) { FRowCount = qMax(1, v); Relayout(); }
     int PanelHeight() const { return FPanelHeight; }
-    void SetPanelHeight(int v) { FPanelHeight = qMax(1, v); }
+    void SetPanelHeight(int v) { FPanelHeight = qMax(1, v); Relayout(); }
     int PanelWidth() const { return FPanelWidth; }
-    void SetPanelWidth(int v) { FPanelWidth = qMax(1, v); }
+    void SetPanelWidth(int v) { FPanelWidth = qMax(1, v); Relayout(); }
+    // The 0-based record shown in the first panel.
+    int TopRecord() const { return FTop; }
+    // The panel (0-based, row by row) of the current record; -1 when it has none.
+    int CurrentPanel() const;
+    // What a data control of the panel shows for a record (0-based); the record is read
+    // when not read yet.
+    QString PanelText(TControl *Control, int Record) const;
+    // Followed by the data link: the current record kept in view.
+    void DataChanged();
 
 protected:
     void Notification(TComponent *AComponent, TOperation Operation) override;
+    QWidget *CreatePeerWidget(QWidget *ParentWidget) override;
+    QWidget *ClientWidget() const override;
+    void UpdatePeer() override;
 
 private:
+    friend class TCtrlGridWidget;
+    void Relayout();
+    TDataSet *DataSet() const;
     TDataSource *FDataSource = nullptr;
     int FColCount = 1, FRowCount = 3, FPanelHeight = 72, FPanelWidth = 200;
+    int FTop = 0;
+    std::unique_ptr<TDataLink> FLink;
+    QPointer<QWidget> FHost;  // the live panel, where the controls' widgets are
+};
+
+// What a field control is bound to: its data source (on a control grid, the grid's when
+// it names none) and the field by name; Changed runs when the data set moves or changes.
+class TFieldDataLink {
+public:
+    TFieldDataLink(TControl *Control, std::function<void()> Changed);
+    ~TFieldDataLink();
+    TDataSource *DataSource() const;
+    void SetDataSource(TDataSource *Value);
+    QString FieldName() const { return FFieldName; }
+    void SetFieldName(const QString &v);
+    // The field while the data set is open (nullptr otherwise).
+    TField *Field() const;
+    TDataSet *DataSet() const;
+    // Takes the control grid's source when there is none.
+    void Attach();
+
+private:
+    TControl *FControl;
+    std::function<void()> FChanged;
+    std::unique_ptr<TDataLink> FLink;
+    QString FFieldName;
+};
+
+// A field's text as a label, and as an edit box that writes it back when left.
+class TDBText : public TLabel {
+    VEL_CLASS(TDBText, TLabel)
+public:
+    explicit TDBText(TComponent *AOwner);
+    TDataSource *DataSource() const { return FData.DataSource(); }
+    void SetDataSource(TDataSource *Value) { FData.SetDataSource(Value); }
+    QString DataField() const { return FData.FieldName(); }
+    void SetDataField(const QString &v) { FData.SetFieldName(v); }
+    TField *Field() const { return FData.Field(); }
+    void DataChanged();
+
+private:
+    TFieldDataLink FData;
+};
+
+class TDBEdit : public TEdit {
+    VEL_CLASS(TDBEdit, TEdit)
+public:
+    explicit TDBEdit(TComponent *AOwner);
+    TDataSource *DataSource() const { return FData.DataSource(); }
+    void SetDataSource(TDataSource *Value) { FData.SetDataSource(Value); }
+    QString DataField() const { return FData.FieldName(); }
+    void SetDataField(const QString &v) { FData.SetFieldName(v); }
+    TField *Field() const { return FData.Field(); }
+    void DataChanged();
+    void DoExit() override;
+    // Puts the text into the field (the data set goes into edit) when it differs.
+    void UpdateRecord();
+
+private:
+    TFieldDataLink FData;
+    bool FShowing = false;
 };
 
 // The class library's data-set actions: each works on its data source's data set.

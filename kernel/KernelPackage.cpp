@@ -4,6 +4,8 @@
 #include "kernel/KernelBindings.h"
 #include "kernel/OrnPeriodComboEdit.h"
 #include "kernel/btBeeper.h"
+#include "platform/cx/design/CxReg.h"
+#include "platform/db/design/FIBPlusReg.h"
 #include "platform/designer/DesignRegistry.h"
 #include "platform/vcl/ClassRegistry.h"
 #include <mutex>
@@ -66,12 +68,17 @@ void InitKernelPackage()
     Vclstdreg::Start();
     Dcreg::Start();
     Vcldbreg::Start();
+    // The outside packs' own pages, as their packages register them when they load.
+    FIBPlusReg::Start();
+    CxReg::Start();
 }
 
 void DoneKernelPackage()
 {
     if (gStarts == 0 || --gStarts > 0)
         return;
+    CxReg::Stop();
+    FIBPlusReg::Stop();
     Vcldbreg::Stop();
     Dcreg::Stop();
     Vclstdreg::Stop();

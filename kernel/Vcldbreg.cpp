@@ -2,6 +2,7 @@
 // and data-set fields as named children of a data set in scripts.
 #include "engine/registry/BindingUnit.h"
 #include "kernel/DBControls.h"
+#include "kernel/DBGridColumnsEditor.h"
 #include "kernel/FIBActions.h"
 #include "kernel/KernelBindings.h"
 #include "platform/designer/DesignRegistry.h"
@@ -19,18 +20,13 @@ TBindingUnit &Unit()
     return u;
 }
 
-// "Редактор ко&лонок...": the columns of the grid, one per field of its data set when it has none.
+// "Редактор ко&лонок...": the grid's columns editor.
 class TDBGridColumnsEditor : public TComponentEditor {
 public:
     using TComponentEditor::TComponentEditor;
     int GetVerbCount() const override { return 1; }
     QString GetVerb(int) const override { return QStringLiteral("Редактор ко&лонок..."); }
-    void ExecuteVerb(int) override
-    {
-        auto *grid = static_cast<TDBGrid *>(Component());
-        if (grid->Columns()->Count() == 0)
-            grid->Columns()->AddAllFields();
-    }
+    void ExecuteVerb(int) override { EditDBGridColumns(static_cast<TDBGrid *>(Component())); }
 };
 
 // Children go by id: the field's position plus one (0 is the object's default member).

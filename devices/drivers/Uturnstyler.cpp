@@ -1,4 +1,7 @@
 #include "devices/drivers/Uturnstyler.h"
+#include "platform/forms/ExtCtrls.h"
+#include "platform/forms/Forms.h"
+#include "platform/forms/StdCtrls.h"
 #include "turnstile/app/TurnStylerRows.h"
 
 namespace vel::devices {
@@ -23,6 +26,7 @@ VEL_PUBLISHED(TTurnStyler)
     p.Property("IniFile", &TTurnStyler::IniFile);
     p.Property("IniSection", &TTurnStyler::IniSection);
     p.Event<TTurnStylerBtnClick>("OnTurnStylerBtnClick", &TTurnStyler::OnTurnStylerBtnClick);
+    p.Property("ScrollBox", &TTurnStyler::ScrollBox, &TTurnStyler::SetScrollBox);
     p.Property("DefaultImage", &TTurnStyler::DefaultImage).Default(-1);
 }
 
@@ -45,12 +49,77 @@ void TTurnStylerItem::SetCaption(const QString &Value)
 {
     FCaption = Value;
     FRowText = Value;
+    if (CaptionPanel)
+        CaptionPanel->SetCaption(Value);
 }
 
 void TTurnStylerItem::SetState(int AState, const QString &Amess)
 {
     FRowText = FCaption + QStringLiteral(" [") + Amess + u']';
     FStateIndex = AState;
+    if (CaptionPanel)
+        CaptionPanel->SetCaption(FRowText);
+}
+
+namespace {
+TPanel *RowPanel(TComponent *Owner, TWinControl *Parent, TAlign Align)
+{
+    auto *panel = new TPanel(Owner);
+    panel->SetParent(Parent);
+    panel->SetAlign(Align);
+    panel->SetBevelOuter(bvNone);
+    panel->SetBevelInner(bvNone);
+    panel->SetCaption(QString());
+    return panel;
+}
+} // namespace
+
+void TTurnStylerItem::BuildRow(TScrollBox *Box)
+{
+    TTurnStyler *owner = TurnStyler();
+    const int size = owner->ButtonSize;
+    MainPanel = RowPanel(owner, Box, alTop);
+    MainPanel->SetHeight(TurnStylerRowHeight(size));
+    // Rows stack from the top in list order: each new one goes below the last.
+    MainPanel->SetTop(Box->ClientHeight() + Index() * TurnStylerRowHeight(size));
+    const auto gateButton = [&](TAlign Side, const QString &Gate, const QString &Caption, void (TTurnStylerItem::*Click)(TObject *)) {
+        TPanel *side = RowPanel(owner, MainPanel, Side);
+        side->SetWidth(size);
+        auto *button = new TButton(owner);
+        button->SetParent(side);
+        button->SetBounds(0, 0, size - 1, size - 1);
+        button->SetTabStop(false);
+        button->SetCaption(Caption);
+        button->SetEnabled(!Gate.trimmed().isEmpty());
+        button->OnClick = TNotifyEvent::FromFunction([this, Click](TObject *Sender) { (this->*Click)(Sender); });
+        return button;
+    };
+    ButtonA = gateButton(alLeft, FGateA, QStringLiteral("◀ A"), &TTurnStylerItem::GateABtnclick);
+    ButtonB = gateButton(alRight, FGateB, QStringLiteral("B ▶"), &TTurnStylerItem::GateBBtnclick);
+    TPanel *middle = RowPanel(owner, MainPanel, alClient);
+    CaptionPanel = RowPanel(owner, middle, alTop);
+    CaptionPanel->SetHeight(TurnStylerCaptionHeight(size));
+    // The class library's colours are blue-green-red.
+    const auto bgr = [](unsigned rgb) { return TColor(((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF)); };
+    CaptionPanel->SetColor(bgr(TurnStylerCaptionColor));
+    CaptionPanel->Font()->SetColor(bgr(TurnStylerCaptionTextColor));
+    CaptionPanel->SetCaption(FRowText);
+    StateImage = new TImage(owner);
+    StateImage->SetParent(middle);
+    StateImage->SetAlign(alClient);
+    StateImage->SetCenter(true);
+    StateImage->SetTransparent(true);
+    StateImage->OnClick = TNotifyEvent::FromFunction([this](TObject *Sender) { imgBtnclick(Sender); });
+}
+
+void TTurnStylerItem::FreeRow()
+{
+    // The row's panel frees the controls in it.
+    if (MainPanel)
+        MainPanel->Free();
+    MainPanel = CaptionPanel = nullptr;
+    StateImage = nullptr;
+    ButtonA = ButtonB = nullptr;
 }
 
 void TTurnStylerItem::GatePressed(const QString &Gate)
@@ -97,7 +166,45 @@ TTurnStyler::TTurnStyler(TComponent *AOwner) : TComponent(AOwner), FTurnStylerLi
 {
 }
 
-TTurnStyler::~TTurnStyler() = default;
+TTurnStyler::~TTurnStyler()
+{
+    for (int i = 0; i < FTurnStylerList->Count(); ++i)
+        FTurnStylerList->Items(i)->FreeRow();
+}
+
+void TTurnStyler::SetScrollBox(TScrollBox *Value)
+{
+    if (FScrollBox)
+        FScrollBox->RemoveFreeNotification(this);
+    FScrollBox = Value;
+    if (Value)
+        Value->FreeNotification(this);
+}
+
+void TTurnStyler::Notification(TComponent *AComponent, TOperation Operation)
+{
+    TComponent::Notification(AComponent, Operation);
+    if (Operation != opRemove)
+        return;
+    if (AComponent == FScrollBox) {
+        FScrollBox = nullptr;
+        // Its rows went with it.
+        for (int i = 0; i < FTurnStylerList->Count(); ++i) {
+            TTurnStylerItem *item = FTurnStylerList->Items(i);
+            item->MainPanel = item->CaptionPanel = nullptr;
+            item->StateImage = nullptr;
+            item->ButtonA = item->ButtonB = nullptr;
+        }
+    }
+}
+
+void TTurnStyler::SetASelectedIndex(int Value)
+{
+    FSelectedIndex = Value;
+    for (int i = 0; i < FTurnStylerList->Count(); ++i)
+        if (TPanel *row = FTurnStylerList->Items(i)->MainPanel)
+            row->SetBorderStyle(i == Value ? bsSingle : bsNone);
+}
 
 void TTurnStyler::load()
 {
@@ -127,20 +234,29 @@ void TTurnStyler::save()
 
 void TTurnStyler::SetUpItems()
 {
+    if (!FScrollBox)
+        return;
     for (int i = 0; i < FTurnStylerList->Count(); ++i) {
         TTurnStylerItem *item = FTurnStylerList->Items(i);
+        if (item->Built())
+            continue;
         if (item->StateIndex() < 0 && DefaultImage != -1)
             item->SetStateIndex(DefaultImage);
+        item->BuildRow(FScrollBox);
     }
+    SetASelectedIndex(FSelectedIndex);
 }
 
 void TTurnStyler::ClearItem(int AIndex)
 {
+    FTurnStylerList->Items(AIndex)->FreeRow();
     FTurnStylerList->Delete(AIndex);
 }
 
 void TTurnStyler::ClearItems()
 {
+    for (int i = 0; i < FTurnStylerList->Count(); ++i)
+        FTurnStylerList->Items(i)->FreeRow();
     for (int i = FTurnStylerList->Count() - 1; i >= 0; --i)
         FTurnStylerList->Delete(i);
 }

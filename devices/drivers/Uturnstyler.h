@@ -1,12 +1,20 @@
 #pragma once
 // The turnstile panel as a component of the devices package: its rows as a collection
 // that forms store and scripts reach (TTurnStylerList of TTurnStylerItem), kept in an INI
-// section, found by gate, given a state text from status reports. The desk program's own
-// panel (turnstile/app/Uturnstyler.h) also builds the rows' widgets; this one keeps the
-// rows' state only (RowText, StateIndex), for scripts that show it their own way.
+// section, found by gate, given a state text from status reports. SetUpItems builds each
+// row in the ScrollBox as the desk program's panel (turnstile/app/Uturnstyler.h) draws it:
+// gate A's button on the left, gate B's on the right, the caption bar and the state
+// picture between; the rows' controls belong to this component and are not stored.
 #include "platform/vcl/Collection.h"
 #include "platform/vcl/Component.h"
 #include "platform/variant/Variant.h"
+
+namespace vel {
+class TButton;
+class TImage;
+class TPanel;
+class TScrollBox;
+} // namespace vel
 
 namespace vel::devices {
 
@@ -49,6 +57,16 @@ public:
 
     TTurnStyler *TurnStyler() const;
 
+    // The built row (null until SetUpItems).
+    TPanel *MainPanel = nullptr;
+    TPanel *CaptionPanel = nullptr;
+    TImage *StateImage = nullptr;
+    TButton *ButtonA = nullptr;
+    TButton *ButtonB = nullptr;
+    bool Built() const { return MainPanel != nullptr; }
+    void BuildRow(TScrollBox *Box);
+    void FreeRow();
+
 private:
     void GatePressed(const QString &Gate);
 
@@ -88,7 +106,11 @@ public:
     // Published properties.
     int ButtonSize = 80;
     int ASelectedIndex() const { return FSelectedIndex; }
-    void SetASelectedIndex(int Value) { FSelectedIndex = Value; }
+    // Stores the index; the built row of that index gets a single border, the others none.
+    void SetASelectedIndex(int Value);
+    // Where SetUpItems builds the rows (none: nothing is built).
+    TScrollBox *ScrollBox() const { return FScrollBox; }
+    void SetScrollBox(TScrollBox *Value);
     TTurnStylerList *TurnStylerList() const { return FTurnStylerList.get(); }
     void SetTurnStylerList(TTurnStylerList *Value) { FTurnStylerList->Assign(Value); }
     QString IniFile;
@@ -98,7 +120,8 @@ public:
 
     void load();
     void save();
-    // Gives every row without a state the default picture.
+    // Builds the row of every item that has none yet, in the ScrollBox; a row without a
+    // state gets the default picture index.
     void SetUpItems();
     void ClearItem(int AIndex);
     void ClearItems();
@@ -107,9 +130,13 @@ public:
     void Setitemstate(const QString &AGate, int AState, const QString &Amess);
     void CTurnStylerBtnClick(TTurnStylerItem *Sender, int AIndex, const QString &IP, const QString &AGate);
 
+protected:
+    void Notification(TComponent *AComponent, TOperation Operation) override;
+
 private:
     std::unique_ptr<TTurnStylerList> FTurnStylerList;
     int FSelectedIndex = -1;
+    TScrollBox *FScrollBox = nullptr;
 };
 
 } // namespace vel::devices

@@ -1,7 +1,9 @@
 #include "platform/designer/ComponentPalette.h"
 #include "platform/designer/DesignRegistry.h"
 #include <QHash>
+#include <QFile>
 #include <QPainter>
+#include <QSvgRenderer>
 
 namespace vel {
 
@@ -37,6 +39,27 @@ QImage DefaultIcon(TClass Class)
     return image;
 }
 
+// The class's own picture from the set in the source tree (":/palette/<class>.svg").
+QImage DrawnIcon(TClass Class)
+{
+    static QHash<TClass, QImage> drawn;
+    if (const auto it = drawn.constFind(Class); it != drawn.cend())
+        return *it;
+    QImage image;
+    const QString file = QStringLiteral(":/palette/%1.svg").arg(Class->ClassName());
+    if (QFile::exists(file)) {
+        QSvgRenderer svg(file);
+        if (svg.isValid()) {
+            image = QImage(24, 24, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter p(&image);
+            svg.render(&p);
+        }
+    }
+    drawn.insert(Class, image);
+    return image;
+}
+
 } // namespace
 
 void RegisterPaletteIcon(TClass Class, const QImage &Icon) { Icons().insert(Class, Icon); }
@@ -50,6 +73,9 @@ QImage PaletteIcon(TClass Class)
     for (TClass c = Class; c; c = c->ClassParent())
         if (const auto it = Icons().constFind(c); it != Icons().cend())
             return *it;
+    for (TClass c = Class; c; c = c->ClassParent())
+        if (const QImage own = DrawnIcon(c); !own.isNull())
+            return own;
     return DefaultIcon(Class);
 }
 

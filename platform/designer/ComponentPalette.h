@@ -11,7 +11,8 @@ namespace vel {
 // A package's icon for a class on the palette (and for its non-visual components on a form).
 void RegisterPaletteIcon(TClass Class, const QImage &Icon);
 void UnregisterPaletteIcon(TClass Class);
-// The registered icon, else the nearest ancestor's, else a drawn default naming the class.
+// The registered icon, else the nearest ancestor's, else the class's picture from our set
+// (or its nearest ancestor's), else a drawn default naming the class.
 QImage PaletteIcon(TClass Class);
 bool HasOwnPaletteIcon(TClass Class);
 

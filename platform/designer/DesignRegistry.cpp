@@ -132,6 +132,17 @@ void TComponentProperty::GetValues(const TGetStrProc &Proc)
             Proc(root->Components(i)->Name());
 }
 
+void TComponentOfClassProperty::GetValues(const TGetStrProc &Proc)
+{
+    auto *c = dynamic_cast<TComponent *>(Instance());
+    TComponent *root = c ? c->Owner() : nullptr;
+    if (!root)
+        return;
+    for (int i = 0; i < root->ComponentCount(); ++i)
+        if (TComponent *other = root->Components(i); !other->Name().isEmpty() && ClassOf(other)->InheritsFrom(FWanted))
+            Proc(other->Name());
+}
+
 QStringList TComponentEditor::Verbs() const
 {
     QStringList verbs;

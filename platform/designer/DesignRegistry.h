@@ -52,6 +52,19 @@ public:
     quint8 GetAttributes() const override { return paValueList | paSortList; }
     void GetValues(const TGetStrProc &Proc) override;
 };
+// A reference published with a wider type than it takes: only the components of Wanted's
+// class (and below) are offered.
+class TComponentOfClassProperty : public TComponentProperty {
+public:
+    TComponentOfClassProperty(TPersistent *Instance, const QString &PropName, TClass Wanted)
+        : TComponentProperty(Instance, PropName), FWanted(Wanted)
+    {
+    }
+    void GetValues(const TGetStrProc &Proc) override;
+
+private:
+    TClass FWanted;
+};
 
 // The commands a designer's context menu offers for a component.
 class TComponentEditor {
@@ -79,6 +92,12 @@ using TComponentEditorFactory = std::function<TComponentEditor *(TComponent *Com
 template <class E> TPropertyEditorFactory PropertyEditorOf()
 {
     return [](TPersistent *Instance, const QString &PropName) -> TPropertyEditor * { return new E(Instance, PropName); };
+}
+template <class C> TPropertyEditorFactory ComponentReferenceOf()
+{
+    return [](TPersistent *Instance, const QString &PropName) -> TPropertyEditor * {
+        return new TComponentOfClassProperty(Instance, PropName, C::StaticClass());
+    };
 }
 template <class E> TComponentEditorFactory ComponentEditorOf()
 {

@@ -5,16 +5,20 @@
 #include "platform/forms/Dialogs.h"
 #include "platform/forms/ExtCtrls.h"
 #include "platform/forms/Forms.h"
+#include "platform/forms/Menus.h"
 #include "platform/forms/StdCtrls.h"
 #include <QColorDialog>
 #include <QComboBox>
 #include <QFontDialog>
 #include <QInputDialog>
 #include <QRegularExpression>
+#include <QStyledItemDelegate>
+#include <QTimer>
 #include <QContextMenuEvent>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QToolButton>
@@ -27,6 +31,87 @@ namespace vel {
 namespace {
 
 void ShowRefusal(const Exception &e) { ShowMessage(e.Message()); }
+
+// What a row's value cell holds beside its text.
+constexpr int HasValueListRole = Qt::UserRole + 1;
+constexpr int KindRole = Qt::UserRole + 2;
+
+// The value column's editor: a drop-down of the property's values (references to the
+// fitting components, enumerations, named integers, handlers) where it has them, else a
+// line edit. A choice from the list is taken at once.
+class TInspectorDelegate : public QStyledItemDelegate {
+public:
+    TInspectorDelegate(TObjectInspector *const &Inspector, bool Events, QObject *Parent)
+        : QStyledItemDelegate(Parent), FInspector(Inspector), FEvents(Events)
+    {
+    }
+
+    QWidget *createEditor(QWidget *Parent, const QStyleOptionViewItem &Option, const QModelIndex &Index) const override
+    {
+        if (Index.column() != 1)
+            return nullptr;
+        if (!Index.data(HasValueListRole).toBool() || !FInspector)
+            return QStyledItemDelegate::createEditor(Parent, Option, Index);
+        const QString path = Index.siblingAtColumn(0).data(Qt::UserRole).toString();
+        const auto kind = TTypeKind(Index.data(KindRole).toInt());
+        QStringList values;
+        try {
+            values = FEvents ? FInspector->EventMethods(path) : FInspector->ValueList(path);
+        } catch (const Exception &) {
+            return QStyledItemDelegate::createEditor(Parent, Option, Index);
+        }
+        auto *combo = new QComboBox(Parent);
+        combo->setObjectName(QStringLiteral("InspectorValues"));
+        // A reference or a handler can be cleared; a handler's name can be typed (a new one).
+        if (FEvents || kind == tkClass)
+            combo->addItem(QString());
+        combo->addItems(values);
+        combo->setEditable(FEvents || (kind != tkEnumeration && kind != tkClass));
+        combo->setInsertPolicy(QComboBox::NoInsert);
+        QObject::connect(combo, &QComboBox::activated, combo, [this, combo] {
+            // After the combo's own handling: the commit rebuilds the rows.
+            QTimer::singleShot(0, combo, [this, combo] {
+                emit const_cast<TInspectorDelegate *>(this)->commitData(combo);
+                emit const_cast<TInspectorDelegate *>(this)->closeEditor(combo);
+            });
+        });
+        return combo;
+    }
+
+    void setEditorData(QWidget *Editor, const QModelIndex &Index) const override
+    {
+        if (auto *combo = qobject_cast<QComboBox *>(Editor)) {
+            const QString text = Index.data(Qt::DisplayRole).toString();
+            const int at = combo->findText(text, Qt::MatchFixedString);
+            if (at >= 0)
+                combo->setCurrentIndex(at);
+            else if (combo->isEditable())
+                combo->setEditText(text);
+            return;
+        }
+        QStyledItemDelegate::setEditorData(Editor, Index);
+    }
+
+    // The value is handed on once the editor is closed: taking it rebuilds the rows.
+    void setModelData(QWidget *Editor, QAbstractItemModel *Model, const QModelIndex &Index) const override
+    {
+        QString text;
+        if (auto *combo = qobject_cast<QComboBox *>(Editor))
+            text = combo->currentText();
+        else if (auto *edit = qobject_cast<QLineEdit *>(Editor))
+            text = edit->text();
+        else
+            return QStyledItemDelegate::setModelData(Editor, Model, Index);
+        QTimer::singleShot(0, Model, [Model, index = QPersistentModelIndex(Index), text] {
+            if (index.isValid())
+                Model->setData(index, text);
+        });
+    }
+
+private:
+    TObjectInspector *const &FInspector;
+    bool FEvents;
+};
 
 QColor ColorOf(TControl *c) { return ColorToQColor(c->Color()); }
 
@@ -46,8 +131,135 @@ TDesignSurfaceWidget::TDesignSurfaceWidget(TFormDesigner *Designer, TComponentPa
 QSize TDesignSurfaceWidget::sizeHint() const
 {
     if (auto *c = dynamic_cast<TControl *>(FDesigner->Root()))
-        return QSize(c->ClientWidth(), c->ClientHeight());
+        return QSize(c->ClientWidth(), c->ClientHeight() + MenuBarHeight());
     return QSize(320, 240);
+}
+
+// ---------------------------------------------------------------- the main menu's bar
+
+TMainMenu *TDesignSurfaceWidget::ShownMenu() const
+{
+    TComponent *root = FDesigner->Root();
+    if (auto *form = dynamic_cast<TCustomForm *>(root); form && form->Menu())
+        return form->Menu();
+    if (!dynamic_cast<TCustomForm *>(root))
+        return nullptr;
+    for (TComponent *c : root->ComponentList())
+        if (auto *menu = dynamic_cast<TMainMenu *>(c))
+            return menu;
+    return nullptr;
+}
+
+int TDesignSurfaceWidget::MenuBarHeight() const { return ShownMenu() ? fontMetrics().height() + 6 : 0; }
+
+QList<TMenuItem *> TDesignSurfaceWidget::ShownMenuItems() const
+{
+    QList<TMenuItem *> shown;
+    TMainMenu *menu = ShownMenu();
+    if (!menu)
+        return shown;
+    for (int i = 0; i < menu->Items()->Count(); ++i) {
+        TMenuItem *top = menu->Items()->Items(i);
+        shown << top;
+        if (top->Name() == FOpenMenu && !FOpenMenu.isEmpty())
+            for (int k = 0; k < top->Count(); ++k)
+                shown << top->Items(k);
+    }
+    return shown;
+}
+
+namespace {
+QString MenuText(const TMenuItem *Item)
+{
+    QString text = Item->Caption();
+    return text.replace(QStringLiteral("&&"), QStringLiteral("\x01")).remove(u'&').replace(u'\x01', u'&');
+}
+} // namespace
+
+QRect TDesignSurfaceWidget::MenuItemRect(TMenuItem *Item) const
+{
+    TMainMenu *menu = ShownMenu();
+    if (!menu || !Item)
+        return {};
+    const QFontMetrics fm = fontMetrics();
+    const int bar = MenuBarHeight();
+    int x = 2;
+    for (int i = 0; i < menu->Items()->Count(); ++i) {
+        TMenuItem *top = menu->Items()->Items(i);
+        const QRect topRect(x, 0, fm.horizontalAdvance(MenuText(top)) + 16, bar);
+        if (top == Item)
+            return topRect;
+        if (top->Name() == FOpenMenu && Item->Parent() == top) {
+            int width = topRect.width();
+            for (int k = 0; k < top->Count(); ++k)
+                width = qMax(width, fm.horizontalAdvance(MenuText(top->Items(k))) + 40);
+            int y = bar;
+            for (int k = 0; k < top->Count(); ++k) {
+                const int h = top->Items(k)->IsLine() ? 8 : fm.height() + 6;
+                if (top->Items(k) == Item)
+                    return QRect(topRect.left(), y, width, h);
+                y += h;
+            }
+        }
+        x = topRect.right() + 1;
+    }
+    return {};
+}
+
+TMenuItem *TDesignSurfaceWidget::MenuItemAt(const QPoint &At) const
+{
+    for (TMenuItem *item : ShownMenuItems())
+        if (MenuItemRect(item).contains(At))
+            return item;
+    return nullptr;
+}
+
+void TDesignSurfaceWidget::PaintMenu(QPainter &P)
+{
+    const int bar = MenuBarHeight();
+    if (!bar)
+        return;
+    P.fillRect(QRect(0, 0, width(), bar), QColor(0xF0, 0xF0, 0xF0));
+    P.setPen(QColor(0xC0, 0xC0, 0xC0));
+    P.drawLine(0, bar - 1, width(), bar - 1);
+    QRect list;
+    for (TMenuItem *item : ShownMenuItems()) {
+        const QRect r = MenuItemRect(item);
+        if (item->Parent() != ShownMenu()->Items())
+            list = list.united(r);
+    }
+    if (!list.isNull()) {
+        P.fillRect(list, Qt::white);
+        P.setPen(QColor(0x80, 0x80, 0x80));
+        P.drawRect(list.adjusted(0, 0, -1, -1));
+    }
+    for (TMenuItem *item : ShownMenuItems()) {
+        const QRect r = MenuItemRect(item);
+        const bool top = item->Parent() == ShownMenu()->Items();
+        if (FDesigner->IsSelected(item) || (top && item->Name() == FOpenMenu))
+            P.fillRect(r.adjusted(1, 1, -1, -1), QColor(0xCC, 0xE4, 0xF7));
+        if (item->IsLine()) {
+            P.setPen(QColor(0xA0, 0xA0, 0xA0));
+            P.drawLine(r.left() + 4, r.center().y(), r.right() - 4, r.center().y());
+            continue;
+        }
+        P.setPen(item->Enabled() ? Qt::black : Qt::gray);
+        const QRect text = top ? r : r.adjusted(20, 0, -4, 0);
+        P.drawText(text, (top ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter) | Qt::TextShowMnemonic, item->Caption());
+        if (!top && item->Count() > 0)
+            P.drawText(r.adjusted(0, 0, -6, 0), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("▸"));
+    }
+}
+
+void TDesignSurfaceWidget::OpenMenuDesigner(TMenu *Menu)
+{
+    if (!FMenuDesigner || FMenuDesigner->Menu() != Menu) {
+        delete FMenuDesigner;
+        FMenuDesigner = new TMenuDesignerWidget(FDesigner, Menu, this);
+        FMenuDesigner->setWindowFlag(Qt::Tool);
+    }
+    FMenuDesigner->show();
+    FMenuDesigner->raise();
 }
 
 void TDesignSurfaceWidget::Guarded(const std::function<void()> &Edit)
@@ -121,6 +333,8 @@ void TDesignSurfaceWidget::paintEvent(QPaintEvent *)
         return;
     auto *form = dynamic_cast<TWinControl *>(root);
     p.fillRect(rect(), form ? ColorOf(form) : QColor(0xF0, 0xF0, 0xF0));
+    p.save();
+    p.translate(0, MenuBarHeight());
     // The grid.
     p.setPen(QColor(0x80, 0x80, 0x80));
     for (int y = 0; y < height(); y += FDesigner->GridY())
@@ -149,6 +363,9 @@ void TDesignSurfaceWidget::paintEvent(QPaintEvent *)
         p.setPen(QPen(Qt::black, 1, Qt::DotLine));
         p.drawRect(QRect(FPressAt, FMouseAt).normalized());
     }
+    p.restore();
+    // The menu's bar, and its open list over the form.
+    PaintMenu(p);
 }
 
 QList<QRect> TDesignSurfaceWidget::Handles(const QRect &r)
@@ -183,8 +400,22 @@ TComponent *TDesignSurfaceWidget::HitTest(const QPoint &Point) const
 
 void TDesignSurfaceWidget::mousePressEvent(QMouseEvent *Event)
 {
-    FPressAt = FMouseAt = Event->position().toPoint();
+    FPressAt = FMouseAt = ToClient(Event->position());
     if (Event->button() != Qt::LeftButton)
+        return;
+    // The menu: a bar item opens (or closes) its list; an item is selected for the inspector.
+    if (TMenuItem *item = MenuItemAt(Event->position().toPoint())) {
+        if (item->Parent() == ShownMenu()->Items())
+            FOpenMenu = FOpenMenu == item->Name() ? QString() : item->Name();
+        FDesigner->Select(item);
+        update();
+        return;
+    }
+    if (!FOpenMenu.isEmpty()) {
+        FOpenMenu.clear();
+        update();
+    }
+    if (Event->position().y() < MenuBarHeight())
         return;
     if (FPalette && FPalette->Selected()) {
         Guarded([&] { FPalette->PlaceSelected(FDesigner, FPressAt); });
@@ -215,14 +446,14 @@ void TDesignSurfaceWidget::mousePressEvent(QMouseEvent *Event)
 
 void TDesignSurfaceWidget::mouseMoveEvent(QMouseEvent *Event)
 {
-    FMouseAt = Event->position().toPoint();
+    FMouseAt = ToClient(Event->position());
     if (FBanding)
         update();
 }
 
 void TDesignSurfaceWidget::mouseReleaseEvent(QMouseEvent *Event)
 {
-    const QPoint at = Event->position().toPoint();
+    const QPoint at = ToClient(Event->position());
     if (FResizing >= 0) {
         auto *c = static_cast<TControl *>(FDesigner->Selection().value(0));
         const int handle = std::exchange(FResizing, -1);
@@ -260,15 +491,17 @@ void TDesignSurfaceWidget::mouseReleaseEvent(QMouseEvent *Event)
 
 void TDesignSurfaceWidget::mouseDoubleClickEvent(QMouseEvent *Event)
 {
-    TComponent *hit = HitTest(Event->position().toPoint());
+    // A menu item on the bar: the menu designer, the item chosen in it.
+    if (TMenuItem *item = MenuItemAt(Event->position().toPoint())) {
+        OpenMenuDesigner(ShownMenu());
+        FDesigner->Select(item);
+        return;
+    }
+    if (Event->position().y() < MenuBarHeight())
+        return;
+    TComponent *hit = HitTest(ToClient(Event->position()));
     if (auto *menu = dynamic_cast<TMenu *>(hit)) {
-        if (!FMenuDesigner || FMenuDesigner->Menu() != menu) {
-            delete FMenuDesigner;
-            FMenuDesigner = new TMenuDesignerWidget(FDesigner, menu, this);
-            FMenuDesigner->setWindowFlag(Qt::Tool);
-        }
-        FMenuDesigner->show();
-        FMenuDesigner->raise();
+        OpenMenuDesigner(menu);
         return;
     }
     // The component editor's first verb, else the default event's handler.
@@ -302,7 +535,7 @@ void TDesignSurfaceWidget::keyPressEvent(QKeyEvent *Event)
 
 void TDesignSurfaceWidget::contextMenuEvent(QContextMenuEvent *Event)
 {
-    TComponent *hit = HitTest(Event->pos());
+    TComponent *hit = HitTest(ToClient(Event->pos()));
     if (!FDesigner->IsSelected(hit))
         FDesigner->Select(hit);
     QMenu menu;
@@ -341,6 +574,10 @@ TInspectorWidget::TInspectorWidget(TObjectInspector *Inspector, QWidget *Parent)
         tree->setHeaderHidden(true);
         tree->setRootIsDecorated(true);
         tree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+        tree->setItemDelegate(new TInspectorDelegate(FInspector, events, tree));
+        // A click on a value edits it, as in every object inspector.
+        tree->setEditTriggers(QAbstractItemView::CurrentChanged | QAbstractItemView::SelectedClicked |
+                              QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
         tabs->addTab(tree, title);
         connect(tree, &QTreeWidget::itemChanged, this, [this, events](QTreeWidgetItem *item, int column) {
             if (column == 1 && !FFilling)
@@ -352,13 +589,19 @@ TInspectorWidget::TInspectorWidget(TObjectInspector *Inspector, QWidget *Parent)
             tree->setContextMenuPolicy(Qt::CustomContextMenu);
             connect(tree, &QTreeWidget::customContextMenuRequested, this, &TInspectorWidget::CollectionMenu);
         }
+        // The rows are made again once the tree has done with the item (filling the tree
+        // expands rows too: that is no person's click).
         connect(tree, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem *item) {
+            if (FFilling)
+                return;
             FExpanded << item->data(0, Qt::UserRole).toString();
-            Refresh();
+            QTimer::singleShot(0, this, &TInspectorWidget::Refresh);
         });
         connect(tree, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem *item) {
+            if (FFilling)
+                return;
             FExpanded.removeAll(item->data(0, Qt::UserRole).toString());
-            Refresh();
+            QTimer::singleShot(0, this, &TInspectorWidget::Refresh);
         });
         return tree;
     };
@@ -439,14 +682,7 @@ void TInspectorWidget::EditRow(QTreeWidgetItem *Item, bool Events)
             FInspector->EditDialog(path);
             return;
         }
-        const QStringList values = FInspector->ValueList(path);
-        if (!values.isEmpty()) {
-            bool ok = false;
-            const QString chosen = QInputDialog::getItem(this, path, path, values,
-                                                         qMax(0, int(values.indexOf(Item->text(1)))), false, &ok);
-            if (ok)
-                FInspector->SetValue(path, chosen);
-        }
+        // Value lists are the value cell's drop-down.
     } catch (const Exception &e) {
         ShowRefusal(e);
     }
@@ -499,6 +735,8 @@ void TInspectorWidget::FillPage(QTreeWidget *Tree, bool Events)
         item->setText(1, row.Value);
         item->setData(0, Qt::UserRole, row.Path);
         item->setData(1, Qt::UserRole, row.TypeName);
+        item->setData(1, HasValueListRole, row.HasValueList);
+        item->setData(1, KindRole, int(row.Kind));
         if (!row.ReadOnly && !row.Expandable)
             item->setFlags(item->flags() | Qt::ItemIsEditable);
         if (row.Expandable) {

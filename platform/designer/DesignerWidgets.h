@@ -18,6 +18,9 @@ class QTreeWidgetItem;
 namespace vel {
 
 class TMenuDesignerWidget;
+class TMainMenu;
+class TMenu;
+class TMenuItem;
 
 class TDesignSurfaceWidget : public QWidget {
     Q_OBJECT
@@ -34,8 +37,22 @@ protected:
     void keyPressEvent(QKeyEvent *Event) override;
     void contextMenuEvent(QContextMenuEvent *Event) override;
 
+public:
+    // The designed form's main menu, drawn as a bar above the client area (null: none).
+    TMainMenu *ShownMenu() const;
+    // A menu item's place on the surface: the bar's items, and the open item's list below
+    // it (widget coordinates; empty when not shown).
+    QRect MenuItemRect(TMenuItem *Item) const;
+
 private:
     void PaintControl(QPainter &P, TControl *Control, const QPoint &Origin);
+    void PaintMenu(QPainter &P);
+    int MenuBarHeight() const;
+    // Widget to form client coordinates (below the menu bar).
+    QPoint ToClient(const QPointF &At) const { return At.toPoint() - QPoint(0, MenuBarHeight()); }
+    TMenuItem *MenuItemAt(const QPoint &At) const;
+    QList<TMenuItem *> ShownMenuItems() const;
+    void OpenMenuDesigner(TMenu *Menu);
     // The eight handles around Rect: corners and edge middles, clockwise from top-left.
     static QList<QRect> Handles(const QRect &Rect);
     // The selected component's rectangle in root coordinates (empty for a menu item).
@@ -50,6 +67,7 @@ private:
     bool FDragging = false, FBanding = false;
     QPointer<TMenuDesignerWidget> FMenuDesigner;
     int FResizing = -1;  // the handle being dragged
+    QString FOpenMenu;    // the bar item whose list is shown, by name (undo reads the form anew)
 };
 
 class TInspectorWidget : public QWidget {

@@ -6,6 +6,20 @@
 #include <QButtonGroup>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QLabel>
+#include <QLocale>
+#include <QFileInfo>
+#include <QAudioOutput>
+#include <QHBoxLayout>
+#include <QAudioDevice>
+#include <QMediaDevices>
+#include <QMediaPlayer>
+#include <QVideoWidget>
+#include <QMovie>
+#include <QStyle>
+#include <QToolButton>
+#include <QUrl>
+#include <QTimer>
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QTextEdit>
@@ -90,6 +104,8 @@ VEL_PUBLISHED(TAnimate)
     p.Property("StartFrame", &TAnimate::StartFrame, &TAnimate::SetStartFrame).Default(1);
     p.Property("StopFrame", &TAnimate::StopFrame, &TAnimate::SetStopFrame).Default(0);
     PublishControl(p, "Visible");
+    p.Event<TNotifyEvent>("OnStart", &TAnimate::OnStart);
+    p.Event<TNotifyEvent>("OnStop", &TAnimate::OnStop);
 }
 
 VEL_PUBLISHED(TOleContainer)
@@ -106,8 +122,12 @@ VEL_PUBLISHED(TOleControl) {}
 
 VEL_PUBLISHED(TMediaPlayer)
 {
+    PublishControl(p, "Align Anchors");
+    p.Property("AutoOpen", &TMediaPlayer::AutoOpen, &TMediaPlayer::SetAutoOpen).Default(false);
+    p.Property("Display", &TMediaPlayer::Display, &TMediaPlayer::SetDisplay);
     p.Property("FileName", &TMediaPlayer::FileName, &TMediaPlayer::SetFileName);
     PublishControl(p, "Visible");
+    p.Event<TNotifyEvent>("OnNotify", &TMediaPlayer::OnNotify);
 }
 
 void RegisterPaletteControlClasses()
@@ -468,15 +488,166 @@ TToolButton *TToolBar::Buttons(int Index) const
 
 // ------------------------------------------------------------------ stand-ins
 
-TAnimate::TAnimate(TComponent *AOwner) : TWinControl(AOwner)
+TAnimate::TAnimate(TComponent *AOwner) : TWinControl(AOwner), FTimer(new QTimer)
 {
     SetBounds(0, 0, 100, 80);
+    FTimer->setSingleShot(true);
+    QObject::connect(FTimer, &QTimer::timeout, [this] { NextFrame(); });
+}
+
+TAnimate::~TAnimate() { delete FTimer; }
+
+void TAnimate::LoadFrames()
+{
+    FFrames.clear();
+    FDelays.clear();
+    if (!FFileName.isEmpty() && QFileInfo(FFileName).isFile()) {
+        QMovie movie(FFileName);
+        movie.setCacheMode(QMovie::CacheAll);
+        for (bool more = movie.jumpToFrame(0); more; more = movie.jumpToNextFrame()) {
+            FFrames << movie.currentImage();
+            FDelays << qMax(10, movie.nextFrameDelay());
+            if (movie.frameCount() > 0 && FFrames.size() >= movie.frameCount())
+                break;
+        }
+    }
+    ShowFrame(FFrames.isEmpty() ? 0 : qMin(FStartFrame, int(FFrames.size())));
+}
+
+void TAnimate::SetFileName(const QString &v)
+{
+    if (v == FFileName)
+        return;
+    Stop();
+    FFileName = v;
+    if (!ComponentState().Contains(csLoading))
+        LoadFrames();
+}
+
+int TAnimate::LastFrame() const { return FStopFrame > 0 ? qMin(FStopFrame, FrameCount()) : FrameCount(); }
+
+void TAnimate::SetStartFrame(int v)
+{
+    FStartFrame = qMax(1, v);
+    if (!FActive && FrameCount() > 0)
+        ShowFrame(qMin(FStartFrame, FrameCount()));
+}
+
+void TAnimate::SetStopFrame(int v) { FStopFrame = qMax(0, v); }
+
+void TAnimate::SetActive(bool v)
+{
+    if (ComponentState().Contains(csLoading)) {
+        FActive = v;  // Loaded starts it
+        return;
+    }
+    if (v)
+        Play(FStartFrame, FStopFrame, FRepetitions);
+    else
+        Stop();
+}
+
+void TAnimate::Loaded()
+{
+    TWinControl::Loaded();
+    const bool active = std::exchange(FActive, false);
+    LoadFrames();
+    if (active && !ComponentState().Contains(csDesigning))
+        SetActive(true);
+}
+
+void TAnimate::Play(int FromFrame, int ToFrame, int Count)
+{
+    if (FrameCount() == 0) {
+        FActive = false;
+        return;
+    }
+    FStartFrame = qBound(1, FromFrame, FrameCount());
+    FStopFrame = qMax(0, ToFrame);
+    FRepetitions = Count;
+    FPlayed = 0;
+    FActive = true;
+    ShowFrame(FStartFrame);
+    TNotifyEvent::Call(OnStart, this);
+    FTimer->start(FDelays.value(FCurrent - 1, 100));
+}
+
+void TAnimate::Stop()
+{
+    FTimer->stop();
+    if (!std::exchange(FActive, false))
+        return;
+    TNotifyEvent::Call(OnStop, this);
+}
+
+void TAnimate::NextFrame()
+{
+    if (!FActive)
+        return;
+    if (FCurrent >= LastFrame()) {
+        if (FRepetitions > 0 && ++FPlayed >= FRepetitions) {
+            Stop();
+            return;
+        }
+        ShowFrame(FStartFrame);
+    } else {
+        ShowFrame(FCurrent + 1);
+    }
+    FTimer->start(FDelays.value(FCurrent - 1, 100));
+}
+
+void TAnimate::ShowFrame(int Frame)
+{
+    FCurrent = Frame;
+    if (auto *label = qobject_cast<QLabel *>(Peer()))
+        label->setPixmap(Frame > 0 && Frame <= FFrames.size() ? QPixmap::fromImage(FFrames.at(Frame - 1)) : QPixmap());
+}
+
+QWidget *TAnimate::CreatePeerWidget(QWidget *ParentWidget)
+{
+    auto *label = new QLabel(ParentWidget);
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+void TAnimate::UpdatePeer()
+{
+    TWinControl::UpdatePeer();
+    ShowFrame(FCurrent);
 }
 
 TOleContainer::TOleContainer(TComponent *AOwner) : TWinControl(AOwner)
 {
     SetBounds(0, 0, 121, 121);
 }
+
+QString OleUnavailableText(bool Control)
+{
+    switch (QLocale().language()) {
+    case QLocale::Russian:
+        return Control ? QStringLiteral("Элемент ActiveX\nв Linux недоступен") : QStringLiteral("Объект OLE\nв Linux недоступен");
+    case QLocale::Ukrainian:
+        return Control ? QStringLiteral("Елемент ActiveX\nу Linux недоступний") : QStringLiteral("Об'єкт OLE\nу Linux недоступний");
+    default:
+        return Control ? QStringLiteral("ActiveX control\nnot available on Linux") : QStringLiteral("OLE object\nnot available on Linux");
+    }
+}
+
+namespace {
+QWidget *OleFrame(const QString &Text, QWidget *ParentWidget)
+{
+    auto *frame = new QLabel(Text, ParentWidget);
+    frame->setFrameStyle(QFrame::Box | QFrame::Plain);
+    frame->setAlignment(Qt::AlignCenter);
+    frame->setWordWrap(true);
+    frame->setStyleSheet(QStringLiteral("QLabel { color: #555; background: #f4f4f4; }"));
+    return frame;
+}
+} // namespace
+
+QWidget *TOleContainer::CreatePeerWidget(QWidget *ParentWidget) { return OleFrame(OleUnavailableText(false), ParentWidget); }
+
+QWidget *TOleControl::CreatePeerWidget(QWidget *ParentWidget) { return OleFrame(OleUnavailableText(true), ParentWidget); }
 
 bool TOleContainer::InsertObjectDialog()
 {
@@ -487,6 +658,184 @@ bool TOleContainer::InsertObjectDialog()
 TMediaPlayer::TMediaPlayer(TComponent *AOwner) : TWinControl(AOwner)
 {
     SetBounds(0, 0, 253, 30);
+}
+
+TMediaPlayer::~TMediaPlayer() { Close(); }
+
+void TMediaPlayer::Open()
+{
+    if (!QFileInfo(FFileName).isFile())
+        throw EInOutError(QStringLiteral("Файл %1 не найден").arg(FFileName), 2);
+    if (!FPlayer) {
+        // Qt's FFmpeg back end, unless the user chose one: the GStreamer one crashes where
+        // its plug-ins are missing.
+        if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
+            qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+        FPlayer = std::make_unique<QMediaPlayer>();
+        // Without a sound device the file still plays, silently (an output on none crashes
+        // Qt's back ends).
+        if (!QMediaDevices::audioOutputs().isEmpty()) {
+            FAudio = std::make_unique<QAudioOutput>();
+            FPlayer->setAudioOutput(FAudio.get());
+        }
+        FVideo = new QVideoWidget;
+        FVideo->setWindowTitle(QFileInfo(FFileName).fileName());
+        FPlayer->setVideoOutput(FVideo.data());
+        QObject::connect(FPlayer.get(), &QMediaPlayer::hasVideoChanged, FVideo.data(), [this] { PlaceVideo(); });
+        QObject::connect(FPlayer.get(), &QMediaPlayer::playbackStateChanged, [this] { TNotifyEvent::Call(OnNotify, this); });
+    }
+    FPlayer->setSource(QUrl::fromLocalFile(QFileInfo(FFileName).absoluteFilePath()));
+}
+
+void TMediaPlayer::SetDisplay(TWinControl *Value)
+{
+    if (FDisplay)
+        FDisplay->RemoveFreeNotification(this);
+    FDisplay = Value;
+    if (Value)
+        Value->FreeNotification(this);
+    PlaceVideo();
+}
+
+void TMediaPlayer::Notification(TComponent *AComponent, TOperation Operation)
+{
+    TWinControl::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent == FDisplay) {
+        FDisplay = nullptr;
+        if (FVideo && FVideo->parentWidget()) {
+            FVideo->hide();
+            FVideo->setParent(nullptr);
+        }
+    }
+}
+
+QWidget *TMediaPlayer::VideoWidget() const { return FVideo.data(); }
+
+// Over the whole of Display when there is one, else a window of its own once the file
+// turns out to have pictures.
+void TMediaPlayer::PlaceVideo()
+{
+    if (!FVideo)
+        return;
+    QWidget *display = FDisplay ? FDisplay->Peer() : nullptr;
+    if (display) {
+        if (FVideo->parentWidget() != display)
+            FVideo->setParent(display);
+        FVideo->setGeometry(display->rect());
+        FVideo->show();
+    } else {
+        if (FVideo->parentWidget())
+            FVideo->setParent(nullptr);
+        if (FPlayer && FPlayer->hasVideo()) {
+            FVideo->resize(320, 240);
+            FVideo->show();
+        } else {
+            FVideo->hide();
+        }
+    }
+}
+
+void TMediaPlayer::Close()
+{
+    FPlayer.reset();
+    FAudio.reset();
+    delete FVideo.data();
+}
+
+void TMediaPlayer::CheckOpen() const
+{
+    if (!FPlayer)
+        throw EInOutError(QStringLiteral("Проигрыватель не открыт"), 103);
+}
+
+void TMediaPlayer::Play()
+{
+    CheckOpen();
+    FPlayer->play();
+}
+
+void TMediaPlayer::Pause()
+{
+    CheckOpen();
+    FPlayer->pause();
+}
+
+void TMediaPlayer::Stop()
+{
+    CheckOpen();
+    FPlayer->pause();  // stays where it is, as the class library's player does
+}
+
+void TMediaPlayer::Rewind()
+{
+    CheckOpen();
+    FPlayer->setPosition(0);
+}
+
+int TMediaPlayer::Position() const { return FPlayer ? int(FPlayer->position()) : 0; }
+
+void TMediaPlayer::SetPosition(int Value)
+{
+    CheckOpen();
+    FPlayer->setPosition(qMax(0, Value));
+}
+
+int TMediaPlayer::Length() const { return FPlayer ? int(FPlayer->duration()) : 0; }
+
+TMPModes TMediaPlayer::Mode() const
+{
+    if (!FPlayer)
+        return mpNotReady;
+    switch (FPlayer->playbackState()) {
+    case QMediaPlayer::PlayingState: return mpPlaying;
+    case QMediaPlayer::PausedState: return mpPaused;
+    case QMediaPlayer::StoppedState: break;
+    }
+    return FPlayer->mediaStatus() == QMediaPlayer::LoadingMedia ? mpOpen : mpStopped;
+}
+
+void TMediaPlayer::Loaded()
+{
+    TWinControl::Loaded();
+    if (FAutoOpen && !ComponentState().Contains(csDesigning))
+        Open();
+}
+
+QWidget *TMediaPlayer::CreatePeerWidget(QWidget *ParentWidget)
+{
+    auto *bar = new QWidget(ParentWidget);
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(1);
+    const struct {
+        const char *Name;
+        QStyle::StandardPixmap Icon;
+        const char *Tip;
+        void (TMediaPlayer::*Action)();
+    } buttons[] = {
+        {"btPlay", QStyle::SP_MediaPlay, "Воспроизвести", &TMediaPlayer::Play},
+        {"btPause", QStyle::SP_MediaPause, "Пауза", &TMediaPlayer::Pause},
+        {"btStop", QStyle::SP_MediaStop, "Стоп", &TMediaPlayer::Stop},
+        {"btPrev", QStyle::SP_MediaSkipBackward, "В начало", &TMediaPlayer::Rewind},
+        {"btEject", QStyle::SP_DialogCloseButton, "Закрыть", &TMediaPlayer::Close},
+    };
+    for (const auto &b : buttons) {
+        auto *button = new QToolButton(bar);
+        button->setObjectName(QString::fromLatin1(b.Name));
+        button->setIcon(bar->style()->standardIcon(b.Icon));
+        button->setToolTip(QString::fromUtf8(b.Tip));
+        button->setAutoRaise(false);
+        QObject::connect(button, &QToolButton::clicked, bar, [this, action = b.Action] {
+            FromPeer([&] {
+                if (!FPlayer && action != &TMediaPlayer::Close)
+                    Open();
+                (this->*action)();
+            });
+        });
+        row->addWidget(button);
+    }
+    row->addStretch();
+    return bar;
 }
 
 } // namespace vel

@@ -1,4 +1,12 @@
 #pragma once
+#include <QImage>
+#include <memory>
+#include <QPointer>
+
+class QAudioOutput;
+class QMediaPlayer;
+class QTimer;
+class QVideoWidget;
 // Controls of the form designer's standard pages that the system's own forms had not
 // needed: a radio group, a shape, a paint box, a rich-text edit, a tool bar with its
 // buttons, and the stand-ins for what Linux does not have (an AVI animation, an OLE
@@ -211,26 +219,49 @@ private:
     bool FFlat = false;
 };
 
-// An AVI clip player: no clips on Linux; the frame numbers and the file are kept.
+// A clip player: the frames of an animated picture file (GIF, animated PNG or WebP, MNG,
+// whatever QMovie reads) from StartFrame to StopFrame (0: the last), Repetitions times
+// (0: until stopped). Not playing, it shows StartFrame. Frames count from 1.
 class TAnimate : public TWinControl {
     VEL_CLASS(TAnimate, TWinControl)
 public:
     explicit TAnimate(TComponent *AOwner);
+    ~TAnimate() override;
     QString FileName() const { return FFileName; }
-    void SetFileName(const QString &v) { FFileName = v; }
+    void SetFileName(const QString &v);
     bool Active() const { return FActive; }
-    void SetActive(bool v) { FActive = v; }
+    void SetActive(bool v);
     int StartFrame() const { return FStartFrame; }
-    void SetStartFrame(int v) { FStartFrame = qMax(1, v); }
+    void SetStartFrame(int v);
     int StopFrame() const { return FStopFrame; }
-    void SetStopFrame(int v) { FStopFrame = qMax(0, v); }
+    void SetStopFrame(int v);
     int Repetitions() const { return FRepetitions; }
     void SetRepetitions(int v) { FRepetitions = v; }
+    int FrameCount() const { return int(FFrames.size()); }
+    // The frame shown (0 when the file has none).
+    int CurrentFrame() const { return FCurrent; }
+    void Play(int FromFrame, int ToFrame, int Count);
+    void Stop();
+    void Loaded() override;
+    TMethod OnStart, OnStop;
+
+protected:
+    QWidget *CreatePeerWidget(QWidget *ParentWidget) override;
+    void UpdatePeer() override;
 
 private:
+    void LoadFrames();
+    void ShowFrame(int Frame);
+    void NextFrame();
+    int LastFrame() const;
+
     QString FFileName;
     bool FActive = false;
     int FStartFrame = 1, FStopFrame = 0, FRepetitions = 0;
+    QList<QImage> FFrames;
+    QList<int> FDelays;  // milliseconds before the next frame
+    int FCurrent = 0, FPlayed = 0;
+    QTimer *FTimer;
 };
 
 // An embedded OLE object's place: there are no OLE servers here, so it never holds one.
@@ -247,6 +278,10 @@ public:
     // The insert-object dialog: no object kinds to offer.
     bool InsertObjectDialog();
 
+protected:
+    // A frame that says OLE is not there, in the interface language.
+    QWidget *CreatePeerWidget(QWidget *ParentWidget) override;
+
 private:
     bool FAllowInPlace = true;
     bool FAutoActivate = true;
@@ -259,17 +294,59 @@ public:
     explicit TOleControl(TComponent *AOwner) : TWinControl(AOwner) {}
     QStringList ObjectVerbs() const { return {}; }
     void DoObjectVerb(int) {}
+
+protected:
+    QWidget *CreatePeerWidget(QWidget *ParentWidget) override;
 };
 
+// What the frame of an OLE container (or, with Control, of an ActiveX control) says.
+QString OleUnavailableText(bool Control);
+
+VEL_ENUM(TMPModes, mpNotReady, mpStopped, mpPlaying, mpRecording, mpSeeking, mpPaused, mpOpen)
+
+// A sound or video file player through Qt Multimedia, with its row of buttons (play,
+// pause, stop, to the start, close). Video shows in Display, else in a window of its own.
+// Positions and lengths are milliseconds.
 class TMediaPlayer : public TWinControl {
     VEL_CLASS(TMediaPlayer, TWinControl)
 public:
     explicit TMediaPlayer(TComponent *AOwner);
+    ~TMediaPlayer() override;
     QString FileName() const { return FFileName; }
     void SetFileName(const QString &v) { FFileName = v; }
+    bool AutoOpen() const { return FAutoOpen; }
+    void SetAutoOpen(bool v) { FAutoOpen = v; }
+    // Opens FileName (EInOutError naming the file when it is not there).
+    void Open();
+    void Close();
+    void Play();
+    void Pause();
+    void Stop();
+    void Rewind();
+    int Position() const;
+    void SetPosition(int Value);
+    int Length() const;
+    TMPModes Mode() const;
+    TWinControl *Display() const { return FDisplay; }
+    void SetDisplay(TWinControl *Value);
+    // Where the video shows (nullptr before a file with video is opened).
+    QWidget *VideoWidget() const;
+    void Loaded() override;
+    TMethod OnNotify;
+
+protected:
+    QWidget *CreatePeerWidget(QWidget *ParentWidget) override;
+    void Notification(TComponent *AComponent, TOperation Operation) override;
 
 private:
+    void PlaceVideo();
+    void CheckOpen() const;
     QString FFileName;
+    bool FAutoOpen = false;
+    std::unique_ptr<QMediaPlayer> FPlayer;
+    std::unique_ptr<QAudioOutput> FAudio;
+    QPointer<QVideoWidget> FVideo;  // a child of Display's widget, or a window of its own
+    TWinControl *FDisplay = nullptr;
 };
 
 // The classes above, for streams.

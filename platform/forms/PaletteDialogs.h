@@ -2,9 +2,13 @@
 // The dialog components of the form designer's "Dialogs" page that the forms had not
 // needed: picture files, font, colour, print, printer set-up, find and replace. Each
 // asks through the dialog service (tests answer it; headless it is cancelled or takes
-// its default), so scripts that call Execute behave the same everywhere.
+// its default), so scripts that call Execute behave the same everywhere; on a desktop
+// with no answer queued the font and colour dialogs are Qt's own.
 #include "platform/forms/DialogComponents.h"
 #include "platform/forms/Graphics.h"
+#include <QPointer>
+
+class QDialog;
 
 namespace vel {
 
@@ -79,17 +83,25 @@ class TFindDialog : public TComponent {
     VEL_CLASS(TFindDialog, TComponent)
 public:
     explicit TFindDialog(TComponent *AOwner) : TComponent(AOwner) {}
+    ~TFindDialog() override;
     QString FindText() const { return FFindText; }
     void SetFindText(const QString &v) { FFindText = v; }
     TFindOptions Options() const { return FOptions; }
     void SetOptions(TFindOptions v) { FOptions = v; }
-    // Asks for the text; on OK raises OnFind.
+    // On a desktop: shows the find window and returns at once; each "Найти далее" raises
+    // OnFind with frFindNext. Without one: asks for the text; on OK raises OnFind.
     virtual bool Execute();
+    // Closes the window (when shown).
+    void CloseDialog();
     TMethod OnFind;
 
 protected:
+    // The find (or, with Replace, the replace) window, made once and shown again.
+    void ShowWindow(bool Replace);
+
     QString FFindText;
     TFindOptions FOptions{frDown};
+    QPointer<QDialog> FWindow;
 };
 
 class TReplaceDialog : public TFindDialog {
@@ -98,11 +110,14 @@ public:
     explicit TReplaceDialog(TComponent *AOwner) : TFindDialog(AOwner) {}
     QString ReplaceText() const { return FReplaceText; }
     void SetReplaceText(const QString &v) { FReplaceText = v; }
-    // Asks for the text and its replacement; on OK raises OnReplace.
+    // On a desktop: the replace window ("Заменить" and "Заменить все" raise OnReplace with
+    // frReplace or frReplaceAll). Without one: asks for the text and its replacement; on
+    // OK raises OnReplace.
     bool Execute() override;
     TMethod OnReplace;
 
 private:
+    friend class TFindDialog;
     QString FReplaceText;
 };
 

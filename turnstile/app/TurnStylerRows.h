@@ -4,6 +4,7 @@
 // stored. Shared by the desk's panel and the devices package's panel component.
 #include <QList>
 #include <QString>
+#include <cmath>
 #include <optional>
 
 namespace vel {
@@ -15,6 +16,13 @@ struct TTurnStylerRow {
     int EntryA = 0;
     int EntryB = 0;
 };
+
+// A row's picture, the same in the desk's panel and the component: its height, its
+// caption bar's height and colours (RGB), from the gate buttons' side.
+inline int TurnStylerRowHeight(int ButtonSize) { return ButtonSize + 5; }
+inline int TurnStylerCaptionHeight(int ButtonSize) { return int(std::lround(ButtonSize / 4.0)); }
+constexpr unsigned TurnStylerCaptionColor = 0x8A8A8A;
+constexpr unsigned TurnStylerCaptionTextColor = 0xFCFCFC;
 
 // Nothing when the section name is blank or the file is missing.
 std::optional<QList<TTurnStylerRow>> ReadTurnStylerRows(const QString &IniFile, const QString &IniSection);

@@ -66,7 +66,7 @@ void TTurnStylerItem::BuildRow(QWidget *parent)
 {
     const int size = FOwner.ButtonSize;
     MainPanel = new QFrame(parent);
-    MainPanel->setFixedHeight(size + 5);
+    MainPanel->setFixedHeight(TurnStylerRowHeight(size));
     MainPanel->setFrameShape(QFrame::NoFrame);
     auto *row = new QHBoxLayout(MainPanel);
     row->setContentsMargins(0, 0, 0, 0);
@@ -82,9 +82,11 @@ void TTurnStylerItem::BuildRow(QWidget *parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     CaptionPanel = new QLabel(FCaption, middle);
-    CaptionPanel->setFixedHeight(int(std::lround(size / 4.0)));
+    CaptionPanel->setFixedHeight(TurnStylerCaptionHeight(size));
     CaptionPanel->setAutoFillBackground(true);
-    CaptionPanel->setStyleSheet(QStringLiteral("background-color: rgb(138,138,138); color: rgb(252,252,252);"));
+    CaptionPanel->setStyleSheet(QStringLiteral("background-color: #%1; color: #%2;")
+                                    .arg(TurnStylerCaptionColor, 6, 16, QLatin1Char('0'))
+                                    .arg(TurnStylerCaptionTextColor, 6, 16, QLatin1Char('0')));
     auto *image = new TClickLabel(middle);
     image->setAlignment(Qt::AlignCenter);
     image->setScaledContents(false);

@@ -15,6 +15,7 @@
 #include <QAbstractItemView>
 #include <QTableView>
 #include <QTextEdit>
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 namespace vel {
@@ -140,6 +141,12 @@ TEST_F(Palette, TheGridShowsItsDataSetAndTheColumnsEditorAddsTheFields)
     grid->SetParent(&form);
     grid->SetDataSource(source);
     EXPECT_EQ(grid->View()->ItemCount(), 2);
+    // The columns editor: its "all fields" command, then OK.
+    TDialogService::Instance().QueueFormAnswer(mrOk, [](QObject *editor) {
+        for (QPushButton *b : editor->findChildren<QPushButton *>())
+            if (b->text().remove(u'&') == QStringLiteral("Все поля"))
+                b->click();
+    });
     CreateComponentEditor(grid)->ExecuteVerb(0);
     ASSERT_EQ(grid->Columns()->Count(), 2);
     grid->Columns()->Items(0)->SetVisible(false);

@@ -5,6 +5,8 @@
 #include "platform/forms/Application.h"
 #include "platform/forms/ExtCtrls.h"
 #include "platform/forms/Forms.h"
+#include "platform/forms/Menus.h"
+#include "platform/forms/testing/Screenshot.h"
 #include "platform/forms/StdCtrls.h"
 #include <QTest>
 #include <QTreeWidget>
@@ -96,6 +98,71 @@ TEST(DesignerWidgets, MouseSelectsMovesSizesAndPlacesAndTheInspectorEdits)
         EXPECT_EQ(tree->topLevelItemCount(), 2);
         tree->topLevelItem(1)->setText(0, QStringLiteral("&Справка"));
         EXPECT_EQ(menu->Items()->Items(1)->Caption(), QStringLiteral("&Справка"));
+    }
+    form->Free();
+}
+
+} // namespace
+} // namespace vel
+
+namespace vel {
+namespace {
+
+// The form's main menu is drawn as a bar above its client area: a click on a bar item
+// opens its list and selects it for the inspector, a click in the list selects that item,
+// a double click opens the menu designer on it; the form's controls sit below the bar.
+TEST(DesignerWidgets, TheMainMenuIsDrawnOnTheSurfaceAndItsItemsAreClickedToEdit)
+{
+    RegisterFormsClasses();
+    TDialogService::Instance().SetMode(TDialogService::dmHeadless);
+    auto *form = new TForm(nullptr);
+    form->SetName(QStringLiteral("Form1"));
+    form->SetClientWidth(300);
+    form->SetClientHeight(200);
+    {
+        TFormDesigner designer(form);
+        auto *menu = static_cast<TMainMenu *>(designer.PlaceComponent(TMainMenu::StaticClass(), QPoint(200, 150)));
+        TMenuItem *file = designer.AddMenuItem(menu, QStringLiteral("&Файл"));
+        TMenuItem *open = designer.AddMenuItem(file, QStringLiteral("&Открыть"));
+        designer.AddMenuItem(file, QStringLiteral("-"));
+        designer.AddMenuItem(menu, QStringLiteral("&Справка"));
+        auto *button = static_cast<TControl *>(designer.PlaceComponentOn(TButton::StaticClass(), nullptr, QRect(16, 16, 80, 24)));
+        TDesignerWindows windows(&designer);
+        windows.Show();
+        auto *surface = windows.Surface();
+
+        const QRect fileRect = surface->MenuItemRect(file);
+        ASSERT_FALSE(fileRect.isEmpty());
+        EXPECT_EQ(fileRect.top(), 0);
+        EXPECT_TRUE(surface->MenuItemRect(open).isEmpty());  // its list is closed
+        const int bar = fileRect.height();
+        EXPECT_EQ(surface->sizeHint().height(), 200 + bar);
+
+        QTest::mouseClick(surface, Qt::LeftButton, {}, fileRect.center());
+        EXPECT_EQ(designer.Selection(), QList<TComponent *>{file});
+        const QRect openRect = surface->MenuItemRect(open);
+        ASSERT_FALSE(openRect.isEmpty());
+        EXPECT_GE(openRect.top(), bar);
+        surface->grab().save(screenshot::ShotPath(QStringLiteral("designer_menu.png")));
+        QTest::mouseClick(surface, Qt::LeftButton, {}, openRect.center());
+        EXPECT_EQ(designer.Selection(), QList<TComponent *>{open});
+        EXPECT_EQ(Row(windows.Inspector(), QStringLiteral("Caption"))->text(1), QStringLiteral("&Открыть"));
+
+        // Away from the menu the list closes; the form's controls are where they are drawn,
+        // below the bar.
+        QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(280, 180 + bar));
+        EXPECT_TRUE(surface->MenuItemRect(open).isEmpty());
+        QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(20, 20 + bar));
+        EXPECT_EQ(designer.Selection(), QList<TComponent *>{button});
+        QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(20, 12 + bar));  // above it: the form
+        EXPECT_EQ(designer.Selection(), QList<TComponent *>{form});
+
+        // A double click on a bar item: the menu designer with that item.
+        QTest::mouseDClick(surface, Qt::LeftButton, {}, surface->MenuItemRect(file).center());
+        auto *menus = surface->findChild<TMenuDesignerWidget *>();
+        ASSERT_TRUE(menus);
+        EXPECT_TRUE(menus->isVisible());
+        EXPECT_EQ(designer.Selection(), QList<TComponent *>{file});
     }
     form->Free();
 }

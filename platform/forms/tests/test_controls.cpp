@@ -5,13 +5,20 @@
 #include "platform/forms/DataModule.h"
 #include "platform/forms/ExtCtrls.h"
 #include "platform/forms/Forms.h"
+#include "platform/forms/PaletteControls.h"
 #include "platform/forms/Screen.h"
 #include "platform/forms/StdCtrls.h"
 #include "platform/forms/Timer.h"
 #include "platform/vcl/Filer.h"
 #include "platform/vcl/ObjectText.h"
 #include <QBuffer>
+#include <QLabel>
+#include <QLocale>
+#include <QElapsedTimer>
 #include <QMenuBar>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace vel;
@@ -300,4 +307,84 @@ TEST_F(ControlsTest, PageControlShowsOnlyTheActivePageAndAsksBeforeChanging)
     two->Free();
     EXPECT_EQ(pages->ActivePage(), one) << "the next page takes over";
     EXPECT_EQ(pages->PageCount(), 1);
+}
+
+// Stored forms keep their OLE containers and ActiveX controls; on Linux the frame says, in
+// the interface language, that there is nothing to show in it.
+TEST_F(ControlsTest, OleFramesSayInTheInterfaceLanguageThatOleIsNotHere)
+{
+    const struct {
+        QLocale::Language Language;
+        const char *Container, *Control;
+    } cases[] = {
+        {QLocale::Russian, "Объект OLE\nв Linux недоступен", "Элемент ActiveX\nв Linux недоступен"},
+        {QLocale::Ukrainian, "Об'єкт OLE\nу Linux недоступний", "Елемент ActiveX\nу Linux недоступний"},
+        {QLocale::English, "OLE object\nnot available on Linux", "ActiveX control\nnot available on Linux"},
+    };
+    const QLocale before;
+    for (const auto &c : cases) {
+        QLocale::setDefault(QLocale(c.Language));
+        auto *container = Add<TOleContainer>(Form);
+        auto *control = Add<TOleControl>(Form);
+        control->SetBounds(130, 0, 120, 60);
+        Form->Show();
+        for (const auto &[made, text] : {std::pair<TControl *, const char *>{container, c.Container}, {control, c.Control}}) {
+            auto *frame = qobject_cast<QLabel *>(made->Peer());
+            ASSERT_TRUE(frame) << text;
+            EXPECT_TRUE(frame->isVisible());
+            EXPECT_EQ(frame->text(), QString::fromUtf8(text));
+            EXPECT_NE(frame->frameShape(), QFrame::NoFrame);
+        }
+        Form->Hide();
+        container->Free();
+        control->Free();
+    }
+    QLocale::setDefault(before);
+}
+
+// An animated picture plays in the clip player: the frames shown advance from the start
+// frame to the stop frame, as many times as asked, then it stops; not playing, it shows
+// the start frame.
+TEST_F(ControlsTest, TheClipPlayerShowsTheFramesOfAnAnimatedPicture)
+{
+    QTemporaryDir dir;
+    const QString gif = dir.filePath("lights.gif");
+    QProcess convert;
+    convert.start(QStringLiteral("convert"), {"-delay", "2", "-size", "8x8", "xc:red", "xc:lime", "xc:blue", gif});
+    if (!convert.waitForFinished(30000) || convert.exitCode() != 0)
+        GTEST_SKIP() << "ImageMagick's convert makes the fixture";
+    auto *clip = Add<TAnimate>(Form);
+    clip->SetFileName(gif);
+    Form->Show();
+    auto *label = qobject_cast<QLabel *>(clip->Peer());
+    ASSERT_TRUE(label);
+    const auto shown = [&] { return label->pixmap().toImage().pixelColor(4, 4); };
+    ASSERT_EQ(clip->FrameCount(), 3);
+    EXPECT_EQ(shown(), QColor(Qt::red));
+    clip->SetStartFrame(2);  // what the editor's "next frame" does
+    EXPECT_EQ(shown(), QColor(0, 255, 0));
+
+    const struct {
+        int Start, Stop, Repetitions;
+        QList<int> Seen;
+    } cases[] = {{1, 0, 2, {1, 2, 3, 1, 2, 3}}, {2, 3, 1, {2, 3}}, {1, 2, 3, {1, 2, 1, 2, 1, 2}}};
+    for (const auto &c : cases) {
+        int stops = 0;
+        clip->OnStop = TNotifyEvent::FromFunction([&](TObject *) { ++stops; });
+        QList<int> seen;
+        clip->SetStopFrame(c.Stop);
+        clip->SetRepetitions(c.Repetitions);
+        clip->SetStartFrame(c.Start);
+        clip->SetActive(true);
+        QElapsedTimer waited;
+        waited.start();
+        while (clip->Active() && waited.elapsed() < 10000) {
+            if (seen.isEmpty() || seen.last() != clip->CurrentFrame())
+                seen << clip->CurrentFrame();
+            QTest::qWait(2);
+        }
+        EXPECT_FALSE(clip->Active());
+        EXPECT_EQ(stops, 1);
+        EXPECT_EQ(seen, c.Seen) << c.Start << ".." << c.Stop << " x" << c.Repetitions;
+    }
 }
