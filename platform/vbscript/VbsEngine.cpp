@@ -1,4 +1,5 @@
 #include "platform/vbscript/VbsEngine.h"
+#include "platform/vbscript/VbsObjects.h"
 #include "platform/vbscript/VbsCompiler.h"
 #include "platform/vbscript/VbsOps.h"
 #include "platform/vbscript/VbsParser.h"
@@ -492,6 +493,7 @@ std::shared_ptr<TVbsRuntime> VbsRuntimeOf(IActiveScript *Engine)
 
 ComPtr<IActiveScript> CreateVBScriptEngine()
 {
+    RegisterRuntimeObjects();
     return ComPtr<IActiveScript>(static_cast<IActiveScript *>(new TVbsEngine));
 }
 

@@ -619,16 +619,16 @@ void TVbsRuntime::StoreIndexedName(TFrame &F, const TInstr &I)
     ResolveInto(c, I.A);
     switch (c.Kind) {
     case ckGlobal:
-        StoreIndexed(Globals[size_t(c.Index)], I.B, I.C != 0);
+        StoreIndexed(Globals[size_t(c.Index)], I.B, I.C != 0 ? 1 : 0);
         return;
     case ckItem: {
         Variant target(ItemObject(c.Index));
-        StoreIndexed(target, I.B, I.C != 0);
+        StoreIndexed(target, I.B, I.C != 0 ? 1 : 0);
         return;
     }
     case ckMember: {
         Variant target = Invoke(c.Disp, c.Id, DISPATCH_PROPERTYGET | DISPATCH_METHOD, nullptr, 0);
-        StoreIndexed(target, I.B, I.C != 0);
+        StoreIndexed(target, I.B, I.C != 0 ? 1 : 0);
         return;
     }
     default:
@@ -656,11 +656,13 @@ void TVbsRuntime::ApplyValue(const Variant &Callee0, int Argc, int RetSp)
         return;
     }
     if (IsObjectValue(callee)) {
-        if (Argc == 0) {
+        // o() calls the default member (a procedure from GetRef); a class without one gives itself
+        TVbsObject *o = AsVbsObject(callee, this);
+        if (Argc == 0 && (!callee.AsDispatch() || (o && o->Class()->DefaultMember < 0))) {
             finish(Variant(callee));
             return;
         }
-        if (TVbsObject *o = AsVbsObject(callee, this)) {
+        if (o) {
             const TClassInfo *cls = o->Class();
             if (cls->DefaultMember < 0)
                 VbsRaise(vbeNoMember);
@@ -684,14 +686,26 @@ void TVbsRuntime::ApplyValue(const Variant &Callee0, int Argc, int RetSp)
     VbsRaise(vbeTypeMismatch);
 }
 
-void TVbsRuntime::StoreIndexed(Variant &Target, int Argc, bool IsSet)
+void TVbsRuntime::StoreIndexed(Variant &Target, int Argc, int Mode)
 {
+    const bool IsSet = Mode == 1;
     Variant v = std::move(*--Sp);
     Variant *args = Sp - Argc;
     auto cleanup = qScopeGuard([&] {
         while (Sp > args)
             (--Sp)->Clear();
     });
+    if (Mode == 2) {
+        // an element passed by reference takes back what the call left in its stand-in
+        if (!Target.IsArray() || Argc != Target.ArrayDimCount())
+            return;
+        const std::vector<int32_t> ix = Indexes(args, Argc);
+        for (int d = 0; d < Argc; ++d)
+            if (ix[size_t(d)] < Target.ArrayLowBound(d + 1) || ix[size_t(d)] > Target.ArrayHighBound(d + 1))
+                return;
+        *Target.ArrayElement(std::span<const int32_t>(ix)) = Val(v);
+        return;
+    }
     if (Target.IsArray() && Argc == 1 && Target.ArrayDimCount() == 1) {
         const Variant &ix = Val(args[0]);
         const int32_t i = ix.VarType() == varInteger ? ix.VInteger() : ix.VarType() == varSmallint ? ix.VSmallint() : ToLong(ix);
@@ -831,7 +845,7 @@ void TVbsRuntime::PutMember(TFrame &F, const TInstr &I)
                 isSet ? SetAssign(field, std::move(v)) : LetAssign(field, std::move(v));
                 cleanup();
             } else {
-                StoreIndexed(field, argc, isSet);
+                StoreIndexed(field, argc, isSet ? 1 : 0);
                 cleanup();
             }
             return;
@@ -854,7 +868,21 @@ void TVbsRuntime::PutMember(TFrame &F, const TInstr &I)
 
 void TVbsRuntime::NewObject(const TInstr &I)
 {
-    const TClassInfo *cls = Classes[size_t(I.A)].get();
+    const TClassInfo *cls = nullptr;
+    if (I.A >= 0) {
+        cls = Classes[size_t(I.A)].get();
+    } else {
+        // a class unknown when this was compiled: one made since (ExecuteGlobal), or a built-in one
+        const QString &name = Names[size_t(-I.A - 1)];
+        cls = ClassIndex.value(NameKey(name), nullptr);
+        if (!cls) {
+            ComPtr<IDispatch> native = NewBuiltinObject(name);
+            if (!native)
+                RaiseNamed(vbeClassNotDefined, name);
+            Push(Variant(native));
+            return;
+        }
+    }
     auto *o = new TVbsObject(shared_from_this(), cls);
     for (size_t i = 0; i < cls->FieldNames.size(); ++i) {
         const std::vector<int32_t> &b = cls->FieldBounds[i];
@@ -1133,6 +1161,39 @@ Variant TVbsRuntime::DebugEvaluate(int Frame, const QString &Expr)
     return ExecuteText(Expr, true);
 }
 
+Variant TVbsRuntime::ExecuteInScope(const QString &Text, bool IsExpression)
+{
+    if (FFrames.empty() || (FFrames.back().Fn->LocalSlots.isEmpty() && !FFrames.back().Me))
+        return ExecuteText(Text, IsExpression);
+    // the running procedure's variables (implicit ones too), each passed by reference
+    const TFrame &f = FFrames.back();
+    std::vector<QString> names;
+    std::vector<Variant> refs;
+    QSet<QString> seen;
+    for (auto it = f.Fn->LocalSlots.cbegin(); it != f.Fn->LocalSlots.cend(); ++it) {
+        QString n = it.key();
+        if (n.startsWith(u'\x01')) {
+            n = n.mid(1);
+            if (f.Fn->LocalSlots.contains(n))
+                continue;
+        }
+        if (seen.contains(n))
+            continue;
+        seen.insert(n);
+        names.push_back(n);
+        refs.push_back(Variant::MakeRef(FLocalRefs[size_t(f.LocalBase + *it)]));
+    }
+    TFunction *fn;
+    if (IsExpression) {
+        TExprP e = ParseExpression(Text);
+        fn = CompileInScope(*this, nullptr, e.get(), names, f.Fn);
+    } else {
+        TScript s = ParseScript(Text, 0);
+        fn = CompileInScope(*this, &s, nullptr, names, f.Fn);
+    }
+    return Call(fn, f.Me, refs);
+}
+
 Variant TVbsRuntime::ExecuteText(const QString &Text, bool IsExpression, int StartLine)
 {
     TFunction *fn;
@@ -1293,9 +1354,9 @@ void TVbsRuntime::Loop(size_t BaseDepth)
             VBS_RELOAD();
             break;
         }
-        case TOp::StIdxL: StoreIndexed(*L[I.A], I.B, I.C != 0); break;
-        case TOp::StIdxG: StoreIndexed(Globals[size_t(I.A)], I.B, I.C != 0); break;
-        case TOp::StIdxF: StoreIndexed(f->Me->Fields[size_t(I.A)], I.B, I.C != 0); break;
+        case TOp::StIdxL: StoreIndexed(*L[I.A], I.B, I.C); break;
+        case TOp::StIdxG: StoreIndexed(Globals[size_t(I.A)], I.B, I.C); break;
+        case TOp::StIdxF: StoreIndexed(f->Me->Fields[size_t(I.A)], I.B, I.C); break;
         case TOp::GetM: GetMember(*f, I); VBS_RELOAD(); break;
         case TOp::CallM: CallMember(*f, I); VBS_RELOAD(); break;
         case TOp::PutM: PutMember(*f, I); VBS_RELOAD(); break;
@@ -1445,7 +1506,9 @@ void TVbsRuntime::Loop(size_t BaseDepth)
         case TOp::ReDim: DimArray(*f, I, true); break;
         case TOp::Erase: {
             Variant *v = VarRef(*f, I.A);
-            if (v->IsArray()) {
+            if (v->IsArray() && I.B == 0) {
+                *v = VarArrayCreate(std::vector<TVarArrayBound>{{0, 0}});
+            } else if (v->IsArray()) {
                 const int dims = v->ArrayDimCount();
                 std::vector<TVarArrayBound> b;
                 for (int d = 1; d <= dims; ++d)

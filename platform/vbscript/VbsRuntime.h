@@ -149,6 +149,11 @@ public:
                          EXCEPINFO *Info);
     // Compiles and runs script text in the global scope; an expression gives its value.
     Variant ExecuteText(const QString &Text, bool IsExpression, int StartLine = 0);
+    // The same in the scope of the running procedure (its locals and parameters, then the
+    // globals), as Eval and Execute run; in global code the same as ExecuteText.
+    Variant ExecuteInScope(const QString &Text, bool IsExpression);
+    // A new object of a class the runtime makes itself (New RegExp); null when Name is none.
+    static ComPtr<IDispatch> NewBuiltinObject(const QString &Name);
     // A host entry: runs Body, and reports an error nobody took when this is the outermost
     // run (else hands it to the calling script through the EXCEPINFO). Returns S_OK,
     // SCRIPT_E_REPORTED or DISP_E_EXCEPTION.
@@ -205,7 +210,8 @@ private:
     void CallName(TFrame &F, const TInstr &I);
     void StoreIndexedName(TFrame &F, const TInstr &I);
     void ApplyValue(const Variant &Callee, int Argc, int RetSp);
-    void StoreIndexed(Variant &Target, int Argc, bool IsSet);
+    // Mode 0 Let, 1 Set, 2 the write-back of an element passed by reference
+    void StoreIndexed(Variant &Target, int Argc, int Mode);
     void GetMember(TFrame &F, const TInstr &I);
     void CallMember(TFrame &F, const TInstr &I);
     void PutMember(TFrame &F, const TInstr &I);

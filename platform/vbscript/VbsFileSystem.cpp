@@ -1,0 +1,4 @@
+#include "platform/vbscript/VbsObjects.h"
+namespace vel::vbs {
+ComPtr<IDispatch> NewFileSystemObject() { return {}; }
+}
