@@ -113,8 +113,8 @@ Variant NewEnum(std::vector<Variant> Values)
 
 class TCollection final : public TNativeObject {
 public:
-    TCollection(QString Type, std::vector<Variant> Values, std::vector<QString> Keys)
-        : FType(std::move(Type)), FValues(std::move(Values)), FKeys(std::move(Keys))
+    TCollection(QString Type, std::vector<Variant> Values, std::vector<QString> Keys, bool ByName)
+        : FType(std::move(Type)), FValues(std::move(Values)), FKeys(std::move(Keys)), FByName(ByName)
     {}
     QString TypeName() const override { return FType; }
 
@@ -130,7 +130,7 @@ protected:
         case DISPID_VALUE: {
             if (c.Put()) VbsRaise(vbeNoAction);
             c.Count(1, 1);
-            if (!FKeys.empty()) {
+            if (FByName) {
                 // by name, as the file system's names compare
                 const QString k = ToStr(c.Arg(0));
                 for (size_t i = 0; i < FKeys.size(); ++i)
@@ -153,11 +153,12 @@ private:
     QString FType;
     std::vector<Variant> FValues;
     std::vector<QString> FKeys;
+    bool FByName;
 };
 
-Variant NewCollection(QString Type, std::vector<Variant> Values, std::vector<QString> Keys)
+Variant NewCollection(QString Type, std::vector<Variant> Values, std::vector<QString> Keys, bool ByName)
 {
-    return Variant(ComPtr<IDispatch>(new TCollection(std::move(Type), std::move(Values), std::move(Keys))));
+    return Variant(ComPtr<IDispatch>(new TCollection(std::move(Type), std::move(Values), std::move(Keys), ByName)));
 }
 
 namespace {

@@ -58,8 +58,8 @@ private:
     size_t FPos = 0;
 };
 Variant NewEnum(std::vector<Variant> Values);
-// A read-only collection: Item by position (from 0), or by name when Keys are given; Count; For Each.
-Variant NewCollection(QString Type, std::vector<Variant> Values, std::vector<QString> Keys = {});
+// A read-only collection: Item by position (from 0), or ByName by Keys; Count; For Each.
+Variant NewCollection(QString Type, std::vector<Variant> Values, std::vector<QString> Keys = {}, bool ByName = false);
 
 ComPtr<IDispatch> NewDictionary();
 ComPtr<IDispatch> NewRegExp();

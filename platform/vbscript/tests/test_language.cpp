@@ -9,50 +9,6 @@ using namespace vel;
 using namespace vel::vbs;
 using namespace vel::vbs::testing;
 
-namespace {
-
-struct TCase {
-    const char *Script;
-    const char *Expr;
-    const char *Expected;
-};
-
-QString Describe(TEngine &e, const QString &script, const QString &expr)
-{
-    const HRESULT hr = e.Run(script);
-    if (!e.Site->Errors.empty())
-        return QStringLiteral("error %1").arg(e.Site->Errors.front().Number);
-    if (Failed(hr))
-        return QStringLiteral("failed %1").arg(hr, 0, 16);
-    HRESULT er = S_OK;
-    const Variant v = e.Eval(expr, &er);
-    if (!e.Site->Errors.empty())
-        return QStringLiteral("error %1").arg(e.Site->Errors.front().Number);
-    QString type;
-    Variant tn = e.Eval(QStringLiteral("TypeName(") + expr + u')');
-    type = tn.AsString();
-    QString text;
-    if (v.IsArray())
-        text = e.Eval(QStringLiteral("Join(") + expr + QStringLiteral(", \",\")")).AsString();
-    else if (v.IsNull())
-        text = QStringLiteral("Null");
-    else if (v.IsInterface())
-        text = QString();
-    else
-        text = ToStr(v);
-    return type + u':' + text;
-}
-
-void RunTable(const std::vector<TCase> &cases)
-{
-    for (const TCase &c : cases) {
-        TEngine e;
-        EXPECT_EQ(Describe(e, QString::fromUtf8(c.Script), QString::fromUtf8(c.Expr)).toStdString(), std::string(c.Expected))
-            << "script: " << c.Script << "\nexpr: " << c.Expr;
-    }
-}
-
-} // namespace
 
 TEST(VbsLanguage, Operators)
 {

@@ -11,42 +11,6 @@ using namespace vel;
 using namespace vel::vbs;
 using namespace vel::vbs::testing;
 
-namespace {
-
-struct TCase {
-    const char *Script;
-    const char *Expr;
-    const char *Expected;
-};
-
-QString Describe(const QString &script, const QString &expr)
-{
-    TEngine e;
-    e.Run(script);
-    if (!e.Site->Errors.empty())
-        return QStringLiteral("error %1").arg(e.Site->Errors.front().Number);
-    const Variant v = e.Eval(expr);
-    if (!e.Site->Errors.empty())
-        return QStringLiteral("error %1").arg(e.Site->Errors.front().Number);
-    const QString type = e.Eval(QStringLiteral("TypeName(") + expr + u')').AsString();
-    QString text;
-    if (v.IsArray())
-        text = e.Eval(QStringLiteral("Join(") + expr + QStringLiteral(", \",\")")).AsString();
-    else if (v.IsNull())
-        text = QStringLiteral("Null");
-    else if (!v.IsInterface())
-        text = ToStr(v);
-    return type + u':' + text;
-}
-
-void RunTable(const std::vector<TCase> &cases, const QString &prefix = {})
-{
-    for (const TCase &c : cases)
-        EXPECT_EQ(Describe(prefix + QString::fromUtf8(c.Script), QString::fromUtf8(c.Expr)).toStdString(), std::string(c.Expected))
-            << "script: " << c.Script << "\nexpr: " << c.Expr;
-}
-
-} // namespace
 
 TEST(VbsObjects, Dictionary)
 {
@@ -107,4 +71,140 @@ TEST(VbsObjects, RegExp)
         {"Set r = New RegExp : r.Pattern = \"x*\" : r.Global = True", "r.Replace(\"ab\", \"-\")", "String:-a-b-"},
         {"Set r = New RegExp", "r.Pattern & r.Global & r.IgnoreCase & r.Multiline", "String:FalseFalseFalse"},
     });
+}
+
+namespace {
+
+// A folder of its own for each test; scripts see it as Dir (with a trailing separator).
+struct TScratch {
+    QTemporaryDir Temp;
+    QString Prefix() const
+    {
+        return QStringLiteral("Dir = \"") + Temp.path() + QStringLiteral("/\"\nSet fso = CreateObject(\"Scripting.FileSystemObject\")\n");
+    }
+    QByteArray Bytes(const QString &name) const
+    {
+        QFile f(Temp.filePath(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing)");
+    }
+    void Put(const QString &name, const QByteArray &b) const
+    {
+        QFile f(Temp.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(b);
+    }
+};
+
+} // namespace
+
+TEST(VbsObjects, TextStreamsWriteAndReadInTheDefaultCodePageAndUtf16)
+{
+    TScratch s;
+    ASSERT_TRUE(s.Temp.isValid());
+    RunTable({
+        {"Set t = fso.CreateTextFile(Dir & \"a.txt\")\nt.WriteLine \"Жук\"\nt.Write \"x\" : t.Write 1\nt.WriteBlankLines 1\nt.Close", "1", "Integer:1"},
+    }, s.Prefix());
+    EXPECT_EQ(s.Bytes("a.txt"), QByteArray("\xC6\xF3\xEA\r\nx1\r\n"));
+    RunTable({
+        {"Set t = fso.OpenTextFile(Dir & \"a.txt\")\nl1 = t.ReadLine : n = t.Line : l2 = t.ReadLine\ne = t.AtEndOfStream",
+         "l1 & \"|\" & n & \"|\" & l2 & \"|\" & e", "String:Жук|2|x1|True"},
+        {"Set t = fso.OpenTextFile(Dir & \"a.txt\", 1) : all = t.ReadAll", "Len(all) & t.AtEndOfStream", "String:9True"},
+        {"Set t = fso.OpenTextFile(Dir & \"a.txt\", 1) : t.Skip 1 : c = t.Read(2) : col = t.Column", "c & col", "String:ук4"},
+        {"Set t = fso.OpenTextFile(Dir & \"a.txt\") : t.SkipLine : t.SkipLine : t.SkipLine", "t.ReadLine", "error 62"},
+        {"Set t = fso.OpenTextFile(Dir & \"a.txt\", 8) : t.Write \"end\" : t.Close", "1", "Integer:1"},
+        {"Set t = fso.OpenTextFile(Dir & \"a.txt\", 8)", "t.ReadLine", "error 54"},
+        {"Set t = fso.OpenTextFile(Dir & \"a.txt\") : t.Close", "t.ReadLine", "error 52"},
+        {"Set t = fso.OpenTextFile(Dir & \"a.txt\")", "t.Write(\"x\")", "error 54"},
+    }, s.Prefix());
+    EXPECT_EQ(s.Bytes("a.txt"), QByteArray("\xC6\xF3\xEA\r\nx1\r\nend"));
+
+    RunTable({
+        {"Set t = fso.CreateTextFile(Dir & \"u.txt\", True, True)\nt.Write \"Ж\" & vbLf : t.Close", "1", "Integer:1"},
+        {"Set t = fso.OpenTextFile(Dir & \"w.txt\", 2, False, -1)\nt.Write \"a\" : t.Close", "1", "Integer:1"},
+    }, s.Prefix());
+    EXPECT_EQ(s.Bytes("u.txt"), QByteArray("\xFF\xFE\x16\x04\n\x00", 6));
+    EXPECT_EQ(s.Bytes("w.txt"), QByteArray("\xFF\xFE" "a\x00", 4));
+    s.Put("lf.txt", QByteArray("one\ntwo\rthree"));
+    RunTable({
+        {"Set t = fso.OpenTextFile(Dir & \"u.txt\", 1, False, -1) : r = AscW(t.Read(1)) & \"|\" & AscW(t.ReadAll)", "r", "String:1046|10"},
+        {"Set t = fso.OpenTextFile(Dir & \"lf.txt\")\nr = t.ReadLine & \",\" & t.ReadLine & \",\" & t.ReadLine", "r", "String:one,two,three"},
+        {"Set t = fso.OpenTextFile(Dir & \"new.txt\", 1, True)", "t.AtEndOfStream & fso.FileExists(Dir & \"new.txt\")", "String:TrueTrue"},
+    }, s.Prefix());
+}
+
+TEST(VbsObjects, FileSystemErrorsNameWhatFailed)
+{
+    TScratch s;
+    s.Put("there.txt", "x");
+    RunTable({
+        {"fso.OpenTextFile Dir & \"missing.txt\"", "1", "error 53"},
+        {"fso.OpenTextFile Dir & \"no/such/x.txt\", 2", "1", "error 76"},
+        {"fso.CreateTextFile Dir & \"there.txt\", False", "1", "error 58"},
+        {"fso.OpenTextFile Dir & \"there.txt\", 3", "1", "error 5"},
+        {"fso.GetFile Dir & \"missing.txt\"", "1", "error 53"},
+        {"fso.GetFolder Dir & \"missing\"", "1", "error 76"},
+        {"fso.CreateFolder Dir & \"there.txt\"", "1", "error 58"},
+        {"fso.CreateFolder Dir & \"a/b\"", "1", "error 76"},
+        {"fso.DeleteFile Dir & \"*.none\"", "1", "error 53"},
+        {"fso.DeleteFolder Dir & \"missing\"", "1", "error 76"},
+        {"fso.CopyFile Dir & \"there.txt\", Dir & \"there.txt.bak\" : fso.CopyFile Dir & \"there.txt\", Dir & \"there.txt.bak\", False", "1", "error 58"},
+        {"fso.MoveFile Dir & \"there.txt\", Dir & \"there.txt.bak\"", "1", "error 58"},
+        {"fso.GetDrive \"/no/such/mount\"", "1", "error 68"},
+    }, s.Prefix());
+}
+
+TEST(VbsObjects, PathsAreBuiltAndSplit)
+{
+    RunTable({
+        {"", "fso.BuildPath(\"/tmp\", \"a.txt\") & \"|\" & fso.BuildPath(\"/tmp/\", \"a.txt\")", "String:/tmp/a.txt|/tmp/a.txt"},
+        {"", "fso.GetFileName(\"/x/y/name.tar.gz\") & \"|\" & fso.GetBaseName(\"/x/y/name.tar.gz\") & \"|\" & fso.GetExtensionName(\"/x/y/name.tar.gz\")",
+         "String:name.tar.gz|name.tar|gz"},
+        {"", "fso.GetParentFolderName(\"/x/y/name.txt\") & \"|\" & fso.GetParentFolderName(\"/x/y/\") & \"|\" & fso.GetParentFolderName(\"name\")",
+         "String:/x/y|/x|"},
+        {"", "fso.GetFileName(\"C:\\dir\\file.txt\") & \"|\" & fso.GetBaseName(\"noext\") & \"|\" & fso.GetExtensionName(\"noext\")", "String:file.txt|noext|"},
+        {"", "fso.GetAbsolutePathName(\"/a/b/../c/./d\")", "String:/a/c/d"},
+        {"n = fso.GetTempName", "Len(n) & Left(n, 3) & Right(n, 4) & (n <> fso.GetTempName Or n <> fso.GetTempName)", "String:12rad.tmpTrue"},
+        {"", "fso.GetSpecialFolder(2).Path = fso.GetAbsolutePathName(fso.GetSpecialFolder(2))", "Boolean:True"},
+        {"", "fso.GetSpecialFolder(7)", "error 5"},
+    }, QStringLiteral("Set fso = CreateObject(\"Scripting.FileSystemObject\")\n"));
+}
+
+TEST(VbsObjects, FilesAndFoldersAreListedCopiedMovedAndDeleted)
+{
+    TScratch s;
+    s.Put("a.txt", "12345");
+    s.Put("b.txt", "1");
+    s.Put("c.log", "");
+    RunTable({
+        {"Set f = fso.GetFolder(Dir)", "TypeName(f) & f.Files.Count & f.SubFolders.Count & TypeName(f.Files)", "String:Folder30Files"},
+        {"Set f = fso.GetFolder(Dir) : s = \"\"\nFor Each x In f.Files : s = s & x.Name & \"=\" & x.Size & \";\" : Next", "s", "String:a.txt=5;b.txt=1;c.log=0;"},
+        {"Set f = fso.GetFile(Dir & \"a.txt\")", "TypeName(f) & f.Name & TypeName(f.Size) & f.Type & TypeName(f.DateLastModified) & f.Attributes",
+         "String:Filea.txtLongTXT FileDate32"},
+        {"Set f = fso.GetFile(Dir & \"a.txt\")", "f.ParentFolder.Path & \"/\" = Dir And f = Dir & \"a.txt\"", "Boolean:True"},
+        {"Set f = fso.GetFolder(Dir)", "f.Files(\"b.txt\").Size & f.Files.Item(\"a.txt\").Name", "String:1a.txt"},
+        {"Set f = fso.GetFolder(Dir)", "f.Files(\"zz\")", "error 53"},
+        {"fso.CreateFolder Dir & \"sub\"\nfso.CopyFile Dir & \"*.txt\", Dir & \"sub/\"\nSet f = fso.GetFolder(Dir & \"sub\")", "f.Files.Count & f.Size & fso.GetFolder(Dir).SubFolders.Count",
+         "String:261"},
+        {"fso.CopyFolder Dir & \"sub\", Dir & \"copy\"", "fso.FileExists(Dir & \"copy/a.txt\") & fso.FolderExists(Dir & \"copy\")", "String:TrueTrue"},
+        {"fso.MoveFile Dir & \"copy/a.txt\", Dir & \"copy/moved.txt\"", "fso.FileExists(Dir & \"copy/a.txt\") & fso.FileExists(Dir & \"copy/moved.txt\")", "String:FalseTrue"},
+        {"fso.MoveFolder Dir & \"copy\", Dir & \"moved\"", "fso.FolderExists(Dir & \"copy\") & fso.GetFolder(Dir & \"moved\").Files.Count", "String:False2"},
+        {"Set f = fso.GetFile(Dir & \"moved/b.txt\") : f.Name = \"r.txt\"", "f.Name & fso.FileExists(Dir & \"moved/r.txt\")", "String:r.txtTrue"},
+        {"Set f = fso.GetFile(Dir & \"moved/r.txt\") : f.Copy Dir & \"moved/q.txt\" : f.Delete", "fso.FileExists(Dir & \"moved/r.txt\") & fso.FileExists(Dir & \"moved/q.txt\")", "String:FalseTrue"},
+        {"fso.DeleteFile Dir & \"moved/*.txt\"", "fso.GetFolder(Dir & \"moved\").Files.Count", "Long:0"},
+        {"fso.DeleteFolder Dir & \"moved\" : fso.DeleteFolder Dir & \"sub\"", "fso.GetFolder(Dir).SubFolders.Count", "Long:0"},
+        {"fso.GetFolder(Dir).CreateTextFile(\"made.txt\").Write \"ab\"", "fso.GetFile(Dir & \"made.txt\").Size", "Long:2"},
+        {"Set t = fso.GetFile(Dir & \"a.txt\").OpenAsTextStream(1) : r = t.ReadAll", "r", "String:12345"},
+    }, s.Prefix());
+    EXPECT_EQ(s.Bytes("a.txt"), QByteArray("12345"));
+    EXPECT_FALSE(QFileInfo::exists(s.Temp.filePath("sub")));
+}
+
+TEST(VbsObjects, DrivesAreTheMountedFileSystems)
+{
+    RunTable({
+        {"Set d = fso.GetDrive(\"/\")", "TypeName(d) & d.Path & d.IsReady & d.RootFolder.IsRootFolder & (d.TotalSize > 0) & (d.FreeSpace >= d.AvailableSpace)",
+         "String:Drive/TrueTrueTrueTrue"},
+        {"Set d = fso.GetFile(\"/bin/sh\").Drive", "TypeName(d) & (Len(d.Path) > 0)", "String:DriveTrue"},
+        {"n = 0\nFor Each d In fso.Drives : n = n + 1 : Next", "(n >= 1) & (n = fso.Drives.Count) & fso.Drives(\"/\").Path & fso.DriveExists(\"/\")", "String:TrueTrue/True"},
+    }, QStringLiteral("Set fso = CreateObject(\"Scripting.FileSystemObject\")\n"));
 }
