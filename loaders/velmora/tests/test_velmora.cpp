@@ -154,6 +154,48 @@ TEST(Velmora, WithoutADesktopAScriptErrorIsPrinted)
     EXPECT_TRUE(ReadText(dir.filePath("velmora_log.txt")).contains("Строка:"));
 }
 
+// A main form whose script does not compile, in either language: the error is printed and
+// the run ends with a failure instead of waiting with a form nobody's script drives.
+TEST(Velmora, WithoutADesktopACompileErrorOfTheMainScriptEndsTheRun)
+{
+    struct TBroken {
+        const char *Project, *Script, *From, *To;
+    } cases[] = {
+        {"hellovbs.vappsrc", "MainForm.vbs", "  Count = Count + 1", "  Count = Count +"},
+        {"hello.vappsrc", "MainForm.pas", "  Count := Count + 1;", "  Count := Count + ;"},
+    };
+    for (const TBroken &c : cases) {
+        QTemporaryDir dir;
+        const QDir sources(QStringLiteral(VEL_HELLO_SOURCES));
+        for (const QString &name : sources.entryList(QDir::Files))
+            ASSERT_TRUE(QFile::copy(sources.filePath(name), dir.filePath(name)));
+        QString script = ReadText(dir.filePath(c.Script));
+        ASSERT_TRUE(script.contains(c.From)) << c.Script;
+        script.replace(c.From, c.To);
+        QFile f(dir.filePath(c.Script));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(script.toUtf8());
+        f.close();
+        QProcess build;
+        build.setProcessChannelMode(QProcess::MergedChannels);
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        build.setProcessEnvironment(env);
+        build.start(QStringLiteral(VEL_VAPPBUILD), {dir.filePath(c.Project), dir.filePath("broken.vapp")});
+        ASSERT_TRUE(build.waitForFinished(60000));
+        ASSERT_EQ(build.exitCode(), 0) << build.readAll().constData();
+        QFile demo(dir.filePath("demo.txt"));
+        ASSERT_TRUE(demo.open(QIODevice::WriteOnly));
+        demo.write("World\n");
+        demo.close();
+
+        const TRunResult r = Velmora({dir.filePath("broken.vapp")}, dir.path(), dir.filePath("share"));
+        EXPECT_EQ(r.Code, 1) << c.Script << ": " << r.Output.constData();
+        EXPECT_TRUE(r.Output.contains("Строка:")) << r.Output.constData();
+        EXPECT_TRUE(r.Output.contains("the script of MainForm could not start")) << r.Output.constData();
+    }
+}
+
 TEST(Velmora, RunsTheSampleScriptedInVBScript)
 {
     // The form's VBScript greets on its own and closes the form: the run ends only when
