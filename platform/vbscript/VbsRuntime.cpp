@@ -689,6 +689,17 @@ void TVbsRuntime::ApplyValue(const Variant &Callee0, int Argc, int RetSp)
 void TVbsRuntime::StoreIndexed(Variant &Target, int Argc, int Mode)
 {
     const bool IsSet = Mode == 1;
+    if (Argc == 1 && Mode != 2 && Target.IsArray()) {
+        // the usual a(i) = x: a bad index throws the variant's error (Subscript out of range),
+        // and the failing statement's operands are cleared where the error is taken
+        const Variant &ix = Val(Sp[-2]);
+        const int32_t i = ix.VarType() == varInteger ? ix.VInteger() : ix.VarType() == varSmallint ? ix.VSmallint() : ToLong(ix);
+        Variant *slot = Target.ArrayElement({i});
+        IsSet ? SetAssign(*slot, std::move(Sp[-1])) : LetAssign(*slot, std::move(Sp[-1]));
+        (--Sp)->Clear();
+        (--Sp)->Clear();
+        return;
+    }
     Variant v = std::move(*--Sp);
     Variant *args = Sp - Argc;
     auto cleanup = qScopeGuard([&] {
@@ -1341,11 +1352,11 @@ void TVbsRuntime::Loop(size_t BaseDepth)
         }
         case TOp::IdxL: case TOp::IdxG: case TOp::IdxF: {
             const Variant &src = I.Op == TOp::IdxL ? *L[I.A] : I.Op == TOp::IdxG ? Globals[size_t(I.A)] : f->Me->Fields[size_t(I.A)];
-            if (src.IsArray() && I.B == 1 && src.ArrayDimCount() == 1) {
+            if (src.IsArray() && I.B == 1) {
+                // an index out of range, or one index into more dimensions, is the variant's
+                // bad index: Subscript out of range
                 const Variant &ix = Sp[-1];
                 const int32_t i = ix.VarType() == varInteger ? ix.VInteger() : ix.VarType() == varSmallint ? ix.VSmallint() : ToLong(ix);
-                if (i < src.ArrayLowBound(1) || i > src.ArrayHighBound(1))
-                    VbsRaise(vbeSubscript);
                 Sp[-1] = src.ArrayGet({i});
                 break;
             }
