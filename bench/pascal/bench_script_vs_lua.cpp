@@ -402,8 +402,8 @@ int main(int argc, char **argv)
         std::printf("both sides on processor %d\n", cpu);
     else
         std::printf("both sides wherever the system puts them (the processor could not be fixed)\n");
-    std::printf("%-46s %12s %12s %8s %6s %12s %10s %12s %11s\n", "workload", "DelphiScript", "Lua 5.4", "ratio", "goal",
-                "VBScript", "VBS/Delphi", "from stream", "stream/text");
+    std::printf("%-46s %12s %12s %8s %6s %12s %17s %6s %12s %11s\n", "workload", "DelphiScript", "Lua 5.4", "ratio", "goal",
+                "VBScript", "VBS/Delphi", "goal", "from stream", "stream/text");
     double worst = 0, worstVbs = 0, worstStream = 0;
     // An argument picks the workloads whose names contain it (for profiling one); a second,
     // "delphi" or "vbs", runs that language alone (no Lua, no ratio).
@@ -430,14 +430,16 @@ int main(int argc, char **argv)
         if (vbs >= 0 && ours > 0) {
             worstVbs = std::max(worstVbs, vbs / ours);
             vbsRatio = QByteArray::number(vbs / ours, 'f', 2) + "x";
+            if (vbs / ours > 2.0)
+                vbsRatio += " missed";
         }
-        std::printf("%-46s %12s %12s %8s %6s %12s %10s %12s %11s\n", w.Name, Cell(ours).constData(), Cell(lua).constData(),
+        std::printf("%-46s %12s %12s %8s %6s %12s %17s %6s %12s %11s\n", w.Name, Cell(ours).constData(), Cell(lua).constData(),
                     ratio.constData(), "3.00x", w.Vbs ? Cell(vbs).constData() : "-", vbsRatio.constData(),
-                    Cell(stream).constData(), streamRatio.constData());
+                    w.Vbs ? "2.00x" : "-", Cell(stream).constData(), streamRatio.constData());
         std::fflush(stdout);
     }
     std::printf("worst ratio %.2fx (target: no workload slower than 3x Lua 5.4)\n", worst);
-    std::printf("VBScript worst ratio %.2fx (target: within 2x of DelphiScript)\n", worstVbs);
+    std::printf("VBScript worst ratio %.2fx (target: within 2x of DelphiScript)%s\n", worstVbs, worstVbs > 2.0 ? " missed" : "");
     std::printf("from a compiled stream, worst %.2fx of the same module compiled from text (target: as fast)\n",
                 worstStream);
     return 0;

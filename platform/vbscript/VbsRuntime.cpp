@@ -695,9 +695,14 @@ void TVbsRuntime::StoreIndexed(Variant &Target, int Argc, int Mode)
         const Variant &ix = Val(Sp[-2]);
         const int32_t i = ix.VarType() == varInteger ? ix.VInteger() : ix.VarType() == varSmallint ? ix.VSmallint() : ToLong(ix);
         Variant *slot = Target.ArrayElement({i});
-        IsSet ? SetAssign(*slot, std::move(Sp[-1])) : LetAssign(*slot, std::move(Sp[-1]));
-        (--Sp)->Clear();
-        (--Sp)->Clear();
+        Variant &v = Sp[-1];
+        if (!IsSet && !v.IsByRef() && !IsObjectValue(v))
+            *slot = std::move(v);  // a plain value: what Let does
+        else
+            IsSet ? SetAssign(*slot, std::move(v)) : LetAssign(*slot, std::move(v));
+        Sp -= 2;
+        Sp[1].Clear();
+        Sp[0].Clear();
         return;
     }
     Variant v = std::move(*--Sp);
