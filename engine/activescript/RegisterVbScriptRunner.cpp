@@ -1,8 +1,11 @@
 #include "engine/activescript/AxDebugState.h"
 #include "engine/activescript/AxScriptRunner.h"
+#include "engine/registry/CompWrapper.h"
+#include "platform/vcl/ComponentTree.h"
 #include "engine/scripter/RunnerRegistry.h"
 #include "platform/axscript/ProcessDebugManager.h"
 #include "platform/vbscript/VbsEngine.h"
+#include "platform/vbscript/VbsRuntime.h"
 #include <mutex>
 
 namespace vel {
@@ -17,6 +20,48 @@ std::mutex &RegistrationLock()
 
 bool Registered = false;
 
+// VBScript reaches the members of our wrappers as DelphiScript does: through a memory per
+// call site of the member the name found, not by name on every call.
+class TWrapperMemberPath final : public vbs::IVbsMemberPath {
+public:
+    static constexpr int MaxArgsAtSite = 8;
+    void *NewSite() override { return new TMemberSite; }
+    void FreeSite(void *Site) override { delete static_cast<TMemberSite *>(Site); }
+    bool Invoke(void *Site, IDispatch *Disp, const QString &Name, uint16_t Flags, Variant *Args, int Argc,
+                Variant &Result, HRESULT &Code, EXCEPINFO &Info) override
+    {
+        TDCompWrapper *w = Disp2PlainWrapper(Disp);
+        if (!w)
+            return false;
+        TMemberSite &site = *static_cast<TMemberSite *>(Site);
+        // the member the site knows on the same object, nothing made or registered since:
+        // the child's wrapper, or the member's own reader
+        if (Flags == (DISPATCH_METHOD | DISPATCH_PROPERTYGET) && Argc <= MaxArgsAtSite) {
+            if (TObject *o = w->SiteObject(site, ComponentTreeEpoch(), RegistrationCounter())) {
+                if (site.Access == TSiteAccess::Child && Argc == 0 && site.Child) {
+                    Result = Variant(site.Child.Get());
+                    Code = S_OK;
+                    return true;
+                }
+                if (TakesAtSite(site, Argc)) {
+                    Variant *argv[MaxArgsAtSite];
+                    for (int k = 0; k < Argc; ++k)
+                        argv[k] = &Args[Argc - 1 - k];  // call order
+                    Code = NativeDispatchGuard(&Info, [&] { return TDCompWrapper::ReadAtSite(site, o, argv, Argc, Result); });
+                    return true;
+                }
+            }
+        }
+        bool found = false;
+        Code = NativeDispatchGuard(&Info, [&] {
+            HRESULT hr = S_OK;
+            found = w->InvokeAtSite(Name, site, Flags, TArgs{Args, Argc}, Result, hr);
+            return hr;
+        });
+        return found || Failed(Code);
+    }
+};
+
 } // namespace
 
 TScriptRunClass VbScriptRunnerClass()
@@ -30,6 +75,8 @@ void RegisterVbScriptRunner()
     if (Registered)
         return;
     vbs::RegisterVBScriptEngine();
+    static TWrapperMemberPath memberPath;
+    vbs::SetVbsMemberPath(&memberPath);
     RegisterProcessDebugManager();
     RegisterScriptRunner(VbScriptRunnerClass(), QStringLiteral("vbs"), QStringLiteral("VBScript"));
     Registered = true;

@@ -124,6 +124,7 @@ struct TCache {
     int32_t Id = -1;
     const TClassInfo *Cls = nullptr;
     struct TFunction *Fn = nullptr;
+    std::shared_ptr<void> Site;  // the host's memory of a member reached here (IVbsMemberPath)
 };
 
 enum class TFuncKind : uint8_t { Global, Sub, Function, PropGet, PropLet, PropSet };

@@ -542,7 +542,9 @@ void TVbsRuntime::LoadName(TFrame &F, const TInstr &I)
     case ckGlobal: Push(Globals[size_t(c.Index)]); return;
     case ckFunction: PushCall(c.Fn, nullptr, 0, int(Sp - FStack.get()), false); return;
     case ckItem: Push(Variant(ItemObject(c.Index))); return;
-    case ckMember: Push(Invoke(c.Disp, c.Id, DISPATCH_PROPERTYGET | DISPATCH_METHOD, nullptr, 0)); return;
+    case ckMember:
+        Push(InvokeNamed(F.Caches[I.C], c.Disp, I.A, c.Id, DISPATCH_PROPERTYGET | DISPATCH_METHOD, nullptr, 0));
+        return;
     default:
         if (I.B >= 0)
             Push(*FLocalRefs[size_t(F.LocalBase + I.B)]);
@@ -601,7 +603,7 @@ void TVbsRuntime::CallName(TFrame &F, const TInstr &I)
         return;
     }
     case ckMember: {
-        Variant r = Invoke(c.Disp, c.Id, DISPATCH_METHOD | DISPATCH_PROPERTYGET, Sp - argc, argc);
+        Variant r = InvokeNamed(F.Caches[I.C], c.Disp, I.A, c.Id, DISPATCH_METHOD | DISPATCH_PROPERTYGET, Sp - argc, argc);
         for (int i = 0; i < argc; ++i)
             (--Sp)->Clear();
         Push(std::move(r));
@@ -794,10 +796,12 @@ void TVbsRuntime::GetMember(TFrame &F, const TInstr &I)
         PushCall(fn, o, 0, int(Sp - FStack.get()) - 1, false);
         return;
     }
-    ComPtr<IDispatch> d = obj.AsDispatch();
+    // an object on the stack itself stays held by its slot through the call
+    ComPtr<IDispatch> held;
+    IDispatch *d = !top.IsByRef() && obj.VarType() == varDispatch ? obj.VDispatch() : (held = obj.AsDispatch()).Get();
     if (!d)
         RaiseNamed(vbeObjectRequired, Names[size_t(I.A)]);
-    top = Invoke(d.Get(), MemberId(d.Get(), Names[size_t(I.A)]), DISPATCH_PROPERTYGET | DISPATCH_METHOD, nullptr, 0);
+    top = InvokeNamed(F.Caches[I.C], d, I.A, DISPID_UNKNOWN, DISPATCH_PROPERTYGET | DISPATCH_METHOD, nullptr, 0);
 }
 
 void TVbsRuntime::CallMember(TFrame &F, const TInstr &I)
@@ -822,10 +826,11 @@ void TVbsRuntime::CallMember(TFrame &F, const TInstr &I)
         PushCall(fn, o, argc, retSp, false);
         return;
     }
-    ComPtr<IDispatch> d = obj.AsDispatch();
+    ComPtr<IDispatch> held;  // obj, a copy, holds it meanwhile
+    IDispatch *d = obj.VarType() == varDispatch ? obj.VDispatch() : (held = obj.AsDispatch()).Get();
     if (!d)
         RaiseNamed(vbeObjectRequired, Names[size_t(I.A)]);
-    Variant r = Invoke(d.Get(), MemberId(d.Get(), Names[size_t(I.A)]), DISPATCH_METHOD | DISPATCH_PROPERTYGET, Sp - argc, argc);
+    Variant r = InvokeNamed(F.Caches[I.C], d, I.A, DISPID_UNKNOWN, DISPATCH_METHOD | DISPATCH_PROPERTYGET, Sp - argc, argc);
     while (Sp > objSlot)
         (--Sp)->Clear();
     Push(std::move(r));
@@ -1086,6 +1091,37 @@ Variant TVbsRuntime::Invoke(IDispatch *Disp, DISPID Id, uint16_t Flags, const Va
     if (Failed(hr))
         RaiseDispatchFailure(hr, info);
     return Normalize(std::move(result));
+}
+
+namespace {
+std::atomic<IVbsMemberPath *> GMemberPath{nullptr};
+}
+
+void SetVbsMemberPath(IVbsMemberPath *Path)
+{
+    GMemberPath.store(Path, std::memory_order_release);
+}
+
+Variant TVbsRuntime::InvokeNamed(TCache &C, IDispatch *Disp, int32_t NameIdx, DISPID KnownId, uint16_t Flags,
+                                 const Variant *Args, int Argc)
+{
+    if (IVbsMemberPath *path = GMemberPath.load(std::memory_order_acquire)) {
+        if (!C.Site)
+            C.Site = std::shared_ptr<void>(path->NewSite(), [path](void *site) { path->FreeSite(site); });
+        TCallArgs args;  // in IDispatch order (last first), references followed
+        for (int i = Argc - 1; i >= 0; --i)
+            args.append(Val(Args[i]));
+        Variant result;
+        EXCEPINFO info;
+        HRESULT hr = S_OK;
+        if (path->Invoke(C.Site.get(), Disp, Names[size_t(NameIdx)], Flags, args.isEmpty() ? nullptr : args.data(), Argc,
+                         result, hr, info)) {
+            if (Failed(hr))
+                RaiseDispatchFailure(hr, info);
+            return Normalize(std::move(result));
+        }
+    }
+    return Invoke(Disp, KnownId != DISPID_UNKNOWN ? KnownId : MemberId(Disp, Names[size_t(NameIdx)]), Flags, Args, Argc);
 }
 
 DISPID TVbsRuntime::MemberId(IDispatch *Disp, const QString &Name)

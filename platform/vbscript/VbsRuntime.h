@@ -72,6 +72,22 @@ public:
     virtual void ReportError(const EVbsError &Error) = 0;
 };
 
+// A shorter way to the members of the host's own objects, which the host may install: it
+// keeps a memory per call site and answers without the general dispatch (GetIDsOfNames,
+// then Invoke) when it can.
+class IVbsMemberPath {
+public:
+    virtual ~IVbsMemberPath() = default;
+    virtual void *NewSite() = 0;
+    virtual void FreeSite(void *Site) = 0;
+    // Member Name of Disp read or called (Flags) with Args in the dispatch order (last first):
+    // false when Disp is none of the host's or does not know Name (the general way answers then).
+    virtual bool Invoke(void *Site, IDispatch *Disp, const QString &Name, uint16_t Flags, Variant *Args, int Argc,
+                        Variant &Result, HRESULT &Code, EXCEPINFO &Info) = 0;
+};
+// Installed once, for the life of the process.
+void SetVbsMemberPath(IVbsMemberPath *Path);
+
 struct TNamedItem {
     QString Name;
     uint32_t Flags = 0;
@@ -186,6 +202,10 @@ public:
     // Dispatch calls with the language's errors.
     static Variant Invoke(IDispatch *Disp, DISPID Id, uint16_t Flags, const Variant *Args, int Argc);
     static DISPID MemberId(IDispatch *Disp, const QString &Name);
+    // A member read or called by name, through the host's member path when it takes it (its
+    // memory kept in C), else the general way.
+    Variant InvokeNamed(TCache &C, IDispatch *Disp, int32_t NameIdx, DISPID KnownId, uint16_t Flags, const Variant *Args,
+                        int Argc);
 
 private:
     friend class TVbsObject;
