@@ -24,10 +24,9 @@ bool Registered = false;
 // call site of the member the name found, not by name on every call.
 class TWrapperMemberPath final : public vbs::IVbsMemberPath {
 public:
-    static constexpr int MaxArgsAtSite = 8;
     void *NewSite() override { return new TMemberSite; }
     void FreeSite(void *Site) override { delete static_cast<TMemberSite *>(Site); }
-    bool Invoke(void *Site, IDispatch *Disp, const QString &Name, uint16_t Flags, Variant *Args, int Argc,
+    bool Invoke(void *Site, IDispatch *Disp, const QString &Name, uint16_t Flags, Variant *const *Args, int Argc,
                 Variant &Result, HRESULT &Code, EXCEPINFO &Info) override
     {
         TDCompWrapper *w = Disp2PlainWrapper(Disp);
@@ -36,7 +35,7 @@ public:
         TMemberSite &site = *static_cast<TMemberSite *>(Site);
         // the member the site knows on the same object, nothing made or registered since:
         // the child's wrapper, or the member's own reader
-        if (Flags == (DISPATCH_METHOD | DISPATCH_PROPERTYGET) && Argc <= MaxArgsAtSite) {
+        if (Flags == (DISPATCH_METHOD | DISPATCH_PROPERTYGET)) {
             if (TObject *o = w->SiteObject(site, ComponentTreeEpoch(), RegistrationCounter())) {
                 if (site.Access == TSiteAccess::Child && Argc == 0 && site.Child) {
                     Result = Variant(site.Child.Get());
@@ -44,18 +43,18 @@ public:
                     return true;
                 }
                 if (TakesAtSite(site, Argc)) {
-                    Variant *argv[MaxArgsAtSite];
-                    for (int k = 0; k < Argc; ++k)
-                        argv[k] = &Args[Argc - 1 - k];  // call order
-                    Code = NativeDispatchGuard(&Info, [&] { return TDCompWrapper::ReadAtSite(site, o, argv, Argc, Result); });
+                    Code = NativeDispatchGuard(&Info, [&] { return TDCompWrapper::ReadAtSite(site, o, Args, Argc, Result); });
                     return true;
                 }
             }
         }
+        Variant reversed[MaxArgs];  // the dispatch order, last first
+        for (int k = 0; k < Argc; ++k)
+            reversed[k] = *Args[Argc - 1 - k];
         bool found = false;
         Code = NativeDispatchGuard(&Info, [&] {
             HRESULT hr = S_OK;
-            found = w->InvokeAtSite(Name, site, Flags, TArgs{Args, Argc}, Result, hr);
+            found = w->InvokeAtSite(Name, site, Flags, TArgs{reversed, Argc}, Result, hr);
             return hr;
         });
         return found || Failed(Code);

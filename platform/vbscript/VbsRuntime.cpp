@@ -809,7 +809,11 @@ void TVbsRuntime::CallMember(TFrame &F, const TInstr &I)
     const int argc = I.B;
     Variant *objSlot = Sp - argc - 1;
     const int retSp = int(objSlot - FStack.get());
-    const Variant obj = Val(*objSlot);
+    // the object in its slot is held there through the call; one behind a reference is copied
+    Variant keep;
+    if (objSlot->IsByRef())
+        keep = objSlot->Deref();
+    const Variant &obj = objSlot->IsByRef() ? keep : *objSlot;
     if (!IsObjectValue(obj))
         RaiseNamed(vbeObjectRequired, Names[size_t(I.A)]);
     if (TVbsObject *o = AsVbsObject(obj, this)) {
@@ -826,7 +830,7 @@ void TVbsRuntime::CallMember(TFrame &F, const TInstr &I)
         PushCall(fn, o, argc, retSp, false);
         return;
     }
-    ComPtr<IDispatch> held;  // obj, a copy, holds it meanwhile
+    ComPtr<IDispatch> held;
     IDispatch *d = obj.VarType() == varDispatch ? obj.VDispatch() : (held = obj.AsDispatch()).Get();
     if (!d)
         RaiseNamed(vbeObjectRequired, Names[size_t(I.A)]);
@@ -1105,17 +1109,22 @@ void SetVbsMemberPath(IVbsMemberPath *Path)
 Variant TVbsRuntime::InvokeNamed(TCache &C, IDispatch *Disp, int32_t NameIdx, DISPID KnownId, uint16_t Flags,
                                  const Variant *Args, int Argc)
 {
-    if (IVbsMemberPath *path = GMemberPath.load(std::memory_order_acquire)) {
+    IVbsMemberPath *path = GMemberPath.load(std::memory_order_acquire);
+    if (path && Argc <= IVbsMemberPath::MaxArgs) {
         if (!C.Site)
             C.Site = std::shared_ptr<void>(path->NewSite(), [path](void *site) { path->FreeSite(site); });
-        TCallArgs args;  // in IDispatch order (last first), references followed
-        for (int i = Argc - 1; i >= 0; --i)
-            args.append(Val(Args[i]));
+        // the arguments where they lie; a reference gives its value, copied
+        Variant *argv[IVbsMemberPath::MaxArgs];
+        TCallArgs copies;
+        for (int i = 0; i < Argc; ++i)
+            if (Args[i].IsByRef())
+                copies.append(Args[i].Deref());
+        for (int i = 0, c = 0; i < Argc; ++i)
+            argv[i] = Args[i].IsByRef() ? &copies[c++] : const_cast<Variant *>(&Args[i]);
         Variant result;
         EXCEPINFO info;
         HRESULT hr = S_OK;
-        if (path->Invoke(C.Site.get(), Disp, Names[size_t(NameIdx)], Flags, args.isEmpty() ? nullptr : args.data(), Argc,
-                         result, hr, info)) {
+        if (path->Invoke(C.Site.get(), Disp, Names[size_t(NameIdx)], Flags, argv, Argc, result, hr, info)) {
             if (Failed(hr))
                 RaiseDispatchFailure(hr, info);
             return Normalize(std::move(result));

@@ -80,9 +80,11 @@ public:
     virtual ~IVbsMemberPath() = default;
     virtual void *NewSite() = 0;
     virtual void FreeSite(void *Site) = 0;
-    // Member Name of Disp read or called (Flags) with Args in the dispatch order (last first):
-    // false when Disp is none of the host's or does not know Name (the general way answers then).
-    virtual bool Invoke(void *Site, IDispatch *Disp, const QString &Name, uint16_t Flags, Variant *Args, int Argc,
+    static constexpr int MaxArgs = 8;
+    // Member Name of Disp read or called (Flags) with Args in call order (values, no references;
+    // they are the caller's and may not be kept): false when Disp is none of the host's or does
+    // not know Name (the general way answers then).
+    virtual bool Invoke(void *Site, IDispatch *Disp, const QString &Name, uint16_t Flags, Variant *const *Args, int Argc,
                         Variant &Result, HRESULT &Code, EXCEPINFO &Info) = 0;
 };
 // Installed once, for the life of the process.
