@@ -215,6 +215,42 @@ void WriteFile(const QString &FileName, const QByteArray &Bytes)
     f.write(Bytes);
 }
 
+// The form's VBScript makes the scripting runtime's objects as scripts brought from elsewhere
+// do: a dictionary, a regular expression and a file written beside the project.
+TEST(Velmora, AFormsVBScriptUsesTheRuntimeObjects)
+{
+    QTemporaryDir dir;
+    const QDir sources(QStringLiteral(VEL_HELLO_SOURCES));
+    for (const QString &name : sources.entryList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(sources.filePath(name), dir.filePath(name)));
+    QString script = ReadText(dir.filePath("MainForm.vbs"));
+    const QString create = "Sub MainFormCreate(Sender)\n";
+    ASSERT_TRUE(script.contains(create));
+    script.replace(create, create +
+        "  Dim fso, d, re, t\n"
+        "  Set fso = CreateObject(\"Scripting.FileSystemObject\")\n"
+        "  Set d = CreateObject(\"Scripting.Dictionary\")\n"
+        "  d.Add \"name\", \"World\"\n"
+        "  Set re = New RegExp\n"
+        "  re.Pattern = \"o\" : re.Global = True\n"
+        "  Set t = fso.CreateTextFile(fso.BuildPath(fso.GetAbsolutePathName(\".\"), \"objects.txt\"))\n"
+        "  t.WriteLine re.Replace(d(\"name\"), \"0\") & \":\" & d.Count & \":\" & TypeName(fso.GetFolder(\".\"))\n"
+        "  t.Close\n");
+    WriteFile(dir.filePath("MainForm.vbs"), script.toUtf8());
+    QProcess build;
+    build.setProcessChannelMode(QProcess::MergedChannels);
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    build.setProcessEnvironment(env);
+    build.start(QStringLiteral(VEL_VAPPBUILD), {dir.filePath("hellovbs.vappsrc"), dir.filePath("objects.vapp")});
+    ASSERT_TRUE(build.waitForFinished(60000));
+    ASSERT_EQ(build.exitCode(), 0) << build.readAll().constData();
+
+    const TRunResult r = Velmora({dir.filePath("objects.vapp")}, dir.path(), dir.filePath("share"));
+    EXPECT_EQ(r.Code, 0) << r.Output.constData();
+    EXPECT_EQ(ReadText(dir.filePath("objects.txt")), "W0rld:1:Folder\r\n") << r.Output.constData();
+}
+
 // The embedded database engine takes over SIGTERM at its first attach and then ignores
 // it: the loader keeps its own stop, which ends the application as closing it does.
 TEST(Velmora, SigtermEndsTheApplicationWithItsDatabaseAttached)
