@@ -378,7 +378,7 @@ Variant NewStream(const QString &path, int mode, bool create, int format, bool o
     if (!QFileInfo(fi.absolutePath()).isDir())
         VbsRaise(vbePathNotFound);
     const bool exists = fi.exists();
-    if (!exists && !create && mode != ForWriting)
+    if (!exists && !create)
         VbsRaise(vbeFileNotFound);
     if (exists && create && !overwrite)
         VbsRaise(vbeFileExists);

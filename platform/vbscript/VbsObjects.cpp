@@ -330,10 +330,10 @@ QString TranslatePattern(const QString &p, bool multiline)
         const QChar c = p[i];
         if (c == u'\\' && i + 1 < p.size()) {
             const QChar n = p[i + 1];
-            if (n == u'u' && i + 5 < p.size() + 0 && i + 5 <= p.size() - 1 + 1) {
+            if (n == u'u' && i + 6 <= p.size()) {
                 bool ok = false;
                 const int v = QStringView(p).mid(i + 2, 4).toInt(&ok, 16);
-                if (ok && i + 6 <= p.size()) {
+                if (ok) {
                     out += QStringLiteral("\\x{%1}").arg(v, 0, 16);
                     i += 5;
                     continue;

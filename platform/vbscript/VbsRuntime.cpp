@@ -1234,8 +1234,10 @@ Variant TVbsRuntime::ExecuteInScope(const QString &Text, bool IsExpression)
     for (auto it = f.Fn->LocalSlots.cbegin(); it != f.Fn->LocalSlots.cend(); ++it) {
         QString n = it.key();
         if (n.startsWith(u'\x01')) {
+            // a name the procedure took as its own only if no global one was found when run:
+            // one it has given a value (else the name may be a global, an item or a form's member)
             n = n.mid(1);
-            if (f.Fn->LocalSlots.contains(n))
+            if (f.Fn->LocalSlots.contains(n) || FLocalRefs[size_t(f.LocalBase + *it)]->IsEmpty())
                 continue;
         }
         if (seen.contains(n))

@@ -344,6 +344,7 @@ TEST(VbsLanguage, DynamicCodeAndReferences)
         {"Function F()\n Execute \"F = 7\"\nEnd Function", "F()", "Integer:7"},
         {"Sub S(ByRef x)\n Execute \"x = x * 2\"\nEnd Sub\nv = 4 : S v", "v", "Integer:8"},
         {"Function F()\n other = 3\n F = Eval(\"other * 2\")\nEnd Function", "F()", "Integer:6"},
+        {"Function F()\n If False Then later = 0\n F = Eval(\"later + 1\")\nEnd Function\nlater = 41", "F()", "Integer:42"},
         {"Class K\n Private FV\n Sub Class_Initialize : FV = 9 : End Sub\n Function Get2() : Get2 = Eval(\"FV + 1\") : End Function\nEnd Class\n"
          "Set k = New K", "k.Get2()", "Integer:10"},
         {"Sub S()\n Dim loc : loc = 1\n ExecuteGlobal \"loc = 5\"\nEnd Sub\nS", "loc", "Integer:5"},

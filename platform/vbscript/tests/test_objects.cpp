@@ -120,7 +120,7 @@ TEST(VbsObjects, TextStreamsWriteAndReadInTheDefaultCodePageAndUtf16)
 
     RunTable({
         {"Set t = fso.CreateTextFile(Dir & \"u.txt\", True, True)\nt.Write \"Ж\" & vbLf : t.Close", "1", "Integer:1"},
-        {"Set t = fso.OpenTextFile(Dir & \"w.txt\", 2, False, -1)\nt.Write \"a\" : t.Close", "1", "Integer:1"},
+        {"Set t = fso.OpenTextFile(Dir & \"w.txt\", 2, True, -1)\nt.Write \"a\" : t.Close", "1", "Integer:1"},
     }, s.Prefix());
     EXPECT_EQ(s.Bytes("u.txt"), QByteArray("\xFF\xFE\x16\x04\n\x00", 6));
     EXPECT_EQ(s.Bytes("w.txt"), QByteArray("\xFF\xFE" "a\x00", 4));
@@ -138,6 +138,8 @@ TEST(VbsObjects, FileSystemErrorsNameWhatFailed)
     s.Put("there.txt", "x");
     RunTable({
         {"fso.OpenTextFile Dir & \"missing.txt\"", "1", "error 53"},
+        {"fso.OpenTextFile Dir & \"missing.txt\", 2", "1", "error 53"},
+        {"fso.OpenTextFile Dir & \"missing.txt\", 8, False", "1", "error 53"},
         {"fso.OpenTextFile Dir & \"no/such/x.txt\", 2", "1", "error 76"},
         {"fso.CreateTextFile Dir & \"there.txt\", False", "1", "error 58"},
         {"fso.OpenTextFile Dir & \"there.txt\", 3", "1", "error 5"},
