@@ -7,6 +7,7 @@
 #include "platform/variant/VariantOps.h"
 #include <QScopeGuard>
 #include <cmath>
+#include <optional>
 #include <typeinfo>
 
 namespace vel::vbs {
@@ -1115,18 +1116,27 @@ Variant TVbsRuntime::InvokeNamed(TCache &C, IDispatch *Disp, int32_t NameIdx, DI
             C.Site = std::shared_ptr<void>(path->NewSite(), [path](void *site) { path->FreeSite(site); });
         // the arguments where they lie; a reference gives its value, copied
         Variant *argv[IVbsMemberPath::MaxArgs];
-        TCallArgs copies;
-        for (int i = 0; i < Argc; ++i)
-            if (Args[i].IsByRef())
-                copies.append(Args[i].Deref());
-        for (int i = 0, c = 0; i < Argc; ++i)
-            argv[i] = Args[i].IsByRef() ? &copies[c++] : const_cast<Variant *>(&Args[i]);
+        bool refs = false;
+        for (int i = 0; i < Argc; ++i) {
+            argv[i] = const_cast<Variant *>(&Args[i]);
+            refs = refs || Args[i].IsByRef();
+        }
+        std::optional<TCallArgs> copies;
+        if (refs) {
+            copies.emplace();
+            copies->reserve(Argc);
+            for (int i = 0; i < Argc; ++i)
+                if (Args[i].IsByRef())
+                    argv[i] = &copies->emplace_back(Args[i].Deref());
+        }
         Variant result;
-        EXCEPINFO info;
         HRESULT hr = S_OK;
-        if (path->Invoke(C.Site.get(), Disp, Names[size_t(NameIdx)], Flags, argv, Argc, result, hr, info)) {
-            if (Failed(hr))
+        // kept blank between calls: only a failure fills it, and it is emptied again at once
+        if (path->Invoke(C.Site.get(), Disp, Names[size_t(NameIdx)], Flags, argv, Argc, result, hr, FCallInfo)) {
+            if (Failed(hr)) {
+                const EXCEPINFO info = std::exchange(FCallInfo, EXCEPINFO());
                 RaiseDispatchFailure(hr, info);
+            }
             return Normalize(std::move(result));
         }
     }

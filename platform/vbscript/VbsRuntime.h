@@ -263,6 +263,7 @@ private:
     bool FClosed = false;
     ComPtr<IDispatch> FErrObject;
     std::vector<TVbsObject *> FPendingTerminate;
+    EXCEPINFO FCallInfo;  // the member path's, blank between calls
 
 public:
     int HostDepth() const { return FHostDepth; }
