@@ -152,6 +152,8 @@ public:
     std::mutex HostIdsLock;
     QHash<QString, int32_t> HostIds;
     uint32_t HostIdsGeneration = 0;
+    QString LastHostName;  // the last name answered, under the same lock
+    int32_t LastHostId = 0;
 
     // ---- named items ----
     void AddNamedItem(const QString &Name, uint32_t Flags);
