@@ -438,13 +438,21 @@ public:
         const uint32_t named = p ? p->cNamedArgs : 0;
         if (id >= FunctionIdBase && size_t(id - FunctionIdBase) < r->Functions.size()) {
             TFunction *fn = r->Functions[size_t(id - FunctionIdBase)].get();
+            // in call order; references stay references: ByRef parameters see them. One argument
+            // (an event's sender) is its own order.
             TCallArgs args;
-            args.reserve(qsizetype(n - named));
-            for (uint32_t i = n; i-- > named;)
-                args.append(p->rgvarg[i]);  // references stay references: ByRef parameters see them
+            std::span<const Variant> given;
+            if (n - named == 1) {
+                given = std::span<const Variant>(&p->rgvarg[named], 1);
+            } else {
+                args.reserve(qsizetype(n - named));
+                for (uint32_t i = n; i-- > named;)
+                    args.append(p->rgvarg[i]);
+                given = std::span<const Variant>(args.data(), size_t(args.size()));
+            }
             Variant value;
             const HRESULT hr = FEngine->Entry(info, uint32_t(std::max<int64_t>(0, fn->SourceContext)),
-                                              [&] { value = r->Call(fn, nullptr, std::span<const Variant>(args.data(), size_t(args.size()))); });
+                                              [&] { value = r->Call(fn, nullptr, given); });
             if (Succeeded(hr) && result) *result = std::move(value);
             return hr == ScriptReported ? DISP_E_EXCEPTION : hr;
         }
