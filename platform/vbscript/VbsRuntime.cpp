@@ -7,7 +7,6 @@
 #include "platform/variant/VariantOps.h"
 #include <QScopeGuard>
 #include <cmath>
-#include <optional>
 #include <typeinfo>
 
 namespace vel::vbs {
@@ -1114,20 +1113,23 @@ Variant TVbsRuntime::InvokeNamed(TCache &C, IDispatch *Disp, int32_t NameIdx, DI
     if (path && Argc <= IVbsMemberPath::MaxArgs) {
         if (!C.Site)
             C.Site = std::shared_ptr<void>(path->NewSite(), [path](void *site) { path->FreeSite(site); });
-        // the arguments where they lie; a reference gives its value, copied
+        // the arguments where they lie; references give their values, copied into raw room
+        // (only those are made and destroyed)
         Variant *argv[IVbsMemberPath::MaxArgs];
-        bool refs = false;
+        alignas(Variant) unsigned char room[IVbsMemberPath::MaxArgs * sizeof(Variant)];
+        Variant *copies = reinterpret_cast<Variant *>(room);
+        int made = 0;
+        auto destroy = qScopeGuard([&] {
+            for (int k = 0; k < made; ++k)
+                copies[k].~Variant();
+        });
         for (int i = 0; i < Argc; ++i) {
-            argv[i] = const_cast<Variant *>(&Args[i]);
-            refs = refs || Args[i].IsByRef();
-        }
-        std::optional<TCallArgs> copies;
-        if (refs) {
-            copies.emplace();
-            copies->reserve(Argc);
-            for (int i = 0; i < Argc; ++i)
-                if (Args[i].IsByRef())
-                    argv[i] = &copies->emplace_back(Args[i].Deref());
+            if (Args[i].IsByRef()) {
+                argv[i] = new (&copies[made]) Variant(Args[i].Deref());
+                ++made;
+            } else {
+                argv[i] = const_cast<Variant *>(&Args[i]);
+            }
         }
         Variant result;
         HRESULT hr = S_OK;
