@@ -243,6 +243,65 @@ V ChrW(TVbsRuntime &, V *a, int)
     return V(QString(QChar(uint16_t(n & 0xFFFF))));
 }
 
+// ---- the byte forms: a string seen as the bytes of its UTF-16 units, low byte first ----
+V LenB(TVbsRuntime &, V *a, int)
+{
+    if (IsNullA(a[0])) return V::Null();
+    return V(int(ToStr(a[0]).size() * 2));
+}
+V LeftB(TVbsRuntime &, V *a, int)
+{
+    if (IsNullA(a[0])) return V::Null();
+    const int32_t n = LongArg(a[1]);
+    if (n < 0) BadCall();
+    return V(ToStr(a[0]).left((n + 1) / 2));
+}
+V RightB(TVbsRuntime &, V *a, int)
+{
+    if (IsNullA(a[0])) return V::Null();
+    const int32_t n = LongArg(a[1]);
+    if (n < 0) BadCall();
+    return V(ToStr(a[0]).right((n + 1) / 2));
+}
+V MidB(TVbsRuntime &, V *a, int argc)
+{
+    if (IsNullA(a[0])) return V::Null();
+    const int32_t start = LongArg(a[1]);
+    if (start < 1) BadCall();
+    const QString s = ToStr(a[0]);
+    if (Missing(a, argc, 2))
+        return V(s.mid((start - 1) / 2));
+    const int32_t n = LongArg(a[2]);
+    if (n < 0) BadCall();
+    return V(s.mid((start - 1) / 2, (n + 1) / 2));
+}
+V AscB(TVbsRuntime &, V *a, int)
+{
+    if (IsNullA(a[0])) VbsRaise(vbeInvalidNull);
+    const QString s = ToStr(a[0]);
+    if (s.isEmpty()) BadCall();
+    return V::FromByte(uint8_t(s[0].unicode() & 0xFF));
+}
+V ChrB(TVbsRuntime &, V *a, int)
+{
+    const int32_t n = LongArg(a[0]);
+    if (n < 0 || n > 255) BadCall();
+    return V(QString(QChar(char16_t(n))));
+}
+V InStrB(TVbsRuntime &R, V *a, int argc)
+{
+    // the character position found, as the byte position of its first byte
+    V args[4];
+    for (int i = 0; i < argc; ++i)
+        args[i] = a[i];
+    if (argc >= 3 && !IsNullA(args[0]))
+        args[0] = V(int((LongArg(args[0]) + 1) / 2));
+    const V r = InStr(R, args, argc);
+    if (r.IsNull()) return r;
+    const int32_t at = ToLong(r);
+    return V(int(at == 0 ? 0 : at * 2 - 1));
+}
+
 // ---- conversion ----
 V NullCheck(const V &v) { if (IsNullA(v)) VbsRaise(vbeInvalidNull); return v; }
 V CBool(TVbsRuntime &, V *a, int) { NullCheck(a[0]); return V(ToBool(a[0])); }
@@ -851,7 +910,8 @@ const TBuiltin Builtins[] = {
     {"LCase", 1, 1, LCase}, {"Trim", 1, 1, Trim}, {"LTrim", 1, 1, LTrim}, {"RTrim", 1, 1, RTrim},
     {"Space", 1, 1, Space}, {"String", 2, 2, StringFn}, {"StrComp", 2, 3, StrComp}, {"StrReverse", 1, 1, StrReverse},
     {"Split", 1, 4, Split}, {"Join", 1, 2, Join}, {"Filter", 2, 4, Filter}, {"Asc", 1, 1, Asc}, {"AscW", 1, 1, AscW},
-    {"Chr", 1, 1, Chr}, {"ChrW", 1, 1, ChrW},
+    {"Chr", 1, 1, Chr}, {"ChrW", 1, 1, ChrW}, {"LenB", 1, 1, LenB}, {"LeftB", 2, 2, LeftB}, {"RightB", 2, 2, RightB},
+    {"MidB", 2, 3, MidB}, {"AscB", 1, 1, AscB}, {"ChrB", 1, 1, ChrB}, {"InStrB", 2, 4, InStrB},
     {"CBool", 1, 1, CBool}, {"CByte", 1, 1, CByte}, {"CCur", 1, 1, CCur}, {"CDate", 1, 1, CDate},
     {"CDbl", 1, 1, CDbl}, {"CInt", 1, 1, CInt}, {"CLng", 1, 1, CLng}, {"CSng", 1, 1, CSng}, {"CStr", 1, 1, CStr},
     {"Hex", 1, 1, Hex}, {"Oct", 1, 1, Oct}, {"Fix", 1, 1, Fix}, {"Int", 1, 1, Int}, {"Round", 1, 2, Round},

@@ -330,6 +330,11 @@ TEST(VbsLanguage, ResultSubtypes)
         {"", "CStr(1)", "String:1"},
         {"", "IsEmpty(Empty)", "Boolean:True"},
         {"", "CByte(1) + CByte(1)", "Byte:2"},
+        {"", "LenB(\"abc\")", "Long:6"},
+        {"", "AscB(\"A\") & \",\" & AscB(ChrW(&H416))", "String:65,22"},
+        {"", "TypeName(AscB(\"A\"))", "String:Byte"},
+        {"", "LeftB(\"abcd\", 4) & \"|\" & RightB(\"abcd\", 2) & \"|\" & MidB(\"abcd\", 3, 4)", "String:ab|d|bc"},
+        {"", "InStrB(\"abcd\", \"c\") & \",\" & InStrB(\"abcd\", \"z\")", "String:5,0"},
     });
 }
 
