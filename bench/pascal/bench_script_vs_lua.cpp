@@ -449,8 +449,9 @@ int main(int argc, char **argv)
         std::printf("both sides wherever the system puts them (the processor could not be fixed)\n");
     if (!LuaJitInstalled())
         std::printf("luajit is not installed: its columns stay empty\n");
-    std::printf("%-46s %12s %12s %14s %6s %12s %14s %6s %12s %10s %12s %11s\n", "workload", "DelphiScript", "Lua 5.4",
-                "ratio", "goal", "LuaJIT -joff", "ratio", "goal", "VBScript", "VBS/Delphi", "from stream", "stream/text");
+    std::printf("%-46s %12s %12s %14s %6s %12s %14s %6s %12s %17s %6s %12s %11s\n", "workload", "DelphiScript",
+                "Lua 5.4", "ratio", "goal", "LuaJIT -joff", "ratio", "goal", "VBScript", "VBS/Delphi", "goal",
+                "from stream", "stream/text");
     double worst = 0, worstVbs = 0, worstStream = 0, worstJitCalls = 0;
     // An argument picks the workloads whose names contain it (for profiling one); a second,
     // "delphi" or "vbs", runs that language alone (no Lua, no ratio).
@@ -484,12 +485,14 @@ int main(int argc, char **argv)
         if (vbs >= 0 && ours > 0) {
             worstVbs = std::max(worstVbs, vbs / ours);
             vbsRatio = QByteArray::number(vbs / ours, 'f', 2) + "x";
+            if (vbs / ours > 2.0)
+                vbsRatio += " missed";
         }
-        std::printf("%-46s %12s %12s %14s %6s %12s %14s %6s %12s %10s %12s %11s\n", w.Name, Cell(ours).constData(),
+        std::printf("%-46s %12s %12s %14s %6s %12s %14s %6s %12s %17s %6s %12s %11s\n", w.Name, Cell(ours).constData(),
                     Cell(lua).constData(), ratio.constData(), luaGoal.constData(),
                     LuaJitInstalled() ? Cell(jit).constData() : "-", jitRatio.constData(), jitGoal.constData(),
-                    w.Vbs ? Cell(vbs).constData() : "-", vbsRatio.constData(), Cell(stream).constData(),
-                    streamRatio.constData());
+                    w.Vbs ? Cell(vbs).constData() : "-", vbsRatio.constData(), w.Vbs ? "2.00x" : "-",
+                    Cell(stream).constData(), streamRatio.constData());
         std::fflush(stdout);
     }
     std::printf("worst ratio %.2fx (goal: no workload slower than %.1fx Lua 5.4)%s\n", worst, LuaGoal,
@@ -497,7 +500,8 @@ int main(int argc, char **argv)
     if (LuaJitInstalled())
         std::printf("calls, worst ratio %.2fx (goal: within %.1fx of LuaJIT's interpreter)%s\n", worstJitCalls,
                     LuaJitGoal, worstJitCalls > LuaJitGoal ? "  missed" : "");
-    std::printf("VBScript worst ratio %.2fx (target: within 2x of DelphiScript)\n", worstVbs);
+    std::printf("VBScript worst ratio %.2fx (goal: within 2x of DelphiScript)%s\n", worstVbs,
+                worstVbs > 2.0 ? "  missed" : "");
     std::printf("from a compiled stream, worst %.2fx of the same module compiled from text (target: as fast)\n",
                 worstStream);
     return 0;

@@ -1,9 +1,12 @@
 #include "engine/activescript/AxDebugState.h"
 #include "engine/activescript/AxScriptRunner.h"
+#include "engine/registry/CompWrapper.h"
+#include "platform/vcl/ComponentTree.h"
 #include "engine/scripter/RunnerRegistry.h"
 #include "engine/scripter/StandaloneRun.h"
 #include "platform/axscript/ProcessDebugManager.h"
 #include "platform/vbscript/VbsEngine.h"
+#include "platform/vbscript/VbsRuntime.h"
 #include <mutex>
 
 namespace vel {
@@ -18,6 +21,47 @@ std::mutex &RegistrationLock()
 
 bool Registered = false;
 
+// VBScript reaches the members of our wrappers as DelphiScript does: through a memory per
+// call site of the member the name found, not by name on every call.
+class TWrapperMemberPath final : public vbs::IVbsMemberPath {
+public:
+    void *NewSite() override { return new TMemberSite; }
+    void FreeSite(void *Site) override { delete static_cast<TMemberSite *>(Site); }
+    bool Invoke(void *Site, IDispatch *Disp, const QString &Name, uint16_t Flags, Variant *const *Args, int Argc,
+                Variant &Result, HRESULT &Code, EXCEPINFO &Info) override
+    {
+        TDCompWrapper *w = Disp2PlainWrapper(Disp);
+        if (!w)
+            return false;
+        TMemberSite &site = *static_cast<TMemberSite *>(Site);
+        // the member the site knows on the same object, nothing made or registered since:
+        // the child's wrapper, or the member's own reader
+        if (Flags == (DISPATCH_METHOD | DISPATCH_PROPERTYGET)) {
+            if (TObject *o = w->SiteObject(site, ComponentTreeEpoch(), RegistrationCounter())) {
+                if (site.Access == TSiteAccess::Child && Argc == 0 && site.Child) {
+                    Result = Variant(site.Child.Get());
+                    Code = S_OK;
+                    return true;
+                }
+                if (TakesAtSite(site, Argc)) {
+                    Code = NativeDispatchGuard(&Info, [&] { return TDCompWrapper::ReadAtSite(site, o, Args, Argc, Result); });
+                    return true;
+                }
+            }
+        }
+        Variant reversed[MaxArgs];  // the dispatch order, last first
+        for (int k = 0; k < Argc; ++k)
+            reversed[k] = *Args[Argc - 1 - k];
+        bool found = false;
+        Code = NativeDispatchGuard(&Info, [&] {
+            HRESULT hr = S_OK;
+            found = w->InvokeAtSite(Name, site, Flags, TArgs{reversed, Argc}, Result, hr);
+            return hr;
+        });
+        return found || Failed(Code);
+    }
+};
+
 } // namespace
 
 TScriptRunClass VbScriptRunnerClass()
@@ -31,6 +75,8 @@ void RegisterVbScriptRunner()
     if (Registered)
         return;
     vbs::RegisterVBScriptEngine();
+    static TWrapperMemberPath memberPath;
+    vbs::SetVbsMemberPath(&memberPath);
     RegisterProcessDebugManager();
     SetBreakRunningScriptHook(BreakIntoDebugger);
     RegisterScriptRunner(VbScriptRunnerClass(), QStringLiteral("vbs"), QStringLiteral("VBScript"));

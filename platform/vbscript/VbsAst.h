@@ -41,7 +41,7 @@ struct TExpr {
     std::vector<TExprP> Args;
     uint8_t Op = 0;
     bool Parens = false;  // Call written with parentheses
-    // Name: 1 when written in parentheses (passed by value)
+    // Name, Call: 1 when written in parentheses (passed by value)
 };
 
 struct TStmt;

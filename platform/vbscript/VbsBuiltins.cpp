@@ -1,6 +1,7 @@
 // The built-in routines and constants of the language, and the Err object.
 #include "platform/vbscript/VbsOps.h"
 #include "platform/vbscript/VbsRuntime.h"
+#include "platform/vbscript/VbsObjects.h"
 #include "platform/com/ClassFactory.h"
 #include "platform/com/ComObject.h"
 #include "platform/forms/Dialogs.h"
@@ -150,7 +151,7 @@ V StrComp(TVbsRuntime &, V *a, int argc)
 {
     if (IsNullA(a[0]) || IsNullA(a[1])) return V::Null();
     const int c = QString::compare(ToStr(a[0]), ToStr(a[1]), TextCompare(a, argc, 2) ? Qt::CaseInsensitive : Qt::CaseSensitive);
-    return V(c < 0 ? -1 : c > 0 ? 1 : 0);
+    return V::FromSmallint(int16_t(c < 0 ? -1 : c > 0 ? 1 : 0));
 }
 V StrReverse(TVbsRuntime &, V *a, int)
 {
@@ -220,7 +221,7 @@ V Asc(TVbsRuntime &, V *a, int)
     const QString s = ToStr(a[0]);
     if (s.isEmpty()) BadCall();
     const QByteArray b = EncodeCodePage(s.left(1), AnsiCodePage, '?');
-    return V(int(uint8_t(b.isEmpty() ? '?' : b[0])));
+    return V::FromSmallint(int16_t(uint8_t(b.isEmpty() ? '?' : b[0])));
 }
 V AscW(TVbsRuntime &, V *a, int)
 {
@@ -240,6 +241,65 @@ V ChrW(TVbsRuntime &, V *a, int)
     const int32_t n = LongArg(a[0]);
     if (n < -32768 || n > 65535) BadCall();
     return V(QString(QChar(uint16_t(n & 0xFFFF))));
+}
+
+// ---- the byte forms: a string seen as the bytes of its UTF-16 units, low byte first ----
+V LenB(TVbsRuntime &, V *a, int)
+{
+    if (IsNullA(a[0])) return V::Null();
+    return V(int(ToStr(a[0]).size() * 2));
+}
+V LeftB(TVbsRuntime &, V *a, int)
+{
+    if (IsNullA(a[0])) return V::Null();
+    const int32_t n = LongArg(a[1]);
+    if (n < 0) BadCall();
+    return V(ToStr(a[0]).left((n + 1) / 2));
+}
+V RightB(TVbsRuntime &, V *a, int)
+{
+    if (IsNullA(a[0])) return V::Null();
+    const int32_t n = LongArg(a[1]);
+    if (n < 0) BadCall();
+    return V(ToStr(a[0]).right((n + 1) / 2));
+}
+V MidB(TVbsRuntime &, V *a, int argc)
+{
+    if (IsNullA(a[0])) return V::Null();
+    const int32_t start = LongArg(a[1]);
+    if (start < 1) BadCall();
+    const QString s = ToStr(a[0]);
+    if (Missing(a, argc, 2))
+        return V(s.mid((start - 1) / 2));
+    const int32_t n = LongArg(a[2]);
+    if (n < 0) BadCall();
+    return V(s.mid((start - 1) / 2, (n + 1) / 2));
+}
+V AscB(TVbsRuntime &, V *a, int)
+{
+    if (IsNullA(a[0])) VbsRaise(vbeInvalidNull);
+    const QString s = ToStr(a[0]);
+    if (s.isEmpty()) BadCall();
+    return V::FromByte(uint8_t(s[0].unicode() & 0xFF));
+}
+V ChrB(TVbsRuntime &, V *a, int)
+{
+    const int32_t n = LongArg(a[0]);
+    if (n < 0 || n > 255) BadCall();
+    return V(QString(QChar(char16_t(n))));
+}
+V InStrB(TVbsRuntime &R, V *a, int argc)
+{
+    // the character position found, as the byte position of its first byte
+    V args[4];
+    for (int i = 0; i < argc; ++i)
+        args[i] = a[i];
+    if (argc >= 3 && !IsNullA(args[0]))
+        args[0] = V(int((LongArg(args[0]) + 1) / 2));
+    const V r = InStr(R, args, argc);
+    if (r.IsNull()) return r;
+    const int32_t at = ToLong(r);
+    return V(int(at == 0 ? 0 : at * 2 - 1));
 }
 
 // ---- conversion ----
@@ -445,7 +505,7 @@ template <int TParts::*Field>
 V DatePartFn(TVbsRuntime &, V *a, int)
 {
     if (IsNullA(a[0])) return V::Null();
-    return V(int(Parts(DateArg(a[0])).*Field));
+    return V::FromSmallint(int16_t(Parts(DateArg(a[0])).*Field));
 }
 int WeekdayOf(double dt, int first)
 {
@@ -458,7 +518,7 @@ V Weekday(TVbsRuntime &, V *a, int argc)
     int first = Missing(a, argc, 1) ? 1 : LongArg(a[1]);
     if (first == 0) first = 1;
     if (first < 1 || first > 7) BadCall();
-    return V(WeekdayOf(DateArg(a[0]), first));
+    return V::FromSmallint(int16_t(WeekdayOf(DateArg(a[0]), first)));
 }
 double Serial(int y, int m, int d)
 {
@@ -552,20 +612,20 @@ V DatePart(TVbsRuntime &, V *a, int argc)
     const TParts p = Parts(d);
     int first = Missing(a, argc, 2) ? 1 : LongArg(a[2]);
     if (first == 0) first = 1;
-    if (i == QLatin1String("yyyy")) return V(p.y);
-    if (i == QLatin1String("q")) return V((p.m - 1) / 3 + 1);
-    if (i == QLatin1String("m")) return V(p.m);
-    if (i == QLatin1String("y")) return V(int(Floor64(d) - Floor64(Serial(p.y, 1, 1))) + 1);
-    if (i == QLatin1String("d")) return V(p.d);
-    if (i == QLatin1String("w")) return V(WeekdayOf(d, first));
+    if (i == QLatin1String("yyyy")) return V::FromSmallint(int16_t(p.y));
+    if (i == QLatin1String("q")) return V::FromSmallint(int16_t((p.m - 1) / 3 + 1));
+    if (i == QLatin1String("m")) return V::FromSmallint(int16_t(p.m));
+    if (i == QLatin1String("y")) return V::FromSmallint(int16_t(int(Floor64(d) - Floor64(Serial(p.y, 1, 1))) + 1));
+    if (i == QLatin1String("d")) return V::FromSmallint(int16_t(p.d));
+    if (i == QLatin1String("w")) return V::FromSmallint(int16_t(WeekdayOf(d, first)));
     if (i == QLatin1String("ww")) {
         const double jan1 = Serial(p.y, 1, 1);
         const int64_t start = Floor64(jan1) - (WeekdayOf(jan1, first) - 1);
-        return V(int((Floor64(d) - start) / 7 + 1));
+        return V::FromSmallint(int16_t(int((Floor64(d) - start) / 7 + 1)));
     }
-    if (i == QLatin1String("h")) return V(p.h);
-    if (i == QLatin1String("n")) return V(p.n);
-    if (i == QLatin1String("s")) return V(p.s);
+    if (i == QLatin1String("h")) return V::FromSmallint(int16_t(p.h));
+    if (i == QLatin1String("n")) return V::FromSmallint(int16_t(p.n));
+    if (i == QLatin1String("s")) return V::FromSmallint(int16_t(p.s));
     BadCall();
 }
 V FormatDateTimeFn(TVbsRuntime &, V *a, int argc)
@@ -693,13 +753,14 @@ V TypeNameFn(TVbsRuntime &R, V *a, int)
     case varDispatch: {
         if (!v.AsDispatch()) return V(QStringLiteral("Nothing"));
         if (TVbsObject *o = AsVbsObject(v, &R)) return V(o->Class()->Name);
+        if (auto *n = dynamic_cast<TNativeObject *>(v.AsDispatch().Get())) return V(n->TypeName());
         return V(QStringLiteral("Object"));
     }
     case varUnknown: return V(QStringLiteral("Unknown"));
     default: return V(QStringLiteral("Unknown"));
     }
 }
-V VarTypeFn(TVbsRuntime &, V *a, int) { return V(VbsVarType(a[0])); }
+V VarTypeFn(TVbsRuntime &, V *a, int) { return V::FromSmallint(int16_t(VbsVarType(a[0]))); }
 
 // ---- the host ----
 V MsgBox(TVbsRuntime &, V *a, int argc)
@@ -707,7 +768,7 @@ V MsgBox(TVbsRuntime &, V *a, int argc)
     const QString text = IsNullA(a[0]) ? QString() : ToStr(a[0]);
     const int flags = Missing(a, argc, 1) ? 0 : LongArg(a[1]);
     const QString title = Missing(a, argc, 2) ? QStringLiteral("VBScript") : ToStr(a[2]);
-    return V(int(MessageBox(text, title, flags)));
+    return V::FromSmallint(int16_t(MessageBox(text, title, flags)));
 }
 V InputBoxFn(TVbsRuntime &, V *a, int argc)
 {
@@ -738,9 +799,101 @@ V GetObjectFn(TVbsRuntime &R, V *a, int argc)
     V b[1] = {a[1]};
     return CreateObjectFn(R, b, 1);
 }
-V EvalFn(TVbsRuntime &R, V *a, int) { return R.ExecuteText(ToStr(a[0]), true); }
-V ExecuteFn(TVbsRuntime &R, V *a, int) { R.ExecuteText(ToStr(a[0]), false); return V(); }
+V EvalFn(TVbsRuntime &R, V *a, int) { return R.ExecuteInScope(ToStr(a[0]), true); }
+V ExecuteFn(TVbsRuntime &R, V *a, int) { R.ExecuteInScope(ToStr(a[0]), false); return V(); }
+V ExecuteGlobalFn(TVbsRuntime &R, V *a, int) { R.ExecuteText(ToStr(a[0]), false); return V(); }
 V ErrFn(TVbsRuntime &R, V *, int) { return V(R.ErrObject()); }
+
+// What GetRef gives: an object whose default member calls the procedure.
+class TProcRef final : public DispatchObject<IDispatch> {
+public:
+    TProcRef(std::weak_ptr<TVbsRuntime> R, TFunction *Fn) : FRuntime(std::move(R)), FFn(Fn) {}
+    HRESULT GetIDsOfNames(const TGUID &, const QString *, uint32_t count, LCID, DISPID *ids) override
+    {
+        for (uint32_t i = 0; i < count; ++i)
+            ids[i] = DISPID_UNKNOWN;
+        return DISP_E_UNKNOWNNAME;
+    }
+    HRESULT Invoke(DISPID id, const TGUID &, LCID, uint16_t flags, DISPPARAMS *p, Variant *result, EXCEPINFO *info,
+                   uint32_t *) override
+    {
+        std::shared_ptr<TVbsRuntime> r = FRuntime.lock();
+        if (!r || r->Closed())
+            return E_UNEXPECTED;
+        if (id != DISPID_VALUE || (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)))
+            return DISP_E_MEMBERNOTFOUND;
+        std::vector<Variant> args;
+        const uint32_t n = p ? p->cArgs : 0;
+        for (uint32_t i = n; i-- > 0;)
+            args.push_back(p->rgvarg[i]);
+        return r->HostEntry(info, [&] {
+            Variant v = r->Call(FFn, nullptr, args);
+            if (result)
+                *result = std::move(v);
+        });
+    }
+
+private:
+    std::weak_ptr<TVbsRuntime> FRuntime;
+    TFunction *FFn;
+};
+
+V GetRefFn(TVbsRuntime &R, V *a, int)
+{
+    const QString name = ToStr(a[0]);
+    TFunction *fn = R.GlobalFunctions.value(NameKey(name), nullptr);
+    if (!fn) BadCall();
+    return V(ComPtr<IDispatch>(new TProcRef(R.weak_from_this(), fn)));
+}
+
+// Escape: all but letters, digits and @*_+-./ as %XX, or %uXXXX above 255.
+V EscapeFn(TVbsRuntime &, V *a, int)
+{
+    if (IsNullA(a[0])) return V::Null();
+    const QString s = ToStr(a[0]);
+    QString out;
+    out.reserve(s.size());
+    static const QLatin1String keep("@*_+-./");
+    for (QChar c : s) {
+        const char16_t u = c.unicode();
+        if ((u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') || (u < 128 && keep.contains(QLatin1Char(char(u)))))
+            out += c;
+        else if (u < 256)
+            out += u'%' + QStringLiteral("%1").arg(int(u), 2, 16, QLatin1Char('0')).toUpper();
+        else
+            out += QStringLiteral("%u") + QStringLiteral("%1").arg(int(u), 4, 16, QLatin1Char('0')).toUpper();
+    }
+    return V(out);
+}
+// Unescape: %XX and %uXXXX back to characters; anything else, malformed ones too, as it is.
+V UnescapeFn(TVbsRuntime &, V *a, int)
+{
+    if (IsNullA(a[0])) return V::Null();
+    const QString s = ToStr(a[0]);
+    QString out;
+    out.reserve(s.size());
+    auto hex = [&](qsizetype at, int n, int &v) {
+        if (at + n > s.size()) return false;
+        bool ok = false;
+        v = QStringView(s).mid(at, n).toInt(&ok, 16);
+        for (int i = 0; i < n; ++i)
+            if (!isxdigit(s[at + i].unicode() < 128 ? s[at + i].toLatin1() : 'x')) return false;
+        return ok;
+    };
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        int v = 0;
+        if (s[i] == u'%' && i + 1 < s.size() && s[i + 1] == u'u' && hex(i + 2, 4, v)) {
+            out += QChar(char16_t(v));
+            i += 5;
+        } else if (s[i] == u'%' && hex(i + 1, 2, v)) {
+            out += QChar(char16_t(v));
+            i += 2;
+        } else {
+            out += s[i];
+        }
+    }
+    return V(out);
+}
 V ScriptEngine(TVbsRuntime &, V *, int) { return V(QStringLiteral("VBScript")); }
 V ScriptEngineMajorVersion(TVbsRuntime &, V *, int) { return V(5); }
 V ScriptEngineMinorVersion(TVbsRuntime &, V *, int) { return V(8); }
@@ -757,7 +910,8 @@ const TBuiltin Builtins[] = {
     {"LCase", 1, 1, LCase}, {"Trim", 1, 1, Trim}, {"LTrim", 1, 1, LTrim}, {"RTrim", 1, 1, RTrim},
     {"Space", 1, 1, Space}, {"String", 2, 2, StringFn}, {"StrComp", 2, 3, StrComp}, {"StrReverse", 1, 1, StrReverse},
     {"Split", 1, 4, Split}, {"Join", 1, 2, Join}, {"Filter", 2, 4, Filter}, {"Asc", 1, 1, Asc}, {"AscW", 1, 1, AscW},
-    {"Chr", 1, 1, Chr}, {"ChrW", 1, 1, ChrW},
+    {"Chr", 1, 1, Chr}, {"ChrW", 1, 1, ChrW}, {"LenB", 1, 1, LenB}, {"LeftB", 2, 2, LeftB}, {"RightB", 2, 2, RightB},
+    {"MidB", 2, 3, MidB}, {"AscB", 1, 1, AscB}, {"ChrB", 1, 1, ChrB}, {"InStrB", 2, 4, InStrB},
     {"CBool", 1, 1, CBool}, {"CByte", 1, 1, CByte}, {"CCur", 1, 1, CCur}, {"CDate", 1, 1, CDate},
     {"CDbl", 1, 1, CDbl}, {"CInt", 1, 1, CInt}, {"CLng", 1, 1, CLng}, {"CSng", 1, 1, CSng}, {"CStr", 1, 1, CStr},
     {"Hex", 1, 1, Hex}, {"Oct", 1, 1, Oct}, {"Fix", 1, 1, Fix}, {"Int", 1, 1, Int}, {"Round", 1, 2, Round},
@@ -777,7 +931,8 @@ const TBuiltin Builtins[] = {
     {"IsObject", 1, 1, IsObject}, {"TypeName", 1, 1, TypeNameFn}, {"VarType", 1, 1, VarTypeFn},
     {"MsgBox", 1, 5, MsgBox}, {"InputBox", 1, 7, InputBoxFn}, {"CreateObject", 1, 2, CreateObjectFn},
     {"GetObject", 0, 2, GetObjectFn}, {"Eval", 1, 1, EvalFn}, {"Execute", 1, 1, ExecuteFn},
-    {"ExecuteGlobal", 1, 1, ExecuteFn}, {"Err", 0, 0, ErrFn}, {"ScriptEngine", 0, 0, ScriptEngine},
+    {"ExecuteGlobal", 1, 1, ExecuteGlobalFn}, {"GetRef", 1, 1, GetRefFn}, {"Escape", 1, 1, EscapeFn},
+    {"Unescape", 1, 1, UnescapeFn}, {"Err", 0, 0, ErrFn}, {"ScriptEngine", 0, 0, ScriptEngine},
     {"ScriptEngineMajorVersion", 0, 0, ScriptEngineMajorVersion},
     {"ScriptEngineMinorVersion", 0, 0, ScriptEngineMinorVersion},
     {"ScriptEngineBuildVersion", 0, 0, ScriptEngineBuildVersion}, {"RGB", 3, 3, RGBFn},

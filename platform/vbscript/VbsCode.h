@@ -71,13 +71,13 @@ inline constexpr int32_t RefIndex(int32_t r) { return int32_t(uint32_t(r) & 0x0F
     X(IdxL,     "push element of local A's array with B indexes (an object: default member)") \
     X(IdxG,     "the same for global A") \
     X(IdxF,     "the same for field A") \
-    X(StIdxL,   "[B indexes, value] store into the element of local A; C: 1 for Set") \
+    X(StIdxL,   "[B indexes, value] store into the element of local A; C: 1 for Set, 2 write-back") \
     X(StIdxG,   "the same for global A") \
     X(StIdxF,   "the same for field A") \
     X(GetM,     "[object] push member A (name constant), C cache") \
     X(CallM,    "[object, B args] call member A; push the result; C cache") \
     X(PutM,     "[object, B args, value] assign member A; C: 1 for Set; pushes nothing") \
-    X(New,      "push a new instance of class A") \
+    X(New,      "push a new instance of class A; A < 0: of the class named -A-1, looked up when run") \
     X(Add, "arithmetic: [a, b] -> a op b") X(Sub, "") X(Mul, "") X(Div, "") X(IntDiv, "") X(Mod, "") X(Pow, "") \
     X(Concat, "") X(And, "") X(Or, "") X(Xor, "") X(Eqv, "") X(Imp, "") \
     X(Neg, "[a] -> -a") X(Not, "[a] -> Not a") \
@@ -95,7 +95,7 @@ inline constexpr int32_t RefIndex(int32_t r) { return int32_t(uint32_t(r) & 0x0F
     X(OnError,  "A: 1 Resume Next, 0 GoTo 0") \
     X(DimArr,   "[B bounds] make variable ref A a fixed array") \
     X(ReDim,    "[B bounds] A variable ref, C: 1 Preserve") \
-    X(Erase,    "variable ref A") \
+    X(Erase,    "variable ref A; B: 1 a fixed array (cleared), 0 a dynamic one (freed)") \
     X(Raise,    "raise run-time error A") \
     X(Ret,      "return from the procedure")
 
@@ -124,6 +124,7 @@ struct TCache {
     int32_t Id = -1;
     const TClassInfo *Cls = nullptr;
     struct TFunction *Fn = nullptr;
+    std::shared_ptr<void> Site;  // the host's memory of a member reached here (IVbsMemberPath)
 };
 
 enum class TFuncKind : uint8_t { Global, Sub, Function, PropGet, PropLet, PropSet };

@@ -74,6 +74,46 @@ public:
         return fn;
     }
 
+    // Text run in a procedure's scope: its variables come in as ByRef parameters, its
+    // class's members through Me; procedures and classes the text declares are global.
+    TFunction *InScope(TScript *script, TExpr *expr, const std::vector<QString> &names, TFunction *self)
+    {
+        TClassInfo *cls = self->Class;
+        if (script) {
+            for (TClassDecl &c : script->Classes)
+                DeclareClass(c);
+            for (TProcDecl &p : script->Procs)
+                DeclareProc(p, nullptr);
+            for (TClassDecl &c : script->Classes)
+                CompileClass(c);
+            for (TProcDecl &p : script->Procs)
+                CompileProc(p, nullptr, p.Fn_);
+        }
+        TFunction *fn = NewFunction(QString(), script ? TFuncKind::Sub : TFuncKind::Function);
+        BeginScope(fn, cls, false);
+        for (const QString &n : names) {
+            const int slot = NewSlot();
+            S().Locals.insert(Key(n), slot);
+            fn->ByVal.push_back(false);
+            if (self->ResultSlot >= 0 && Key(n) == Key(self->Name)) {
+                S().Self = self;
+                S().SelfSlot = slot;
+            }
+        }
+        fn->ParamCount = int(names.size());
+        if (expr) {
+            fn->ResultSlot = NewSlot();
+            Expr(*expr);
+            Emit(TOp::RawL, fn->ResultSlot);
+        } else {
+            DeclareLocals(script->Body);
+            Block(script->Body);
+        }
+        Emit(TOp::Ret);
+        EndScope();
+        return fn;
+    }
+
     TVbsRuntime &R;
     bool OptionExplicit;
 
@@ -88,6 +128,9 @@ private:
         std::vector<TLoopLabel> Loops;
         std::vector<size_t> ProcExits;
         int Depth = 0;
+        // text run in a procedure's scope: the procedure's result variable, a call when given arguments
+        TFunction *Self = nullptr;
+        int SelfSlot = -1;
     };
 
     // ---- declarations ----
@@ -444,8 +487,10 @@ private:
         case TStmtKind::Dim: Dim(s); break;
         case TStmtKind::ReDim: ReDim(s); break;
         case TStmtKind::Erase:
-            for (const TDimVar &v : s.Vars)
-                Emit(TOp::Erase, VarRefFor(v.Name, s.Line, s.Column));
+            for (const TDimVar &v : s.Vars) {
+                const int32_t ref = VarRefFor(v.Name, s.Line, s.Column);
+                Emit(TOp::Erase, ref, IsFixedArray(ref) ? 1 : 0);
+            }
             break;
         case TStmtKind::Const: Const(s); break;
         case TStmtKind::OnError: Emit(TOp::OnError, s.Flag ? 1 : 0); break;
@@ -672,7 +717,24 @@ private:
                 Emit(TOp::Const, R.AddConstant(c));
             }
             Emit(TOp::DimArr, ref, int32_t(v.Bounds.size()));
+            if (!v.Bounds.empty())
+                FixedArrays.insert(FixedKey(ref));
         }
+    }
+
+    // Arrays Dim'd with bounds: Erase clears their elements and keeps them; any other is freed.
+    QSet<QPair<const void *, int32_t>> FixedArrays;
+    QPair<const void *, int32_t> FixedKey(int32_t ref)
+    {
+        return {RefKind(ref) == rkGlobal ? nullptr : static_cast<const void *>(S().Fn), ref};
+    }
+    bool IsFixedArray(int32_t ref)
+    {
+        if (RefKind(ref) == rkField && S().Cls) {
+            const std::vector<int32_t> &b = S().Cls->FieldBounds[size_t(RefIndex(ref))];
+            return !b.empty() && !(b.size() == 1 && b[0] == -1);
+        }
+        return FixedArrays.contains(FixedKey(ref));
     }
 
     void ReDim(TStmt &s)
@@ -753,8 +815,18 @@ private:
         Emit(TOp::LdL, S().WithSlots.back());
     }
 
-    // Arguments in call order; a plain variable goes by reference when refs is set.
-    void Args(std::vector<TExprP> &args, const TFunction *callee, bool refs = false)
+    // An array element passed by reference: its value goes in a hidden slot passed instead,
+    // and the slot is stored back into the element once the call returns.
+    struct TWriteBack {
+        TExpr *Element;
+        TResolved Array;
+        int Slot;
+    };
+    using TWriteBacks = std::vector<TWriteBack>;
+
+    // Arguments in call order; a plain variable goes by reference when refs is set, an
+    // element of an array variable too when backs takes it.
+    void Args(std::vector<TExprP> &args, const TFunction *callee, bool refs = false, TWriteBacks *backs = nullptr)
     {
         for (size_t i = 0; i < args.size(); ++i) {
             TExpr &a = *args[i];
@@ -773,7 +845,35 @@ private:
                 default: break;
                 }
             }
+            if (byRef && backs && a.Kind == TExprKind::Call && a.Op == 0 && a.Object->Kind == TExprKind::Name &&
+                !a.Args.empty()) {
+                TResolved r = Resolve(a.Object->Name);
+                if (r.Kind == TNameKind::Local || r.Kind == TNameKind::Global || r.Kind == TNameKind::Field) {
+                    const int slot = NewSlot();
+                    Expr(a);
+                    Emit(TOp::RawL, slot);
+                    Emit(TOp::RefL, slot);
+                    backs->push_back({&a, r, slot});
+                    continue;
+                }
+            }
             Expr(a);
+        }
+    }
+
+    // After the call (its result on the stack): the elements passed by reference take their
+    // slots' values. An element the call made disappear is left alone.
+    void WriteBack(const TWriteBacks &backs)
+    {
+        for (const TWriteBack &b : backs) {
+            Args(b.Element->Args, nullptr);
+            Emit(TOp::LdL, b.Slot);
+            const int argc = int(b.Element->Args.size());
+            switch (b.Array.Kind) {
+            case TNameKind::Local: Emit(TOp::StIdxL, b.Array.Index, argc, 2); break;
+            case TNameKind::Global: Emit(TOp::StIdxG, b.Array.Index, argc, 2); break;
+            default: Emit(TOp::StIdxF, b.Array.Index, argc, 2); break;
+            }
         }
     }
 
@@ -794,8 +894,7 @@ private:
         case TExprKind::New: {
             TClassInfo *ci = R.ClassIndex.value(Key(e.Name), nullptr);
             if (!ci) {
-                Emit(TOp::Raise, vbeClassNotDefined);
-                Emit(TOp::Const, R.AddConstant(Variant()));
+                Emit(TOp::New, -1 - R.AddName(e.Name));
                 return;
             }
             int idx = 0;
@@ -886,32 +985,37 @@ private:
         const int argc = int(e.Args.size());
         if (callee.Kind == TExprKind::Name) {
             TResolved r = Resolve(callee.Name);
-            if (r.Kind == TNameKind::Local && r.Index == S().Fn->ResultSlot && argc > 0) {
+            if (r.Kind == TNameKind::Local && argc > 0 && (r.Index == S().Fn->ResultSlot || r.Index == S().SelfSlot)) {
                 // the procedure's own name with arguments: a recursive call
-                TFunction *self = S().Fn;
+                TFunction *self = r.Index == S().SelfSlot ? S().Self : S().Fn;
+                TWriteBacks backs;
                 if (self->Class) {
                     Emit(TOp::LdMe);
-                    Args(e.Args, nullptr, true);
+                    Args(e.Args, nullptr, true, &backs);
                     Emit(TOp::CallM, R.AddName(callee.Name), argc, NewCache());
                 } else {
-                    Args(e.Args, self, true);
+                    Args(e.Args, self, true, &backs);
                     Emit(TOp::CallF, FunctionId(self), argc);
                 }
+                WriteBack(backs);
                 return;
             }
             switch (r.Kind) {
             case TNameKind::Local: Args(e.Args, nullptr); Emit(TOp::IdxL, r.Index, argc); return;
             case TNameKind::Global: Args(e.Args, nullptr); Emit(TOp::IdxG, r.Index, argc); return;
             case TNameKind::Field: Args(e.Args, nullptr); Emit(TOp::IdxF, r.Index, argc); return;
-            case TNameKind::Function:
+            case TNameKind::Function: {
                 if (argc != r.Fn->ParamCount) {
                     Emit(TOp::Raise, vbeWrongArgs);
                     Emit(TOp::Const, R.AddConstant(Variant()));
                     return;
                 }
-                Args(e.Args, r.Fn, true);
+                TWriteBacks backs;
+                Args(e.Args, r.Fn, true, &backs);
                 Emit(TOp::CallF, FunctionId(r.Fn), argc);
+                WriteBack(backs);
                 return;
+            }
             case TNameKind::Builtin: {
                 const TBuiltin &b = BuiltinAt(r.Index);
                 if (argc < b.MinArgs || argc > b.MaxArgs) {
@@ -923,16 +1027,22 @@ private:
                 Emit(TOp::CallB, r.Index, argc);
                 return;
             }
-            case TNameKind::MeMember:
+            case TNameKind::MeMember: {
+                TWriteBacks backs;
                 Emit(TOp::LdMe);
-                Args(e.Args, nullptr, true);
+                Args(e.Args, nullptr, true, &backs);
                 Emit(TOp::CallM, R.AddName(callee.Name), argc, NewCache());
+                WriteBack(backs);
                 return;
-            case TNameKind::Dynamic:
-                Args(e.Args, nullptr, true);
+            }
+            case TNameKind::Dynamic: {
+                TWriteBacks backs;
+                Args(e.Args, nullptr, true, &backs);
                 Emit(TOp::CallN, r.Index, argc, NewCache());
+                WriteBack(backs);
                 (void)Fallback(callee.Name);
                 return;
+            }
             case TNameKind::Const:
                 if (argc == 0) {
                     Emit(TOp::Const, R.AddConstant(r.Value));
@@ -944,9 +1054,11 @@ private:
             }
         }
         if (callee.Kind == TExprKind::Member) {
+            TWriteBacks backs;
             MemberObject(callee);
-            Args(e.Args, nullptr, true);
+            Args(e.Args, nullptr, true, &backs);
             Emit(TOp::CallM, R.AddName(callee.Name), argc, NewCache());
+            WriteBack(backs);
             return;
         }
         Expr(callee);
@@ -981,6 +1093,20 @@ TFunction *CompileScript(TVbsRuntime &R, TScript &Script)
     TCompiler c(R, Script.OptionExplicit);
     try {
         TFunction *fn = c.Script(Script);
+        ++R.Generation;
+        return fn;
+    } catch (...) {
+        Rollback(R, c.Added);
+        throw;
+    }
+}
+
+TFunction *CompileInScope(TVbsRuntime &R, TScript *Script, TExpr *Expr, const std::vector<QString> &Names,
+                          TFunction *Procedure)
+{
+    TCompiler c(R, Script && Script->OptionExplicit);
+    try {
+        TFunction *fn = c.InScope(Script, Expr, Names, Procedure);
         ++R.Generation;
         return fn;
     } catch (...) {

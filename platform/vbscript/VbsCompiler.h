@@ -12,5 +12,9 @@ namespace vel::vbs {
 TFunction *CompileScript(TVbsRuntime &R, TScript &Script);
 // An expression as a procedure whose result is its value.
 TFunction *CompileExpression(TVbsRuntime &R, TExpr &Expr);
+// Script text (Script or Expr) in a procedure's scope: Names are its variables, taken as
+// ByRef parameters in that order (Procedure's own name among them: its result, or a call).
+TFunction *CompileInScope(TVbsRuntime &R, TScript *Script, TExpr *Expr, const std::vector<QString> &Names,
+                          TFunction *Procedure);
 
 } // namespace vel::vbs

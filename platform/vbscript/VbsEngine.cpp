@@ -1,4 +1,5 @@
 #include "platform/vbscript/VbsEngine.h"
+#include "platform/vbscript/VbsObjects.h"
 #include "platform/vbscript/VbsCompiler.h"
 #include "platform/vbscript/VbsOps.h"
 #include "platform/vbscript/VbsParser.h"
@@ -7,6 +8,7 @@
 #include <QScopeGuard>
 #include <QStringList>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace vel::vbs {
@@ -258,8 +260,10 @@ public:
         const bool outermost = FRuntime->HostDepth() == 0 && !FRuntime->Running();
         if (outermost && FSite)
             FSite->OnEnterScript();
-        EXCEPINFO local;
-        const HRESULT hr = FRuntime->HostEntry(info ? info : &local, std::forward<F>(body));
+        std::optional<EXCEPINFO> local;  // made only for a caller that brings none
+        if (!info)
+            info = &local.emplace();
+        const HRESULT hr = FRuntime->HostEntry(info, std::forward<F>(body));
         if (outermost && FSite)
             FSite->OnLeaveScript();
         FCurrentContext = savedContext;
@@ -400,10 +404,18 @@ public:
         std::lock_guard lock(r->HostIdsLock);
         if (r->HostIdsGeneration != r->Generation) {
             r->HostIds.clear();
+            r->LastHostName.clear();
             r->HostIdsGeneration = r->Generation;
+        }
+        // an event asks for the same procedure again and again: the last answer first
+        if (!r->LastHostName.isNull() && names[0] == r->LastHostName) {
+            ids[0] = r->LastHostId;
+            return count == 1 ? S_OK : DISP_E_UNKNOWNNAME;
         }
         if (auto known = r->HostIds.constFind(names[0]); known != r->HostIds.constEnd()) {
             ids[0] = *known;
+            r->LastHostName = names[0];
+            r->LastHostId = ids[0];
             return count == 1 ? S_OK : DISP_E_UNKNOWNNAME;
         }
         const QString k = NameKey(names[0]);
@@ -426,14 +438,22 @@ public:
         const uint32_t named = p ? p->cNamedArgs : 0;
         if (id >= FunctionIdBase && size_t(id - FunctionIdBase) < r->Functions.size()) {
             TFunction *fn = r->Functions[size_t(id - FunctionIdBase)].get();
+            // in call order; references stay references: ByRef parameters see them. One argument
+            // (an event's sender) is its own order.
             TCallArgs args;
-            args.reserve(qsizetype(n - named));
-            for (uint32_t i = n; i-- > named;)
-                args.append(p->rgvarg[i]);  // references stay references: ByRef parameters see them
+            std::span<const Variant> given;
+            if (n - named == 1) {
+                given = std::span<const Variant>(&p->rgvarg[named], 1);
+            } else {
+                args.reserve(qsizetype(n - named));
+                for (uint32_t i = n; i-- > named;)
+                    args.append(p->rgvarg[i]);
+                given = std::span<const Variant>(args.data(), size_t(args.size()));
+            }
             Variant value;
             const HRESULT hr = FEngine->Entry(info, uint32_t(std::max<int64_t>(0, fn->SourceContext)),
-                                              [&] { value = r->Call(fn, nullptr, std::span<const Variant>(args.data(), size_t(args.size()))); });
-            if (Succeeded(hr) && result) *result = value;
+                                              [&] { value = r->Call(fn, nullptr, given); });
+            if (Succeeded(hr) && result) *result = std::move(value);
             return hr == ScriptReported ? DISP_E_EXCEPTION : hr;
         }
         if (id >= 1 && size_t(id) <= r->Globals.size()) {
@@ -492,6 +512,7 @@ std::shared_ptr<TVbsRuntime> VbsRuntimeOf(IActiveScript *Engine)
 
 ComPtr<IActiveScript> CreateVBScriptEngine()
 {
+    RegisterRuntimeObjects();
     return ComPtr<IActiveScript>(static_cast<IActiveScript *>(new TVbsEngine));
 }
 

@@ -156,18 +156,22 @@ Variant Logical(char op, const Variant &a0, const Variant &b0)
     const Variant &a = Val(a0), &b = Val(b0);
     const bool an = IsNullV(a), bn = IsNullV(b);
     if (an || bn) {
-        // three-valued: False And Null is False, True Or Null is True
+        // three-valued, bit by bit: an operand that decides every bit alone decides the result
+        // (False And Null is False, -1 Or Null is -1, Null Imp True is True)
         const Variant &other = an ? b : a;
         if (an && bn)
             return Variant::Null();
         bool w = false;
         const int32_t o = LogicalOperand(other, w);
+        auto same = [&](int32_t r) {
+            return other.VarType() == varBoolean ? Variant(r != 0) : FitInteger(r, w ? kLong : kInteger);
+        };
         switch (op) {
-        case '&': if (o == 0) return other.VarType() == varBoolean ? Variant(false) : FitInteger(0, w ? kLong : kInteger); break;
-        case '|': if (o == -1 && other.VarType() == varBoolean) return Variant(true); break;
-        case 'i': if (!an && o == 0 && false) return Variant(true);
-            if (an && o == -1) return other.VarType() == varBoolean ? Variant(true) : Variant::Null();
-            if (bn && o == 0) return Variant(true);
+        case '&': if (o == 0) return same(0); break;
+        case '|': if (o == -1) return same(-1); break;
+        case 'i':
+            if (an && o == -1) return same(-1);
+            if (bn && o == 0) return same(-1);
             break;
         default: break;
         }
@@ -222,6 +226,14 @@ Variant OpDiv(const Variant &a0, const Variant &b0)
         if (x == 0)
             VbsRaise(vbeOverflow);
         VbsRaise(vbeDivByZero);
+    }
+    // Single by Single, Integer or Byte stays Single; anything wider gives Double
+    const TKind ka = KindOf(a), kb = KindOf(b);
+    if ((ka == kSingle || kb == kSingle) && ka != kLong && kb != kLong && ka <= kSingle && kb <= kSingle) {
+        const double r = x / y;
+        if (std::fabs(r) > std::numeric_limits<float>::max())
+            VbsRaise(vbeOverflow);
+        return Variant(float(r));
     }
     return CheckedDouble(x / y);
 }

@@ -733,7 +733,7 @@ private:
         if (AtEndOfStatement()) {
             // "S (x)": the parentheses make x an expression, passed by value
             if (target->Kind == TExprKind::Call && target->Parens && target->Args.size() == 1 &&
-                target->Args[0]->Kind == TExprKind::Name)
+                (target->Args[0]->Kind == TExprKind::Name || target->Args[0]->Kind == TExprKind::Call))
                 target->Args[0]->Op = 1;
             s->Target = std::move(target);
             EndOfStatement();
@@ -885,7 +885,8 @@ private:
 
     TExprP Expression() { TDepth depth(this); return Level(0); }
 
-    // The binary operators by precedence, lowest first; Not sits between And and the comparisons.
+    // The binary operators by precedence, lowest first; Not sits between And and the comparisons
+    // (Not a = b is Not (a = b)).
     bool OperatorAt(int level, TBinOp &op) const
     {
         const TTok k = Cur().Kind;
@@ -913,23 +914,27 @@ private:
         }
     }
 
-    static constexpr int NotLevel = 5;
+    static constexpr int NotLevel = 4;  // Not's operand is a comparison
     static constexpr int LastBinaryLevel = 10;
 
     TExprP Operand(int level)
     {
-        if (level == NotLevel && IsKw(kwNot)) {
-            TDepth depth(this);
-            auto e = std::make_unique<TExpr>();
-            e->Kind = TExprKind::Unary;
-            e->Line = Cur().Line;
-            e->Column = Cur().Column;
-            e->Op = uint8_t(TUnOp::Not);
-            Next();
-            e->Object = Operand(level);
-            return e;
-        }
+        if (level == NotLevel && IsKw(kwNot))
+            return NotExpr();
         return level == LastBinaryLevel ? UnaryExpr() : Level(level + 1);
+    }
+
+    TExprP NotExpr()
+    {
+        TDepth depth(this);
+        auto e = std::make_unique<TExpr>();
+        e->Kind = TExprKind::Unary;
+        e->Line = Cur().Line;
+        e->Column = Cur().Column;
+        e->Op = uint8_t(TUnOp::Not);
+        Next();
+        e->Object = Operand(NotLevel);
+        return e;
     }
 
     TExprP Level(int level)
@@ -948,6 +953,9 @@ private:
     }
     TExprP UnaryExpr()
     {
+        // Not as an operand of a tighter operator (1 + Not x) takes the rest of its comparison
+        if (IsKw(kwNot))
+            return NotExpr();
         if (At(TTok::Minus) || At(TTok::Plus)) {
             TDepth depth(this);
             auto e = std::make_unique<TExpr>();
@@ -1016,7 +1024,7 @@ private:
             Next();
             TExprP e = Expression();
             Expect(TTok::RParen, vbeExpRParen);
-            if (e->Kind == TExprKind::Name)
+            if (e->Kind == TExprKind::Name || e->Kind == TExprKind::Call)
                 e->Op = 1;
             // (x).Member is allowed
             return PostfixTail(std::move(e), nullptr);

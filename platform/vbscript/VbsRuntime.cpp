@@ -542,7 +542,9 @@ void TVbsRuntime::LoadName(TFrame &F, const TInstr &I)
     case ckGlobal: Push(Globals[size_t(c.Index)]); return;
     case ckFunction: PushCall(c.Fn, nullptr, 0, int(Sp - FStack.get()), false); return;
     case ckItem: Push(Variant(ItemObject(c.Index))); return;
-    case ckMember: Push(Invoke(c.Disp, c.Id, DISPATCH_PROPERTYGET | DISPATCH_METHOD, nullptr, 0)); return;
+    case ckMember:
+        Push(InvokeNamed(F.Caches[I.C], c.Disp, I.A, c.Id, DISPATCH_PROPERTYGET | DISPATCH_METHOD, nullptr, 0));
+        return;
     default:
         if (I.B >= 0)
             Push(*FLocalRefs[size_t(F.LocalBase + I.B)]);
@@ -601,7 +603,7 @@ void TVbsRuntime::CallName(TFrame &F, const TInstr &I)
         return;
     }
     case ckMember: {
-        Variant r = Invoke(c.Disp, c.Id, DISPATCH_METHOD | DISPATCH_PROPERTYGET, Sp - argc, argc);
+        Variant r = InvokeNamed(F.Caches[I.C], c.Disp, I.A, c.Id, DISPATCH_METHOD | DISPATCH_PROPERTYGET, Sp - argc, argc);
         for (int i = 0; i < argc; ++i)
             (--Sp)->Clear();
         Push(std::move(r));
@@ -619,16 +621,16 @@ void TVbsRuntime::StoreIndexedName(TFrame &F, const TInstr &I)
     ResolveInto(c, I.A);
     switch (c.Kind) {
     case ckGlobal:
-        StoreIndexed(Globals[size_t(c.Index)], I.B, I.C != 0);
+        StoreIndexed(Globals[size_t(c.Index)], I.B, I.C != 0 ? 1 : 0);
         return;
     case ckItem: {
         Variant target(ItemObject(c.Index));
-        StoreIndexed(target, I.B, I.C != 0);
+        StoreIndexed(target, I.B, I.C != 0 ? 1 : 0);
         return;
     }
     case ckMember: {
         Variant target = Invoke(c.Disp, c.Id, DISPATCH_PROPERTYGET | DISPATCH_METHOD, nullptr, 0);
-        StoreIndexed(target, I.B, I.C != 0);
+        StoreIndexed(target, I.B, I.C != 0 ? 1 : 0);
         return;
     }
     default:
@@ -656,11 +658,13 @@ void TVbsRuntime::ApplyValue(const Variant &Callee0, int Argc, int RetSp)
         return;
     }
     if (IsObjectValue(callee)) {
-        if (Argc == 0) {
+        // o() calls the default member (a procedure from GetRef); a class without one gives itself
+        TVbsObject *o = AsVbsObject(callee, this);
+        if (Argc == 0 && (!callee.AsDispatch() || (o && o->Class()->DefaultMember < 0))) {
             finish(Variant(callee));
             return;
         }
-        if (TVbsObject *o = AsVbsObject(callee, this)) {
+        if (o) {
             const TClassInfo *cls = o->Class();
             if (cls->DefaultMember < 0)
                 VbsRaise(vbeNoMember);
@@ -684,14 +688,42 @@ void TVbsRuntime::ApplyValue(const Variant &Callee0, int Argc, int RetSp)
     VbsRaise(vbeTypeMismatch);
 }
 
-void TVbsRuntime::StoreIndexed(Variant &Target, int Argc, bool IsSet)
+void TVbsRuntime::StoreIndexed(Variant &Target, int Argc, int Mode)
 {
+    const bool IsSet = Mode == 1;
+    if (Argc == 1 && Mode != 2 && Target.IsArray()) {
+        // the usual a(i) = x: a bad index throws the variant's error (Subscript out of range),
+        // and the failing statement's operands are cleared where the error is taken
+        const Variant &ix = Val(Sp[-2]);
+        const int32_t i = ix.VarType() == varInteger ? ix.VInteger() : ix.VarType() == varSmallint ? ix.VSmallint() : ToLong(ix);
+        Variant *slot = Target.ArrayElement({i});
+        Variant &v = Sp[-1];
+        if (!IsSet && !v.IsByRef() && !IsObjectValue(v))
+            *slot = std::move(v);  // a plain value: what Let does
+        else
+            IsSet ? SetAssign(*slot, std::move(v)) : LetAssign(*slot, std::move(v));
+        Sp -= 2;
+        Sp[1].Clear();
+        Sp[0].Clear();
+        return;
+    }
     Variant v = std::move(*--Sp);
     Variant *args = Sp - Argc;
     auto cleanup = qScopeGuard([&] {
         while (Sp > args)
             (--Sp)->Clear();
     });
+    if (Mode == 2) {
+        // an element passed by reference takes back what the call left in its stand-in
+        if (!Target.IsArray() || Argc != Target.ArrayDimCount())
+            return;
+        const std::vector<int32_t> ix = Indexes(args, Argc);
+        for (int d = 0; d < Argc; ++d)
+            if (ix[size_t(d)] < Target.ArrayLowBound(d + 1) || ix[size_t(d)] > Target.ArrayHighBound(d + 1))
+                return;
+        *Target.ArrayElement(std::span<const int32_t>(ix)) = Val(v);
+        return;
+    }
     if (Target.IsArray() && Argc == 1 && Target.ArrayDimCount() == 1) {
         const Variant &ix = Val(args[0]);
         const int32_t i = ix.VarType() == varInteger ? ix.VInteger() : ix.VarType() == varSmallint ? ix.VSmallint() : ToLong(ix);
@@ -764,10 +796,12 @@ void TVbsRuntime::GetMember(TFrame &F, const TInstr &I)
         PushCall(fn, o, 0, int(Sp - FStack.get()) - 1, false);
         return;
     }
-    ComPtr<IDispatch> d = obj.AsDispatch();
+    // an object on the stack itself stays held by its slot through the call
+    ComPtr<IDispatch> held;
+    IDispatch *d = !top.IsByRef() && obj.VarType() == varDispatch ? obj.VDispatch() : (held = obj.AsDispatch()).Get();
     if (!d)
         RaiseNamed(vbeObjectRequired, Names[size_t(I.A)]);
-    top = Invoke(d.Get(), MemberId(d.Get(), Names[size_t(I.A)]), DISPATCH_PROPERTYGET | DISPATCH_METHOD, nullptr, 0);
+    top = InvokeNamed(F.Caches[I.C], d, I.A, DISPID_UNKNOWN, DISPATCH_PROPERTYGET | DISPATCH_METHOD, nullptr, 0);
 }
 
 void TVbsRuntime::CallMember(TFrame &F, const TInstr &I)
@@ -775,7 +809,11 @@ void TVbsRuntime::CallMember(TFrame &F, const TInstr &I)
     const int argc = I.B;
     Variant *objSlot = Sp - argc - 1;
     const int retSp = int(objSlot - FStack.get());
-    const Variant obj = Val(*objSlot);
+    // the object in its slot is held there through the call; one behind a reference is copied
+    Variant keep;
+    if (objSlot->IsByRef())
+        keep = objSlot->Deref();
+    const Variant &obj = objSlot->IsByRef() ? keep : *objSlot;
     if (!IsObjectValue(obj))
         RaiseNamed(vbeObjectRequired, Names[size_t(I.A)]);
     if (TVbsObject *o = AsVbsObject(obj, this)) {
@@ -792,10 +830,11 @@ void TVbsRuntime::CallMember(TFrame &F, const TInstr &I)
         PushCall(fn, o, argc, retSp, false);
         return;
     }
-    ComPtr<IDispatch> d = obj.AsDispatch();
+    ComPtr<IDispatch> held;
+    IDispatch *d = obj.VarType() == varDispatch ? obj.VDispatch() : (held = obj.AsDispatch()).Get();
     if (!d)
         RaiseNamed(vbeObjectRequired, Names[size_t(I.A)]);
-    Variant r = Invoke(d.Get(), MemberId(d.Get(), Names[size_t(I.A)]), DISPATCH_METHOD | DISPATCH_PROPERTYGET, Sp - argc, argc);
+    Variant r = InvokeNamed(F.Caches[I.C], d, I.A, DISPID_UNKNOWN, DISPATCH_METHOD | DISPATCH_PROPERTYGET, Sp - argc, argc);
     while (Sp > objSlot)
         (--Sp)->Clear();
     Push(std::move(r));
@@ -831,7 +870,7 @@ void TVbsRuntime::PutMember(TFrame &F, const TInstr &I)
                 isSet ? SetAssign(field, std::move(v)) : LetAssign(field, std::move(v));
                 cleanup();
             } else {
-                StoreIndexed(field, argc, isSet);
+                StoreIndexed(field, argc, isSet ? 1 : 0);
                 cleanup();
             }
             return;
@@ -854,7 +893,21 @@ void TVbsRuntime::PutMember(TFrame &F, const TInstr &I)
 
 void TVbsRuntime::NewObject(const TInstr &I)
 {
-    const TClassInfo *cls = Classes[size_t(I.A)].get();
+    const TClassInfo *cls = nullptr;
+    if (I.A >= 0) {
+        cls = Classes[size_t(I.A)].get();
+    } else {
+        // a class unknown when this was compiled: one made since (ExecuteGlobal), or a built-in one
+        const QString &name = Names[size_t(-I.A - 1)];
+        cls = ClassIndex.value(NameKey(name), nullptr);
+        if (!cls) {
+            ComPtr<IDispatch> native = NewBuiltinObject(name);
+            if (!native)
+                RaiseNamed(vbeClassNotDefined, name);
+            Push(Variant(native));
+            return;
+        }
+    }
     auto *o = new TVbsObject(shared_from_this(), cls);
     for (size_t i = 0; i < cls->FieldNames.size(); ++i) {
         const std::vector<int32_t> &b = cls->FieldBounds[i];
@@ -1044,6 +1097,54 @@ Variant TVbsRuntime::Invoke(IDispatch *Disp, DISPID Id, uint16_t Flags, const Va
     return Normalize(std::move(result));
 }
 
+namespace {
+std::atomic<IVbsMemberPath *> GMemberPath{nullptr};
+}
+
+void SetVbsMemberPath(IVbsMemberPath *Path)
+{
+    GMemberPath.store(Path, std::memory_order_release);
+}
+
+Variant TVbsRuntime::InvokeNamed(TCache &C, IDispatch *Disp, int32_t NameIdx, DISPID KnownId, uint16_t Flags,
+                                 const Variant *Args, int Argc)
+{
+    IVbsMemberPath *path = GMemberPath.load(std::memory_order_acquire);
+    if (path && Argc <= IVbsMemberPath::MaxArgs) {
+        if (!C.Site)
+            C.Site = std::shared_ptr<void>(path->NewSite(), [path](void *site) { path->FreeSite(site); });
+        // the arguments where they lie; references give their values, copied into raw room
+        // (only those are made and destroyed)
+        Variant *argv[IVbsMemberPath::MaxArgs];
+        alignas(Variant) unsigned char room[IVbsMemberPath::MaxArgs * sizeof(Variant)];
+        Variant *copies = reinterpret_cast<Variant *>(room);
+        int made = 0;
+        auto destroy = qScopeGuard([&] {
+            for (int k = 0; k < made; ++k)
+                copies[k].~Variant();
+        });
+        for (int i = 0; i < Argc; ++i) {
+            if (Args[i].IsByRef()) {
+                argv[i] = new (&copies[made]) Variant(Args[i].Deref());
+                ++made;
+            } else {
+                argv[i] = const_cast<Variant *>(&Args[i]);
+            }
+        }
+        Variant result;
+        HRESULT hr = S_OK;
+        // kept blank between calls: only a failure fills it, and it is emptied again at once
+        if (path->Invoke(C.Site.get(), Disp, Names[size_t(NameIdx)], Flags, argv, Argc, result, hr, FCallInfo)) {
+            if (Failed(hr)) {
+                const EXCEPINFO info = std::exchange(FCallInfo, EXCEPINFO());
+                RaiseDispatchFailure(hr, info);
+            }
+            return Normalize(std::move(result));
+        }
+    }
+    return Invoke(Disp, KnownId != DISPID_UNKNOWN ? KnownId : MemberId(Disp, Names[size_t(NameIdx)]), Flags, Args, Argc);
+}
+
 DISPID TVbsRuntime::MemberId(IDispatch *Disp, const QString &Name)
 {
     DISPID id = DISPID_UNKNOWN;
@@ -1131,6 +1232,41 @@ Variant TVbsRuntime::DebugEvaluate(int Frame, const QString &Expr)
             return FLocalRefs[size_t(f.LocalBase + *it)]->Deref();
     }
     return ExecuteText(Expr, true);
+}
+
+Variant TVbsRuntime::ExecuteInScope(const QString &Text, bool IsExpression)
+{
+    if (FFrames.empty() || (FFrames.back().Fn->LocalSlots.isEmpty() && !FFrames.back().Me))
+        return ExecuteText(Text, IsExpression);
+    // the running procedure's variables (implicit ones too), each passed by reference
+    const TFrame &f = FFrames.back();
+    std::vector<QString> names;
+    std::vector<Variant> refs;
+    QSet<QString> seen;
+    for (auto it = f.Fn->LocalSlots.cbegin(); it != f.Fn->LocalSlots.cend(); ++it) {
+        QString n = it.key();
+        if (n.startsWith(u'\x01')) {
+            // a name the procedure took as its own only if no global one was found when run:
+            // one it has given a value (else the name may be a global, an item or a form's member)
+            n = n.mid(1);
+            if (f.Fn->LocalSlots.contains(n) || FLocalRefs[size_t(f.LocalBase + *it)]->IsEmpty())
+                continue;
+        }
+        if (seen.contains(n))
+            continue;
+        seen.insert(n);
+        names.push_back(n);
+        refs.push_back(Variant::MakeRef(FLocalRefs[size_t(f.LocalBase + *it)]));
+    }
+    TFunction *fn;
+    if (IsExpression) {
+        TExprP e = ParseExpression(Text);
+        fn = CompileInScope(*this, nullptr, e.get(), names, f.Fn);
+    } else {
+        TScript s = ParseScript(Text, 0);
+        fn = CompileInScope(*this, &s, nullptr, names, f.Fn);
+    }
+    return Call(fn, f.Me, refs);
 }
 
 Variant TVbsRuntime::ExecuteText(const QString &Text, bool IsExpression, int StartLine)
@@ -1280,11 +1416,11 @@ void TVbsRuntime::Loop(size_t BaseDepth)
         }
         case TOp::IdxL: case TOp::IdxG: case TOp::IdxF: {
             const Variant &src = I.Op == TOp::IdxL ? *L[I.A] : I.Op == TOp::IdxG ? Globals[size_t(I.A)] : f->Me->Fields[size_t(I.A)];
-            if (src.IsArray() && I.B == 1 && src.ArrayDimCount() == 1) {
+            if (src.IsArray() && I.B == 1) {
+                // an index out of range, or one index into more dimensions, is the variant's
+                // bad index: Subscript out of range
                 const Variant &ix = Sp[-1];
                 const int32_t i = ix.VarType() == varInteger ? ix.VInteger() : ix.VarType() == varSmallint ? ix.VSmallint() : ToLong(ix);
-                if (i < src.ArrayLowBound(1) || i > src.ArrayHighBound(1))
-                    VbsRaise(vbeSubscript);
                 Sp[-1] = src.ArrayGet({i});
                 break;
             }
@@ -1293,9 +1429,9 @@ void TVbsRuntime::Loop(size_t BaseDepth)
             VBS_RELOAD();
             break;
         }
-        case TOp::StIdxL: StoreIndexed(*L[I.A], I.B, I.C != 0); break;
-        case TOp::StIdxG: StoreIndexed(Globals[size_t(I.A)], I.B, I.C != 0); break;
-        case TOp::StIdxF: StoreIndexed(f->Me->Fields[size_t(I.A)], I.B, I.C != 0); break;
+        case TOp::StIdxL: StoreIndexed(*L[I.A], I.B, I.C); break;
+        case TOp::StIdxG: StoreIndexed(Globals[size_t(I.A)], I.B, I.C); break;
+        case TOp::StIdxF: StoreIndexed(f->Me->Fields[size_t(I.A)], I.B, I.C); break;
         case TOp::GetM: GetMember(*f, I); VBS_RELOAD(); break;
         case TOp::CallM: CallMember(*f, I); VBS_RELOAD(); break;
         case TOp::PutM: PutMember(*f, I); VBS_RELOAD(); break;
@@ -1445,7 +1581,9 @@ void TVbsRuntime::Loop(size_t BaseDepth)
         case TOp::ReDim: DimArray(*f, I, true); break;
         case TOp::Erase: {
             Variant *v = VarRef(*f, I.A);
-            if (v->IsArray()) {
+            if (v->IsArray() && I.B == 0) {
+                *v = VarArrayCreate(std::vector<TVarArrayBound>{{0, 0}});
+            } else if (v->IsArray()) {
                 const int dims = v->ArrayDimCount();
                 std::vector<TVarArrayBound> b;
                 for (int d = 1; d <= dims; ++d)

@@ -72,6 +72,24 @@ public:
     virtual void ReportError(const EVbsError &Error) = 0;
 };
 
+// A shorter way to the members of the host's own objects, which the host may install: it
+// keeps a memory per call site and answers without the general dispatch (GetIDsOfNames,
+// then Invoke) when it can.
+class IVbsMemberPath {
+public:
+    virtual ~IVbsMemberPath() = default;
+    virtual void *NewSite() = 0;
+    virtual void FreeSite(void *Site) = 0;
+    static constexpr int MaxArgs = 8;
+    // Member Name of Disp read or called (Flags) with Args in call order (values, no references;
+    // they are the caller's and may not be kept): false when Disp is none of the host's or does
+    // not know Name (the general way answers then).
+    virtual bool Invoke(void *Site, IDispatch *Disp, const QString &Name, uint16_t Flags, Variant *const *Args, int Argc,
+                        Variant &Result, HRESULT &Code, EXCEPINFO &Info) = 0;
+};
+// Installed once, for the life of the process.
+void SetVbsMemberPath(IVbsMemberPath *Path);
+
 struct TNamedItem {
     QString Name;
     uint32_t Flags = 0;
@@ -134,6 +152,8 @@ public:
     std::mutex HostIdsLock;
     QHash<QString, int32_t> HostIds;
     uint32_t HostIdsGeneration = 0;
+    QString LastHostName;  // the last name answered, under the same lock
+    int32_t LastHostId = 0;
 
     // ---- named items ----
     void AddNamedItem(const QString &Name, uint32_t Flags);
@@ -149,6 +169,11 @@ public:
                          EXCEPINFO *Info);
     // Compiles and runs script text in the global scope; an expression gives its value.
     Variant ExecuteText(const QString &Text, bool IsExpression, int StartLine = 0);
+    // The same in the scope of the running procedure (its locals and parameters, then the
+    // globals), as Eval and Execute run; in global code the same as ExecuteText.
+    Variant ExecuteInScope(const QString &Text, bool IsExpression);
+    // A new object of a class the runtime makes itself (New RegExp); null when Name is none.
+    static ComPtr<IDispatch> NewBuiltinObject(const QString &Name);
     // A host entry: runs Body, and reports an error nobody took when this is the outermost
     // run (else hands it to the calling script through the EXCEPINFO). Returns S_OK,
     // SCRIPT_E_REPORTED or DISP_E_EXCEPTION.
@@ -183,6 +208,10 @@ public:
     // Dispatch calls with the language's errors.
     static Variant Invoke(IDispatch *Disp, DISPID Id, uint16_t Flags, const Variant *Args, int Argc);
     static DISPID MemberId(IDispatch *Disp, const QString &Name);
+    // A member read or called by name, through the host's member path when it takes it (its
+    // memory kept in C), else the general way.
+    Variant InvokeNamed(TCache &C, IDispatch *Disp, int32_t NameIdx, DISPID KnownId, uint16_t Flags, const Variant *Args,
+                        int Argc);
 
 private:
     friend class TVbsObject;
@@ -207,7 +236,8 @@ private:
     void CallName(TFrame &F, const TInstr &I);
     void StoreIndexedName(TFrame &F, const TInstr &I);
     void ApplyValue(const Variant &Callee, int Argc, int RetSp);
-    void StoreIndexed(Variant &Target, int Argc, bool IsSet);
+    // Mode 0 Let, 1 Set, 2 the write-back of an element passed by reference
+    void StoreIndexed(Variant &Target, int Argc, int Mode);
     void GetMember(TFrame &F, const TInstr &I);
     void CallMember(TFrame &F, const TInstr &I);
     void PutMember(TFrame &F, const TInstr &I);
@@ -237,6 +267,7 @@ private:
     bool FClosed = false;
     ComPtr<IDispatch> FErrObject;
     std::vector<TVbsObject *> FPendingTerminate;
+    EXCEPINFO FCallInfo;  // the member path's, blank between calls
 
 public:
     int HostDepth() const { return FHostDepth; }

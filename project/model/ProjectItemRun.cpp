@@ -457,7 +457,12 @@ void TProjectItem::StartScript()
     CreateNameSpace();
     scripter->SetScriptName(GetPath());
     scripter->Run();
-    if (TScriptRunner *runner = scripter->ScriptRun())
+    TScriptRunner *runner = scripter->ScriptRun();
+    // an engine that reported its error and gave up (a compile error in VBScript) fails here
+    // as one that throws does: the item is not running
+    if (!runner && scripter->RunFailed())
+        Abort();
+    if (runner)
         FScriptDispatch = runner->GetScriptDispatch();
     FState = isRunning;
 }

@@ -63,6 +63,11 @@ void RunProjectFile(const QString &ChosenName)
     const bool tray = root->HideTraceProtect;
     QDir::setCurrent(QFileInfo(FileName).absolutePath());
     root->Run();
+    if (root->Designer() && root->State() != isRunning) {
+        // the main script did not start (its error is reported): nothing of the application can work
+        CloseKRApp();
+        throw Exception(QStringLiteral("the script of %1 could not start; the application ends").arg(root->Name()));
+    }
     TVelTrayIcon *icon = nullptr;
     if (QFileInfo(FileName).suffix().toUpper() != QLatin1String("VAPPL")) {
         Application->Run();

@@ -154,6 +154,48 @@ TEST(Velmora, WithoutADesktopAScriptErrorIsPrinted)
     EXPECT_TRUE(ReadText(dir.filePath("velmora_log.txt")).contains("Строка:"));
 }
 
+// A main form whose script does not compile, in either language: the error is printed and
+// the run ends with a failure instead of waiting with a form nobody's script drives.
+TEST(Velmora, WithoutADesktopACompileErrorOfTheMainScriptEndsTheRun)
+{
+    struct TBroken {
+        const char *Project, *Script, *From, *To;
+    } cases[] = {
+        {"hellovbs.vappsrc", "MainForm.vbs", "  Count = Count + 1", "  Count = Count +"},
+        {"hello.vappsrc", "MainForm.pas", "  Count := Count + 1;", "  Count := Count + ;"},
+    };
+    for (const TBroken &c : cases) {
+        QTemporaryDir dir;
+        const QDir sources(QStringLiteral(VEL_HELLO_SOURCES));
+        for (const QString &name : sources.entryList(QDir::Files))
+            ASSERT_TRUE(QFile::copy(sources.filePath(name), dir.filePath(name)));
+        QString script = ReadText(dir.filePath(c.Script));
+        ASSERT_TRUE(script.contains(c.From)) << c.Script;
+        script.replace(c.From, c.To);
+        QFile f(dir.filePath(c.Script));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(script.toUtf8());
+        f.close();
+        QProcess build;
+        build.setProcessChannelMode(QProcess::MergedChannels);
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        build.setProcessEnvironment(env);
+        build.start(QStringLiteral(VEL_VAPPBUILD), {dir.filePath(c.Project), dir.filePath("broken.vapp")});
+        ASSERT_TRUE(build.waitForFinished(60000));
+        ASSERT_EQ(build.exitCode(), 0) << build.readAll().constData();
+        QFile demo(dir.filePath("demo.txt"));
+        ASSERT_TRUE(demo.open(QIODevice::WriteOnly));
+        demo.write("World\n");
+        demo.close();
+
+        const TRunResult r = Velmora({dir.filePath("broken.vapp")}, dir.path(), dir.filePath("share"));
+        EXPECT_EQ(r.Code, 1) << c.Script << ": " << r.Output.constData();
+        EXPECT_TRUE(r.Output.contains("Строка:")) << r.Output.constData();
+        EXPECT_TRUE(r.Output.contains("the script of MainForm could not start")) << r.Output.constData();
+    }
+}
+
 TEST(Velmora, RunsTheSampleScriptedInVBScript)
 {
     // The form's VBScript greets on its own and closes the form: the run ends only when
@@ -171,6 +213,42 @@ void WriteFile(const QString &FileName, const QByteArray &Bytes)
     QFile f(FileName);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(Bytes);
+}
+
+// The form's VBScript makes the scripting runtime's objects as scripts brought from elsewhere
+// do: a dictionary, a regular expression and a file written beside the project.
+TEST(Velmora, AFormsVBScriptUsesTheRuntimeObjects)
+{
+    QTemporaryDir dir;
+    const QDir sources(QStringLiteral(VEL_HELLO_SOURCES));
+    for (const QString &name : sources.entryList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(sources.filePath(name), dir.filePath(name)));
+    QString script = ReadText(dir.filePath("MainForm.vbs"));
+    const QString create = "Sub MainFormCreate(Sender)\n";
+    ASSERT_TRUE(script.contains(create));
+    script.replace(create, create +
+        "  Dim fso, d, re, t\n"
+        "  Set fso = CreateObject(\"Scripting.FileSystemObject\")\n"
+        "  Set d = CreateObject(\"Scripting.Dictionary\")\n"
+        "  d.Add \"name\", \"World\"\n"
+        "  Set re = New RegExp\n"
+        "  re.Pattern = \"o\" : re.Global = True\n"
+        "  Set t = fso.CreateTextFile(fso.BuildPath(fso.GetAbsolutePathName(\".\"), \"objects.txt\"))\n"
+        "  t.WriteLine re.Replace(d(\"name\"), \"0\") & \":\" & d.Count & \":\" & TypeName(fso.GetFolder(\".\"))\n"
+        "  t.Close\n");
+    WriteFile(dir.filePath("MainForm.vbs"), script.toUtf8());
+    QProcess build;
+    build.setProcessChannelMode(QProcess::MergedChannels);
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    build.setProcessEnvironment(env);
+    build.start(QStringLiteral(VEL_VAPPBUILD), {dir.filePath("hellovbs.vappsrc"), dir.filePath("objects.vapp")});
+    ASSERT_TRUE(build.waitForFinished(60000));
+    ASSERT_EQ(build.exitCode(), 0) << build.readAll().constData();
+
+    const TRunResult r = Velmora({dir.filePath("objects.vapp")}, dir.path(), dir.filePath("share"));
+    EXPECT_EQ(r.Code, 0) << r.Output.constData();
+    EXPECT_EQ(ReadText(dir.filePath("objects.txt")), "W0rld:1:Folder\r\n") << r.Output.constData();
 }
 
 // The embedded database engine takes over SIGTERM at its first attach and then ignores

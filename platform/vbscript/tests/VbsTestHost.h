@@ -3,6 +3,8 @@
 #include "platform/axscript/Dcaxscript.h"
 #include "platform/com/ComObject.h"
 #include "platform/vbscript/VbsEngine.h"
+#include "platform/vbscript/VbsOps.h"
+#include <gtest/gtest.h>
 #include <QMap>
 #include <vector>
 
@@ -88,5 +90,45 @@ struct TEngine {
         return v;
     }
 };
+
+// A case of a table: a script, then an expression whose value is compared as
+// "TypeName:text" (arrays joined with ","), or the error raised as "error N".
+struct TCase {
+    const char *Script;
+    const char *Expr;
+    const char *Expected;
+};
+
+inline QString Describe(TEngine &e, const QString &script, const QString &expr)
+{
+    const HRESULT hr = e.Run(script);
+    if (!e.Site->Errors.empty())
+        return QStringLiteral("error %1").arg(e.Site->Errors.front().Number);
+    if (Failed(hr))
+        return QStringLiteral("failed %1").arg(hr, 0, 16);
+    const Variant v = e.Eval(expr);
+    if (!e.Site->Errors.empty())
+        return QStringLiteral("error %1").arg(e.Site->Errors.front().Number);
+    const QString type = e.Eval(QStringLiteral("TypeName(") + expr + u')').AsString();
+    QString text;
+    if (v.IsArray())
+        text = e.Eval(QStringLiteral("Join(") + expr + QStringLiteral(", \",\")")).AsString();
+    else if (v.IsNull())
+        text = QStringLiteral("Null");
+    else if (!v.IsInterface())
+        text = ToStr(v);
+    return type + u':' + text;
+}
+
+// Each case in a fresh engine, after Prefix.
+inline void RunTable(const std::vector<TCase> &cases, const QString &prefix = {})
+{
+    for (const TCase &c : cases) {
+        TEngine e;
+        EXPECT_EQ(Describe(e, prefix + QString::fromUtf8(c.Script), QString::fromUtf8(c.Expr)).toStdString(),
+                  std::string(c.Expected))
+            << "script: " << c.Script << "\nexpr: " << c.Expr;
+    }
+}
 
 } // namespace vel::vbs::testing

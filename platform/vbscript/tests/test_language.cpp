@@ -9,50 +9,6 @@ using namespace vel;
 using namespace vel::vbs;
 using namespace vel::vbs::testing;
 
-namespace {
-
-struct TCase {
-    const char *Script;
-    const char *Expr;
-    const char *Expected;
-};
-
-QString Describe(TEngine &e, const QString &script, const QString &expr)
-{
-    const HRESULT hr = e.Run(script);
-    if (!e.Site->Errors.empty())
-        return QStringLiteral("error %1").arg(e.Site->Errors.front().Number);
-    if (Failed(hr))
-        return QStringLiteral("failed %1").arg(hr, 0, 16);
-    HRESULT er = S_OK;
-    const Variant v = e.Eval(expr, &er);
-    if (!e.Site->Errors.empty())
-        return QStringLiteral("error %1").arg(e.Site->Errors.front().Number);
-    QString type;
-    Variant tn = e.Eval(QStringLiteral("TypeName(") + expr + u')');
-    type = tn.AsString();
-    QString text;
-    if (v.IsArray())
-        text = e.Eval(QStringLiteral("Join(") + expr + QStringLiteral(", \",\")")).AsString();
-    else if (v.IsNull())
-        text = QStringLiteral("Null");
-    else if (v.IsInterface())
-        text = QString();
-    else
-        text = ToStr(v);
-    return type + u':' + text;
-}
-
-void RunTable(const std::vector<TCase> &cases)
-{
-    for (const TCase &c : cases) {
-        TEngine e;
-        EXPECT_EQ(Describe(e, QString::fromUtf8(c.Script), QString::fromUtf8(c.Expr)).toStdString(), std::string(c.Expected))
-            << "script: " << c.Script << "\nexpr: " << c.Expr;
-    }
-}
-
-} // namespace
 
 TEST(VbsLanguage, Operators)
 {
@@ -281,14 +237,14 @@ TEST(VbsLanguage, BuiltIns)
         {"", "Rnd() >= 0 And Rnd() < 1", "Boolean:True"},
         {"", "Year(#2024-03-15 10:20:30#) & Month(#2024-03-15#) & Day(#2024-03-15#)", "String:2024315"},
         {"", "Hour(#10:20:30#) & Minute(#10:20:30#) & Second(#10:20:30#)", "String:102030"},
-        {"", "Weekday(#2024-03-17#)", "Long:1"},
+        {"", "Weekday(#2024-03-17#)", "Integer:1"},
         {"", "DateAdd(\"m\", 1, #2024-01-31#)", "Date:29.02.2024"},
         {"", "DateAdd(\"d\", -1, #2024-03-01#)", "Date:29.02.2024"},
         {"", "DateDiff(\"d\", #2024-01-01#, #2024-03-01#)", "Long:60"},
         {"", "DateDiff(\"m\", #2023-12-31#, #2024-01-01#)", "Long:1"},
         {"", "DateDiff(\"yyyy\", #2023-12-31#, #2024-01-01#)", "Long:1"},
-        {"", "DatePart(\"q\", #2024-08-01#)", "Long:3"},
-        {"", "DatePart(\"y\", #2024-02-01#)", "Long:32"},
+        {"", "DatePart(\"q\", #2024-08-01#)", "Integer:3"},
+        {"", "DatePart(\"y\", #2024-02-01#)", "Integer:32"},
         {"", "DateSerial(2024, 14, 1)", "Date:01.02.2025"},
         {"", "TimeSerial(1, 30, 0) = #1:30:00#", "Boolean:True"},
         {"", "DateValue(#2024-03-15 10:00:00#)", "Date:15.03.2024"},
@@ -317,6 +273,107 @@ TEST(VbsLanguage, BuiltIns)
     });
 }
 
+// Not below the comparisons, above And; Null against a decisive operand.
+TEST(VbsLanguage, LogicalPrecedenceAndNull)
+{
+    RunTable({
+        {"", "Not 1 > 2", "Boolean:True"},
+        {"", "Not 1 = 1 And 2 = 2", "Boolean:False"},
+        {"", "Not False And False", "Boolean:False"},
+        {"", "Not Not 5 > 3", "Boolean:True"},
+        {"", "1 + Not 0", "Integer:0"},
+        {"", "Null Or -1", "Integer:-1"},
+        {"", "Null Or 0", "Null:Null"},
+        {"", "Null And 0", "Integer:0"},
+        {"", "Null And 5", "Null:Null"},
+        {"", "Null Or True", "Boolean:True"},
+        {"", "False And Null", "Boolean:False"},
+        {"", "Null Imp True", "Boolean:True"},
+        {"", "False Imp Null", "Boolean:True"},
+        {"", "True Imp Null", "Null:Null"},
+        {"", "Null Imp -1", "Integer:-1"},
+        {"", "Null Xor True", "Null:Null"},
+    });
+}
+
+// What each built-in gives, by kind.
+TEST(VbsLanguage, ResultSubtypes)
+{
+    RunTable({
+        {"", "Asc(\"A\")", "Integer:65"},
+        {"", "AscW(\"A\")", "Integer:65"},
+        {"", "StrComp(\"a\", \"b\")", "Integer:-1"},
+        {"", "StrComp(\"a\", Null)", "Null:Null"},
+        {"", "Year(#2024-03-15#)", "Integer:2024"},
+        {"", "Month(#2024-03-15#)", "Integer:3"},
+        {"", "Day(#2024-03-15#)", "Integer:15"},
+        {"", "Hour(#10:20:30#)", "Integer:10"},
+        {"", "Minute(#10:20:30#)", "Integer:20"},
+        {"", "Second(#10:20:30#)", "Integer:30"},
+        {"", "VarType(\"a\")", "Integer:8"},
+        {"", "Len(\"ab\")", "Long:2"},
+        {"", "InStr(\"ab\", \"b\")", "Long:2"},
+        {"", "CSng(1) / 3", "Single:0.3333333"},
+        {"", "CSng(1) / CSng(4)", "Single:0.25"},
+        {"", "CSng(1) / CLng(4)", "Double:0.25"},
+        {"", "1 / 4", "Double:0.25"},
+        {"", "CSng(1.5) * 2", "Single:3"},
+        {"", "CCur(1) / 4", "Double:0.25"},
+        {"", "Sgn(-3.5)", "Integer:-1"},
+        {"", "Fix(CSng(2.5))", "Single:2"},
+        {"", "Int(CCur(2.5))", "Currency:2"},
+        {"", "Abs(CLng(-3))", "Long:3"},
+        {"", "Rnd()  < 1", "Boolean:True"},
+        {"", "TypeName(Rnd())", "String:Single"},
+        {"", "TypeName(Timer)", "String:Single"},
+        {"", "DateSerial(2024, 1, 1) + 0", "Date:01.01.2024"},
+        {"", "CStr(1)", "String:1"},
+        {"", "IsEmpty(Empty)", "Boolean:True"},
+        {"", "CByte(1) + CByte(1)", "Byte:2"},
+        {"", "LenB(\"abc\")", "Long:6"},
+        {"", "AscB(\"A\") & \",\" & AscB(ChrW(&H416))", "String:65,22"},
+        {"", "TypeName(AscB(\"A\"))", "String:Byte"},
+        {"", "LeftB(\"abcd\", 4) & \"|\" & RightB(\"abcd\", 2) & \"|\" & MidB(\"abcd\", 3, 4)", "String:ab|d|bc"},
+        {"", "InStrB(\"abcd\", \"c\") & \",\" & InStrB(\"abcd\", \"z\")", "String:5,0"},
+    });
+}
+
+// Eval and Execute in the running procedure, New of classes made later, GetRef,
+// arrays passed by reference and erased.
+TEST(VbsLanguage, DynamicCodeAndReferences)
+{
+    RunTable({
+        {"Function F(p)\n Dim loc : loc = 10\n F = Eval(\"loc + p\")\nEnd Function", "F(5)", "Integer:15"},
+        {"g = 100\nFunction F()\n F = Eval(\"g + 1\")\nEnd Function", "F()", "Integer:101"},
+        {"Function F()\n Dim loc : loc = 1\n Execute \"loc = loc + 41\"\n F = loc\nEnd Function", "F()", "Integer:42"},
+        {"Function F()\n Execute \"F = 7\"\nEnd Function", "F()", "Integer:7"},
+        {"Sub S(ByRef x)\n Execute \"x = x * 2\"\nEnd Sub\nv = 4 : S v", "v", "Integer:8"},
+        {"Function F()\n other = 3\n F = Eval(\"other * 2\")\nEnd Function", "F()", "Integer:6"},
+        {"Function F()\n If False Then later = 0\n F = Eval(\"later + 1\")\nEnd Function\nlater = 41", "F()", "Integer:42"},
+        {"Class K\n Private FV\n Sub Class_Initialize : FV = 9 : End Sub\n Function Get2() : Get2 = Eval(\"FV + 1\") : End Function\nEnd Class\n"
+         "Set k = New K", "k.Get2()", "Integer:10"},
+        {"Sub S()\n Dim loc : loc = 1\n ExecuteGlobal \"loc = 5\"\nEnd Sub\nS", "loc", "Integer:5"},
+        {"ExecuteGlobal \"Class Made : Public V : End Class\"\nSet m = New Made\nm.V = 3", "m.V & TypeName(m)", "String:3Made"},
+        {"Function MakeIt()\n Set MakeIt = New Later\nEnd Function\nExecuteGlobal \"Class Later : End Class\"\nSet o = MakeIt()", "TypeName(o)", "String:Later"},
+        {"Set o = New NoSuchClass", "1", "error 506"},
+        {"Function Add(a, b) : Add = a + b : End Function\nSet f = GetRef(\"Add\")", "f(2, 3)", "Integer:5"},
+        {"Sub Bump() : n = n + 1 : End Sub\nn = 0 : Set f = GetRef(\"Bump\") : Call f() : f()", "n", "Integer:2"},
+        {"", "GetRef(\"Missing\")", "error 5"},
+        {"Sub Inc(ByRef n) : n = n + 1 : End Sub\nDim a(2) : a(1) = 5 : Inc a(1)", "a(1)", "Integer:6"},
+        {"Sub Inc(ByRef n) : n = n + 1 : End Sub\nDim m(1, 1) : m(1, 0) = 5 : Inc m(1, 0)", "m(1, 0)", "Integer:6"},
+        {"Sub Inc(ByRef n) : n = n + 1 : End Sub\nDim a(2) : a(1) = 5 : Inc (a(1))", "a(1)", "Integer:5"},
+        {"Sub Inc(ByVal n) : n = n + 1 : End Sub\nDim a(2) : a(1) = 5 : Inc a(1)", "a(1)", "Integer:5"},
+        {"Dim Result\nFunction Twice(n) : n = n * 2 : Twice = n : End Function\nSub T()\n Dim a : a = Array(1, 2)\n r = Twice(a(1)) : Result = a(1) & r\nEnd Sub\nT",
+         "Result", "String:44"},
+        {"Class C\n Public V\nEnd Class\nSub Inc(ByRef n) : n = n + 1 : End Sub\nSet c = New C : c.V = 1 : Inc c.V", "c.V", "Integer:1"},
+        {"Dim a()\nReDim a(3)\na(0) = 1\nErase a", "UBound(a)", "Long:-1"},
+        {"Dim a(3)\na(0) = 1\nErase a", "UBound(a) & IsEmpty(a(0))", "String:3True"},
+        {"", "Escape(\"a b+c/é€\")", "String:a%20b+c/%E9%u20AC"},
+        {"", "Unescape(\"a%20b%u20AC%zz%4\")", "String:a b€%zz%4"},
+        {"", "Unescape(Escape(\"x;y=1&z\"))", "String:x;y=1&z"},
+    });
+}
+
 TEST(VbsLanguage, ErrorsAndOnError)
 {
     RunTable({
@@ -332,6 +389,10 @@ TEST(VbsLanguage, ErrorsAndOnError)
         {"Dim Reached\nSub Inner()\n On Error Resume Next\n x = 1 / 0\n Reached = True\nEnd Sub\nInner", "Reached", "Boolean:True"},
         {"On Error Resume Next\nFor i = 1 To 3\n x = 1 / 0\n c = c + 1\nNext", "c", "Integer:3"},
         {"Dim a(1)\nx = a(5)", "1", "error 9"},
+        {"Dim a(1)\na(-1) = 5", "1", "error 9"},
+        {"Dim m(1, 1)\nx = m(1)", "1", "error 9"},
+        {"Dim m(1, 1)\nm(1) = 2", "1", "error 9"},
+        {"On Error Resume Next\nDim a(1)\na(2) = 1\nr = Err.Number & \",\" & UBound(a)", "r", "String:9,1"},
         {"x = \"a\" * 2", "1", "error 13"},
         {"Set o = Nothing : x = o.Foo", "1", "error 424"},
         {"x = 5\nx.Foo", "1", "error 424"},
