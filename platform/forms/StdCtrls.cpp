@@ -187,6 +187,13 @@ void TLabel::FontChanged()
     AdjustBounds();
 }
 
+void TLabel::Loaded()
+{
+    TGraphicControl::Loaded();
+    if (!Caption().isEmpty())
+        AdjustBounds();
+}
+
 void TLabel::AdjustBounds()
 {
     if (!FAutoSize || IsLoading() || FWordWrap)

@@ -290,6 +290,13 @@ void TKRForm::TakeMainFormCharset()
     PropagateFontCharset(this, Font()->Charset());
 }
 
+void TKRForm::CreatePeer(QWidget *ParentWidget)
+{
+    if (!Designing())
+        DockBars(this);
+    TForm::CreatePeer(ParentWidget);
+}
+
 void TKRForm::AfterCreateEvents()
 {
     if (Designing())
