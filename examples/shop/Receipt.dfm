@@ -1,23 +1,23 @@
 inherited Receipt: TfrmInvoice
-  Caption = 'Receipt'
+  Caption = 'Чек'
   inherited cxGrid1: TcxGrid
     inherited GridInside: TcxGridDBBandedTableView
       object GridInsideIDGOODS: TcxGridDBBandedColumn
-        Caption = 'Goods'
+        Caption = 'Товар'
         DataBinding.FieldName = 'IDGOODS'
         Position.BandIndex = 0
         Position.ColIndex = 0
         Position.RowIndex = 0
       end
       object GridInsideQTY: TcxGridDBBandedColumn
-        Caption = 'Quantity'
+        Caption = 'Количество'
         DataBinding.FieldName = 'QTY'
         Position.BandIndex = 0
         Position.ColIndex = 1
         Position.RowIndex = 0
       end
       object GridInsidePRICE: TcxGridDBBandedColumn
-        Caption = 'Price'
+        Caption = 'Цена'
         DataBinding.FieldName = 'PRICE'
         Position.BandIndex = 0
         Position.ColIndex = 2
