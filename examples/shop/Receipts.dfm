@@ -32,4 +32,15 @@ inherited Receipts: TfrmPeriodList
       end
     end
   end
+  inherited ActionList1: TActionList
+    inherited AddList: TFIBDataSetAppend
+      OnExecute = AddListExecute
+      OnUpdate = AddListUpdate
+    end
+  end
+  object RefreshTimer: TTimer
+    Enabled = False
+    Interval = 1
+    OnTimer = RefreshTimerTimer
+  end
 end

@@ -1,7 +1,8 @@
 // The shop as a cashier uses it, on a virtual X display: every step is a mouse click or a key
 // press on a widget found by what it shows, and every check is on what the screen shows.
 // Nothing answers a dialog for the person and the test calls nothing in the application.
-// Each run of the application is a child process of its own (a run ends the application).
+// Each run of the application is a child process of its own (a run ends the application), on
+// a virtual display of the test's own with a window manager.
 #include "platform/forms/Application.h"
 #include "platform/forms/testing/Screenshot.h"
 #include "project/run/KRStdRun.h"
@@ -16,6 +17,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
+#include <QScopeGuard>
+#include <QStandardPaths>
 #include <QRegularExpression>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -24,6 +28,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -94,16 +99,21 @@ QStringList ToolBarTexts(QWidget *In, const QString &Bar)
     return texts;
 }
 
-QAbstractItemView *Grid(QWidget *In)
+// The grid whose first column is headed First.
+QAbstractItemView *Grid(QWidget *In, const QString &First)
 {
-    return Shown<QAbstractItemView>(In, [](QAbstractItemView *v) { return v->model() && v->model()->columnCount() > 0; });
+    return Shown<QAbstractItemView>(In, [&](QAbstractItemView *v) {
+        return v->model() && v->model()->columnCount() > 0 && v->model()->headerData(0, Qt::Horizontal).toString() == First;
+    });
 }
 
 QStringList Column(QAbstractItemView *View, int Column)
 {
     QStringList cells;
-    if (!View)
+    if (!View) {
+        ADD_FAILURE() << "no grid with that column on screen";
         return cells;
+    }
     for (int r = 0; r < View->model()->rowCount(); ++r)
         cells << View->model()->index(r, Column).data().toString();
     return cells;
@@ -184,9 +194,21 @@ void Shot(QWidget *Window, const char *Name)
 
 // ------------------------------------------------------------------ input
 
+// A click may open a modal window whose loop runs until a later step closes it: clicks and
+// keys go out once the step has returned.
+void Later(QWidget *W, const std::function<void(QWidget *)> &Do)
+{
+    ASSERT_NE(W, nullptr) << "nothing on screen to act on";
+    QPointer<QWidget> target(W);
+    QTimer::singleShot(0, [target, Do] {
+        if (target)
+            Do(target);
+    });
+}
+
 void Click(QWidget *W)
 {
-    QTest::mouseClick(W, Qt::LeftButton, {}, W->rect().center());
+    Later(W, [](QWidget *w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); });
 }
 
 void DoubleClickCell(QAbstractItemView *View, int Row, int Col)
@@ -196,14 +218,21 @@ void DoubleClickCell(QAbstractItemView *View, int Row, int Col)
     QTest::mouseDClick(View->viewport(), Qt::LeftButton, {}, cell.center());
 }
 
+// Letters beyond ASCII come as a keyboard layout sends them: a key event with the text.
 void Type(const QString &Text)
 {
-    QTest::keyClicks(QApplication::focusWidget(), Text);
+    for (QChar c : Text) {
+        QWidget *w = QApplication::focusWidget();
+        if (c.unicode() < 0x80)
+            QTest::keyClicks(w, QString(c));
+        else
+            QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
 }
 
 void Key(Qt::Key K)
 {
-    QTest::keyClick(QApplication::focusWidget(), K);
+    Later(QApplication::focusWidget(), [K](QWidget *w) { QTest::keyClick(w, K); });
 }
 
 bool FocusIsPassword()
@@ -229,9 +258,12 @@ public:
         waited.start();
         size_t next = 0;
         QObject::connect(&timer, &QTimer::timeout, [&] {
-            if (next >= FSteps.size() || ::testing::Test::HasFatalFailure())
+            if (next >= FSteps.size() || FRunning || ::testing::Test::HasFatalFailure())
                 return;
             bool done = false;
+            // A step that ends in a modal window's loop must not run again from inside it.
+            FRunning = true;
+            const auto running = qScopeGuard([this] { FRunning = false; });
             try {
                 done = FSteps[next].second();
             } catch (...) {
@@ -265,6 +297,7 @@ public:
 
 private:
     std::vector<std::pair<const char *, Step>> FSteps;
+    bool FRunning = false;
 };
 
 // Runs one walk in a child process (a fresh application) and answers whether it passed.
@@ -290,6 +323,63 @@ bool InChild(const std::function<void()> &Body)
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// A desktop of the test's own: a virtual X server on a display number it picks itself and a
+// window manager on it (windows are placed and activated as on a desktop), so that no other
+// test's windows share it. Both end with the test.
+class PrivateDesktop {
+public:
+    PrivateDesktop()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty() ||
+            QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty())
+            return;
+        int ready[2];
+        if (pipe(ready) != 0)
+            return;
+        FServer = fork();
+        if (FServer == 0) {
+            close(ready[0]);
+            const QByteArray fd = QByteArray::number(ready[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.constData(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                   static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        close(ready[1]);
+        QByteArray number;
+        char c = 0;
+        while (read(ready[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(ready[0]);
+        if (number.isEmpty())
+            return;
+        FKeptDisplay = qgetenv("DISPLAY");
+        qputenv("DISPLAY", ":" + number);
+        FManager = fork();
+        if (FManager == 0) {
+            execlp("openbox", "openbox", "--sm-disable", static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        usleep(700 * 1000);  // it takes the display over before the first window maps
+        FReady = waitpid(FManager, nullptr, WNOHANG) == 0;
+    }
+    ~PrivateDesktop()
+    {
+        for (pid_t pid : {FManager, FServer})
+            if (pid > 0) {
+                kill(pid, SIGTERM);
+                waitpid(pid, nullptr, 0);
+            }
+        if (FManager > 0)
+            qputenv("DISPLAY", FKeptDisplay);
+    }
+    bool Ready() const { return FReady; }
+
+private:
+    pid_t FServer = -1, FManager = -1;
+    QByteArray FKeptDisplay;
+    bool FReady = false;
+};
+
 const QString LoginTitle = QStringLiteral("Вход в систему");
 const QString MainTitle = QStringLiteral("Магазин");
 
@@ -297,7 +387,9 @@ const QString MainTitle = QStringLiteral("Магазин");
 
 TEST(ShopOnADesktop, ACashierLogsInKeepsTheBooksAndSellsWithMouseAndKeys)
 {
-    VEL_SKIP_WITHOUT_DISPLAY();
+    const PrivateDesktop desktop;
+    if (!desktop.Ready())
+        GTEST_SKIP() << "no virtual X server (Xvfb) with a window manager (openbox) to run the desktop on";
     QTemporaryDir dir;
     const QString project = dir.filePath(QStringLiteral("shop.vapp"));
     ASSERT_TRUE(QFile::copy(qEnvironmentVariable("VELMORA_BINARY_DIR") + QStringLiteral("/examples/shop/shop.vapp"), project));
@@ -311,7 +403,7 @@ TEST(ShopOnADesktop, ACashierLogsInKeepsTheBooksAndSellsWithMouseAndKeys)
     QDir().mkpath(dir.filePath(QStringLiteral("fblock")));
 
     // The first login: no name remembered yet, so the name comes first, then the password.
-    EXPECT_TRUE(InChild([&] {
+    bool passed = InChild([&] {
         Walk walk;
         walk.Then("the login dialog", [] {
             QWidget *login = WindowTitled(LoginTitle);
@@ -321,7 +413,7 @@ TEST(ShopOnADesktop, ACashierLogsInKeepsTheBooksAndSellsWithMouseAndKeys)
             Shot(login, "login");
             EXPECT_FALSE(FocusIsPassword()) << "with no name remembered the name box has the focus";
             Type("admin");
-            Key(Qt::Key_Tab);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             EXPECT_TRUE(FocusIsPassword());
             Type("shop");
             Click(ButtonCaptioned(login, QStringLiteral("Вход")));
@@ -336,10 +428,11 @@ TEST(ShopOnADesktop, ACashierLogsInKeepsTheBooksAndSellsWithMouseAndKeys)
             return true;
         });
         walk.Run(project);
-    })) << "the first login";
+    });
+    EXPECT_TRUE(passed) << "the first login";
 
     // The second: the name is remembered and the focus waits in the password box.
-    EXPECT_TRUE(InChild([&] {
+    passed = InChild([&] {
         Walk walk;
         walk.Then("the login dialog with the name remembered", [] {
             QWidget *login = WindowTitled(LoginTitle);
@@ -366,8 +459,141 @@ TEST(ShopOnADesktop, ACashierLogsInKeepsTheBooksAndSellsWithMouseAndKeys)
             EXPECT_EQ(ToolBarTexts(goods, QStringLiteral("Список")),
                       QStringList({QStringLiteral("Добавить"), QStringLiteral("Изменить"), QStringLiteral("Удалить"),
                                    QStringLiteral("Поиск"), QStringLiteral("Справка")}));
-            EXPECT_EQ(Column(Grid(goods), 0).size(), 4);
+            EXPECT_EQ(Column(Grid(goods, QStringLiteral("Наименование")), 0).size(), 4);
+            Click(ToolButton(goods, QStringLiteral("Список"), QStringLiteral("Добавить")));
+            return true;
+        });
+        walk.Then("the new good's dialog", [] {
+            QWidget *dialog = WindowTitled(QStringLiteral("Новый"));
+            if (!dialog || QApplication::activeWindow() != dialog)
+                return false;
+            CheckCaptions(dialog, "new good");
+            EXPECT_TRUE(qobject_cast<QLineEdit *>(QApplication::focusWidget())) << "typing starts in the first field";
+            Type(QStringLiteral("Хлеб"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            Type(QStringLiteral("3"));
+            Click(ButtonCaptioned(dialog, QStringLiteral("Сохранить")));
+            return true;
+        });
+        walk.Then("the new good in the book", [] {
+            QWidget *goods = WindowTitled(QStringLiteral("Товары"));
+            if (!goods || WindowTitled(QStringLiteral("Новый")) || Column(Grid(goods, QStringLiteral("Наименование")), 0).size() != 5)
+                return false;
+            EXPECT_TRUE(Column(Grid(goods, QStringLiteral("Наименование")), 0).contains(QStringLiteral("Хлеб")));
             goods->close();
+            return true;
+        });
+        walk.Then("the journal", [] {
+            QWidget *main = WindowTitled(MainTitle);
+            if (!main || WindowTitled(QStringLiteral("Товары")))
+                return false;
+            Click(ButtonCaptioned(main, QStringLiteral("Чеки")));
+            return true;
+        });
+        walk.Then("the journal's bars and today's empty list", [] {
+            QWidget *journal = WindowTitled(QStringLiteral("Чеки"));
+            if (!journal)
+                return false;
+            CheckCaptions(journal, "journal");
+            Shot(journal, "journal");
+            EXPECT_TRUE(ToolBarTexts(journal, QStringLiteral("Список")).contains(QStringLiteral("Добавить")));
+            EXPECT_FALSE(ToolBarTexts(journal, QStringLiteral("Группы")).isEmpty());
+            EXPECT_TRUE(Column(Grid(journal, QStringLiteral("Дата")), 0).isEmpty());
+            QToolButton *add = ToolButton(journal, QStringLiteral("Список"), QStringLiteral("Добавить"));
+            EXPECT_TRUE(add && add->isEnabled()) << "a new receipt is made from the journal";
+            Click(add);
+            return true;
+        });
+        walk.Then("the new receipt", [] {
+            QWidget *receipt = WindowTitled(QStringLiteral("Чек"));
+            if (!receipt)
+                return false;
+            CheckCaptions(receipt, "new receipt");
+            EXPECT_FALSE(ToolBarTexts(receipt, QStringLiteral("Документ")).isEmpty());
+            EXPECT_TRUE(ToolBarTexts(receipt, QStringLiteral("Документ")).contains(QStringLiteral("Сохранить")));
+            EXPECT_TRUE(ToolBarTexts(receipt, QStringLiteral("Содержание документа")).contains(QStringLiteral("Добавить")));
+            EXPECT_NE(Shown<QLabel>(receipt, [](QLabel *l) { return l->text().startsWith(QStringLiteral("Чек от ")); }), nullptr)
+                << "the header names the receipt";
+            return true;
+        });
+        for (const char *good : {"Молоко", "Молоток"}) {
+            walk.Then("the lines' Add", [] {
+                QWidget *receipt = WindowTitled(QStringLiteral("Чек"));
+                if (!receipt || WindowTitled(QStringLiteral("Товары")))
+                    return false;
+                Click(ToolButton(receipt, QStringLiteral("Содержание документа"), QStringLiteral("Добавить")));
+                return true;
+            });
+            walk.Then("a good picked from the book", [good] {
+                QWidget *picker = WindowTitled(QStringLiteral("Товары"));
+                if (!picker || QApplication::activeWindow() != picker)
+                    return false;
+                CheckCaptions(picker, "goods picker");
+                EXPECT_NE(ButtonCaptioned(picker, QStringLiteral("Ok")), nullptr) << "the picker shows its OK bar";
+                QAbstractItemView *grid = Grid(picker, QStringLiteral("Наименование"));
+                const int row = int(Column(grid, 0).indexOf(QString::fromUtf8(good)));
+                EXPECT_GE(row, 0) << good;
+                if (row >= 0)
+                    Later(grid, [row](QWidget *w) { DoubleClickCell(static_cast<QAbstractItemView *>(w), row, 0); });
+                return true;
+            });
+        }
+        walk.Then("two lines on the receipt", [] {
+            QWidget *receipt = WindowTitled(QStringLiteral("Чек"));
+            if (!receipt || WindowTitled(QStringLiteral("Товары")) || Column(Grid(receipt, QStringLiteral("Товар")), 0).size() != 2)
+                return false;
+            CheckCaptions(receipt, "receipt with lines");
+            Shot(receipt, "receipt");
+            EXPECT_EQ(Column(Grid(receipt, QStringLiteral("Товар")), 0), QStringList({QStringLiteral("Молоко"), QStringLiteral("Молоток")}));
+            Click(ToolButton(receipt, QStringLiteral("Документ"), QStringLiteral("Сохранить")));
+            return true;
+        });
+        walk.Then("the receipt in the journal with its total", [] {
+            QWidget *journal = WindowTitled(QStringLiteral("Чеки"));
+            if (!journal || Column(Grid(journal, QStringLiteral("Дата")), 0).size() != 1)
+                return false;
+            // milk 1.20 and a hammer 12.00
+            EXPECT_EQ(Column(Grid(journal, QStringLiteral("Дата")), 2), QStringList({QStringLiteral("13.2")}));
+            if (QWidget *receipt = WindowTitled(QStringLiteral("Чек")))
+                Click(ToolButton(receipt, QStringLiteral("Документ"), QStringLiteral("Закрыть")));
+            return true;
+        });
+        walk.Then("the journal's period list", [] {
+            QWidget *journal = WindowTitled(QStringLiteral("Чеки"));
+            if (!journal || WindowTitled(QStringLiteral("Чек")))
+                return false;
+            QComboBox *fast = Shown<QComboBox>(journal, [](QComboBox *c) { return c->currentText() == QStringLiteral("Сегодня"); });
+            EXPECT_NE(fast, nullptr) << "today is the period chosen";
+            Click(fast);
+            return true;
+        });
+        walk.Then("last month picked", [] {
+            QWidget *journal = WindowTitled(QStringLiteral("Чеки"));
+            QComboBox *fast = Shown<QComboBox>(journal, [](QComboBox *c) { return c->count() == 13; });
+            // A list takes no click in the first moments after it opens (a press that opened it
+            // is not a pick); a person is slower than that anyway.
+            static QElapsedTimer open;
+            if (!fast || !fast->view()->isVisible())
+                return false;
+            if (!open.isValid())
+                open.start();
+            if (open.elapsed() < QApplication::doubleClickInterval() + 100)
+                return false;
+            const int row = fast->findText(QStringLiteral("Прошлый месяц"));
+            EXPECT_EQ(row, 7);
+            QAbstractItemView *list = fast->view();
+            Later(list->viewport(), [list, row](QWidget *w) {
+                QTest::mouseClick(w, Qt::LeftButton, {}, list->visualRect(list->model()->index(row, 0)).center());
+            });
+            return true;
+        });
+        walk.Then("the list of last month", [] {
+            QWidget *journal = WindowTitled(QStringLiteral("Чеки"));
+            QComboBox *fast = Shown<QComboBox>(journal, [](QComboBox *c) { return c->count() == 13; });
+            if (!fast || fast->currentText() != QStringLiteral("Прошлый месяц") || !Column(Grid(journal, QStringLiteral("Дата")), 0).isEmpty())
+                return false;
+            CheckCaptions(journal, "journal of last month");
+            journal->close();
             return true;
         });
         walk.Then("closing", [] {
@@ -376,5 +602,6 @@ TEST(ShopOnADesktop, ACashierLogsInKeepsTheBooksAndSellsWithMouseAndKeys)
             return true;
         });
         walk.Run(project);
-    })) << "the second login and the books";
+    });
+    EXPECT_TRUE(passed) << "the second login, the books and a sale";
 }
