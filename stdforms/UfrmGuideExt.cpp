@@ -29,7 +29,6 @@ const TResourceTable GuideExtEntries = {
     {"SearchCloseC", "Caption",
      {"Закрыть поисковую панель", "Закрити пошукову панель", "Close search panel", "Kereso ablak bezárása"}},
     // Shown texts the designed layout would otherwise show as component names.
-    {"dxOutlookDetails", "Caption", {"Подробности", "Подробиці", "Details", "Részletek"}},
     {"cxTabSheetList", "Caption", {"Список", "Список", "List", "Lista"}},
 };
 

@@ -4,6 +4,7 @@
 // Each run of the application is a child process of its own (a run ends the application), on
 // a virtual display of the test's own with a window manager.
 #include "platform/forms/Application.h"
+#include "platform/forms/testing/OnScreen.h"
 #include "platform/forms/testing/Screenshot.h"
 #include "project/run/KRStdRun.h"
 #include "project/run/VelStdInit.h"
@@ -33,6 +34,7 @@
 #include <unistd.h>
 
 using namespace vel;
+using onscreen::Plain;
 
 namespace {
 
@@ -55,11 +57,6 @@ QWidget *WindowTitled(const QString &Title)
     return nullptr;
 }
 
-QString Plain(QString Text)
-{
-    return Text.remove(QLatin1Char('&'));
-}
-
 template <class W> W *Shown(QWidget *In, const std::function<bool(W *)> &Fits)
 {
     if (!In)
@@ -80,23 +77,13 @@ QAbstractButton *ButtonCaptioned(QWidget *In, const QString &Text)
 // The button of a shown tool bar that shows Text.
 QToolButton *ToolButton(QWidget *In, const QString &Bar, const QString &Text)
 {
-    QToolBar *bar = Shown<QToolBar>(In, [&](QToolBar *b) { return b->windowTitle() == Bar; });
+    QToolBar *bar = In ? onscreen::ToolBar(In, Bar) : nullptr;
     if (!bar)
         return nullptr;
     for (QAction *a : bar->actions())
         if (Plain(a->text()) == Text && a->isVisible())
             return qobject_cast<QToolButton *>(bar->widgetForAction(a));
     return nullptr;
-}
-
-QStringList ToolBarTexts(QWidget *In, const QString &Bar)
-{
-    QStringList texts;
-    if (QToolBar *bar = Shown<QToolBar>(In, [&](QToolBar *b) { return b->windowTitle() == Bar; }))
-        for (QAction *a : bar->actions())
-            if (!a->isSeparator() && a->isVisible())
-                texts << Plain(a->text());
-    return texts;
 }
 
 // The grid whose first column is headed First.
@@ -139,34 +126,6 @@ QSet<QString> ComponentNames()
     return names;
 }
 
-// What a person reads in a window: its title and every shown caption, with a flag for a
-// text that does not fit its widget.
-struct ShownText {
-    QString Text;
-    bool Clipped;
-    QSize Size = {}, Needed = {};
-};
-
-QList<ShownText> Captions(QWidget *Window)
-{
-    QList<ShownText> texts{{Window->windowTitle(), false}};
-    for (QWidget *w : Window->findChildren<QWidget *>()) {
-        if (!w->isVisible())
-            continue;
-        if (auto *l = qobject_cast<QLabel *>(w); l && !l->text().isEmpty())
-            texts << ShownText{Plain(l->text()), !l->wordWrap() && l->width() < l->sizeHint().width(), l->size(), l->sizeHint()};
-        else if (auto *b = qobject_cast<QAbstractButton *>(w); b && !b->text().isEmpty())
-            texts << ShownText{Plain(b->text()), b->width() < b->sizeHint().width(), b->size(), b->sizeHint()};
-        else if (auto *g = qobject_cast<QGroupBox *>(w); g && !g->title().isEmpty())
-            texts << ShownText{Plain(g->title()), g->width() < g->fontMetrics().horizontalAdvance(g->title())};
-        else if (auto *t = qobject_cast<QTabBar *>(w))
-            for (int i = 0; i < t->count(); ++i)
-                if (t->isTabVisible(i))
-                    texts << ShownText{Plain(t->tabText(i)), false};
-    }
-    return texts;
-}
-
 // No component name, no clipped text and (in a Russian session) no English word.
 void CheckCaptions(QWidget *Window, const char *Where)
 {
@@ -174,7 +133,7 @@ void CheckCaptions(QWidget *Window, const char *Where)
     static const QSet<QString> names = ComponentNames();
     static const QRegularExpression latin(QStringLiteral("[A-Za-z]{2,}"));
     static const QSet<QString> latinAllowed = {QStringLiteral("Ok"), QStringLiteral("Velmora")};
-    for (const ShownText &t : Captions(Window)) {
+    for (const onscreen::ShownText &t : onscreen::ShownTexts(Window)) {
         EXPECT_FALSE(names.contains(t.Text.trimmed().toLower())) << Where << ": a component name shown: " << t.Text.toStdString();
         EXPECT_FALSE(t.Clipped) << Where << ": clipped: " << t.Text.toStdString() << " (" << t.Size.width() << " wide, "
                                 << t.Needed.width() << " needed)";
@@ -282,7 +241,7 @@ public:
                 ADD_FAILURE() << "waited in vain for: " << FSteps[next].first;
                 for (QWidget *w : VisibleWindows()) {
                     QStringList seen;
-                    for (const ShownText &t : Captions(w))
+                    for (const onscreen::ShownText &t : onscreen::ShownTexts(w))
                         seen << t.Text;
                     ADD_FAILURE() << "  a window shows: " << seen.join(QStringLiteral(" | ")).toStdString();
                 }
@@ -456,7 +415,7 @@ TEST(ShopOnADesktop, ACashierLogsInKeepsTheBooksAndSellsWithMouseAndKeys)
                 return false;
             CheckCaptions(goods, "goods book");
             Shot(goods, "goods");
-            EXPECT_EQ(ToolBarTexts(goods, QStringLiteral("Список")),
+            EXPECT_EQ(onscreen::ToolBarTexts(goods, QStringLiteral("Список")),
                       QStringList({QStringLiteral("Добавить"), QStringLiteral("Изменить"), QStringLiteral("Удалить"),
                                    QStringLiteral("Поиск"), QStringLiteral("Справка")}));
             EXPECT_EQ(Column(Grid(goods, QStringLiteral("Наименование")), 0).size(), 4);
@@ -496,8 +455,8 @@ TEST(ShopOnADesktop, ACashierLogsInKeepsTheBooksAndSellsWithMouseAndKeys)
                 return false;
             CheckCaptions(journal, "journal");
             Shot(journal, "journal");
-            EXPECT_TRUE(ToolBarTexts(journal, QStringLiteral("Список")).contains(QStringLiteral("Добавить")));
-            EXPECT_FALSE(ToolBarTexts(journal, QStringLiteral("Группы")).isEmpty());
+            EXPECT_TRUE(onscreen::ToolBarTexts(journal, QStringLiteral("Список")).contains(QStringLiteral("Добавить")));
+            EXPECT_FALSE(onscreen::ToolBarTexts(journal, QStringLiteral("Группы")).isEmpty());
             EXPECT_TRUE(Column(Grid(journal, QStringLiteral("Дата")), 0).isEmpty());
             QToolButton *add = ToolButton(journal, QStringLiteral("Список"), QStringLiteral("Добавить"));
             EXPECT_TRUE(add && add->isEnabled()) << "a new receipt is made from the journal";
@@ -509,9 +468,9 @@ TEST(ShopOnADesktop, ACashierLogsInKeepsTheBooksAndSellsWithMouseAndKeys)
             if (!receipt)
                 return false;
             CheckCaptions(receipt, "new receipt");
-            EXPECT_FALSE(ToolBarTexts(receipt, QStringLiteral("Документ")).isEmpty());
-            EXPECT_TRUE(ToolBarTexts(receipt, QStringLiteral("Документ")).contains(QStringLiteral("Сохранить")));
-            EXPECT_TRUE(ToolBarTexts(receipt, QStringLiteral("Содержание документа")).contains(QStringLiteral("Добавить")));
+            EXPECT_FALSE(onscreen::ToolBarTexts(receipt, QStringLiteral("Документ")).isEmpty());
+            EXPECT_TRUE(onscreen::ToolBarTexts(receipt, QStringLiteral("Документ")).contains(QStringLiteral("Сохранить")));
+            EXPECT_TRUE(onscreen::ToolBarTexts(receipt, QStringLiteral("Содержание документа")).contains(QStringLiteral("Добавить")));
             EXPECT_NE(Shown<QLabel>(receipt, [](QLabel *l) { return l->text().startsWith(QStringLiteral("Чек от ")); }), nullptr)
                 << "the header names the receipt";
             return true;
