@@ -232,3 +232,31 @@ TEST(CxSchedulerDBStorage, EventsAreStoredInATableAndReadBack)
     again.FullRefresh();
     EXPECT_EQ(again.EventCount(), 1);
 }
+
+// Two users' storages over one table whose data sets take their keys from a generator: each
+// new event gets the generator's next value, so the second user's event does not collide with
+// the first's (the highest id each had read plus one would be the same).
+TEST(CxSchedulerDBStorage, NewEventsOfTwoUsersTakeTheirIdsFromTheGenerator)
+{
+    dbtest::TTestDatabase t(QStringLiteral("UTF8"));
+    dbtest::CreateEventsTable(t);
+    t.Execute({"CREATE GENERATOR GEN_EVENTS", "SET GENERATOR GEN_EVENTS TO 40"});
+    auto open = [&] {
+        TpFIBDataSet *ds = dbtest::OpenEvents(t);
+        ds->SetKeyFields(QStringLiteral("ID"));
+        ds->SetGeneratorName(QStringLiteral("GEN_EVENTS"));
+        return ds;
+    };
+    TcxSchedulerDBStorage first(nullptr), second(nullptr);
+    first.SetDataSet(open());
+    second.SetDataSet(open());
+    TcxSchedulerEvent *delivery = Add(first, QStringLiteral("Приёмка"), At(2026, 6, 1, 10), At(2026, 6, 1, 11));
+    delivery->Post();
+    TcxSchedulerEvent *count = Add(second, QStringLiteral("Инвентаризация"), At(2026, 6, 1, 12), At(2026, 6, 1, 13));
+    EXPECT_NO_THROW(count->Post());
+    EXPECT_EQ(delivery->ID.AsInt64(), 41);
+    EXPECT_EQ(count->ID.AsInt64(), 42);
+    EXPECT_EQ(dbtest::ReadOne(t.Database, QStringLiteral("SELECT CAPTION FROM EVENTS WHERE ID = 41")), QStringLiteral("Приёмка"));
+    EXPECT_EQ(dbtest::ReadOne(t.Database, QStringLiteral("SELECT CAPTION FROM EVENTS WHERE ID = 42")),
+              QStringLiteral("Инвентаризация"));
+}
