@@ -69,6 +69,13 @@ void TfrmGridEditDlg::SetAGrid(TcxCustomGridView *View)
             top += kRowHeight;
         }
     }
+    // Typing starts in the first field that takes it, not on the buttons made first.
+    SetActiveControl(nullptr);
+    for (const TFieldEdit &e : FEdits)
+        if (!e.Edit->ReadOnly()) {
+            SetActiveControl(e.Edit);
+            break;
+        }
     const int width = kMargin * 2 + kLabelWidth + kEditWidth;
     FOK->SetBounds(width - kMargin - 2 * 90 - 6, top + kMargin, 90, 25);
     FCancel->SetBounds(width - kMargin - 90, top + kMargin, 90, 25);

@@ -62,6 +62,16 @@ TKernelLanguage KernelLanguage()
     }
 }
 
+int UserFormLanguage()
+{
+    switch (UserDefaultLangID() & 0x3FF) {
+    case 0x19: return 0;
+    case 0x22: return 1;
+    case 0x0E: return 3;
+    default: return 2;
+    }
+}
+
 QString KernelText(const char *Russian, const char *Ukrainian, const char *English)
 {
     switch (KernelLanguage()) {

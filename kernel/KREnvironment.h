@@ -21,6 +21,9 @@ quint16 UserDefaultLangID();
 enum TKernelLanguage { klRussian, klUkrainian, klEnglish };
 TKernelLanguage KernelLanguage();
 QString KernelText(const char *Russian, const char *Ukrainian, const char *English);
+// The language number the standard forms' texts take (0 Russian, 1 Ukrainian, 2 English,
+// 3 Hungarian) for the user's default language; English for any other.
+int UserFormLanguage();
 
 } // namespace vel
 

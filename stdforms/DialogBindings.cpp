@@ -1,5 +1,6 @@
 #include "stdforms/DialogBindings.h"
 #include "engine/registry/BindingUnit.h"
+#include "kernel/KREnvironment.h"
 #include "platform/cx/DxBars.h"
 #include "platform/db/DataSet.h"
 #include "stdforms/UfrmReportDlg.h"
@@ -39,6 +40,8 @@ TBindingUnit &LoginUnit()
         u.Proc<&LoginDlg>(QStringLiteral("LoginDlg"));
         u.Proc<&LoginDBDlg>(QStringLiteral("LoginDBDlg"));
         u.Proc<&LoginDlgExt>(QStringLiteral("LoginDlgExt"));
+        // The language number the standard forms speak for this user, for the Lang arguments.
+        u.Proc<&UserFormLanguage>(QStringLiteral("UserLanguage"));
         u.Method<&TfrmLoginDlg::FormCreate>(cls, QStringLiteral("FormCreate"));
         u.Method<&TfrmLoginDlg::FormShow>(cls, QStringLiteral("FormShow"));
         u.Method<&TfrmLoginDlg::FormCloseQuery>(cls, QStringLiteral("FormCloseQuery"));

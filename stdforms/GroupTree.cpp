@@ -21,6 +21,8 @@ const TResourceTable GroupTreeEntries = {
     {"DeleteNode", "Hint",
      {"Удалить активную группу и подчиненные подгруппы.", "Вилучити активу групу разом з вкладеними підгрупами",
       "Delete selected group with slave subgroups", "A kiválasztott csoport törlése az alcsoportokkal együtt"}},
+    // The details strip's caption, which the layout would otherwise show as its name.
+    {"dxOutlookDetails", "Caption", {"Подробности", "Подробиці", "Details", "Részletek"}},
 };
 
 void ApplyViewChoice(TComponent *Form, const QString &ComboName, int Lang)

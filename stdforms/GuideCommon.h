@@ -3,6 +3,7 @@
 // access to their named components, the designed layouts they load, the caption tables of
 // their languages, the searchable-column list with its search condition, and the close
 // test of a picker.
+#include "kernel/KREnvironment.h"
 #include "project/forms/KRFrm.h"
 #include <QPointer>
 #include <QStringList>
@@ -22,6 +23,9 @@ template <class T> T *Named(const TComponent *Form, const QString &Name)
 {
     return dynamic_cast<T *>(Form->FindComponent(Name));
 }
+
+// Each form takes the texts of the user's language (UserFormLanguage) when it is made; a
+// script's own SetResources call changes them afterwards.
 
 // Reads a designed layout (object text kept as a resource, turned into a component stream
 // once) into Form, as a form reads its own resource when it is made.

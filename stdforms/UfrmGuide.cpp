@@ -95,7 +95,11 @@ void PrintPreview(TComponent *Form)
 
 } // namespace stdforms
 
-TfrmGuide::TfrmGuide(TComponent *AOwner) : TKRForm(AOwner) { LoadTemplate(this, QStringLiteral("TfrmGuide")); }
+TfrmGuide::TfrmGuide(TComponent *AOwner) : TKRForm(AOwner)
+{
+    LoadTemplate(this, QStringLiteral("TfrmGuide"));
+    SetResources(UserFormLanguage());
+}
 
 bool TfrmGuide::CloseQuery() { return GridPickerCloseQuery(this, TKRForm::CloseQuery()); }
 

@@ -28,6 +28,8 @@ const TResourceTable GuideExtEntries = {
      {"Закрыть поисковую панель", "Закрити пошукову панель", "Close search panel", "Kereso ablak bezárása"}},
     {"SearchCloseC", "Caption",
      {"Закрыть поисковую панель", "Закрити пошукову панель", "Close search panel", "Kereso ablak bezárása"}},
+    // Shown texts the designed layout would otherwise show as component names.
+    {"cxTabSheetList", "Caption", {"Список", "Список", "List", "Lista"}},
 };
 
 const QStringList GuideExtSkipped = {QStringLiteral("TitleCaption"), QStringLiteral("Search"),
@@ -35,7 +37,10 @@ const QStringList GuideExtSkipped = {QStringLiteral("TitleCaption"), QStringLite
 
 } // namespace stdforms
 
-TfrmGuideExt::TfrmGuideExt(TComponent *AOwner) : TfrmGuideExt(AOwner, QStringLiteral("TfrmGuideExt")) {}
+TfrmGuideExt::TfrmGuideExt(TComponent *AOwner) : TfrmGuideExt(AOwner, QStringLiteral("TfrmGuideExt"))
+{
+    SetResources(UserFormLanguage());
+}
 
 TfrmGuideExt::TfrmGuideExt(TComponent *AOwner, const QString &Layout) : TKRForm(AOwner)
 {

@@ -60,6 +60,7 @@ void TInvoiceParams::SetCycleAppendAction(TBasicAction *Value)
 TfrmInvoice::TfrmInvoice(TComponent *AOwner) : TKRForm(AOwner), FInvoiceParams(new TInvoiceParams(this))
 {
     LoadTemplate(this, QStringLiteral("TfrmInvoice"));
+    SetResources(UserFormLanguage());
 }
 
 TfrmInvoice::~TfrmInvoice() { delete FInvoiceParams; }
@@ -122,6 +123,11 @@ void TfrmInvoice::SetResources(int Lang)
         {"DocDelete", "Caption", {"Удалить", "Вилучити", "Delete", nullptr}},
         {"ImportXLS", "Caption", {"Импорт документа", "Імпорт документу", "Import", nullptr}},
         {"Exportxls", "Caption", {"Экспорт документа", "Експорт документу", "Export", nullptr}},
+        // Shown texts the designed layout would otherwise show as component names.
+        {"DocWizard", "Caption", {"Мастер", "Майстер", "Wizard", nullptr}},
+        {"TitleCaption", "Caption", {"Документ", "Документ", "Document", nullptr}},
+        {"cxTabSheet1", "Caption", {"Заголовок", "Заголовок", "Header", nullptr}},
+        {"cxTabSheet2", "Caption", {"Дополнительно", "Додатково", "More", nullptr}},
     };
     ApplyResources(this, entries, Lang, 3);
 }

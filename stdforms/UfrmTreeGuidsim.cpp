@@ -41,6 +41,7 @@ TfrmTreeGuidsim::TfrmTreeGuidsim(TComponent *AOwner) : TKRForm(AOwner)
         pages->SetActivePageIndex(0);
     }
     FocusControl(this, QStringLiteral("GroupsTreeList"));
+    SetResources(UserFormLanguage());
 }
 
 bool TfrmTreeGuidsim::TreePageActive() const

@@ -36,6 +36,7 @@ Tfrmtreeguide::Tfrmtreeguide(TComponent *AOwner) : TKRForm(AOwner)
 {
     LoadTemplate(this, QStringLiteral("Tfrmtreeguide"));
     PostGroupEditsAtOnce(this);
+    SetResources(UserFormLanguage());
 }
 
 bool Tfrmtreeguide::CloseQuery() { return GridPickerCloseQuery(this, TKRForm::CloseQuery()); }

@@ -43,7 +43,10 @@ const TResourceTable JournalWording = {
 
 } // namespace
 
-TfrmPeriodList::TfrmPeriodList(TComponent *AOwner) : TfrmGuideExt(AOwner, QStringLiteral("TfrmPeriodList")) {}
+TfrmPeriodList::TfrmPeriodList(TComponent *AOwner) : TfrmGuideExt(AOwner, QStringLiteral("TfrmPeriodList"))
+{
+    SetResources(UserFormLanguage());
+}
 
 void TfrmPeriodList::SetResources(int Lang)
 {

@@ -24,13 +24,13 @@ begin
       'IDGOODS INTEGER, QTY DOUBLE PRECISION, PRICE NUMERIC(15,2))');
   Run('CREATE TABLE USERS (LOGIN VARCHAR(31) NOT NULL PRIMARY KEY, PWD VARCHAR(128) NOT NULL)');
   Run('INSERT INTO USERS VALUES (''admin'', ''$y$j9T$u8la0udDc5NMPK.vxrRyj.$Nlc9ivy3gSN2W0GqRJ/b8BENPP1DY7CUK.b2CMh8CP4'')');
-  Run('INSERT INTO GROUPS VALUES (1, 1, ''Food'')');
-  Run('INSERT INTO GROUPS VALUES (2, 1, ''Dairy'')');
-  Run('INSERT INTO GROUPS VALUES (3, 3, ''Tools'')');
-  Run('INSERT INTO GOODS VALUES (1, 2, ''Milk'', 1.20)');
-  Run('INSERT INTO GOODS VALUES (2, 2, ''Kefir'', 1.50)');
-  Run('INSERT INTO GOODS VALUES (3, 3, ''Hammer'', 12.00)');
-  Run('INSERT INTO GOODS VALUES (4, 3, ''Bolt M8'', 0.10)');
+  Run('INSERT INTO GROUPS VALUES (1, 1, ''Продукты'')');
+  Run('INSERT INTO GROUPS VALUES (2, 1, ''Молочные'')');
+  Run('INSERT INTO GROUPS VALUES (3, 3, ''Инструменты'')');
+  Run('INSERT INTO GOODS VALUES (1, 2, ''Молоко'', 1.20)');
+  Run('INSERT INTO GOODS VALUES (2, 2, ''Кефир'', 1.50)');
+  Run('INSERT INTO GOODS VALUES (3, 3, ''Молоток'', 12.00)');
+  Run('INSERT INTO GOODS VALUES (4, 3, ''Болт М8'', 0.10)');
 end;
 
 { The price of a goods row. }
@@ -40,6 +40,17 @@ begin
   SchemaTransaction.StartTransaction;
   Schema.ExecQuery;
   Result := Schema.FieldByName('PRICE').AsFloat;
+  Schema.Close;
+  SchemaTransaction.Commit;
+end;
+
+{ The name of a goods row. }
+function NameOf(Goods);
+begin
+  Schema.SQL.Text := 'SELECT TEXT FROM GOODS WHERE IDKEY = ' + IntToStr(Goods);
+  SchemaTransaction.StartTransaction;
+  Schema.ExecQuery;
+  Result := Schema.FieldByName('TEXT').AsString;
   Schema.Close;
   SchemaTransaction.Commit;
 end;

@@ -1,9 +1,9 @@
 inherited Goods: TfrmGuide
-  Caption = 'Goods'
+  Caption = 'Товары'
   inherited cxGrid1: TcxGrid
     inherited GridList: TcxGridDBBandedTableView
       object GridListTEXT: TcxGridDBBandedColumn
-        Caption = 'Name'
+        Caption = 'Наименование'
         DataBinding.FieldName = 'TEXT'
         Width = 240
         Position.BandIndex = 0
@@ -11,7 +11,7 @@ inherited Goods: TfrmGuide
         Position.RowIndex = 0
       end
       object GridListPRICE: TcxGridDBBandedColumn
-        Caption = 'Price'
+        Caption = 'Цена'
         DataBinding.FieldName = 'PRICE'
         Position.BandIndex = 0
         Position.ColIndex = 1

@@ -1,4 +1,18 @@
-{ The goods reference book: a flat list of the goods with their prices. }
+{ The goods reference book: a flat list of the goods with their prices; a picker for the
+  receipt's lines (PickGood, then PickedGood). }
+
+{ Shows the book modally with its OK bar; true when a good was picked (OK or a double click). }
+function PickGood;
+begin
+  ModalPanel.Visible := True;
+  Result := Self.ShowModal = mrOk;
+  ModalPanel.Visible := False;
+end;
+
+function PickedGood;
+begin
+  Result := ListDataSet.FieldByName('IDKEY').AsInteger;
+end;
 
 begin
   pFIBTransaction1.DefaultDatabase := Data.ShopDB;

@@ -1,5 +1,5 @@
 inherited GoodsGroups: TfrmTreeGuidsim
-  Caption = 'Goods groups'
+  Caption = 'Группы товаров'
   inherited cxPageControl1: TcxPageControl
     inherited cxTabSheet1: TcxTabSheet
       inherited GroupsTreeList: TcxDBTreeList

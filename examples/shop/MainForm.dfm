@@ -1,7 +1,7 @@
 object MainForm: TMainForm
   Left = 0
   Top = 0
-  Caption = 'Shop'
+  Caption = 'Магазин'
   ClientHeight = 124
   ClientWidth = 360
   OldCreateOrder = False
@@ -11,14 +11,14 @@ object MainForm: TMainForm
   object Label1: TLabel
     Left = 16
     Top = 16
-    Caption = 'Goods, groups, receipts: open them from the buttons.'
+    Caption = 'Товары, группы, чеки: откройте их кнопками.'
   end
   object ButtonGoods: TButton
     Left = 16
     Top = 48
     Width = 100
     Height = 25
-    Caption = 'Goods'
+    Caption = 'Товары'
     TabOrder = 0
     OnClick = ButtonGoodsClick
   end
@@ -27,7 +27,7 @@ object MainForm: TMainForm
     Top = 48
     Width = 100
     Height = 25
-    Caption = 'Groups'
+    Caption = 'Группы'
     TabOrder = 1
     OnClick = ButtonGroupsClick
   end
@@ -36,7 +36,7 @@ object MainForm: TMainForm
     Top = 48
     Width = 100
     Height = 25
-    Caption = 'Receipts'
+    Caption = 'Чеки'
     TabOrder = 2
     OnClick = ButtonReceiptsClick
   end
@@ -45,7 +45,7 @@ object MainForm: TMainForm
     Top = 84
     Width = 100
     Height = 25
-    Caption = 'Password'
+    Caption = 'Пароль'
     TabOrder = 3
     OnClick = ButtonPasswordClick
   end

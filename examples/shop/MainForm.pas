@@ -10,7 +10,7 @@ var
 
 procedure MainFormCreate(Sender);
 begin
-  if not LoginDBDlg(2, Data.Users, 'LOGIN', 'PWD') then
+  if not LoginDBDlg(UserLanguage, Data.Users, 'LOGIN', 'PWD') then
   begin
     Self.Release;
     Exit;
@@ -39,13 +39,13 @@ end;
 { Asks the current password, then the new one twice. }
 function ChangePassword: Boolean;
 begin
-  Result := NewPasswordDBDlg(2, Data.Users, UserName, 'PWD', 'LOGIN');
+  Result := NewPasswordDBDlg(UserLanguage, Data.Users, UserName, 'PWD', 'LOGIN');
 end;
 
 procedure ButtonPasswordClick(Sender);
 begin
   if ChangePassword then
-    ShowMessage('The password has been changed.');
+    ShowMessage('Пароль изменён.');
 end;
 
 procedure Timer1Timer(Sender);
@@ -58,17 +58,13 @@ begin
   Writeln(F, 'Logged in as ', UserName);
   if ChangePassword then
     Writeln(F, 'Password changed for ', UserName);
-  if LoginDBDlg(2, Data.Users, 'LOGIN', 'PWD') then
+  if LoginDBDlg(UserLanguage, Data.Users, 'LOGIN', 'PWD') then
     Writeln(F, 'Logged in again as ', Data.Users.FieldByName('LOGIN').AsString);
   CloseFile(F);
   Goods.Show;
-  Goods.SetResources(2);
   GoodsGroups.Show;
-  GoodsGroups.SetResources(2);
   Receipts.Show;
-  Receipts.SetResources(2);
   Receipt.Show;
-  Receipt.SetResources(2);
   Receipt.AddReceipt('Receipt of ' + DateToStr(Date), 1, 2, 3, 1);
   Receipts.Refresh;
   Receipts.WriteJournal('journal.txt');

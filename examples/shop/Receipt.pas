@@ -1,25 +1,69 @@
-{ The receipt: its header and its lines, saved together by DocSave. }
+{ The receipt: its header and its lines, saved together by DocSave. The cashier adds a receipt
+  from the journal (NewReceipt), picks each good from the goods book with the lines' Add
+  button, and saves it with the Save button of the document's tool bar. }
+
+procedure ShowHeader;
+begin
+  HeaderText.Caption := DocTitle.FieldByName('TEXT').AsString;
+end;
 
 procedure AddLine(Goods, Qty);
 begin
-  DocAppend.Execute;
+  DocInside.Append;
   DocInside.FieldByName('IDDOC').AsInteger := DocTitle.FieldByName('IDKEY').AsInteger;
   DocInside.FieldByName('IDGOODS').AsInteger := Goods;
+  DocInside.FieldByName('GOODSNAME').AsString := Data.NameOf(Goods);
   DocInside.FieldByName('QTY').AsFloat := Qty;
   DocInside.FieldByName('PRICE').AsFloat := Data.PriceOf(Goods);
   DocInside.Post;
+  InvoiceParams.Edited := True;
 end;
 
-{ A new receipt named Text with two lines (goods and quantity each), saved at once. }
-procedure AddReceipt(Text, Goods1, Qty1, Goods2, Qty2);
+procedure StartReceipt(Text);
 begin
   DocTitle.Append;
   DocTitle.FieldByName('DOCDATE').AsDateTime := Date;
   DocTitle.FieldByName('TEXT').AsString := Text;
   DocTitle.Post;
+  ShowHeader;
+end;
+
+{ A new receipt named Text with two lines (goods and quantity each), saved at once. }
+procedure AddReceipt(Text, Goods1, Qty1, Goods2, Qty2);
+begin
+  StartReceipt(Text);
   AddLine(Goods1, Qty1);
   AddLine(Goods2, Qty2);
   DocSave.Execute;
+  InvoiceParams.Edited := False;
+end;
+
+{ An empty receipt of today, shown for the cashier to fill. }
+procedure NewReceipt;
+begin
+  Self.Show;
+  StartReceipt('Чек от ' + DateToStr(Date));
+end;
+
+{ The lines' Add: the good is picked from the goods book. }
+procedure DocAppendExecute(Sender);
+begin
+  Goods.Load;
+  if Goods.PickGood then
+    AddLine(Goods.PickedGood, 1);
+end;
+
+procedure DocSaveByEditedExecute(Sender);
+begin
+  DocSave.Execute;
+  InvoiceParams.Edited := False;
+  Receipts.Refresh;
+end;
+
+procedure DocCancelByEditedExecute(Sender);
+begin
+  DocCancel.Execute;
+  InvoiceParams.Edited := False;
 end;
 
 begin
@@ -32,7 +76,8 @@ begin
   DocTitle.GeneratorName := 'GEN_KEYS';
   DocTitle.CachedUpdates := True;
   DocInside.Database := Data.ShopDB;
-  DocInside.SelectSQL.Text := 'SELECT IDKEY, IDDOC, IDGOODS, QTY, PRICE FROM DOCLINE WHERE IDDOC = :IDKEY ORDER BY IDKEY';
+  DocInside.SelectSQL.Text := 'SELECT L.IDKEY, L.IDDOC, L.IDGOODS, G.TEXT AS GOODSNAME, L.QTY, L.PRICE ' +
+    'FROM DOCLINE L LEFT JOIN GOODS G ON G.IDKEY = L.IDGOODS WHERE L.IDDOC = :IDKEY ORDER BY L.IDKEY';
   DocInside.InsertSQL.Text := 'INSERT INTO DOCLINE (IDKEY, IDDOC, IDGOODS, QTY, PRICE) VALUES (:IDKEY, :IDDOC, :IDGOODS, :QTY, :PRICE)';
   DocInside.KeyFields := 'IDKEY';
   DocInside.GeneratorName := 'GEN_KEYS';

@@ -1,19 +1,19 @@
 inherited Receipts: TfrmPeriodList
-  Caption = 'Receipts'
+  Caption = 'Чеки'
   inherited PanelTop: TPanel
     inherited cxPageControl: TcxPageControl
       inherited cxTabSheetList: TcxTabSheet
         inherited cxGrid1: TcxGrid
           inherited GridList: TcxGridDBBandedTableView
             object GridListDOCDATE: TcxGridDBBandedColumn
-              Caption = 'Date'
+              Caption = 'Дата'
               DataBinding.FieldName = 'DOCDATE'
               Position.BandIndex = 0
               Position.ColIndex = 0
               Position.RowIndex = 0
             end
             object GridListTEXT: TcxGridDBBandedColumn
-              Caption = 'Receipt'
+              Caption = 'Чек'
               DataBinding.FieldName = 'TEXT'
               Width = 220
               Position.BandIndex = 0
@@ -21,7 +21,7 @@ inherited Receipts: TfrmPeriodList
               Position.RowIndex = 0
             end
             object GridListTOTAL: TcxGridDBBandedColumn
-              Caption = 'Total'
+              Caption = 'Сумма'
               DataBinding.FieldName = 'TOTAL'
               Position.BandIndex = 0
               Position.ColIndex = 2
@@ -31,5 +31,16 @@ inherited Receipts: TfrmPeriodList
         end
       end
     end
+  end
+  inherited ActionList1: TActionList
+    inherited AddList: TFIBDataSetAppend
+      OnExecute = AddListExecute
+      OnUpdate = AddListUpdate
+    end
+  end
+  object RefreshTimer: TTimer
+    Enabled = False
+    Interval = 1
+    OnTimer = RefreshTimerTimer
   end
 end

@@ -11,9 +11,29 @@ begin
   ListDataSet.Open;
 end;
 
+{ The form's own rule sets the period's dates after this handler has run: the list follows
+  once it has. }
 procedure ComboPeriodFastChange(Sender);
 begin
+  RefreshTimer.Enabled := True;
+end;
+
+procedure RefreshTimerTimer(Sender);
+begin
+  RefreshTimer.Enabled := False;
   Refresh;
+end;
+
+{ Add makes a new receipt in the receipt form (the journal's list itself is read only). }
+procedure AddListUpdate(Sender);
+begin
+  AddList.Enabled := True;
+end;
+
+procedure AddListExecute(Sender);
+begin
+  Receipt.Load;
+  Receipt.NewReceipt;
 end;
 
 { Writes one line per listed receipt: its name and its total. }

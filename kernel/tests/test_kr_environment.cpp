@@ -44,13 +44,15 @@ TEST(KernelLanguage, TheMessagesLocaleChoosesTheTexts)
         const char *All, *Messages, *Lang;
         quint16 Id;
         const char *Text;
+        int FormLanguage;
     } cases[] = {
-        {"", "", "ru_RU.UTF-8", 0x0419, "да"},
-        {"", "uk_UA.UTF-8", "ru_RU.UTF-8", 0x0422, "так"},
-        {"en_GB.UTF-8", "uk_UA.UTF-8", "ru_RU.UTF-8", 0x0409, "yes"},
-        {"", "", "de_DE.UTF-8", 0x0407, "yes"},
-        {"", "", "C", 0, "yes"},
-        {"", "", "", 0, "yes"},
+        {"", "", "ru_RU.UTF-8", 0x0419, "да", 0},
+        {"", "uk_UA.UTF-8", "ru_RU.UTF-8", 0x0422, "так", 1},
+        {"en_GB.UTF-8", "uk_UA.UTF-8", "ru_RU.UTF-8", 0x0409, "yes", 2},
+        {"", "", "hu_HU.UTF-8", 0x040E, "yes", 3},
+        {"", "", "de_DE.UTF-8", 0x0407, "yes", 2},
+        {"", "", "C", 0, "yes", 2},
+        {"", "", "", 0, "yes", 2},
     };
     for (const auto &c : cases) {
         qputenv("LC_ALL", c.All);
@@ -58,6 +60,7 @@ TEST(KernelLanguage, TheMessagesLocaleChoosesTheTexts)
         qputenv("LANG", c.Lang);
         EXPECT_EQ(UserDefaultLangID(), c.Id) << c.Lang;
         EXPECT_EQ(KernelText("да", "так", "yes"), QString::fromUtf8(c.Text)) << c.Messages << c.Lang;
+        EXPECT_EQ(UserFormLanguage(), c.FormLanguage) << c.Lang;
     }
     qputenv("LC_ALL", all);
     qputenv("LC_MESSAGES", messages);

@@ -141,10 +141,15 @@ void TcxSchedulerDBStorage::StoreEvent(TcxSchedulerEvent *Event, bool IsNew)
 {
     if (!IsActive())
         throw EInvalidOperation(QStringLiteral("The scheduler's data set is not open"));
-    if (!IsNew && FDataSet->Locate(FieldNames.ID, Event->ID))
+    if (!IsNew && FDataSet->Locate(FieldNames.ID, Event->ID)) {
         FDataSet->Edit();
-    else
+    } else {
         FDataSet->Append();
+        // A data set that takes its keys from the database's generator gives the new event its
+        // id: two users adding at once never pick the same one (the highest read plus one).
+        if (TField *id = FDataSet->FindField(FieldNames.ID); IsNew && id && !id->IsNull())
+            Event->ID = id->AsVariant();
+    }
     try {
         WriteRow(Event);
         FDataSet->Post();

@@ -1,4 +1,5 @@
 #include "platform/cx/CxSchedulerStorage.h"
+#include "platform/cx/CxSchedulerReminders.h"
 #include "platform/cx/CxTexts.h"
 #include "platform/vcl/ClassRegistry.h"
 #include "platform/vcl/Events.h"
@@ -324,8 +325,16 @@ void TcxSchedulerControlEvent::Delete()
 
 // ------------------------------------------------------------------ storage
 
-TcxCustomSchedulerStorage::TcxCustomSchedulerStorage(TComponent *AOwner) : TComponent(AOwner) {}
-TcxCustomSchedulerStorage::~TcxCustomSchedulerStorage() = default;
+TcxCustomSchedulerStorage::TcxCustomSchedulerStorage(TComponent *AOwner)
+    : TComponent(AOwner), FReminders(std::make_unique<TcxSchedulerReminders>(this))
+{
+}
+
+TcxCustomSchedulerStorage::~TcxCustomSchedulerStorage()
+{
+    // The reminders go first: their window must not look at events being freed.
+    FReminders.reset();
+}
 
 const TcxSchedulerStorageResourceItem *TcxCustomSchedulerStorage::ResourceByID(const Variant &ID) const
 {

@@ -149,6 +149,8 @@ public:
     virtual bool IsStateAvailable() const { return true; }
     bool RemindersActive() const { return FRemindersActive; }
     void SetRemindersActive(bool v) { FRemindersActive = v; }
+    // What shows the events' reminders while the application runs.
+    class TcxSchedulerReminders *Reminders() const { return FReminders.get(); }
 
     QList<TcxSchedulerStorageResourceItem> &Resources() { return FResources; }
     const TcxSchedulerStorageResourceItem *ResourceByID(const Variant &ID) const;
@@ -204,6 +206,7 @@ private:
     std::vector<std::unique_ptr<TcxSchedulerEvent>> FUnposted;
     QList<TcxSchedulerStorageResourceItem> FResources;
     bool FRemindersActive = true;
+    std::unique_ptr<class TcxSchedulerReminders> FReminders;
     int FUpdateCount = 0;
     bool FChangedInUpdate = false;
     int FRefreshCount = 0;

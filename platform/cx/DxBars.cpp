@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QTabBar>
 #include <QToolBar>
+#include <QVBoxLayout>
 
 namespace vel {
 
@@ -67,6 +68,8 @@ VEL_PUBLISHED(TdxBarManager)
 }
 
 VEL_PUBLISHED(TImageList) {}
+
+VEL_PUBLISHED(TdxBarDockControl) {}
 
 VEL_PUBLISHED(TcxTabControl)
 {
@@ -215,6 +218,7 @@ TdxBarManager::TdxBarManager(TComponent *AOwner)
 
 TdxBarManager::~TdxBarManager()
 {
+    delete FDock;
     delete FBars;
 }
 
@@ -248,6 +252,42 @@ void AddListEntries(QMenu *Menu, const QPointer<TdxBarItem> &Guard)
     });
 }
 
+// A shown bar button follows its action as a linked control does: the action's caption where
+// the item has none of its own, its hint, enabled, visible and checked state.
+class TQtActionLink : public QObject, public IActionClient {
+public:
+    TQtActionLink(QAction *Shown, TCustomAction *Action, const QString &OwnCaption)
+        : QObject(Shown), FShown(Shown), FAction(Action), FOwnCaption(OwnCaption)
+    {
+        Action->RegisterChanges(this);
+        ActionChange(Action, false);
+    }
+    ~TQtActionLink() override
+    {
+        if (FAction)
+            FAction->UnRegisterChanges(this);
+    }
+    void ActionChange(TBasicAction *Sender, bool) override
+    {
+        auto *a = dynamic_cast<TCustomAction *>(Sender);
+        if (!a)
+            return;
+        FShown->setText(FOwnCaption.isEmpty() ? a->Caption() : FOwnCaption);
+        FShown->setToolTip(a->Hint().section(QLatin1Char('|'), 0, 0));
+        FShown->setEnabled(a->Enabled());
+        FShown->setVisible(a->Visible());
+        if (a->Checked() || FShown->isCheckable()) {
+            FShown->setCheckable(true);
+            FShown->setChecked(a->Checked());
+        }
+    }
+
+private:
+    QAction *FShown;
+    QPointer<TCustomAction> FAction;
+    QString FOwnCaption;
+};
+
 // The actions of a bar's or a sub item's links, in a tool bar or a menu.
 void AddLinks(QWidget *Target, const TdxBarItemLinks *Links)
 {
@@ -263,6 +303,8 @@ void AddLinks(QWidget *Target, const TdxBarItemLinks *Links)
         }
         auto *action = new QAction(guard->Caption(), Target);
         Target->addAction(action);
+        if (auto *linked = dynamic_cast<TCustomAction *>(guard->Action()))
+            new TQtActionLink(action, linked, guard->Caption());
         if (auto *sub = dynamic_cast<TdxBarSubItem *>(guard.data())) {
             auto *menu = new QMenu(Target);
             AddLinks(menu, sub->ItemLinks());
@@ -291,9 +333,66 @@ void AddLinks(QWidget *Target, const TdxBarItemLinks *Links)
 QToolBar *TdxBarManager::CreateToolBar(int Index, QWidget *Parent) const
 {
     auto *bar = new QToolBar(Bar(Index)->Caption(), Parent);
+    bar->setObjectName(Bar(Index)->Caption());
+    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     AddLinks(bar, Bar(Index)->Links());
     bar->setVisible(Bar(Index)->Visible());
     return bar;
+}
+
+namespace {
+
+int ToolBarRowHeight()
+{
+    QToolBar probe;
+    probe.setToolButtonStyle(Qt::ToolButtonTextOnly);
+    probe.addAction(QStringLiteral("Xg"));
+    return probe.sizeHint().height();
+}
+
+} // namespace
+
+TdxBarDockControl::TdxBarDockControl(TdxBarManager *Manager) : TWinControl(Manager), FManager(Manager)
+{
+    SetTabStop(false);
+    SetAlign(alTop);
+}
+
+QList<int> TdxBarDockControl::ShownBars() const
+{
+    QList<int> shown;
+    if (FManager)
+        for (int i = 0; i < FManager->BarCount(); ++i)
+            if (FManager->Bar(i)->Visible())
+                shown << i;
+    return shown;
+}
+
+QWidget *TdxBarDockControl::CreatePeerWidget(QWidget *ParentWidget)
+{
+    auto *dock = new QWidget(ParentWidget);
+    auto *rows = new QVBoxLayout(dock);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+    for (int i : ShownBars())
+        rows->addWidget(FManager->CreateToolBar(i, dock));
+    return dock;
+}
+
+void DockBars(TWinControl *Form)
+{
+    for (TComponent *c : Form->ComponentList()) {
+        auto *manager = dynamic_cast<TdxBarManager *>(c);
+        if (!manager || manager->Dock())
+            continue;
+        auto *dock = new TdxBarDockControl(manager);
+        manager->FDock = dock;
+        const int rows = int(dock->ShownBars().size());
+        // Above every other top-aligned control of the form.
+        dock->SetBounds(0, -(1 << 20), Form->ClientWidth(), rows * ToolBarRowHeight());
+        dock->SetVisible(rows > 0);
+        dock->SetParent(Form);
+    }
 }
 
 int TImageList::Add(const QImage &Image)

@@ -212,10 +212,34 @@ public:
     // Shows a bar as a Qt tool bar: buttons as actions (checkable when checked-style),
     // list items as drop-down menus of their entries, sub items as menus of their links.
     QToolBar *CreateToolBar(int Index, QWidget *Parent) const;
+    // Where the bars show on their form at run time (made by DockBars), or nullptr.
+    class TdxBarDockControl *Dock() const { return FDock; }
 
 private:
+    friend void DockBars(TWinControl *Form);
     TOwnedCollection *FBars;
+    QPointer<class TdxBarDockControl> FDock;
 };
+
+// The strip along the top of a form that shows its bar manager's visible bars, one row each.
+// Made at run time only; owned by the manager, so no stream ever holds it.
+class TdxBarDockControl : public TWinControl {
+    VEL_CLASS(TdxBarDockControl, TWinControl)
+
+public:
+    explicit TdxBarDockControl(TdxBarManager *Manager);
+    QList<int> ShownBars() const;
+
+protected:
+    QWidget *CreatePeerWidget(QWidget *ParentWidget) override;
+
+private:
+    QPointer<TdxBarManager> FManager;
+};
+
+// Docks the bars of every bar manager the form owns along its top (once per manager); the
+// forms call it before their window is made.
+void DockBars(TWinControl *Form);
 
 // Images by index; an icon is one of them.
 class TImageList : public TComponent {

@@ -135,6 +135,13 @@ void TCustomPanel::Paint(QPainter &Painter) const
     }
 }
 
+void TCustomPanel::UpdatePeer()
+{
+    TCustomControl::UpdatePeer();
+    if (Peer())
+        Peer()->setAccessibleName(Caption());
+}
+
 QWidget *TCustomPanel::CreatePeerWidget(QWidget *ParentWidget)
 {
     return new TPaintedWidget<TCustomPanel>(this, ParentWidget);

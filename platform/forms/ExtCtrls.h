@@ -33,6 +33,8 @@ public:
     void Paint(QPainter &Painter) const;
 
 protected:
+    // The painted caption is also the widget's accessible name (screen readers, tests).
+    void UpdatePeer() override;
     QWidget *CreatePeerWidget(QWidget *ParentWidget) override;
     QRect AlignRect() const override;
     void Changed();

@@ -310,6 +310,7 @@ void TCustomForm::ShowPeer()
     case wsMinimized: FPeer->showMinimized(); break;
     case wsNormal: FPeer->show(); break;
     }
+    FocusActiveControl();
 }
 
 void TCustomForm::PlaceOnFirstShow()
@@ -501,8 +502,24 @@ void TCustomForm::SetActiveControl(TWinControl *v)
     if (v && !ContainsControl(v))
         throw EInvalidOperation(QStringLiteral("Invalid ActiveControl value"));
     FActiveControl = v;
+    FocusActiveControl();
     if (TScreenRef::Exists() && Screen->ActiveForm() == this)
         Screen->ActiveControlChanged();
+}
+
+void TCustomForm::FocusActiveControl()
+{
+    if (!FPeer || !FPeer->isVisible() || !FActiveControl || !FActiveControl->CanFocus())
+        return;
+    QWidget *target = FActiveControl->Peer();
+    if (!target)
+        return;
+    // The focus already inside the control (an editor's inner line) stays where it is.
+    QWidget *current = FPeer->focusWidget();
+    if (current && (current == target || target->isAncestorOf(current)))
+        return;
+    // Qt keeps this for the window when it is not active yet and gives it the focus then.
+    target->setFocus(Qt::OtherFocusReason);
 }
 
 void TCustomForm::ControlRemoved(TControl *Control)

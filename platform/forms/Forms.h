@@ -63,6 +63,7 @@ public:
     TFormState FormState() const { return FFormState; }
     bool Active() const;
     TWinControl *ActiveControl() const { return FActiveControl; }
+    // Moves the keyboard focus too once the window shows (and when it shows later).
     void SetActiveControl(TWinControl *v);
 
     TMainMenu *Menu() const { return FMenu; }
@@ -139,6 +140,7 @@ private:
     int NonClientHeight() const;
     int MenuHeight() const;
     void ShowPeer();
+    void FocusActiveControl();
     void PlaceOnFirstShow();
     void PeerResized(int ClientW, int ClientH);
     void PeerMoved(int X, int Y);

@@ -187,13 +187,22 @@ void TLabel::FontChanged()
     AdjustBounds();
 }
 
+void TLabel::Loaded()
+{
+    TGraphicControl::Loaded();
+    if (!Caption().isEmpty())
+        AdjustBounds();
+}
+
 void TLabel::AdjustBounds()
 {
     if (!FAutoSize || IsLoading() || FWordWrap)
         return;
     const QFontMetrics metrics(Font()->ToQFont());
     const QString text = Caption().isEmpty() ? QStringLiteral(" ") : QString(Caption()).remove(QLatin1Char('&'));
-    SetBounds(Left(), Top(), metrics.horizontalAdvance(text), metrics.height());
+    // As wide as the shown label asks (its bounding box can pass the advance by a pixel).
+    const int width = qMax(metrics.horizontalAdvance(text), metrics.boundingRect(QRect(), Qt::TextSingleLine, text).width());
+    SetBounds(Left(), Top(), width, metrics.height());
 }
 
 void TLabel::SetAlignment(TAlignment v)

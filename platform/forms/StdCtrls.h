@@ -42,6 +42,8 @@ protected:
     QWidget *CreatePeerWidget(QWidget *ParentWidget) override;
     void UpdatePeer() override;
     void FontChanged() override;
+    // A caption and font read from a stream size the label once the stream is read.
+    void Loaded() override;
     void Notification(TComponent *AComponent, TOperation Operation) override;
 
 private:

@@ -271,7 +271,10 @@ void TKRForm::CreationTail()
 {
     if (Designing() || IsLoading())
         return;
-    SetCaption(Application->Title());
+    // The application's title, unless a stream read since gave the window a caption of its
+    // own (a layout's caption that is only the form's name gives way too).
+    if (Caption().isEmpty() || Caption().compare(Name(), Qt::CaseInsensitive) == 0)
+        SetCaption(Application->Title());
     if (TCustomForm *main = Application->MainForm(); main && main != this) {
         Font()->SetCharset(main->Font()->Charset());
         PropagateFontCharset(this, Font()->Charset());
@@ -288,6 +291,13 @@ void TKRForm::TakeMainFormCharset()
         return;
     Font()->SetCharset(main->Font()->Charset());
     PropagateFontCharset(this, Font()->Charset());
+}
+
+void TKRForm::CreatePeer(QWidget *ParentWidget)
+{
+    if (!Designing())
+        DockBars(this);
+    TForm::CreatePeer(ParentWidget);
 }
 
 void TKRForm::AfterCreateEvents()

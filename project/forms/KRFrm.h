@@ -125,6 +125,8 @@ public:
     bool Destroying() const { return ComponentState().Contains(csDestroying); }
 
 protected:
+    // The window shows the bars of its bar managers as tool bars along its top.
+    void CreatePeer(QWidget *ParentWidget) override;
     void DoClose(TCloseAction &Action) override;
     void DoDestroy() override;
     // MDI children may be hidden and shown.

@@ -95,22 +95,9 @@ void TMainForm::Started()
 
 void TMainForm::CreatePeer(QWidget *ParentWidget)
 {
+    if (!Designing())
+        DockBars(this);
     TdxRibbonForm::CreatePeer(ParentWidget);
-    QWidget *client = ClientWidget();
-    if (!client)
-        return;
-    int top = 0;
-    for (TComponent *c : ComponentList())
-        if (auto *manager = dynamic_cast<TdxBarManager *>(c))
-            for (int i = 0; i < manager->BarCount(); ++i) {
-                if (!manager->Bar(i)->Visible())
-                    continue;
-                QToolBar *bar = manager->CreateToolBar(i, client);
-                bar->adjustSize();
-                bar->setGeometry(0, top, client->width(), bar->sizeHint().height());
-                bar->show();
-                top += bar->height();
-            }
 }
 
 void TMainForm::DoDestroy()

@@ -197,6 +197,35 @@ void TProjectItem::SetEvents(TComponent *Component)
     }
 }
 
+namespace {
+
+// A form read for its designer keeps every handler the stream names as that name only; where
+// the name is a method of the form's own class (a standard form's rule), the handler is that
+// method again, so that the script procedure bound to the event calls it after itself.
+void RestoreOwnHandlers(TComponent *Root)
+{
+    const TClass rootClass = ClassOf(Root);
+    ForEachOwnedComponent(Root, [&](TComponent *c) {
+        TPropList props;
+        try {
+            props = GetPropList(c);
+        } catch (const Exception &) {
+            return;
+        }
+        for (const TPropInfo *prop : props) {
+            if (prop->Kind() != tkMethod)
+                continue;
+            const TMethod current = GetMethodProp(c, prop);
+            if (!current.Code || current.Code->MethodName().isEmpty())
+                continue;
+            if (std::shared_ptr<const TMethodCode> own = rootClass->MethodAddress(current.Code->MethodName()))
+                SetMethodProp(c, prop, TMethod{own, Root});
+        }
+    });
+}
+
+} // namespace
+
 void TProjectItem::BindEventsOf(TObject *Object)
 {
     if (!Object || !FDesigner)
@@ -379,6 +408,7 @@ HRESULT TProjectItem::Load()
                 FDesigner->SetRoot(component);
                 FDesigner->Scripter()->SetModule(component);
                 FDesigner->Scripter()->SetUseModule(true);
+                RestoreOwnHandlers(component);
                 HookAllEvents(component, FDesigner->Scripter());
                 InstallChangeHandler();
                 RegisterNotifier();

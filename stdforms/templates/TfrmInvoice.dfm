@@ -28,7 +28,7 @@ object frmInvoice: TfrmInvoice
       Font.Style = [fsBold]
       ParentFont = False
     end
-    object DocStatus: TcxComboBox
+    object DocStatus: TcxImageComboBox
       Left = 560
       Top = 4
       Width = 196

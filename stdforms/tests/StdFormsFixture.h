@@ -9,6 +9,16 @@
 
 namespace vel::stdformstest {
 
+// The user's language for the forms made while it lives (the locale of messages), then back.
+class UserLocale {
+public:
+    explicit UserLocale(const char *Locale) : FKept(qgetenv("LC_ALL")) { qputenv("LC_ALL", Locale); }
+    ~UserLocale() { qputenv("LC_ALL", FKept); }
+
+private:
+    QByteArray FKept;
+};
+
 inline void CreateShop(const dbtest::TTestDatabase &t)
 {
     t.Execute({

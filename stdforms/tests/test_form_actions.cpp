@@ -112,7 +112,10 @@ struct MdiDocument {
         Form->InvoiceParams()->SetCancelAction(Cancel);
     }
     ~MdiDocument() { Form->Free(); }
-    TfrmInvoice *Form = new TfrmInvoice(nullptr);
+    TfrmInvoice *Form = [] {
+        stdformstest::UserLocale russian("ru_RU.UTF-8");
+        return new TfrmInvoice(nullptr);
+    }();
     TAction *Save = new TAction(Form);
     TAction *Cancel = new TAction(Form);
     int Saves = 0, Cancels = 0;

@@ -312,9 +312,23 @@ TEST_F(StdFormsTest, TheGroupTreeShowsItsGroupsAndAMovedGroupChangesItsParent)
 
 TEST_F(StdFormsTest, CaptionsFollowTheLanguageAndUnknownNumbersChangeNothing)
 {
+    // A new form speaks the user's language before any script chooses one.
+    const struct {
+        const char *Locale, *Ok, *Add;
+    } users[] = {{"uk_UA.UTF-8", "Ok", "Додати"}, {"en_US.UTF-8", "OK", "Add"},
+                 {"hu_HU.UTF-8", "Rendben", "Hozzáadás"}, {"C", "OK", "Add"}};
+    for (const auto &[locale, ok, add] : users) {
+        UserLocale user(locale);
+        auto *g = new TfrmGuide(nullptr);
+        EXPECT_EQ(GetStrProp(g->FindComponent(QStringLiteral("B_ok")), QStringLiteral("Caption")), QString::fromUtf8(ok))
+            << locale;
+        EXPECT_EQ(GetStrProp(g->FindComponent(QStringLiteral("Addlist")), QStringLiteral("Caption")),
+                  QString::fromUtf8(add))
+            << locale;
+        g->Free();
+    }
     auto *f = new TfrmGuide(nullptr);
     auto caption = [&](const char *name) { return GetStrProp(f->FindComponent(QString::fromLatin1(name)), QStringLiteral("Caption")); };
-    EXPECT_EQ(caption("B_ok"), QStringLiteral("B_ok")); // as designed until a language is chosen
     const struct {
         int Lang;
         const char *Title, *Ok, *Search;

@@ -49,10 +49,18 @@ TEST(PeriodRule, ChoicesGiveTheirFirstAndLastDay)
 
 TEST_F(StdFormsTest, TheJournalFillsItsChoicesKeepsTheSelectionAndFiltersByThePeriod)
 {
-    auto *f = new TfrmPeriodList(nullptr);
+    TfrmPeriodList *f = nullptr;
+    {
+        UserLocale english("en_GB.UTF-8");
+        f = new TfrmPeriodList(nullptr);
+    }
     auto *fast = Get<TcxComboBox>(f, "ComboPeriodFast");
     auto *period = Get<TOrnPeriodComboEdit>(f, "ComboPeriod");
-    EXPECT_EQ(fast->ItemIndex(), -1);
+    // made in the user's language: the choices are there and today is chosen
+    ASSERT_EQ(fast->Items()->Count(), 13);
+    EXPECT_EQ(fast->Items()->Strings(7), QStringLiteral("Last month"));
+    EXPECT_EQ(fast->ItemIndex(), 1);
+    fast->SetItemIndex(-1);
     f->SetResources(0);
     ASSERT_EQ(fast->Items()->Count(), 13);
     EXPECT_EQ(fast->ItemIndex(), 1); // today

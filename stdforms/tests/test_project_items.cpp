@@ -1,7 +1,13 @@
 // A project that holds the standard forms as items: each item makes its form from the layout,
 // and the designed changes come back after the project is saved and opened again.
 #include "StdFormsFixture.h"
+#include "engine/pascal/DelphiRunner.h"
+#include "engine/registry/NativeThunks.h"
+#include "kernel/OrnPeriodComboEdit.h"
+#include "platform/cx/CxEditors.h"
 #include "platform/cx/CxGrid.h"
+#include "platform/rtl/DateUtils.h"
+#include "stdforms/PeriodRule.h"
 #include "project/model/ItemFactory.h"
 #include "project/model/ItemTypes.h"
 #include "project/model/Projects.h"
@@ -60,5 +66,46 @@ TEST_F(StdFormsTest, AProjectWithTheStandardFormsReopensWithTheSameForms)
     ASSERT_NE(grid, nullptr);
     ASSERT_EQ(grid->ColumnCount(), 1);
     EXPECT_EQ(grid->Columns(0)->Caption(), QStringLiteral("Name"));
+    CloseProjects();
+}
+
+// The journal's script answers the period choice itself; the journal's own period rule still
+// runs after it (the handler the form had before the script's), and the script runs once.
+TEST_F(StdFormsTest, AScriptHandlerOnAStandardFormsEventIsFollowedByTheFormsOwn)
+{
+    // What the engine's start and the form bindings register in a program.
+    RegisterDelphiRunner();
+    RegisterNativeEvent<TNotifyEvent>();
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("shop.vapp"));
+    TRootItem *root = CreateNewProject(ITEMID_MAINFORM, file, QStringLiteral("DelphiScript"), QStringLiteral("Shop"),
+                                       QStringLiteral("Shop"));
+    ASSERT_NE(root, nullptr);
+    TProjectItem *item = ProjectItemManager->GetItemFactory(ITEMID_PAPERLIST)->CreateItem();
+    item->SetParent(root);
+    item->SetName(QStringLiteral("Receipts"));
+    item->Events = root->Events;
+    ASSERT_EQ(item->Init(), S_OK);
+    item->Designer()->SetScriptText(QStringLiteral("procedure ComboPeriodFastChange(Sender);\r\n"
+                                                   "begin\r\n  ComboPeriodFast.Hint := ComboPeriodFast.Hint + 'x';\r\nend;\r\n\r\n"
+                                                   "begin\r\nend."));
+    item->SetModified(true);
+    ASSERT_EQ(item->Save(), S_OK);
+    CloseProjects();
+
+    TRootItem *again = LoadProject(file);
+    ASSERT_NE(again, nullptr);
+    TProjectItem *journal = again->Children().at(0);
+    ASSERT_EQ(journal->RunScript(), S_OK);
+    auto *fast = Get<TcxComboBox>(journal->VCLObject(), "ComboPeriodFast");
+    auto *period = Get<TOrnPeriodComboEdit>(journal->VCLObject(), "ComboPeriod");
+    fast->SetHint(QString());
+    fast->SetItemIndex(7);  // last month
+    TNotifyEvent::Call(fast->OnChange, fast);
+    EXPECT_EQ(fast->Hint(), QStringLiteral("x")) << "the script procedure runs once";
+    QDate first, last;
+    ASSERT_TRUE(stdforms::PeriodOfChoice(7, QDate::currentDate(), first, last));
+    EXPECT_EQ(period->Date1(), EncodeDate(first.year(), first.month(), first.day())) << "the form's own rule ran too";
+    EXPECT_EQ(period->Date2(), EncodeDate(last.year(), last.month(), last.day()));
     CloseProjects();
 }

@@ -1,6 +1,7 @@
 // Each form comes from its designed layout, as the item classes of the project model make it,
 // and a project's copy stores only what it changed.
 #include "StdFormsFixture.h"
+#include "platform/cx/CxSchedulerDialogs.h"
 #include "platform/cx/CxGrid.h"
 #include "platform/vcl/Filer.h"
 #include "platform/vcl/ObjectText.h"
@@ -63,6 +64,9 @@ TEST_F(StdFormsTest, EachFormComesFromItsLayoutWithTheNamedComponents)
         // the picker bar and the search panel start hidden
         if (auto *modal = dynamic_cast<TControl *>(form->FindComponent(QStringLiteral("ModalPanel"))))
             EXPECT_FALSE(modal->Visible());
+        // the document's status lists its states with a value each
+        if (TComponent *status = form->FindComponent(QStringLiteral("DocStatus")))
+            EXPECT_NE(dynamic_cast<TcxImageComboBox *>(status), nullptr);
         form->Free();
     }
 }

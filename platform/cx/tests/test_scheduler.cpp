@@ -2,6 +2,7 @@
 // search, and events kept in an embedded Firebird table.
 #include "platform/cx/CxSchedulerDBStorage.h"
 #include "platform/cx/CxSchedulerDialogs.h"
+#include "platform/cx/CxSchedulerReminders.h"
 #include "platform/cx/CxTexts.h"
 #include "platform/cx/tests/SchedulerTable.h"
 #include <gtest/gtest.h>
@@ -231,4 +232,85 @@ TEST(CxSchedulerDBStorage, EventsAreStoredInATableAndReadBack)
     EXPECT_EQ(dbtest::ReadOne(t.Database, QStringLiteral("SELECT COUNT(*) FROM EVENTS")), QStringLiteral("1"));
     again.FullRefresh();
     EXPECT_EQ(again.EventCount(), 1);
+}
+
+// Two users' storages over one table whose data sets take their keys from a generator: each
+// new event gets the generator's next value, so the second user's event does not collide with
+// the first's (the highest id each had read plus one would be the same).
+TEST(CxSchedulerDBStorage, NewEventsOfTwoUsersTakeTheirIdsFromTheGenerator)
+{
+    dbtest::TTestDatabase t(QStringLiteral("UTF8"));
+    dbtest::CreateEventsTable(t);
+    t.Execute({"CREATE GENERATOR GEN_EVENTS", "SET GENERATOR GEN_EVENTS TO 40"});
+    auto open = [&] {
+        TpFIBDataSet *ds = dbtest::OpenEvents(t);
+        ds->SetKeyFields(QStringLiteral("ID"));
+        ds->SetGeneratorName(QStringLiteral("GEN_EVENTS"));
+        return ds;
+    };
+    TcxSchedulerDBStorage first(nullptr), second(nullptr);
+    first.SetDataSet(open());
+    second.SetDataSet(open());
+    TcxSchedulerEvent *delivery = Add(first, QStringLiteral("Приёмка"), At(2026, 6, 1, 10), At(2026, 6, 1, 11));
+    delivery->Post();
+    TcxSchedulerEvent *count = Add(second, QStringLiteral("Инвентаризация"), At(2026, 6, 1, 12), At(2026, 6, 1, 13));
+    EXPECT_NO_THROW(count->Post());
+    EXPECT_EQ(delivery->ID.AsInt64(), 41);
+    EXPECT_EQ(count->ID.AsInt64(), 42);
+    EXPECT_EQ(dbtest::ReadOne(t.Database, QStringLiteral("SELECT CAPTION FROM EVENTS WHERE ID = 41")), QStringLiteral("Приёмка"));
+    EXPECT_EQ(dbtest::ReadOne(t.Database, QStringLiteral("SELECT CAPTION FROM EVENTS WHERE ID = 42")),
+              QStringLiteral("Инвентаризация"));
+}
+
+// Which reminders are due: from the start less the minutes before until the event ends, each
+// occurrence of a series on its own; dismissing a plain event clears its stored reminder,
+// dismissing an occurrence or snoozing holds only for that one.
+TEST(CxSchedulerReminders, DueFromTheMinutesBeforeUntilTheEndDismissedOrSnoozed)
+{
+    TcxSchedulerStorage storage(nullptr);
+    TcxSchedulerEvent *visit = Add(storage, QStringLiteral("Приёмка"), At(2026, 6, 1, 10), At(2026, 6, 1, 11));
+    visit->Reminder = true;
+    visit->ReminderMinutesBeforeStart = 15;
+    visit->Post();
+    Add(storage, QStringLiteral("Без напоминания"), At(2026, 6, 1, 10), At(2026, 6, 1, 11));
+    TcxSchedulerEvent *series = Add(storage, QStringLiteral("Планёрка"), At(2026, 6, 2, 9), At(2026, 6, 2, 9, 30));
+    series->EventType = etPattern;
+    series->RecurrenceInfo()->Count = 3;
+    series->Reminder = true;
+    series->ReminderMinutesBeforeStart = 30;
+    series->Post();
+    TcxSchedulerReminders &r = *storage.Reminders();
+    auto due = [&](TDateTime Now) {
+        QStringList out;
+        for (const auto &d : r.Due(Now))
+            out << d.Caption + FormatDateTime(QStringLiteral(" dd hh:nn"), d.Start);
+        return out.join(QStringLiteral(", ")).toStdString();
+    };
+    const struct {
+        TDateTime Now;
+        const char *Due;
+    } cases[] = {
+        {At(2026, 6, 1, 9, 44), ""},
+        {At(2026, 6, 1, 9, 45), "Приёмка 01 10:00"},
+        {At(2026, 6, 1, 10, 59), "Приёмка 01 10:00"},
+        {At(2026, 6, 1, 11, 0), ""},
+        {At(2026, 6, 2, 8, 29), ""},
+        {At(2026, 6, 2, 8, 30), "Планёрка 02 09:00"},
+        {At(2026, 6, 3, 8, 45), "Планёрка 03 09:00"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(due(c.Now), c.Due) << FormatDateTime(QStringLiteral("dd hh:nn"), c.Now).toStdString();
+
+    r.Snooze(r.Due(At(2026, 6, 1, 9, 50)).at(0), At(2026, 6, 1, 9, 55));
+    EXPECT_EQ(due(At(2026, 6, 1, 9, 54)), "");
+    EXPECT_EQ(due(At(2026, 6, 1, 9, 55)), "Приёмка 01 10:00");
+    r.Dismiss(r.Due(At(2026, 6, 1, 9, 56)).at(0));
+    EXPECT_FALSE(storage.EventByID(visit->ID)->Reminder) << "the stored event reminds no more";
+    EXPECT_EQ(due(At(2026, 6, 1, 10, 0)), "");
+    r.Dismiss(r.Due(At(2026, 6, 2, 8, 40)).at(0));
+    EXPECT_EQ(due(At(2026, 6, 2, 8, 41)), "");
+    EXPECT_EQ(due(At(2026, 6, 3, 8, 41)), "Планёрка 03 09:00") << "the next occurrence still reminds";
+    EXPECT_TRUE(series->Reminder);
+    storage.SetRemindersActive(false);
+    EXPECT_EQ(due(At(2026, 6, 3, 8, 41)), "");
 }

@@ -1,6 +1,8 @@
-// The login, new-password and report dialogs on a real X display (xvfb-run): each window is
-// drawn with its texts. Skips when there is no display.
+// The login, new-password, report and event dialogs on a real X display (xvfb-run): each
+// window shows its title and texts unclipped and takes the keyboard in the field the dialog's
+// rule names. Skips when there is no display.
 #include "platform/forms/Dialogs.h"
+#include "platform/forms/testing/OnScreen.h"
 #include "platform/forms/testing/Screenshot.h"
 #include "stdforms/StdForms.h"
 #include "stdforms/UfrmReportDlg.h"
@@ -17,23 +19,7 @@
 
 using namespace vel;
 
-namespace {
-
-// Colours and dark pixels of the shown window, once it has drawn (or after five seconds).
-std::pair<int, int> DrawnWindow(TForm *Form)
-{
-    QWidget *window = Form->Peer();
-    if (!window || !QTest::qWaitForWindowExposed(window))
-        return {0, 0};
-    return screenshot::ColoursAndInk(screenshot::GrabWindowUntil(window, [](const QImage &Shot) {
-        const auto drawn = screenshot::ColoursAndInk(Shot);
-        return drawn.first >= 4 && drawn.second >= 20;
-    }));
-}
-
-} // namespace
-
-TEST(DialogScreenshot, EachDialogIsDrawn)
+TEST(DialogScreenshot, EachDialogShowsItsTextsUnclippedAndTakesTheKeyboard)
 {
     VEL_SKIP_WITHOUT_DISPLAY();
     screenshot::EnsureGuiApplication("stdforms_gui_tests");
@@ -60,12 +46,38 @@ TEST(DialogScreenshot, EachDialogIsDrawn)
     event->Finish = EncodeDateTime(2026, 6, 1, 11, 30, 0, 0);
     auto *editor = new TcxVelSchedulerEventEditorForm(nullptr);
     editor->SetDefault(event.get());
-    for (TForm *form : std::initializer_list<TForm *>{login, password, reports, editor}) {
-        form->Show();
-        const auto seen = DrawnWindow(form);
-        EXPECT_GE(seen.first, 4) << form->ClassName().toStdString();
-        EXPECT_GE(seen.second, 20) << form->ClassName().toStdString();
-        form->Free();
+    auto edit = [](TForm *Form, const char *Name) {
+        auto *control = dynamic_cast<TWinControl *>(Form->FindComponent(QString::fromLatin1(Name)));
+        return control ? control->Peer() : nullptr;
+    };
+    const struct {
+        TForm *Form;
+        const char *Title;
+        QWidget *Focus;  // nullptr: any of its widgets
+    } dialogs[] = {
+        {login, "Login", edit(login, "UserNameEDlg")},  // no name remembered: the name comes first
+        {password, "Смена пароля", edit(password, "PasswordEDlg")},
+        {reports, nullptr, nullptr},
+        {editor, nullptr, nullptr},
+    };
+    for (const auto &d : dialogs) {
+        SCOPED_TRACE(d.Form->ClassName().toStdString());
+        d.Form->Show();
+        QWidget *window = d.Form->Peer();
+        ASSERT_TRUE(window && QTest::qWaitForWindowActive(window));
+        if (d.Title)
+            EXPECT_EQ(window->windowTitle(), QString::fromUtf8(d.Title));
+        else
+            EXPECT_FALSE(window->windowTitle().isEmpty());
+        for (const onscreen::ShownText &t : onscreen::ShownTexts(window))
+            EXPECT_FALSE(t.Clipped) << "clipped: " << t.Text.toStdString();
+        QWidget *focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        if (d.Focus)
+            EXPECT_TRUE(focused == d.Focus || d.Focus->isAncestorOf(focused));
+        else
+            EXPECT_TRUE(window->isAncestorOf(focused));
+        d.Form->Free();
     }
     qunsetenv("VELMORA_MACHINE_CONFIG");
 }

@@ -1,0 +1,566 @@
+// The shop as a cashier uses it, on a virtual X display: every step is a mouse click or a key
+// press on a widget found by what it shows, and every check is on what the screen shows.
+// Nothing answers a dialog for the person and the test calls nothing in the application.
+// Each run of the application is a child process of its own (a run ends the application), on
+// a virtual display of the test's own with a window manager.
+#include "platform/forms/Application.h"
+#include "platform/forms/testing/OnScreen.h"
+#include "platform/forms/testing/Screenshot.h"
+#include "project/run/KRStdRun.h"
+#include "project/run/VelStdInit.h"
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QScopeGuard>
+#include <QStandardPaths>
+#include <QRegularExpression>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <gtest/gtest.h>
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace vel;
+using onscreen::Plain;
+
+namespace {
+
+// ------------------------------------------------------------------ what is on screen
+
+QList<QWidget *> VisibleWindows()
+{
+    QList<QWidget *> list;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->isWindow())
+            list << w;
+    return list;
+}
+
+QWidget *WindowTitled(const QString &Title)
+{
+    for (QWidget *w : VisibleWindows())
+        if (w->windowTitle() == Title)
+            return w;
+    return nullptr;
+}
+
+template <class W> W *Shown(QWidget *In, const std::function<bool(W *)> &Fits)
+{
+    if (!In)
+        return nullptr;
+    for (W *w : In->findChildren<W *>())
+        if (w->isVisible() && Fits(w))
+            return w;
+    return nullptr;
+}
+
+QAbstractButton *ButtonCaptioned(QWidget *In, const QString &Text)
+{
+    return Shown<QAbstractButton>(In, [&](QAbstractButton *b) {
+        return Plain(b->text()) == Text && !qobject_cast<QToolButton *>(b);
+    });
+}
+
+// The button of a shown tool bar that shows Text.
+QToolButton *ToolButton(QWidget *In, const QString &Bar, const QString &Text)
+{
+    QToolBar *bar = In ? onscreen::ToolBar(In, Bar) : nullptr;
+    if (!bar)
+        return nullptr;
+    for (QAction *a : bar->actions())
+        if (Plain(a->text()) == Text && a->isVisible())
+            return qobject_cast<QToolButton *>(bar->widgetForAction(a));
+    return nullptr;
+}
+
+// The grid whose first column is headed First.
+QAbstractItemView *Grid(QWidget *In, const QString &First)
+{
+    return Shown<QAbstractItemView>(In, [&](QAbstractItemView *v) {
+        return v->model() && v->model()->columnCount() > 0 && v->model()->headerData(0, Qt::Horizontal).toString() == First;
+    });
+}
+
+QStringList Column(QAbstractItemView *View, int Column)
+{
+    QStringList cells;
+    if (!View) {
+        ADD_FAILURE() << "no grid with that column on screen";
+        return cells;
+    }
+    for (int r = 0; r < View->model()->rowCount(); ++r)
+        cells << View->model()->index(r, Column).data().toString();
+    return cells;
+}
+
+// Every name a designed layout of the forms gives a component: none may be shown as a text.
+QSet<QString> ComponentNames()
+{
+    QSet<QString> names;
+    const QString source = qEnvironmentVariable("VELMORA_SOURCE_DIR");
+    const QRegularExpression object(QStringLiteral(R"(^\s*(?:object|inherited)\s+(\w+)\s*:)"));
+    for (const QString &folder : {QStringLiteral("/stdforms/templates"), QStringLiteral("/examples/shop")}) {
+        QDirIterator it(source + folder, {QStringLiteral("*.dfm")});
+        while (it.hasNext()) {
+            QFile f(it.next());
+            if (!f.open(QIODevice::ReadOnly))
+                continue;
+            for (const QString &line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n')))
+                if (const auto m = object.match(line); m.hasMatch())
+                    names << m.captured(1).toLower();
+        }
+    }
+    return names;
+}
+
+// No component name, no clipped text and (in a Russian session) no English word.
+void CheckCaptions(QWidget *Window, const char *Where)
+{
+    ASSERT_NE(Window, nullptr) << Where;
+    static const QSet<QString> names = ComponentNames();
+    static const QRegularExpression latin(QStringLiteral("[A-Za-z]{2,}"));
+    static const QSet<QString> latinAllowed = {QStringLiteral("Ok"), QStringLiteral("Velmora")};
+    for (const onscreen::ShownText &t : onscreen::ShownTexts(Window)) {
+        EXPECT_FALSE(names.contains(t.Text.trimmed().toLower())) << Where << ": a component name shown: " << t.Text.toStdString();
+        EXPECT_FALSE(t.Clipped) << Where << ": clipped: " << t.Text.toStdString() << " (" << t.Size.width() << " wide, "
+                                << t.Needed.width() << " needed)";
+        for (auto it = latin.globalMatch(t.Text); it.hasNext();) {
+            const QString word = it.next().captured();
+            EXPECT_TRUE(latinAllowed.contains(word)) << Where << ": an English word among Russian ones: " << t.Text.toStdString();
+        }
+    }
+}
+
+// Saved beside the build for a person to look at.
+void Shot(QWidget *Window, const char *Name)
+{
+    QApplication::processEvents();
+    Window->grab().save(screenshot::ShotPath(QStringLiteral("shop_%1.png").arg(QLatin1String(Name))));
+}
+
+// ------------------------------------------------------------------ input
+
+// A click may open a modal window whose loop runs until a later step closes it: clicks and
+// keys go out once the step has returned.
+void Later(QWidget *W, const std::function<void(QWidget *)> &Do)
+{
+    ASSERT_NE(W, nullptr) << "nothing on screen to act on";
+    QPointer<QWidget> target(W);
+    QTimer::singleShot(0, [target, Do] {
+        if (target)
+            Do(target);
+    });
+}
+
+void Click(QWidget *W)
+{
+    Later(W, [](QWidget *w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); });
+}
+
+void DoubleClickCell(QAbstractItemView *View, int Row, int Col)
+{
+    const QRect cell = View->visualRect(View->model()->index(Row, Col));
+    QTest::mouseClick(View->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(View->viewport(), Qt::LeftButton, {}, cell.center());
+}
+
+// Letters beyond ASCII come as a keyboard layout sends them: a key event with the text.
+void Type(const QString &Text)
+{
+    for (QChar c : Text) {
+        QWidget *w = QApplication::focusWidget();
+        if (c.unicode() < 0x80)
+            QTest::keyClicks(w, QString(c));
+        else
+            QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
+void Key(Qt::Key K)
+{
+    Later(QApplication::focusWidget(), [K](QWidget *w) { QTest::keyClick(w, K); });
+}
+
+bool FocusIsPassword()
+{
+    auto *edit = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    return edit && edit->echoMode() == QLineEdit::Password;
+}
+
+// ------------------------------------------------------------------ the walk
+
+// Steps in order; a step answers false while what it needs is not on screen yet. A step that
+// waits too long fails the walk and ends the application.
+class Walk {
+public:
+    using Step = std::function<bool()>;
+    void Then(const char *Name, Step Do) { FSteps.push_back({Name, std::move(Do)}); }
+
+    // Runs the project in this process with the steps driven from its own event loop.
+    void Run(const QString &Project)
+    {
+        QTimer timer;
+        QElapsedTimer waited;
+        waited.start();
+        size_t next = 0;
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            if (next >= FSteps.size() || FRunning || ::testing::Test::HasFatalFailure())
+                return;
+            bool done = false;
+            // A step that ends in a modal window's loop must not run again from inside it.
+            FRunning = true;
+            const auto running = qScopeGuard([this] { FRunning = false; });
+            try {
+                done = FSteps[next].second();
+            } catch (...) {
+                ADD_FAILURE() << FSteps[next].first << ": an exception";
+                done = true;
+            }
+            if (::testing::Test::HasFatalFailure()) {
+                ADD_FAILURE() << "stopped at: " << FSteps[next].first;
+                Application->Terminate();
+                return;
+            }
+            if (done) {
+                ++next;
+                waited.restart();
+            } else if (waited.elapsed() > 20000) {
+                ADD_FAILURE() << "waited in vain for: " << FSteps[next].first;
+                for (QWidget *w : VisibleWindows()) {
+                    QStringList seen;
+                    for (const onscreen::ShownText &t : onscreen::ShownTexts(w))
+                        seen << t.Text;
+                    ADD_FAILURE() << "  a window shows: " << seen.join(QStringLiteral(" | ")).toStdString();
+                }
+                next = FSteps.size();
+                Application->Terminate();
+            }
+        });
+        timer.start(100);
+        RunProject(Project);
+        EXPECT_EQ(next, FSteps.size()) << "the application ended before the walk did";
+    }
+
+private:
+    std::vector<std::pair<const char *, Step>> FSteps;
+    bool FRunning = false;
+};
+
+// Runs one walk in a child process (a fresh application) and answers whether it passed.
+bool InChild(const std::function<void()> &Body)
+{
+    fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        static int argc = 1;
+        static char name[] = "shop_desktop_tests";
+        static char *argv[] = {name, nullptr};
+        {
+            QApplication app(argc, argv);
+            InitVelStd();
+            Body();
+            DoneVelStd();
+        }
+        fflush(nullptr);
+        _exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A desktop of the test's own: a virtual X server on a display number it picks itself and a
+// window manager on it (windows are placed and activated as on a desktop), so that no other
+// test's windows share it. Both end with the test.
+class PrivateDesktop {
+public:
+    PrivateDesktop()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty() ||
+            QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty())
+            return;
+        int ready[2];
+        if (pipe(ready) != 0)
+            return;
+        FServer = fork();
+        if (FServer == 0) {
+            close(ready[0]);
+            const QByteArray fd = QByteArray::number(ready[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.constData(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                   static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        close(ready[1]);
+        QByteArray number;
+        char c = 0;
+        while (read(ready[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(ready[0]);
+        if (number.isEmpty())
+            return;
+        FKeptDisplay = qgetenv("DISPLAY");
+        qputenv("DISPLAY", ":" + number);
+        FManager = fork();
+        if (FManager == 0) {
+            execlp("openbox", "openbox", "--sm-disable", static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        usleep(700 * 1000);  // it takes the display over before the first window maps
+        FReady = waitpid(FManager, nullptr, WNOHANG) == 0;
+    }
+    ~PrivateDesktop()
+    {
+        for (pid_t pid : {FManager, FServer})
+            if (pid > 0) {
+                kill(pid, SIGTERM);
+                waitpid(pid, nullptr, 0);
+            }
+        if (FManager > 0)
+            qputenv("DISPLAY", FKeptDisplay);
+    }
+    bool Ready() const { return FReady; }
+
+private:
+    pid_t FServer = -1, FManager = -1;
+    QByteArray FKeptDisplay;
+    bool FReady = false;
+};
+
+const QString LoginTitle = QStringLiteral("Вход в систему");
+const QString MainTitle = QStringLiteral("Магазин");
+
+} // namespace
+
+TEST(ShopOnADesktop, ACashierLogsInKeepsTheBooksAndSellsWithMouseAndKeys)
+{
+    const PrivateDesktop desktop;
+    if (!desktop.Ready())
+        GTEST_SKIP() << "no virtual X server (Xvfb) with a window manager (openbox) to run the desktop on";
+    QTemporaryDir dir;
+    const QString project = dir.filePath(QStringLiteral("shop.vapp"));
+    ASSERT_TRUE(QFile::copy(qEnvironmentVariable("VELMORA_BINARY_DIR") + QStringLiteral("/examples/shop/shop.vapp"), project));
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    qunsetenv("VELMORA_DIALOGS");
+    qunsetenv("VELMORA_DIALOG_ANSWERS");
+    qputenv("LC_ALL", "ru_RU.UTF-8");
+    qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
+    qputenv("VELMORA_MACHINE_CONFIG", dir.filePath(QStringLiteral("machine")).toUtf8());
+    qputenv("FIREBIRD_LOCK", dir.filePath(QStringLiteral("fblock")).toUtf8());
+    QDir().mkpath(dir.filePath(QStringLiteral("fblock")));
+
+    // The first login: no name remembered yet, so the name comes first, then the password.
+    bool passed = InChild([&] {
+        Walk walk;
+        walk.Then("the login dialog", [] {
+            QWidget *login = WindowTitled(LoginTitle);
+            if (!login || QApplication::activeWindow() != login)
+                return false;
+            CheckCaptions(login, "login");
+            Shot(login, "login");
+            EXPECT_FALSE(FocusIsPassword()) << "with no name remembered the name box has the focus";
+            Type("admin");
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            EXPECT_TRUE(FocusIsPassword());
+            Type("shop");
+            Click(ButtonCaptioned(login, QStringLiteral("Вход")));
+            return true;
+        });
+        walk.Then("the main window", [] {
+            QWidget *main = WindowTitled(MainTitle);
+            if (!main)
+                return false;
+            CheckCaptions(main, "main window");
+            main->close();
+            return true;
+        });
+        walk.Run(project);
+    });
+    EXPECT_TRUE(passed) << "the first login";
+
+    // The second: the name is remembered and the focus waits in the password box.
+    passed = InChild([&] {
+        Walk walk;
+        walk.Then("the login dialog with the name remembered", [] {
+            QWidget *login = WindowTitled(LoginTitle);
+            if (!login || QApplication::activeWindow() != login)
+                return false;
+            EXPECT_TRUE(FocusIsPassword()) << "the password would be typed in clear into the name box";
+            Type("shop");
+            Key(Qt::Key_Return);
+            return true;
+        });
+        walk.Then("the goods book", [] {
+            QWidget *main = WindowTitled(MainTitle);
+            if (!main)
+                return false;
+            Click(ButtonCaptioned(main, QStringLiteral("Товары")));
+            return true;
+        });
+        walk.Then("the goods book's tool bar", [] {
+            QWidget *goods = WindowTitled(QStringLiteral("Товары"));
+            if (!goods)
+                return false;
+            CheckCaptions(goods, "goods book");
+            Shot(goods, "goods");
+            EXPECT_EQ(onscreen::ToolBarTexts(goods, QStringLiteral("Список")),
+                      QStringList({QStringLiteral("Добавить"), QStringLiteral("Изменить"), QStringLiteral("Удалить"),
+                                   QStringLiteral("Поиск"), QStringLiteral("Справка")}));
+            EXPECT_EQ(Column(Grid(goods, QStringLiteral("Наименование")), 0).size(), 4);
+            Click(ToolButton(goods, QStringLiteral("Список"), QStringLiteral("Добавить")));
+            return true;
+        });
+        walk.Then("the new good's dialog", [] {
+            QWidget *dialog = WindowTitled(QStringLiteral("Новый"));
+            if (!dialog || QApplication::activeWindow() != dialog)
+                return false;
+            CheckCaptions(dialog, "new good");
+            EXPECT_TRUE(qobject_cast<QLineEdit *>(QApplication::focusWidget())) << "typing starts in the first field";
+            Type(QStringLiteral("Хлеб"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            Type(QStringLiteral("3"));
+            Click(ButtonCaptioned(dialog, QStringLiteral("Сохранить")));
+            return true;
+        });
+        walk.Then("the new good in the book", [] {
+            QWidget *goods = WindowTitled(QStringLiteral("Товары"));
+            if (!goods || WindowTitled(QStringLiteral("Новый")) || Column(Grid(goods, QStringLiteral("Наименование")), 0).size() != 5)
+                return false;
+            EXPECT_TRUE(Column(Grid(goods, QStringLiteral("Наименование")), 0).contains(QStringLiteral("Хлеб")));
+            goods->close();
+            return true;
+        });
+        walk.Then("the journal", [] {
+            QWidget *main = WindowTitled(MainTitle);
+            if (!main || WindowTitled(QStringLiteral("Товары")))
+                return false;
+            Click(ButtonCaptioned(main, QStringLiteral("Чеки")));
+            return true;
+        });
+        walk.Then("the journal's bars and today's empty list", [] {
+            QWidget *journal = WindowTitled(QStringLiteral("Чеки"));
+            if (!journal)
+                return false;
+            CheckCaptions(journal, "journal");
+            Shot(journal, "journal");
+            EXPECT_TRUE(onscreen::ToolBarTexts(journal, QStringLiteral("Список")).contains(QStringLiteral("Добавить")));
+            EXPECT_FALSE(onscreen::ToolBarTexts(journal, QStringLiteral("Группы")).isEmpty());
+            EXPECT_TRUE(Column(Grid(journal, QStringLiteral("Дата")), 0).isEmpty());
+            QToolButton *add = ToolButton(journal, QStringLiteral("Список"), QStringLiteral("Добавить"));
+            EXPECT_TRUE(add && add->isEnabled()) << "a new receipt is made from the journal";
+            Click(add);
+            return true;
+        });
+        walk.Then("the new receipt", [] {
+            QWidget *receipt = WindowTitled(QStringLiteral("Чек"));
+            if (!receipt)
+                return false;
+            CheckCaptions(receipt, "new receipt");
+            EXPECT_FALSE(onscreen::ToolBarTexts(receipt, QStringLiteral("Документ")).isEmpty());
+            EXPECT_TRUE(onscreen::ToolBarTexts(receipt, QStringLiteral("Документ")).contains(QStringLiteral("Сохранить")));
+            EXPECT_TRUE(onscreen::ToolBarTexts(receipt, QStringLiteral("Содержание документа")).contains(QStringLiteral("Добавить")));
+            EXPECT_NE(Shown<QLabel>(receipt, [](QLabel *l) { return l->text().startsWith(QStringLiteral("Чек от ")); }), nullptr)
+                << "the header names the receipt";
+            return true;
+        });
+        for (const char *good : {"Молоко", "Молоток"}) {
+            walk.Then("the lines' Add", [] {
+                QWidget *receipt = WindowTitled(QStringLiteral("Чек"));
+                if (!receipt || WindowTitled(QStringLiteral("Товары")))
+                    return false;
+                Click(ToolButton(receipt, QStringLiteral("Содержание документа"), QStringLiteral("Добавить")));
+                return true;
+            });
+            walk.Then("a good picked from the book", [good] {
+                QWidget *picker = WindowTitled(QStringLiteral("Товары"));
+                if (!picker || QApplication::activeWindow() != picker)
+                    return false;
+                CheckCaptions(picker, "goods picker");
+                EXPECT_NE(ButtonCaptioned(picker, QStringLiteral("Ok")), nullptr) << "the picker shows its OK bar";
+                QAbstractItemView *grid = Grid(picker, QStringLiteral("Наименование"));
+                const int row = int(Column(grid, 0).indexOf(QString::fromUtf8(good)));
+                EXPECT_GE(row, 0) << good;
+                if (row >= 0)
+                    Later(grid, [row](QWidget *w) { DoubleClickCell(static_cast<QAbstractItemView *>(w), row, 0); });
+                return true;
+            });
+        }
+        walk.Then("two lines on the receipt", [] {
+            QWidget *receipt = WindowTitled(QStringLiteral("Чек"));
+            if (!receipt || WindowTitled(QStringLiteral("Товары")) || Column(Grid(receipt, QStringLiteral("Товар")), 0).size() != 2)
+                return false;
+            CheckCaptions(receipt, "receipt with lines");
+            Shot(receipt, "receipt");
+            EXPECT_EQ(Column(Grid(receipt, QStringLiteral("Товар")), 0), QStringList({QStringLiteral("Молоко"), QStringLiteral("Молоток")}));
+            Click(ToolButton(receipt, QStringLiteral("Документ"), QStringLiteral("Сохранить")));
+            return true;
+        });
+        walk.Then("the receipt in the journal with its total", [] {
+            QWidget *journal = WindowTitled(QStringLiteral("Чеки"));
+            if (!journal || Column(Grid(journal, QStringLiteral("Дата")), 0).size() != 1)
+                return false;
+            // milk 1.20 and a hammer 12.00
+            EXPECT_EQ(Column(Grid(journal, QStringLiteral("Дата")), 2), QStringList({QStringLiteral("13.2")}));
+            if (QWidget *receipt = WindowTitled(QStringLiteral("Чек")))
+                Click(ToolButton(receipt, QStringLiteral("Документ"), QStringLiteral("Закрыть")));
+            return true;
+        });
+        walk.Then("the journal's period list", [] {
+            QWidget *journal = WindowTitled(QStringLiteral("Чеки"));
+            if (!journal || WindowTitled(QStringLiteral("Чек")))
+                return false;
+            QComboBox *fast = Shown<QComboBox>(journal, [](QComboBox *c) { return c->currentText() == QStringLiteral("Сегодня"); });
+            EXPECT_NE(fast, nullptr) << "today is the period chosen";
+            Click(fast);
+            return true;
+        });
+        walk.Then("last month picked", [] {
+            QWidget *journal = WindowTitled(QStringLiteral("Чеки"));
+            QComboBox *fast = Shown<QComboBox>(journal, [](QComboBox *c) { return c->count() == 13; });
+            // A list takes no click in the first moments after it opens (a press that opened it
+            // is not a pick); a person is slower than that anyway.
+            static QElapsedTimer open;
+            if (!fast || !fast->view()->isVisible())
+                return false;
+            if (!open.isValid())
+                open.start();
+            if (open.elapsed() < QApplication::doubleClickInterval() + 100)
+                return false;
+            const int row = fast->findText(QStringLiteral("Прошлый месяц"));
+            EXPECT_EQ(row, 7);
+            QAbstractItemView *list = fast->view();
+            Later(list->viewport(), [list, row](QWidget *w) {
+                QTest::mouseClick(w, Qt::LeftButton, {}, list->visualRect(list->model()->index(row, 0)).center());
+            });
+            return true;
+        });
+        walk.Then("the list of last month", [] {
+            QWidget *journal = WindowTitled(QStringLiteral("Чеки"));
+            QComboBox *fast = Shown<QComboBox>(journal, [](QComboBox *c) { return c->count() == 13; });
+            if (!fast || fast->currentText() != QStringLiteral("Прошлый месяц") || !Column(Grid(journal, QStringLiteral("Дата")), 0).isEmpty())
+                return false;
+            CheckCaptions(journal, "journal of last month");
+            journal->close();
+            return true;
+        });
+        walk.Then("closing", [] {
+            if (QWidget *main = WindowTitled(MainTitle))
+                main->close();
+            return true;
+        });
+        walk.Run(project);
+    });
+    EXPECT_TRUE(passed) << "the second login, the books and a sale";
+}
