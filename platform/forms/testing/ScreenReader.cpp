@@ -434,12 +434,19 @@ TWidget TScreenReader::WaitFor(const TNode &Root, const QString &Role, const QSt
 
 TWidget TScreenReader::Focused(const TNode &Root) const
 {
+    // A container whose focus goes on to a child reads as focused too, and so does a view's
+    // current item: the deepest one is where the keys go.
     TWidget found;
-    Walk(Root, 64, [&](const TNode &Node, int) {
-        const TWidget w = Read(Node);
-        if (w.Focused)
-            found = w;
-        return w.Focused;
+    int foundDepth = -1;
+    Walk(Root, 64, [&](const TNode &Node, int Depth) {
+        if (Depth > foundDepth) {
+            const TWidget w = Read(Node);
+            if (w.Focused) {
+                found = w;
+                foundDepth = Depth;
+            }
+        }
+        return false;
     });
     return found;
 }

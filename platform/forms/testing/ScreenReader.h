@@ -98,7 +98,8 @@ public:
     TWidget Find(const TNode &Root, const QString &Role, const QString &Text = QString()) const;
     // Waits for Find to succeed.
     TWidget WaitFor(const TNode &Root, const QString &Role, const QString &Text = QString(), int TimeoutMs = 15000) const;
-    // The widget under Root that has the keyboard focus.
+    // The widget under Root that has the keyboard focus: in a table or a list, its current
+    // item.
     TWidget Focused(const TNode &Root) const;
 
     // A table's or grid's cells, row by row, and its column titles.
