@@ -263,7 +263,6 @@ QProcessEnvironment TAccessibilityBus::Environment(QProcessEnvironment Base) con
     Base.remove(QStringLiteral("AT_SPI_BUS_ADDRESS"));
     Base.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
     Base.insert(QStringLiteral("QT_ACCESSIBILITY"), QStringLiteral("1"));
-    Base.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("0"));
     return Base;
 }
 

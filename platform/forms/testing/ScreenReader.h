@@ -66,8 +66,8 @@ const QDBusArgument &operator>>(const QDBusArgument &Arg, TNode &Node);
 // What a person can tell about a widget.
 struct TWidget {
     TNode Node;
-    QString Role;      // as the toolkit names it to screen readers: "frame", "label", "text", "push button",
-                       // "table", "cell", "column header"...
+    QString Role;      // as the toolkit names it to screen readers: "filler" (a plain widget or form),
+                       // "label", "text", "push button", "table", "cell", "column header"...
     QString Name;      // its accessible name (a label's text, a window's title, a cell's text)
     QString Text;      // an editor's text; the name where it has no text of its own
     bool Showing = false;
