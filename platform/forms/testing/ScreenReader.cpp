@@ -11,7 +11,9 @@
 #include <QStandardPaths>
 #include <QThread>
 #include <QUuid>
+#include <algorithm>
 #include <csignal>
+#include <unistd.h>
 #include <sys/types.h>
 
 namespace vel::screenreader {
@@ -102,6 +104,7 @@ TAccessibilityBus::~TAccessibilityBus() { Stop(); }
 
 QString TAccessibilityBus::Start(int TimeoutMs)
 {
+    Stop();
     RegisterTypes();
     const QString daemon = Executable({QStringLiteral("dbus-daemon")});
     if (daemon.isEmpty())
@@ -158,8 +161,7 @@ QString TAccessibilityBus::Start(int TimeoutMs)
         else if (!WaitUntil(deadline, [&] { return session.interface()->isServiceRegistered(QStringLiteral("org.a11y.Bus")).value(); }))
             reason = QStringLiteral("at-spi-bus-launcher did not take its name on the session bus");
         else {
-            const QDeadlineTimer again = deadline;
-            WaitUntil(again, [&] {
+            WaitUntil(deadline, [&] {
                 QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
                                                                    QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress"));
                 const QDBusReply<QString> address = session.call(call, QDBus::Block, CallTimeoutMs);
@@ -223,7 +225,7 @@ void TAccessibilityBus::Stop()
     NoteDescendants(FSession.processId());
     const auto stillOurs = [](const TStarted &s) {
         const QStringList f = StatFields(s.Pid);
-        return s.Pid > 0 && f.size() > 19 && f[19].toLatin1() == s.StartTime && f[0] != u"Z";
+        return s.Pid > 0 && s.Pid != qint64(::getpid()) && f.size() > 19 && f[19].toLatin1() == s.StartTime && f[0] != u"Z";
     };
     const auto end = [&](const TStarted &s) {
         if (!stillOurs(s))
