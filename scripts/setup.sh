@@ -13,6 +13,7 @@ PACKAGES=(
   lua5.4 luajit imagemagick systemd
   qt6-svg-dev qt6-multimedia-dev qt6-translations-l10n
   openbox xdotool wmctrl ccache
+  dbus at-spi2-core
 )
 
 if [ "$(id -u)" -ne 0 ]; then

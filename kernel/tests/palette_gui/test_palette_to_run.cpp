@@ -8,6 +8,7 @@
 #include "platform/designer/DesignerWidgets.h"
 #include "platform/forms/Forms.h"
 #include "platform/forms/Dialogs.h"
+#include "platform/forms/testing/ScreenReader.h"
 #include "platform/forms/testing/Screenshot.h"
 #include "platform/vcl/Filer.h"
 #include "platform/vcl/ObjectText.h"
@@ -352,8 +353,11 @@ TEST(PaletteToRun, ADataFormPlacedFromThePaletteAndLinkedInTheInspectorShowsTheT
     ASSERT_TRUE(build.waitForFinished(60000));
     ASSERT_EQ(build.exitCode(), 0) << build.readAll().constData();
 
+    // The running window read as a screen reader reads it, from outside the loader.
+    screenreader::TAccessibilityBus bus;
+    const QString noReader = bus.Start();
     QProcess run;
-    auto runEnv = env;
+    auto runEnv = noReader.isEmpty() ? bus.Environment(env) : env;
     runEnv.insert("QT_QPA_PLATFORM", "xcb");
     run.setProcessEnvironment(runEnv);
     run.setWorkingDirectory(dir.path());
@@ -364,6 +368,28 @@ TEST(PaletteToRun, ADataFormPlacedFromThePaletteAndLinkedInTheInspectorShowsTheT
     while (ReadText(dir.filePath("shown.txt")).count(u'\n') < 3 && !deadline.hasExpired() &&
            run.state() == QProcess::Running)
         run.waitForFinished(100);
+    QList<QStringList> rows;
+    QStringList titles, columns;
+    screenreader::TWidget window, grid, focused;
+    QList<screenreader::TNode> gridCells;
+    QString tree;
+    if (noReader.isEmpty()) {
+        const screenreader::TScreenReader reader(bus.AccessibilityAddress());
+        window = reader.Window(run.processId(), QStringLiteral("Товары"), 30000);
+        titles = reader.WindowTitles(run.processId());
+        if (!window.IsNull()) {
+            grid = reader.WaitFor(window.Node, QStringLiteral("table"));
+            QDeadlineTimer loaded(15000);
+            while (!grid.IsNull() && (rows = reader.Rows(grid.Node)).size() < 3 && !loaded.hasExpired())
+                QTest::qWait(100);
+            columns = grid.IsNull() ? QStringList() : reader.ColumnTitles(grid.Node);
+            focused = reader.Focused(window.Node);
+            for (const screenreader::TNode &child : grid.IsNull() ? QList<screenreader::TNode>{} : reader.Children(grid.Node))
+                if (reader.Read(child).Role == u"cell")
+                    gridCells << child;
+            tree = reader.Dump(window.Node);
+        }
+    }
     QTest::qWait(1500);
     // The screen as a person sees it with the loader's window up.
     QApplication::primaryScreen()->grabWindow(0).save(screenshot::ShotPath(QStringLiteral("palette_data_form_run.png")));
@@ -375,6 +401,24 @@ TEST(PaletteToRun, ADataFormPlacedFromThePaletteAndLinkedInTheInspectorShowsTheT
     }
     EXPECT_EQ(ReadText(dir.filePath("shown.txt")), QStringLiteral("1|Bread\n2|Milk\n3|Tea\n")) << output.constData();
     DoneVelStd();
+    if (!noReader.isEmpty())
+        GTEST_SKIP() << "the window was not read: " << noReader.toStdString();
+    ASSERT_FALSE(window.IsNull()) << "no window \"Товары\" on screen; windows: " << titles.join(u'|').toStdString() << "\n"
+                                  << output.constData();
+    EXPECT_EQ(titles, QStringList{QStringLiteral("Товары")});
+    EXPECT_TRUE(window.Showing && window.Enabled);
+    ASSERT_FALSE(grid.IsNull()) << "the window shows no grid:\n" << tree.toStdString();
+    EXPECT_TRUE(grid.Showing);
+    EXPECT_EQ(columns, (QStringList{QStringLiteral("ID"), QStringLiteral("NAME")}));
+    EXPECT_EQ(rows, (QList<QStringList>{{QStringLiteral("1"), QStringLiteral("Bread")},
+                                        {QStringLiteral("2"), QStringLiteral("Milk")},
+                                        {QStringLiteral("3"), QStringLiteral("Tea")}}))
+        << tree.toStdString();
+    // The grid is the form's only control that takes the keyboard, on its first record.
+    EXPECT_TRUE(grid.Focused) << tree.toStdString();
+    EXPECT_EQ(focused.Role, QStringLiteral("cell")) << tree.toStdString();
+    EXPECT_EQ(focused.Name, QStringLiteral("1")) << tree.toStdString();
+    EXPECT_EQ(gridCells.value(0), focused.Node) << "the focused cell is not the grid's first";
 }
 
 // The grid suite's grid: a double click gives it a data table view, whose data controller
