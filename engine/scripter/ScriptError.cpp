@@ -71,7 +71,12 @@ void TDCScripter::ShowErrorBox(const EXCEPINFO &ExcepInfo, int CharNo, int LineN
         ~TBoxOpen() { Flag = false; }
     } open(FInErrorBox);
     const QString text = GetErrorString(ExcepInfo, CharNo, LineNo) + CRLF + CRLF + QStringLiteral("Продолжить выполнение?");
-    Handled = MessageBox(text, ApplicationTitle(), MB_OKCANCEL | MB_ICONERROR | MB_TASKMODAL) == IDOK;
+    const bool ok = MessageBox(text, ApplicationTitle(), MB_OKCANCEL | MB_ICONERROR | MB_TASKMODAL) == IDOK;
+    // Nobody at a desktop and no answer scripted: the box's default would go on, and repeat
+    // the error for as long as the script runs; the script stops as Cancel stops it.
+    const TDialogService &dialogs = TDialogService::Instance();
+    const bool byDefault = !dialogs.Asked().isEmpty() && dialogs.LastAsked().Source == TDialogRecord::dsDefault;
+    Handled = ok && !byDefault;
 }
 
 void TDCScripter::AfterUnhandledError()

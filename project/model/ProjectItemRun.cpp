@@ -456,7 +456,24 @@ void TProjectItem::StartScript()
     }
     CreateNameSpace();
     scripter->SetScriptName(GetPath());
-    scripter->Run();
+    // A script that did not compile has reported its errors once: its component goes on
+    // without handlers, which would only compile it again and report the same errors.
+    auto dropHandlersIfNotCompiled = [&] {
+        if (scripter->ScriptRun())
+            return;
+        scripter->UnHookEvents();
+        if (FVCLObject)
+            UnhookAllEvents(FVCLObject);
+        FSavedOnCreate = TMethod{};
+        FSavedOnDestroy = TMethod{};
+    };
+    try {
+        scripter->Run();
+    } catch (const Exception &) {
+        dropHandlersIfNotCompiled();
+        throw;
+    }
+    dropHandlersIfNotCompiled();
     if (TScriptRunner *runner = scripter->ScriptRun())
         FScriptDispatch = runner->GetScriptDispatch();
     FState = isRunning;

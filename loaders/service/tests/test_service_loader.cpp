@@ -4,6 +4,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/db/testing/IsqlDatabase.h"
 #include "platform/svc/testing/NotifySocket.h"
+#include "platform/svc/testing/ProcessProbe.h"
 #include "platform/svc/testing/UnitVerify.h"
 #include <QDir>
 #include <QFile>
@@ -268,7 +269,9 @@ protected:
         ASSERT_EQ(test::CreateDatabaseWithIsql(Dir.filePath("svc.fdb"), Env), QByteArray());
     }
     // Builds the library and configures the service for it.
-    void BuildLibrary(const QByteArray &DataTail, const QByteArray &MainBlock)
+    // Handlers are routines of the data module, for events of its Components (dfm text).
+    void BuildLibrary(const QByteArray &DataTail, const QByteArray &MainBlock, const QByteArray &Handlers = "",
+                      const QByteArray &Components = "")
     {
         const QString src = Dir.filePath("src");
         QDir().mkpath(src);
@@ -277,8 +280,8 @@ protected:
                    "[Items]\nCount=1\nItem0=Data\n"
                    "[Data]\nClass=DM\nCaption=Data\nForm=Data.dfm\nScript=Data.pas\nAutoLoad=1\n");
         WriteBytes(src + "/Data.dfm", "object Data: TKRDataModule\n  object Db: TpFIBDatabase\n    DBName = '" +
-                                          Dir.filePath("svc.fdb").toUtf8() + "'\n  end\nend\n");
-        WriteBytes(src + "/Data.pas", "var F: TextFile; done;\nbegin\n  Db.Connected := True;\n"
+                                          Dir.filePath("svc.fdb").toUtf8() + "'\n  end\n" + Components + "end\n");
+        WriteBytes(src + "/Data.pas", "var F: TextFile; done;\n" + Handlers + "begin\n  Db.Connected := True;\n"
                                       "  AssignFile(F, 'attached.txt'); Rewrite(F);\n"
                                       "  if Db.Connected then Writeln(F, 'attached');\n  CloseFile(F);\n" +
                                           DataTail + "end.\n");
@@ -302,12 +305,10 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return ReadBytes(Dir.filePath("attached.txt")).contains("attached"); }))
             << P.readAll().constData() << Log().join('|').toStdString();
     }
-    // SIGTERM, then the program's own end: exit 0 with the stop as the last log entry.
-    void StopAndExpectACleanEnd(const std::function<void()> &AfterSignal = {})
+    // A stop signal, then the program's own end: exit 0 with the stop as the last log entry.
+    void StopAndExpectACleanEnd(int Signal = SIGTERM)
     {
-        ::kill(pid_t(P.processId()), SIGTERM);
-        if (AfterSignal)
-            AfterSignal();
+        ::kill(pid_t(P.processId()), Signal);
         const bool ended = P.waitForFinished(15000);
         if (!ended)
             P.kill();
@@ -323,21 +324,33 @@ protected:
     QProcess P;
 };
 
-// A main block that loops with the database attached: a SIGTERM during the loop waits
-// for it, is logged and ends the program with 0.
-TEST_F(ServiceDatabaseTest, SigtermDuringALoopingMainBlockStopsCleanly)
+// Scripts that never return, with the database attached: each stop signal interrupts them,
+// the interruption is logged and the program ends with 0 as it does when idle.
+TEST_F(ServiceDatabaseTest, AStopSignalInterruptsAScriptThatNeverReturns)
 {
-    BuildLibrary("  done := False;\n"
-                 "  while not done do\n"
-                 "    try AssignFile(F, 'go.txt'); Reset(F); CloseFile(F); done := True; except end;\n",
-                 "begin\nend.\n");
-    Start();
-    StopAndExpectACleanEnd([&] {
-        // Still in its loop: the stop waits in the pipe.
-        EXPECT_FALSE(P.waitForFinished(300));
-        WriteBytes(Dir.filePath("go.txt"), "go");
-    });
-    EXPECT_TRUE(Log().contains("Vilmora Service Started")) << Log().join('|').toStdString();
+    const struct {
+        const char *Kind;
+        QByteArray DataTail;
+        QByteArray MainBlock;
+        QByteArray Handlers = "";
+        QByteArray Components = "";
+    } cases[] = {
+        {"the data module's main block", "  while True do ;\n", "begin\nend.\n"},
+        {"a timer handler", "", "begin\nend.\n",
+         "procedure Spin(Sender);\nbegin\n  Timer1.Enabled := False;\n  while True do ;\nend;\n",
+         "  object Timer1: TTimer\n    Interval = 50\n    OnTimer = Spin\n  end\n"},
+    };
+    for (const auto &c : cases)
+        for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
+            SCOPED_TRACE(std::string(c.Kind) + " " + strsignal(sig));
+            QFile::remove(Dir.filePath("vilmoraserviceapp.log"));
+            QFile::remove(Dir.filePath("attached.txt"));
+            BuildLibrary(c.DataTail, c.MainBlock, c.Handlers, c.Components);
+            Start();
+            ASSERT_TRUE(test::WaitUntilSpinning(P.processId(), 30000)) << Log().join('|').toStdString();
+            StopAndExpectACleanEnd(sig);
+            EXPECT_TRUE(Log().contains("A running script was interrupted by the stop")) << Log().join('|').toStdString();
+        }
 }
 
 // An error in the main block is written to the service's log; the service runs on.
@@ -362,15 +375,6 @@ constexpr bool AddressSanitizer = true;
 #else
 constexpr bool AddressSanitizer = false;
 #endif
-
-// The most memory the process has held (VmHWM), in bytes; 0 when it cannot be read.
-qint64 PeakResidentBytes(qint64 pid)
-{
-    for (const QByteArray &line : ReadBytes(QStringLiteral("/proc/%1/status").arg(pid)).split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
-    return 0;
-}
 
 // Scripts that would once exhaust the process: runaway recursion grew the heap until the
 // kernel killed it, deep nesting overflowed the compiler's native stack. Each ends in a
@@ -410,7 +414,7 @@ TEST_F(ServiceDatabaseTest, RunawayScriptsEndInScriptErrorsAndTheServiceGoesOn)
         if (!c.Caught.isEmpty())
             EXPECT_EQ(ReadBytes(Dir.filePath("caught.txt")).trimmed(), c.Caught);
         EXPECT_EQ(P.state(), QProcess::Running);
-        const qint64 peak = PeakResidentBytes(P.processId());
+        const qint64 peak = test::PeakResidentBytes(P.processId());
         EXPECT_GT(peak, 0);
         EXPECT_LT(peak, bound) << peak / (1 << 20) << " MB";
         StopAndExpectACleanEnd();
