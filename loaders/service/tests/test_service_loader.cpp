@@ -3,6 +3,7 @@
 #include "loaders/service/UVilmoraService.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/db/testing/IsqlDatabase.h"
+#include "platform/svc/testing/EarlyStops.h"
 #include "platform/svc/testing/NotifySocket.h"
 #include "platform/svc/testing/ProcessProbe.h"
 #include "platform/svc/testing/UnitVerify.h"
@@ -351,6 +352,25 @@ TEST_F(ServiceDatabaseTest, AStopSignalInterruptsAScriptThatNeverReturns)
             StopAndExpectACleanEnd(sig);
             EXPECT_TRUE(Log().contains("A running script was interrupted by the stop")) << Log().join('|').toStdString();
         }
+}
+
+// Stops at random moments of the start-up, while the package loads and its data module
+// attaches the database: each ends the program cleanly.
+TEST_F(ServiceDatabaseTest, AStopAtAnyMomentOfStartUpEndsTheServiceCleanly)
+{
+    BuildLibrary("", "begin\nend.\n");
+    test::TEarlyStops run;
+    run.LogFile = Dir.filePath("vilmoraserviceapp.log");
+    run.StopLine = "\tVilmora Service Stoped\r\r\n";
+    run.Reset = [&](int) { QFile::remove(run.LogFile); };
+    run.Start = [&](QProcess &p) {
+        p.setProcessEnvironment(Env);
+        p.setWorkingDirectory(Dir.path());
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(Program(), {});
+    };
+    const QStringList failures = test::StopAtRandomMomentsOfStartUp(run);
+    EXPECT_TRUE(failures.isEmpty()) << failures.join("\n").toStdString();
 }
 
 // An error in the main block is written to the service's log; the service runs on.
