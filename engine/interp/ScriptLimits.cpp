@@ -25,6 +25,7 @@ TScriptLimits ReadLimits()
             read("MaxCallDepth", limits.MaxCallDepth, 1);
             read("MaxStackMB", limits.MaxStackBytes, qint64(1) << 20);
             read("MaxNestedRuns", limits.MaxNestedRuns, 1);
+            read("MaxMemoryMB", limits.MaxMemoryBytes, qint64(1) << 20);
             break;
         } catch (const Exception &) {
             // An unreadable settings file leaves the defaults.
@@ -40,7 +41,10 @@ TScriptLimits GLimits;
 
 const TScriptLimits &ScriptLimits()
 {
-    std::call_once(GRead, [] { GLimits = ReadLimits(); });
+    std::call_once(GRead, [] {
+        GLimits = ReadLimits();
+        SetScriptMemoryLimit(GLimits.MaxMemoryBytes);
+    });
     return GLimits;
 }
 
@@ -48,6 +52,7 @@ void SetScriptLimits(const TScriptLimits &Limits)
 {
     std::call_once(GRead, [] {});
     GLimits = Limits;
+    SetScriptMemoryLimit(Limits.MaxMemoryBytes);
 }
 
 void RaiseStackOverflow() { throw Exception(SStackOverflow); }

@@ -5,9 +5,12 @@
 //
 // The values come once per process from the settings key "Software\Velmora\Script"
 // (user hive first, then the machine hive): "MaxCallDepth" (frames),
-// "MaxStackMB" (the value stack, in megabytes) and "MaxNestedRuns" (runs nested
-// through native calls, each of which takes native stack). Missing or
-// non-positive values keep the defaults, which real scripts never reach.
+// "MaxStackMB" (the value stack, in megabytes), "MaxNestedRuns" (runs nested
+// through native calls, each of which takes native stack) and "MaxMemoryMB" (the
+// memory the process may hold when a script value grows, platform/variant/ScriptMemory.h:
+// past it the growth is "Not enough storage is available to complete this operation.").
+// Missing or non-positive values keep the defaults, which real scripts never reach.
+#include "platform/variant/ScriptMemory.h"
 #include <QtGlobal>
 
 namespace vel {
@@ -16,6 +19,7 @@ struct TScriptLimits {
     qint32 MaxCallDepth = 10000;
     qint64 MaxStackBytes = qint64(256) << 20;
     qint32 MaxNestedRuns = 200;
+    qint64 MaxMemoryBytes = DefaultScriptMemoryLimit();
 };
 
 // The limits in force.

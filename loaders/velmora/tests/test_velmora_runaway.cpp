@@ -148,4 +148,39 @@ TEST(VelmoraRunaway, AFailingScriptReportsOnceAndDoesNotRunOn)
     }
 }
 
+// Values that grow without end stop at the scripts' memory limit (a setting) with the
+// out-of-memory error, which the script catches; the process never holds much more.
+TEST(VelmoraRunaway, GrowingValuesStopAtTheMemoryLimit)
+{
+    QTemporaryDir dir;
+    constexpr qint64 limitMB = 400;
+    QDir().mkpath(dir.filePath("config/velmora"));
+    WriteFile(dir.filePath("config/velmora/registry.ini"),
+              "[Software\\Velmora\\Script]\n\"MaxMemoryMB\"=dword:" + QByteArray::number(limitMB, 16).rightJustified(8, '0') + "\n");
+    const QString project = BuildApplication(dir, "DelphiScript",
+                                             "procedure Note(Text);\nvar F: TextFile;\nbegin\n"
+                                             "  AssignFile(F, 'caught.txt'); Append(F); Writeln(F, Text); CloseFile(F);\nend;\n"
+                                             "procedure Timer1Timer(Sender);\nvar S, N;\nbegin\n"
+                                             "  Timer1.Enabled := False;\n"
+                                             "  S := 'growing';\n"
+                                             "  try\n    while True do S := S + S;\n  except\n    Note(ExceptionMessage);\n  end;\n"
+                                             "  S := '';\n  N := 0;\n"
+                                             "  try\n    while True do begin S := S + 'appended'; N := N + 1; end;\n"
+                                             "  except\n    Note(ExceptionMessage);\n  end;\n"
+                                             "  S := '';\n  Note('done');\nend;\n");
+    WriteFile(dir.filePath("caught.txt"), "");
+    QProcess p;
+    ASSERT_TRUE(StartVelmora(p, dir, project));
+    QDeadlineTimer deadline(120000);
+    while (!ReadText(dir.filePath("caught.txt")).contains("done") && !deadline.hasExpired() && p.state() == QProcess::Running)
+        p.waitForFinished(200);
+    const qint64 peak = vel::test::PeakResidentBytes(p.processId());
+    ::kill(pid_t(p.processId()), SIGTERM);
+    ASSERT_TRUE(EndsWithin(p, 10000));
+    const QString text = "Not enough storage is available to complete this operation.";
+    EXPECT_EQ(ReadText(dir.filePath("caught.txt")), text + "\n" + text + "\ndone\n") << p.readAll().constData();
+    EXPECT_GT(peak, 0);
+    EXPECT_LE(peak, (limitMB + limitMB / 10) << 20) << peak / (1 << 20) << " MB";
+}
+
 } // namespace
