@@ -1,6 +1,7 @@
 // VilmoraServiceApp: runs one application package (.vappl) as a service, a foreground
 // daemon under systemd. "install [unit folder]" and "uninstall [unit folder]" write and
 // remove its unit file (folder: VELMORA_UNIT_DIR, else /etc/systemd/system).
+#include "engine/scripter/ErrorLog.h"
 #include "loaders/service/ServiceRuntime.h"
 #include "loaders/service/UVilmoraService.h"
 #include "platform/forms/Application.h"
@@ -62,5 +63,6 @@ int main(int argc, char **argv)
     bool stopped = false;
     service.ServiceStop(stopped);
     vel::DoneVelStd();
+    vel::FlushErrorLog();
     return 0;
 }

@@ -1,6 +1,7 @@
 // Velmora: the application loader. Hands its first argument (a project file, "install",
 // "uninstall" or nothing) to the runtime, which runs the application until it ends.
 #include "engine/debug/ScriptDebugging.h"
+#include "engine/scripter/ErrorLog.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/rtl/RunInterrupts.h"
@@ -77,5 +78,6 @@ int main(int argc, char **argv)
         std::fputs("velmora: a running script was interrupted by the stop\n", stderr);
     vel::StopScriptDebugging();
     vel::DoneVelStd();
+    vel::FlushErrorLog();
     return code;
 }

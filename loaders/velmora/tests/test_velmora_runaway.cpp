@@ -3,7 +3,10 @@
 #include "platform/svc/testing/ProcessProbe.h"
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QDate>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <csignal>
@@ -178,9 +181,59 @@ TEST(VelmoraRunaway, GrowingValuesStopAtTheMemoryLimit)
     ::kill(pid_t(p.processId()), SIGTERM);
     ASSERT_TRUE(EndsWithin(p, 10000));
     const QString text = "Not enough storage is available to complete this operation.";
-    EXPECT_EQ(ReadText(dir.filePath("caught.txt")), text + "\n" + text + "\ndone\n") << p.readAll().constData();
+    EXPECT_EQ(ReadText(dir.filePath("caught.txt")).toStdString(), (text + "\n" + text + "\ndone\n").toStdString())
+        << p.readAll().constData();
     EXPECT_GT(peak, 0);
     EXPECT_LE(peak, (limitMB + limitMB / 10) << 20) << peak / (1 << 20) << " MB";
+}
+
+// Script errors in a loop do not fill the disk: the same error is written once with a
+// count, and the log moves aside at its size setting, so neither file grows past it.
+TEST(VelmoraRunaway, TheErrorLogStaysWithinItsSize)
+{
+    const struct {
+        const char *Kind;
+        QByteArray Handler;
+        bool Repeated;
+    } cases[] = {
+        {"the same error", "  Z := 0;\n  Z := 10 div Z;\n", true},
+        {"two errors in turn", "  N := N + 1;\n  if N mod 2 = 0 then\n    Z := 10 div (N - N)\n  else\n    Z := Missing;\n", false},
+    };
+    constexpr qint64 maxKB = 4;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Kind);
+        QTemporaryDir dir;
+        QDir().mkpath(dir.filePath("config/velmora"));
+        WriteFile(dir.filePath("config/velmora/registry.ini"),
+                  "[Software\\Velmora\\Script]\n\"MaxErrorLogKB\"=dword:" + QByteArray::number(maxKB, 16).rightJustified(8, '0') + "\n");
+        const QString project = BuildApplication(dir, "DelphiScript",
+                                                 "var N, Z;\nprocedure Timer1Timer(Sender);\nbegin\n" + c.Handler + "end;\n");
+        QProcess p;
+        ASSERT_TRUE(StartVelmora(p, dir, project));
+        const QString log = dir.filePath("velmora_log.txt");
+        // Each tick of the timer (50 ms) fails: time for some hundred errors.
+        QDeadlineTimer deadline(30000);
+        while (!QFile::exists(c.Repeated ? log : log + ".1") && !deadline.hasExpired() && p.state() == QProcess::Running)
+            p.waitForFinished(100);
+        p.waitForFinished(3000);
+        ::kill(pid_t(p.processId()), SIGTERM);
+        ASSERT_TRUE(EndsWithin(p, 10000));
+        const QString text = ReadText(log);
+        EXPECT_LE(QFileInfo(log).size(), maxKB << 10);
+        if (c.Repeated) {
+            EXPECT_EQ(text.count("\tUnit ["), 1) << text.toStdString();
+            const QRegularExpression count("\tThe error above came (\\d+) more times\r\r\n$");
+            const QRegularExpressionMatch m = count.match(text);
+            ASSERT_TRUE(m.hasMatch()) << text.toStdString();
+            EXPECT_GT(m.captured(1).toInt(), 20);
+            EXPECT_FALSE(QFile::exists(log + ".1"));
+        } else {
+            ASSERT_TRUE(QFile::exists(log + ".1"));
+            EXPECT_LE(QFileInfo(log + ".1").size(), maxKB << 10);
+            EXPECT_GT(QFileInfo(log + ".1").size(), (maxKB << 10) / 2);  // moved when full, not before
+            EXPECT_TRUE(text.startsWith(QDate::currentDate().toString("dd.MM.yyyy"))) << "whole entries only";
+        }
+    }
 }
 
 } // namespace
