@@ -4,7 +4,7 @@
 // taking the process's memory or its native stack.
 //
 // The values come once per process from the settings key "Software\Velmora\Script"
-// (user hive first, then the machine hive): "MaxCallDepth" (frames),
+// (each value from the user hive, else the machine hive): "MaxCallDepth" (frames),
 // "MaxStackMB" (the value stack, in megabytes), "MaxNestedRuns" (runs nested
 // through native calls, each of which takes native stack) and "MaxMemoryMB" (the
 // memory the process may hold when a script value grows, platform/variant/ScriptMemory.h:

@@ -43,20 +43,8 @@ TRepeats &Repeats()
 
 qint64 ReadMaxLogBytes()
 {
-    for (const HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
-        try {
-            TRegistry reg;
-            reg.SetRootKey(root);
-            if (!reg.OpenKeyReadOnly(QStringLiteral("\\Software\\Velmora\\Script")))
-                continue;
-            const QString name = QStringLiteral("MaxErrorLogKB");
-            if (reg.ValueExists(name) && reg.GetDataType(name) == rdInteger && reg.ReadInteger(name) > 0)
-                return qint64(reg.ReadInteger(name)) << 10;
-        } catch (const Exception &) {
-            // an unreadable settings file leaves the default
-        }
-    }
-    return DefaultMaxErrorLogBytes;
+    const qint64 kb = ReadPositiveSetting(QStringLiteral("\\Software\\Velmora\\Script"), QStringLiteral("MaxErrorLogKB"));
+    return kb > 0 ? kb << 10 : DefaultMaxErrorLogBytes;
 }
 
 QString ProgramFolder()
