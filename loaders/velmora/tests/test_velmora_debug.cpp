@@ -140,4 +140,48 @@ TEST(VelmoraDebug, ADebuggerBreaksStepsAndEvaluatesInTheRunningApplication)
     }
 }
 
+// Applications that were killed leave their debug sockets behind: the next application
+// to start removes them, and so does the debugger's scan of the running applications.
+TEST(VelmoraDebug, SocketsOfKilledApplicationsAreRemoved)
+{
+    QTemporaryDir dir;
+    const QString project = dir.filePath("app.vapp");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VEL_HELLO_VAPP), project));  // no demo.txt: it waits for a click
+    QDir().mkpath(dir.filePath("run"));
+    QFile::setPermissions(dir.filePath("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("VELMORA_DIALOGS", "headless");
+    env.insert("XDG_DATA_HOME", dir.filePath("share"));
+    env.insert("VELMORA_LOG_DIR", dir.path());
+    env.insert("XDG_RUNTIME_DIR", dir.filePath("run"));
+    const QString folder = dir.filePath("run/velmora/debug/");
+    // Starts an application, waits for its socket and kills it: the socket stays.
+    auto runAndKill = [&] {
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(dir.path());
+        p.start(QStringLiteral(VEL_VELMORA), {project});
+        EXPECT_TRUE(p.waitForStarted());
+        const QString socket = folder + QString::number(p.processId()) + ".sock";
+        for (int i = 0; i < 3000 && !QFileInfo::exists(socket); ++i)
+            QThread::msleep(10);
+        EXPECT_TRUE(QFileInfo::exists(socket));
+        p.kill();
+        p.waitForFinished();
+        EXPECT_TRUE(QFileInfo::exists(socket));
+        return socket;
+    };
+    const QString first = runAndKill();
+    const QString second = runAndKill();
+    EXPECT_FALSE(QFileInfo::exists(first)) << "removed by the second application's start";
+    const QByteArray before = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", dir.filePath("run").toUtf8());
+    const QStringList running = TDebugClient::RunningApplications();
+    qputenv("XDG_RUNTIME_DIR", before);
+    EXPECT_TRUE(running.isEmpty()) << running.join(' ').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(second)) << "removed by the scan";
+    EXPECT_TRUE(QDir(folder).entryList(QDir::System | QDir::Files).isEmpty());
+}
+
 } // namespace
