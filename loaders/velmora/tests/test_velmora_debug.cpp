@@ -34,6 +34,17 @@ int LineOf(const QString &DocumentText, const QString &Text)
     return -1;
 }
 
+// A headless run whose runtime folder (for the debug sockets) is Dir's "run".
+QProcessEnvironment HeadlessEnv(const QTemporaryDir &Dir)
+{
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("VELMORA_DIALOGS", "headless");
+    env.insert("XDG_DATA_HOME", Dir.filePath("share"));
+    env.insert("VELMORA_LOG_DIR", Dir.path());
+    env.insert("XDG_RUNTIME_DIR", Dir.filePath("run"));
+    return env;
+}
 
 TEST(VelmoraDebug, ADebuggerBreaksStepsAndEvaluatesInTheRunningApplication)
 {
@@ -56,12 +67,7 @@ TEST(VelmoraDebug, ADebuggerBreaksStepsAndEvaluatesInTheRunningApplication)
         QFile::setPermissions(dir.filePath("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
         QProcess p;
-        auto env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("VELMORA_DIALOGS", "headless");
-        env.insert("XDG_DATA_HOME", dir.filePath("share"));
-        env.insert("VELMORA_LOG_DIR", dir.path());
-        env.insert("XDG_RUNTIME_DIR", dir.filePath("run"));
+        auto env = HeadlessEnv(dir);
         env.insert("VELMORA_DEBUG_WAIT", "60000");
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(dir.path());
@@ -149,12 +155,7 @@ TEST(VelmoraDebug, SocketsOfKilledApplicationsAreRemoved)
     ASSERT_TRUE(QFile::copy(QStringLiteral(VEL_HELLO_VAPP), project));  // no demo.txt: it waits for a click
     QDir().mkpath(dir.filePath("run"));
     QFile::setPermissions(dir.filePath("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    auto env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("VELMORA_DIALOGS", "headless");
-    env.insert("XDG_DATA_HOME", dir.filePath("share"));
-    env.insert("VELMORA_LOG_DIR", dir.path());
-    env.insert("XDG_RUNTIME_DIR", dir.filePath("run"));
+    const auto env = HeadlessEnv(dir);
     const QString folder = dir.filePath("run/velmora/debug/");
     // Starts an application, waits for its socket and kills it: the socket stays.
     auto runAndKill = [&] {
