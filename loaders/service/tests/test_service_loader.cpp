@@ -193,6 +193,25 @@ protected:
         Output = p.readAllStandardError() + p.readAllStandardOutput();
         return p.exitCode();
     }
+    // Builds Source into Package with vappbuild and configures the service to run it.
+    void BuildAndConfigure(const QString &Source, const QString &Package)
+    {
+        QProcess build;
+        build.start(QStringLiteral(VEL_VAPPBUILD), {Source, Package});
+        ASSERT_TRUE(build.waitForFinished(60000));
+        ASSERT_EQ(build.exitCode(), 0) << build.readAllStandardError().constData();
+        Configure("[ApplicationList]\nApplicationFile=" + Package);
+    }
+    // Starts the service headless in its folder.
+    bool StartService(QProcess &P)
+    {
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        P.setProcessEnvironment(env);
+        P.setWorkingDirectory(Dir.path());
+        P.start(Program(), {});
+        return P.waitForStarted();
+    }
     QByteArray Output;
 };
 
@@ -229,19 +248,9 @@ TEST_F(ServiceProgramTest, InstallAndUninstallRoundTripTheUnitFile)
 TEST_F(ServiceProgramTest, ALibraryRunsUntilSigterm)
 {
     const QString package = Dir.filePath("shop.VaPpL");
-    QProcess build;
-    build.start(QStringLiteral(VEL_VAPPBUILD), {QStringLiteral(VEL_SERVICE_TEST_LIB) + "/service.vappsrc", package});
-    ASSERT_TRUE(build.waitForFinished(60000));
-    ASSERT_EQ(build.exitCode(), 0) << build.readAllStandardError().constData();
-    Configure("[ApplicationList]\nApplicationFile=" + package);
-
+    BuildAndConfigure(QStringLiteral(VEL_SERVICE_TEST_LIB) + "/service.vappsrc", package);
     QProcess p;
-    auto env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    p.setProcessEnvironment(env);
-    p.setWorkingDirectory(Dir.path());
-    p.start(Program(), {});
-    ASSERT_TRUE(p.waitForStarted());
+    ASSERT_TRUE(StartService(p));
     // Started once its log says so (the project's folder is not made current by the service).
     for (int i = 0; i < 600 && !Log().contains("Vilmora Service Started"); ++i)
         QThread::msleep(50);
@@ -255,6 +264,34 @@ TEST_F(ServiceProgramTest, ALibraryRunsUntilSigterm)
     EXPECT_EQ(Log().last(), "Vilmora Service Stoped");
 }
 
+
+// A VBScript library whose data module's timer handler never returns: the stop interrupts it.
+TEST_F(ServiceProgramTest, AStopSignalInterruptsAVBScriptHandlerThatNeverReturns)
+{
+    const QString src = Dir.filePath("src");
+    QDir().mkpath(src);
+    WriteBytes(src + "/svc.vappsrc", "[Project]\nClass=LIBRARY\nName=MainUnit\nCaption=Loop\nLanguage=VBScript\n"
+                                     "Script=MainUnit.vbs\n[Items]\nCount=1\nItem0=Data\n"
+                                     "[Data]\nClass=DM\nCaption=Data\nForm=Data.dfm\nScript=Data.vbs\nAutoLoad=1\n");
+    WriteBytes(src + "/MainUnit.vbs", "Dim Started\n");
+    WriteBytes(src + "/Data.dfm", "object Data: TKRDataModule\n  object Timer1: TTimer\n    Interval = 50\n"
+                                  "    OnTimer = Spin\n  end\nend\n");
+    WriteBytes(src + "/Data.vbs", "Sub Spin(Sender)\n  Timer1.Enabled = False\n  Do While True\n  Loop\nEnd Sub\n");
+    BuildAndConfigure(src + "/svc.vappsrc", Dir.filePath("loop.vappl"));
+    QProcess p;
+    ASSERT_TRUE(StartService(p));
+    ASSERT_TRUE(test::WaitUntilSpinning(p.processId(), 30000)) << Log().join('|').toStdString();
+    ::kill(pid_t(p.processId()), SIGTERM);
+    const bool ended = p.waitForFinished(10000);
+    if (!ended)
+        p.kill();
+    ASSERT_TRUE(ended) << "still running 10 s after SIGTERM";
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_EQ(Log().mid(Log().size() - 2),
+              QStringList({"A running script was interrupted by the stop", "Vilmora Service Stoped"}))
+        << Log().join('|').toStdString();
+}
 
 // A library with a data module whose database (embedded, made by isql) the module's
 // own main block attaches, then runs DataTail; the project's main block is MainBlock.
