@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <csignal>
@@ -420,6 +421,24 @@ TEST_F(ServiceDatabaseTest, AnErrorInTheMainBlockIsLogged)
     ASSERT_EQ(errors.size(), 1) << Log().join('|').toStdString();
     EXPECT_TRUE(errors[0].contains("line 4")) << errors[0].toStdString();
     StopAndExpectACleanEnd();
+}
+
+// A timer handler that fails on every tick: its error is logged once, then counted.
+TEST_F(ServiceDatabaseTest, AScriptErrorThatRepeatsIsLoggedOnceWithItsCount)
+{
+    BuildLibrary("", "begin\nend.\n", "procedure Fail(Sender);\nbegin\n  done := 0;\n  done := 10 div done;\nend;\n",
+                 "  object Timer1: TTimer\n    Interval = 50\n    OnTimer = Fail\n  end\n");
+    Start();
+    ASSERT_TRUE(WaitFor([&] { return Log().contains("Vilmora Service Started"); })) << Log().join('|').toStdString();
+    QThread::msleep(2000);  // some forty ticks
+    StopAndExpectACleanEnd();
+    const QStringList log = Log();
+    EXPECT_EQ(log.filter("Script error").size(), 1) << log.join('|').toStdString();
+    ASSERT_GE(log.size(), 2);
+    const QRegularExpressionMatch m =
+        QRegularExpression("^The last script error came (\\d+) more times$").match(log[log.size() - 2]);
+    ASSERT_TRUE(m.hasMatch()) << log.join('|').toStdString();
+    EXPECT_GE(m.captured(1).toInt(), 10);
 }
 
 #if defined(__has_feature)
