@@ -184,7 +184,16 @@ bool TScriptRun::InitEngine()
     Site->Engine = Engine;
     if (Failed(Engine->SetScriptSite(Site.Get())))
         return false;
-    return Succeeded(EngineParser->InitNew());
+    if (Failed(EngineParser->InitNew()))
+        return false;
+    Interrupt = std::make_unique<TRunInterrupt>([engine = Engine.Get()] {
+        SCRIPTTHREADSTATE state = SCRIPTTHREADSTATE_NOTINSCRIPT;
+        if (Failed(engine->GetScriptThreadState(SCRIPTTHREADID_ALL, &state)) || state != SCRIPTTHREADSTATE_RUNNING)
+            return false;
+        engine->InterruptScriptThread(SCRIPTTHREADID_ALL, nullptr, 0);
+        return true;
+    });
+    return true;
 }
 
 HRESULT TScriptRun::ParseScript(const QString &Code)
@@ -236,6 +245,7 @@ HRESULT TScriptRun::ParseScript(const QString &Code)
 
 void TScriptRun::StopEngine()
 {
+    Interrupt.reset();
     if (!Engine)
         return;
     Engine->Close();

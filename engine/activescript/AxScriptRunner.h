@@ -7,6 +7,8 @@
 #include "engine/scripter/ScriptRunner.h"
 #include "platform/axscript/Dcaxscript.h"
 #include "platform/com/ComObject.h"
+#include "platform/rtl/RunInterrupts.h"
+#include <memory>
 
 namespace vel {
 
@@ -71,6 +73,8 @@ public:
     ComPtr<IActiveScript> Engine;
     ComPtr<IActiveScriptParse> EngineParser;
     ComPtr<IDispatch> ScriptDispatch;
+    // The engine listed for the stop signal's watcher while it stands.
+    std::unique_ptr<TRunInterrupt> Interrupt;
 };
 
 class TAxScriptRunner : public TScriptRunner {

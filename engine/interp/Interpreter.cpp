@@ -38,6 +38,12 @@ TInterpreter::TInterpreter(std::unique_ptr<TBinProg> prog, IInterpreterHost *hos
         FParamCountStore[std::size_t(r)].store(-1, std::memory_order_relaxed);
     FParamCounts = std::span(FParamCountStore.get(), std::size_t(routines));
     FuseInstructions();
+    FInterruptEntry = std::make_unique<TRunInterrupt>([this] {
+        if (RunsInProgress() == 0)
+            return false;
+        RequestStopAll();
+        return true;
+    });
 }
 
 TInterpreter::TInterpreter(QIODevice &image, IInterpreterHost *host)
@@ -47,6 +53,7 @@ TInterpreter::TInterpreter(QIODevice &image, IInterpreterHost *host)
 
 TInterpreter::~TInterpreter()
 {
+    FInterruptEntry.reset();
     FDestroying = true;
     RequestStopAll();
     std::unique_lock lock(FLock);

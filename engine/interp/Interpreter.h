@@ -13,6 +13,7 @@
 #include "engine/interp/ThreadVars.h"
 #include "engine/pcode/BinProg.h"
 #include "engine/pcode/IdentList.h"
+#include "platform/rtl/RunInterrupts.h"
 #include <QIODevice>
 #include <QVarLengthArray>
 #include <functional>
@@ -285,6 +286,8 @@ private:
     std::recursive_mutex FInitLock;  // the initialisation code runs once, other threads wait for it
     std::atomic<bool> FInitDone{false};
     std::atomic<bool> FDestroying{false};
+    // Listed for the stop signal's watcher from the end of construction to the start of destruction.
+    std::unique_ptr<TRunInterrupt> FInterruptEntry;
     // The depth limits in force when the program was loaded (read once: calls are hot).
     const qint32 FMaxCallDepth = ScriptLimits().MaxCallDepth;
     const qint32 FMaxNestedRuns = ScriptLimits().MaxNestedRuns;

@@ -11,25 +11,15 @@ namespace {
 TScriptLimits ReadLimits()
 {
     TScriptLimits limits;
-    for (const HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
-        try {
-            TRegistry reg;
-            reg.SetRootKey(root);
-            if (!reg.OpenKeyReadOnly(QStringLiteral("\\Software\\Velmora\\Script")))
-                continue;
-            auto read = [&reg](const char *name, auto &value, qint64 scale) {
-                const QString n = QString::fromLatin1(name);
-                if (reg.ValueExists(n) && reg.GetDataType(n) == rdInteger && reg.ReadInteger(n) > 0)
-                    value = decltype(+value)(qint64(reg.ReadInteger(n)) * scale);
-            };
-            read("MaxCallDepth", limits.MaxCallDepth, 1);
-            read("MaxStackMB", limits.MaxStackBytes, qint64(1) << 20);
-            read("MaxNestedRuns", limits.MaxNestedRuns, 1);
-            break;
-        } catch (const Exception &) {
-            // An unreadable settings file leaves the defaults.
-        }
-    }
+    const QString key = QStringLiteral("\\Software\\Velmora\\Script");
+    auto read = [&key](const char *name, auto &value, qint64 scale) {
+        if (const qint64 v = ReadPositiveSetting(key, QString::fromLatin1(name)); v > 0)
+            value = decltype(+value)(v * scale);
+    };
+    read("MaxCallDepth", limits.MaxCallDepth, 1);
+    read("MaxStackMB", limits.MaxStackBytes, qint64(1) << 20);
+    read("MaxNestedRuns", limits.MaxNestedRuns, 1);
+    read("MaxMemoryMB", limits.MaxMemoryBytes, qint64(1) << 20);
     return limits;
 }
 
@@ -40,7 +30,10 @@ TScriptLimits GLimits;
 
 const TScriptLimits &ScriptLimits()
 {
-    std::call_once(GRead, [] { GLimits = ReadLimits(); });
+    std::call_once(GRead, [] {
+        GLimits = ReadLimits();
+        SetScriptMemoryLimit(GLimits.MaxMemoryBytes);
+    });
     return GLimits;
 }
 
@@ -48,6 +41,7 @@ void SetScriptLimits(const TScriptLimits &Limits)
 {
     std::call_once(GRead, [] {});
     GLimits = Limits;
+    SetScriptMemoryLimit(Limits.MaxMemoryBytes);
 }
 
 void RaiseStackOverflow() { throw Exception(SStackOverflow); }

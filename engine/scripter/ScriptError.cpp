@@ -71,7 +71,12 @@ void TDCScripter::ShowErrorBox(const EXCEPINFO &ExcepInfo, int CharNo, int LineN
         ~TBoxOpen() { Flag = false; }
     } open(FInErrorBox);
     const QString text = GetErrorString(ExcepInfo, CharNo, LineNo) + CRLF + CRLF + QStringLiteral("Продолжить выполнение?");
-    Handled = MessageBox(text, ApplicationTitle(), MB_OKCANCEL | MB_ICONERROR | MB_TASKMODAL) == IDOK;
+    const bool ok = MessageBox(text, ApplicationTitle(), MB_OKCANCEL | MB_ICONERROR | MB_TASKMODAL) == IDOK;
+    // Nobody at a desktop and no answer scripted: the box's default would go on, and repeat
+    // the error for as long as the script runs; the script stops as Cancel stops it.
+    const TDialogService &dialogs = TDialogService::Instance();
+    const bool byDefault = !dialogs.Asked().isEmpty() && dialogs.LastAsked().Source == TDialogRecord::dsDefault;
+    Handled = ok && !byDefault;
 }
 
 void TDCScripter::AfterUnhandledError()
@@ -100,14 +105,16 @@ QString TDCScripter::GetErrorString(const EXCEPINFO &ExcepInfo, int CharNo, int 
     if (FModule)
         s += CRLF + QStringLiteral("Unit ") + FModule->Name();
     s += CRLF + Format(QStringLiteral(" Строка:%d, Столбец:%d. "), {LineNo + 1, CharNo + 1});
+    bool repeated = false;
     try {
-        AppendErrorLog(LogEntry(FScriptFile, FModule, s));
+        repeated = !AppendErrorLog(LogEntry(FScriptFile, FModule, s));
     } catch (const Exception &e) {
         // The script error is what the user must see; the log failure is reported beside it.
         qWarning("%s", e.what());
     }
-    // Without a desktop no box shows it: the error goes to stderr as well as to the log.
-    if (!TDialogService::Instance().Interactive())
+    // Without a desktop no box shows it: the error goes to stderr as well as to the log
+    // (a repeat only to the log's count).
+    if (!TDialogService::Instance().Interactive() && !repeated)
         std::fprintf(stderr, "%s\n", qPrintable(QString(s).replace(CRLF, QStringLiteral("\n"))));
     return s;
 }

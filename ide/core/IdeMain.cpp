@@ -183,9 +183,16 @@ void TIDEForm::InitIDE(const QStringList &Arguments)
         choice = Arguments.first();
     else if (options.OpenLastProject)
         choice = ReadIdeString(QStringLiteral("LastProject"));
-    if (!choice.isEmpty())
-        if (TRootItem *project = OpenProjectFile(choice))
-            ShowOpenedProject(project);
+    if (!choice.isEmpty()) {
+        // A project that cannot be loaded (a damaged file) goes to the default exception
+        // handler, a message box; the environment comes up with no project.
+        try {
+            if (TRootItem *project = OpenProjectFile(choice))
+                ShowOpenedProject(project);
+        } catch (const Exception &e) {
+            Application->ShowException(e);
+        }
+    }
     SetDebuggerConnected(true);
     FActions->UpdateActions();
 }

@@ -34,9 +34,29 @@ TVilmoraService::TVilmoraService(const QString &ProgramPath, TServiceProjectLoad
         QString where = e.FileName.isEmpty() ? QString() : e.FileName + QStringLiteral(", ");
         where += QStringLiteral("line %1, column %2").arg(e.LineNo + 1).arg(e.CharNo + 1);
         const QString source = e.ExcepInfo.bstrSource.simplified();
-        Log(QStringLiteral("Script error: ") + (source.isEmpty() ? QString() : source + QStringLiteral(": ")) +
-            e.ExcepInfo.bstrDescription.simplified() + QStringLiteral(" (") + where + u')');
+        LogScriptError(QStringLiteral("Script error: ") + (source.isEmpty() ? QString() : source + QStringLiteral(": ")) +
+                       e.ExcepInfo.bstrDescription.simplified() + QStringLiteral(" (") + where + u')');
     });
+}
+
+void TVilmoraService::LogScriptError(const QString &Text)
+{
+    // A handler that fails the same way on every tick of a timer is logged once, then counted.
+    if (Text == FLastScriptError) {
+        ++FScriptErrorRepeats;
+        return;
+    }
+    LogScriptErrorRepeats();
+    FLastScriptError = Text;
+    Log(Text);
+}
+
+void TVilmoraService::LogScriptErrorRepeats()
+{
+    if (FScriptErrorRepeats > 0)
+        Log(QStringLiteral("The last script error came %1 more times").arg(FScriptErrorRepeats));
+    FScriptErrorRepeats = 0;
+    FLastScriptError.clear();
 }
 
 TVilmoraService::~TVilmoraService() { UnregisterNotifier(FErrorNotifier); }
@@ -115,6 +135,7 @@ void TVilmoraService::ServiceStop(bool &Stopped)
             Log(QStringLiteral("Error ") + e.Message());
         }
     }
+    LogScriptErrorRepeats();
     Log(QStringLiteral("Vilmora Service Stoped"));
     Stopped = true;
 }

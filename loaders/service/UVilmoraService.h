@@ -54,12 +54,16 @@ public:
 
 private:
     void Log(const QString &Text) const { WriteServiceLog(LogLine(Text)); }
+    void LogScriptError(const QString &Text);
+    void LogScriptErrorRepeats();
 
     QString FProgramPath;
     TServiceProjectLoader FLoader;
     IServiceProject *FProject = nullptr;
     bool FTerminated = false;
     int FErrorNotifier = -1;
+    QString FLastScriptError;
+    qint64 FScriptErrorRepeats = 0;
 };
 
 } // namespace vel

@@ -1,9 +1,12 @@
 // VilmoraServiceApp: runs one application package (.vappl) as a service, a foreground
 // daemon under systemd. "install [unit folder]" and "uninstall [unit folder]" write and
 // remove its unit file (folder: VELMORA_UNIT_DIR, else /etc/systemd/system).
+#include "engine/scripter/ErrorLog.h"
 #include "loaders/service/ServiceRuntime.h"
 #include "loaders/service/UVilmoraService.h"
 #include "platform/forms/Application.h"
+#include "platform/rtl/RunInterrupts.h"
+#include "platform/db/FIBDatabase.h"
 #include "platform/rtl/StopSignals.h"
 #include "platform/svc/ServiceShell.h"
 #include "project/run/VelStdInit.h"
@@ -16,6 +19,7 @@ int main(int argc, char **argv)
     // Before anything else: a stop during the project's main block waits in the pipe
     // instead of killing the process unlogged.
     vel::InstallStopSignals();
+    vel::PrimeDatabaseClient();
     // Nobody is logged on: components that want a screen get an offscreen one.
     vel::UseOffscreenWithoutDesktop();
     QApplication app(argc, argv);
@@ -54,8 +58,11 @@ int main(int argc, char **argv)
         service.Terminate();
     });
     service.ServiceExecute();
+    if (vel::InterruptedScriptRuns() > 0)
+        service.WriteServiceLog(vel::TVilmoraService::LogLine(QStringLiteral("A running script was interrupted by the stop")));
     bool stopped = false;
     service.ServiceStop(stopped);
     vel::DoneVelStd();
+    vel::FlushErrorLog();
     return 0;
 }

@@ -1,8 +1,11 @@
 // Velmora: the application loader. Hands its first argument (a project file, "install",
 // "uninstall" or nothing) to the runtime, which runs the application until it ends.
 #include "engine/debug/ScriptDebugging.h"
+#include "engine/scripter/ErrorLog.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/Dialogs.h"
+#include "platform/rtl/RunInterrupts.h"
+#include "platform/db/FIBDatabase.h"
 #include "platform/rtl/StopSignals.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/svc/ServiceShell.h"
@@ -30,10 +33,11 @@ int main(int argc, char **argv)
     // Before anything else: the embedded database engine installs stop handlers of its own
     // at its first attach and then ignores SIGTERM; ours are put back and kept.
     vel::InstallStopSignals();
+    vel::PrimeDatabaseClient();
     vel::UseOffscreenWithoutDesktop();
     QApplication app(argc, argv);
     vel::InitVelStd();
-    // SIGTERM or SIGINT ends the application as closing it does: every loop, modal ones
+    // SIGTERM, SIGINT or SIGHUP ends the application as closing it does: every loop, modal ones
     // too, ends; the project is closed and its databases detached on the way out.
     vel::TStopSignal stop([] {
         std::fputs("velmora: stopped by a signal\n", stderr);
@@ -70,7 +74,10 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "velmora: %s\n", e.what());
         code = 1;
     }
+    if (vel::InterruptedScriptRuns() > 0)
+        std::fputs("velmora: a running script was interrupted by the stop\n", stderr);
     vel::StopScriptDebugging();
     vel::DoneVelStd();
+    vel::FlushErrorLog();
     return code;
 }

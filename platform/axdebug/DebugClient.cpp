@@ -1,6 +1,7 @@
 #include "platform/axdebug/DebugClient.h"
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -11,20 +12,47 @@
 
 namespace vel::axdebug {
 
-QStringList TDebugClient::RunningApplications()
+QString DebugSocketFolder()
 {
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    if (runtime.isEmpty())
-        return {};
-    const QDir folder(QString::fromLocal8Bit(runtime) + QStringLiteral("/velmora/debug"));
+    return runtime.isEmpty() ? QString() : QString::fromLocal8Bit(runtime) + QStringLiteral("/velmora/debug");
+}
+
+namespace {
+
+// The socket's process by its name "<pid>.sock"; 0 for a name of another kind.
+pid_t SocketProcess(const QFileInfo &Socket)
+{
+    bool ok = false;
+    const pid_t pid = pid_t(Socket.completeBaseName().toInt(&ok));
+    return ok && pid > 0 ? pid : 0;
+}
+
+bool ProcessAlive(pid_t Pid) { return ::kill(Pid, 0) == 0 || errno == EPERM; }
+
+QFileInfoList DebugSockets()
+{
+    const QString folder = DebugSocketFolder();
+    return folder.isEmpty() ? QFileInfoList()
+                            : QDir(folder).entryInfoList({QStringLiteral("*.sock")}, QDir::System | QDir::Files);
+}
+
+} // namespace
+
+void RemoveStaleDebugSockets()
+{
+    for (const QFileInfo &f : DebugSockets())
+        if (const pid_t pid = SocketProcess(f); pid > 0 && !ProcessAlive(pid))
+            QFile::remove(f.absoluteFilePath());
+}
+
+QStringList TDebugClient::RunningApplications()
+{
+    RemoveStaleDebugSockets();
     QStringList out;
-    for (const QFileInfo &f : folder.entryInfoList({QStringLiteral("*.sock")}, QDir::System | QDir::Files)) {
-        bool ok = false;
-        const pid_t pid = pid_t(f.completeBaseName().toInt(&ok));
-        // A socket left by an application that ended is not listed.
-        if (ok && pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM))
+    for (const QFileInfo &f : DebugSockets())
+        if (SocketProcess(f) > 0)
             out << f.absoluteFilePath();
-    }
     return out;
 }
 

@@ -7,6 +7,12 @@
 
 namespace vel::axdebug {
 
+// The folder of the applications' debug sockets; empty without $XDG_RUNTIME_DIR.
+QString DebugSocketFolder();
+// Removes the sockets there whose application is gone (one that was killed leaves its
+// socket behind); sockets of live processes stay.
+void RemoveStaleDebugSockets();
+
 class TDebugClient {
 public:
     TDebugClient() = default;
@@ -14,7 +20,8 @@ public:
     TDebugClient(const TDebugClient &) = delete;
     TDebugClient &operator=(const TDebugClient &) = delete;
 
-    // The machine's view: the debug sockets of this user's running applications.
+    // The machine's view: the debug sockets of this user's running applications (the
+    // stale ones are removed on the way).
     static QStringList RunningApplications();
     bool Open(const QString &SocketPath);
     void Close();

@@ -1,4 +1,5 @@
 #include "platform/axdebug/DebugManager.h"
+#include "platform/axdebug/DebugClient.h"
 #include <QDir>
 #include <QHash>
 #include <atomic>
@@ -426,15 +427,15 @@ bool TDebugManager::Start(const QString &ApplicationName, QString *Error)
             *Error = what;
         return false;
     };
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    if (runtime.isEmpty())
+    const QString folder = DebugSocketFolder();
+    if (folder.isEmpty())
         return fail(QStringLiteral("XDG_RUNTIME_DIR is not set"));
-    const QString folder = QString::fromLocal8Bit(runtime) + QStringLiteral("/velmora/debug");
     QDir().mkpath(folder);
     const QByteArray f = QFile::encodeName(folder);
     struct stat st{};
     if (::chmod(f.constData(), 0700) != 0 || ::stat(f.constData(), &st) != 0 || st.st_uid != ::getuid())
         return fail(QStringLiteral("The debug folder %1 is not this user's").arg(folder));
+    RemoveStaleDebugSockets();
     D->AppName = ApplicationName;
     D->Path = folder + QStringLiteral("/") + QString::number(::getpid()) + QStringLiteral(".sock");
     const QByteArray path = QFile::encodeName(D->Path);

@@ -1,6 +1,7 @@
 #include "platform/db/FIBDatabase.h"
 #include "platform/rtl/StopSignals.h"
 #include "platform/db/FIBTransaction.h"
+#include <csignal>
 
 namespace vel {
 
@@ -297,5 +298,21 @@ void TpFIBDatabase::AddTransaction(TpFIBTransaction *Transaction)
 }
 
 void TpFIBDatabase::RemoveTransaction(TpFIBTransaction *Transaction) { FTransactions.removeAll(Transaction); }
+
+void PrimeDatabaseClient()
+{
+    sigset_t stops, old;
+    sigemptyset(&stops);
+    for (const int sig : {SIGTERM, SIGINT, SIGHUP})
+        sigaddset(&stops, sig);
+    ::pthread_sigmask(SIG_BLOCK, &stops, &old);
+    // Nothing to attach: the call fails at once, after the client has set itself up (the
+    // threads it starts keep the signals blocked).
+    ISC_STATUS_ARRAY status;
+    isc_db_handle handle = 0;
+    isc_attach_database(status, 0, "", &handle, 0, nullptr);
+    ReassertStopSignals();
+    ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+}
 
 } // namespace vel

@@ -108,4 +108,11 @@ QString DatabaseServerSetting();
 // True for a name Firebird reads as a local file ("/data/a.fdb", "a.fdb"), not a server's.
 bool IsLocalDatabaseName(const QString &name);
 
+// The database client takes SIGTERM and SIGINT over the first time it is used, and a
+// stop that reaches its handler shuts the engine down under an attach in progress. Called
+// right after InstallStopSignals, while the program has no other thread: the client starts
+// its signal handling with the stop signals held back, and the program's handler is put back
+// before they are let through.
+void PrimeDatabaseClient();
+
 } // namespace vel

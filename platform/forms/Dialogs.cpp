@@ -170,6 +170,10 @@ TDialogRecord TDialogService::Ask(const TDialogRequest &request)
     record.Request.Form = nullptr;
     record.Request.Show = nullptr;
     record.Fill = nullptr;
+    // A program that runs for long without a desktop asks again and again (a script error
+    // in a timer): the record keeps the latest.
+    if (FAsked.size() >= MaxAskedRecords)
+        FAsked.removeFirst();
     FAsked << record;
     return record;
 }

@@ -121,7 +121,8 @@ public:
     // queued before the first dialog. Raises EFOpenError when the file cannot be read.
     void QueueAnswerFile(const QString &FileName);
 
-    // Everything asked so far, oldest first.
+    // Everything asked so far, oldest first (the latest MaxAskedRecords).
+    static constexpr qsizetype MaxAskedRecords = 1000;
     const QList<TDialogRecord> &Asked() const { return FAsked; }
     const TDialogRecord &LastAsked() const;
     void ClearAsked() { FAsked.clear(); }

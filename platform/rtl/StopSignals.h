@@ -1,9 +1,11 @@
 #pragma once
-// The process's stop signals (SIGTERM, SIGINT) into a self-pipe: the handler only
+// The process's stop signals (SIGTERM, SIGINT, SIGHUP) into a self-pipe: the handler only
 // writes the signal's number, and whoever watches the pipe's read end (the Qt event
 // loop, through TStopSignal) acts on it. Libraries may install handlers of their
 // own (the embedded Firebird engine does at its first attach, and then ignores or
-// swallows the stop); ReassertStopSignals puts ours back.
+// swallows the stop); ReassertStopSignals puts ours back. A stop that waits in the pipe
+// for long (the main thread is inside a script that never returns) interrupts the script
+// runs in progress (RunInterrupts.h) until it is taken.
 namespace vel {
 
 // Creates the pipe and installs the handler; later calls do nothing. Call it first

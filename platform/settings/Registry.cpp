@@ -365,4 +365,21 @@ void TRegistry::WriteCurrency(const QString &name, qint64 scaled) { WriteFixed(n
 double TRegistry::ReadDateTime(const QString &name) { return ReadFixed<double>(name); }
 void TRegistry::WriteDateTime(const QString &name, double value) { WriteFixed(name, value); }
 
+qint64 ReadPositiveSetting(const QString &Key, const QString &Name)
+{
+    for (const HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+        try {
+            TRegistry reg;
+            reg.SetRootKey(root);
+            if (!reg.OpenKeyReadOnly(Key))
+                continue;
+            if (reg.ValueExists(Name) && reg.GetDataType(Name) == rdInteger && reg.ReadInteger(Name) > 0)
+                return reg.ReadInteger(Name);
+        } catch (const Exception &) {
+            // an unreadable settings file counts as none
+        }
+    }
+    return 0;
+}
+
 } // namespace vel

@@ -106,4 +106,8 @@ private:
     bool FReadOnly = false;
 };
 
+// A positive integer value Name under Key: the user hive's when it has one, else the machine
+// hive's; 0 when neither has one (or the settings cannot be read).
+qint64 ReadPositiveSetting(const QString &Key, const QString &Name);
+
 } // namespace vel

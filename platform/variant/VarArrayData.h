@@ -2,6 +2,7 @@
 // The storage of a variant array: bounds, element type and elements, shared between copies
 // of a Variant until one of them writes (then it is copied).
 #include "platform/variant/Variant.h"
+#include "platform/variant/ScriptMemory.h"
 #include "platform/variant/VarErrors.h"
 #include <atomic>
 #include <vector>
@@ -59,6 +60,7 @@ public:
             inner *= Bounds[d].ElementCount;
         if (inner * count > MaxElements)
             varerr::ArrayCreate();
+        CheckScriptAllocation(inner * count * qint64(sizeof(Variant)));
         last.ElementCount = int32_t(count);
         Items.resize(size_t(inner * count), InitialElement(ElementType));
     }

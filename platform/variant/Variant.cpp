@@ -1,5 +1,6 @@
 #include "platform/variant/Variant.h"
 #include "platform/com/ComObject.h"
+#include "platform/variant/ScriptMemory.h"
 #include "platform/variant/VarArrayData.h"
 #include "platform/variant/VarErrors.h"
 #include <QStringList>
@@ -435,6 +436,7 @@ Variant VarArrayCreate(std::span<const TVarArrayBound> bounds, TVarType elementT
         if (total > VarArrayData::MaxElements)
             varerr::ArrayCreate();
     }
+    CheckScriptAllocation(total * qint64(sizeof(Variant)));
     Variant v;
     v.FData.VArray = new VarArrayData(elementType, std::vector<TVarArrayBound>(bounds.begin(), bounds.end()));
     v.FType = TVarType(varArray | elementType);

@@ -1,4 +1,5 @@
 #include "platform/variant/VariantOps.h"
+#include "platform/variant/ScriptMemory.h"
 #include "platform/variant/VarErrors.h"
 #include "platform/variant/VarResolve.h"
 #include "platform/variant/VarText.h"
@@ -195,7 +196,12 @@ Variant Arithmetic(Arith op, const Variant &left, const Variant &right)
     // string + string (or Empty) concatenates
     if (op == Arith::Add && (a->IsString() || b->IsString()) && (a->IsString() || a->IsEmpty())
         && (b->IsString() || b->IsEmpty()))
-        return Variant(a->IsEmpty() ? b->VString() : b->IsEmpty() ? a->VString() : a->VString() + b->VString());
+    {
+        if (a->IsEmpty() || b->IsEmpty())
+            return Variant(a->IsEmpty() ? b->VString() : a->VString());
+        CheckScriptAllocation((qint64(a->VString().size()) + b->VString().size()) * qint64(sizeof(QChar)));
+        return Variant(a->VString() + b->VString());
+    }
     const Num x = ToNum(*a), y = ToNum(*b);
 
     if (x.kind == Num::Date || y.kind == Num::Date) {
@@ -504,8 +510,12 @@ void VarAddInPlace(Variant &dest, const Variant &src)
 {
     const Variant &s = src.Deref();
     if (QString *text = dest.MutableString(); text && (s.IsString() || s.IsEmpty()) && &s != &dest) {
-        if (s.IsString())
+        if (s.IsString()) {
+            // Only a growth past the capacity allocates (about twice the size).
+            if (const qint64 size = qint64(text->size()) + s.VString().size(); size > text->capacity())
+                CheckScriptAllocation(2 * size * qint64(sizeof(QChar)));
             text->append(s.VString());
+        }
         return;
     }
     dest = VarAdd(dest, src);
@@ -521,7 +531,10 @@ void VarOpInPlace(TVarOp op, Variant &dest, const Variant &src)
 
 Variant VarConcat(const Variant &a, const Variant &b)
 {
-    return Variant(VarToStr(a) + VarToStr(b));
+    QString left = VarToStr(a);
+    const QString right = VarToStr(b);
+    CheckScriptAllocation((qint64(left.size()) + right.size()) * qint64(sizeof(QChar)));
+    return Variant(std::move(left) + right);
 }
 
 TVariantRelationship VarCompareValue(const Variant &left, const Variant &right)

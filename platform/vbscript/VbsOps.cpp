@@ -1,6 +1,7 @@
 #include "platform/vbscript/VbsOps.h"
 #include "platform/vbscript/VbsErrors.h"
 #include "platform/rtl/DateUtils.h"
+#include "platform/variant/ScriptMemory.h"
 #include <cmath>
 #include <limits>
 
@@ -281,7 +282,9 @@ Variant OpConcat(const Variant &a0, const Variant &b0)
     if (IsNullV(a) && IsNullV(b))
         return Variant::Null();
     QString s = IsNullV(a) ? QString() : ToStr(a);
-    s += IsNullV(b) ? QString() : ToStr(b);
+    const QString tail = IsNullV(b) ? QString() : ToStr(b);
+    CheckScriptAllocation((qint64(s.size()) + tail.size()) * qint64(sizeof(QChar)));
+    s += tail;
     return Variant(std::move(s));
 }
 

@@ -486,7 +486,24 @@ void TProjectItem::StartScript()
     }
     CreateNameSpace();
     scripter->SetScriptName(GetPath());
-    scripter->Run();
+    // A script that did not compile has reported its errors once: its component goes on
+    // without handlers, which would only compile it again and report the same errors.
+    auto dropHandlersIfNotCompiled = [&] {
+        if (scripter->ScriptRun())
+            return;
+        scripter->UnHookEvents();
+        if (FVCLObject)
+            UnhookAllEvents(FVCLObject);
+        FSavedOnCreate = TMethod{};
+        FSavedOnDestroy = TMethod{};
+    };
+    try {
+        scripter->Run();
+    } catch (const Exception &) {
+        dropHandlersIfNotCompiled();
+        throw;
+    }
+    dropHandlersIfNotCompiled();
     TScriptRunner *runner = scripter->ScriptRun();
     // an engine that reported its error and gave up (a compile error in VBScript) fails here
     // as one that throws does: the item is not running

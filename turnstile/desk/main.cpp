@@ -1,4 +1,5 @@
 // VilSrv: the turnstile server as a desktop program with a tray icon.
+#include "platform/db/FIBDatabase.h"
 #include "platform/rtl/StopSignals.h"
 #include "platform/svc/ServiceShell.h"
 #include "turnstile/desk/UAppTestForm.h"
@@ -12,6 +13,7 @@ int main(int argc, char **argv)
 {
     // Before anything else, so that no stop is lost or left to a library's handler.
     vel::InstallStopSignals();
+    vel::PrimeDatabaseClient();
     QApplication app(argc, argv);
     QApplication::setApplicationName(vel::TAppTestForm::Title);
     QApplication::setQuitOnLastWindowClosed(false); // hidden in the tray it keeps serving

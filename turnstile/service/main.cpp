@@ -1,6 +1,7 @@
 // VilmoraTurnStyler: the turnstile server without a window, a foreground daemon under
 // systemd. "install [unit folder]" and "uninstall [unit folder]" (also "--install",
 // "--uninstall") write and remove its unit file (folder: VELMORA_UNIT_DIR, else /etc/systemd/system).
+#include "platform/db/FIBDatabase.h"
 #include "platform/rtl/StopSignals.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/svc/ServiceShell.h"
@@ -14,6 +15,7 @@ int main(int argc, char **argv)
 {
     // Before anything else, so that no stop is lost or left to a library's handler.
     vel::InstallStopSignals();
+    vel::PrimeDatabaseClient();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(vel::TVilmoraTurnStyle::DisplayName);
     const QStringList args = app.arguments();

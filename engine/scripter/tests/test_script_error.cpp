@@ -48,6 +48,7 @@ TEST_F(ScripterTest, TheErrorDecisionTable)
         SetText(FailScript);
         Notices.clear();
         TDialogService::Instance().ClearAsked();
+        FlushErrorLog();  // each case a run of its own: the same error in the last one is no repeat
         const qsizetype logBefore = LogBytes().count("Unit [");
         QList<QPair<int, int>> positions;
         TMethod handler = TScriptErrorHandler::FromFunction(

@@ -3,11 +3,14 @@
 #include "loaders/service/UVilmoraService.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/db/testing/IsqlDatabase.h"
+#include "platform/svc/testing/EarlyStops.h"
 #include "platform/svc/testing/NotifySocket.h"
+#include "platform/svc/testing/ProcessProbe.h"
 #include "platform/svc/testing/UnitVerify.h"
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <csignal>
@@ -191,6 +194,25 @@ protected:
         Output = p.readAllStandardError() + p.readAllStandardOutput();
         return p.exitCode();
     }
+    // Builds Source into Package with vappbuild and configures the service to run it.
+    void BuildAndConfigure(const QString &Source, const QString &Package)
+    {
+        QProcess build;
+        build.start(QStringLiteral(VEL_VAPPBUILD), {Source, Package});
+        ASSERT_TRUE(build.waitForFinished(60000));
+        ASSERT_EQ(build.exitCode(), 0) << build.readAllStandardError().constData();
+        Configure("[ApplicationList]\nApplicationFile=" + Package);
+    }
+    // Starts the service headless in its folder.
+    bool StartService(QProcess &P)
+    {
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        P.setProcessEnvironment(env);
+        P.setWorkingDirectory(Dir.path());
+        P.start(Program(), {});
+        return P.waitForStarted();
+    }
     QByteArray Output;
 };
 
@@ -227,19 +249,9 @@ TEST_F(ServiceProgramTest, InstallAndUninstallRoundTripTheUnitFile)
 TEST_F(ServiceProgramTest, ALibraryRunsUntilSigterm)
 {
     const QString package = Dir.filePath("shop.VaPpL");
-    QProcess build;
-    build.start(QStringLiteral(VEL_VAPPBUILD), {QStringLiteral(VEL_SERVICE_TEST_LIB) + "/service.vappsrc", package});
-    ASSERT_TRUE(build.waitForFinished(60000));
-    ASSERT_EQ(build.exitCode(), 0) << build.readAllStandardError().constData();
-    Configure("[ApplicationList]\nApplicationFile=" + package);
-
+    BuildAndConfigure(QStringLiteral(VEL_SERVICE_TEST_LIB) + "/service.vappsrc", package);
     QProcess p;
-    auto env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    p.setProcessEnvironment(env);
-    p.setWorkingDirectory(Dir.path());
-    p.start(Program(), {});
-    ASSERT_TRUE(p.waitForStarted());
+    ASSERT_TRUE(StartService(p));
     // Started once its log says so (the project's folder is not made current by the service).
     for (int i = 0; i < 600 && !Log().contains("Vilmora Service Started"); ++i)
         QThread::msleep(50);
@@ -253,6 +265,34 @@ TEST_F(ServiceProgramTest, ALibraryRunsUntilSigterm)
     EXPECT_EQ(Log().last(), "Vilmora Service Stoped");
 }
 
+
+// A VBScript library whose data module's timer handler never returns: the stop interrupts it.
+TEST_F(ServiceProgramTest, AStopSignalInterruptsAVBScriptHandlerThatNeverReturns)
+{
+    const QString src = Dir.filePath("src");
+    QDir().mkpath(src);
+    WriteBytes(src + "/svc.vappsrc", "[Project]\nClass=LIBRARY\nName=MainUnit\nCaption=Loop\nLanguage=VBScript\n"
+                                     "Script=MainUnit.vbs\n[Items]\nCount=1\nItem0=Data\n"
+                                     "[Data]\nClass=DM\nCaption=Data\nForm=Data.dfm\nScript=Data.vbs\nAutoLoad=1\n");
+    WriteBytes(src + "/MainUnit.vbs", "Dim Started\n");
+    WriteBytes(src + "/Data.dfm", "object Data: TKRDataModule\n  object Timer1: TTimer\n    Interval = 50\n"
+                                  "    OnTimer = Spin\n  end\nend\n");
+    WriteBytes(src + "/Data.vbs", "Sub Spin(Sender)\n  Timer1.Enabled = False\n  Do While True\n  Loop\nEnd Sub\n");
+    BuildAndConfigure(src + "/svc.vappsrc", Dir.filePath("loop.vappl"));
+    QProcess p;
+    ASSERT_TRUE(StartService(p));
+    ASSERT_TRUE(test::WaitUntilSpinning(p.processId(), 30000)) << Log().join('|').toStdString();
+    ::kill(pid_t(p.processId()), SIGTERM);
+    const bool ended = p.waitForFinished(10000);
+    if (!ended)
+        p.kill();
+    ASSERT_TRUE(ended) << "still running 10 s after SIGTERM";
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_EQ(Log().mid(Log().size() - 2),
+              QStringList({"A running script was interrupted by the stop", "Vilmora Service Stoped"}))
+        << Log().join('|').toStdString();
+}
 
 // A library with a data module whose database (embedded, made by isql) the module's
 // own main block attaches, then runs DataTail; the project's main block is MainBlock.
@@ -268,7 +308,9 @@ protected:
         ASSERT_EQ(test::CreateDatabaseWithIsql(Dir.filePath("svc.fdb"), Env), QByteArray());
     }
     // Builds the library and configures the service for it.
-    void BuildLibrary(const QByteArray &DataTail, const QByteArray &MainBlock)
+    // Handlers are routines of the data module, for events of its Components (dfm text).
+    void BuildLibrary(const QByteArray &DataTail, const QByteArray &MainBlock, const QByteArray &Handlers = "",
+                      const QByteArray &Components = "")
     {
         const QString src = Dir.filePath("src");
         QDir().mkpath(src);
@@ -277,8 +319,8 @@ protected:
                    "[Items]\nCount=1\nItem0=Data\n"
                    "[Data]\nClass=DM\nCaption=Data\nForm=Data.dfm\nScript=Data.pas\nAutoLoad=1\n");
         WriteBytes(src + "/Data.dfm", "object Data: TKRDataModule\n  object Db: TpFIBDatabase\n    DBName = '" +
-                                          Dir.filePath("svc.fdb").toUtf8() + "'\n  end\nend\n");
-        WriteBytes(src + "/Data.pas", "var F: TextFile; done;\nbegin\n  Db.Connected := True;\n"
+                                          Dir.filePath("svc.fdb").toUtf8() + "'\n  end\n" + Components + "end\n");
+        WriteBytes(src + "/Data.pas", "var F: TextFile; done;\n" + Handlers + "begin\n  Db.Connected := True;\n"
                                       "  AssignFile(F, 'attached.txt'); Rewrite(F);\n"
                                       "  if Db.Connected then Writeln(F, 'attached');\n  CloseFile(F);\n" +
                                           DataTail + "end.\n");
@@ -302,12 +344,10 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return ReadBytes(Dir.filePath("attached.txt")).contains("attached"); }))
             << P.readAll().constData() << Log().join('|').toStdString();
     }
-    // SIGTERM, then the program's own end: exit 0 with the stop as the last log entry.
-    void StopAndExpectACleanEnd(const std::function<void()> &AfterSignal = {})
+    // A stop signal, then the program's own end: exit 0 with the stop as the last log entry.
+    void StopAndExpectACleanEnd(int Signal = SIGTERM)
     {
-        ::kill(pid_t(P.processId()), SIGTERM);
-        if (AfterSignal)
-            AfterSignal();
+        ::kill(pid_t(P.processId()), Signal);
         const bool ended = P.waitForFinished(15000);
         if (!ended)
             P.kill();
@@ -323,21 +363,52 @@ protected:
     QProcess P;
 };
 
-// A main block that loops with the database attached: a SIGTERM during the loop waits
-// for it, is logged and ends the program with 0.
-TEST_F(ServiceDatabaseTest, SigtermDuringALoopingMainBlockStopsCleanly)
+// Scripts that never return, with the database attached: each stop signal interrupts them,
+// the interruption is logged and the program ends with 0 as it does when idle.
+TEST_F(ServiceDatabaseTest, AStopSignalInterruptsAScriptThatNeverReturns)
 {
-    BuildLibrary("  done := False;\n"
-                 "  while not done do\n"
-                 "    try AssignFile(F, 'go.txt'); Reset(F); CloseFile(F); done := True; except end;\n",
-                 "begin\nend.\n");
-    Start();
-    StopAndExpectACleanEnd([&] {
-        // Still in its loop: the stop waits in the pipe.
-        EXPECT_FALSE(P.waitForFinished(300));
-        WriteBytes(Dir.filePath("go.txt"), "go");
-    });
-    EXPECT_TRUE(Log().contains("Vilmora Service Started")) << Log().join('|').toStdString();
+    const struct {
+        const char *Kind;
+        QByteArray DataTail;
+        QByteArray MainBlock;
+        QByteArray Handlers = "";
+        QByteArray Components = "";
+    } cases[] = {
+        {"the data module's main block", "  while True do ;\n", "begin\nend.\n"},
+        {"a timer handler", "", "begin\nend.\n",
+         "procedure Spin(Sender);\nbegin\n  Timer1.Enabled := False;\n  while True do ;\nend;\n",
+         "  object Timer1: TTimer\n    Interval = 50\n    OnTimer = Spin\n  end\n"},
+    };
+    for (const auto &c : cases)
+        for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
+            SCOPED_TRACE(std::string(c.Kind) + " " + strsignal(sig));
+            QFile::remove(Dir.filePath("vilmoraserviceapp.log"));
+            QFile::remove(Dir.filePath("attached.txt"));
+            BuildLibrary(c.DataTail, c.MainBlock, c.Handlers, c.Components);
+            Start();
+            ASSERT_TRUE(test::WaitUntilSpinning(P.processId(), 30000)) << Log().join('|').toStdString();
+            StopAndExpectACleanEnd(sig);
+            EXPECT_TRUE(Log().contains("A running script was interrupted by the stop")) << Log().join('|').toStdString();
+        }
+}
+
+// Stops at random moments of the start-up, while the package loads and its data module
+// attaches the database: each ends the program cleanly.
+TEST_F(ServiceDatabaseTest, AStopAtAnyMomentOfStartUpEndsTheServiceCleanly)
+{
+    BuildLibrary("", "begin\nend.\n");
+    test::TEarlyStops run;
+    run.LogFile = Dir.filePath("vilmoraserviceapp.log");
+    run.StopLine = "\tVilmora Service Stoped\r\r\n";
+    run.Reset = [&](int) { QFile::remove(run.LogFile); };
+    run.Start = [&](QProcess &p) {
+        p.setProcessEnvironment(Env);
+        p.setWorkingDirectory(Dir.path());
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(Program(), {});
+    };
+    const QStringList failures = test::StopAtRandomMomentsOfStartUp(run);
+    EXPECT_TRUE(failures.isEmpty()) << failures.join("\n").toStdString();
 }
 
 // An error in the main block is written to the service's log; the service runs on.
@@ -352,6 +423,24 @@ TEST_F(ServiceDatabaseTest, AnErrorInTheMainBlockIsLogged)
     StopAndExpectACleanEnd();
 }
 
+// A timer handler that fails on every tick: its error is logged once, then counted.
+TEST_F(ServiceDatabaseTest, AScriptErrorThatRepeatsIsLoggedOnceWithItsCount)
+{
+    BuildLibrary("", "begin\nend.\n", "procedure Fail(Sender);\nbegin\n  done := 0;\n  done := 10 div done;\nend;\n",
+                 "  object Timer1: TTimer\n    Interval = 50\n    OnTimer = Fail\n  end\n");
+    Start();
+    ASSERT_TRUE(WaitFor([&] { return Log().contains("Vilmora Service Started"); })) << Log().join('|').toStdString();
+    QThread::msleep(2000);  // some forty ticks
+    StopAndExpectACleanEnd();
+    const QStringList log = Log();
+    EXPECT_EQ(log.filter("Script error").size(), 1) << log.join('|').toStdString();
+    ASSERT_GE(log.size(), 2);
+    const QRegularExpressionMatch m =
+        QRegularExpression("^The last script error came (\\d+) more times$").match(log[log.size() - 2]);
+    ASSERT_TRUE(m.hasMatch()) << log.join('|').toStdString();
+    EXPECT_GE(m.captured(1).toInt(), 10);
+}
+
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
 #define VEL_TEST_ASAN 1
@@ -362,15 +451,6 @@ constexpr bool AddressSanitizer = true;
 #else
 constexpr bool AddressSanitizer = false;
 #endif
-
-// The most memory the process has held (VmHWM), in bytes; 0 when it cannot be read.
-qint64 PeakResidentBytes(qint64 pid)
-{
-    for (const QByteArray &line : ReadBytes(QStringLiteral("/proc/%1/status").arg(pid)).split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
-    return 0;
-}
 
 // Scripts that would once exhaust the process: runaway recursion grew the heap until the
 // kernel killed it, deep nesting overflowed the compiler's native stack. Each ends in a
@@ -410,7 +490,7 @@ TEST_F(ServiceDatabaseTest, RunawayScriptsEndInScriptErrorsAndTheServiceGoesOn)
         if (!c.Caught.isEmpty())
             EXPECT_EQ(ReadBytes(Dir.filePath("caught.txt")).trimmed(), c.Caught);
         EXPECT_EQ(P.state(), QProcess::Running);
-        const qint64 peak = PeakResidentBytes(P.processId());
+        const qint64 peak = test::PeakResidentBytes(P.processId());
         EXPECT_GT(peak, 0);
         EXPECT_LT(peak, bound) << peak / (1 << 20) << " MB";
         StopAndExpectACleanEnd();

@@ -34,6 +34,17 @@ int LineOf(const QString &DocumentText, const QString &Text)
     return -1;
 }
 
+// A headless run whose runtime folder (for the debug sockets) is Dir's "run".
+QProcessEnvironment HeadlessEnv(const QTemporaryDir &Dir)
+{
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("VELMORA_DIALOGS", "headless");
+    env.insert("XDG_DATA_HOME", Dir.filePath("share"));
+    env.insert("VELMORA_LOG_DIR", Dir.path());
+    env.insert("XDG_RUNTIME_DIR", Dir.filePath("run"));
+    return env;
+}
 
 TEST(VelmoraDebug, ADebuggerBreaksStepsAndEvaluatesInTheRunningApplication)
 {
@@ -56,12 +67,7 @@ TEST(VelmoraDebug, ADebuggerBreaksStepsAndEvaluatesInTheRunningApplication)
         QFile::setPermissions(dir.filePath("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
         QProcess p;
-        auto env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("VELMORA_DIALOGS", "headless");
-        env.insert("XDG_DATA_HOME", dir.filePath("share"));
-        env.insert("VELMORA_LOG_DIR", dir.path());
-        env.insert("XDG_RUNTIME_DIR", dir.filePath("run"));
+        auto env = HeadlessEnv(dir);
         env.insert("VELMORA_DEBUG_WAIT", "60000");
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(dir.path());
@@ -138,6 +144,45 @@ TEST(VelmoraDebug, ADebuggerBreaksStepsAndEvaluatesInTheRunningApplication)
         ASSERT_TRUE(p.waitForFinished(60000)) << p.readAll().constData();
         EXPECT_EQ(p.exitCode(), 0) << p.readAll().constData();
     }
+}
+
+// Applications that were killed leave their debug sockets behind: the next application
+// to start removes them, and so does the debugger's scan of the running applications.
+TEST(VelmoraDebug, SocketsOfKilledApplicationsAreRemoved)
+{
+    QTemporaryDir dir;
+    const QString project = dir.filePath("app.vapp");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VEL_HELLO_VAPP), project));  // no demo.txt: it waits for a click
+    QDir().mkpath(dir.filePath("run"));
+    QFile::setPermissions(dir.filePath("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const auto env = HeadlessEnv(dir);
+    const QString folder = dir.filePath("run/velmora/debug/");
+    // Starts an application, waits for its socket and kills it: the socket stays.
+    auto runAndKill = [&] {
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(dir.path());
+        p.start(QStringLiteral(VEL_VELMORA), {project});
+        EXPECT_TRUE(p.waitForStarted());
+        const QString socket = folder + QString::number(p.processId()) + ".sock";
+        for (int i = 0; i < 3000 && !QFileInfo::exists(socket); ++i)
+            QThread::msleep(10);
+        EXPECT_TRUE(QFileInfo::exists(socket));
+        p.kill();
+        p.waitForFinished();
+        EXPECT_TRUE(QFileInfo::exists(socket));
+        return socket;
+    };
+    const QString first = runAndKill();
+    const QString second = runAndKill();
+    EXPECT_FALSE(QFileInfo::exists(first)) << "removed by the second application's start";
+    const QByteArray before = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", dir.filePath("run").toUtf8());
+    const QStringList running = TDebugClient::RunningApplications();
+    qputenv("XDG_RUNTIME_DIR", before);
+    EXPECT_TRUE(running.isEmpty()) << running.join(' ').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(second)) << "removed by the scan";
+    EXPECT_TRUE(QDir(folder).entryList(QDir::System | QDir::Files).isEmpty());
 }
 
 } // namespace

@@ -123,7 +123,8 @@ TEST_F(StandaloneRuns, AUnitRunsByItselfModelessOrModal)
     ResetRunningModule(h);  // ended already: nothing
     EXPECT_FALSE(IsModuleRunning(0));
 
-    // A run whose script fails gives nothing back.
+    // A run whose script fails gives nothing back (the user chose to go on past the error).
+    TDialogService::Instance().QueueAnswer(mrOk);
     EXPECT_EQ(RunUnit(Write("broken.pas", "begin\r\n  X := ;\r\nend.")), nullptr);
 }
 

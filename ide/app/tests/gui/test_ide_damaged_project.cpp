@@ -1,0 +1,83 @@
+// A damaged project file named on the command line, on a (virtual) display with a window
+// manager: the environment shows the error in a message box and stays up with no project.
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The names of the visible windows (xdotool's search).
+QStringList VisibleWindows()
+{
+    QProcess x;
+    x.start("xdotool", {"search", "--onlyvisible", "--name", ".", "getwindowname", "%@"});
+    x.waitForFinished(10000);
+    return QString::fromUtf8(x.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+}
+
+template <class F>
+bool WaitFor(F Condition, int Milliseconds)
+{
+    QDeadlineTimer deadline(Milliseconds);
+    while (!Condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(100);
+    }
+    return true;
+}
+
+TEST(IdeDamagedProject, TheErrorIsShownAndTheEnvironmentStaysUpWithNoProject)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "no display";
+    if (QStandardPaths::findExecutable("openbox").isEmpty() || QStandardPaths::findExecutable("xdotool").isEmpty())
+        GTEST_SKIP() << "openbox or xdotool is missing";
+    QProcess wm;
+    wm.start("openbox", {});
+    ASSERT_TRUE(wm.waitForStarted());
+    QThread::msleep(500);
+    QTemporaryDir dir;
+    const QString project = dir.filePath("damaged.vapp");
+    {
+        QFile f(project);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4096, '\x5a'));  // no compound file
+    }
+    QProcess ide;
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
+    env.insert("XDG_RUNTIME_DIR", dir.filePath("run"));
+    ide.setProcessEnvironment(env);
+    ide.setProcessChannelMode(QProcess::MergedChannels);
+    ide.start(QStringLiteral(VEL_VELMORAIDE), {project});
+    ASSERT_TRUE(ide.waitForStarted());
+    // The message box carries the application's title alone; the main window and the
+    // tool windows carry theirs before it.
+    const QString title = QStringLiteral("VelmoraIDE");
+    auto box = [&] { return VisibleWindows().contains(title); };
+    const bool boxShown = WaitFor(box, 60000);
+    EXPECT_TRUE(boxShown) << ide.readAll().constData();
+    EXPECT_EQ(ide.state(), QProcess::Running) << ide.readAll().constData();
+    if (boxShown) {
+        QProcess::execute("xdotool", {"key", "Return"});
+        EXPECT_TRUE(WaitFor([&] { return !box(); }, 10000));
+        // Up with no project: its main window is there, and it does not end by itself.
+        EXPECT_FALSE(ide.waitForFinished(2000)) << ide.readAll().constData();
+        const QStringList windows = VisibleWindows();
+        EXPECT_EQ(windows.filter(QRegularExpression(" VelmoraIDE$")).size(), windows.size()) << windows.join('|').toStdString();
+        EXPECT_FALSE(windows.isEmpty());
+    }
+    ide.kill();
+    ide.waitForFinished();
+    wm.kill();
+    wm.waitForFinished();
+}
+
+} // namespace

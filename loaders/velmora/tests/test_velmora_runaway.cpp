@@ -1,0 +1,239 @@
+// Scripts that never return, as a careless project has them, in the real loader: a stop
+// signal still ends the program.
+#include "platform/svc/testing/ProcessProbe.h"
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QDate>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <csignal>
+#include <gtest/gtest.h>
+
+namespace {
+
+void WriteFile(const QString &FileName, const QByteArray &Bytes)
+{
+    QFile f(FileName);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(Bytes);
+}
+
+QString ReadText(const QString &FileName)
+{
+    QFile f(FileName);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+QProcessEnvironment HeadlessEnv(const QTemporaryDir &Dir)
+{
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("VELMORA_DIALOGS", "headless");
+    env.insert("XDG_DATA_HOME", Dir.filePath("share"));
+    env.insert("XDG_CONFIG_HOME", Dir.filePath("config"));
+    env.insert("VELMORA_LOG_DIR", Dir.path());
+    return env;
+}
+
+// A one-form application whose timer runs Script's Timer1Timer; built into "app.vapp".
+QString BuildApplication(const QTemporaryDir &Dir, const char *Language, const QByteArray &Script,
+                         const QByteArray &FormEvents = "")
+{
+    const bool vbs = QByteArray(Language) == "VBScript";
+    const QString script = vbs ? "MainForm.vbs" : "MainForm.pas";
+    WriteFile(Dir.filePath("app.vappsrc"), QByteArray("[Project]\nClass=PROJECT\nName=MainForm\nCaption=Loop\nLanguage=") +
+                                               Language + "\nForm=MainForm.dfm\nScript=" + script.toUtf8() +
+                                               "\n[Items]\nCount=0\n");
+    WriteFile(Dir.filePath("MainForm.dfm"), "object MainForm: TMainForm\n  Caption = 'Loop'\n" + FormEvents +
+                                            "  object Timer1: TTimer\n    Interval = 50\n    OnTimer = Timer1Timer\n  end\nend\n");
+    WriteFile(Dir.filePath(script), Script);
+    QProcess build;
+    build.setProcessEnvironment(HeadlessEnv(Dir));
+    build.setProcessChannelMode(QProcess::MergedChannels);
+    build.start(QStringLiteral(VEL_VAPPBUILD), {Dir.filePath("app.vappsrc"), Dir.filePath("app.vapp")});
+    EXPECT_TRUE(build.waitForFinished(60000));
+    EXPECT_EQ(build.exitCode(), 0) << build.readAll().constData();
+    return Dir.filePath("app.vapp");
+}
+
+bool StartVelmora(QProcess &P, const QTemporaryDir &Dir, const QString &Project)
+{
+    P.setProcessEnvironment(HeadlessEnv(Dir));
+    P.setWorkingDirectory(Dir.path());
+    P.setProcessChannelMode(QProcess::MergedChannels);
+    P.start(QStringLiteral(VEL_VELMORA), {Project});
+    return P.waitForStarted();
+}
+
+bool EndsWithin(QProcess &P, int Milliseconds)
+{
+    if (P.waitForFinished(Milliseconds))
+        return true;
+    P.kill();
+    P.waitForFinished();
+    return false;
+}
+
+// A handler that never returns is interrupted by each stop signal, in either language;
+// the program then ends as closing it does, and says it interrupted a script.
+TEST(VelmoraRunaway, AStopSignalInterruptsAHandlerThatNeverReturns)
+{
+    const struct {
+        const char *Language;
+        QByteArray Script;
+    } languages[] = {
+        {"DelphiScript", "procedure Timer1Timer(Sender);\nbegin\n  Timer1.Enabled := False;\n  while True do ;\nend;\n"},
+        {"VBScript", "Sub Timer1Timer(Sender)\n  Timer1.Enabled = False\n  Do While True\n  Loop\nEnd Sub\n"},
+    };
+    for (const auto &l : languages)
+        for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
+            SCOPED_TRACE(std::string(l.Language) + " " + strsignal(sig));
+            QTemporaryDir dir;
+            const QString project = BuildApplication(dir, l.Language, l.Script);
+            QProcess p;
+            ASSERT_TRUE(StartVelmora(p, dir, project));
+            ASSERT_TRUE(vel::test::WaitUntilSpinning(p.processId(), 30000)) << p.readAll().constData();
+            ::kill(pid_t(p.processId()), sig);
+            ASSERT_TRUE(EndsWithin(p, 10000)) << "still running 10 s after the signal";
+            const QByteArray output = p.readAll();
+            EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << output.constData();
+            EXPECT_EQ(p.exitCode(), 0) << output.constData();
+            EXPECT_TRUE(output.contains("velmora: stopped by a signal")) << output.constData();
+            EXPECT_TRUE(output.contains("velmora: a running script was interrupted by the stop")) << output.constData();
+            EXPECT_FALSE(QFile::exists(dir.filePath("velmora_log.txt"))) << ReadText(dir.filePath("velmora_log.txt")).toStdString();
+        }
+}
+
+// A script that cannot work reports its error once and then does not run: not a unit that
+// failed to compile (its handlers are not called), nor a handler whose every line fails
+// (without a desktop nobody can choose to go on, so the run stops at the first error).
+TEST(VelmoraRunaway, AFailingScriptReportsOnceAndDoesNotRunOn)
+{
+    const struct {
+        const char *Kind;
+        QByteArray Script;
+        const char *Error;
+    } cases[] = {
+        {"a unit that does not compile",
+         "procedure MainFormCreate(Sender);\nbegin\n  Caption := ;\nend;\n"
+         "procedure Timer1Timer(Sender);\nbegin\n  while True do ;\nend;\n",
+         "Строка:3, "},
+        {"a loop over unknown names",
+         "procedure MainFormCreate(Sender);\nbegin\n  while not Missing.Eof do Missing.Next;\nend;\n"
+         "procedure Timer1Timer(Sender);\nbegin\nend;\n",
+         "Undeclared identifier: Missing"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Kind);
+        QTemporaryDir dir;
+        const QString project = BuildApplication(dir, "DelphiScript", c.Script, "  OnCreate = MainFormCreate\n");
+        QProcess p;
+        ASSERT_TRUE(StartVelmora(p, dir, project));
+        const QString log = dir.filePath("velmora_log.txt");
+        QDeadlineTimer reported(30000);
+        while (!QFile::exists(log) && !reported.hasExpired() && p.state() == QProcess::Running)
+            p.waitForFinished(100);
+        ASSERT_TRUE(QFile::exists(log)) << p.readAll().constData();
+        // Time enough for the error to repeat many times over, had the script gone on.
+        EXPECT_FALSE(vel::test::WaitUntilSpinning(p.processId(), 2000));
+        EXPECT_EQ(p.state(), QProcess::Running) << "the form stays open";
+        ::kill(pid_t(p.processId()), SIGTERM);
+        ASSERT_TRUE(EndsWithin(p, 10000));
+        const QString text = ReadText(log);
+        EXPECT_EQ(text.count("\tUnit ["), 1) << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.Error))) << text.toStdString();
+        const QByteArray output = p.readAll();
+        EXPECT_EQ(output.count(c.Error), 1) << output.constData();
+        EXPECT_FALSE(output.contains("a running script was interrupted")) << output.constData();
+    }
+}
+
+// Values that grow without end stop at the scripts' memory limit (a setting) with the
+// out-of-memory error, which the script catches; the process never holds much more.
+TEST(VelmoraRunaway, GrowingValuesStopAtTheMemoryLimit)
+{
+    QTemporaryDir dir;
+    constexpr qint64 limitMB = 400;
+    QDir().mkpath(dir.filePath("config/velmora"));
+    WriteFile(dir.filePath("config/velmora/registry.ini"),
+              "[Software\\Velmora\\Script]\n\"MaxMemoryMB\"=dword:" + QByteArray::number(limitMB, 16).rightJustified(8, '0') + "\n");
+    const QString project = BuildApplication(dir, "DelphiScript",
+                                             "procedure Note(Text);\nvar F: TextFile;\nbegin\n"
+                                             "  AssignFile(F, 'caught.txt'); Append(F); Writeln(F, Text); CloseFile(F);\nend;\n"
+                                             "procedure Timer1Timer(Sender);\nvar S, N;\nbegin\n"
+                                             "  Timer1.Enabled := False;\n"
+                                             "  S := 'growing';\n"
+                                             "  try\n    while True do S := S + S;\n  except\n    Note(ExceptionMessage);\n  end;\n"
+                                             "  S := '';\n  N := 0;\n"
+                                             "  try\n    while True do begin S := S + 'appended'; N := N + 1; end;\n"
+                                             "  except\n    Note(ExceptionMessage);\n  end;\n"
+                                             "  S := '';\n  Note('done');\nend;\n");
+    WriteFile(dir.filePath("caught.txt"), "");
+    QProcess p;
+    ASSERT_TRUE(StartVelmora(p, dir, project));
+    QDeadlineTimer deadline(120000);
+    while (!ReadText(dir.filePath("caught.txt")).contains("done") && !deadline.hasExpired() && p.state() == QProcess::Running)
+        p.waitForFinished(200);
+    const qint64 peak = vel::test::PeakResidentBytes(p.processId());
+    ::kill(pid_t(p.processId()), SIGTERM);
+    ASSERT_TRUE(EndsWithin(p, 10000));
+    const QString text = "Not enough storage is available to complete this operation.";
+    EXPECT_EQ(ReadText(dir.filePath("caught.txt")).toStdString(), (text + "\n" + text + "\ndone\n").toStdString())
+        << p.readAll().constData();
+    EXPECT_GT(peak, 0);
+    EXPECT_LE(peak, (limitMB + limitMB / 10) << 20) << peak / (1 << 20) << " MB";
+}
+
+// Script errors in a loop do not fill the disk: the same error is written once with a
+// count, and the log moves aside at its size setting, so neither file grows past it.
+TEST(VelmoraRunaway, TheErrorLogStaysWithinItsSize)
+{
+    const struct {
+        const char *Kind;
+        QByteArray Handler;
+        bool Repeated;
+    } cases[] = {
+        {"the same error", "  Z := 0;\n  Z := 10 div Z;\n", true},
+        {"two errors in turn", "  N := N + 1;\n  if N mod 2 = 0 then\n    Z := 10 div (N - N)\n  else\n    Z := Missing;\n", false},
+    };
+    constexpr qint64 maxKB = 4;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Kind);
+        QTemporaryDir dir;
+        QDir().mkpath(dir.filePath("config/velmora"));
+        WriteFile(dir.filePath("config/velmora/registry.ini"),
+                  "[Software\\Velmora\\Script]\n\"MaxErrorLogKB\"=dword:" + QByteArray::number(maxKB, 16).rightJustified(8, '0') + "\n");
+        const QString project = BuildApplication(dir, "DelphiScript",
+                                                 "var N, Z;\nprocedure Timer1Timer(Sender);\nbegin\n" + c.Handler + "end;\n");
+        QProcess p;
+        ASSERT_TRUE(StartVelmora(p, dir, project));
+        const QString log = dir.filePath("velmora_log.txt");
+        // Each tick of the timer (50 ms) fails: time for some hundred errors.
+        QDeadlineTimer deadline(30000);
+        while (!QFile::exists(c.Repeated ? log : log + ".1") && !deadline.hasExpired() && p.state() == QProcess::Running)
+            p.waitForFinished(100);
+        p.waitForFinished(3000);
+        ::kill(pid_t(p.processId()), SIGTERM);
+        ASSERT_TRUE(EndsWithin(p, 10000));
+        const QString text = ReadText(log);
+        EXPECT_LE(QFileInfo(log).size(), maxKB << 10);
+        if (c.Repeated) {
+            EXPECT_EQ(text.count("\tUnit ["), 1) << text.toStdString();
+            const QRegularExpression count("\tThe error above came (\\d+) more times\r\r\n$");
+            const QRegularExpressionMatch m = count.match(text);
+            ASSERT_TRUE(m.hasMatch()) << text.toStdString();
+            EXPECT_GT(m.captured(1).toInt(), 20);
+            EXPECT_FALSE(QFile::exists(log + ".1"));
+        } else {
+            ASSERT_TRUE(QFile::exists(log + ".1"));
+            EXPECT_LE(QFileInfo(log + ".1").size(), maxKB << 10);
+            EXPECT_GT(QFileInfo(log + ".1").size(), (maxKB << 10) / 2);  // moved when full, not before
+            EXPECT_TRUE(text.startsWith(QDate::currentDate().toString("dd.MM.yyyy"))) << "whole entries only";
+        }
+    }
+}
+
+} // namespace
