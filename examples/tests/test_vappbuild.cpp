@@ -1,6 +1,7 @@
 // vappbuild as a tool: a failed, refused or killed build leaves the old project as it
 // was; a finished one replaces it whole.
 #include "platform/com/ComPtr.h"
+#include "platform/svc/testing/ProcessProbe.h"
 #include "platform/storage/Storage.h"
 #include <QDir>
 #include <QElapsedTimer>
@@ -180,7 +181,7 @@ TEST_F(VappBuild, KilledAtRandomMomentsLeavesTheOldOrTheNewProject)
         Start(p, Target);
         ASSERT_TRUE(p.waitForStarted());
         QThread::usleep(QRandomGenerator::global()->bounded(quint32(buildMs) * 1200));
-        ::kill(pid_t(p.processId()), SIGKILL);
+        vel::test::SignalChild(p, SIGKILL);
         p.waitForFinished(10000);
         const QByteArray now = ReadBytes(Target);
         if (now == Old) {

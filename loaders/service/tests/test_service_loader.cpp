@@ -258,7 +258,7 @@ TEST_F(ServiceProgramTest, ALibraryRunsUntilSigterm)
     ASSERT_EQ(Log(), QStringList({"File Loaded " + package, "Project run " + package, "Vilmora Service Started"}))
         << p.readAllStandardError().constData();
     EXPECT_TRUE(QFile::exists(Dir.filePath("started.txt")));
-    ::kill(pid_t(p.processId()), SIGTERM);
+    vel::test::SignalChild(p, SIGTERM);
     ASSERT_TRUE(p.waitForFinished(30000));
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 0);
@@ -282,7 +282,7 @@ TEST_F(ServiceProgramTest, AStopSignalInterruptsAVBScriptHandlerThatNeverReturns
     QProcess p;
     ASSERT_TRUE(StartService(p));
     ASSERT_TRUE(test::WaitUntilSpinning(p.processId(), 30000)) << Log().join('|').toStdString();
-    ::kill(pid_t(p.processId()), SIGTERM);
+    vel::test::SignalChild(p, SIGTERM);
     const bool ended = p.waitForFinished(10000);
     if (!ended)
         p.kill();
@@ -347,7 +347,7 @@ protected:
     // A stop signal, then the program's own end: exit 0 with the stop as the last log entry.
     void StopAndExpectACleanEnd(int Signal = SIGTERM)
     {
-        ::kill(pid_t(P.processId()), Signal);
+        vel::test::SignalChild(P, Signal);
         const bool ended = P.waitForFinished(15000);
         if (!ended)
             P.kill();

@@ -1,6 +1,7 @@
 // The application loader as users start it: the sample project run headless, the file
 // association written and removed, the first argument alone counting.
 #include "platform/db/testing/IsqlDatabase.h"
+#include "platform/svc/testing/ProcessProbe.h"
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -304,7 +305,7 @@ TEST(Velmora, SigtermEndsTheApplicationWithItsDatabaseAttached)
             p.waitForFinished(100);
         ASSERT_TRUE(ReadText(dir.filePath("attached.txt")).contains("attached")) << p.readAll().constData();
         ASSERT_EQ(p.state(), QProcess::Running) << p.readAll().constData();
-        ::kill(pid_t(p.processId()), SIGTERM);
+        vel::test::SignalChild(p, SIGTERM);
         const bool ended = p.waitForFinished(15000);
         if (!ended) {
             p.kill();

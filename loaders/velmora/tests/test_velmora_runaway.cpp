@@ -96,7 +96,7 @@ TEST(VelmoraRunaway, AStopSignalInterruptsAHandlerThatNeverReturns)
             QProcess p;
             ASSERT_TRUE(StartVelmora(p, dir, project));
             ASSERT_TRUE(vel::test::WaitUntilSpinning(p.processId(), 30000)) << p.readAll().constData();
-            ::kill(pid_t(p.processId()), sig);
+            vel::test::SignalChild(p, sig);
             ASSERT_TRUE(EndsWithin(p, 10000)) << "still running 10 s after the signal";
             const QByteArray output = p.readAll();
             EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << output.constData();
@@ -140,7 +140,7 @@ TEST(VelmoraRunaway, AFailingScriptReportsOnceAndDoesNotRunOn)
         // Time enough for the error to repeat many times over, had the script gone on.
         EXPECT_FALSE(vel::test::WaitUntilSpinning(p.processId(), 2000));
         EXPECT_EQ(p.state(), QProcess::Running) << "the form stays open";
-        ::kill(pid_t(p.processId()), SIGTERM);
+        vel::test::SignalChild(p, SIGTERM);
         ASSERT_TRUE(EndsWithin(p, 10000));
         const QString text = ReadText(log);
         EXPECT_EQ(text.count("\tUnit ["), 1) << text.toStdString();
@@ -178,7 +178,7 @@ TEST(VelmoraRunaway, GrowingValuesStopAtTheMemoryLimit)
     while (!ReadText(dir.filePath("caught.txt")).contains("done") && !deadline.hasExpired() && p.state() == QProcess::Running)
         p.waitForFinished(200);
     const qint64 peak = vel::test::PeakResidentBytes(p.processId());
-    ::kill(pid_t(p.processId()), SIGTERM);
+    vel::test::SignalChild(p, SIGTERM);
     ASSERT_TRUE(EndsWithin(p, 10000));
     const QString text = "Not enough storage is available to complete this operation.";
     EXPECT_EQ(ReadText(dir.filePath("caught.txt")).toStdString(), (text + "\n" + text + "\ndone\n").toStdString())
@@ -216,7 +216,7 @@ TEST(VelmoraRunaway, TheErrorLogStaysWithinItsSize)
         while (!QFile::exists(c.Repeated ? log : log + ".1") && !deadline.hasExpired() && p.state() == QProcess::Running)
             p.waitForFinished(100);
         p.waitForFinished(3000);
-        ::kill(pid_t(p.processId()), SIGTERM);
+        vel::test::SignalChild(p, SIGTERM);
         ASSERT_TRUE(EndsWithin(p, 10000));
         const QString text = ReadText(log);
         EXPECT_LE(QFileInfo(log).size(), maxKB << 10);

@@ -1,6 +1,7 @@
 #pragma once
 // Stop signals at random moments of a daemon's first second, the way a service manager or
 // an operator sends them during start-up: each must end the program cleanly.
+#include "platform/svc/testing/ProcessProbe.h"
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
@@ -46,7 +47,7 @@ inline QStringList StopAtRandomMomentsOfStartUp(const TEarlyStops &Run)
             continue;
         }
         QThread::msleep(ulong(delay));
-        ::kill(pid_t(p.processId()), sig);
+        vel::test::SignalChild(p, sig);
         if (!p.waitForFinished(20000)) {
             p.kill();
             p.waitForFinished();

@@ -1,11 +1,25 @@
 #pragma once
 // What tests of our daemons read about a running process from /proc: its CPU time (a
-// script that spins is seen burning it), its peak memory.
+// script that spins is seen burning it), its peak memory; and the one way tests signal
+// a child they started.
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QProcess>
 #include <QThread>
+#include <csignal>
 
 namespace vel::test {
+
+// Signals a child the test started, and nothing else. A process that has not started or
+// has ended has no id (0), and kill(0, ...) would signal the test's whole process group,
+// the test runner with it.
+inline bool SignalChild(const QProcess &Child, int Signal)
+{
+    const qint64 pid = Child.processId();
+    if (pid <= 0 || Child.state() == QProcess::NotRunning)
+        return false;
+    return ::kill(pid_t(pid), Signal) == 0;
+}
 
 inline QByteArray ProcFile(qint64 Pid, const char *Name)
 {

@@ -1,6 +1,7 @@
 // The real turnstile programs on an embedded pass database (made on their first run),
 // with a client on the controller port and a monitor connected: SIGTERM ends them cleanly, exit 0, stop logged.
 #include "platform/svc/testing/NotifySocket.h"
+#include "platform/svc/testing/ProcessProbe.h"
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <QFile>
@@ -88,7 +89,7 @@ TEST_P(ProgramStops, SigtermEndsTheProgramCleanly)
         monitor.connectToHost(QHostAddress::LocalHost, monitorPort);
         return monitor.waitForConnected(200);
     }, 10000));
-    ::kill(pid_t(p.processId()), SIGTERM);
+    vel::test::SignalChild(p, SIGTERM);
     const bool ended = p.waitForFinished(10000);
     if (!ended)
         p.kill();
