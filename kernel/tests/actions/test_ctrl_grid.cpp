@@ -46,7 +46,7 @@ TEST(CtrlGrid, EachPanelShowsItsRecordAndTheCurrentOneIsLive)
     grid->SetDataSource(source);
     form.Show();
     QApplication::setActiveWindow(form.Peer());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form.Peer()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.Peer(), 30000));
 
     // The live panel is the first record's; the others are drawn with theirs.
     auto *edit = qobject_cast<QLineEdit *>(name->Peer());

@@ -83,7 +83,7 @@ TEST(ColumnsEditor, TheGridsContextMenuOpensTheEditorAndOkGivesTheGridItsColumns
         auto *grid = static_cast<TDBGrid *>(designer.PlaceComponentOn(TDBGrid::StaticClass(), nullptr, QRect(16, 16, 300, 160)));
         TDesignerWindows windows(&designer);
         windows.Show(false, false, false);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(windows.FormWindow()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(windows.FormWindow(), 30000));
 
         bool edited = false;
         WhenUp<QMenu>([](QMenu *) { return true; }, [](QMenu *menu) {

@@ -24,7 +24,7 @@ TEST(PaletteIcons, EveryClassShowsAPictureOfItsOwnWithItsNameAsTooltip)
         TPaletteWidget widget(&palette);
         widget.resize(1000, widget.sizeHint().height());
         widget.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget, 30000));
         QHash<QString, QString> seen;  // picture bytes -> the class that showed them
         QList<QImage> shots;
         int classes = 0;

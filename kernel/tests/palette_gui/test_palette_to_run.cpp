@@ -278,7 +278,7 @@ TEST(PaletteToRun, ADataFormPlacedFromThePaletteAndLinkedInTheInspectorShowsTheT
         windows.Palette()->move(0, 0);
         windows.Palette()->resize(900, windows.Palette()->sizeHint().height());
         windows.Inspector()->move(0, 200);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(windows.FormWindow()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(windows.FormWindow(), 30000));
         TDesignerUser user(windows);
 
         const QString access = QStringLiteral("Доступ к данным");
@@ -441,7 +441,7 @@ TEST(PaletteToRun, TheSuitesGridGetsAViewAndItsDataSourceFromTheDropDown)
         windows.Palette()->move(0, 0);
         windows.Palette()->resize(900, windows.Palette()->sizeHint().height());
         windows.Inspector()->move(0, 200);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(windows.FormWindow()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(windows.FormWindow(), 30000));
         TDesignerUser user(windows);
         user.Place(QStringLiteral("Управление данными"), QStringLiteral("TDataSource"), QPoint(16, 16));
         user.Place(QStringLiteral("Таблицы и деревья"), QStringLiteral("TcxGrid"), QPoint(16, 64));

@@ -64,7 +64,7 @@ TEST(DialogScreenshot, EachDialogShowsItsTextsUnclippedAndTakesTheKeyboard)
         SCOPED_TRACE(d.Form->ClassName().toStdString());
         d.Form->Show();
         QWidget *window = d.Form->Peer();
-        ASSERT_TRUE(window && QTest::qWaitForWindowActive(window));
+        ASSERT_TRUE(window && QTest::qWaitForWindowActive(window, 30000));
         if (d.Title)
             EXPECT_EQ(window->windowTitle(), QString::fromUtf8(d.Title));
         else

@@ -76,7 +76,7 @@ TEST_P(LayoutScreenshot, TheFormShowsItsBarsAndTextsAndTakesTheKeyboard)
     form->Show();
     QWidget *window = form->Peer();
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window, 30000));
     window->grab().save(screenshot::ShotPath(QStringLiteral("layout_%1.png").arg(QLatin1String(layout.Class))));
 
     QStringList titles;

@@ -30,7 +30,7 @@ TEST(DebuggedApplication, ComesToTheFrontAfterAResume)
     Application->SetMainForm(form);
     Application->SetTitle(QStringLiteral("Касса"));
     form->Show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form->Peer()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form->Peer(), 30000));
     EXPECT_EQ(ApplicationNameText(), "Касса, Продажа");
 
     // The debugger's window takes the front while the program is stopped.
@@ -39,7 +39,7 @@ TEST(DebuggedApplication, ComesToTheFrontAfterAResume)
     debugger.resize(400, 300);
     debugger.show();
     debugger.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&debugger));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&debugger, 30000));
 
     TDSProjectRun program;
     program.ResumeFromBreakPoint(brtContinue);

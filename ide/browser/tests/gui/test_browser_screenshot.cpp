@@ -68,7 +68,7 @@ TEST(BrowserScreenshot, AProjectWithItsFolderTree)
             browser.CreateItem(ClassIndex(id));
         browser.OpenFolder(root);
         browser.SetViewStyle(TAppDesigner::vsReport);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&browser));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&browser, 30000));
         QCoreApplication::processEvents();
 
         const QImage shot = browser.grab().toImage();

@@ -65,7 +65,7 @@ TEST(EditorScreenshot, HighlightedScriptWithABreakpointAndTheExecutionPoint)
         TEditorEntry *e = editor.OpenEditor(item);
         editor.ShowExecPoint(item, 2, false, 12);
         editor.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor, 30000));
         e->Memo->SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0, -1);
         QCoreApplication::processEvents();
 

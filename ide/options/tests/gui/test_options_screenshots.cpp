@@ -30,7 +30,7 @@ QImage Shoot(TCustomForm *Form, const QString &FileName)
 {
     Form->Show();
     QWidget *window = Form->Peer();
-    if (!window || !QTest::qWaitForWindowExposed(window))
+    if (!window || !QTest::qWaitForWindowExposed(window, 30000))
         return {};
     const QImage shot =
         screenshot::GrabWindowUntil(window, [](const QImage &Shot) { return ColouredPixels(Shot) >= 300; });

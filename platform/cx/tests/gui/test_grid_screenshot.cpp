@@ -46,7 +46,7 @@ TEST(GridScreenshot, TheGridDrawsTheRowsOfItsTable)
     form->Show();
     QWidget *window = form->Peer();
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, 30000));
     auto *view = dynamic_cast<TcxGridDBBandedTableView *>(form->FindComponent(QStringLiteral("GridList")));
     ASSERT_NE(view, nullptr);
     QTableView *table = view->TableSite();

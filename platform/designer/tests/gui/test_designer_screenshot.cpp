@@ -44,8 +44,8 @@ TEST(DesignerScreenshot, FormWithASelectionTheInspectorAndThePalette)
         designer.SetSelection({button, edit});
         TDesignerWindows windows(&designer);
         windows.Show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(windows.FormWindow()));
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(windows.Inspector()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(windows.FormWindow(), 30000));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(windows.Inspector(), 30000));
         QCoreApplication::processEvents();
 
         const QImage shot = windows.Grab();

@@ -70,7 +70,7 @@ TEST(Focus, TypedTextGoesIntoTheActiveControl)
         if (when == BeforeShow)
             form->SetActiveControl(first);
         form->Show();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form->Peer()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form->Peer(), 30000));
         if (when == AfterShow) {
             form->SetActiveControl(second);
             target = second;

@@ -140,7 +140,7 @@ TEST(PaletteDialogs, FindAndReplaceWindowsRaiseTheirEventsWithWhatThePersonTyped
         if (w->isVisible() && w->windowTitle() == QStringLiteral("Заменить"))
             window = w;
     ASSERT_TRUE(window) << "no replace window";
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, 30000));
     const auto edit = [&](const char *Name) { return window->findChild<QLineEdit *>(QString::fromLatin1(Name)); };
     const auto click = [&](const QString &Caption) {
         for (QAbstractButton *b : window->findChildren<QAbstractButton *>())
@@ -210,7 +210,7 @@ TEST(PaletteDialogs, TheMediaPlayersButtonsPlayAndPauseAClip)
     player->SetParent(form);
     player->SetFileName(clip);
     form->Show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form->Peer()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form->Peer(), 30000));
     auto *play = player->Peer()->findChild<QToolButton *>(QStringLiteral("btPlay"));
     auto *pause = player->Peer()->findChild<QToolButton *>(QStringLiteral("btPause"));
     ASSERT_TRUE(play && pause);

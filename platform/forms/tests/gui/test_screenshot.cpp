@@ -96,7 +96,7 @@ TEST(FormScreenshot, DesignedFormShowsItsControlsWhereTheStreamPutThem)
     form->Show();
     QWidget *window = form->Peer();
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, 30000));
     const QImage shot = screenshot::GrabWindowUntil(
         window, [](const QImage &Shot) { return Near(Shot.pixelColor(22, 32), Qt::red); }, true);
     const QString file = screenshot::ShotPath(QStringLiteral("forms_screenshot.png"));

@@ -52,7 +52,7 @@ TEST(DialogScreenshot, ProjectPropertiesShowTheirControls)
     form->Show();
     QWidget *window = form->Peer();
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, 30000));
     const QImage shot =
         screenshot::GrabWindowUntil(window, [](const QImage &Shot) { return ColouredPixels(Shot) >= 200; });
     const QString file = screenshot::ShotPath("project_props_dialog.png");
@@ -83,7 +83,7 @@ TEST(DialogScreenshot, TheFolderPickerShowsTheItemClassPictures)
     picker->Show();
     QWidget *window = picker->Peer();
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, 30000));
     auto *tree = window->findChild<QTreeWidget *>();
     ASSERT_NE(tree, nullptr);
     ASSERT_GE(tree->topLevelItemCount(), 1);

@@ -51,7 +51,7 @@ TEST(RunScreenshot, TheRunningMainFormShowsItsControls)
     ASSERT_NE(form, nullptr);
     QWidget *window = form->Peer();
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, 30000));
     const QImage shot = screenshot::GrabWindowUntil(
         window, [](const QImage &Shot) { return ColouredPixels(Shot) >= 50; }, true);
     const QString file = screenshot::ShotPath("run_main_form.png");

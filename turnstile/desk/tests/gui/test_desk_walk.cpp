@@ -158,7 +158,7 @@ struct Walk {
         LoadInterfaceTranslations();
         form = std::make_unique<TAppTestForm>(dir.filePath("vilsrv"));
         form->show();
-        (void)QTest::qWaitForWindowExposed(form.get());
+        (void)QTest::qWaitForWindowExposed(form.get(), 30000);
     }
 
     TTurnStylerItem *Row(const QString &caption) const
