@@ -227,6 +227,7 @@ void THalCompiler::Compile()
     WriteImage(*FOutput);
 }
 
+// module = [ ( "program" | "unit" ) ident ";" ] declarations [ compound ] ;
 void THalCompiler::Module()
 {
     const qint32 mainLabel = FLabels.NewLabel();
