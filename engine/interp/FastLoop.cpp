@@ -15,8 +15,8 @@ namespace vel {
     return word % 3 == 0 ? r.Opcode : word % 3 == 1 ? r.Operand1 : r.Operand2;
 }
 
-// Opcodes as a dense range (0-86, 1001-1024, 2001-2024), so that the untraced loop's
-// switch is one table jump.
+// Opcodes as a dense range (0-86, 1001-1024, 2001-2024; fused forms from FusedDense on),
+// so that the untraced loop's dispatch is one index into its table.
 constexpr quint8 Dense(qint32 op)
 {
     return op >= 0 && op <= ocCallValue                          ? quint8(op)
@@ -30,7 +30,8 @@ quint8 TInterpreter::DenseOpcode(qint32 op) { return Dense(op); }
 // The instructions the untraced loop takes itself: opcode, the label of its handler, and
 // the label in a foreign frame (foreign_leave: the frame is left, see CallForeign). Every
 // other opcode takes the general path (general_op; in a foreign frame foreign_leave).
-// Opcodes that share a label are done by one handler, which looks at the opcode.
+// Opcodes that share a label are done by one handler, which looks at the opcode. A listed
+// label without its handler does not compile; a handler left out of the list is an unused label.
 #define VEL_FAST_OPCODES(X) \
     X(ocInternalGoto, jump_always, jump_always) \
     X(ocGoto, jump_outside_blocks, jump_always) /* no protected block is open in a foreign frame */ \
@@ -126,7 +127,7 @@ quint8 TInterpreter::DenseOpcode(qint32 op) { return Dense(op); }
 // of a protected block) takes Execute too. True when the run is over.
 //
 // Foreign: a routine of this module, called from another module's loop, runs on that
-// thread's stack (see CallForeign). It may touch nothing but its own frame: no globals, no
+// thread's stack (CallForeign in ForeignCall.cpp). It may touch nothing but its own frame: no globals, no
 // calls, no references, no protected blocks. True when it returned (or its module was asked
 // to stop: it ends as its nested run would); false, at anything else, leaves it unfinished, and
 // as it changed nothing outside its frame the call can be made again the nested way.
