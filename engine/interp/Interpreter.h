@@ -12,6 +12,7 @@
 #include "engine/interp/ThreadVarList.h"
 #include "engine/interp/ThreadVars.h"
 #include "engine/pcode/BinProg.h"
+#include "engine/pcode/FusedForms.h"
 #include "engine/pcode/IdentList.h"
 #include "platform/rtl/RunInterrupts.h"
 #include <QIODevice>
@@ -304,28 +305,7 @@ private:
         qint32 Shape = -1;  // the member shape that starts here (FShapes), -1 for none
     };
     std::vector<TFastItem> FFast;
-    // A run of instructions the untraced loop does as one (FusedForms.cpp). Off its fast
-    // path it runs the instructions themselves from the first, so errors keep their places.
-    enum TFusedKind : quint8 { fkChain, fkForStep, fkStore, fkGet, fkSkipJump, fkPushCall, fkPopPush0, fkMoveReturn };
-    enum TFusedTail : quint8 { ftNone, ftMove, ftIf, ftGoto, ftInternalGoto };
-    struct TFusedOp {
-        qint32 Op = 0;       // the base opcode
-        qint32 Operand = 0;  // a slot, or the value of an integer constant
-        bool Const = false;
-    };
-    struct TFusedForm {
-        TFusedKind Kind = fkChain;
-        TFusedTail Tail = ftNone;
-        bool Compare = false;  // a chain that ends in a comparison
-        quint8 Count = 0;      // a chain's operations
-        qint32 Last = 0;       // the last instruction or record the form stands for
-        qint32 T = 0, X = 0, Y = 0, C = 0;
-        qint32 Value = 0;      // a store's constant
-        bool BoolValue = false;
-        qint32 Target = 0, Target2 = 0;
-        bool PushCall = false;  // a chain followed by "ocPush t; occall Target"
-        TFusedOp Ops[4];
-    };
+    // Runs of instructions the untraced loop does as one (engine/pcode/FusedForms.h).
     std::vector<TFusedForm> FForms;
     // ocScriptInvoke2 of a receiver, the moves that ready the arguments (Steps instructions
     // after it), a read or call of one of its members (at Call), then ocPopIDisp (at End - 1).

@@ -1,6 +1,7 @@
 #pragma once
 // The instruction set of the p-code program: opcode numbers and the table of what each
-// opcode is (listing name, operands, meaning, whether the interpreter executes it).
+// opcode is (listing name, operands, meaning, whether the interpreter executes it). The
+// runs of these the interpreter's untraced loop does as one are in FusedForms.h.
 #include <QString>
 #include <QtGlobal>
 #include <span>
