@@ -77,6 +77,8 @@ TBindingUnit &ReportUnit()
         u.Proc<&ShowDlgReportDir>(QStringLiteral("ShowDlgReportDir"));
         u.Proc<&MakeItemsByFiles>(QStringLiteral("MakeItemsByFiles"));
         u.Proc<&MakeItemswithSeparatorByFiles>(QStringLiteral("MakeItemswithSeparatorByFiles"));
+        u.Proc<&dxFillTreeViewByFiles>(QStringLiteral("dxFillTreeViewByFiles"));
+        u.Proc<&cxFillTreeViewByFiles>(QStringLiteral("cxFillTreeViewByFiles"));
         u.Method<&TfrmReportDlg::TLDirTreeChangeNode>(cls, QStringLiteral("TLDirTreeChangeNode"));
         u.Method<&TfrmReportDlg::TLDirTreeCompare>(cls, QStringLiteral("TLDirTreeCompare"));
         u.Method<&TfrmReportDlg::TLDirTreeExpanding>(cls, QStringLiteral("TLDirTreeExpanding"));

@@ -173,6 +173,21 @@ TEST_F(DialogScripts, TreeHandlersWorkOnTheNodeTheScriptGivesThem)
     ASSERT_TRUE(FirstError().isEmpty()) << FirstError().toStdString();
     ASSERT_EQ(find("empty")->Count(), 1);
     EXPECT_EQ(find("empty")->Items(0)->Texts(0), QStringLiteral("late.fr3"));
+    // the tree fillers: a script fills a tree of its own with the same folder
+    auto *other = new TcxTreeList(nullptr);
+    auto freeOther = qScopeGuard([other] { other->Free(); });
+    other->SetColumnCount(4);
+    Variant t;
+    thunk::ToVariant(other, t);
+    SetText(QStringLiteral("procedure Fill(T, Folder);\n"
+                           "begin cxFillTreeViewByFiles(T, Folder, 'fr3', 0, 1, -1, 3); end;\n"
+                           "begin end."));
+    Call(QStringLiteral("Fill"), {t, Variant(root + QStringLiteral("/Zeta"))});
+    ASSERT_TRUE(FirstError().isEmpty()) << FirstError().toStdString();
+    ASSERT_EQ(other->TopCount(), 1);
+    EXPECT_EQ(other->TopNodes(0)->Texts(0), QStringLiteral("x.fr3"));
+    EXPECT_EQ(other->TopNodes(0)->Texts(1), QStringLiteral("File"));
+    EXPECT_EQ(other->TopNodes(0)->Texts(3), root + QStringLiteral("/Zeta/x.fr3"));
 }
 
 TEST_F(DialogScripts, NoNameResolvesAfterTheUnitsAreWithdrawn)
@@ -180,7 +195,7 @@ TEST_F(DialogScripts, NoNameResolvesAfterTheUnitsAreWithdrawn)
     RunText(QStringLiteral("var X: Variant; begin X := stFolder; end."));
     ASSERT_TRUE(FirstError().isEmpty()) << FirstError().toStdString();
     UnregisterDialogBindings();
-    for (const char *name : {"LoginDlg", "NewPasswordDBDlg", "ShowDlgReportDir", "stFolder", "frmLoginDlg", "TfrmReportDlg"}) {
+    for (const char *name : {"LoginDlg", "NewPasswordDBDlg", "ShowDlgReportDir", "cxFillTreeViewByFiles", "stFolder", "frmLoginDlg", "TfrmReportDlg"}) {
         Errors.clear();
         ContinueOnError = false;
         RunText(QStringLiteral("var X: Variant; begin X := %1; end.").arg(QLatin1String(name)));
