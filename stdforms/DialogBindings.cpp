@@ -70,38 +70,6 @@ TBindingUnit &NewPasswordUnit()
     return u;
 }
 
-// Tree nodes are no script objects: the node handlers work on the tree's focused node.
-TcxTreeListNode *Focused(TfrmReportDlg *Self)
-{
-    return Self->TLDirTree->FocusedNode();
-}
-void ChangeNode(TfrmReportDlg *Self, TObject *Sender, const Variant &, const Variant &)
-{
-    Self->TLDirTreeChangeNode(Sender, nullptr, Focused(Self));
-}
-void Expanding(TfrmReportDlg *Self, TObject *Sender, const Variant &, bool &Allow)
-{
-    Self->TLDirTreeExpanding(Sender, Focused(Self), Allow);
-}
-void GetImageIndex(TfrmReportDlg *Self, TObject *Sender, const Variant &, int &Index)
-{
-    if (TcxTreeListNode *n = Focused(Self))
-        Self->TLDirTreeGetImageIndex(Sender, n, Index);
-}
-void Compare(TfrmReportDlg *, TObject *, const Variant &, const Variant &, int &Result)
-{
-    Result = 0;
-}
-void Editing(TfrmReportDlg *Self, TObject *Sender, const Variant &, bool &Allow)
-{
-    Self->TLDirTreeEditing(Sender, Focused(Self), Allow);
-}
-void Edited(TfrmReportDlg *Self, TObject *Sender, const Variant &)
-{
-    if (TcxTreeListNode *n = Focused(Self))
-        Self->TLDirTreeEdited(Sender, n);
-}
-
 TBindingUnit &ReportUnit()
 {
     static TBindingUnit u(QStringLiteral("UfrmReportDlg"), [](TBindingUnit &u) {
@@ -109,19 +77,21 @@ TBindingUnit &ReportUnit()
         u.Proc<&ShowDlgReportDir>(QStringLiteral("ShowDlgReportDir"));
         u.Proc<&MakeItemsByFiles>(QStringLiteral("MakeItemsByFiles"));
         u.Proc<&MakeItemswithSeparatorByFiles>(QStringLiteral("MakeItemswithSeparatorByFiles"));
-        u.MethodFn<&ChangeNode>(cls, QStringLiteral("TLDirTreeChangeNode"));
-        u.MethodFn<&Compare>(cls, QStringLiteral("TLDirTreeCompare"));
-        u.MethodFn<&Expanding>(cls, QStringLiteral("TLDirTreeExpanding"));
-        u.MethodFn<&GetImageIndex>(cls, QStringLiteral("TLDirTreeGetImageIndex"));
-        u.MethodFn<&GetImageIndex>(cls, QStringLiteral("TLDirTreeGetSelectedIndex"));
+        u.Proc<&dxFillTreeViewByFiles>(QStringLiteral("dxFillTreeViewByFiles"));
+        u.Proc<&cxFillTreeViewByFiles>(QStringLiteral("cxFillTreeViewByFiles"));
+        u.Method<&TfrmReportDlg::TLDirTreeChangeNode>(cls, QStringLiteral("TLDirTreeChangeNode"));
+        u.Method<&TfrmReportDlg::TLDirTreeCompare>(cls, QStringLiteral("TLDirTreeCompare"));
+        u.Method<&TfrmReportDlg::TLDirTreeExpanding>(cls, QStringLiteral("TLDirTreeExpanding"));
+        u.Method<&TfrmReportDlg::TLDirTreeGetImageIndex>(cls, QStringLiteral("TLDirTreeGetImageIndex"));
+        u.Method<&TfrmReportDlg::TLDirTreeGetSelectedIndex>(cls, QStringLiteral("TLDirTreeGetSelectedIndex"));
         u.Method<&TfrmReportDlg::LDFormCreate>(cls, QStringLiteral("LDFormCreate"));
         u.Method<&TfrmReportDlg::EditReportUpdate>(cls, QStringLiteral("EditReportUpdate"));
         u.Method<&TfrmReportDlg::DeleteFileAUpdate>(cls, QStringLiteral("DeleteFileAUpdate"));
         u.Method<&TfrmReportDlg::EditReportExecute>(cls, QStringLiteral("EditReportExecute"));
         u.Method<&TfrmReportDlg::AddRootDirExecute>(cls, QStringLiteral("AddRootDirExecute"));
         u.Method<&TfrmReportDlg::AddFileExecute>(cls, QStringLiteral("AddFileExecute"));
-        u.MethodFn<&Editing>(cls, QStringLiteral("TLDirTreeEditing"));
-        u.MethodFn<&Edited>(cls, QStringLiteral("TLDirTreeEdited"));
+        u.Method<&TfrmReportDlg::TLDirTreeEditing>(cls, QStringLiteral("TLDirTreeEditing"));
+        u.Method<&TfrmReportDlg::TLDirTreeEdited>(cls, QStringLiteral("TLDirTreeEdited"));
         u.Method<&TfrmReportDlg::DeleteFileAExecute>(cls, QStringLiteral("DeleteFileAExecute"));
         u.Method<&TfrmReportDlg::TLDirTreeDblClick>(cls, QStringLiteral("TLDirTreeDblClick"));
         u.Method<&TfrmReportDlg::SetReportFolder>(cls, QStringLiteral("SetReportFolder"));
@@ -130,7 +100,12 @@ TBindingUnit &ReportUnit()
         u.Method<&TfrmReportDlg::BtnOKClick>(cls, QStringLiteral("BtnOKClick"));
         u.Method<&TfrmReportDlg::TLDirTreeEditValidate>(cls, QStringLiteral("TLDirTreeEditValidate"));
         u.Method<&TfrmReportDlg::SetLang>(cls, QStringLiteral("SetLang"));
-        u.Classes({cls});
+        // The nodes the tree handlers take: their parent, texts and children by index.
+        const TClass node = TcxTreeListNode::StaticClass();
+        u.Property<&TcxTreeListNode::Parent>(node, QStringLiteral("Parent"));
+        u.IndexedProperty<&TcxTreeListNode::Texts, &TcxTreeListNode::SetTexts>(node, QStringLiteral("Texts"));
+        u.IndexedProperty<&TcxTreeListNode::Items>(node, QStringLiteral("Items"));
+        u.Classes({cls, node});
         u.ComponentConstructor(cls);
         u.Const(QStringLiteral("stFolder"), Variant(stFolder));
         FormVariable(u, "frmReportDlg", &gReportDlg);

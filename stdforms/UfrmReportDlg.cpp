@@ -38,13 +38,6 @@ bool IsRealFolder(const QFileInfo &Info)
     return Info.isDir() && !Info.isSymLink();
 }
 
-bool FolderFirstLess(const QFileInfo &A, const QFileInfo &B)
-{
-    if (A.isDir() != B.isDir())
-        return A.isDir();
-    return A.fileName() < B.fileName();
-}
-
 bool PlatformMaskMatches(const QString &Name, const QString &Ext)
 {
     return QDir::match(QStringLiteral("*.") + Ext, Name);
@@ -150,6 +143,7 @@ TfrmReportDlg::TfrmReportDlg(TComponent *AOwner) : TForm(AOwner)
     TLDirTree->Options()->Headers = false;
     TLDirTree->Options()->Editing = true;
     colName = TLDirTree->CreateColumn();
+    TLDirTree->OnCompare = TcxTreeListCompareEvent::Bind<&TfrmReportDlg::TLDirTreeCompare>(this);
     colName->SetSortOrder(soAscending);
     colType = TLDirTree->CreateColumn();
     colType->SetVisible(false);
@@ -214,10 +208,18 @@ void TfrmReportDlg::BuildTree(TcxTreeListNode *Parent)
     auto end = qScopeGuard([this] { TLDirTree->EndUpdate(); });
     if (!Parent)
         TLDirTree->Clear();
-    const QString dir = Parent ? FullPath(Parent) : FRoot;
-    QFileInfoList list = Entries(dir);
-    std::stable_sort(list.begin(), list.end(), FolderFirstLess);
-    for (const QFileInfo &info : list) {
+    FillFolder(Parent);
+    TLDirTree->Sort();
+    if (!Parent && TLDirTree->TopCount() > 0) {
+        TLDirTree->SetFocusedNode(TLDirTree->TopNodes(0));
+        TLDirTree->TopNodes(0)->MakeVisible();
+    }
+    UpdateActions();
+}
+
+void TfrmReportDlg::FillFolder(TcxTreeListNode *Parent)
+{
+    for (const QFileInfo &info : Entries(Parent ? FullPath(Parent) : FRoot)) {
         if (info.isDir() ? !IsRealFolder(info) : !ReportNameMatches(info.fileName(), Ext))
             continue;
         TcxTreeListNode *node = TLDirTree->AddNode(Parent);
@@ -225,17 +227,12 @@ void TfrmReportDlg::BuildTree(TcxTreeListNode *Parent)
         if (info.isDir()) {
             node->SetTexts(colTypeIndex, stFolder);
             node->SetHasChildren(true);
-            BuildTree(node);
+            FillFolder(node);
         } else {
             node->SetTexts(colTypeIndex, stFile);
             node->SetTexts(colSizeIndex, ReportSizeText(info.size()));
         }
     }
-    if (!Parent && TLDirTree->TopCount() > 0) {
-        TLDirTree->SetFocusedNode(TLDirTree->TopNodes(0));
-        TLDirTree->TopNodes(0)->MakeVisible();
-    }
-    UpdateActions();
 }
 
 bool TfrmReportDlg::IsFile(TcxTreeListNode *Node) const
@@ -282,11 +279,15 @@ void TfrmReportDlg::TLDirTreeChangeNode(TObject *, TcxTreeListNode *, TcxTreeLis
 
 void TfrmReportDlg::TLDirTreeCompare(TObject *, TcxTreeListNode *Node1, TcxTreeListNode *Node2, int &Compare)
 {
+    if (!Node1 || !Node2) {
+        Compare = Node1 ? 1 : Node2 ? -1 : 0;
+        return;
+    }
     const bool f1 = Node1->Texts(colTypeIndex) == stFolder, f2 = Node2->Texts(colTypeIndex) == stFolder;
     if (f1 != f2)
         Compare = f1 ? -1 : 1;
     else
-        Compare = Node1->Texts(colNameIndex).compare(Node2->Texts(colNameIndex), Qt::CaseSensitive);
+        Compare = qBound(-1, Node1->Texts(colNameIndex).compare(Node2->Texts(colNameIndex), Qt::CaseSensitive), 1);
 }
 
 void TfrmReportDlg::TLDirTreeExpanding(TObject *, TcxTreeListNode *Node, bool &Allow)
@@ -298,6 +299,8 @@ void TfrmReportDlg::TLDirTreeExpanding(TObject *, TcxTreeListNode *Node, bool &A
 
 void TfrmReportDlg::TLDirTreeGetImageIndex(TObject *, TcxTreeListNode *Node, int &Index)
 {
+    if (!Node)
+        return;
     Index = Node->Expanded() ? 1 : IsFile(Node) ? 2 : 0;
 }
 
@@ -379,6 +382,7 @@ void TfrmReportDlg::AddRootDirExecute(TObject *)
     node->SetTexts(colNameIndex, name);
     node->SetTexts(colTypeIndex, stFolder);
     node->SetHasChildren(true);
+    TLDirTree->Sort();
 }
 
 void TfrmReportDlg::DeleteFileAExecute(TObject *)
@@ -411,6 +415,8 @@ void TfrmReportDlg::TLDirTreeEditing(TObject *, TcxTreeListNode *Node, bool &All
 
 void TfrmReportDlg::TLDirTreeEdited(TObject *, TcxTreeListNode *Node)
 {
+    if (!Node)
+        return;
     FNewPath = FullPath(Node);
     auto chop = [](QString p) { return p.endsWith(QLatin1Char('/')) ? p.chopped(1) : p; };
     const QString from = chop(FOldPath), to = chop(FNewPath);
@@ -439,6 +445,7 @@ bool TfrmReportDlg::RenameNode(TcxTreeListNode *Node, const QString &NewName)
         Node->SetTexts(colNameIndex, old);
         return false;
     }
+    TLDirTree->Sort();
     return true;
 }
 

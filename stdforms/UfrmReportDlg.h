@@ -89,6 +89,7 @@ public:
 
 private:
     void BuildTree(TcxTreeListNode *Parent);
+    void FillFolder(TcxTreeListNode *Parent);
     bool IsFile(TcxTreeListNode *Node) const;
     void UpdateActions();
     QString DescriptionPath(const QString &Path) const;

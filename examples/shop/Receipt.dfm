@@ -9,10 +9,50 @@ inherited Receipt: TfrmInvoice
     inherited InvoicePages: TcxPageControl
       inherited cxTabSheet1: TcxTabSheet
         inherited TitleLayoutControl: TPanel
-          object HeaderText: TLabel
+          object LabelNumber: TLabel
             Left = 8
+            Top = 12
+            Caption = 'Номер'
+          end
+          object EditNumber: TDBEdit
+            Left = 110
             Top = 8
-            Caption = 'Новый чек'
+            Width = 100
+            Height = 21
+            DataSource = DSDocTitle
+            DataField = 'IDKEY'
+            ReadOnly = True
+            TabStop = False
+            TabOrder = 0
+          end
+          object LabelDate: TLabel
+            Left = 8
+            Top = 40
+            Caption = 'Дата'
+          end
+          object EditDate: TDBEdit
+            Left = 110
+            Top = 36
+            Width = 100
+            Height = 21
+            DataSource = DSDocTitle
+            DataField = 'DOCDATE'
+            TabOrder = 1
+          end
+          object LabelComment: TLabel
+            Left = 8
+            Top = 68
+            Caption = 'Комментарий'
+          end
+          object EditComment: TDBEdit
+            Left = 110
+            Top = 64
+            Width = 300
+            Height = 21
+            DataSource = DSDocTitle
+            DataField = 'TEXT'
+            MaxLength = 40
+            TabOrder = 2
           end
         end
       end

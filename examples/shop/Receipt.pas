@@ -1,11 +1,7 @@
-{ The receipt: its header and its lines, saved together by DocSave. The cashier adds a receipt
-  from the journal (NewReceipt), picks each good from the goods book with the lines' Add
-  button, and saves it with the Save button of the document's tool bar. }
-
-procedure ShowHeader;
-begin
-  HeaderText.Caption := DocTitle.FieldByName('TEXT').AsString;
-end;
+{ The receipt: its header (number, date and comment in the header fields) and its lines,
+  saved together by DocSave. The cashier adds a receipt from the journal (NewReceipt), picks
+  each good from the goods book with the lines' Add button, and saves it with the Save button
+  of the document's tool bar. }
 
 procedure AddLine(Goods, Qty);
 begin
@@ -25,7 +21,6 @@ begin
   DocTitle.FieldByName('DOCDATE').AsDateTime := Date;
   DocTitle.FieldByName('TEXT').AsString := Text;
   DocTitle.Post;
-  ShowHeader;
 end;
 
 { A new receipt named Text with two lines (goods and quantity each), saved at once. }

@@ -37,6 +37,8 @@ TcxSchedulerReminders::TcxSchedulerReminders(TcxCustomSchedulerStorage *Storage)
     FTimer.setInterval(30000);
     QObject::connect(&FTimer, &QTimer::timeout, this, [this] { SafeDispatch(nullptr, [&] { Check(Now()); }); });
     FTimer.start();
+    FNext.setSingleShot(true);
+    QObject::connect(&FNext, &QTimer::timeout, this, [this] { SafeDispatch(nullptr, [&] { Check(Now()); }); });
 }
 
 TcxSchedulerReminders::~TcxSchedulerReminders()
@@ -66,8 +68,30 @@ QList<TcxSchedulerReminders::TDue> TcxSchedulerReminders::Due(TDateTime At) cons
     return due;
 }
 
+void TcxSchedulerReminders::Aim(TDateTime At)
+{
+    TDateTime next = 0;
+    auto sooner = [&](TDateTime When) {
+        if (When > At && (next == 0 || When < next))
+            next = When;
+    };
+    if (FStorage && FStorage->RemindersActive() && FStorage->IsReminderAvailable())
+        for (const auto &e : FStorage->GetEvents(At - 1, At + 60))
+            if (e->Reminder && e->Finish > At)
+                sooner(e->Start - e->ReminderMinutesBeforeStart * kMinute);
+    for (TDateTime until : std::as_const(FSnoozed))
+        sooner(until);
+    // One millisecond late rather than early: at its time the reminder is due.
+    const double ms = next == 0 ? -1 : (next - At) * MSecsPerDay + 1;
+    if (ms < 0 || ms >= FTimer.interval())
+        FNext.stop();
+    else
+        FNext.start(int(ms));
+}
+
 void TcxSchedulerReminders::Check(TDateTime At)
 {
+    Aim(At);
     const QList<TDue> due = Due(At);
     if (due.isEmpty()) {
         // Closed, not deleted: this may run from a click on one of its own buttons.

@@ -5,6 +5,7 @@
 // before its start: dismissing a plain event clears its reminder and posts it; dismissing an
 // occurrence and snoozing are remembered while the application runs.
 #include "platform/cx/CxSchedulerStorage.h"
+#include "platform/rtl/DateUtils.h"
 #include <QMap>
 #include <QPointer>
 #include <QTimer>
@@ -38,13 +39,18 @@ public:
     void Snooze(const TDue &Reminder, TDateTime Until);
     // The shown window, or nullptr.
     QWidget *Window() const { return FWindow; }
-    // How often the events are looked at (30 seconds unless changed).
+    // How often the events are looked at (30 seconds unless changed); a reminder due sooner
+    // than the next look is looked at on its own time.
     void SetInterval(int Milliseconds) { FTimer.setInterval(Milliseconds); }
+    // The storage's events changed: a reminder may now be due before the next look.
+    void EventsChanged() { Aim(Now()); }
 
 private:
     void ShowWindow(const QList<TDue> &Due);
+    // Arms FNext for the first reminder or snooze that ends after At and before the next look.
+    void Aim(TDateTime At);
     QPointer<TcxCustomSchedulerStorage> FStorage;
-    QTimer FTimer;
+    QTimer FTimer, FNext;
     QMap<QString, TDateTime> FSnoozed;   // key: until when
     QMap<QString, bool> FDismissed;      // occurrences dismissed
     QPointer<QWidget> FWindow;

@@ -430,6 +430,8 @@ void TcxCustomSchedulerStorage::Changed()
         return;
     }
     FChangedInUpdate = false;
+    if (FReminders)
+        FReminders->EventsChanged();
     TNotifyEvent::Call(OnEventsChanged, this);
 }
 

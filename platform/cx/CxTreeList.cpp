@@ -21,6 +21,16 @@ VEL_PUBLISHED(TcxTreeListColumn)
     p.Property("Width", &TcxTreeListColumn::Width, &TcxTreeListColumn::SetWidth).Default(100);
 }
 
+VEL_PUBLISHED(TcxTreeListNode)
+{
+    p.Property("Count", &TcxTreeListNode::Count);
+    p.Property("Expanded", &TcxTreeListNode::Expanded);
+    p.Property("Focused", &TcxTreeListNode::Focused);
+    p.Property("HasChildren", &TcxTreeListNode::HasChildren);
+    p.Property("Index", &TcxTreeListNode::Index);
+    p.Property("Level", &TcxTreeListNode::Level);
+}
+
 VEL_PUBLISHED(TcxTreeListOptions)
 {
     p.Property("Editing", &TcxTreeListOptions::Editing).Default(true);
@@ -34,6 +44,7 @@ VEL_PUBLISHED(TcxTreeList)
 {
     PublishControl(p, "Align Anchors Font ParentFont PopupMenu TabOrder TabStop Visible OnDblClick", {clWindow, true});
     p.Property("Options", &TcxTreeList::Options, &TcxTreeList::SetOptions);
+    p.Event<TcxTreeListCompareEvent>("OnCompare", &TcxTreeList::OnCompare);
     p.Event<TNotifyEvent>("OnExpanding", &TcxTreeList::OnExpanding);
     p.Event<TNotifyEvent>("OnFocusedNodeChanged", &TcxTreeList::OnFocusedNodeChanged);
 }
@@ -329,7 +340,11 @@ void TcxTreeList::Sort()
         return;
     std::function<void(TcxTreeListNode &)> sort = [&](TcxTreeListNode &n) {
         std::stable_sort(n.FChildren.begin(), n.FChildren.end(), [&](const auto &a, const auto &b) {
-            const int c = QString::localeAwareCompare(a->Texts(column), b->Texts(column));
+            int c = 0;
+            if (OnCompare.Code)
+                TcxTreeListCompareEvent::Call(OnCompare, this, a.get(), b.get(), c);
+            else
+                c = QString::localeAwareCompare(a->Texts(column), b->Texts(column));
             return descending ? c > 0 : c < 0;
         });
         for (auto &c : n.FChildren)

@@ -13,11 +13,12 @@ namespace vel {
 
 class TcxTreeList;
 
-class TcxTreeListNode {
+// A node is a persistent object so that event handlers in scripts get it as an object of
+// its own (its script wrappers let go of it when it is freed).
+class TcxTreeListNode : public TPersistent {
+    VEL_CLASS(TcxTreeListNode, TPersistent)
 public:
     TcxTreeListNode(TcxTreeList *Tree, TcxTreeListNode *Parent) : FTree(Tree), FParent(Parent) {}
-    TcxTreeListNode(const TcxTreeListNode &) = delete;
-    TcxTreeListNode &operator=(const TcxTreeListNode &) = delete;
 
     TcxTreeList *TreeList() const { return FTree; }
     // The parent node; the top-level nodes' parent is the tree's root node, whose is nullptr.
@@ -105,6 +106,10 @@ public:
     void Assign(TPersistent *Source) override;
 };
 
+// Orders two nodes for the sorted column: Compare < 0 puts Node1 first.
+VEL_EVENT(TcxTreeListCompareEvent,
+          void(TObject *Sender, TcxTreeListNode *Node1, TcxTreeListNode *Node2, int &Compare))
+
 class TcxTreeList : public TWinControl {
     VEL_CLASS(TcxTreeList, TWinControl)
 public:
@@ -131,7 +136,8 @@ public:
     void SetFocusedNode(TcxTreeListNode *Node);
     int SelectionCount() const { return int(FSelection.size()); }
     TcxTreeListNode *Selections(int Index) const { return FSelection.value(Index); }
-    // Sorts the children of every node by the sorted column (folders of the same text keep their order).
+    // Sorts the children of every node by the sorted column (nodes that compare equal keep
+    // their order); OnCompare, when assigned, decides the order instead of the column's texts.
     void Sort();
     void BeginUpdate() { ++FLockUpdate; }
     void EndUpdate();
@@ -154,7 +160,7 @@ public:
 
     TcxTreeListOptions *Options() const { return FOptions; }
     void SetOptions(TcxTreeListOptions *v) { FOptions->Assign(v); }
-    TMethod OnFocusedNodeChanged, OnExpanding;
+    TMethod OnFocusedNodeChanged, OnExpanding, OnCompare;
 
     void GetChildren(const TGetChildProc &Proc, TComponent *Root) override;
 

@@ -193,6 +193,36 @@ TEST_F(ReportDlgTest, NewFolderRenameAndDeleteStayInsideTheReportFolder)
     d->Free();
 }
 
+TEST_F(ReportDlgTest, NodesTakeTheirPlaceByTheCompareAsTheyComeAndAreRenamed)
+{
+    auto *d = Open();
+    auto *t = d->TLDirTree;
+    auto top = [t] {
+        QStringList names;
+        for (int i = 0; i < t->TopCount(); ++i)
+            names << t->TopNodes(i)->Texts(0);
+        return names;
+    };
+    // folders before files, then ordinal order: capitals before small letters
+    TDialogService::Instance().QueueAnswer(mrOk, QStringLiteral("Plans"));
+    d->AddRootDirExecute(d);
+    EXPECT_EQ(top(), (QStringList{"Plans", "Zeta", "alpha", "empty", "Big.fr3", "small.fr3"}));
+    EXPECT_TRUE(d->RenameNode(Find(t, "small.fr3"), QStringLiteral("A.fr3")));
+    EXPECT_EQ(top(), (QStringList{"Plans", "Zeta", "alpha", "empty", "A.fr3", "Big.fr3"}));
+    // the compare itself, for the pairs a handler may be asked about
+    const struct {
+        const char *A, *B;
+        int Sign;
+    } cases[] = {{"empty", "A.fr3", -1}, {"A.fr3", "empty", 1}, {"Zeta", "alpha", -1}, {"Big.fr3", "A.fr3", 1},
+                 {"alpha", "alpha", 0}};
+    for (const auto &c : cases) {
+        int r = 99;
+        d->TLDirTreeCompare(t, Find(t, c.A), Find(t, c.B), r);
+        EXPECT_EQ((r > 0) - (r < 0), c.Sign) << c.A << " " << c.B;
+    }
+    d->Free();
+}
+
 TEST_F(ReportDlgTest, MenuBuildersOfferTheReportsAsCommands)
 {
     TComponent owner(nullptr);

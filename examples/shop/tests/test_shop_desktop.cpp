@@ -471,8 +471,29 @@ TEST(ShopOnADesktop, ACashierLogsInKeepsTheBooksAndSellsWithMouseAndKeys)
             EXPECT_FALSE(onscreen::ToolBarTexts(receipt, QStringLiteral("Документ")).isEmpty());
             EXPECT_TRUE(onscreen::ToolBarTexts(receipt, QStringLiteral("Документ")).contains(QStringLiteral("Сохранить")));
             EXPECT_TRUE(onscreen::ToolBarTexts(receipt, QStringLiteral("Содержание документа")).contains(QStringLiteral("Добавить")));
-            EXPECT_NE(Shown<QLabel>(receipt, [](QLabel *l) { return l->text().startsWith(QStringLiteral("Чек от ")); }), nullptr)
-                << "the header names the receipt";
+            for (const char *label : {"Номер", "Дата", "Комментарий"})
+                EXPECT_NE(Shown<QLabel>(receipt, [label](QLabel *l) { return Plain(l->text()) == QString::fromUtf8(label); }), nullptr)
+                    << "the header field " << label;
+            QLineEdit *comment = Shown<QLineEdit>(receipt, [](QLineEdit *e) { return e->text().startsWith(QStringLiteral("Чек от ")); });
+            EXPECT_NE(comment, nullptr) << "the header's comment names the receipt";
+            if (!comment)
+                return true;
+            // the date field shows the date the comment was made with, the number one from the generator
+            const QString day = comment->text().mid(7);
+            EXPECT_NE(Shown<QLineEdit>(receipt, [&](QLineEdit *e) { return e->text() == day; }), nullptr) << day.toStdString();
+            EXPECT_NE(Shown<QLineEdit>(receipt, [](QLineEdit *e) { return e->isReadOnly() && e->text().toInt() > 0; }), nullptr)
+                << "the receipt's number";
+            Click(comment);
+            return true;
+        });
+        walk.Then("the receipt's comment typed", [] {
+            auto *comment = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+            if (!comment || !comment->text().startsWith(QStringLiteral("Чек от ")))
+                return false;
+            QTest::keyClick(comment, Qt::Key_A, Qt::ControlModifier);
+            Type(QStringLiteral("Покупка Ивановой"));
+            EXPECT_EQ(comment->text(), QStringLiteral("Покупка Ивановой"));
+            Key(Qt::Key_Tab);
             return true;
         });
         for (const char *good : {"Молоко", "Молоток"}) {
@@ -513,6 +534,8 @@ TEST(ShopOnADesktop, ACashierLogsInKeepsTheBooksAndSellsWithMouseAndKeys)
                 return false;
             // milk 1.20 and a hammer 12.00
             EXPECT_EQ(Column(Grid(journal, QStringLiteral("Дата")), 2), QStringList({QStringLiteral("13.2")}));
+            EXPECT_EQ(Column(Grid(journal, QStringLiteral("Дата")), 1), QStringList({QStringLiteral("Покупка Ивановой")}))
+                << "the comment typed in the header";
             if (QWidget *receipt = WindowTitled(QStringLiteral("Чек")))
                 Click(ToolButton(receipt, QStringLiteral("Документ"), QStringLiteral("Закрыть")));
             return true;
