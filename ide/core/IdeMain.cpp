@@ -8,7 +8,9 @@
 #include "platform/settings/Registry.h"
 #include "project/app/KRApp.h"
 #include "project/model/Projects.h"
+#include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QRegularExpression>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -66,6 +68,7 @@ TIDEForm::TIDEForm(TIdeParts Parts, QWidget *Parent) : QMainWindow(Parent), FPar
             FActions->UpdateActions();
     });
     idle->start(250);
+    qApp->installEventFilter(this);
     SetDesignerWindowFactory([this](TCustomLiteDesigner *Designer) -> QObject * {
         QObject *windows = nullptr;
         CreateDesignerWindow(Designer, windows);
@@ -80,20 +83,23 @@ TIDEForm::~TIDEForm()
     CloseAboutDesigner();
     SetDesignerWindowFactory({});
     CloseDesignerWindows();
-    for (const QPointer<QProcess> &p : FRunning)
-        if (p) {
-            p->disconnect();
-            if (p->state() != QProcess::NotRunning) {
-                p->kill();
-                p->waitForFinished(10000);
-            }
-            delete p.data();
-        }
     FActions.reset();
     FOwner.reset();
     delete FInspectorWindow;
     if (IDEForm == this)
         IDEForm = nullptr;
+}
+
+bool TIDEForm::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (Event->type() == QEvent::ShortcutOverride && FActions && Watched->isWidgetType()) {
+        const auto *key = static_cast<QKeyEvent *>(Event);
+        const bool command = (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) ||
+                             (key->key() >= Qt::Key_F1 && key->key() <= Qt::Key_F35);
+        if (command)
+            FActions->UpdateActions();
+    }
+    return QMainWindow::eventFilter(Watched, Event);
 }
 
 void TIDEForm::BuildWindow()

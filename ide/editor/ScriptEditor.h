@@ -46,6 +46,7 @@ signals:
     void BreakPointAsked();
 
 protected:
+    bool event(QEvent *Event) override;
     void mouseMoveEvent(QMouseEvent *Event) override;
     void keyPressEvent(QKeyEvent *Event) override;
     void contextMenuEvent(QContextMenuEvent *Event) override;

@@ -33,8 +33,14 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *Event) override;
     void keyPressEvent(QKeyEvent *Event) override;
     void contextMenuEvent(QContextMenuEvent *Event) override;
+    // A person sizing the form's window sizes the form.
+    void resizeEvent(QResizeEvent *Event) override;
 
 private:
+    // What the surface shows of the root: a form's client area, a data module's size.
+    QSize RootClientSize() const;
+    // The window follows the root's size after an edit (the inspector's Width, an undo).
+    void FitWindow();
     void PaintControl(QPainter &P, TControl *Control, const QPoint &Origin);
     // The eight handles around Rect: corners and edge middles, clockwise from top-left.
     static QList<QRect> Handles(const QRect &Rect);
@@ -50,6 +56,7 @@ private:
     bool FDragging = false, FBanding = false;
     QPointer<TMenuDesignerWidget> FMenuDesigner;
     int FResizing = -1;  // the handle being dragged
+    bool FFitting = false;  // the window is being sized to the root
 };
 
 class TInspectorWidget : public QWidget {
@@ -62,6 +69,9 @@ public:
     // One inspector window may follow whichever designer is active.
     void SetInspector(TObjectInspector *Inspector);
     TObjectInspector *Inspector() const { return FInspector; }
+
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
     void FillPage(QTreeWidget *Tree, bool Events);

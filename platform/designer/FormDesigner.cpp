@@ -894,7 +894,7 @@ QString TFormDesigner::CreateDefaultHandler(TComponent *Component, const QString
     const TPropInfo *prop = GetPropInfo(Component, EventName);
     if (!prop || prop->Kind() != tkMethod)
         throw EDesignError(QStringLiteral("%1 has no event %2").arg(Component->Name(), EventName));
-    const QString current = MethodNameOf(GetMethodProp(Component, prop));
+    const QString current = BoundMethodName(GetMethodProp(Component, prop));
     if (!current.isEmpty()) {
         if (FHooks)
             FHooks->CreateEventHandler(Component, prop->Name, current);
@@ -922,7 +922,7 @@ void TFormDesigner::SetEventHandler(TComponent *Component, const QString &EventN
     if (!prop || prop->Kind() != tkMethod)
         throw EDesignError(QStringLiteral("%1 has no event %2").arg(Component->Name(), EventName));
     const QString name = ProcName.trimmed();
-    const QString current = MethodNameOf(GetMethodProp(Component, prop));
+    const QString current = BoundMethodName(GetMethodProp(Component, prop));
     if (name == current)
         return;
     if (!name.isEmpty() && !IsValidIdent(name))
@@ -943,7 +943,7 @@ void TFormDesigner::SetEventHandler(TComponent *Component, const QString &EventN
             for (TComponent *c : all)
                 for (const TPropInfo *p : ClassOf(c)->Properties())
                     if (p->Kind() == tkMethod && p->GetMethod && p->SetMethod &&
-                        SameText(MethodNameOf(GetMethodProp(c, p)), current))
+                        SameText(BoundMethodName(GetMethodProp(c, p)), current))
                         naming.append({c, p});
             if (FHooks)
                 FHooks->RenameEventHandler(current, name);

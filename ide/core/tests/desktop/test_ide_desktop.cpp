@@ -1,0 +1,380 @@
+// The environment as a person uses it, on a private desktop with a window manager: velmoraide's
+// real windows driven by clicks and keys on the widgets found by what they show. Nothing here
+// calls into the environment's objects after it has started; what is checked is what is on
+// the screen (windows, their titles, the focus, the texts of rows).
+#include "ide/core/IdeWiring.h"
+#include "ide/core/tests/IdeFixture.h"
+#include "ide/core/tests/desktop/DesktopPerson.h"
+#include "ide/options/IdeOpt.h"
+#include "platform/designer/DesignerWidgets.h"
+#include "project/model/Projects.h"
+#include "project/run/VelStdInit.h"
+#include <Qsci/qsciscintilla.h>
+#include <QDateTime>
+#include <QDockWidget>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTreeWidgetItemIterator>
+#include <QHeaderView>
+#include <QListView>
+#include <QTabBar>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeView>
+#include <QTreeWidget>
+
+using namespace vel;
+using namespace vel::test;
+using namespace vel::desktop;
+
+namespace {
+
+class IdeDesktop : public IdeFixture {
+protected:
+    void SetUp() override
+    {
+        QString why;
+        if (!StartPrivateDesktop(why))
+            GTEST_SKIP() << why.toStdString();
+        GuiApplication();
+        IdeFixture::SetUp();
+        qunsetenv("VELMORA_DIALOGS");
+    }
+    void TearDown() override
+    {
+        Quit();
+        IdeFixture::TearDown();
+    }
+
+    // velmoraide started on the project, as its main starts it.
+    void Start(const QString &Project)
+    {
+        Workbench = std::make_unique<TIdeWorkbench>(Path("bin/velmoraide"));
+        IDEOptions->ProjectsDir = Dir.path() + QLatin1Char('/');
+        IDEOptions->StoreDesktop = false;
+        IDEOptions->ConfirmOnClose = false;
+        Main = std::make_unique<TIDEForm>(Workbench->Parts());
+        Workbench->Attach(Main.get());
+        Main->SetLoaderProgram(QStringLiteral(VEL_VELMORA));
+        Main->show();
+        Main->InitIDE({Project});
+        Pause(300);
+    }
+    // As the program ends: the main window closes, the environment goes.
+    void Quit()
+    {
+        if (!Main)
+            return;
+        if (Main->isVisible())
+            Main->close();
+        Main.reset();
+        Workbench.reset();
+        Pause(100);
+    }
+
+    QWidget *EditorWindow() { return Visible<QWidget>([](QWidget *w) { return w->isWindow() && w->objectName() == "ScriptEditor"; }).value(0); }
+    QsciScintilla *Memo()
+    {
+        QWidget *e = EditorWindow();
+        return e ? Visible<QsciScintilla>([e](QsciScintilla *m) { return m->window() == e; }).value(0) : nullptr;
+    }
+    QWidget *Designer(const QString &Form)
+    {
+        return Visible<QWidget>([&](QWidget *w) { return w->isWindow() && w->windowTitle() == Form && w->findChild<TDesignSurfaceWidget *>(); })
+            .value(0);
+    }
+    TDesignSurfaceWidget *Surface(const QString &Form)
+    {
+        QWidget *w = Designer(Form);
+        return w ? w->findChild<TDesignSurfaceWidget *>() : nullptr;
+    }
+    QWidget *Inspector() { return WindowTitled(QStringLiteral("Инспектор объектов")); }
+    // The inspector's page by its tab, shown.
+    QTreeWidget *InspectorPage(const QString &Tab)
+    {
+        QWidget *inspector = Inspector();
+        if (!inspector)
+            return nullptr;
+        QTabBar *bar = inspector->findChild<QTabBar *>();
+        if (!bar)
+            return nullptr;
+        for (int i = 0; i < bar->count(); ++i)
+            if (bar->tabText(i) == Tab && bar->currentIndex() != i)
+                Click(bar, bar->tabRect(i).center());
+        return Visible<QTreeWidget>([inspector](QTreeWidget *t) { return t->window() == inspector; }).value(0);
+    }
+    static QTreeWidgetItem *Row(QTreeWidget *Page, const QString &Name)
+    {
+        const auto found = Page ? Page->findItems(Name, Qt::MatchExactly | Qt::MatchRecursive, 0) : QList<QTreeWidgetItem *>{};
+        return found.value(0);
+    }
+    // The project browser's entry showing Text, double-clicked.
+    void OpenFromBrowser(const QString &Text)
+    {
+        const auto find = [] {
+            return Visible<QWidget>([](QWidget *w) { return w->isWindow() && w->objectName() == "AppDesigner"; }).value(0);
+        };
+        if (!find())
+            ChooseMenu(Main->menuBar(), {QStringLiteral("Вид"), QStringLiteral("Администратор")});
+        ASSERT_TRUE(WaitUntil([&] { return find() != nullptr; }, 5000)) << "the project browser is not on screen";
+        QWidget *browser = find();
+        browser->raise();
+        for (QAbstractItemView *view : Visible<QAbstractItemView>([browser](QAbstractItemView *v) {
+                 return v->window() == browser && (qobject_cast<QListView *>(v) || qobject_cast<QTreeView *>(v));
+             })) {
+            const QModelIndexList hits =
+                view->model()->match(view->model()->index(0, 0, view->rootIndex()), Qt::DisplayRole, Text, 1, Qt::MatchExactly);
+            if (hits.isEmpty())
+                continue;
+            view->scrollTo(hits.first());
+            const QPoint at = view->visualRect(hits.first()).center();
+            DoubleClick(view->viewport(), at);
+            return;
+        }
+        FAIL() << "the browser shows no " << Text.toStdString();
+    }
+    // The editor window, on screen with the item's path as its title and its text focused.
+    void ExpectEditorShowing(const QString &ItemPath, const char *How)
+    {
+        ASSERT_TRUE(WaitUntil([&] { return EditorWindow() != nullptr; }, 5000)) << How << ": no editor window";
+        EXPECT_EQ(EditorWindow()->windowTitle(), ItemPath) << How;
+        ASSERT_TRUE(Memo()) << How << ": no text on screen";
+        EXPECT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == Memo(); }, 5000)) << How << ": the text has no focus";
+    }
+    void HideEditor()
+    {
+        if (QWidget *e = EditorWindow()) {
+            e->close();
+            WaitUntil([&] { return EditorWindow() == nullptr; }, 3000);
+        }
+        ASSERT_FALSE(EditorWindow());
+    }
+
+    // The palette's button of the class, its page brought up by a click on the page's tab.
+    QToolButton *PaletteButton(const QString &ClassName)
+    {
+        for (QTabWidget *pages : Main->findChildren<QTabWidget *>()) {
+            for (int i = 0; i < pages->count(); ++i)
+                for (QToolButton *b : pages->widget(i)->findChildren<QToolButton *>())
+                    if (b->toolTip() == ClassName || b->toolTip().startsWith(ClassName + QLatin1Char(' '))) {
+                        if (pages->currentIndex() != i)
+                            Click(pages->tabBar(), pages->tabBar()->tabRect(i).center());
+                        return b->isVisible() ? b : nullptr;
+                    }
+        }
+        return nullptr;
+    }
+
+    std::unique_ptr<TIdeWorkbench> Workbench;
+    std::unique_ptr<TIDEForm> Main;
+};
+
+} // namespace
+
+// The script editor comes up every usual way, on screen, with the item's path as its title.
+TEST_F(IdeDesktop, TheScriptEditorComesUpEveryUsualWay)
+{
+    Start(MakeShopFile());
+    ASSERT_TRUE(WaitUntil([&] { return Main->isActiveWindow() || Main->isVisible(); }));
+
+    Shot(QStringLiteral("started"));
+    OpenFromBrowser(QStringLiteral("Calc"));
+    Shot(QStringLiteral("calc_opened"));
+    ASSERT_NO_FATAL_FAILURE(ExpectEditorShowing(QStringLiteral("Calc"), "a unit opened from the browser"));
+
+    HideEditor();
+    ChooseMenu(Main->menuBar(), {QStringLiteral("Вид"), QStringLiteral("Редактор")});
+    ASSERT_NO_FATAL_FAILURE(ExpectEditorShowing(QStringLiteral("Calc"), "Вид → Редактор"));
+
+    HideEditor();
+    OpenFromBrowser(QStringLiteral("Payment"));
+    Shot(QStringLiteral("payment_opened"));
+    ASSERT_TRUE(WaitUntil([&] { return Surface(QStringLiteral("Payment")) != nullptr; })) << "no designer for the form";
+    Click(Surface(QStringLiteral("Payment")), QPoint(150, 120));
+    ASSERT_TRUE(WaitUntil([&] { return HasFocus(Designer(QStringLiteral("Payment"))); }));
+    Press(Qt::Key_F12);
+    ASSERT_NO_FATAL_FAILURE(ExpectEditorShowing(QStringLiteral("Payment"), "F12 in the designer"));
+
+    HideEditor();
+    Click(Surface(QStringLiteral("Payment")), QPoint(150, 120));
+    QAbstractButton *toggle = ButtonShowing(QStringLiteral("Форма / модуль"), Main.get());
+    ASSERT_TRUE(toggle);
+    Click(toggle);
+    ASSERT_NO_FATAL_FAILURE(ExpectEditorShowing(QStringLiteral("Payment"), "the \"Форма / модуль\" button"));
+
+    // A button placed from the palette, its OnClick made from the events page.
+    HideEditor();
+    QAbstractButton *button = PaletteButton(QStringLiteral("TButton"));
+    ASSERT_TRUE(button) << "no button on the palette";
+    Click(button);
+    Click(Surface(QStringLiteral("Payment")), QPoint(40, 40));
+    QTreeWidget *events = InspectorPage(QStringLiteral("События"));
+    ASSERT_TRUE(events) << "no events page";
+    QTreeWidgetItem *onClick = Row(events, QStringLiteral("OnClick"));
+    ASSERT_TRUE(onClick);
+    const QPoint at = events->visualItemRect(onClick).center();
+    DoubleClick(events->viewport(), QPoint(events->header()->sectionPosition(1) + 10, at.y()));
+    Shot(QStringLiteral("onclick"));
+    ASSERT_NO_FATAL_FAILURE(ExpectEditorShowing(QStringLiteral("Payment"), "a double click on OnClick"));
+    EXPECT_TRUE(Memo()->text().contains(QStringLiteral("Button1Click"))) << Memo()->text().toStdString();
+}
+
+namespace {
+
+// The text of every visible list, tree and text box of the window.
+QStringList TextsOf(QWidget *Window)
+{
+    QStringList out;
+    if (!Window)
+        return out;
+    for (QAbstractItemView *view : Window->findChildren<QAbstractItemView *>())
+        if (view->isVisible() && view->model())
+            for (int r = 0; r < view->model()->rowCount(); ++r)
+                out << view->model()->index(r, 0).data().toString();
+    for (QsciScintilla *memo : Window->findChildren<QsciScintilla *>())
+        out << memo->text().split(QLatin1Char('\n'));
+    return out;
+}
+
+} // namespace
+
+// The command keys act from the editor, the designer and the inspector; a handler made on the
+// events page is kept by a save, shown again when the project is opened again and kept by
+// the save after a control is moved.
+TEST_F(IdeDesktop, CommandKeysWorkEverywhereAndAHandlerSurvivesSaveAndReopen)
+{
+    const QString shop = MakeShopFile();
+    Start(shop);
+    OpenFromBrowser(QStringLiteral("Payment"));
+    ASSERT_TRUE(WaitUntil([&] { return Surface(QStringLiteral("Payment")) != nullptr; }));
+    QAbstractButton *button = PaletteButton(QStringLiteral("TButton"));
+    ASSERT_TRUE(button);
+    Click(button);
+    Click(Surface(QStringLiteral("Payment")), QPoint(40, 40));
+    QTreeWidget *events = InspectorPage(QStringLiteral("События"));
+    ASSERT_TRUE(events);
+    QTreeWidgetItem *onClick = Row(events, QStringLiteral("OnClick"));
+    ASSERT_TRUE(onClick);
+    DoubleClick(events->viewport(), QPoint(events->header()->sectionPosition(1) + 10, events->visualItemRect(onClick).center().y()));
+    ASSERT_NO_FATAL_FAILURE(ExpectEditorShowing(QStringLiteral("Payment"), "the new handler"));
+
+    // The syntax check by its key, from the editor: the log says the script is sound.
+    Press(QKeyCombination(Qt::ControlModifier, Qt::Key_F9));
+    EXPECT_TRUE(WaitUntil([&] {
+        for (QWidget *w : Visible<QDockWidget>())
+            if (TextsOf(w).contains(QStringLiteral("Payment - OK")))
+                return true;
+        return TextsOf(EditorWindow()).contains(QStringLiteral("Payment - OK"));
+    })) << "Ctrl+F9 in the editor checked nothing";
+
+    // A change in the designer saved by its key there.
+    const QDateTime before = QFileInfo(shop).lastModified();
+    Pause(1100);
+    TDesignSurfaceWidget *surface = Surface(QStringLiteral("Payment"));
+    Drag(surface, QPoint(50, 50), QPoint(58, 58));
+    Press(QKeyCombination(Qt::ControlModifier, Qt::Key_S));
+    EXPECT_TRUE(WaitUntil([&] { return QFileInfo(shop).lastModified() > before; })) << "Ctrl+S in the designer saved nothing";
+
+    // A change typed in the inspector saved by its key there.
+    Click(surface, QPoint(60, 60));
+    QTreeWidget *properties = InspectorPage(QStringLiteral("Свойства"));
+    ASSERT_TRUE(properties);
+    QTreeWidgetItem *caption = Row(properties, QStringLiteral("Caption"));
+    ASSERT_TRUE(caption);
+    const QDateTime second = QFileInfo(shop).lastModified();
+    Pause(1100);
+    Click(properties->viewport(), QPoint(10, properties->visualItemRect(caption).center().y()));
+    Type(QStringLiteral("Оплата"));
+    Press(Qt::Key_Return);
+    ASSERT_TRUE(WaitUntil([&] { return HasFocus(Inspector()); }));
+    Press(QKeyCombination(Qt::ControlModifier, Qt::Key_S));
+    EXPECT_TRUE(WaitUntil([&] { return QFileInfo(shop).lastModified() > second; })) << "Ctrl+S in the inspector saved nothing";
+    Quit();
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "opened again" : "opened after a control was moved");
+        Start(shop);
+        OpenFromBrowser(QStringLiteral("Payment"));
+        ASSERT_TRUE(WaitUntil([&] { return Surface(QStringLiteral("Payment")) != nullptr; }));
+        surface = Surface(QStringLiteral("Payment"));
+        Click(surface, QPoint(60 + round * 20, 60 + round * 20));
+        events = InspectorPage(QStringLiteral("События"));
+        ASSERT_TRUE(events);
+        onClick = Row(events, QStringLiteral("OnClick"));
+        ASSERT_TRUE(onClick);
+        EXPECT_EQ(onClick->text(1), QStringLiteral("Button1Click"));
+        if (round == 1)
+            break;
+        // The button moved by the mouse, then saved by the key.
+        Drag(surface, QPoint(60, 60), QPoint(76, 76));
+        Press(QKeyCombination(Qt::ControlModifier, Qt::Key_S));
+        Pause(300);
+        Quit();
+    }
+}
+
+// What the inspector shows and what the designer shows are one form: a width typed on the
+// row sizes the window, the window sized by the window manager changes the rows; names are
+// whole; the pages are named in the interface language; a data module has a size.
+TEST_F(IdeDesktop, TheInspectorAndTheDesignerAgree)
+{
+    Start(MakeShopFile());
+    OpenFromBrowser(QStringLiteral("Payment"));
+    ASSERT_TRUE(WaitUntil([&] { return Surface(QStringLiteral("Payment")) != nullptr; }));
+    TDesignSurfaceWidget *surface = Surface(QStringLiteral("Payment"));
+    Click(surface, QPoint(100, 100));
+    QTreeWidget *properties = InspectorPage(QStringLiteral("Свойства"));
+    ASSERT_TRUE(properties);
+    QTabBar *tabs = Inspector()->findChild<QTabBar *>();
+    ASSERT_TRUE(tabs);
+    EXPECT_EQ(tabs->tabText(0), QStringLiteral("Свойства"));
+    EXPECT_EQ(tabs->tabText(1), QStringLiteral("События"));
+
+    // The row selected by its name, then typed into.
+    QTreeWidgetItem *width = Row(properties, QStringLiteral("Width"));
+    ASSERT_TRUE(width);
+    properties->scrollToItem(width);
+    Click(properties->viewport(), QPoint(10, properties->visualItemRect(width).center().y()));
+    Type(QStringLiteral("640"));
+    Press(Qt::Key_Return);
+    width = Row(InspectorPage(QStringLiteral("Свойства")), QStringLiteral("Width"));
+    ASSERT_TRUE(width);
+    EXPECT_EQ(width->text(1), QStringLiteral("640"));
+    const auto clientWidth = [&] {
+        QTreeWidgetItem *row = Row(InspectorPage(QStringLiteral("Свойства")), QStringLiteral("ClientWidth"));
+        return row ? row->text(1).toInt() : -1;
+    };
+    EXPECT_TRUE(WaitUntil([&] { return surface->width() == clientWidth(); }))
+        << "the window shows " << surface->width() << ", the form is " << clientWidth();
+    EXPECT_GT(surface->width(), 600);
+
+    // The window sized as the window manager sizes it.
+    QWidget *window = Designer(QStringLiteral("Payment"));
+    if (!QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
+        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowsize"), QString::number(window->winId()),
+                                                      QStringLiteral("500"), QStringLiteral("300")});
+        EXPECT_TRUE(WaitUntil([&] { return surface->width() == 500; }));
+        EXPECT_TRUE(WaitUntil([&] { return clientWidth() == 500; })) << "the inspector still says " << clientWidth();
+    }
+
+    // Every name whole.
+    properties = InspectorPage(QStringLiteral("Свойства"));
+    int widest = 0;
+    for (QTreeWidgetItemIterator it(properties); *it; ++it)
+        widest = std::max(widest, properties->fontMetrics().horizontalAdvance((*it)->text(0)));
+    EXPECT_GE(properties->header()->sectionSize(0), widest);
+
+    // A data module: a size the inspector and the window agree on.
+    OpenFromBrowser(QStringLiteral("Store"));
+    ASSERT_TRUE(WaitUntil([&] { return Surface(QStringLiteral("Store")) != nullptr; }));
+    TDesignSurfaceWidget *module = Surface(QStringLiteral("Store"));
+    Click(module, QPoint(100, 100));
+    properties = InspectorPage(QStringLiteral("Свойства"));
+    QTreeWidgetItem *moduleWidth = Row(properties, QStringLiteral("Width"));
+    QTreeWidgetItem *moduleHeight = Row(properties, QStringLiteral("Height"));
+    ASSERT_TRUE(moduleWidth && moduleHeight);
+    EXPECT_GT(moduleWidth->text(1).toInt(), 0);
+    EXPECT_EQ(module->width(), moduleWidth->text(1).toInt());
+    EXPECT_EQ(module->height(), moduleHeight->text(1).toInt());
+}
