@@ -173,7 +173,10 @@ TEST_F(CommandTable, CaptionsKeysCategoriesAndHints)
     QHash<QString, QString> keys;
     for (const TActionRow &row : ActionRows()) {
         QAction *peer = actions->Peer(row.Name);
-        EXPECT_EQ(peer->shortcutContext(), Qt::WindowShortcut) << row.Name;
+        // Commands act from every window of the environment; the editing keys stay with the
+        // window that has the focus.
+        EXPECT_EQ(peer->shortcutContext(), row.Kind == TEnableKind::Focus ? Qt::WindowShortcut : Qt::ApplicationShortcut)
+            << row.Name;
         const QString key = peer->shortcut().toString();
         if (key.isEmpty())
             continue;

@@ -224,7 +224,9 @@ void Type(const QString &Text)
     for (const QChar c : Text) {
         QWidget *to = QApplication::focusWidget();
         ASSERT_TRUE(to) << "no widget has the focus";
-        if (c.unicode() < 0x80) {
+        if (c == QLatin1Char('\n')) {
+            QTest::keyClick(to, Qt::Key_Return);
+        } else if (c.unicode() < 0x80) {
             QTest::keyClicks(to, QString(c));
         } else {
             // Qt's test keys know ASCII only: a letter of another alphabet comes as its text.

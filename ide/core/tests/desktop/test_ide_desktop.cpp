@@ -151,6 +151,19 @@ protected:
         ASSERT_FALSE(EditorWindow());
     }
 
+    // A double click on the value of the event's row on the events page.
+    void DoubleClickEvent(const QString &Event)
+    {
+        QTreeWidget *events = InspectorPage(QStringLiteral("События"));
+        ASSERT_TRUE(events);
+        QTreeWidgetItem *row = Row(events, Event);
+        ASSERT_TRUE(row) << Event.toStdString();
+        const QPoint at(events->header()->sectionPosition(1) + 10, events->visualItemRect(row).center().y());
+        Click(events->viewport(), at);
+        Pause(300);
+        DoubleClick(events->viewport(), at);
+    }
+
     // The palette's button of the class, its page brought up by a click on the page's tab.
     QToolButton *PaletteButton(const QString &ClassName)
     {
@@ -178,9 +191,7 @@ TEST_F(IdeDesktop, TheScriptEditorComesUpEveryUsualWay)
     Start(MakeShopFile());
     ASSERT_TRUE(WaitUntil([&] { return Main->isActiveWindow() || Main->isVisible(); }));
 
-    Shot(QStringLiteral("started"));
     OpenFromBrowser(QStringLiteral("Calc"));
-    Shot(QStringLiteral("calc_opened"));
     ASSERT_NO_FATAL_FAILURE(ExpectEditorShowing(QStringLiteral("Calc"), "a unit opened from the browser"));
 
     HideEditor();
@@ -189,7 +200,6 @@ TEST_F(IdeDesktop, TheScriptEditorComesUpEveryUsualWay)
 
     HideEditor();
     OpenFromBrowser(QStringLiteral("Payment"));
-    Shot(QStringLiteral("payment_opened"));
     ASSERT_TRUE(WaitUntil([&] { return Surface(QStringLiteral("Payment")) != nullptr; })) << "no designer for the form";
     Click(Surface(QStringLiteral("Payment")), QPoint(150, 120));
     ASSERT_TRUE(WaitUntil([&] { return HasFocus(Designer(QStringLiteral("Payment"))); }));
@@ -209,13 +219,7 @@ TEST_F(IdeDesktop, TheScriptEditorComesUpEveryUsualWay)
     ASSERT_TRUE(button) << "no button on the palette";
     Click(button);
     Click(Surface(QStringLiteral("Payment")), QPoint(40, 40));
-    QTreeWidget *events = InspectorPage(QStringLiteral("События"));
-    ASSERT_TRUE(events) << "no events page";
-    QTreeWidgetItem *onClick = Row(events, QStringLiteral("OnClick"));
-    ASSERT_TRUE(onClick);
-    const QPoint at = events->visualItemRect(onClick).center();
-    DoubleClick(events->viewport(), QPoint(events->header()->sectionPosition(1) + 10, at.y()));
-    Shot(QStringLiteral("onclick"));
+    ASSERT_NO_FATAL_FAILURE(DoubleClickEvent(QStringLiteral("OnClick")));
     ASSERT_NO_FATAL_FAILURE(ExpectEditorShowing(QStringLiteral("Payment"), "a double click on OnClick"));
     EXPECT_TRUE(Memo()->text().contains(QStringLiteral("Button1Click"))) << Memo()->text().toStdString();
 }
@@ -252,11 +256,7 @@ TEST_F(IdeDesktop, CommandKeysWorkEverywhereAndAHandlerSurvivesSaveAndReopen)
     ASSERT_TRUE(button);
     Click(button);
     Click(Surface(QStringLiteral("Payment")), QPoint(40, 40));
-    QTreeWidget *events = InspectorPage(QStringLiteral("События"));
-    ASSERT_TRUE(events);
-    QTreeWidgetItem *onClick = Row(events, QStringLiteral("OnClick"));
-    ASSERT_TRUE(onClick);
-    DoubleClick(events->viewport(), QPoint(events->header()->sectionPosition(1) + 10, events->visualItemRect(onClick).center().y()));
+    ASSERT_NO_FATAL_FAILURE(DoubleClickEvent(QStringLiteral("OnClick")));
     ASSERT_NO_FATAL_FAILURE(ExpectEditorShowing(QStringLiteral("Payment"), "the new handler"));
 
     // The syntax check by its key, from the editor: the log says the script is sound.
@@ -299,9 +299,9 @@ TEST_F(IdeDesktop, CommandKeysWorkEverywhereAndAHandlerSurvivesSaveAndReopen)
         ASSERT_TRUE(WaitUntil([&] { return Surface(QStringLiteral("Payment")) != nullptr; }));
         surface = Surface(QStringLiteral("Payment"));
         Click(surface, QPoint(60 + round * 20, 60 + round * 20));
-        events = InspectorPage(QStringLiteral("События"));
+        QTreeWidget *events = InspectorPage(QStringLiteral("События"));
         ASSERT_TRUE(events);
-        onClick = Row(events, QStringLiteral("OnClick"));
+        QTreeWidgetItem *onClick = Row(events, QStringLiteral("OnClick"));
         ASSERT_TRUE(onClick);
         EXPECT_EQ(onClick->text(1), QStringLiteral("Button1Click"));
         if (round == 1)
