@@ -2,6 +2,7 @@
 // operations the other windows call.
 #include "ide/core/IdeMain.h"
 #include "ide/core/StandardActions.h"
+#include "ide/desktop/WinPos.h"
 #include "engine/designers/LiteDesigner.h"
 #include "platform/designer/DesignerWidgets.h"
 #include "platform/forms/Application.h"
@@ -11,6 +12,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QMoveEvent>
 #include <QRegularExpression>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -102,12 +104,27 @@ bool TIDEForm::eventFilter(QObject *Watched, QEvent *Event)
     return QMainWindow::eventFilter(Watched, Event);
 }
 
+void TIDEForm::moveEvent(QMoveEvent *Event)
+{
+    QMainWindow::moveEvent(Event);
+    const QMargins frame = FrameMargins(this);
+    QScreen *screen = QGuiApplication::primaryScreen();
+    if (FFramed || frame.isNull() || !screen)
+        return;
+    FFramed = true;
+    const QRect area = screen->availableGeometry();
+    resize(area.width() - frame.left() - frame.right(), height());
+    move(area.topLeft());
+}
+
 void TIDEForm::BuildWindow()
 {
-    // Across the top of the work area, as wide as it; the height as designed.
+    // Across the top of the work area, as wide as it, its title bar inside it (move places the
+    // frame); the height as designed.
     if (QScreen *screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
-        setGeometry(area.left(), area.top(), area.width(), 140);
+        resize(area.width(), 140);
+        move(area.topLeft());
     }
     FActions = std::make_unique<TStandardActions>(this, FOwner.get());
     FActions->BuildMenus(menuBar());

@@ -152,6 +152,10 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *Event) override;
+    // Once the window manager has framed the main window: frame and all across the work area.
+    void moveEvent(QMoveEvent *Event) override;
+    // A new designer window: on screen, clear of the main window and the inspector.
+    void PlaceDesignerWindow(QWidget *Window, TComponent *Root);
     // A command key is judged by the state at the moment it is pressed, not at the last idle
     // update: the rules run before Qt decides whether the key's action is enabled.
     bool eventFilter(QObject *Watched, QEvent *Event) override;
@@ -191,6 +195,7 @@ private:
     QList<TRunningApplication> FRunning;
     bool FEverCurrent = false;
     bool FHooked = false;
+    bool FFramed = false;
 };
 
 // The one main window while it lives.

@@ -14,6 +14,7 @@
 #include <QDockWidget>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTreeWidgetItemIterator>
 #include <QHeaderView>
@@ -377,4 +378,27 @@ TEST_F(IdeDesktop, TheInspectorAndTheDesignerAgree)
     EXPECT_GT(moduleWidth->text(1).toInt(), 0);
     EXPECT_EQ(module->width(), moduleWidth->text(1).toInt());
     EXPECT_EQ(module->height(), moduleHeight->text(1).toInt());
+}
+
+// New windows open where they can be used: inside the work area with their frames, the
+// designer clear of the main window and the inspector.
+TEST_F(IdeDesktop, NewWindowsOpenInsideTheWorkAreaClearOfEachOther)
+{
+    Start(MakeShopFile());
+    OpenFromBrowser(QStringLiteral("Payment"));
+    ASSERT_TRUE(WaitUntil([&] { return Surface(QStringLiteral("Payment")) != nullptr; }));
+    QWidget *designer = Designer(QStringLiteral("Payment"));
+    const QRect area = designer->screen()->availableGeometry();
+    // The window manager has framed them once the frames are wider than the clients.
+    ASSERT_TRUE(WaitUntil([&] { return designer->frameGeometry() != designer->geometry() && Main->frameGeometry() != Main->geometry(); }));
+    for (QWidget *w : {static_cast<QWidget *>(Main.get()), designer, Inspector()}) {
+        // The title bar whole on the screen; of the side borders at most their own width off it.
+        const QRect frame = w->frameGeometry(), client = w->geometry();
+        EXPECT_GE(frame.top(), area.top()) << w->windowTitle().toStdString() << ": its title bar is off the screen";
+        EXPECT_GE(client.left(), area.left()) << w->windowTitle().toStdString();
+        EXPECT_LE(client.right(), area.right()) << w->windowTitle().toStdString();
+    }
+    EXPECT_FALSE(designer->frameGeometry().intersects(Main->frameGeometry())) << "the designer covers the main window";
+    EXPECT_FALSE(designer->frameGeometry().intersects(Inspector()->frameGeometry())) << "the designer covers the inspector";
+    Shot(QStringLiteral("new_windows"));
 }
