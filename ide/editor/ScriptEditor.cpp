@@ -108,6 +108,12 @@ bool TEditorMemo::event(QEvent *Event)
     return QsciScintilla::event(Event);
 }
 
+void TEditorMemo::focusOutEvent(QFocusEvent *Event)
+{
+    QsciScintilla::focusOutEvent(Event);
+    emit FocusLeft();
+}
+
 void TEditorMemo::keyPressEvent(QKeyEvent *Event)
 {
     if (Event->key() == Qt::Key_Space && (Event->modifiers() & Qt::ControlModifier)) {
@@ -256,6 +262,7 @@ TEditorEntry *TScriptEditor::OpenEditor(TProjectItem *Item)
         FPanels[2]->setText(On ? QStringLiteral("Замена") : QStringLiteral("Вставка"));
     });
     connect(memo, &TEditorMemo::MouseMoved, this, [this, e](QPoint Pos) { MemoMouseMoved(e, Pos); });
+    connect(memo, &TEditorMemo::FocusLeft, this, [this, e] { SyncText(e); });
     connect(memo, &TEditorMemo::CompletionAsked, this, &TScriptEditor::ShowCompletion);
     connect(memo, &TEditorMemo::BreakPointAsked, this, &TScriptEditor::ToggleBreakPointAtCaret);
     connect(memo, &TEditorMemo::MenuAsked, this, [this, e](QPoint Pos) { ShowMemoMenu(e, Pos); });
@@ -1045,6 +1052,21 @@ void TScriptEditor::CommitText(TProjectItem *Item)
     }
     e->Modified = false;
     FPanels[1]->clear();
+}
+
+void TScriptEditor::SyncText(TEditorEntry *E)
+{
+    TItemScriptDesigner *designer = E->Item->Designer();
+    if (!E->Modified || !designer || FCommitting)
+        return;
+    const QString text = CommittedText(E->Memo->text());
+    if (text == E->Item->ScriptText())
+        return;
+    FCommitting = true;
+    designer->SetScriptText(text);
+    FCommitting = false;
+    E->FBase = E->Item->ScriptText();
+    E->FCodeStale = true;
 }
 
 void TScriptEditor::MoveEntry(TProjectItem *OldItem, TProjectItem *NewItem)

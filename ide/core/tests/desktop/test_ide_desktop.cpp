@@ -402,3 +402,112 @@ TEST_F(IdeDesktop, NewWindowsOpenInsideTheWorkAreaClearOfEachOther)
     EXPECT_FALSE(designer->frameGeometry().intersects(Inspector()->frameGeometry())) << "the designer covers the inspector";
     Shot(QStringLiteral("new_windows"));
 }
+
+
+namespace {
+
+QString ReadFile(const QString &Name)
+{
+    QFile f(Name);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).trimmed() : QString();
+}
+
+// The line of the memo that starts with Text, as it reads on the screen; -1 when none.
+int LineStarting(QsciScintilla *Memo, const QString &Text)
+{
+    for (int line = 0; line < Memo->lines(); ++line)
+        if (Memo->text(line).trimmed().startsWith(Text))
+            return line;
+    return -1;
+}
+
+// The caret moved to the line by the arrow keys, then to its end.
+void CaretToLine(QsciScintilla *Memo, int Line)
+{
+    int at = -1, column = -1;
+    for (int guard = 0; guard < 500; ++guard) {
+        Memo->getCursorPosition(&at, &column);
+        if (at == Line)
+            break;
+        Press(at < Line ? Qt::Key_Down : Qt::Key_Up);
+    }
+    Press(Qt::Key_End);
+}
+
+} // namespace
+
+// An application built with mouse and keys: a button and a timer on the main form, their
+// handlers typed into the editor, a syntax error found at its line by Ctrl+F9 and mended,
+// the application run by F9 from the editor (its timer clicks the button, whose handler
+// writes what it did), the work saved by Ctrl+S from the editor.
+TEST_F(IdeDesktop, AnApplicationBuiltWithMouseAndKeys)
+{
+    const QString project = MakeProjectFile(QStringLiteral("kassa.vapp"));
+    Start(project);
+    ASSERT_TRUE(WaitUntil([&] { return Surface(QStringLiteral("MainForm")) != nullptr; })) << "the main form is not designed";
+    TDesignSurfaceWidget *surface = Surface(QStringLiteral("MainForm"));
+
+    // The button and its handler, which writes what it was clicked by.
+    QAbstractButton *palette = PaletteButton(QStringLiteral("TButton"));
+    ASSERT_TRUE(palette);
+    Click(palette);
+    Click(surface, QPoint(40, 40));
+    ASSERT_NO_FATAL_FAILURE(DoubleClickEvent(QStringLiteral("OnClick")));
+    ASSERT_NO_FATAL_FAILURE(ExpectEditorShowing(QStringLiteral("kassa"), "the click handler"));
+    QsciScintilla *memo = Memo();
+    const int header = LineStarting(memo, QStringLiteral("procedure TMainForm.Button1Click"));
+    ASSERT_GE(header, 0) << memo->text().toStdString();
+    CaretToLine(memo, header);
+    Type(QStringLiteral("\nvar\nF: TextFile;"));
+    CaretToLine(memo, header + 4);
+    Type(QStringLiteral("AssignFile(F, 'clicked.txt');\nRewrite(F);\nWriteln(F, 'clicked ', Sender.Name)\n)\nCloseFile(F);"));
+
+    // The timer clicks the button once and ends the application.
+    palette = PaletteButton(QStringLiteral("TTimer"));
+    ASSERT_TRUE(palette);
+    Click(palette);
+    Click(surface, QPoint(200, 40));
+    ASSERT_NO_FATAL_FAILURE(DoubleClickEvent(QStringLiteral("OnTimer")));
+    ASSERT_NO_FATAL_FAILURE(ExpectEditorShowing(QStringLiteral("kassa"), "the timer handler"));
+    const int timer = LineStarting(memo, QStringLiteral("procedure TMainForm.Timer1Timer"));
+    ASSERT_GE(timer, 0) << memo->text().toStdString();
+    CaretToLine(memo, timer + 2);
+    Type(QStringLiteral("Timer1.Enabled := False;\nButton1Click(Button1);\nApplication.Terminate;"));
+
+    // Ctrl+F9 in the editor: the stray line is shown where it is.
+    Press(QKeyCombination(Qt::ControlModifier, Qt::Key_F9));
+    const int stray = LineStarting(memo, QStringLiteral(")"));
+    ASSERT_GE(stray, 0);
+    int caret = -1, column = -1;
+    EXPECT_TRUE(WaitUntil([&] {
+        memo->getCursorPosition(&caret, &column);
+        return std::abs(caret - stray) <= 1 && memo->markersAtLine(caret) != 0;
+    })) << "the error is not shown at line " << stray << ": the caret is at " << caret << "\n" << memo->text().toStdString();
+    // Mended from the keyboard in the editor: the stray line goes, the call before it gets
+    // its semicolon.
+    Click(memo->viewport(), QPoint(40, 10));
+    CaretToLine(memo, stray);
+    Press(QKeyCombination(Qt::ShiftModifier, Qt::Key_Home));
+    for (int i = 0; i < 2; ++i)
+        Press(Qt::Key_Backspace);
+    Type(QStringLiteral(";"));
+    Press(QKeyCombination(Qt::ControlModifier, Qt::Key_F9));
+    EXPECT_TRUE(WaitUntil([&] {
+        for (QWidget *w : Visible<QDockWidget>())
+            if (TextsOf(w).contains(QStringLiteral("kassa - OK")))
+                return true;
+        return false;
+    })) << memo->text().toStdString();
+
+    // F9 from the editor: the application runs and its timer clicks the button.
+    Press(Qt::Key_F9);
+    EXPECT_TRUE(WaitUntil([&] { return ReadFile(Path("clicked.txt")) == QStringLiteral("clicked Button1"); }, 60000))
+        << memo->text().toStdString();
+    // The application's window took the focus; a click brings the editor back, and the work
+    // is saved by its key there.
+    const QDateTime before = QFileInfo(project).lastModified();
+    Pause(1100);
+    Click(memo->viewport(), QPoint(40, 10));
+    Press(QKeyCombination(Qt::ControlModifier, Qt::Key_S));
+    EXPECT_TRUE(WaitUntil([&] { return QFileInfo(project).lastModified() > before; })) << "Ctrl+S in the editor saved nothing";
+}
