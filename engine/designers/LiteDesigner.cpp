@@ -292,7 +292,7 @@ void TCustomLiteDesigner::ClearHandlers(const QString &ProcName)
             if (prop->Kind() != tkMethod || !prop->GetMethod || !prop->SetMethod)
                 continue;
             const TMethod handler = GetMethodProp(c, prop);
-            if (handler.Code && MethodNameOf(handler).compare(ProcName, Qt::CaseInsensitive) == 0)
+            if (handler.Code && BoundMethodName(handler).compare(ProcName, Qt::CaseInsensitive) == 0)
                 SetMethodProp(c, prop, TMethod{});
         }
 }

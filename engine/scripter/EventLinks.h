@@ -76,6 +76,7 @@ public:
     // The handler this one took the place of (nullptr when the property was empty).
     std::shared_ptr<const TMethodCode> OldCode() const;
     void SetOldCode(std::shared_ptr<const TMethodCode> Code);
+    std::shared_ptr<const TMethodCode> ReplacedCode() const override { return OldCode(); }
     // Where it is installed.
     TObject *Instance() const { return FInstance; }
     const TPropInfo *PropInfo() const { return FPropInfo; }

@@ -1,4 +1,5 @@
 #include "ide/browser/AppDesigner.h"
+#include "ide/desktop/LocalKeys.h"
 #include "ide/browser/AppDesignerHost.h"
 #include "ide/browser/TreeViewForm.h"
 #include "ide/desktop/Desktop.h"
@@ -851,6 +852,11 @@ QAction *TAppDesigner::Action(const QString &Name) const
         if (a->objectName() == Name)
             return a;
     return nullptr;
+}
+
+bool TAppDesigner::event(QEvent *Event)
+{
+    return TakeOwnShortcut(this, Event) || TDockSiteForm::event(Event);
 }
 
 void TAppDesigner::MakeActions()

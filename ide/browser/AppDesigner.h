@@ -135,6 +135,7 @@ public:
 
 protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
+    bool event(QEvent *Event) override;
     void changeEvent(QEvent *Event) override;
 
 private:

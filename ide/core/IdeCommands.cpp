@@ -13,6 +13,7 @@
 #include "project/model/ProjectBrowser.h"
 #include "project/model/Projects.h"
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
 
@@ -95,6 +96,8 @@ void TIDEForm::OpenItem(TProjectItem *Item, bool WithDesigner)
         if (designer && designer->HasCodeDesigner())
             designer->RenameModule(QString(), Item->Name());
         FParts.Editor->OpenEditor(Item);
+        // On screen, under the designer a visual item opens next.
+        FParts.Editor->Activate(Item);
         FParts.Editor->NavigatorShowItem(Item);
         FParts.Debugger->ShowItem(Item);
     }
@@ -209,16 +212,32 @@ void TIDEForm::RunCurrentProject()
     if (project->Modified())
         SaveProjectCommand();
     project->Unlock();
-    // The loader on the project file, as a child process with its arguments as they are.
-    auto *process = new QProcess(this);
-    process->setWorkingDirectory(QFileInfo(project->FileName()).absolutePath());
-    process->setProcessChannelMode(QProcess::MergedChannels);
-    FRunning << process;
-    connect(process, &QProcess::finished, process, [this, process] {
-        FRunning.removeAll(process);
-        process->deleteLater();
-    });
-    process->start(FLoaderProgram, {project->FileName()});
+    // The loader on the project file with its arguments as they are, detached: the application
+    // outlives the environment (its debugger link simply goes).
+    TRunningApplication run{0, FLoaderProgram, {project->FileName()}};
+    if (!QProcess::startDetached(run.Program, run.Arguments, QFileInfo(project->FileName()).absolutePath(), &run.Pid)) {
+        ShowMessage(QStringLiteral("Не удалось запустить %1").arg(run.Program));
+        return;
+    }
+    FRunning << run;
+}
+
+QList<TIDEForm::TRunningApplication> TIDEForm::RunningApplications()
+{
+    FRunning.removeIf([](const TRunningApplication &r) { return !ProcessRunning(r.Pid); });
+    return FRunning;
+}
+
+bool TIDEForm::ProcessRunning(qint64 Pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(Pid));
+    if (Pid <= 0 || !stat.open(QIODevice::ReadOnly))
+        return false;
+    // "pid (name) state ...": the name may hold anything, the state follows its last ')'.
+    const QByteArray line = stat.readAll();
+    const qsizetype at = line.lastIndexOf(')');
+    const char state = at >= 0 && at + 2 < line.size() ? line.at(at + 2) : 'X';
+    return state != 'Z' && state != 'X';
 }
 
 // ---------------------------------------------------------------- open and browse

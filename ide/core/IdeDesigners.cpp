@@ -2,8 +2,13 @@
 // from the main window's palette, the one inspector window following the active designer.
 #include "engine/designers/LiteDesigner.h"
 #include "ide/core/IdeMain.h"
+#include "ide/desktop/WinPos.h"
 #include "platform/designer/DesignerWidgets.h"
+#include "platform/forms/Controls.h"
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <algorithm>
 #include <QEvent>
 #include <QVBoxLayout>
 
@@ -67,10 +72,30 @@ void TIDEForm::CreateDesignerWindow(TCustomLiteDesigner *Designer, QObject *&Win
     auto *window = new TIdeDesignerWindow(this, Designer);
     FDesignerWindows[d] = window;
     Windows = window;
+    PlaceDesignerWindow(window, d->Root());
     window->show();
     if (Designer->ShowInspector())
         FInspectorWindow->show();
     ActiveDesignerChanged(d);
+}
+
+void TIDEForm::PlaceDesignerWindow(QWidget *Window, TComponent *Root)
+{
+    QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    // At the form's own position, but below the main window and right of the inspector, with
+    // the frames the window manager draws (the main window's tell their size).
+    QRect area = screen->availableGeometry();
+    const QMargins frame = FrameMargins(this);
+    if (isVisible())
+        area.setTop(std::min(area.bottom() - 100, frameGeometry().bottom() + 1));
+    if (FInspectorWindow->isVisible())
+        area.setLeft(std::min(area.right() - 100, FInspectorWindow->frameGeometry().right() + 1));
+    QPoint wanted = area.topLeft();
+    if (auto *control = dynamic_cast<TControl *>(Root))
+        wanted = QPoint(std::max(control->Left(), area.left()), std::max(control->Top(), area.top()));
+    Window->move(FramePositionInArea(area, wanted, Window->size(), frame));
 }
 
 void TIDEForm::DesignerWindowGone(TFormDesigner *Designer)

@@ -2,13 +2,17 @@
 // operations the other windows call.
 #include "ide/core/IdeMain.h"
 #include "ide/core/StandardActions.h"
+#include "ide/desktop/WinPos.h"
 #include "engine/designers/LiteDesigner.h"
 #include "platform/designer/DesignerWidgets.h"
 #include "platform/forms/Application.h"
 #include "platform/settings/Registry.h"
 #include "project/app/KRApp.h"
 #include "project/model/Projects.h"
+#include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMoveEvent>
 #include <QRegularExpression>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -66,6 +70,7 @@ TIDEForm::TIDEForm(TIdeParts Parts, QWidget *Parent) : QMainWindow(Parent), FPar
             FActions->UpdateActions();
     });
     idle->start(250);
+    qApp->installEventFilter(this);
     SetDesignerWindowFactory([this](TCustomLiteDesigner *Designer) -> QObject * {
         QObject *windows = nullptr;
         CreateDesignerWindow(Designer, windows);
@@ -80,15 +85,6 @@ TIDEForm::~TIDEForm()
     CloseAboutDesigner();
     SetDesignerWindowFactory({});
     CloseDesignerWindows();
-    for (const QPointer<QProcess> &p : FRunning)
-        if (p) {
-            p->disconnect();
-            if (p->state() != QProcess::NotRunning) {
-                p->kill();
-                p->waitForFinished(10000);
-            }
-            delete p.data();
-        }
     FActions.reset();
     FOwner.reset();
     delete FInspectorWindow;
@@ -96,12 +92,39 @@ TIDEForm::~TIDEForm()
         IDEForm = nullptr;
 }
 
+bool TIDEForm::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (Event->type() == QEvent::ShortcutOverride && FActions && Watched->isWidgetType()) {
+        const auto *key = static_cast<QKeyEvent *>(Event);
+        const bool command = (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) ||
+                             (key->key() >= Qt::Key_F1 && key->key() <= Qt::Key_F35);
+        if (command)
+            FActions->UpdateActions();
+    }
+    return QMainWindow::eventFilter(Watched, Event);
+}
+
+void TIDEForm::moveEvent(QMoveEvent *Event)
+{
+    QMainWindow::moveEvent(Event);
+    const QMargins frame = FrameMargins(this);
+    QScreen *screen = QGuiApplication::primaryScreen();
+    if (FFramed || frame.isNull() || !screen)
+        return;
+    FFramed = true;
+    const QRect area = screen->availableGeometry();
+    resize(area.width() - frame.left() - frame.right(), height());
+    move(area.topLeft());
+}
+
 void TIDEForm::BuildWindow()
 {
-    // Across the top of the work area, as wide as it; the height as designed.
+    // Across the top of the work area, as wide as it, its title bar inside it (move places the
+    // frame); the height as designed.
     if (QScreen *screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
-        setGeometry(area.left(), area.top(), area.width(), 140);
+        resize(area.width(), 140);
+        move(area.topLeft());
     }
     FActions = std::make_unique<TStandardActions>(this, FOwner.get());
     FActions->BuildMenus(menuBar());

@@ -135,8 +135,16 @@ public:
     // The loader program Run starts (by default "velmora" beside this program).
     QString LoaderProgram() const { return FLoaderProgram; }
     void SetLoaderProgram(const QString &Program) { FLoaderProgram = Program; }
-    // The applications Run started that are still running or not yet looked at.
-    const QList<QPointer<QProcess>> &RunningApplications() const { return FRunning; }
+    // An application Run started. It runs on its own: closing the environment leaves it alone.
+    struct TRunningApplication {
+        qint64 Pid = 0;
+        QString Program;
+        QStringList Arguments;
+    };
+    // The applications Run started that are still running.
+    QList<TRunningApplication> RunningApplications();
+    // Whether the process is alive (neither gone nor a zombie nobody has reaped).
+    static bool ProcessRunning(qint64 Pid);
     // The project file filter of the open and save dialogs.
     static QString ProjectFilter(bool AllProjects);
     // The 0-based root class position of an extension, or -1.
@@ -144,6 +152,13 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *Event) override;
+    // Once the window manager has framed the main window: frame and all across the work area.
+    void moveEvent(QMoveEvent *Event) override;
+    // A new designer window: on screen, clear of the main window and the inspector.
+    void PlaceDesignerWindow(QWidget *Window, TComponent *Root);
+    // A command key is judged by the state at the moment it is pressed, not at the last idle
+    // update: the rules run before Qt decides whether the key's action is enabled.
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
     // The debug manager may be missing or refuse; the environment runs all the same.
@@ -177,9 +192,10 @@ private:
     TAboutBox *FAboutBox = nullptr;
     TRootItem *FAboutProject = nullptr;
     QString FLoaderProgram;
-    QList<QPointer<QProcess>> FRunning;
+    QList<TRunningApplication> FRunning;
     bool FEverCurrent = false;
     bool FHooked = false;
+    bool FFramed = false;
 };
 
 // The one main window while it lives.

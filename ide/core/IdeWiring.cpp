@@ -406,6 +406,7 @@ TIdeWorkbench::TIdeWorkbench(const QString &ExecutablePath) : FImpl(std::make_un
     TIdeOptEnvironment environment = TIdeOptEnvironment::FromProcess();
     environment.ExecutablePath = ExecutablePath;
     IdeOptInitialize(environment);
+    LoadQtTranslations(ReadUILanguage());
     KRHlpOptInitialize(ExecutablePath);
     // The palette's page of the options dialog: the pages the registered packages fill.
     RegisterOptionsPage(7, QStringLiteral("Палитра"), [](TComponent *Owner) {

@@ -371,8 +371,10 @@ TStandardActions::TStandardActions(TIDEForm *Ide, TComponent *Owner) : FIde(Ide)
         peer->setObjectName(name);
         if (*row.ShortCut)
             peer->setShortcut(QKeySequence(QString::fromLatin1(row.ShortCut), QKeySequence::PortableText));
-        // The main window's keys act in the main window: the editor and the designers keep theirs.
-        peer->setShortcutContext(Qt::WindowShortcut);
+        // The commands' keys act from every window of the environment (the editor, the designers,
+        // the inspector, floating tool windows); the editing keys stay with the window that has
+        // the focus, whose own control handles them.
+        peer->setShortcutContext(row.Kind == TEnableKind::Focus ? Qt::WindowShortcut : Qt::ApplicationShortcut);
         peer->setToolTip(row.Hint);
         peer->setCheckable(name == QLatin1String("DebugMode"));
         QObject::connect(peer, &QAction::triggered, Ide, [this, name] { Execute(name); });

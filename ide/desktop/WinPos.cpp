@@ -1,6 +1,7 @@
 #include "ide/desktop/WinPos.h"
 #include "ide/desktop/IdeRegistry.h"
 #include <QtEndian>
+#include <algorithm>
 #include <QWidget>
 
 namespace vel {
@@ -66,6 +67,22 @@ bool ReadWindowPosition(QWidget *Window, const QString &Name, bool WithState)
         Window->setWindowState(state == 2 ? Qt::WindowMaximized : state == 1 ? Qt::WindowMinimized : Qt::WindowNoState);
     }
     return true;
+}
+
+QPoint FramePositionInArea(const QRect &Area, QPoint Wanted, QSize Client, const QMargins &Frame)
+{
+    const int width = Client.width() + Frame.left() + Frame.right();
+    const int height = Client.height() + Frame.top() + Frame.bottom();
+    const int x = std::max(Area.left(), std::min(Wanted.x(), Area.left() + Area.width() - width));
+    const int y = std::max(Area.top(), std::min(Wanted.y(), Area.top() + Area.height() - height));
+    return {x, y};
+}
+
+QMargins FrameMargins(const QWidget *Window)
+{
+    const QRect frame = Window->frameGeometry(), client = Window->geometry();
+    return {client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+            frame.bottom() - client.bottom()};
 }
 
 } // namespace vel

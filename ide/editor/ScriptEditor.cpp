@@ -94,6 +94,26 @@ void TEditorMemo::mouseMoveEvent(QMouseEvent *Event)
     emit MouseMoved(Event->pos());
 }
 
+// The memo's own keys (completion, the breakpoint) come before the environment's commands,
+// whose keys act from every window.
+bool TEditorMemo::event(QEvent *Event)
+{
+    if (Event->type() == QEvent::ShortcutOverride) {
+        const auto *key = static_cast<QKeyEvent *>(Event);
+        if ((key->key() == Qt::Key_Space || key->key() == Qt::Key_F5) && (key->modifiers() & Qt::ControlModifier)) {
+            Event->accept();
+            return true;
+        }
+    }
+    return QsciScintilla::event(Event);
+}
+
+void TEditorMemo::focusOutEvent(QFocusEvent *Event)
+{
+    QsciScintilla::focusOutEvent(Event);
+    emit FocusLeft();
+}
+
 void TEditorMemo::keyPressEvent(QKeyEvent *Event)
 {
     if (Event->key() == Qt::Key_Space && (Event->modifiers() & Qt::ControlModifier)) {
@@ -242,6 +262,7 @@ TEditorEntry *TScriptEditor::OpenEditor(TProjectItem *Item)
         FPanels[2]->setText(On ? QStringLiteral("Замена") : QStringLiteral("Вставка"));
     });
     connect(memo, &TEditorMemo::MouseMoved, this, [this, e](QPoint Pos) { MemoMouseMoved(e, Pos); });
+    connect(memo, &TEditorMemo::FocusLeft, this, [this, e] { SyncText(e); });
     connect(memo, &TEditorMemo::CompletionAsked, this, &TScriptEditor::ShowCompletion);
     connect(memo, &TEditorMemo::BreakPointAsked, this, &TScriptEditor::ToggleBreakPointAtCaret);
     connect(memo, &TEditorMemo::MenuAsked, this, [this, e](QPoint Pos) { ShowMemoMenu(e, Pos); });
@@ -273,6 +294,8 @@ void TScriptEditor::SetUpMemo(TEditorEntry *E)
     m->setMarginSensitivity(1, true);
     m->setMarginMarkerMask(1, 0);
     m->setWrapMode(QsciScintilla::WrapNone);
+    // Enter keeps the indent of the line it breaks.
+    m->setAutoIndent(true);
     m->setCaretLineVisible(false);
     m->viewport()->setMouseTracking(true);
     E->Debugging = E->Item->DebugLockCount() > 0;
@@ -301,13 +324,17 @@ void TScriptEditor::Activate(TProjectItem *Item)
     TEditorEntry *e = EntryOf(Item);
     if (!e)
         return;
-    if (isMinimized())
-        showNormal();
-    else
-        show();
-    raise();
-    activateWindow();
     FTabs->setCurrentWidget(e->Memo);
+    // The editor may sit inside a site window: the window a person sees is its top level.
+    show();
+    QWidget *top = window();
+    if (top->isMinimized())
+        top->showNormal();
+    else
+        top->show();
+    top->raise();
+    top->activateWindow();
+    e->Memo->setFocus();
 }
 
 void TScriptEditor::RefreshTab(TProjectItem *Item)
@@ -350,19 +377,23 @@ void TScriptEditor::TabChanged(int Index)
 
 void TScriptEditor::UpdateCaption()
 {
-    if (!FCurrent) {
-        setWindowTitle(SEditorCaption);
-        return;
+    QString caption = SEditorCaption;
+    if (FCurrent) {
+        caption = FCurrent->Item->GetPath();
+        if (FCurrent->Debugging)
+            caption += QStringLiteral(" - ") + SDebugMark;
     }
-    QString caption = FCurrent->Item->GetPath();
-    if (FCurrent->Debugging)
-        caption += QStringLiteral(" - ") + SDebugMark;
     setWindowTitle(caption);
+    // The caption belongs on the window a person sees: the site the editor sits in.
+    if (window() != this)
+        window()->setWindowTitle(caption);
 }
 
 void TScriptEditor::changeEvent(QEvent *Event)
 {
     QMainWindow::changeEvent(Event);
+    if (Event->type() == QEvent::ParentChange)
+        UpdateCaption();
     if (Event->type() == QEvent::ActivationChange && isActiveWindow() && FCurrent) {
         FHost->SetCurrentItem(FCurrent->Item);
         if (FCurrent->Item->State() != isRunning)
@@ -1021,6 +1052,21 @@ void TScriptEditor::CommitText(TProjectItem *Item)
     }
     e->Modified = false;
     FPanels[1]->clear();
+}
+
+void TScriptEditor::SyncText(TEditorEntry *E)
+{
+    TItemScriptDesigner *designer = E->Item->Designer();
+    if (!E->Modified || !designer || FCommitting)
+        return;
+    const QString text = CommittedText(E->Memo->text());
+    if (text == E->Item->ScriptText())
+        return;
+    FCommitting = true;
+    designer->SetScriptText(text);
+    FCommitting = false;
+    E->FBase = E->Item->ScriptText();
+    E->FCodeStale = true;
 }
 
 void TScriptEditor::MoveEntry(TProjectItem *OldItem, TProjectItem *NewItem)

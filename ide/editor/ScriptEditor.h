@@ -40,12 +40,16 @@ public:
     using QsciScintilla::QsciScintilla;
 signals:
     void MouseMoved(QPoint Pos);
+    // The keyboard focus went to another window or widget.
+    void FocusLeft();
     void CompletionAsked();
     void MenuAsked(QPoint GlobalPos);
     void OverwriteChanged(bool Overwrite);
     void BreakPointAsked();
 
 protected:
+    bool event(QEvent *Event) override;
+    void focusOutEvent(QFocusEvent *Event) override;
     void mouseMoveEvent(QMouseEvent *Event) override;
     void keyPressEvent(QKeyEvent *Event) override;
     void contextMenuEvent(QContextMenuEvent *Event) override;
@@ -99,6 +103,9 @@ public:
     void Activate(TProjectItem *Item);
     void RefreshTab(TProjectItem *Item);
     void CommitText(TProjectItem *Item);
+    // The memo's text into the item's script, without the commit's clean-up: a handler the
+    // designer makes next goes into what was typed.
+    void SyncText(TEditorEntry *E);
     void MoveEntry(TProjectItem *OldItem, TProjectItem *NewItem);
     void ShowErrorLine(TProjectItem *Item, int Column, int Line);
     void ShowReturnPoint(TProjectItem *Item, int Column, int Line);

@@ -8,7 +8,8 @@ namespace vel {
 
 TSyntaxSettings TSyntaxSettings::Default()
 {
-    return TSyntaxSettings(QDir::cleanPath(BinPath + QStringLiteral("../Schemes")) + QLatin1Char('/'), KRIniFile);
+    return TSyntaxSettings(UserSettingsFolder(QStringLiteral("Schemes"), QDir::cleanPath(BinPath + QStringLiteral("../Schemes"))),
+                           KRIniFile);
 }
 
 QString TSyntaxSettings::SchemePath(const QString &FileName) const

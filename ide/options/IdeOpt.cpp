@@ -7,6 +7,9 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHash>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <memory>
 
 namespace vel {
@@ -101,6 +104,31 @@ QString ReadUILanguage()
         reg.GetDataType(gEnvironment.ExecutablePath) == rdString)
         ext = reg.ReadString(gEnvironment.ExecutablePath);
     return ext.isEmpty() ? QStringLiteral("ENU") : ext;
+}
+
+QString LoadQtTranslations(const QString &Extension)
+{
+    static const QHash<QString, QString> Locales{
+        {QStringLiteral("BGR"), QStringLiteral("bg")}, {QStringLiteral("CSY"), QStringLiteral("cs")},
+        {QStringLiteral("DEU"), QStringLiteral("de")}, {QStringLiteral("FRA"), QStringLiteral("fr")},
+        {QStringLiteral("HUN"), QStringLiteral("hu")}, {QStringLiteral("ITA"), QStringLiteral("it")},
+        {QStringLiteral("PLK"), QStringLiteral("pl")}, {QStringLiteral("ROM"), QStringLiteral("ro")},
+        {QStringLiteral("RUS"), QStringLiteral("ru")}, {QStringLiteral("UKR"), QStringLiteral("uk")},
+        {QStringLiteral("LTH"), QStringLiteral("lt")}, {QStringLiteral("ENG"), QStringLiteral("en")},
+        {QStringLiteral("ENU"), QStringLiteral("ru")}};
+    static std::unique_ptr<QTranslator> loaded;
+    if (loaded) {
+        QCoreApplication::removeTranslator(loaded.get());
+        loaded.reset();
+    }
+    const QString locale = Locales.value(Extension.toUpper(), QStringLiteral("ru"));
+    auto translator = std::make_unique<QTranslator>();
+    if (!QCoreApplication::instance() ||
+        !translator->load(QStringLiteral("qtbase_") + locale, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return {};
+    QCoreApplication::installTranslator(translator.get());
+    loaded = std::move(translator);
+    return locale;
 }
 
 const QList<TSystemLanguage> &SystemLanguages()

@@ -52,6 +52,10 @@ inline const QString LocalesKey = QStringLiteral("Software\\Velmora\\Locales");
 void WriteUILanguage(const QString &Extension);
 // The IDE executable's entry; "ENU" when there is none.
 QString ReadUILanguage();
+// Qt's own texts (its dialogs' buttons and labels) in the interface language of Extension
+// ("RUS", "UKR", ...; the built-in texts, and so "ENU", are Russian), from Qt's translation
+// folder; replaces the ones loaded before. The Qt locale code loaded, or empty when none fits.
+QString LoadQtTranslations(const QString &Extension);
 
 // A language the system knows: its name and its three-letter resource extension.
 struct TSystemLanguage {

@@ -21,6 +21,7 @@ TPackagesDlg::TPackagesDlg(TKRPackageLoader *Loader, QWidget *Parent) : QDialog(
     auto *add = new QPushButton(QStringLiteral("&Добавить..."), this);
     FRemove = new QPushButton(QStringLiteral("&Удалить"), this);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    buttons->button(QDialogButtonBox::Close)->setText(QStringLiteral("Закрыть"));
     connect(add, &QPushButton::clicked, this, [this] { AddPackage(); });
     connect(FRemove, &QPushButton::clicked, this, [this] {
         if (QTreeWidgetItem *row = FList->currentItem())

@@ -115,7 +115,8 @@ TcxLanguage LocaleLanguage()
     case QLocale::Ukrainian:
         return TcxLanguage::Ukrainian;
     default:
-        return TcxLanguage::English;
+        // The interface speaks Russian wherever the system has no language of its own for it.
+        return TcxLanguage::Russian;
     }
 }
 

@@ -2,6 +2,7 @@
 #include "platform/designer/PropertyText.h"
 #include "platform/forms/ComCtrls.h"
 #include "platform/forms/Colors.h"
+#include "platform/forms/DataModule.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/forms/ExtCtrls.h"
 #include "platform/forms/Forms.h"
@@ -12,6 +13,8 @@
 #include <QFontDialog>
 #include <QInputDialog>
 #include <QRegularExpression>
+#include <QResizeEvent>
+#include <QScopeGuard>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QContextMenuEvent>
@@ -125,14 +128,50 @@ TDesignSurfaceWidget::TDesignSurfaceWidget(TFormDesigner *Designer, TComponentPa
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     connect(Designer, &TFormDesigner::Changed, this, qOverload<>(&QWidget::update));
+    connect(Designer, &TFormDesigner::Changed, this, &TDesignSurfaceWidget::FitWindow);
     connect(Designer, &TFormDesigner::SelectionChanged, this, qOverload<>(&QWidget::update));
 }
 
-QSize TDesignSurfaceWidget::sizeHint() const
+QSize TDesignSurfaceWidget::RootClientSize() const
 {
     if (auto *c = dynamic_cast<TControl *>(FDesigner->Root()))
         return QSize(c->ClientWidth(), c->ClientHeight() + MenuBarHeight());
+    if (auto *m = dynamic_cast<TDataModule *>(FDesigner->Root()); m && m->Width() > 0 && m->Height() > 0)
+        return QSize(m->Width(), m->Height());
     return QSize(320, 240);
+}
+
+QSize TDesignSurfaceWidget::sizeHint() const { return RootClientSize(); }
+
+void TDesignSurfaceWidget::FitWindow()
+{
+    QWidget *top = window();
+    const QSize wanted = RootClientSize();
+    if (top == this || size() == wanted)
+        return;
+    const auto fitting = qScopeGuard([this] { FFitting = false; });
+    FFitting = true;
+    top->resize(top->size() + (wanted - size()));
+}
+
+void TDesignSurfaceWidget::resizeEvent(QResizeEvent *Event)
+{
+    QWidget::resizeEvent(Event);
+    const QSize now = Event->size();
+    if (FFitting || !isVisible() || FDesigner->ReadOnly() || !FDesigner->Root() || now == RootClientSize())
+        return;
+    TComponent *root = FDesigner->Root();
+    Guarded([&] {
+        FDesigner->Edit([&] {
+            if (auto *c = dynamic_cast<TControl *>(root)) {
+                c->SetClientWidth(now.width());
+                c->SetClientHeight(now.height() - MenuBarHeight());
+            } else if (auto *m = dynamic_cast<TDataModule *>(root)) {
+                m->SetWidth(now.width());
+                m->SetHeight(now.height());
+            }
+        });
+    });
 }
 
 // ---------------------------------------------------------------- the main menu's bar
@@ -544,17 +583,17 @@ void TDesignSurfaceWidget::contextMenuEvent(QContextMenuEvent *Event)
         menu.addAction(verbs.at(i), [this, hit, i] { Guarded([&] { FDesigner->ExecuteVerb(hit, i); }); });
     if (!verbs.isEmpty())
         menu.addSeparator();
-    menu.addAction(QStringLiteral("Bring to front"), [this] { Guarded([&] { FDesigner->BringToFront(); }); });
-    menu.addAction(QStringLiteral("Send to back"), [this] { Guarded([&] { FDesigner->SendToBack(); }); });
-    menu.addAction(QStringLiteral("Align to grid"), [this] { Guarded([&] { FDesigner->AlignToGrid(); }); });
-    QAction *lock = menu.addAction(QStringLiteral("Lock controls"), [this] { FDesigner->SetLocked(!FDesigner->Locked()); });
+    menu.addAction(QStringLiteral("На передний план"), [this] { Guarded([&] { FDesigner->BringToFront(); }); });
+    menu.addAction(QStringLiteral("На задний план"), [this] { Guarded([&] { FDesigner->SendToBack(); }); });
+    menu.addAction(QStringLiteral("Выровнять по сетке"), [this] { Guarded([&] { FDesigner->AlignToGrid(); }); });
+    QAction *lock = menu.addAction(QStringLiteral("Закрепить компоненты"), [this] { FDesigner->SetLocked(!FDesigner->Locked()); });
     lock->setCheckable(true);
     lock->setChecked(FDesigner->Locked());
     menu.addSeparator();
-    menu.addAction(QStringLiteral("Cut"), [this] { Guarded([&] { FDesigner->CutSelection(); }); });
-    menu.addAction(QStringLiteral("Copy"), [this] { FDesigner->CopySelection(); });
-    menu.addAction(QStringLiteral("Paste"), [this] { Guarded([&] { FDesigner->Paste(FDesigner->Clipboard()); }); });
-    menu.addAction(QStringLiteral("Delete"), [this] { Guarded([&] { FDesigner->DeleteSelection(); }); });
+    menu.addAction(QStringLiteral("Вырезать"), [this] { Guarded([&] { FDesigner->CutSelection(); }); });
+    menu.addAction(QStringLiteral("Копировать"), [this] { FDesigner->CopySelection(); });
+    menu.addAction(QStringLiteral("Вставить"), [this] { Guarded([&] { FDesigner->Paste(FDesigner->Clipboard()); }); });
+    menu.addAction(QStringLiteral("Удалить"), [this] { Guarded([&] { FDesigner->DeleteSelection(); }); });
     menu.exec(Event->globalPos());
 }
 
@@ -576,8 +615,11 @@ TInspectorWidget::TInspectorWidget(TObjectInspector *Inspector, QWidget *Parent)
         tree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
         tree->setItemDelegate(new TInspectorDelegate(FInspector, events, tree));
         // A click on a value edits it, as in every object inspector.
+        // A key typed on a row starts editing its value too.
         tree->setEditTriggers(QAbstractItemView::CurrentChanged | QAbstractItemView::SelectedClicked |
-                              QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+                              QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                              QAbstractItemView::AnyKeyPressed);
+        tree->installEventFilter(this);
         tabs->addTab(tree, title);
         connect(tree, &QTreeWidget::itemChanged, this, [this, events](QTreeWidgetItem *item, int column) {
             if (column == 1 && !FFilling)
@@ -605,8 +647,8 @@ TInspectorWidget::TInspectorWidget(TObjectInspector *Inspector, QWidget *Parent)
         });
         return tree;
     };
-    FProperties = makeTree(QStringLiteral("Properties"), false);
-    FEvents = makeTree(QStringLiteral("Events"), true);
+    FProperties = makeTree(QStringLiteral("Свойства"), false);
+    FEvents = makeTree(QStringLiteral("События"), true);
     connect(FObjects, &QComboBox::activated, this, [this](int index) {
         TFormDesigner *d = FInspector->Designer();
         const QString name = FObjects->itemData(index).toString();
@@ -624,6 +666,21 @@ void TInspectorWidget::SetInspector(TObjectInspector *Inspector)
     if (Inspector)
         connect(Inspector, &TObjectInspector::Refreshed, this, &TInspectorWidget::Refresh);
     Refresh();
+}
+
+// A key typed on a row whose name is current goes to its value, as on the value itself.
+bool TInspectorWidget::eventFilter(QObject *Watched, QEvent *Event)
+{
+    auto *tree = qobject_cast<QTreeWidget *>(Watched);
+    if (tree && Event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(Event);
+        QTreeWidgetItem *item = tree->currentItem();
+        const bool typed = !key->text().isEmpty() && key->text().at(0).isPrint() &&
+                           !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+        if (item && typed && tree->currentColumn() != 1 && (item->flags() & Qt::ItemIsEditable))
+            tree->setCurrentItem(item, 1);
+    }
+    return QWidget::eventFilter(Watched, Event);
 }
 
 QString TInspectorWidget::ActiveProperty() const
@@ -707,9 +764,9 @@ void TInspectorWidget::CollectionMenu(const QPoint &At)
     if (m.hasMatch()) {
         const QString collection = m.captured(1);
         const int index = m.captured(2).toInt();
-        menu.addAction(QStringLiteral("Delete item"), [=] { guarded([&] { FInspector->DeleteCollectionItem(collection, index); }); });
-        menu.addAction(QStringLiteral("Move up"), [=] { guarded([&] { FInspector->MoveCollectionItem(collection, index, index - 1); }); });
-        menu.addAction(QStringLiteral("Move down"), [=] { guarded([&] { FInspector->MoveCollectionItem(collection, index, index + 1); }); });
+        menu.addAction(QStringLiteral("Удалить элемент"), [=] { guarded([&] { FInspector->DeleteCollectionItem(collection, index); }); });
+        menu.addAction(QStringLiteral("Переместить вверх"), [=] { guarded([&] { FInspector->MoveCollectionItem(collection, index, index - 1); }); });
+        menu.addAction(QStringLiteral("Переместить вниз"), [=] { guarded([&] { FInspector->MoveCollectionItem(collection, index, index + 1); }); });
     } else {
         bool isCollection = false;
         try {
@@ -719,7 +776,7 @@ void TInspectorWidget::CollectionMenu(const QPoint &At)
         }
         if (!isCollection)
             return;
-        menu.addAction(QStringLiteral("Add item"), [=] { guarded([&] { FInspector->AddCollectionItem(path); }); });
+        menu.addAction(QStringLiteral("Добавить элемент"), [=] { guarded([&] { FInspector->AddCollectionItem(path); }); });
     }
     menu.exec(FProperties->viewport()->mapToGlobal(At));
 }
@@ -746,6 +803,8 @@ void TInspectorWidget::FillPage(QTreeWidget *Tree, bool Events)
         levels = levels.mid(0, row.Level);
         levels << item;
     }
+    // Names whole, however the rows changed.
+    Tree->resizeColumnToContents(0);
 }
 
 void TInspectorWidget::Refresh()
@@ -800,25 +859,25 @@ TMenuDesignerWidget::TMenuDesignerWidget(TFormDesigner *Designer, TMenu *Menu, Q
         connect(b, &QToolButton::clicked, this, [this, action] { Guarded(action); });
         buttons->addWidget(b);
     };
-    button(QStringLiteral("Add"), [this] {
+    button(QStringLiteral("Добавить"), [this] {
         TMenuItem *at = Current();
         TComponent *parent = at && at->Parent() && at->Parent() != FMenu->Items() ? static_cast<TComponent *>(at->Parent())
                                                                                    : FMenu.data();
-        FDesigner->AddMenuItem(parent, QStringLiteral("New item"), at ? at->MenuIndex() + 1 : -1);
+        FDesigner->AddMenuItem(parent, QStringLiteral("Новый пункт"), at ? at->MenuIndex() + 1 : -1);
     });
-    button(QStringLiteral("Add under"), [this] {
+    button(QStringLiteral("Добавить вложенный"), [this] {
         if (TMenuItem *at = Current())
-            FDesigner->AddMenuItem(at, QStringLiteral("New item"));
+            FDesigner->AddMenuItem(at, QStringLiteral("Новый пункт"));
     });
-    button(QStringLiteral("Delete"), [this] {
+    button(QStringLiteral("Удалить"), [this] {
         if (TMenuItem *at = Current())
             FDesigner->DeleteMenuItem(at);
     });
-    button(QStringLiteral("Up"), [this] {
+    button(QStringLiteral("Вверх"), [this] {
         if (TMenuItem *at = Current(); at && at->MenuIndex() > 0)
             FDesigner->MoveMenuItem(at, at->MenuIndex() - 1);
     });
-    button(QStringLiteral("Down"), [this] {
+    button(QStringLiteral("Вниз"), [this] {
         if (TMenuItem *at = Current(); at && at->Parent() && at->MenuIndex() < at->Parent()->Count() - 1)
             FDesigner->MoveMenuItem(at, at->MenuIndex() + 1);
     });
@@ -986,12 +1045,12 @@ TDesignerWindows::TDesignerWindows(TFormDesigner *Designer) : FInspector(Designe
     FSurface = new TDesignSurfaceWidget(Designer, &FPalette, FFormWindow);
     layout->addWidget(FSurface);
     FInspectorWidget = new TInspectorWidget(&FInspector);
-    FInspectorWidget->setWindowTitle(QStringLiteral("Object Inspector"));
+    FInspectorWidget->setWindowTitle(QStringLiteral("Инспектор объектов"));
     FInspectorWidget->resize(260, 420);
     FPaletteWidget = new TPaletteWidget(&FPalette);
-    FPaletteWidget->setWindowTitle(QStringLiteral("Components"));
+    FPaletteWidget->setWindowTitle(QStringLiteral("Компоненты"));
     FAlign = new TAlignPaletteWidget(Designer);
-    FAlign->setWindowTitle(QStringLiteral("Align"));
+    FAlign->setWindowTitle(QStringLiteral("Выравнивание"));
     FFormWindow->resize(FSurface->sizeHint());
 }
 

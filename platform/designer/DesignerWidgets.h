@@ -36,6 +36,8 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *Event) override;
     void keyPressEvent(QKeyEvent *Event) override;
     void contextMenuEvent(QContextMenuEvent *Event) override;
+    // A person sizing the form's window sizes the form.
+    void resizeEvent(QResizeEvent *Event) override;
 
 public:
     // The designed form's main menu, drawn as a bar above the client area (null: none).
@@ -45,6 +47,10 @@ public:
     QRect MenuItemRect(TMenuItem *Item) const;
 
 private:
+    // What the surface shows of the root: a form's client area, a data module's size.
+    QSize RootClientSize() const;
+    // The window follows the root's size after an edit (the inspector's Width, an undo).
+    void FitWindow();
     void PaintControl(QPainter &P, TControl *Control, const QPoint &Origin);
     void PaintMenu(QPainter &P);
     int MenuBarHeight() const;
@@ -68,6 +74,7 @@ private:
     QPointer<TMenuDesignerWidget> FMenuDesigner;
     int FResizing = -1;  // the handle being dragged
     QString FOpenMenu;    // the bar item whose list is shown, by name (undo reads the form anew)
+    bool FFitting = false;  // the window is being sized to the root
 };
 
 class TInspectorWidget : public QWidget {
@@ -80,6 +87,9 @@ public:
     // One inspector window may follow whichever designer is active.
     void SetInspector(TObjectInspector *Inspector);
     TObjectInspector *Inspector() const { return FInspector; }
+
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
     void FillPage(QTreeWidget *Tree, bool Events);

@@ -13,6 +13,9 @@
 #include <QBuffer>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <algorithm>
 
 namespace vel {
@@ -719,7 +722,23 @@ QString TFormDesigner::CopySelection()
         text += ObjectBinaryToText(bytes);
     }
     FClipboard = text;
+    // On the system clipboard too: another designer (a data module's, another form's) pastes
+    // it, and other programs see the component text as plain text.
+    if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()); app && app->clipboard()) {
+        auto *data = new QMimeData;
+        data->setData(QString::fromLatin1(ComponentsMimeType), text.toUtf8());
+        data->setText(text);
+        app->clipboard()->setMimeData(data);
+    }
     return text;
+}
+
+QString TFormDesigner::Clipboard() const
+{
+    if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()); app && app->clipboard())
+        if (const QMimeData *data = app->clipboard()->mimeData(); data && data->hasFormat(QString::fromLatin1(ComponentsMimeType)))
+            return QString::fromUtf8(data->data(QString::fromLatin1(ComponentsMimeType)));
+    return FClipboard;
 }
 
 QString TFormDesigner::CutSelection()
@@ -765,6 +784,27 @@ QList<TComponent *> TFormDesigner::Paste(const QString &Text, TWinControl *Paren
                 }
             };
             reader.ReadComponents(FRoot, Parent, [&](TComponent *c) { pasted << c; });
+            // A pasted control never lands exactly on one already there (a grid step further per
+            // copy) and comes last in its parent's tab order.
+            const auto isPasted = [&](TComponent *c) { return pasted.contains(QPointer<TComponent>(c)); };
+            for (const QPointer<TComponent> &c : pasted) {
+                auto *control = dynamic_cast<TControl *>(c.data());
+                if (!control || !control->Parent())
+                    continue;
+                const auto occupied = [&](const QRect &r) {
+                    for (TControl *other : control->Parent()->ControlList())
+                        if (!isPasted(other) && other->BoundsRect() == r)
+                            return true;
+                    return false;
+                };
+                QRect r = control->BoundsRect();
+                while (occupied(r))
+                    r.translate(std::max(1, FGridX), std::max(1, FGridY));
+                if (r != control->BoundsRect())
+                    control->SetBounds(r.left(), r.top(), r.width(), r.height());
+                if (auto *w = dynamic_cast<TWinControl *>(control))
+                    w->SetTabOrder(int(w->Parent()->GetTabOrderList().size()) - 1);
+            }
             for (const QPointer<TComponent> &c : pasted)
                 if (c && !dynamic_cast<TControl *>(c.data()) && c->DesignInfo() == 0) {
                     const QPoint at = FreeIconPlace();
@@ -894,7 +934,7 @@ QString TFormDesigner::CreateDefaultHandler(TComponent *Component, const QString
     const TPropInfo *prop = GetPropInfo(Component, EventName);
     if (!prop || prop->Kind() != tkMethod)
         throw EDesignError(QStringLiteral("%1 has no event %2").arg(Component->Name(), EventName));
-    const QString current = MethodNameOf(GetMethodProp(Component, prop));
+    const QString current = BoundMethodName(GetMethodProp(Component, prop));
     if (!current.isEmpty()) {
         if (FHooks)
             FHooks->CreateEventHandler(Component, prop->Name, current);
@@ -922,7 +962,7 @@ void TFormDesigner::SetEventHandler(TComponent *Component, const QString &EventN
     if (!prop || prop->Kind() != tkMethod)
         throw EDesignError(QStringLiteral("%1 has no event %2").arg(Component->Name(), EventName));
     const QString name = ProcName.trimmed();
-    const QString current = MethodNameOf(GetMethodProp(Component, prop));
+    const QString current = BoundMethodName(GetMethodProp(Component, prop));
     if (name == current)
         return;
     if (!name.isEmpty() && !IsValidIdent(name))
@@ -943,7 +983,7 @@ void TFormDesigner::SetEventHandler(TComponent *Component, const QString &EventN
             for (TComponent *c : all)
                 for (const TPropInfo *p : ClassOf(c)->Properties())
                     if (p->Kind() == tkMethod && p->GetMethod && p->SetMethod &&
-                        SameText(MethodNameOf(GetMethodProp(c, p)), current))
+                        SameText(BoundMethodName(GetMethodProp(c, p)), current))
                         naming.append({c, p});
             if (FHooks)
                 FHooks->RenameEventHandler(current, name);

@@ -123,7 +123,10 @@ public:
     // made unique, the pasted components become the selection. Text that does not read
     // leaves the form as it was (EDesignError).
     QList<TComponent *> Paste(const QString &Text, TWinControl *Parent = nullptr);
-    QString Clipboard() const { return FClipboard; }
+    // The components last copied by any designer of the program (the system clipboard's
+    // ComponentsMimeType), else by this one.
+    QString Clipboard() const;
+    static constexpr const char *ComponentsMimeType = "application/x-velmora-components";
 
     // ---- undo ----
     bool CanUndo() const { return !FUndo.isEmpty(); }

@@ -342,7 +342,7 @@ QString TObjectInspector::EventValue(const QString &Event) const
         const TPropInfo *prop = GetPropInfo(o, Event);
         if (!prop || prop->Kind() != tkMethod)
             NoProperty(Event);
-        const QString v = MethodNameOf(GetMethodProp(o, prop));
+        const QString v = BoundMethodName(GetMethodProp(o, prop));
         if (!first && v != common)
             return {};
         common = v;

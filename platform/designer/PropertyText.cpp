@@ -90,7 +90,7 @@ QString GetPropText(TObject *Instance, const TPropInfo *Prop)
     case tkString:
     case tkLString:
     case tkWString: return GetStrProp(Instance, Prop);
-    case tkMethod: return MethodNameOf(GetMethodProp(Instance, Prop));
+    case tkMethod: return BoundMethodName(GetMethodProp(Instance, Prop));
     case tkClass: {
         TObject *o = GetObjectProp(Instance, Prop);
         if (IsComponentReference(Prop)) {

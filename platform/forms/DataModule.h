@@ -39,7 +39,8 @@ public:
     void GetChildren(const TGetChildProc &Proc, TComponent *Root) override;
 
 private:
-    int FLeft = 0, FTop = 0, FWidth = 0, FHeight = 0;
+    // A new module has a size to design on.
+    int FLeft = 0, FTop = 0, FWidth = 215, FHeight = 150;
     bool FOldCreateOrder = false;
     bool FCreated = false;
     bool FDestroyFired = false;

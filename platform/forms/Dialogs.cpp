@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QRegularExpression>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QInputDialog>
@@ -200,20 +201,23 @@ TDialogRecord TDialogService::DefaultAnswer(const TDialogRequest &request)
     return record;
 }
 
-namespace {
-
-// "Text files|*.txt;*.log|All|*.*" -> "Text files (*.txt *.log);;All (*.*)"
-QString QtFilter(const QString &filter)
+QString QtFileFilter(const QString &filter)
 {
+    static const QRegularExpression shownPatterns(QStringLiteral("\\s*\\([^()]*\\*[^()]*\\)\\s*$"));
     const QStringList parts = filter.split(QLatin1Char('|'));
     QStringList entries;
     for (int i = 0; i + 1 < parts.size(); i += 2) {
         QString patterns = parts[i + 1];
         patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-        entries << parts[i] + QStringLiteral(" (") + patterns + QLatin1Char(')');
+        // A description that shows its patterns already ("Пакеты (*.so)") gets them once.
+        QString description = parts[i];
+        description.remove(shownPatterns);
+        entries << description + QStringLiteral(" (") + patterns + QLatin1Char(')');
     }
     return entries.join(QStringLiteral(";;"));
 }
+
+namespace {
 
 QMessageBox::Icon IconOf(TMsgDlgType type)
 {
@@ -267,7 +271,7 @@ TDialogRecord TDialogService::AskUser(const TDialogRequest &request) const
     case TDialogRequest::dkSaveFile: {
         const QString start = request.Value.isEmpty() ? request.InitialDir
                                                       : QFileInfo(request.InitialDir, request.Value).filePath();
-        const QString filter = QtFilter(request.Filter);
+        const QString filter = QtFileFilter(request.Filter);
         record.Value = request.Kind == TDialogRequest::dkOpenFile
                            ? QFileDialog::getOpenFileName(nullptr, request.Caption, start, filter)
                            : QFileDialog::getSaveFileName(nullptr, request.Caption, start, filter);

@@ -160,6 +160,9 @@ bool InputQuery(const QString &caption, const QString &prompt, QString &value);
 QString InputBox(const QString &caption, const QString &prompt, const QString &defaultValue);
 // True when a file was chosen; `fileName` then holds it (with the default
 // extension added when it has none).
+// A filter as the file dialogs of the Parts give it ("Text files|*.txt;*.log|All|*.*") as Qt's
+// ("Text files (*.txt *.log);;All (*.*)"); a description showing its patterns keeps them once.
+QString QtFileFilter(const QString &filter);
 bool PromptForFileName(QString &fileName, const QString &filter = {}, const QString &defaultExt = {},
                        const QString &title = {}, const QString &initialDir = {}, bool saveDialog = false);
 

@@ -652,4 +652,13 @@ QString MethodNameOf(const TMethod &method)
     return name;
 }
 
+QString BoundMethodName(const TMethod &method)
+{
+    const QString name = MethodNameOf(method);
+    if (!name.isEmpty() || !method.Code)
+        return name;
+    std::shared_ptr<const TMethodCode> replaced = method.Code->ReplacedCode();
+    return replaced ? BoundMethodName(TMethod{std::move(replaced), method.Data}) : QString();
+}
+
 } // namespace vel

@@ -158,6 +158,9 @@ public:
     virtual QString MethodName() const { return {}; }
     // The event type this code was made for, or nullptr when it takes any.
     virtual const TEventTypeInfo *EventType() const { return nullptr; }
+    // The code this one was put in front of (a generated handler over the binding a stream
+    // read), or nullptr: its name is the binding the designer shows and the writer keeps.
+    virtual std::shared_ptr<const TMethodCode> ReplacedCode() const { return nullptr; }
 };
 
 // A method pointer: code and the object it is called on. Two method pointers are
@@ -377,5 +380,8 @@ void SetMethodProp(TObject *instance, const QString &name, const TMethod &value)
 // The name a method pointer's code is known by: a kept name, else the name it is
 // published under in its object's class; empty when it has none.
 QString MethodNameOf(const TMethod &method);
+// The handler name an event property is bound to as a designer shows it and a stream keeps it:
+// MethodNameOf, seen through generated handlers to the binding they were put in front of.
+QString BoundMethodName(const TMethod &method);
 
 } // namespace vel

@@ -260,9 +260,9 @@ void TWriter::WriteProperty(TPersistent *Instance, const TPropInfo *Prop)
     }
     case tkMethod: {
         const TMethod value = Prop->GetMethod(Instance);
-        const QString name = MethodNameOf(value);
+        const QString name = BoundMethodName(value);
         if (ancestorProp) {
-            if (name == MethodNameOf(ancestorProp->GetMethod(FAncestor)))
+            if (name == BoundMethodName(ancestorProp->GetMethod(FAncestor)))
                 return;
         } else if (!value) {
             return;

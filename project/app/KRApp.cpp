@@ -23,6 +23,7 @@ TKRPackageLoader *PackageLoader = nullptr;
 TIniFile *KRIniFile = nullptr;
 QString InstallPath;
 QString BinPath;
+QString UserConfigPath;
 QString SCompany;
 QString SUserName;
 QString SEdition;
@@ -127,8 +128,9 @@ void KRAppInitialize(const TKRAppEnvironment &Environment)
         SEdition = KRConsts::SEditionType;
     BinPath = ComputeBinPath(InstallPath, gExecutablePath);
 
-    OptionsFileName = BinPath + QStringLiteral("VelmoraIDE.opt");
-    KRIniFile = new TIniFile(BinPath + QStringLiteral("VelmoraIDE.ini"));
+    UserConfigPath = QDir::cleanPath(Environment.Settings.User) + QLatin1Char('/');
+    OptionsFileName = UserSettingsFile(QStringLiteral("VelmoraIDE.opt"), BinPath);
+    KRIniFile = new TIniFile(UserSettingsFile(QStringLiteral("VelmoraIDE.ini"), BinPath));
     StoreOptionsInFile = true;
     WriteLogEvent = dcWriteLog;
     DefaultScript = QStringLiteral("DelphiScript");
@@ -138,6 +140,29 @@ void KRAppInitialize(const TKRAppEnvironment &Environment)
     gExceptionHandler = std::make_unique<TExceptionHandler>();
     if (TApplicationRef::Exists())
         InstallExceptionHook();
+}
+
+QString UserSettingsFile(const QString &FileName, const QString &DefaultFolder)
+{
+    const QString user = UserConfigPath + FileName;
+    const QString shipped = QDir(DefaultFolder).filePath(FileName);
+    if (!QFileInfo::exists(user) && QFileInfo(shipped).isFile() && QDir().mkpath(UserConfigPath) &&
+        QFile::copy(shipped, user))
+        QFile::setPermissions(user, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    return user;
+}
+
+QString UserSettingsFolder(const QString &FolderName, const QString &DefaultFolder)
+{
+    const QString user = UserConfigPath + FolderName + QLatin1Char('/');
+    QDir().mkpath(user);
+    const QDir shipped(DefaultFolder);
+    for (const QString &name : shipped.entryList(QDir::Files)) {
+        const QString to = user + name;
+        if (!QFileInfo::exists(to) && QFile::copy(shipped.filePath(name), to))
+            QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    }
+    return user;
 }
 
 void InstallExceptionHook()
@@ -169,14 +194,17 @@ void KRAppFinalize()
     PackageLoader = nullptr;
     delete KRIniFile;
     KRIniFile = nullptr;
-    for (QString *s : {&InstallPath, &BinPath, &SCompany, &SUserName, &SEdition, &DefaultScript})
+    for (QString *s : {&InstallPath, &BinPath, &UserConfigPath, &SCompany, &SUserName, &SEdition, &DefaultScript})
         s->clear();
 }
 
 void InitKRApp(const QString &FileName)
 {
     QDir::setCurrent(ExtractFileDir(gExecutablePath));
-    PackageLoader->IniFile = ChangeFileExt(FileName, QStringLiteral(".ini"));
+    // The environment writes its settings there.
+    QDir().mkpath(UserConfigPath);
+    PackageLoader->IniFile = UserSettingsFile(QFileInfo(ChangeFileExt(FileName, QStringLiteral(".ini"))).fileName(),
+                                              QFileInfo(FileName).absolutePath());
     PackageLoader->LoadConfig();
     QDir::setCurrent(QFileInfo(FileName).absolutePath());
 }

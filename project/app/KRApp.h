@@ -13,9 +13,16 @@
 namespace vel {
 
 extern TKRPackageLoader *PackageLoader;
-extern TIniFile *KRIniFile;      // BinPath + "VelmoraIDE.ini"
+extern TIniFile *KRIniFile;      // "VelmoraIDE.ini" in UserConfigPath (BinPath's copy is its default)
+extern QString UserConfigPath;   // the user's settings folder ($XDG_CONFIG_HOME/velmora); ends with "/"
 extern QString InstallPath;      // "InstallDir" of the machine key "SOFTWARE\Vilmora"
 extern QString BinPath;          // InstallPath + "Bin/", else the executable's folder; ends with "/"
+// A file of settings the user's programs write: in UserConfigPath. The file of the same name in
+// DefaultFolder, when the user has none yet, is copied there first: the executable's folder is
+// read as defaults only, never written.
+QString UserSettingsFile(const QString &FileName, const QString &DefaultFolder);
+// The same for a folder of files: the ones the user lacks are copied from DefaultFolder.
+QString UserSettingsFolder(const QString &FolderName, const QString &DefaultFolder);
 extern QString SCompany;         // "RegisteredOrganization" of the machine
 extern QString SUserName;        // "RegisteredOwner" of the machine
 extern QString SEdition;

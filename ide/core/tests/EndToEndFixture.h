@@ -11,7 +11,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QPointer>
-#include <QProcess>
+#include <QThread>
 
 namespace vel::test {
 
@@ -76,19 +76,13 @@ protected:
         EXPECT_EQ(inspector->EventDoubleClick(QStringLiteral("OnTimer")), QStringLiteral("Timer1Timer"));
     }
 
-    // Waits (bounded) for the loader's run to end; false when it did not. Output gets what
-    // it printed.
-    static bool WaitForRun(QPointer<QProcess> Run, QByteArray &Output)
+    // Waits (bounded) for the loader's run to end; false when it did not.
+    static bool WaitForRun(qint64 Pid)
     {
         QDeadlineTimer deadline(120000);
-        while (Run && Run->state() != QProcess::NotRunning && !deadline.hasExpired()) {
-            Run->waitForFinished(200);
-            if (Run)
-                Output += Run->readAll();
-        }
-        if (Run)
-            Output += Run->readAll();
-        return !deadline.hasExpired();
+        while (TIDEForm::ProcessRunning(Pid) && !deadline.hasExpired())
+            QThread::msleep(100);
+        return !TIDEForm::ProcessRunning(Pid);
     }
 
     static QString ReadText(const QString &FileName)

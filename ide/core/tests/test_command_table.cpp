@@ -173,7 +173,10 @@ TEST_F(CommandTable, CaptionsKeysCategoriesAndHints)
     QHash<QString, QString> keys;
     for (const TActionRow &row : ActionRows()) {
         QAction *peer = actions->Peer(row.Name);
-        EXPECT_EQ(peer->shortcutContext(), Qt::WindowShortcut) << row.Name;
+        // Commands act from every window of the environment; the editing keys stay with the
+        // window that has the focus.
+        EXPECT_EQ(peer->shortcutContext(), row.Kind == TEnableKind::Focus ? Qt::WindowShortcut : Qt::ApplicationShortcut)
+            << row.Name;
         const QString key = peer->shortcut().toString();
         if (key.isEmpty())
             continue;
@@ -362,11 +365,19 @@ TEST_F(CommandTable, WhatTheCommandsDo)
         {"ProjectViewMain", sProject, {}, [&] { EXPECT_TRUE(Ide().DesignedItems().contains(Ide().CurrentProject())); }},
         {"ProjectProps", sProject, {}, [&] { EXPECT_EQ(LastAskedCaption(), QStringLiteral("Свойства проекта")); }},
         {"ProjectAbout", sProject, {}, [&] { EXPECT_TRUE(Ide().AboutDesignerActive()); }},
-        {"DebugRun", sProject, [&] { Ide().SetLoaderProgram(QStringLiteral("true")); },
+        {"DebugRun", sProject,
          [&] {
+             QFile script(Path("loader.sh"));
+             ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+             script.write("#!/bin/sh\nsleep 3\n");
+             script.close();
+             script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+             Ide().SetLoaderProgram(Path("loader.sh"));
+         },
+         [&] {
+             // A script that sleeps stands in for the loader: it still runs when looked at.
              ASSERT_EQ(Ide().RunningApplications().size(), 1);
-             EXPECT_EQ(Ide().RunningApplications()[0]->arguments(), QStringList{Path("shop.vapp")});
-             Ide().RunningApplications()[0]->waitForFinished(30000);
+             EXPECT_EQ(Ide().RunningApplications()[0].Arguments, QStringList{Path("shop.vapp")});
          }},
         {"DebugRun", sBreak, {},
          [&] {

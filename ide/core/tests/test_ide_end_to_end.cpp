@@ -148,11 +148,9 @@ TEST_F(IdeEndToEnd, FromANewApplicationToItsRunThroughTheLoader)
     ASSERT_TRUE(Enabled("DebugRun"));
     ASSERT_TRUE(ide.Actions()->Execute("DebugRun"));
     ASSERT_EQ(ide.RunningApplications().size(), 1);
-    QPointer<QProcess> run = ide.RunningApplications().first();
-    ASSERT_TRUE(run);
-    EXPECT_EQ(run->program(), QStringLiteral(VEL_VELMORA));
-    EXPECT_EQ(run->arguments(), QStringList{Path("shop.vapp")});
-    QByteArray output;
-    ASSERT_TRUE(WaitForRun(run, output)) << "the application did not end: " << output.constData();
-    EXPECT_EQ(ReadText(Path("shown.txt")).trimmed(), Shown) << output.constData();
+    const auto run = ide.RunningApplications().first();
+    EXPECT_EQ(run.Program, QStringLiteral(VEL_VELMORA));
+    EXPECT_EQ(run.Arguments, QStringList{Path("shop.vapp")});
+    ASSERT_TRUE(WaitForRun(run.Pid)) << "the application did not end";
+    EXPECT_EQ(ReadText(Path("shown.txt")).trimmed(), Shown);
 }

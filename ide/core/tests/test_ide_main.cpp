@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QMenu>
 #include <QScopeGuard>
+#include <QThread>
+#include <csignal>
 
 using namespace vel;
 using namespace vel::test;
@@ -317,4 +319,29 @@ TEST_F(IdeMain, TheAboutBoxDesignerKeepsItsFormInTheProject)
     shop->Unlock();
     EXPECT_TRUE(box->FindComponent(name)) << name.toStdString();
     box->Free();
+}
+
+// "Пуск" starts the application on its own: the environment closing leaves it running.
+TEST_F(IdeMain, ARunApplicationOutlivesTheEnvironment)
+{
+    QFile script(Path("loader.sh"));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\necho \"$1\" > started.txt\nexec sleep 20\n");
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    Ide().InitIDE({MakeShopFile()});
+    ASSERT_TRUE(Ide().CurrentProject());
+    Ide().SetLoaderProgram(Path("loader.sh"));
+    ASSERT_TRUE(Ide().Actions()->Execute("DebugRun"));
+    ASSERT_EQ(Ide().RunningApplications().size(), 1);
+    const qint64 pid = Ide().RunningApplications().first().Pid;
+    const auto stop = qScopeGuard([pid] { ::kill(pid_t(pid), SIGTERM); });
+    ASSERT_TRUE(Ide().CloseQuery());
+    Ide().DoClose();
+    Window.reset();
+    QThread::msleep(300);
+    EXPECT_TRUE(TIDEForm::ProcessRunning(pid)) << "the application was stopped with the environment";
+    QFile started(Path("started.txt"));
+    ASSERT_TRUE(started.open(QIODevice::ReadOnly)) << "started in the project's folder";
+    EXPECT_EQ(started.readAll().trimmed(), QFile::encodeName(Path("shop.vapp")));
 }

@@ -129,10 +129,8 @@ TEST_F(IdeWiredEndToEnd, FromTheNewApplicationDialogToTheRunOverTheRealParts)
     // Run: the loader's child process shows the designed form.
     ASSERT_TRUE(ide.Actions()->Execute("DebugRun"));
     ASSERT_EQ(ide.RunningApplications().size(), 1);
-    QPointer<QProcess> run = ide.RunningApplications().first();
-    QByteArray output;
-    ASSERT_TRUE(WaitForRun(run, output)) << output.constData();
-    EXPECT_EQ(ReadText(Path("shown.txt")).trimmed(), Shown) << output.constData();
+    ASSERT_TRUE(WaitForRun(ide.RunningApplications().first().Pid));
+    EXPECT_EQ(ReadText(Path("shown.txt")).trimmed(), Shown);
     ASSERT_TRUE(ide.CloseQuery());
     ide.DoClose();
 }

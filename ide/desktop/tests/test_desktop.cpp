@@ -5,6 +5,7 @@
 #include "ide/desktop/IdeRegistry.h"
 #include "ide/desktop/SiteFrm.h"
 #include "ide/desktop/TabHost.h"
+#include "ide/desktop/WinPos.h"
 #include <QLabel>
 #include <QMouseEvent>
 #include <QTabBar>
@@ -346,3 +347,23 @@ TEST_F(DesktopTest, TheFirstStartGetsTheDefaultLayout)
 }
 
 } // namespace
+
+// A new window's frame lies inside the work area, as near the wanted place as it fits.
+TEST(WindowPlacement, TheWholeFrameInsideTheArea)
+{
+    const QRect area(0, 30, 1280, 994);
+    const QMargins frame(1, 22, 1, 1);
+    const struct {
+        QPoint Wanted;
+        QSize Client;
+        QPoint Expected;
+    } cases[] = {
+        {{100, 200}, {300, 200}, {100, 200}},   // fits where wanted
+        {{0, 0}, {300, 200}, {0, 30}},          // above the area: its title bar comes down
+        {{1200, 900}, {300, 200}, {978, 801}},  // past the right and bottom edges
+        {{-50, 500}, {300, 200}, {0, 500}},
+        {{400, 400}, {2000, 1200}, {0, 30}},    // larger than the area: the title bar stays on it
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(FramePositionInArea(area, c.Wanted, c.Client, frame), c.Expected) << c.Wanted.x() << "," << c.Wanted.y();
+}

@@ -4,7 +4,9 @@
 #include "engine/scripter/DCScripter.h"
 #include "ide/editor/tests/EditorFixture.h"
 #include "project/model/Projects.h"
+#include <QMainWindow>
 #include <QTabWidget>
+#include <QTest>
 #include <functional>
 
 using namespace vel;
@@ -308,4 +310,36 @@ TEST_F(ScriptEditorTest, AScriptChangedOutsideTheEditorReachesTheMemo)
 
     Editor->CloseEditor(item);
     script->Add(QStringLiteral("// after the tab closed"));  // no tab: nothing to follow
+}
+
+// The editor sits in a site window: activating an item shows that window, and the caption
+// (the item's path, marked while debugged) is the window's a person sees.
+TEST_F(ScriptEditorTest, ActivateShowsTheSiteWindowWhichCarriesTheCaption)
+{
+    TProjectItem *unit = NewUnit(QStringLiteral("Unit1"), QStringLiteral("begin end."));
+    QMainWindow site;
+    site.setWindowTitle(QStringLiteral("Редактор"));
+    site.setCentralWidget(Editor.get());
+    Editor->OpenEditor(unit);
+    EXPECT_FALSE(site.isVisible());
+    Editor->Activate(unit);
+    EXPECT_TRUE(site.isVisible()) << "the window holding the editor stays hidden";
+    EXPECT_EQ(site.windowTitle(), unit->GetPath());
+    Editor->EnterDebug(unit);
+    EXPECT_EQ(site.windowTitle(), unit->GetPath() + QStringLiteral(" - [отладка]"));
+    Editor->LeaveDebug(unit);
+    EXPECT_EQ(site.windowTitle(), unit->GetPath());
+    site.takeCentralWidget();
+}
+
+// Enter keeps the indent of the line it breaks.
+TEST_F(ScriptEditorTest, EnterKeepsTheIndent)
+{
+    TProjectItem *unit = NewUnit(QStringLiteral("Unit1"), QStringLiteral("begin\r\n  x := 1;\r\nend."));
+    TEditorEntry *e = Editor->OpenEditor(unit);
+    e->Memo->setCursorPosition(1, e->Memo->text(1).trimmed().size() + 2);
+    QTest::keyClick(e->Memo, Qt::Key_Return);
+    QTest::keyClicks(e->Memo, QStringLiteral("y := 2;"));
+    EXPECT_EQ(e->Memo->text(2).trimmed(), QStringLiteral("y := 2;"));
+    EXPECT_TRUE(e->Memo->text(2).startsWith(QStringLiteral("  y"))) << e->Memo->text(2).toStdString();
 }

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QScopeGuard>
 #include <QDir>
+#include <QCoreApplication>
+#include <QRegularExpression>
 
 using namespace vel;
 using namespace vel::test;
@@ -247,3 +249,25 @@ TEST_F(IdeOptions, TheDialogShowsPagesInOrderAndAppliesThemOnOk)
 }
 
 } // namespace
+
+// Qt's own dialogs speak the interface language: its translations come from Qt's folder.
+TEST_F(IdeOptions, QtsOwnTextsFollowTheInterfaceLanguage)
+{
+    const auto english = qScopeGuard([] { LoadQtTranslations(QStringLiteral("ENG")); });
+    const struct {
+        const char *Extension, *Locale;
+    } cases[] = {{"ENU", "ru"}, {"RUS", "ru"}, {"UKR", "uk"}};
+    QStringList seen;
+    for (const auto &c : cases) {
+        ASSERT_EQ(LoadQtTranslations(QString::fromLatin1(c.Extension)), QString::fromLatin1(c.Locale)) << c.Extension;
+        const QString cancel = QCoreApplication::translate("QPlatformTheme", "Cancel");
+        const QString lookIn = QCoreApplication::translate("QFileDialog", "Look in:");
+        for (const QString &t : {cancel, lookIn})
+            EXPECT_TRUE(t.contains(QRegularExpression(QStringLiteral("\\p{Cyrillic}")))) << c.Extension << ": " << t.toStdString();
+        seen << lookIn;
+    }
+    EXPECT_EQ(seen.value(0), seen.value(1));
+    EXPECT_NE(seen.value(1), seen.value(2)) << "Ukrainian is not Russian";
+    LoadQtTranslations(QStringLiteral("ENG"));
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("Look in:")) << "the last one replaced";
+}

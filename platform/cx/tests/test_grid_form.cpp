@@ -391,6 +391,16 @@ TEST(CxTexts, BuiltInTextsFollowTheUserLanguage)
     }
     EXPECT_EQ(cxGetResourceString(QStringLiteral("noSuchText")), QString());
     cxRestoreUserLanguage();
+    // Unchosen, the system's language where it is one of the interface's, else Russian: an
+    // English or C system shows no English among the Russian texts.
+    const QByteArray kept = qgetenv("LANGUAGE");
+    for (const auto &[language, noData] : {std::pair{"en_US", u"<Нет данных для отображения>"},
+                                           std::pair{"C", u"<Нет данных для отображения>"},
+                                           std::pair{"uk_UA", u"<Немає даних для відображення>"}}) {
+        qputenv("LANGUAGE", language);
+        EXPECT_EQ(cxGetResourceString(QStringLiteral("scxGridNoDataInfoText")), QString::fromUtf16(noData)) << language;
+    }
+    qputenv("LANGUAGE", kept);
 }
 
 TEST(CxFillTreeViewByFiles, FillsNamesTypesSizesAndPathsOfMatchingFiles)

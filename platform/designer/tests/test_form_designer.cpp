@@ -11,6 +11,8 @@
 #include "platform/forms/ExtCtrls.h"
 #include "platform/forms/Forms.h"
 #include "platform/forms/StdCtrls.h"
+#include <QClipboard>
+#include <QGuiApplication>
 #include "platform/forms/Timer.h"
 #include "platform/vcl/ClassRegistry.h"
 #include "platform/vcl/Filer.h"
@@ -370,6 +372,41 @@ TEST_F(FormDesignerTest, HandlersAreMadeRenamedAndBoundThroughTheHooks)
     EXPECT_EQ(Inspector->EventValue("OnClick"), "FormCreate");
     Inspector->SetEventValue("OnClick", "");
     EXPECT_FALSE(static_cast<TButton *>(button)->OnClick);
+}
+
+// A pasted control is not hidden under its original: it lands a grid step further each time
+// and takes the next tab order.
+TEST_F(FormDesignerTest, APastedControlLandsBesideItsOriginalAndLastInTheTabOrder)
+{
+    auto *first = static_cast<TWinControl *>(Designer->PlaceComponentOn(TButton::StaticClass(), nullptr, QRect(16, 16, 75, 25)));
+    auto *edit = static_cast<TWinControl *>(Designer->PlaceComponentOn(TEdit::StaticClass(), nullptr, QRect(16, 64, 120, 21)));
+    Designer->Select(first);
+    const QString text = Designer->CopySelection();
+    for (int copy = 1; copy <= 2; ++copy) {
+        const QList<TComponent *> pasted = Designer->Paste(text);
+        ASSERT_EQ(pasted.size(), 1);
+        auto *c = static_cast<TWinControl *>(pasted.first());
+        EXPECT_EQ(c->BoundsRect(), QRect(16, 16, 75, 25).translated(8 * copy, 8 * copy)) << copy;
+        EXPECT_EQ(c->TabOrder(), 1 + copy) << copy;
+    }
+    EXPECT_EQ(first->TabOrder(), 0);
+    EXPECT_EQ(edit->TabOrder(), 1);
+}
+
+// What one designer copies another pastes (a data module's components into a form); other
+// programs get the component text as plain text.
+TEST_F(FormDesignerTest, CopiedComponentsReachEveryDesignerThroughTheSystemClipboard)
+{
+    auto *button = Designer->PlaceComponentOn(TButton::StaticClass(), nullptr, QRect(16, 16, 75, 25));
+    Designer->Select(button);
+    const QString text = Designer->CopySelection();
+    auto other = std::unique_ptr<TForm, void (*)(TForm *)>(new TForm(nullptr), [](TForm *f) { f->Free(); });
+    other->SetName(QStringLiteral("Other"));
+    TFormDesigner second(other.get(), nullptr);
+    EXPECT_EQ(second.Clipboard(), text);
+    ASSERT_EQ(second.Paste(second.Clipboard()).size(), 1);
+    EXPECT_TRUE(other->FindComponent(QStringLiteral("Button1")));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), text);
 }
 
 TEST_F(FormDesignerTest, CopyPasteAsTextWithUniqueNamesAndUndoRedoOfEveryEdit)

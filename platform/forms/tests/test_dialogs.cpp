@@ -161,3 +161,19 @@ TEST_F(DialogsTest, AnAnswerFileFillsFormsAndAnswersMessages)
     EXPECT_THROW(dialogs.QueueAnswerFile(dir.filePath("missing.txt")), EFOpenError);
     dialogs.ClearAnswers();
 }
+
+// The file dialogs' filters as Qt takes them: each entry once, its patterns shown once.
+TEST(FileFilters, EveryEntryShowsItsPatternsOnce)
+{
+    const struct {
+        const char *Given, *Qt;
+    } cases[] = {
+        {"Text files|*.txt;*.log|All|*.*", "Text files (*.txt *.log);;All (*.*)"},
+        {"Пакеты (*.so)|*.so|Все файлы (*)|*", "Пакеты (*.so);;Все файлы (*)"},
+        {"Проекты (*.vapp, *.vappl)|*.vapp;*.vappl", "Проекты (*.vapp *.vappl)"},
+        {"Скрипты (старые)|*.pas", "Скрипты (старые) (*.pas)"},
+        {"", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(QtFileFilter(QString::fromUtf8(c.Given)), QString::fromUtf8(c.Qt)) << c.Given;
+}

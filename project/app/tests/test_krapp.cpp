@@ -32,8 +32,8 @@ TEST_F(KRAppTest, GlobalsWithoutSettings)
     EXPECT_EQ(SEdition, KRConsts::SEditionType);
     EXPECT_EQ(DefaultScript, "DelphiScript");
     EXPECT_TRUE(ConfirmOnClose);
-    EXPECT_EQ(KRIniFile->FileName(), Path("bin") + "/VelmoraIDE.ini");
-    EXPECT_EQ(OptionsFileName, Path("bin") + "/VelmoraIDE.opt");
+    EXPECT_EQ(KRIniFile->FileName(), Path("user") + "/VelmoraIDE.ini");
+    EXPECT_EQ(OptionsFileName, Path("user") + "/VelmoraIDE.opt");
     EXPECT_TRUE(StoreOptionsInFile);
     EXPECT_EQ(WriteLogEvent, &dcWriteLog);
     EXPECT_EQ(PackageLoader->IniSection, "Packages");
@@ -55,6 +55,26 @@ TEST_F(KRAppTest, GlobalsFromTheSettingsStore)
         EXPECT_EQ(SCompany, "Альфа");
         EXPECT_EQ(SUserName, "Иван");
     }
+}
+
+// The settings files live in the user's folder; the executable's folder gives their defaults
+// once, and is never written.
+TEST_F(KRAppTest, SettingsFilesAreTheUsersWithTheExecutablesAsDefaults)
+{
+    QDir().mkpath(Path("bin"));
+    WriteText(Path("bin/VelmoraIDE.ini"), QStringLiteral("[Editor]\r\nTabs=4\r\n"));
+    QFile::setPermissions(Path("bin/VelmoraIDE.ini"), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    Restart();
+    EXPECT_EQ(KRIniFile->ReadString("Editor", "Tabs", {}), "4") << "the shipped file is the default";
+    KRIniFile->WriteString("Editor", "Tabs", "2");
+    KRIniFile->UpdateFile();
+    EXPECT_EQ(TMemIniFile(Path("user/VelmoraIDE.ini")).ReadString("Editor", "Tabs", {}), "2");
+    EXPECT_TRUE(ReadText(Path("bin/VelmoraIDE.ini")).contains("Tabs=4")) << "the shipped file stays as it was";
+    // The user's own file wins over a changed default.
+    WriteText(Path("bin/VelmoraIDE.ini"), QStringLiteral("[Editor]\r\nTabs=8\r\n"));
+    Restart();
+    EXPECT_EQ(KRIniFile->ReadString("Editor", "Tabs", {}), "2");
+    EXPECT_FALSE(QFile::exists(Path("bin/VelmoraIDE.opt")));
 }
 
 TEST_F(KRAppTest, TraceLogOnlyWhenTheFileExists)

@@ -213,7 +213,7 @@ TEST_F(PackageIniTest, InitKRAppLoadsTheListNamedAfterTheFile)
 {
     WriteText(Path("VelmoraIDE.ini"), QStringLiteral("[Packages]\r\n0=A,%1,1\r\n").arg(QFileInfo(PackageA).fileName()));
     InitKRApp(Path("VelmoraIDE"));
-    EXPECT_EQ(PackageLoader->IniFile, Path("VelmoraIDE.ini"));
+    EXPECT_EQ(PackageLoader->IniFile, UserConfigPath + "VelmoraIDE.ini") << "the list beside the program is the default";
     EXPECT_TRUE(veltest::ItemClassRegistered("TItem_a"));
     EXPECT_EQ(QDir::currentPath(), QFileInfo(Path("VelmoraIDE")).absolutePath());
     WriteText(Path("krlog.txt"), {});

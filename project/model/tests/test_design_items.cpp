@@ -285,3 +285,76 @@ TEST(DesignedFormStream, FreePascalReadsTheDesignersStream)
 }
 
 } // namespace
+
+namespace {
+
+QString StoredForm(TProjectItem *Form)
+{
+    QByteArray stored;
+    EXPECT_EQ(Form->EnsureStorage(), S_OK);
+    ComPtr<IStream> stream;
+    if (Succeeded(Form->Storage()->OpenStream(QStringLiteral("RCDATA"), STGM_READ | STGM_SHARE_EXCLUSIVE, stream.Put())))
+        StgReadAll(stream.Get(), stored);
+    return ObjectBinaryToText(stored);
+}
+
+} // namespace
+
+// A form read back from its file has its events bound for design; the inspector still shows
+// the handler the file names, and a save after another edit keeps it.
+TEST_F(DesignItems, AHandlerReadBackIsShownAndKeptByTheNextSave)
+{
+    TRootItem *root = NewProject(QStringLiteral("bound.vapp"));
+    TProjectItem *item = NewItem(root, ITEMID_FORM, QStringLiteral("Форма"), QStringLiteral("Form1"));
+    item->Designer()->SetScriptText(item->Designer()->ModuleTemplate(QStringLiteral("Form1")));
+    item->ShowDesigner();
+    TFormDesigner *d = item->Designer()->FormDesigner();
+    ASSERT_TRUE(d);
+    {
+        TObjectInspector inspector(d);
+        auto *button = Place(d, "TButton", QPoint(24, 24));
+        d->Select(button);
+        ASSERT_EQ(inspector.EventDoubleClick(QStringLiteral("OnClick")), "Button1Click");
+        QString code = item->Designer()->ScriptText();
+        const int body = int(code.indexOf(QStringLiteral("begin"), code.indexOf(QStringLiteral("Button1Click")))) + 5;
+        code.insert(body, QStringLiteral("\r\n  DesignProbe('clicked ' + Sender.Name);"));
+        item->Designer()->SetScriptText(code);
+    }
+    ASSERT_EQ(item->Save(), S_OK);
+    root->Unlock();
+    CloseProjects();
+
+    for (int round = 0; round < 2; ++round) {
+        TRootItem *again = LoadProject(Path(QStringLiteral("bound.vapp")));
+        ASSERT_TRUE(again);
+        TProjectItem *form = again->ItemByName(QStringLiteral("Form1"));
+        ASSERT_TRUE(form);
+        ASSERT_EQ(form->Load(), S_OK);
+        form->ShowDesigner();
+        TFormDesigner *surface = form->Designer()->FormDesigner();
+        ASSERT_TRUE(surface);
+        TObjectInspector inspector(surface);
+        TComponent *button = surface->Root()->FindComponent(QStringLiteral("Button1"));
+        ASSERT_TRUE(button);
+        surface->Select(button);
+        EXPECT_EQ(inspector.EventValue(QStringLiteral("OnClick")), "Button1Click") << "round " << round;
+        // Any edit, then a save: the binding stays in the file.
+        surface->DragSelection(8, 8);
+        ASSERT_EQ(form->Save(), S_OK);
+        form->UnlockProject();
+        EXPECT_TRUE(StoredForm(form).contains(QStringLiteral("OnClick = Button1Click"))) << StoredForm(form).toStdString();
+        form->CloseDesigner();
+        CloseProjects();
+    }
+
+    TRootItem *last = LoadProject(Path(QStringLiteral("bound.vapp")));
+    ASSERT_TRUE(last);
+    TProjectItem *form = last->ItemByName(QStringLiteral("Form1"));
+    ASSERT_TRUE(form);
+    ASSERT_EQ(form->RunScript(), 0);
+    auto *button = static_cast<TButton *>(form->VCLObject()->FindComponent(QStringLiteral("Button1")));
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->Left(), 40);
+    button->Click();
+    EXPECT_EQ(Probed(), QStringList{"clicked Button1"});
+}

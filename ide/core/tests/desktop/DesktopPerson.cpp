@@ -1,0 +1,297 @@
+#include "ide/core/tests/desktop/DesktopPerson.h"
+#include <QDebug>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+#include <QThread>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char **environ;
+
+namespace vel::desktop {
+
+namespace {
+
+pid_t Spawn(const std::vector<QByteArray> &Args, int Fd3 = -1)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (Fd3 >= 0)
+        posix_spawn_file_actions_adddup2(&actions, Fd3, 3);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<char *> argv;
+    for (const QByteArray &a : Args)
+        argv.push_back(const_cast<char *>(a.constData()));
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+struct TServers {
+    pid_t Xvfb = -1, Openbox = -1;
+    ~TServers()
+    {
+        for (pid_t p : {Openbox, Xvfb})
+            if (p > 0) {
+                ::kill(p, SIGTERM);
+                ::waitpid(p, nullptr, 0);
+            }
+    }
+};
+
+// The application goes before the servers it is connected to.
+class TDesktopEnvironment : public ::testing::Environment {
+public:
+    void TearDown() override
+    {
+        delete qApp;
+        Servers.reset();
+    }
+    std::unique_ptr<TServers> Servers = std::make_unique<TServers>();
+};
+
+TDesktopEnvironment *gEnvironment = nullptr;
+
+} // namespace
+
+bool StartPrivateDesktop(QString &Why)
+{
+    if (gEnvironment)
+        return true;
+    for (const char *tool : {"Xvfb", "openbox"})
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) {
+            Why = QStringLiteral("%1 is not installed").arg(QLatin1String(tool));
+            return false;
+        }
+    auto *env = new TDesktopEnvironment;
+    ::testing::AddGlobalTestEnvironment(env);
+    gEnvironment = env;
+    int fds[2];
+    if (::pipe(fds) != 0) {
+        Why = QStringLiteral("no pipe");
+        return false;
+    }
+    env->Servers->Xvfb = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, fds[1]);
+    ::close(fds[1]);
+    QByteArray number;
+    pollfd p{fds[0], POLLIN, 0};
+    while (!number.endsWith('\n') && ::poll(&p, 1, 10000) > 0) {
+        char c;
+        if (::read(fds[0], &c, 1) != 1)
+            break;
+        number += c;
+    }
+    ::close(fds[0]);
+    if (number.trimmed().isEmpty()) {
+        Why = QStringLiteral("Xvfb did not start");
+        return false;
+    }
+    qputenv("DISPLAY", ":" + number.trimmed());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    env->Servers->Openbox = Spawn({"openbox"});
+    // The window manager is there once it answers for the screen.
+    if (!QStandardPaths::findExecutable(QStringLiteral("wmctrl")).isEmpty()) {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 10000 && QProcess::execute(QStringLiteral("wmctrl"), {QStringLiteral("-m")}) != 0)
+            QThread::msleep(100);
+    } else {
+        QThread::msleep(1000);
+    }
+    return true;
+}
+
+QApplication *GuiApplication()
+{
+    static int argc = 1;
+    static char name[] = "ide_on_desktop_tests";
+    static char *argv[] = {name, nullptr};
+    if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return app;
+    return new QApplication(argc, argv);
+}
+
+QString Shown(const QString &Text)
+{
+    QString t = Text;
+    t.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    t.remove(QLatin1Char('&'));
+    t.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+    return t;
+}
+
+bool WaitUntil(const std::function<bool()> &Done, int Ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!Done()) {
+        if (t.elapsed() > Ms)
+            return Done();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(10);
+    }
+    return true;
+}
+
+void Pause(int Ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < Ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+}
+
+QWidget *WindowTitled(const QString &Title, bool Prefix)
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && (Prefix ? w->windowTitle().startsWith(Title) : w->windowTitle() == Title))
+            return w;
+    return nullptr;
+}
+
+QAbstractButton *ButtonShowing(const QString &Text, QWidget *Within)
+{
+    const QList<QAbstractButton *> found = Visible<QAbstractButton>([&](QAbstractButton *b) {
+        if (Within && b->window() != Within)
+            return false;
+        return Shown(b->text()) == Text || Shown(b->toolTip()) == Text;
+    });
+    return found.value(0);
+}
+
+namespace {
+
+// A click on a window raises it and gives it the focus, as the window manager does for a
+// person's click (Qt's test events do not pass through the window manager).
+void BringForward(QWidget *Widget)
+{
+    QWidget *window = Widget->window();
+    if (QApplication::activePopupWidget() || QApplication::activeWindow() == window)
+        return;
+    window->raise();
+    window->activateWindow();
+    WaitUntil([window] { return QApplication::activeWindow() == window; }, 3000);
+}
+
+} // namespace
+
+void Click(QWidget *Widget, QPoint At, Qt::KeyboardModifiers Mods)
+{
+    BringForward(Widget);
+    QTest::mouseClick(Widget, Qt::LeftButton, Mods, At.isNull() ? Widget->rect().center() : At);
+    Pause(50);
+}
+
+void DoubleClick(QWidget *Widget, QPoint At)
+{
+    BringForward(Widget);
+    // As the window system delivers one: a press and release, then the second press as the
+    // double click.
+    QTest::mouseClick(Widget, Qt::LeftButton, {}, At);
+    QTest::mouseDClick(Widget, Qt::LeftButton, {}, At);
+    Pause(50);
+}
+
+void Press(QKeyCombination Key)
+{
+    QWidget *to = QApplication::focusWidget();
+    if (!to)
+        to = QApplication::activeWindow();
+    ASSERT_TRUE(to) << "no window has the focus";
+    QTest::keyClick(to, Key.key(), Key.keyboardModifiers());
+    Pause(50);
+}
+
+void Type(const QString &Text)
+{
+    // Each key to whatever has the focus when it is pressed (the first may open an editor).
+    for (const QChar c : Text) {
+        QWidget *to = QApplication::focusWidget();
+        ASSERT_TRUE(to) << "no widget has the focus";
+        if (c == QLatin1Char('\n')) {
+            QTest::keyClick(to, Qt::Key_Return);
+        } else if (c.unicode() < 0x80) {
+            QTest::keyClicks(to, QString(c));
+        } else {
+            // Qt's test keys know ASCII only: a letter of another alphabet comes as its text.
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(to, &press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(to, &release);
+        }
+        Pause(10);
+    }
+    Pause(30);
+}
+
+void ChooseMenu(QMenuBar *Bar, const QStringList &Path)
+{
+    ASSERT_TRUE(Bar);
+    QWidget *within = Bar;
+    QList<QAction *> actions = Bar->actions();
+    for (int i = 0; i < Path.size(); ++i) {
+        QAction *hit = nullptr;
+        for (QAction *a : actions)
+            if (Shown(a->text()) == Path.at(i))
+                hit = a;
+        ASSERT_TRUE(hit) << "no menu entry " << Path.at(i).toStdString();
+        ASSERT_TRUE(hit->isEnabled()) << Path.at(i).toStdString() << " is disabled";
+        const QRect r = i == 0 ? Bar->actionGeometry(hit) : static_cast<QMenu *>(within)->actionGeometry(hit);
+        QTest::mouseClick(within, Qt::LeftButton, {}, r.center());
+        if (i + 1 == Path.size())
+            break;
+        ASSERT_TRUE(WaitUntil([&] { return qobject_cast<QMenu *>(QApplication::activePopupWidget()) != nullptr; }, 5000))
+            << "the menu " << Path.at(i).toStdString() << " did not open";
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        within = menu;
+        actions = menu->actions();
+    }
+    Pause(100);
+}
+
+void Drag(QWidget *Widget, QPoint From, QPoint To)
+{
+    BringForward(Widget);
+    QTest::mousePress(Widget, Qt::LeftButton, {}, From);
+    for (int k = 1; k <= 4; ++k) {
+        const QPoint at = From + (To - From) * k / 4;
+        QMouseEvent move(QEvent::MouseMove, at, Widget->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(Widget, &move);
+        Pause(20);
+    }
+    QTest::mouseRelease(Widget, Qt::LeftButton, {}, To);
+    Pause(50);
+}
+
+void Shot(const QString &Name)
+{
+    Pause(200);
+    if (qEnvironmentVariableIsSet("VELMORA_DESKTOP_TRACE"))
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isVisible())
+                qInfo().noquote() << Name << w->metaObject()->className() << w->objectName() << w->windowTitle()
+                                  << w->frameGeometry();
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        screen->grabWindow(0).save(QDir(qEnvironmentVariable("VELMORA_BINARY_DIR", QDir::tempPath()))
+                                       .filePath(QStringLiteral("desktop_%1.png").arg(Name)));
+}
+
+bool HasFocus(QWidget *Window) { return Window && QApplication::activeWindow() == Window->window(); }
+
+} // namespace vel::desktop

@@ -1,0 +1,513 @@
+// The environment as a person uses it, on a private desktop with a window manager: velmoraide's
+// real windows driven by clicks and keys on the widgets found by what they show. Nothing here
+// calls into the environment's objects after it has started; what is checked is what is on
+// the screen (windows, their titles, the focus, the texts of rows).
+#include "ide/core/IdeWiring.h"
+#include "ide/core/tests/IdeFixture.h"
+#include "ide/core/tests/desktop/DesktopPerson.h"
+#include "ide/options/IdeOpt.h"
+#include "platform/designer/DesignerWidgets.h"
+#include "project/model/Projects.h"
+#include "project/run/VelStdInit.h"
+#include <Qsci/qsciscintilla.h>
+#include <QDateTime>
+#include <QDockWidget>
+#include <QFileInfo>
+#include <QProcess>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTreeWidgetItemIterator>
+#include <QHeaderView>
+#include <QListView>
+#include <QTabBar>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeView>
+#include <QTreeWidget>
+
+using namespace vel;
+using namespace vel::test;
+using namespace vel::desktop;
+
+namespace {
+
+class IdeDesktop : public IdeFixture {
+protected:
+    void SetUp() override
+    {
+        QString why;
+        if (!StartPrivateDesktop(why))
+            GTEST_SKIP() << why.toStdString();
+        GuiApplication();
+        IdeFixture::SetUp();
+        qunsetenv("VELMORA_DIALOGS");
+    }
+    void TearDown() override
+    {
+        Quit();
+        IdeFixture::TearDown();
+    }
+
+    // velmoraide started on the project, as its main starts it.
+    void Start(const QString &Project)
+    {
+        Workbench = std::make_unique<TIdeWorkbench>(Path("bin/velmoraide"));
+        IDEOptions->ProjectsDir = Dir.path() + QLatin1Char('/');
+        IDEOptions->StoreDesktop = false;
+        IDEOptions->ConfirmOnClose = false;
+        Main = std::make_unique<TIDEForm>(Workbench->Parts());
+        Workbench->Attach(Main.get());
+        Main->SetLoaderProgram(QStringLiteral(VEL_VELMORA));
+        Main->show();
+        Main->InitIDE({Project});
+        Pause(300);
+    }
+    // As the program ends: the main window closes, the environment goes.
+    void Quit()
+    {
+        if (!Main)
+            return;
+        if (Main->isVisible())
+            Main->close();
+        Main.reset();
+        Workbench.reset();
+        Pause(100);
+    }
+
+    QWidget *EditorWindow() { return Visible<QWidget>([](QWidget *w) { return w->isWindow() && w->objectName() == "ScriptEditor"; }).value(0); }
+    QsciScintilla *Memo()
+    {
+        QWidget *e = EditorWindow();
+        return e ? Visible<QsciScintilla>([e](QsciScintilla *m) { return m->window() == e; }).value(0) : nullptr;
+    }
+    QWidget *Designer(const QString &Form)
+    {
+        return Visible<QWidget>([&](QWidget *w) { return w->isWindow() && w->windowTitle() == Form && w->findChild<TDesignSurfaceWidget *>(); })
+            .value(0);
+    }
+    TDesignSurfaceWidget *Surface(const QString &Form)
+    {
+        QWidget *w = Designer(Form);
+        return w ? w->findChild<TDesignSurfaceWidget *>() : nullptr;
+    }
+    QWidget *Inspector() { return WindowTitled(QStringLiteral("Инспектор объектов")); }
+    // The inspector's page by its tab, shown.
+    QTreeWidget *InspectorPage(const QString &Tab)
+    {
+        QWidget *inspector = Inspector();
+        if (!inspector)
+            return nullptr;
+        QTabBar *bar = inspector->findChild<QTabBar *>();
+        if (!bar)
+            return nullptr;
+        for (int i = 0; i < bar->count(); ++i)
+            if (bar->tabText(i) == Tab && bar->currentIndex() != i)
+                Click(bar, bar->tabRect(i).center());
+        return Visible<QTreeWidget>([inspector](QTreeWidget *t) { return t->window() == inspector; }).value(0);
+    }
+    static QTreeWidgetItem *Row(QTreeWidget *Page, const QString &Name)
+    {
+        const auto found = Page ? Page->findItems(Name, Qt::MatchExactly | Qt::MatchRecursive, 0) : QList<QTreeWidgetItem *>{};
+        return found.value(0);
+    }
+    // The project browser's entry showing Text, double-clicked.
+    void OpenFromBrowser(const QString &Text)
+    {
+        const auto find = [] {
+            return Visible<QWidget>([](QWidget *w) { return w->isWindow() && w->objectName() == "AppDesigner"; }).value(0);
+        };
+        if (!find())
+            ChooseMenu(Main->menuBar(), {QStringLiteral("Вид"), QStringLiteral("Администратор")});
+        ASSERT_TRUE(WaitUntil([&] { return find() != nullptr; }, 5000)) << "the project browser is not on screen";
+        QWidget *browser = find();
+        browser->raise();
+        for (QAbstractItemView *view : Visible<QAbstractItemView>([browser](QAbstractItemView *v) {
+                 return v->window() == browser && (qobject_cast<QListView *>(v) || qobject_cast<QTreeView *>(v));
+             })) {
+            const QModelIndexList hits =
+                view->model()->match(view->model()->index(0, 0, view->rootIndex()), Qt::DisplayRole, Text, 1, Qt::MatchExactly);
+            if (hits.isEmpty())
+                continue;
+            view->scrollTo(hits.first());
+            const QPoint at = view->visualRect(hits.first()).center();
+            DoubleClick(view->viewport(), at);
+            return;
+        }
+        FAIL() << "the browser shows no " << Text.toStdString();
+    }
+    // The editor window, on screen with the item's path as its title and its text focused.
+    void ExpectEditorShowing(const QString &ItemPath, const char *How)
+    {
+        ASSERT_TRUE(WaitUntil([&] { return EditorWindow() != nullptr; }, 5000)) << How << ": no editor window";
+        EXPECT_EQ(EditorWindow()->windowTitle(), ItemPath) << How;
+        ASSERT_TRUE(Memo()) << How << ": no text on screen";
+        EXPECT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == Memo(); }, 5000)) << How << ": the text has no focus";
+    }
+    void HideEditor()
+    {
+        if (QWidget *e = EditorWindow()) {
+            e->close();
+            WaitUntil([&] { return EditorWindow() == nullptr; }, 3000);
+        }
+        ASSERT_FALSE(EditorWindow());
+    }
+
+    // A double click on the value of the event's row on the events page.
+    void DoubleClickEvent(const QString &Event)
+    {
+        QTreeWidget *events = InspectorPage(QStringLiteral("События"));
+        ASSERT_TRUE(events);
+        QTreeWidgetItem *row = Row(events, Event);
+        ASSERT_TRUE(row) << Event.toStdString();
+        const QPoint at(events->header()->sectionPosition(1) + 10, events->visualItemRect(row).center().y());
+        Click(events->viewport(), at);
+        Pause(300);
+        DoubleClick(events->viewport(), at);
+    }
+
+    // The palette's button of the class, its page brought up by a click on the page's tab.
+    QToolButton *PaletteButton(const QString &ClassName)
+    {
+        for (QTabWidget *pages : Main->findChildren<QTabWidget *>()) {
+            for (int i = 0; i < pages->count(); ++i)
+                for (QToolButton *b : pages->widget(i)->findChildren<QToolButton *>())
+                    if (b->toolTip() == ClassName || b->toolTip().startsWith(ClassName + QLatin1Char(' '))) {
+                        if (pages->currentIndex() != i)
+                            Click(pages->tabBar(), pages->tabBar()->tabRect(i).center());
+                        return b->isVisible() ? b : nullptr;
+                    }
+        }
+        return nullptr;
+    }
+
+    std::unique_ptr<TIdeWorkbench> Workbench;
+    std::unique_ptr<TIDEForm> Main;
+};
+
+} // namespace
+
+// The script editor comes up every usual way, on screen, with the item's path as its title.
+TEST_F(IdeDesktop, TheScriptEditorComesUpEveryUsualWay)
+{
+    Start(MakeShopFile());
+    ASSERT_TRUE(WaitUntil([&] { return Main->isActiveWindow() || Main->isVisible(); }));
+
+    OpenFromBrowser(QStringLiteral("Calc"));
+    ASSERT_NO_FATAL_FAILURE(ExpectEditorShowing(QStringLiteral("Calc"), "a unit opened from the browser"));
+
+    HideEditor();
+    ChooseMenu(Main->menuBar(), {QStringLiteral("Вид"), QStringLiteral("Редактор")});
+    ASSERT_NO_FATAL_FAILURE(ExpectEditorShowing(QStringLiteral("Calc"), "Вид → Редактор"));
+
+    HideEditor();
+    OpenFromBrowser(QStringLiteral("Payment"));
+    ASSERT_TRUE(WaitUntil([&] { return Surface(QStringLiteral("Payment")) != nullptr; })) << "no designer for the form";
+    Click(Surface(QStringLiteral("Payment")), QPoint(150, 120));
+    ASSERT_TRUE(WaitUntil([&] { return HasFocus(Designer(QStringLiteral("Payment"))); }));
+    Press(Qt::Key_F12);
+    ASSERT_NO_FATAL_FAILURE(ExpectEditorShowing(QStringLiteral("Payment"), "F12 in the designer"));
+
+    HideEditor();
+    Click(Surface(QStringLiteral("Payment")), QPoint(150, 120));
+    QAbstractButton *toggle = ButtonShowing(QStringLiteral("Форма / модуль"), Main.get());
+    ASSERT_TRUE(toggle);
+    Click(toggle);
+    ASSERT_NO_FATAL_FAILURE(ExpectEditorShowing(QStringLiteral("Payment"), "the \"Форма / модуль\" button"));
+
+    // A button placed from the palette, its OnClick made from the events page.
+    HideEditor();
+    QAbstractButton *button = PaletteButton(QStringLiteral("TButton"));
+    ASSERT_TRUE(button) << "no button on the palette";
+    Click(button);
+    Click(Surface(QStringLiteral("Payment")), QPoint(40, 40));
+    ASSERT_NO_FATAL_FAILURE(DoubleClickEvent(QStringLiteral("OnClick")));
+    ASSERT_NO_FATAL_FAILURE(ExpectEditorShowing(QStringLiteral("Payment"), "a double click on OnClick"));
+    EXPECT_TRUE(Memo()->text().contains(QStringLiteral("Button1Click"))) << Memo()->text().toStdString();
+}
+
+namespace {
+
+// The text of every visible list, tree and text box of the window.
+QStringList TextsOf(QWidget *Window)
+{
+    QStringList out;
+    if (!Window)
+        return out;
+    for (QAbstractItemView *view : Window->findChildren<QAbstractItemView *>())
+        if (view->isVisible() && view->model())
+            for (int r = 0; r < view->model()->rowCount(); ++r)
+                out << view->model()->index(r, 0).data().toString();
+    for (QsciScintilla *memo : Window->findChildren<QsciScintilla *>())
+        out << memo->text().split(QLatin1Char('\n'));
+    return out;
+}
+
+} // namespace
+
+// The command keys act from the editor, the designer and the inspector; a handler made on the
+// events page is kept by a save, shown again when the project is opened again and kept by
+// the save after a control is moved.
+TEST_F(IdeDesktop, CommandKeysWorkEverywhereAndAHandlerSurvivesSaveAndReopen)
+{
+    const QString shop = MakeShopFile();
+    Start(shop);
+    OpenFromBrowser(QStringLiteral("Payment"));
+    ASSERT_TRUE(WaitUntil([&] { return Surface(QStringLiteral("Payment")) != nullptr; }));
+    QAbstractButton *button = PaletteButton(QStringLiteral("TButton"));
+    ASSERT_TRUE(button);
+    Click(button);
+    Click(Surface(QStringLiteral("Payment")), QPoint(40, 40));
+    ASSERT_NO_FATAL_FAILURE(DoubleClickEvent(QStringLiteral("OnClick")));
+    ASSERT_NO_FATAL_FAILURE(ExpectEditorShowing(QStringLiteral("Payment"), "the new handler"));
+
+    // The syntax check by its key, from the editor: the log says the script is sound.
+    Press(QKeyCombination(Qt::ControlModifier, Qt::Key_F9));
+    EXPECT_TRUE(WaitUntil([&] {
+        for (QWidget *w : Visible<QDockWidget>())
+            if (TextsOf(w).contains(QStringLiteral("Payment - OK")))
+                return true;
+        return TextsOf(EditorWindow()).contains(QStringLiteral("Payment - OK"));
+    })) << "Ctrl+F9 in the editor checked nothing";
+
+    // A change in the designer saved by its key there.
+    const QDateTime before = QFileInfo(shop).lastModified();
+    Pause(1100);
+    TDesignSurfaceWidget *surface = Surface(QStringLiteral("Payment"));
+    Drag(surface, QPoint(50, 50), QPoint(58, 58));
+    Press(QKeyCombination(Qt::ControlModifier, Qt::Key_S));
+    EXPECT_TRUE(WaitUntil([&] { return QFileInfo(shop).lastModified() > before; })) << "Ctrl+S in the designer saved nothing";
+
+    // A change typed in the inspector saved by its key there.
+    Click(surface, QPoint(60, 60));
+    QTreeWidget *properties = InspectorPage(QStringLiteral("Свойства"));
+    ASSERT_TRUE(properties);
+    QTreeWidgetItem *caption = Row(properties, QStringLiteral("Caption"));
+    ASSERT_TRUE(caption);
+    const QDateTime second = QFileInfo(shop).lastModified();
+    Pause(1100);
+    Click(properties->viewport(), QPoint(10, properties->visualItemRect(caption).center().y()));
+    Type(QStringLiteral("Оплата"));
+    Press(Qt::Key_Return);
+    ASSERT_TRUE(WaitUntil([&] { return HasFocus(Inspector()); }));
+    Press(QKeyCombination(Qt::ControlModifier, Qt::Key_S));
+    EXPECT_TRUE(WaitUntil([&] { return QFileInfo(shop).lastModified() > second; })) << "Ctrl+S in the inspector saved nothing";
+    Quit();
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "opened again" : "opened after a control was moved");
+        Start(shop);
+        OpenFromBrowser(QStringLiteral("Payment"));
+        ASSERT_TRUE(WaitUntil([&] { return Surface(QStringLiteral("Payment")) != nullptr; }));
+        surface = Surface(QStringLiteral("Payment"));
+        Click(surface, QPoint(60 + round * 20, 60 + round * 20));
+        QTreeWidget *events = InspectorPage(QStringLiteral("События"));
+        ASSERT_TRUE(events);
+        QTreeWidgetItem *onClick = Row(events, QStringLiteral("OnClick"));
+        ASSERT_TRUE(onClick);
+        EXPECT_EQ(onClick->text(1), QStringLiteral("Button1Click"));
+        if (round == 1)
+            break;
+        // The button moved by the mouse, then saved by the key.
+        Drag(surface, QPoint(60, 60), QPoint(76, 76));
+        Press(QKeyCombination(Qt::ControlModifier, Qt::Key_S));
+        Pause(300);
+        Quit();
+    }
+}
+
+// What the inspector shows and what the designer shows are one form: a width typed on the
+// row sizes the window, the window sized by the window manager changes the rows; names are
+// whole; the pages are named in the interface language; a data module has a size.
+TEST_F(IdeDesktop, TheInspectorAndTheDesignerAgree)
+{
+    Start(MakeShopFile());
+    OpenFromBrowser(QStringLiteral("Payment"));
+    ASSERT_TRUE(WaitUntil([&] { return Surface(QStringLiteral("Payment")) != nullptr; }));
+    TDesignSurfaceWidget *surface = Surface(QStringLiteral("Payment"));
+    Click(surface, QPoint(100, 100));
+    QTreeWidget *properties = InspectorPage(QStringLiteral("Свойства"));
+    ASSERT_TRUE(properties);
+    QTabBar *tabs = Inspector()->findChild<QTabBar *>();
+    ASSERT_TRUE(tabs);
+    EXPECT_EQ(tabs->tabText(0), QStringLiteral("Свойства"));
+    EXPECT_EQ(tabs->tabText(1), QStringLiteral("События"));
+
+    // The row selected by its name, then typed into.
+    QTreeWidgetItem *width = Row(properties, QStringLiteral("Width"));
+    ASSERT_TRUE(width);
+    properties->scrollToItem(width);
+    Click(properties->viewport(), QPoint(10, properties->visualItemRect(width).center().y()));
+    Type(QStringLiteral("640"));
+    Press(Qt::Key_Return);
+    width = Row(InspectorPage(QStringLiteral("Свойства")), QStringLiteral("Width"));
+    ASSERT_TRUE(width);
+    EXPECT_EQ(width->text(1), QStringLiteral("640"));
+    const auto clientWidth = [&] {
+        QTreeWidgetItem *row = Row(InspectorPage(QStringLiteral("Свойства")), QStringLiteral("ClientWidth"));
+        return row ? row->text(1).toInt() : -1;
+    };
+    EXPECT_TRUE(WaitUntil([&] { return surface->width() == clientWidth(); }))
+        << "the window shows " << surface->width() << ", the form is " << clientWidth();
+    EXPECT_GT(surface->width(), 600);
+
+    // The window sized as the window manager sizes it.
+    QWidget *window = Designer(QStringLiteral("Payment"));
+    if (!QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
+        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowsize"), QString::number(window->winId()),
+                                                      QStringLiteral("500"), QStringLiteral("300")});
+        EXPECT_TRUE(WaitUntil([&] { return surface->width() == 500; }));
+        EXPECT_TRUE(WaitUntil([&] { return clientWidth() == 500; })) << "the inspector still says " << clientWidth();
+    }
+
+    // Every name whole.
+    properties = InspectorPage(QStringLiteral("Свойства"));
+    int widest = 0;
+    for (QTreeWidgetItemIterator it(properties); *it; ++it)
+        widest = std::max(widest, properties->fontMetrics().horizontalAdvance((*it)->text(0)));
+    EXPECT_GE(properties->header()->sectionSize(0), widest);
+
+    // A data module: a size the inspector and the window agree on.
+    OpenFromBrowser(QStringLiteral("Store"));
+    ASSERT_TRUE(WaitUntil([&] { return Surface(QStringLiteral("Store")) != nullptr; }));
+    TDesignSurfaceWidget *module = Surface(QStringLiteral("Store"));
+    Click(module, QPoint(100, 100));
+    properties = InspectorPage(QStringLiteral("Свойства"));
+    QTreeWidgetItem *moduleWidth = Row(properties, QStringLiteral("Width"));
+    QTreeWidgetItem *moduleHeight = Row(properties, QStringLiteral("Height"));
+    ASSERT_TRUE(moduleWidth && moduleHeight);
+    EXPECT_GT(moduleWidth->text(1).toInt(), 0);
+    EXPECT_EQ(module->width(), moduleWidth->text(1).toInt());
+    EXPECT_EQ(module->height(), moduleHeight->text(1).toInt());
+}
+
+// New windows open where they can be used: inside the work area with their frames, the
+// designer clear of the main window and the inspector.
+TEST_F(IdeDesktop, NewWindowsOpenInsideTheWorkAreaClearOfEachOther)
+{
+    Start(MakeShopFile());
+    OpenFromBrowser(QStringLiteral("Payment"));
+    ASSERT_TRUE(WaitUntil([&] { return Surface(QStringLiteral("Payment")) != nullptr; }));
+    QWidget *designer = Designer(QStringLiteral("Payment"));
+    const QRect area = designer->screen()->availableGeometry();
+    // The window manager has framed them once the frames are wider than the clients.
+    ASSERT_TRUE(WaitUntil([&] { return designer->frameGeometry() != designer->geometry() && Main->frameGeometry() != Main->geometry(); }));
+    for (QWidget *w : {static_cast<QWidget *>(Main.get()), designer, Inspector()}) {
+        // The title bar whole on the screen; of the side borders at most their own width off it.
+        const QRect frame = w->frameGeometry(), client = w->geometry();
+        EXPECT_GE(frame.top(), area.top()) << w->windowTitle().toStdString() << ": its title bar is off the screen";
+        EXPECT_GE(client.left(), area.left()) << w->windowTitle().toStdString();
+        EXPECT_LE(client.right(), area.right()) << w->windowTitle().toStdString();
+    }
+    EXPECT_FALSE(designer->frameGeometry().intersects(Main->frameGeometry())) << "the designer covers the main window";
+    EXPECT_FALSE(designer->frameGeometry().intersects(Inspector()->frameGeometry())) << "the designer covers the inspector";
+    Shot(QStringLiteral("new_windows"));
+}
+
+
+namespace {
+
+QString ReadFile(const QString &Name)
+{
+    QFile f(Name);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).trimmed() : QString();
+}
+
+// The line of the memo that starts with Text, as it reads on the screen; -1 when none.
+int LineStarting(QsciScintilla *Memo, const QString &Text)
+{
+    for (int line = 0; line < Memo->lines(); ++line)
+        if (Memo->text(line).trimmed().startsWith(Text))
+            return line;
+    return -1;
+}
+
+// The caret moved to the line by the arrow keys, then to its end.
+void CaretToLine(QsciScintilla *Memo, int Line)
+{
+    int at = -1, column = -1;
+    for (int guard = 0; guard < 500; ++guard) {
+        Memo->getCursorPosition(&at, &column);
+        if (at == Line)
+            break;
+        Press(at < Line ? Qt::Key_Down : Qt::Key_Up);
+    }
+    Press(Qt::Key_End);
+}
+
+} // namespace
+
+// An application built with mouse and keys: a button and a timer on the main form, their
+// handlers typed into the editor, a syntax error found at its line by Ctrl+F9 and mended,
+// the application run by F9 from the editor (its timer clicks the button, whose handler
+// writes what it did), the work saved by Ctrl+S from the editor.
+TEST_F(IdeDesktop, AnApplicationBuiltWithMouseAndKeys)
+{
+    const QString project = MakeProjectFile(QStringLiteral("kassa.vapp"));
+    Start(project);
+    ASSERT_TRUE(WaitUntil([&] { return Surface(QStringLiteral("MainForm")) != nullptr; })) << "the main form is not designed";
+    TDesignSurfaceWidget *surface = Surface(QStringLiteral("MainForm"));
+
+    // The button and its handler, which writes what it was clicked by.
+    QAbstractButton *palette = PaletteButton(QStringLiteral("TButton"));
+    ASSERT_TRUE(palette);
+    Click(palette);
+    Click(surface, QPoint(40, 40));
+    ASSERT_NO_FATAL_FAILURE(DoubleClickEvent(QStringLiteral("OnClick")));
+    ASSERT_NO_FATAL_FAILURE(ExpectEditorShowing(QStringLiteral("kassa"), "the click handler"));
+    QsciScintilla *memo = Memo();
+    const int header = LineStarting(memo, QStringLiteral("procedure TMainForm.Button1Click"));
+    ASSERT_GE(header, 0) << memo->text().toStdString();
+    CaretToLine(memo, header);
+    Type(QStringLiteral("\nvar\nF: TextFile;"));
+    CaretToLine(memo, header + 4);
+    Type(QStringLiteral("AssignFile(F, 'clicked.txt');\nRewrite(F);\nWriteln(F, 'clicked ', Sender.Name)\n)\nCloseFile(F);"));
+
+    // The timer clicks the button once and ends the application.
+    palette = PaletteButton(QStringLiteral("TTimer"));
+    ASSERT_TRUE(palette);
+    Click(palette);
+    Click(surface, QPoint(200, 40));
+    ASSERT_NO_FATAL_FAILURE(DoubleClickEvent(QStringLiteral("OnTimer")));
+    ASSERT_NO_FATAL_FAILURE(ExpectEditorShowing(QStringLiteral("kassa"), "the timer handler"));
+    const int timer = LineStarting(memo, QStringLiteral("procedure TMainForm.Timer1Timer"));
+    ASSERT_GE(timer, 0) << memo->text().toStdString();
+    CaretToLine(memo, timer + 2);
+    Type(QStringLiteral("Timer1.Enabled := False;\nButton1Click(Button1);\nApplication.Terminate;"));
+
+    // Ctrl+F9 in the editor: the stray line is shown where it is.
+    Press(QKeyCombination(Qt::ControlModifier, Qt::Key_F9));
+    const int stray = LineStarting(memo, QStringLiteral(")"));
+    ASSERT_GE(stray, 0);
+    int caret = -1, column = -1;
+    EXPECT_TRUE(WaitUntil([&] {
+        memo->getCursorPosition(&caret, &column);
+        return std::abs(caret - stray) <= 1 && memo->markersAtLine(caret) != 0;
+    })) << "the error is not shown at line " << stray << ": the caret is at " << caret << "\n" << memo->text().toStdString();
+    // Mended from the keyboard in the editor: the stray line goes, the call before it gets
+    // its semicolon.
+    Click(memo->viewport(), QPoint(40, 10));
+    CaretToLine(memo, stray);
+    Press(QKeyCombination(Qt::ShiftModifier, Qt::Key_Home));
+    for (int i = 0; i < 2; ++i)
+        Press(Qt::Key_Backspace);
+    Type(QStringLiteral(";"));
+    Press(QKeyCombination(Qt::ControlModifier, Qt::Key_F9));
+    EXPECT_TRUE(WaitUntil([&] {
+        for (QWidget *w : Visible<QDockWidget>())
+            if (TextsOf(w).contains(QStringLiteral("kassa - OK")))
+                return true;
+        return false;
+    })) << memo->text().toStdString();
+
+    // F9 from the editor: the application runs and its timer clicks the button.
+    Press(Qt::Key_F9);
+    EXPECT_TRUE(WaitUntil([&] { return ReadFile(Path("clicked.txt")) == QStringLiteral("clicked Button1"); }, 60000))
+        << memo->text().toStdString();
+    // The application's window took the focus; a click brings the editor back, and the work
+    // is saved by its key there.
+    const QDateTime before = QFileInfo(project).lastModified();
+    Pause(1100);
+    Click(memo->viewport(), QPoint(40, 10));
+    Press(QKeyCombination(Qt::ControlModifier, Qt::Key_S));
+    EXPECT_TRUE(WaitUntil([&] { return QFileInfo(project).lastModified() > before; })) << "Ctrl+S in the editor saved nothing";
+}
