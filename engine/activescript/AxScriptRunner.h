@@ -8,6 +8,10 @@
 #include "platform/axscript/Dcaxscript.h"
 #include "platform/com/ComObject.h"
 
+namespace vel::vbs {
+class IVbsProcedureCalls;
+}
+
 namespace vel {
 
 class TAxScriptRunner;
@@ -71,6 +75,7 @@ public:
     ComPtr<IActiveScript> Engine;
     ComPtr<IActiveScriptParse> EngineParser;
     ComPtr<IDispatch> ScriptDispatch;
+    vbs::IVbsProcedureCalls *Procedures = nullptr;  // our own engine's short way to its procedures
 };
 
 class TAxScriptRunner : public TScriptRunner {
@@ -80,6 +85,7 @@ public:
     ~TAxScriptRunner() override;
 
     IDispatch *GetScriptDispatch() override;
+    Variant DispatchBound(TBoundCall &Bound, const QString &Name, int ParamCount, Variant *Params) override;
     void StopScript() override;
     void DoRemoveItem(const QString &Name) override;
     void DoInterrupt() override;

@@ -157,7 +157,11 @@ EVbsError ErrorFromException(const std::exception &E)
 }
 
 // ---- the runtime ----
-TVbsRuntime::TVbsRuntime(IVbsHost *Host) : FHost(Host) {}
+namespace {
+std::atomic<uint64_t> GRuntimeSerial{0};
+}
+
+TVbsRuntime::TVbsRuntime(IVbsHost *Host) : Serial(GRuntimeSerial.fetch_add(1) + 1), FHost(Host) {}
 
 TVbsRuntime::~TVbsRuntime()
 {
@@ -207,7 +211,7 @@ int TVbsRuntime::AddGlobal(const QString &Name)
     auto it = GlobalIndex.find(k);
     if (it != GlobalIndex.end())
         return *it;
-    Globals.emplace_back();
+    GlobalSlots.push_back(&Globals.emplace_back());
     GlobalNames.push_back(Name);
     GlobalIndex.insert(k, int(Globals.size()) - 1);
     ++Generation;
@@ -1363,10 +1367,10 @@ void TVbsRuntime::Loop(size_t BaseDepth)
         case TOp::SetL: SetAssign(*L[I.A], std::move(Sp[-1])); Drop(*--Sp); break;
         case TOp::RawL: *L[I.A] = std::move(Sp[-1]); Drop(*--Sp); break;
         case TOp::RefL: Push(Variant::MakeRef(L[I.A])); break;
-        case TOp::LdG: CopyInto(*Sp++, Globals[size_t(I.A)]); break;
-        case TOp::StG: LetAssign(Globals[size_t(I.A)], std::move(Sp[-1])); Drop(*--Sp); break;
-        case TOp::SetG: SetAssign(Globals[size_t(I.A)], std::move(Sp[-1])); Drop(*--Sp); break;
-        case TOp::RefG: Push(Variant::MakeRef(&Globals[size_t(I.A)])); break;
+        case TOp::LdG: CopyInto(*Sp++, *GlobalSlots[size_t(I.A)]); break;
+        case TOp::StG: LetAssign(*GlobalSlots[size_t(I.A)], std::move(Sp[-1])); Drop(*--Sp); break;
+        case TOp::SetG: SetAssign(*GlobalSlots[size_t(I.A)], std::move(Sp[-1])); Drop(*--Sp); break;
+        case TOp::RefG: Push(Variant::MakeRef(GlobalSlots[size_t(I.A)])); break;
         case TOp::LdF: Push(f->Me->Fields[size_t(I.A)]); break;
         case TOp::StF: LetAssign(f->Me->Fields[size_t(I.A)], std::move(Sp[-1])); Drop(*--Sp); break;
         case TOp::SetF: SetAssign(f->Me->Fields[size_t(I.A)], std::move(Sp[-1])); Drop(*--Sp); break;

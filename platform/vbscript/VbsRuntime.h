@@ -132,6 +132,7 @@ public:
 
     // ---- the program (filled by the compiler) ----
     std::deque<Variant> Globals;
+    std::vector<Variant *> GlobalSlots;  // Globals' elements (they never move), for the interpreter's short way
     std::vector<QString> GlobalNames;
     QHash<QString, int> GlobalIndex;            // lower-case name
     QHash<QString, Variant> GlobalConsts;       // lower-case name
@@ -147,6 +148,7 @@ public:
     int AddConstant(const Variant &V);
     int AddGlobal(const QString &Name);
     uint32_t Generation = 1;
+    const uint64_t Serial;  // unique in the process: a program stamp is Serial and Generation
     // The module's answers to names as the host spells them (an event's procedure, asked
     // on every event), while Generation stands.
     std::mutex HostIdsLock;
