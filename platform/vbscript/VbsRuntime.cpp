@@ -357,7 +357,12 @@ Variant TVbsRuntime::Call(TFunction *Fn, TVbsObject *Me, std::span<const Variant
         (Sp - FStack.get()) + int(Args.size()) + 16 > StackSize)
         VbsRaise(vbeOutOfStack);
     ++FRunDepth;
-    auto depth = qScopeGuard([this] { --FRunDepth; });
+    // the script's locale for what it shows and reads, while it runs on this thread
+    const TFormatSettings *outerFormat = SetScriptFormat(Format);
+    auto depth = qScopeGuard([this, outerFormat] {
+        --FRunDepth;
+        SetScriptFormat(outerFormat);
+    });
     Variant *start = Sp;
     for (const Variant &a : Args)
         Push(a);
