@@ -1,5 +1,6 @@
 #include "platform/vbscript/VbsOps.h"
 #include <QLocale>
+#include <atomic>
 #include "platform/vbscript/VbsErrors.h"
 #include "platform/rtl/DateUtils.h"
 #include <cmath>
@@ -677,6 +678,7 @@ namespace vel::vbs {
 
 namespace {
 thread_local const TFormatSettings *GScriptFormat = nullptr;
+std::atomic<bool> GLocalesChosen{false};
 
 struct TLocaleName {
     uint32_t Lcid;
@@ -734,7 +736,14 @@ const TFormatSettings &ScriptFormat()
 
 const TFormatSettings *SetScriptFormat(const TFormatSettings *F)
 {
+    if (F)
+        GLocalesChosen.store(true, std::memory_order_relaxed);
     return std::exchange(GScriptFormat, F);
+}
+
+bool ScriptLocalesChosen()
+{
+    return GLocalesChosen.load(std::memory_order_relaxed);
 }
 
 bool LocaleFormat(uint32_t Lcid, TFormatSettings &Out)

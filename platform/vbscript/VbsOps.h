@@ -43,6 +43,8 @@ QString ToStr(const Variant &v);
 const TFormatSettings &ScriptFormat();
 // Makes F (null: the default) the thread's script format; returns the one it replaces.
 const TFormatSettings *SetScriptFormat(const TFormatSettings *F);
+// True once any script has set a locale of its own (before that runs need not set theirs).
+bool ScriptLocalesChosen();
 // The format settings of a locale identifier (LCID), or false when it is none we know.
 bool LocaleFormat(uint32_t Lcid, TFormatSettings &Out);
 // A locale identifier from its number or its name ("en-us", "ru"); 0 when unknown.

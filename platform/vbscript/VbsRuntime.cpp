@@ -367,11 +367,16 @@ Variant TVbsRuntime::Call(TFunction *Fn, TVbsObject *Me, std::span<const Variant
         (Sp - FStack.get()) + int(Args.size()) + 16 > StackSize)
         VbsRaise(vbeOutOfStack);
     ++FRunDepth;
-    // the script's locale for what it shows and reads, while it runs on this thread
-    const TFormatSettings *outerFormat = SetScriptFormat(Format);
-    auto depth = qScopeGuard([this, outerFormat] {
+    // the script's locale for what it shows and reads, while it runs on this thread (only once
+    // some script has chosen one: until then every script has the default)
+    const bool locales = ScriptLocalesChosen();
+    const TFormatSettings *outerFormat = locales ? SetScriptFormat(Format) : nullptr;
+    auto depth = qScopeGuard([this, locales, outerFormat] {
         --FRunDepth;
-        SetScriptFormat(outerFormat);
+        // back to the outer run's: ours again inside our own run (a SetLocale in Execute holds
+        // there), else what it was (nothing, if no locale was chosen before this run)
+        if (locales || ScriptLocalesChosen())
+            SetScriptFormat(FRunDepth > 0 ? Format : outerFormat);
     });
     Variant *start = Sp;
     for (const Variant &a : Args)

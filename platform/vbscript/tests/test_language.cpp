@@ -296,6 +296,8 @@ TEST(VbsLanguage, Locale)
         {"SetLocale 1031", "WeekdayName(1) & \"|\" & MonthName(3)", "String:Sonntag|März"},
         {"SetLocale 1031", "FormatNumber(1234.5, 2)", "String:1.234,50"},
         {"SetLocale 1031", "1.5", "Double:1.5"},
+        {"Execute \"SetLocale 1031\" : x = CStr(1.5)", "x", "String:1,5"},
+        {"Sub S() : SetLocale 1031 : End Sub : S : x = CStr(1.5)", "x & \"|\" & GetLocale()", "String:1,5|1031"},
         {"", "SetLocale(99999)", "error 5"},
         {"", "SetLocale(\"xx-yy\")", "error 5"},
     });
