@@ -1,4 +1,5 @@
 #include "engine/activescript/AxScriptRunner.h"
+#include "platform/vbscript/VbsEngine.h"
 #include "engine/activescript/AxDebugState.h"
 #include "engine/designers/CodeDesigner.h"
 #include "engine/designers/CodeDesignerRegistry.h"
@@ -179,6 +180,7 @@ bool TScriptRun::InitEngine()
     EngineParser = Engine.As<IActiveScriptParse>();
     if (!EngineParser)
         return false;
+    Procedures = vbs::VbsProcedureCallsOf(Engine.Get());
     Site = ComPtr<TActiveScriptSite>(new TActiveScriptSite(ScriptName));
     Site->Runner = Runner;
     Site->Engine = Engine;
@@ -250,6 +252,7 @@ void TScriptRun::StopEngine()
         return;
     Engine->Close();
     ScriptDispatch.Reset();
+    Procedures = nullptr;
     if (Site) {
         Site->Runner = nullptr;
         Site->Engine.Reset();
@@ -300,6 +303,29 @@ IDispatch *TAxScriptRunner::GetScriptDispatch()
     if (!FRun->ScriptDispatch)
         FRun->Engine->GetScriptDispatch(QString(), FRun->ScriptDispatch.Put());
     return FRun->ScriptDispatch.Get();
+}
+
+Variant TAxScriptRunner::DispatchBound(TBoundCall &Bound, const QString &Name, int ParamCount, Variant *Params)
+{
+    vbs::IVbsProcedureCalls *calls = FRun->Procedures;
+    const quint64 stamp = calls ? calls->ProcedureStamp() : 0;
+    if (!stamp)
+        return DispatchMethod(Name, ParamCount, Params);
+    if (Bound.Runner != this || Bound.Generation != stamp) {
+        Bound = {};
+        vbs::TFunction *fn = calls->FindProcedure(Name);
+        if (!fn)
+            return DispatchMethod(Name, ParamCount, Params);
+        // the binding's routine pointer carries our engine's procedure; only we read it back
+        Bound = {this, stamp, reinterpret_cast<const TIdentListItem *>(fn)};
+    }
+    TRunCounter running(this);
+    Variant result;
+    EXCEPINFO info;
+    // errors are reported by the engine through the site, as for a call by name
+    calls->CallProcedure(reinterpret_cast<vbs::TFunction *>(const_cast<TIdentListItem *>(Bound.Routine)), ParamCount,
+                         Params, &result, &info);
+    return result;
 }
 
 void TAxScriptRunner::StopScript()

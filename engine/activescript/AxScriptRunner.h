@@ -10,6 +10,10 @@
 #include "platform/rtl/RunInterrupts.h"
 #include <memory>
 
+namespace vel::vbs {
+class IVbsProcedureCalls;
+}
+
 namespace vel {
 
 class TAxScriptRunner;
@@ -75,6 +79,7 @@ public:
     ComPtr<IDispatch> ScriptDispatch;
     // The engine listed for the stop signal's watcher while it stands.
     std::unique_ptr<TRunInterrupt> Interrupt;
+    vbs::IVbsProcedureCalls *Procedures = nullptr;  // our own engine's short way to its procedures
 };
 
 class TAxScriptRunner : public TScriptRunner {
@@ -84,6 +89,7 @@ public:
     ~TAxScriptRunner() override;
 
     IDispatch *GetScriptDispatch() override;
+    Variant DispatchBound(TBoundCall &Bound, const QString &Name, int ParamCount, Variant *Params) override;
     void StopScript() override;
     void DoRemoveItem(const QString &Name) override;
     void DoInterrupt() override;

@@ -326,7 +326,7 @@ bool ToDate(const Variant &v, double &out)
     if (x.IsString()) {
         const QString s = x.VString().trimmed();
         double d = 0;
-        if (TryStrToDateTime(s, d)) { out = d; return true; }
+        if (TryStrToDateTime(s, d, ScriptFormat())) { out = d; return true; }
         static const char *formats[] = {"M/d/yyyy", "M/d/yyyy H:mm:ss", "M/d/yyyy h:mm:ss AP", "yyyy-MM-dd",
                                         "yyyy-MM-dd HH:mm:ss", "yyyy-MM-ddTHH:mm:ss", "H:mm:ss", "H:mm", "h:mm:ss AP", "h:mm AP",
                                         "d MMMM yyyy", "MMMM d, yyyy"};
@@ -540,15 +540,12 @@ V TimeSerial(TVbsRuntime &, V *a, int)
 }
 V DateValue(TVbsRuntime &, V *a, int) { return V::FromDate(std::trunc(DateArg(a[0]))); }
 V TimeValue(TVbsRuntime &, V *a, int) { const double d = DateArg(a[0]); return V::FromDate(std::fabs(d - std::trunc(d))); }
-const char *const MonthNames[] = {"January", "February", "March", "April", "May", "June", "July", "August",
-                                  "September", "October", "November", "December"};
-const char *const DayNames[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
 V MonthName(TVbsRuntime &, V *a, int argc)
 {
     const int32_t m = LongArg(a[0]);
     if (m < 1 || m > 12) BadCall();
-    const QString n = QString::fromLatin1(MonthNames[m - 1]);
-    return V(!Missing(a, argc, 1) && ToBool(a[1]) ? n.left(3) : n);
+    const bool brief = !Missing(a, argc, 1) && ToBool(a[1]);
+    return V(brief ? ScriptFormat().ShortMonthNames[size_t(m - 1)] : ScriptFormat().LongMonthNames[size_t(m - 1)]);
 }
 V WeekdayName(TVbsRuntime &, V *a, int argc)
 {
@@ -556,8 +553,9 @@ V WeekdayName(TVbsRuntime &, V *a, int argc)
     int first = Missing(a, argc, 2) ? 1 : LongArg(a[2]);
     if (first == 0) first = 1;
     if (w < 1 || w > 7 || first < 1 || first > 7) BadCall();
-    const QString n = QString::fromLatin1(DayNames[(w - 1 + first - 1) % 7]);
-    return V(!Missing(a, argc, 1) && ToBool(a[1]) ? n.left(3) : n);
+    const size_t day = size_t((w - 1 + first - 1) % 7);
+    const bool brief = !Missing(a, argc, 1) && ToBool(a[1]);
+    return V(brief ? ScriptFormat().ShortDayNames[day] : ScriptFormat().LongDayNames[day]);
 }
 double AddInterval(const QString &iv, double n, double dt)
 {
@@ -628,16 +626,40 @@ V DatePart(TVbsRuntime &, V *a, int argc)
     if (i == QLatin1String("s")) return V::FromSmallint(int16_t(p.s));
     BadCall();
 }
+// ---- the locale ----
+V GetLocaleFn(TVbsRuntime &R, V *, int) { return V(int32_t(R.Lcid ? R.Lcid : SystemLocaleId())); }
+V SetLocaleFn(TVbsRuntime &R, V *a, int argc)
+{
+    const int32_t previous = int32_t(R.Lcid ? R.Lcid : SystemLocaleId());
+    const bool system = Missing(a, argc, 0) || (!Val(a[0]).IsString() && ToLong(a[0]) == 0);
+    if (system) {
+        R.Lcid = 0;
+        R.Format = nullptr;
+    } else {
+        const uint32_t id = LocaleId(a[0]);
+        if (!id) BadCall();
+        std::shared_ptr<const TFormatSettings> &made = R.Formats[id];
+        if (!made) {
+            auto fs = std::make_shared<TFormatSettings>();
+            if (!LocaleFormat(id, *fs)) BadCall();
+            made = fs;
+        }
+        R.Lcid = id;
+        R.Format = made.get();
+    }
+    SetScriptFormat(R.Format);
+    return V(previous);
+}
 V FormatDateTimeFn(TVbsRuntime &, V *a, int argc)
 {
     if (IsNullA(a[0])) return V::Null();
     const double d = DateArg(a[0]);
     switch (Missing(a, argc, 1) ? 0 : LongArg(a[1])) {
     case 0: return V(ToStr(V::FromDate(d)));
-    case 1: return V(FormatDateTime(TFormatSettings::Default().LongDateFormat, d));
-    case 2: return V(DateToStr(d));
-    case 3: return V(TimeToStr(d));
-    case 4: return V(FormatDateTime(QStringLiteral("hh:nn"), d));
+    case 1: return V(FormatDateTime(ScriptFormat().LongDateFormat, d, ScriptFormat()));
+    case 2: return V(DateToStr(d, ScriptFormat()));
+    case 3: return V(TimeToStr(d, ScriptFormat()));
+    case 4: return V(FormatDateTime(QStringLiteral("hh:nn"), d, ScriptFormat()));
     default: BadCall();
     }
 }
@@ -645,7 +667,7 @@ V FormatDateTimeFn(TVbsRuntime &, V *a, int argc)
 // ---- numbers as text ----
 QString Grouped(double v, int digits, bool leadingZero, bool group)
 {
-    const TFormatSettings &fs = TFormatSettings::Default();
+    const TFormatSettings &fs = ScriptFormat();
     QString s = QString::number(std::fabs(v), 'f', digits);
     QString intPart = s.section(u'.', 0, 0), frac = s.section(u'.', 1);
     if (group) {
@@ -684,7 +706,7 @@ V FormatNumberFn(TVbsRuntime &, V *a, int argc)
 V FormatCurrencyFn(TVbsRuntime &, V *a, int argc)
 {
     if (IsNullA(a[0])) return V::Null();
-    const TFormatSettings &fs = TFormatSettings::Default();
+    const TFormatSettings &fs = ScriptFormat();
     const double v = ToDouble(a[0]);
     QString n = FormatNumberText(a, argc, std::fabs(v), fs.CurrencyDecimals);
     switch (fs.CurrencyFormat) {
@@ -931,6 +953,7 @@ const TBuiltin Builtins[] = {
     {"IsObject", 1, 1, IsObject}, {"TypeName", 1, 1, TypeNameFn}, {"VarType", 1, 1, VarTypeFn},
     {"MsgBox", 1, 5, MsgBox}, {"InputBox", 1, 7, InputBoxFn}, {"CreateObject", 1, 2, CreateObjectFn},
     {"GetObject", 0, 2, GetObjectFn}, {"Eval", 1, 1, EvalFn}, {"Execute", 1, 1, ExecuteFn},
+    {"GetLocale", 0, 0, GetLocaleFn}, {"SetLocale", 0, 1, SetLocaleFn},
     {"ExecuteGlobal", 1, 1, ExecuteGlobalFn}, {"GetRef", 1, 1, GetRefFn}, {"Escape", 1, 1, EscapeFn},
     {"Unescape", 1, 1, UnescapeFn}, {"Err", 0, 0, ErrFn}, {"ScriptEngine", 0, 0, ScriptEngine},
     {"ScriptEngineMajorVersion", 0, 0, ScriptEngineMajorVersion},
@@ -989,7 +1012,7 @@ const QHash<QString, Variant> &Constants()
         for (int r = 0; r < 7; ++r)
             add(results[r], i(r + 1));
         for (int d = 0; d < 7; ++d)
-            add(("vb" + std::string(DayNames[d])).c_str(), i(d + 1));
+            add(("vb" + TFormatSettings::Default().LongDayNames[size_t(d)].toStdString()).c_str(), i(d + 1));
         add("vbUseSystemDayOfWeek", i(0));
         add("vbUseSystem", i(0));
         add("vbFirstJan1", i(1));

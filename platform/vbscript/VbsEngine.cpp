@@ -60,7 +60,7 @@ struct TSourceBlock {
 
 class TModuleTypeInfo;
 
-class TVbsEngine final : public ComObject<IActiveScript, IActiveScriptParse>, public IVbsHost {
+class TVbsEngine final : public ComObject<IActiveScript, IActiveScriptParse>, public IVbsHost, public IVbsProcedureCalls {
 public:
     TVbsEngine() : FThread(std::this_thread::get_id()) {}
 
@@ -250,6 +250,41 @@ public:
 
     TVbsRuntime *Runtime() const { return FRuntime.get(); }
 
+    // ---- IVbsProcedureCalls ----
+    uint64_t ProcedureStamp() override
+    {
+        const TVbsRuntime *r = FRuntime.get();
+        return !r || r->Closed() ? 0 : r->Serial << 32 | r->Generation;
+    }
+    TFunction *FindProcedure(const QString &Name) override
+    {
+        return FRuntime && !FRuntime->Closed() ? FRuntime->GlobalFunctions.value(NameKey(Name), nullptr) : nullptr;
+    }
+    HRESULT CallProcedure(TFunction *Fn, int Argc, const Variant *Args, Variant *Result, EXCEPINFO *Info) override
+    {
+        TVbsRuntime *r = FRuntime.get();
+        if (!r || r->Closed())
+            return E_UNEXPECTED;
+        // in call order; references stay references: ByRef parameters see them. One argument
+        // (an event's sender) is its own order.
+        TCallArgs args;
+        std::span<const Variant> given;
+        if (Argc == 1) {
+            given = std::span<const Variant>(Args, 1);
+        } else if (Argc > 1) {
+            args.reserve(Argc);
+            for (int i = Argc; i-- > 0;)
+                args.append(Args[i]);
+            given = std::span<const Variant>(args.data(), size_t(args.size()));
+        }
+        Variant value;
+        const HRESULT hr = Entry(Info, uint32_t(std::max<int64_t>(0, Fn->SourceContext)),
+                                 [&] { value = r->Call(Fn, nullptr, given); });
+        if (Succeeded(hr) && Result)
+            *Result = std::move(value);
+        return hr;
+    }
+
     // A run from the host: the site hears of it and errors are reported once.
     template <class F>
     HRESULT Entry(EXCEPINFO *info, uint32_t context, F &&body)
@@ -437,23 +472,8 @@ public:
         const uint32_t n = p ? p->cArgs : 0;
         const uint32_t named = p ? p->cNamedArgs : 0;
         if (id >= FunctionIdBase && size_t(id - FunctionIdBase) < r->Functions.size()) {
-            TFunction *fn = r->Functions[size_t(id - FunctionIdBase)].get();
-            // in call order; references stay references: ByRef parameters see them. One argument
-            // (an event's sender) is its own order.
-            TCallArgs args;
-            std::span<const Variant> given;
-            if (n - named == 1) {
-                given = std::span<const Variant>(&p->rgvarg[named], 1);
-            } else {
-                args.reserve(qsizetype(n - named));
-                for (uint32_t i = n; i-- > named;)
-                    args.append(p->rgvarg[i]);
-                given = std::span<const Variant>(args.data(), size_t(args.size()));
-            }
-            Variant value;
-            const HRESULT hr = FEngine->Entry(info, uint32_t(std::max<int64_t>(0, fn->SourceContext)),
-                                              [&] { value = r->Call(fn, nullptr, given); });
-            if (Succeeded(hr) && result) *result = std::move(value);
+            const HRESULT hr = FEngine->CallProcedure(r->Functions[size_t(id - FunctionIdBase)].get(), int(n - named),
+                                                      p ? p->rgvarg + named : nullptr, result, info);
             return hr == ScriptReported ? DISP_E_EXCEPTION : hr;
         }
         if (id >= 1 && size_t(id) <= r->Globals.size()) {
@@ -508,6 +528,11 @@ std::shared_ptr<TVbsRuntime> VbsRuntimeOf(IActiveScript *Engine)
 {
     auto *e = dynamic_cast<TVbsEngine *>(Engine);
     return e ? e->SharedRuntime() : nullptr;
+}
+
+IVbsProcedureCalls *VbsProcedureCallsOf(IActiveScript *Engine)
+{
+    return dynamic_cast<TVbsEngine *>(Engine);
 }
 
 ComPtr<IActiveScript> CreateVBScriptEngine()

@@ -16,4 +16,20 @@ ComPtr<IActiveScript> CreateVBScriptEngine();
 // The running script of one of our engines (a debugger's way in); null for other engines.
 std::shared_ptr<TVbsRuntime> VbsRuntimeOf(IActiveScript *Engine);
 
+// A host's short way to a procedure it calls many times (an event's handler): found once,
+// then called without the module's name lookup while the stamp stands.
+class IVbsProcedureCalls {
+public:
+    virtual ~IVbsProcedureCalls() = default;
+    // Unique in the process for one state of one engine's program; 0 while it is closed.
+    virtual uint64_t ProcedureStamp() = 0;
+    // The global procedure named Name, or null.
+    virtual TFunction *FindProcedure(const QString &Name) = 0;
+    // Runs Fn as the module's dispatch does (the site told, errors reported); Args last first,
+    // references bound to ByRef parameters.
+    virtual HRESULT CallProcedure(TFunction *Fn, int Argc, const Variant *Args, Variant *Result, EXCEPINFO *Info) = 0;
+};
+// Null for other engines.
+IVbsProcedureCalls *VbsProcedureCallsOf(IActiveScript *Engine);
+
 } // namespace vel::vbs

@@ -1,4 +1,6 @@
 #include "platform/vbscript/VbsOps.h"
+#include <QLocale>
+#include <atomic>
 #include "platform/vbscript/VbsErrors.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/variant/ScriptMemory.h"
@@ -421,7 +423,20 @@ bool ParseNumber(const QString &text, double &out)
         return true;
     }
     bool ok = false;
-    out = s.toDouble(&ok);
+    const TFormatSettings &fs = ScriptFormat();
+    if (fs.DecimalSeparator != u'.') {
+        // the locale's separators: its group marks dropped, its decimal mark read as the point
+        QString t = s;
+        if (t.contains(u'.') && fs.ThousandSeparator != u'.' && !t.contains(fs.DecimalSeparator))
+            return false;
+        t.remove(fs.ThousandSeparator);
+        if (fs.ThousandSeparator == QChar(0xA0))
+            t.remove(u' ');
+        t.replace(fs.DecimalSeparator, u'.');
+        out = t.toDouble(&ok);
+    } else {
+        out = s.toDouble(&ok);
+    }
     if (!ok || !std::isfinite(out)) {
         // "1." and ".5" and "+3" are numbers too; toDouble takes them, anything else is not
         return false;
@@ -503,6 +518,9 @@ QString DoubleText(double d, int digits)
             exp.prepend(u'0');
         s = mant + u'E' + sign + exp;
     }
+    const QChar point = ScriptFormat().DecimalSeparator;
+    if (point != u'.')
+        s.replace(u'.', point);
     return s;
 }
 } // namespace
@@ -526,16 +544,19 @@ QString ToStr(const Variant &v0)
             s.chop(1);
         if (s.endsWith(u'.'))
             s.chop(1);
+        if (const QChar point = ScriptFormat().DecimalSeparator; point != u'.')
+            s.replace(u'.', point);
         return s;
     }
     case varDate: {
         const double d = v.VDate();
         const double whole = std::trunc(d);
+        const TFormatSettings &fs = ScriptFormat();
         if (d == whole)
-            return DateToStr(d);
+            return DateToStr(d, fs);
         if (whole == 0)
-            return TimeToStr(d);
-        return DateToStr(d) + u' ' + TimeToStr(d);
+            return TimeToStr(d, fs);
+        return DateToStr(d, fs) + u' ' + TimeToStr(d, fs);
     }
     case varError: return QStringLiteral("Error %1").arg(v.VError());
     case varDispatch: case varUnknown: return ToStr(DefaultValue(v));
@@ -652,6 +673,163 @@ int VbsVarType(const Variant &v0)
     case varUnknown: return v.AsDispatch() ? varDispatch : varUnknown;
     default: return v.VarType();
     }
+}
+
+} // namespace vel::vbs
+
+namespace vel::vbs {
+
+namespace {
+thread_local const TFormatSettings *GScriptFormat = nullptr;
+std::atomic<bool> GLocalesChosen{false};
+
+struct TLocaleName {
+    uint32_t Lcid;
+    const char *Name;
+};
+// The locale identifiers a script names most; each with its language-region name.
+constexpr TLocaleName LocaleNames[] = {
+    {1025, "ar-sa"}, {1026, "bg-bg"}, {1027, "ca-es"}, {1028, "zh-tw"}, {1029, "cs-cz"}, {1030, "da-dk"},
+    {1031, "de-de"}, {1032, "el-gr"}, {1033, "en-us"}, {1035, "fi-fi"}, {1036, "fr-fr"}, {1037, "he-il"},
+    {1038, "hu-hu"}, {1040, "it-it"}, {1041, "ja-jp"}, {1042, "ko-kr"}, {1043, "nl-nl"}, {1044, "nb-no"},
+    {1045, "pl-pl"}, {1046, "pt-br"}, {1048, "ro-ro"}, {1049, "ru-ru"}, {1050, "hr-hr"}, {1051, "sk-sk"},
+    {1053, "sv-se"}, {1055, "tr-tr"}, {1058, "uk-ua"}, {1059, "be-by"}, {1060, "sl-si"}, {1061, "et-ee"},
+    {1062, "lv-lv"}, {1063, "lt-lt"}, {1066, "vi-vn"}, {1067, "hy-am"}, {1068, "az-latn-az"}, {1079, "ka-ge"},
+    {1087, "kk-kz"}, {1088, "ky-kg"}, {1091, "uz-latn-uz"}, {1092, "tt-ru"}, {2052, "zh-cn"}, {2055, "de-ch"},
+    {2057, "en-gb"}, {2058, "es-mx"}, {2060, "fr-be"}, {2064, "it-ch"}, {2067, "nl-be"}, {2070, "pt-pt"},
+    {3079, "de-at"}, {3081, "en-au"}, {3082, "es-es"}, {3084, "fr-ca"}, {4105, "en-ca"}, {4108, "fr-ch"},
+    {5129, "en-nz"}, {6153, "en-ie"}, {2073, "ru-md"}, {1072, "ru-kz"},
+};
+
+QString QtFormat(QString F, bool Time)
+{
+    // Qt's patterns to the class library's: M is the month (m), m the minute (n), AP the marker
+    F.remove(QLatin1String(" t")).remove(u't');
+    F.replace(QChar(0x202F), u' ');
+    QString out;
+    for (qsizetype i = 0; i < F.size(); ++i) {
+        const QChar c = F[i];
+        if (c == u'\'') {
+            const qsizetype end = F.indexOf(u'\'', i + 1);
+            out += u'"' + F.mid(i + 1, (end < 0 ? F.size() : end) - i - 1) + u'"';
+            i = end < 0 ? F.size() : end;
+        } else if (c == u'M') {
+            out += u'm';
+        } else if (c == u'm' && Time) {
+            out += u'n';
+        } else if ((c == u'A' || c == u'a') && i + 1 < F.size() && (F[i + 1] == u'P' || F[i + 1] == u'p')) {
+            out += QLatin1String("ampm");
+            ++i;
+        } else if (c == u'H') {
+            out += u'h';
+        } else {
+            out += c;
+        }
+    }
+    if (!Time && !out.contains(QLatin1String("yyy")))
+        out.replace(QLatin1String("yy"), QLatin1String("yyyy"));  // the short date shows the whole year
+    return out.trimmed();
+}
+} // namespace
+
+const TFormatSettings &ScriptFormat()
+{
+    return GScriptFormat ? *GScriptFormat : TFormatSettings::Default();
+}
+
+const TFormatSettings *SetScriptFormat(const TFormatSettings *F)
+{
+    if (F)
+        GLocalesChosen.store(true, std::memory_order_relaxed);
+    return std::exchange(GScriptFormat, F);
+}
+
+bool ScriptLocalesChosen()
+{
+    return GLocalesChosen.load(std::memory_order_relaxed);
+}
+
+bool LocaleFormat(uint32_t Lcid, TFormatSettings &Out)
+{
+    const char *name = nullptr;
+    for (const TLocaleName &l : LocaleNames)
+        if (l.Lcid == Lcid)
+            name = l.Name;
+    if (!name)
+        return false;
+    const QLocale loc(QString::fromLatin1(name).replace(u'-', u'_'));
+    TFormatSettings fs;
+    fs.DecimalSeparator = loc.decimalPoint().at(0);
+    fs.ThousandSeparator = loc.groupSeparator().isEmpty() ? QChar(u' ') : loc.groupSeparator().at(0);
+    fs.ShortDateFormat = QtFormat(loc.dateFormat(QLocale::ShortFormat), false);
+    for (const QChar c : fs.ShortDateFormat)
+        if (!c.isLetter() && c != u'"') {
+            fs.DateSeparator = c;
+            break;
+        }
+    fs.LongDateFormat = QtFormat(loc.dateFormat(QLocale::LongFormat), false);
+    fs.LongTimeFormat = QtFormat(loc.timeFormat(QLocale::LongFormat), true);
+    fs.ShortTimeFormat = QtFormat(loc.timeFormat(QLocale::ShortFormat), true);
+    for (const QChar c : fs.LongTimeFormat)
+        if (!c.isLetter() && c != u'"' && c != u' ') {
+            fs.TimeSeparator = c;
+            break;
+        }
+    fs.TimeAMString = loc.amText();
+    fs.TimePMString = loc.pmText();
+    fs.CurrencyString = loc.currencySymbol();
+    const QString one = loc.toCurrencyString(1.0);
+    const bool before = one.startsWith(fs.CurrencyString);
+    const bool spaced = before ? !one.mid(fs.CurrencyString.size(), 1).at(0).isDigit()
+                               : !one.at(one.size() - fs.CurrencyString.size() - 1).isDigit();
+    fs.CurrencyFormat = (before ? 0 : 1) + (spaced ? 2 : 0);
+    // names as a calendar heads them: capitalised
+    const auto title = [](QString n) {
+        if (!n.isEmpty())
+            n[0] = n[0].toUpper();
+        return n;
+    };
+    for (int m = 0; m < 12; ++m) {
+        fs.LongMonthNames[size_t(m)] = title(loc.standaloneMonthName(m + 1, QLocale::LongFormat));
+        fs.ShortMonthNames[size_t(m)] = title(loc.standaloneMonthName(m + 1, QLocale::ShortFormat));
+    }
+    for (int d = 0; d < 7; ++d) {
+        const int qtDay = d == 0 ? 7 : d;  // Qt counts from Monday
+        fs.LongDayNames[size_t(d)] = title(loc.standaloneDayName(qtDay, QLocale::LongFormat));
+        fs.ShortDayNames[size_t(d)] = title(loc.standaloneDayName(qtDay, QLocale::ShortFormat));
+    }
+    Out = fs;
+    return true;
+}
+
+uint32_t LocaleId(const Variant &V)
+{
+    const Variant &v = Val(V);
+    if (v.IsString()) {
+        const QString n = v.VString().trimmed().toLower().replace(u'_', u'-');
+        for (const TLocaleName &l : LocaleNames)
+            if (n == QLatin1String(l.Name))
+                return l.Lcid;
+        // a language alone: its first region
+        for (const TLocaleName &l : LocaleNames)
+            if (QLatin1String(l.Name).startsWith(n + u'-') && !n.isEmpty())
+                return l.Lcid;
+        return 0;
+    }
+    const int32_t id = ToLong(v);
+    for (const TLocaleName &l : LocaleNames)
+        if (int64_t(l.Lcid) == id)
+            return l.Lcid;
+    return 0;
+}
+
+uint32_t SystemLocaleId()
+{
+    const QString name = QLocale::system().name().toLower().replace(u'_', u'-');
+    for (const TLocaleName &l : LocaleNames)
+        if (name == QLatin1String(l.Name))
+            return l.Lcid;
+    return 1033;
 }
 
 } // namespace vel::vbs

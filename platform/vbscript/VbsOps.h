@@ -2,6 +2,7 @@
 // Values with the language's rules: its operators (type of the result, overflow
 // to the next wider kind, Null propagation), comparisons, conversions and the
 // texts of values. Raise EVbsError with the language's numbers.
+#include "platform/rtl/FormatSettings.h"
 #include "platform/variant/Variant.h"
 
 namespace vel::vbs {
@@ -37,6 +38,19 @@ int32_t ToLong(const Variant &v);
 int16_t ToInteger(const Variant &v);
 // Null raises Invalid use of Null (94).
 QString ToStr(const Variant &v);
+// The format settings numbers and dates are shown and read with on this thread: the running
+// script's locale (SetLocale), else the class library's default.
+const TFormatSettings &ScriptFormat();
+// Makes F (null: the default) the thread's script format; returns the one it replaces.
+const TFormatSettings *SetScriptFormat(const TFormatSettings *F);
+// True once any script has set a locale of its own (before that runs need not set theirs).
+bool ScriptLocalesChosen();
+// The format settings of a locale identifier (LCID), or false when it is none we know.
+bool LocaleFormat(uint32_t Lcid, TFormatSettings &Out);
+// A locale identifier from its number or its name ("en-us", "ru"); 0 when unknown.
+uint32_t LocaleId(const Variant &V);
+// The identifier of the system's locale (1033 when it has none of ours).
+uint32_t SystemLocaleId();
 // Reads a number from text as the language does ("  12", "1.5e3", "&HFF"); false when it is none.
 bool ParseNumber(const QString &text, double &out);
 bool IsNumericValue(const Variant &v);

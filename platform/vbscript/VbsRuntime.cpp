@@ -67,6 +67,16 @@ inline bool IsObjectValue(const Variant &v) { return v.VarType() == varDispatch 
     }
 }
 
+// Moves a value into a slot, without the general assignment when the slot holds a plain value.
+[[gnu::always_inline]] inline void MoveInto(Variant &dst, Variant &&src)
+{
+    const TVarType t = dst.VarType();
+    if (t < varOleStr || t == varBoolean)
+        new (&dst) Variant(std::move(src));  // nothing in dst to release
+    else
+        dst = std::move(src);
+}
+
 // Let-assignment: an object gives its default value; a reference is read through.
 inline void LetAssign(Variant &dst, Variant &&v)
 {
@@ -157,7 +167,11 @@ EVbsError ErrorFromException(const std::exception &E)
 }
 
 // ---- the runtime ----
-TVbsRuntime::TVbsRuntime(IVbsHost *Host) : FHost(Host) {}
+namespace {
+std::atomic<uint64_t> GRuntimeSerial{0};
+}
+
+TVbsRuntime::TVbsRuntime(IVbsHost *Host) : Serial(GRuntimeSerial.fetch_add(1) + 1), FHost(Host) {}
 
 TVbsRuntime::~TVbsRuntime()
 {
@@ -207,7 +221,7 @@ int TVbsRuntime::AddGlobal(const QString &Name)
     auto it = GlobalIndex.find(k);
     if (it != GlobalIndex.end())
         return *it;
-    Globals.emplace_back();
+    GlobalSlots.push_back(&Globals.emplace_back());
     GlobalNames.push_back(Name);
     GlobalIndex.insert(k, int(Globals.size()) - 1);
     ++Generation;
@@ -353,7 +367,17 @@ Variant TVbsRuntime::Call(TFunction *Fn, TVbsObject *Me, std::span<const Variant
         (Sp - FStack.get()) + int(Args.size()) + 16 > StackSize)
         VbsRaise(vbeOutOfStack);
     ++FRunDepth;
-    auto depth = qScopeGuard([this] { --FRunDepth; });
+    // the script's locale for what it shows and reads, while it runs on this thread (only once
+    // some script has chosen one: until then every script has the default)
+    const bool locales = ScriptLocalesChosen();
+    const TFormatSettings *outerFormat = locales ? SetScriptFormat(Format) : nullptr;
+    auto depth = qScopeGuard([this, locales, outerFormat] {
+        --FRunDepth;
+        // back to the outer run's: ours again inside our own run (a SetLocale in Execute holds
+        // there), else what it was (nothing, if no locale was chosen before this run)
+        if (locales || ScriptLocalesChosen())
+            SetScriptFormat(FRunDepth > 0 ? Format : outerFormat);
+    });
     Variant *start = Sp;
     for (const Variant &a : Args)
         Push(a);
@@ -699,7 +723,7 @@ void TVbsRuntime::StoreIndexed(Variant &Target, int Argc, int Mode)
         Variant *slot = Target.ArrayElement({i});
         Variant &v = Sp[-1];
         if (!IsSet && !v.IsByRef() && !IsObjectValue(v))
-            *slot = std::move(v);  // a plain value: what Let does
+            MoveInto(*slot, std::move(v));  // a plain value: what Let does
         else
             IsSet ? SetAssign(*slot, std::move(v)) : LetAssign(*slot, std::move(v));
         Sp -= 2;
@@ -1113,28 +1137,35 @@ Variant TVbsRuntime::InvokeNamed(TCache &C, IDispatch *Disp, int32_t NameIdx, DI
     if (path && Argc <= IVbsMemberPath::MaxArgs) {
         if (!C.Site)
             C.Site = std::shared_ptr<void>(path->NewSite(), [path](void *site) { path->FreeSite(site); });
-        // the arguments where they lie; references give their values, copied into raw room
-        // (only those are made and destroyed)
-        Variant *argv[IVbsMemberPath::MaxArgs];
-        alignas(Variant) unsigned char room[IVbsMemberPath::MaxArgs * sizeof(Variant)];
-        Variant *copies = reinterpret_cast<Variant *>(room);
-        int made = 0;
-        auto destroy = qScopeGuard([&] {
-            for (int k = 0; k < made; ++k)
-                copies[k].~Variant();
-        });
-        for (int i = 0; i < Argc; ++i) {
-            if (Args[i].IsByRef()) {
-                argv[i] = new (&copies[made]) Variant(Args[i].Deref());
-                ++made;
-            } else {
-                argv[i] = const_cast<Variant *>(&Args[i]);
-            }
-        }
         Variant result;
         HRESULT hr = S_OK;
-        // kept blank between calls: only a failure fills it, and it is emptied again at once
-        if (path->Invoke(C.Site.get(), Disp, Names[size_t(NameIdx)], Flags, argv, Argc, result, hr, FCallInfo)) {
+        bool taken;
+        if (Argc == 0) {
+            // a property read: nothing to lay out
+            taken = path->Invoke(C.Site.get(), Disp, Names[size_t(NameIdx)], Flags, nullptr, 0, result, hr, FCallInfo);
+        } else {
+            // the arguments where they lie; references give their values, copied into raw room
+            // (only those are made and destroyed)
+            Variant *argv[IVbsMemberPath::MaxArgs];
+            alignas(Variant) unsigned char room[IVbsMemberPath::MaxArgs * sizeof(Variant)];
+            Variant *copies = reinterpret_cast<Variant *>(room);
+            int made = 0;
+            auto destroy = qScopeGuard([&] {
+                for (int k = 0; k < made; ++k)
+                    copies[k].~Variant();
+            });
+            for (int i = 0; i < Argc; ++i) {
+                if (Args[i].IsByRef()) {
+                    argv[i] = new (&copies[made]) Variant(Args[i].Deref());
+                    ++made;
+                } else {
+                    argv[i] = const_cast<Variant *>(&Args[i]);
+                }
+            }
+            taken = path->Invoke(C.Site.get(), Disp, Names[size_t(NameIdx)], Flags, argv, Argc, result, hr, FCallInfo);
+        }
+        // FCallInfo is kept blank between calls: only a failure fills it, and it is emptied again at once
+        if (taken) {
             if (Failed(hr)) {
                 const EXCEPINFO info = std::exchange(FCallInfo, EXCEPINFO());
                 RaiseDispatchFailure(hr, info);
@@ -1356,17 +1387,17 @@ void TVbsRuntime::Loop(size_t BaseDepth)
             if (v.IsByRef() || IsObjectValue(v))
                 LetAssign(*L[I.A], std::move(v));
             else
-                *L[I.A] = std::move(v);
+                MoveInto(*L[I.A], std::move(v));
             Drop(*--Sp);
             break;
         }
         case TOp::SetL: SetAssign(*L[I.A], std::move(Sp[-1])); Drop(*--Sp); break;
         case TOp::RawL: *L[I.A] = std::move(Sp[-1]); Drop(*--Sp); break;
         case TOp::RefL: Push(Variant::MakeRef(L[I.A])); break;
-        case TOp::LdG: CopyInto(*Sp++, Globals[size_t(I.A)]); break;
-        case TOp::StG: LetAssign(Globals[size_t(I.A)], std::move(Sp[-1])); Drop(*--Sp); break;
-        case TOp::SetG: SetAssign(Globals[size_t(I.A)], std::move(Sp[-1])); Drop(*--Sp); break;
-        case TOp::RefG: Push(Variant::MakeRef(&Globals[size_t(I.A)])); break;
+        case TOp::LdG: CopyInto(*Sp++, *GlobalSlots[size_t(I.A)]); break;
+        case TOp::StG: LetAssign(*GlobalSlots[size_t(I.A)], std::move(Sp[-1])); Drop(*--Sp); break;
+        case TOp::SetG: SetAssign(*GlobalSlots[size_t(I.A)], std::move(Sp[-1])); Drop(*--Sp); break;
+        case TOp::RefG: Push(Variant::MakeRef(GlobalSlots[size_t(I.A)])); break;
         case TOp::LdF: Push(f->Me->Fields[size_t(I.A)]); break;
         case TOp::StF: LetAssign(f->Me->Fields[size_t(I.A)], std::move(Sp[-1])); Drop(*--Sp); break;
         case TOp::SetF: SetAssign(f->Me->Fields[size_t(I.A)], std::move(Sp[-1])); Drop(*--Sp); break;
@@ -1421,7 +1452,7 @@ void TVbsRuntime::Loop(size_t BaseDepth)
                 // bad index: Subscript out of range
                 const Variant &ix = Sp[-1];
                 const int32_t i = ix.VarType() == varInteger ? ix.VInteger() : ix.VarType() == varSmallint ? ix.VSmallint() : ToLong(ix);
-                Sp[-1] = src.ArrayGet({i});
+                MoveInto(Sp[-1], src.ArrayGet({i}));
                 break;
             }
             const Variant callee = src;

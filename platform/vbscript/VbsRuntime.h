@@ -6,6 +6,7 @@
 #include "platform/vbscript/VbsErrors.h"
 #include "platform/com/ComPtr.h"
 #include "platform/com/Dispatch.h"
+#include "platform/rtl/FormatSettings.h"
 #include <QHash>
 #include <QSet>
 #include <QVarLengthArray>
@@ -132,6 +133,7 @@ public:
 
     // ---- the program (filled by the compiler) ----
     std::deque<Variant> Globals;
+    std::vector<Variant *> GlobalSlots;  // Globals' elements (they never move), for the interpreter's short way
     std::vector<QString> GlobalNames;
     QHash<QString, int> GlobalIndex;            // lower-case name
     QHash<QString, Variant> GlobalConsts;       // lower-case name
@@ -147,6 +149,7 @@ public:
     int AddConstant(const Variant &V);
     int AddGlobal(const QString &Name);
     uint32_t Generation = 1;
+    const uint64_t Serial;  // unique in the process: a program stamp is Serial and Generation
     // The module's answers to names as the host spells them (an event's procedure, asked
     // on every event), while Generation stands.
     std::mutex HostIdsLock;
@@ -191,6 +194,12 @@ public:
 
     TErrState Err;
     ComPtr<IDispatch> ErrObject();
+    // SetLocale's choice: 0 the system's (numbers and dates with the class library's default
+    // settings), else the identifier whose settings Format points at. Settings once made stay
+    // while the runtime lives: a run inside a run may still point at them.
+    uint32_t Lcid = 0;
+    const TFormatSettings *Format = nullptr;
+    QHash<uint32_t, std::shared_ptr<const TFormatSettings>> Formats;
     // An object whose count reached zero: its Class_Terminate runs at the next statement.
     void ObjectReleased(TVbsObject *Obj);
     int CurrentLine() const { return FFrames.empty() ? -1 : FFrames.back().Line; }

@@ -98,6 +98,39 @@ TEST_F(VbsRunnerTest, ControlsByNameEventsByProcedureNameAndTheModuleToTheHost)
     EXPECT_EQ(vars[0], QStringLiteral("clicks"));
 }
 
+// A handler stored in the form is found once and then called straight: a new script text
+// must be what the next event runs, and the handler's errors still reach the component.
+TEST_F(VbsRunnerTest, AStoredHandlerRunsTheCurrentScriptsProcedureAndReportsItsErrors)
+{
+    S->SetHookAllEvents(true);
+    Button->OnClick = NamedMethod(QStringLiteral("Button1Click"), Module);
+    SetText(QStringLiteral("Sub Button1Click(Sender)\n  Sender.Caption = Sender.Caption & \"a\"\nEnd Sub\n"));
+    S->Run();
+    Button->SetCaption(QString());
+    Button->Click();
+    Button->Click();
+    ASSERT_TRUE(Errors.isEmpty()) << Errors[0].Description.toStdString();
+    EXPECT_EQ(Button->Caption(), QStringLiteral("aa"));
+
+    SetText(QStringLiteral("Dim n\nSub Button1Click(Sender)\n  n = n + 1\n  Sender.Caption = \"b\" & n\n"
+                           "  If n = 2 Then x = 1 / 0\nEnd Sub\n"));
+    S->Run();
+    Button->Click();
+    EXPECT_EQ(Button->Caption(), QStringLiteral("b1"));
+    Button->Click();
+    ASSERT_EQ(Errors.size(), 1);
+    EXPECT_EQ(Errors[0].Description, QStringLiteral("Division by zero"));
+    EXPECT_EQ(Errors[0].Line, 5);
+
+    // a procedure that takes no sender: the language's argument error, not a crash
+    Errors.clear();
+    SetText(QStringLiteral("Sub Button1Click()\nEnd Sub\n"));
+    S->Run();
+    Button->Click();
+    ASSERT_EQ(Errors.size(), 1);
+    EXPECT_TRUE(Errors[0].Description.contains(QStringLiteral("Wrong number of arguments"))) << Errors[0].Description.toStdString();
+}
+
 TEST_F(VbsRunnerTest, AnErrorIsReportedAtItsLineAndColumnAndLogged)
 {
     SetText(QStringLiteral("x = 1\ny = 2\nz = 10 / (x - 1)\n"));

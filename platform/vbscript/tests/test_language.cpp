@@ -273,6 +273,36 @@ TEST(VbsLanguage, BuiltIns)
     });
 }
 
+// SetLocale gives the previous identifier and changes how the script shows and reads
+// numbers and dates; the host's own conversions stay as they were.
+TEST(VbsLanguage, Locale)
+{
+    RunTable({
+        {"SetLocale 1031", "GetLocale()", "Long:1031"},
+        {"SetLocale \"en-gb\"", "SetLocale(1049)", "Long:2057"},
+        {"SetLocale \"de\"", "GetLocale()", "Long:1031"},
+        {"SetLocale 1049 : x = SetLocale(0)", "x & \"|\" & CStr(1.5)", "String:1049|1.5"},
+        {"SetLocale 1031", "CStr(1.5) & \"|\" & CStr(CSng(2.25)) & \"|\" & 0.5", "String:1,5|2,25|0,5"},
+        {"SetLocale 1031", "CDbl(\"1,5\") * 2", "Double:3"},
+        {"SetLocale 1031", "IsNumeric(\"1,5\") And Not IsNumeric(\"1,5x\")", "Boolean:True"},
+        {"SetLocale 1049", "CDbl(\"2,5\") + 1", "Double:3.5"},
+        {"SetLocale 1031", "CStr(DateSerial(2024, 3, 5))", "String:05.03.2024"},
+        {"SetLocale 1033", "CStr(DateSerial(2024, 3, 5))", "String:3/5/2024"},
+        {"SetLocale 1033", "Month(CDate(\"3/5/2024\")) & Day(CDate(\"3/5/2024\"))", "String:35"},
+        {"SetLocale 1031", "Month(CDate(\"05.03.2024\")) & Day(CDate(\"05.03.2024\"))", "String:35"},
+        {"SetLocale 1031", "CStr(TimeSerial(14, 5, 9))", "String:14:05:09"},
+        {"SetLocale 1033", "CStr(TimeSerial(14, 5, 9))", "String:2:05:09 PM"},
+        {"SetLocale 1049", "MonthName(1)", "String:Январь"},
+        {"SetLocale 1031", "WeekdayName(1) & \"|\" & MonthName(3)", "String:Sonntag|März"},
+        {"SetLocale 1031", "FormatNumber(1234.5, 2)", "String:1.234,50"},
+        {"SetLocale 1031", "1.5", "Double:1.5"},
+        {"Execute \"SetLocale 1031\" : x = CStr(1.5)", "x", "String:1,5"},
+        {"Sub S() : SetLocale 1031 : End Sub : S : x = CStr(1.5)", "x & \"|\" & GetLocale()", "String:1,5|1031"},
+        {"", "SetLocale(99999)", "error 5"},
+        {"", "SetLocale(\"xx-yy\")", "error 5"},
+    });
+}
+
 // Not below the comparisons, above And; Null against a decisive operand.
 TEST(VbsLanguage, LogicalPrecedenceAndNull)
 {
