@@ -48,13 +48,33 @@ QString FormText(int components)
     return text;
 }
 
-// Runs the event loop until it has nothing left to do.
+// Counts the events delivered anywhere in the application.
+struct EventCount : QObject {
+    int events = 0;
+    bool eventFilter(QObject *, QEvent *) override
+    {
+        ++events;
+        return false;
+    }
+};
+
+// Runs the event loop until it has nothing left to do: a pass of the loop answers what
+// was waiting, and what that posts (a line edit's call queued as its window activates)
+// waits for the next pass, so passes run until one delivers nothing but its own end.
 void UntilIdle()
 {
-    QEventLoop loop;
-    QTimer::singleShot(0, &loop, &QEventLoop::quit);
-    loop.exec();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EventCount count;
+    qApp->installEventFilter(&count);
+    for (int pass = 0; pass < 100; ++pass) {
+        count.events = 0;
+        QEventLoop loop;
+        QTimer::singleShot(0, &loop, &QEventLoop::quit);
+        loop.exec();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (count.events <= 1)
+            break;
+    }
+    qApp->removeEventFilter(&count);
 }
 
 struct Figures {

@@ -463,10 +463,10 @@ void TControl::CreatePeer(QWidget *ParentWidget)
     FPeer->setVisible(FVisible);
 }
 
-void TControl::DestroyPeer()
+QWidget *TControl::ReleasePeer()
 {
     if (!FPeer)
-        return;
+        return nullptr;
     QWidget *w = FPeer.data();
     FPeer.clear();
     // Nothing the dying widget says may reach this control any more.
@@ -474,7 +474,12 @@ void TControl::DestroyPeer()
     w->disconnect(this);
     for (QObject *o : w->findChildren<QObject *>())
         o->disconnect(this);
-    delete w;
+    return w;
+}
+
+void TControl::DestroyPeer()
+{
+    delete ReleasePeer();
 }
 
 void TControl::UpdatePeerGeometry()
@@ -602,9 +607,12 @@ void TWinControl::RemoveControl(TControl *AControl)
     AControl->DestroyPeer();
     if (TCustomForm *form = GetParentForm())
         form->ControlRemoved(AControl);
-    FControls.removeAll(AControl);
+    // From the end: a parent's controls go last first as it is freed.
+    if (const qsizetype at = FControls.lastIndexOf(AControl); at >= 0)
+        FControls.removeAt(at);
     if (auto *w = dynamic_cast<TWinControl *>(AControl))
-        FTabList.removeAll(w);
+        if (const qsizetype at = FTabList.lastIndexOf(w); at >= 0)
+            FTabList.removeAt(at);
     AControl->FParent = nullptr;
     if (AControl->Align() != alNone && !ComponentState().Contains(csDestroying))
         AlignControls();
@@ -819,6 +827,15 @@ void TWinControl::DestroyPeer()
     for (TControl *c : std::as_const(FControls))
         c->DestroyPeer();
     TControl::DestroyPeer();
+}
+
+void TWinControl::ReleaseChildPeers()
+{
+    for (TControl *c : std::as_const(FControls)) {
+        if (auto *w = dynamic_cast<TWinControl *>(c))
+            w->ReleaseChildPeers();
+        c->ReleasePeer();
+    }
 }
 
 void TWinControl::CreateChildPeers()

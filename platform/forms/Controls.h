@@ -169,6 +169,9 @@ protected:
     // The widget is made and holds the properties, not yet shown.
     virtual void PeerMade() {}
     virtual void DestroyPeer();
+    // Lets go of the widget without deleting it (its parent widget deletes it) and
+    // returns it; nothing it says reaches this control any more.
+    QWidget *ReleasePeer();
     // Geometry of the peer within its parent's client widget.
     virtual QRect PeerGeometry() const { return BoundsRect(); }
     void UpdatePeerGeometry();
@@ -278,6 +281,9 @@ protected:
     // The part of the client area aligned children share.
     virtual QRect AlignRect() const { return ClientRect(); }
     virtual void CreateChildPeers();
+    // Every control inside lets go of its widget; the widgets stay in this one's tree
+    // for one delete of the whole tree, which is linear where one delete each is not.
+    void ReleaseChildPeers();
     // The client area changed size: anchored children follow, aligned ones are placed again.
     void ClientSizeChanged(int OldWidth, int OldHeight);
     virtual void DoEnter();

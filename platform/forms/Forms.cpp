@@ -171,7 +171,9 @@ TCustomForm::~TCustomForm()
 {
     if (FModalLoop)
         FModalLoop->quit();
-    // Owned components go while the form is still whole.
+    // Owned components go while the form is still whole; their widgets go after them
+    // with the form's own.
+    ReleaseChildPeers();
     DestroyComponents();
     DestroyPeer();
     if (TScreenRef::Exists())
