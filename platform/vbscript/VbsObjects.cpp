@@ -575,10 +575,14 @@ void RegisterRuntimeObjects()
         auto as = [](ComPtr<IDispatch> (*make)()) {
             return [make]() { return ComPtr<IUnknown>(static_cast<IUnknown *>(make().Get())); };
         };
-        // they stay for the life of the process
-        new ClassRegistration(CLSID_Dictionary, as(NewDictionary), QStringLiteral("Scripting.Dictionary"));
-        new ClassRegistration(CLSID_FileSystemObject, as(NewFileSystemObject), QStringLiteral("Scripting.FileSystemObject"));
-        new ClassRegistration(CLSID_RegExp, as(NewRegExp), QStringLiteral("VBScript.RegExp"));
+        // They stay for the life of the process (held here, so that nothing reads as lost).
+        static ClassRegistration *const kept[] = {
+            new ClassRegistration(CLSID_Dictionary, as(NewDictionary), QStringLiteral("Scripting.Dictionary")),
+            new ClassRegistration(CLSID_FileSystemObject, as(NewFileSystemObject),
+                                  QStringLiteral("Scripting.FileSystemObject")),
+            new ClassRegistration(CLSID_RegExp, as(NewRegExp), QStringLiteral("VBScript.RegExp")),
+        };
+        (void)kept;
     });
 }
 

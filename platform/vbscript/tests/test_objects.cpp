@@ -36,7 +36,9 @@ TEST(VbsObjects, Dictionary)
         {"d.CompareMode = 1", "1", "error 5"},
         {"Set t = CreateObject(\"Scripting.Dictionary\") : t.CompareMode = vbTextCompare : t.Add \"Key\", 1", "t.Exists(\"KEY\") & t(\"kEy\")", "String:True1"},
         {"Set o = New RegExp : d.Add o, \"re\"", "d(o)", "String:re"},
-        {"Set d(\"obj\") = d", "d(\"obj\").Count", "Long:3"},
+        // A dictionary holding itself is a reference cycle, as in any COM host: the script
+        // breaks it before it ends.
+        {"Set d(\"obj\") = d : n = d(\"obj\").Count : d.RemoveAll", "n", "Long:3"},
         {"d.Add \"x\"", "1", "error 450"},
         {"d.Nope", "1", "error 438"},
     }, d);
