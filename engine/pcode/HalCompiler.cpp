@@ -2,7 +2,7 @@
 #include "engine/parsers/DCIncludeParser.h"
 #include "engine/parsers/DelphiWords.h"
 #include "engine/pcode/Opcodes.h"
-#include "engine/registry/Registry.h"
+#include "engine/registry/ScriptNameRegistry.h"
 #include "platform/variant/VariantOps.h"
 #include "platform/vcl/VariantValue.h"
 #include <QtEndian>

@@ -1,7 +1,7 @@
 // A project tree on a real compound file: creating, saving, reopening in another process,
 // renaming, copying, deleting, meta-information and the stored password.
-#include "project/items/Stgutils.h"
-#include "project/items/ValueStream.h"
+#include "project/storage/Stgutils.h"
+#include "project/storage/ItemValueStream.h"
 #include "project/model/PasswordHash.h"
 #include "platform/vcl/ClassRegistry.h"
 #include "project/model/tests/ProjectFixture.h"

@@ -1,7 +1,7 @@
 // The standard forms join the runtime's start from above it: their dialog bindings come with
 // InitVelStd and go with DoneVelStd, and their item classes take their places again each time
 // the project model starts.
-#include "engine/registry/Registry.h"
+#include "engine/registry/ScriptNameRegistry.h"
 #include "project/model/KRItems.h"
 #include "project/run/VelStdInit.h"
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "devices/drivers/Uturnstyler.h"
+#include "devices/drivers/TurnstilePanelComponent.h"
 #include "platform/forms/ExtCtrls.h"
 #include "platform/forms/Forms.h"
 #include "platform/forms/StdCtrls.h"

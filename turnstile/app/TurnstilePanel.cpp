@@ -1,4 +1,4 @@
-#include "turnstile/app/Uturnstyler.h"
+#include "turnstile/app/TurnstilePanel.h"
 #include "turnstile/app/TurnStylerRows.h"
 #include "platform/rtl/IniFiles.h"
 #include <QFile>
