@@ -88,7 +88,7 @@ QString KernelText(const char *Russian, const char *Ukrainian, const char *Engli
 
 #include "platform/forms/Application.h"
 #include "platform/forms/Forms.h"
-#include "platform/settings/Registry.h"
+#include "platform/settings/SettingsRegistry.h"
 #include <QGuiApplication>
 #include <QScreen>
 

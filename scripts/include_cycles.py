@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Fails when the #include graph between source folders has a cycle.
 
-Folders are taken two levels deep (engine/scripter, project/model, turnstile/link);
-tests, fuzzers, benchmarks and simulators are left out, as they may reach any layer.
+The graph is checked twice: between top-level folders (engine, project, stdforms), so
+that each layer reaches only those below it, and between folders two levels deep
+(engine/scripter, project/model, turnstile/link) inside and across them.
+Tests, fuzzers, benchmarks and simulators are left out, as they may reach any layer.
 Prints each cycle with one include per edge, then exits 1.
     include_cycles.py [source folder]
 """
@@ -14,14 +16,14 @@ LEFT_OUT = {'tests', 'fuzz', 'testing', 'sim', 'package', 'bench'}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
 
-def folder(path):
+def folder(path, depth):
     parts = path.split('/')[:-1]
     if not parts or LEFT_OUT & set(parts):
         return None
-    return '/'.join(parts[:2])
+    return '/'.join(parts[:depth])
 
 
-def graph(root):
+def graph(root, depth):
     edges, where = {}, {}
     for dirpath, dirs, files in os.walk(root):
         dirs[:] = [d for d in dirs if not d.startswith(('.', 'build'))]
@@ -29,13 +31,13 @@ def graph(root):
             if not name.endswith(('.h', '.cpp')):
                 continue
             path = os.path.relpath(os.path.join(dirpath, name), root)
-            a = folder(path)
+            a = folder(path, depth)
             if not a:
                 continue
             with open(os.path.join(root, path), errors='ignore') as f:
                 text = f.read()
             for inc in INCLUDE.findall(text):
-                b = folder(inc)
+                b = folder(inc, depth)
                 if b and b != a and os.path.exists(os.path.join(root, inc)):
                     edges.setdefault(a, set()).add(b)
                     where.setdefault((a, b), f'{path} -> {inc}')
@@ -75,15 +77,17 @@ def cycles(edges):
 
 def main():
     root = sys.argv[1] if len(sys.argv) > 1 else '.'
-    edges, where = graph(root)
-    found = cycles(edges)
-    for part in found:
-        print('include cycle between', ', '.join(part))
-        for a in part:
-            for b in sorted(edges.get(a, ())):
-                if b in part:
-                    print('   ', where[(a, b)])
-    return 1 if found else 0
+    failed = False
+    for depth in (1, 2):
+        edges, where = graph(root, depth)
+        for part in cycles(edges):
+            failed = True
+            print('include cycle between', ', '.join(part))
+            for a in part:
+                for b in sorted(edges.get(a, ())):
+                    if b in part:
+                        print('   ', where[(a, b)])
+    return 1 if failed else 0
 
 
 if __name__ == '__main__':

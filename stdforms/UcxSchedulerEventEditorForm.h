@@ -6,24 +6,24 @@
 #include "platform/forms/ExtCtrls.h"
 #include "platform/forms/Forms.h"
 #include "platform/forms/StdCtrls.h"
+#include "project/model/EventDialogForm.h"
 #include <QSet>
 
 namespace vel {
 
-class TProjectItem;
-
 // A plain form that holds the event: empty steps to load the controls, write the event
-// back and apply the result; shown modally.
-class TcxVelSchedulerCustomEditorForm : public TForm {
+// back and apply the result; shown modally. The form of the project's event-dialog item.
+class TcxVelSchedulerCustomEditorForm : public TForm, public IEventDialogForm {
     VEL_CLASS(TcxVelSchedulerCustomEditorForm, TForm)
 public:
     explicit TcxVelSchedulerCustomEditorForm(TComponent *AOwner) : TForm(AOwner) {}
     TProjectItem *ProjectItem = nullptr; // the event-dialog item that made the form
+    void SetDialogItem(TProjectItem *Item) override { ProjectItem = Item; }
     TcxSchedulerControlEvent *Event() const { return FEvent; }
     bool Modified() const { return FModified; }
     // Edits the event of EditInfo (a TcxSchedulerEventEditInfo) modally and releases the
     // form; true when it closed with OK and the event was written.
-    virtual bool cxShowEventEditorEx(TObject *Scheduler, TObject *EditInfo, bool &AModified);
+    bool cxShowEventEditorEx(TObject *Scheduler, TObject *EditInfo, bool &AModified) override;
 
 protected:
     virtual void LoadEventValuesIntoControls() {}

@@ -3,7 +3,7 @@
 #include "platform/db/DataSet.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/Dialogs.h"
-#include "platform/settings/Registry.h"
+#include "platform/settings/SettingsRegistry.h"
 #include "platform/vcl/Boundary.h"
 #include "stdforms/UserPasswordHash.h"
 #include <QScopeGuard>

@@ -1,5 +1,5 @@
 #include "turnstile/LinkSettings.h"
-#include "turnstile/UturnstylerdeviceD24.h"
+#include "turnstile/TurnstileDriver.h"
 #include "turnstile/link/WSocketServer.h"
 #include <QRegularExpression>
 

@@ -1,5 +1,5 @@
 // The request state machine of the turnstile driver: one pass over the pending requests.
-#include "turnstile/UturnstylerdeviceD24.h"
+#include "turnstile/TurnstileDriver.h"
 #include "turnstile/link/ControllerLine.h"
 #include <QScopeGuard>
 

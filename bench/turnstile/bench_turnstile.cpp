@@ -9,8 +9,8 @@
 // mean decision time. The floor of a request is one timer interval plus the decisions of the
 // requests ahead of it in the pass (they are decided in arrival order).
 #include "platform/db/testing/TestDatabase.h"
-#include "turnstile/UConnector.h"
-#include "turnstile/UturnstylerdeviceD24.h"
+#include "turnstile/DeviceConnector.h"
+#include "turnstile/TurnstileDriver.h"
 #include "turnstile/app/PassDatabase.h"
 #include "turnstile/app/UAppDM.h"
 #include "turnstile/app/tests/UserFolders.h"

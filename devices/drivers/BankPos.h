@@ -5,8 +5,8 @@
 #include "devices/drivers/DeviceEvents.h"
 #include "devices/drivers/RawPacket.h"
 #include "devices/drivers/SerialDeviceLink.h"
-#include "turnstile/link/Clock.h"
-#include "turnstile/link/ComPort.h"
+#include "platform/serial/Clock.h"
+#include "platform/serial/ComPort.h"
 #include <QObject>
 #include <QPointer>
 #include <QStringList>

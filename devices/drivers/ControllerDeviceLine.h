@@ -2,8 +2,8 @@
 // What the door device and the switch device share of their line: the "$" and "#"
 // packets (up to CR) on their port, and the monitor link wired to the device.
 #include "devices/drivers/DeviceMonitor.h"
-#include "turnstile/link/Clock.h"
-#include "turnstile/link/ComPort.h"
+#include "platform/serial/Clock.h"
+#include "platform/serial/ComPort.h"
 #include <QPointer>
 
 namespace vel::devices {

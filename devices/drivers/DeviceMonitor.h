@@ -4,7 +4,7 @@
 // reads its messages back.
 #include "turnstile/link/MonitorLink.h"
 #include "turnstile/link/MonitorSockets.h"
-#include "turnstile/UturnstylerdeviceD24.h"
+#include "turnstile/TurnstileDriver.h"
 #include <functional>
 #include <memory>
 

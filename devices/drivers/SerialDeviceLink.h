@@ -2,7 +2,7 @@
 // What the scales and the bank terminal share of their port: the port they read raw
 // bytes from (every received block goes to the device's own packet rules), its line
 // settings, opening and closing with the failure reported, and writing.
-#include "turnstile/link/ComPort.h"
+#include "platform/serial/ComPort.h"
 #include <QPointer>
 #include <functional>
 

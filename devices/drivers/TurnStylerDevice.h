@@ -8,8 +8,8 @@
 #include "devices/drivers/DeviceMonitor.h"
 #include "platform/rtl/StringList.h"
 #include "platform/variant/Variant.h"
-#include "turnstile/link/Clock.h"
-#include "turnstile/link/ComPort.h"
+#include "platform/serial/Clock.h"
+#include "platform/serial/ComPort.h"
 #include <QImage>
 #include <QObject>
 #include <QPointer>

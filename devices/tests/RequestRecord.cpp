@@ -1,6 +1,6 @@
 #include "RequestRecord.h"
 #include "devices/drivers/package/DeviceBindings.h"
-#include "turnstile/UturnstylerdeviceD24.h"
+#include "turnstile/TurnstileDriver.h"
 
 namespace vel::test {
 

@@ -21,7 +21,7 @@
 #include "platform/vcl/Filer.h"
 #include "platform/vcl/ObjectText.h"
 #include "project/app/KRApp.h"
-#include "turnstile/link/ComPort.h"
+#include "platform/serial/ComPort.h"
 #include <QBuffer>
 #include <QFile>
 #include <QTemporaryDir>

@@ -10,7 +10,7 @@
 #include "engine/registry/VarConv.h"
 #include "engine/scripter/AppName.h"
 #include "platform/com/Dispatch.h"
-#include "platform/settings/Registry.h"
+#include "platform/settings/SettingsRegistry.h"
 #include <QFileInfo>
 #include <QHash>
 #include <QProcess>

@@ -1,6 +1,6 @@
 #include "engine/designers/ScriptCodeDesigners.h"
 #include "engine/parsers/LanguageParsers.h"
-#include "engine/registry/Registry.h"
+#include "engine/registry/ScriptNameRegistry.h"
 #include "platform/vcl/ClassRegistry.h"
 
 namespace vel {

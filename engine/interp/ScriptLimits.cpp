@@ -1,7 +1,7 @@
 #include "engine/interp/ScriptLimits.h"
 #include "engine/pcode/Opcodes.h"
 #include "platform/rtl/SysUtils.h"
-#include "platform/settings/Registry.h"
+#include "platform/settings/SettingsRegistry.h"
 #include <mutex>
 
 namespace vel {

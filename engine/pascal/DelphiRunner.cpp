@@ -2,7 +2,7 @@
 #include "engine/interp/DispatchMember.h"
 #include "engine/pascal/ExprParser.h"
 #include "engine/pcode/Opcodes.h"
-#include "engine/registry/Registry.h"
+#include "engine/registry/ScriptNameRegistry.h"
 #include "engine/scripter/DCScripter.h"
 #include "platform/com/Guid.h"
 #include <QBuffer>

@@ -2,7 +2,7 @@
 #include "engine/interp/DispatchMember.h"
 #include "engine/pascal/DelphiRunner.h"
 #include "engine/pcode/HalCompiler.h"
-#include "engine/registry/Registry.h"
+#include "engine/registry/ScriptNameRegistry.h"
 #include "platform/variant/VariantOps.h"
 #include <QScopeGuard>
 #include <algorithm>

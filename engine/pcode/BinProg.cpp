@@ -2,7 +2,7 @@
 #include "engine/pcode/CompilerHost.h"
 #include "engine/pcode/IdentList.h"
 #include "engine/pcode/Opcodes.h"
-#include "platform/vcl/ValueStream.h"
+#include "platform/vcl/FilerValues.h"
 #include "platform/vcl/VariantValue.h"
 #include <QtEndian>
 

@@ -1,7 +1,7 @@
 // The compiler's frame: tokens, errors, emitting, the module and its labels. Declarations,
 // statements and expressions are in HalDeclarations.cpp, HalStatements.cpp, HalExpressions.cpp.
 #include "engine/pcode/HalCompilerWords.h"
-#include "engine/registry/Registry.h"
+#include "engine/registry/ScriptNameRegistry.h"
 #include "platform/vcl/VariantValue.h"
 #include <QtEndian>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 // The compiler's identifier list: one descriptor per variable, parameter,
 // function result, procedure and function, filed under its full dotted name.
-#include "platform/vcl/ValueStream.h"
+#include "platform/vcl/FilerValues.h"
 #include <QHash>
 #include <QString>
 #include <QStringList>

@@ -3,7 +3,7 @@
 // (and classes). It resolves names against the object's published properties and
 // the registry, hands out dispatch ids from the registry's handle table and
 // serves reads, writes and method calls (the latter through the call bridge).
-#include "engine/registry/Registry.h"
+#include "engine/registry/ScriptNameRegistry.h"
 #include "platform/com/ComObject.h"
 #include "platform/com/ComPtr.h"
 #include <QMetaObject>

@@ -2,7 +2,7 @@
 // The handle table behind dispatch ids: a 32-bit id names a registry record
 // without being its address. Reads take no lock (ids are resolved on every
 // call); adding takes a mutex. Ids are never reused, so a stale id answers nothing.
-#include "engine/registry/Registry.h"
+#include "engine/registry/ScriptNameRegistry.h"
 #include <atomic>
 #include <mutex>
 

@@ -9,7 +9,7 @@
 //   RegisterNativeProperty<&TStack::Count>(TStack::StaticClass(), "Count");
 //   RegisterNativeIndexedProperty<&TStack::Item, &TStack::SetItem>(TStack::StaticClass(), "Items", true);
 //   RegisterComponentConstructor(TStack::StaticClass());
-#include "engine/registry/Registry.h"
+#include "engine/registry/ScriptNameRegistry.h"
 #include "engine/registry/VarConv.h"
 #include "platform/vcl/Published.h"
 #include <tuple>

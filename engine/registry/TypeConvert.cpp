@@ -1,5 +1,5 @@
 #include "engine/registry/TypeConvert.h"
-#include "engine/registry/Registry.h"
+#include "engine/registry/ScriptNameRegistry.h"
 #include "engine/registry/VarConv.h"
 #include "platform/rtl/CodePage.h"
 #include <cmath>

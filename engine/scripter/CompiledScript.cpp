@@ -4,7 +4,7 @@
 #include "engine/scripter/CompiledScript.h"
 #include "engine/scripter/DCScripter.h"
 #include "engine/scripter/RunnerRegistry.h"
-#include "platform/vcl/ValueStream.h"
+#include "platform/vcl/FilerValues.h"
 #include <QBuffer>
 #include <QFile>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The compiled-script stream's framing and the statement template. The
 // expression templates by language are the registry's (RegisterTemplateFun).
-#include "engine/registry/Registry.h"
+#include "engine/registry/ScriptNameRegistry.h"
 #include <QString>
 
 namespace vel {

@@ -1,7 +1,7 @@
 #include "engine/scripter/EventLinks.h"
 #include "engine/registry/CompWrapper.h"
 #include "engine/registry/MethodInfo.h"
-#include "engine/registry/Registry.h"
+#include "engine/registry/ScriptNameRegistry.h"
 #include "engine/scripter/DCScripter.h"
 #include "engine/scripter/EventRestorer.h"
 #include "platform/forms/Dialogs.h"

@@ -1,6 +1,6 @@
 #include "engine/scripter/ScriptUnitForms.h"
 #include "engine/registry/NativeThunks.h"
-#include "engine/registry/Registry.h"
+#include "engine/registry/ScriptNameRegistry.h"
 #include "engine/scripter/DCScripter.h"
 #include "engine/scripter/EventBinding.h"
 #include "platform/vcl/Filer.h"

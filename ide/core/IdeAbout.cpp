@@ -1,7 +1,7 @@
 #include "ide/core/IdeAbout.h"
 #include "ide/core/IdeMain.h"
 #include "platform/forms/Dialogs.h"
-#include "platform/settings/Registry.h"
+#include "platform/settings/SettingsRegistry.h"
 #include "project/app/KRApp.h"
 #include "project/app/KRConsts.h"
 #include <QApplication>

@@ -6,7 +6,7 @@
 #include "engine/designers/LiteDesigner.h"
 #include "platform/designer/DesignerWidgets.h"
 #include "platform/forms/Application.h"
-#include "platform/settings/Registry.h"
+#include "platform/settings/SettingsRegistry.h"
 #include "project/app/KRApp.h"
 #include "project/model/Projects.h"
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "ide/desktop/IdeRegistry.h"
 #include "platform/rtl/StringList.h"
-#include "platform/settings/Registry.h"
+#include "platform/settings/SettingsRegistry.h"
 
 namespace vel {
 

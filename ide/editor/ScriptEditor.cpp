@@ -1,7 +1,7 @@
 #include "ide/editor/ScriptEditor.h"
 #include "engine/designers/CodeDesignerRegistry.h"
 #include "engine/designers/StringsCodeDesigner.h"
-#include "engine/registry/Registry.h"
+#include "engine/registry/ScriptNameRegistry.h"
 #include "engine/scripter/DCScripter.h"
 #include "engine/scripter/EventItems.h"
 #include "ide/editor/CodeNavigator.h"

@@ -2,7 +2,7 @@
 #include "kernel/KREnvironment.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/Forms.h"
-#include "platform/settings/Registry.h"
+#include "platform/settings/SettingsRegistry.h"
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTemporaryDir>

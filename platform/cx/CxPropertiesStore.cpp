@@ -1,6 +1,6 @@
 #include "platform/cx/CxPropertiesStore.h"
 #include "platform/rtl/IniFiles.h"
-#include "platform/settings/Registry.h"
+#include "platform/settings/SettingsRegistry.h"
 #include "platform/vcl/ClassRegistry.h"
 #include "platform/vcl/Published.h"
 #include <memory>

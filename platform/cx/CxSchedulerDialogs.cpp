@@ -2,7 +2,7 @@
 #include "platform/forms/PlaceControl.h"
 #include "platform/cx/CxSchedulerDBStorage.h"
 #include "platform/cx/CxTexts.h"
-#include "platform/settings/Registry.h"
+#include "platform/settings/SettingsRegistry.h"
 #include "platform/variant/VariantOps.h"
 #include "platform/vcl/ClassRegistry.h"
 #include <QRegularExpression>

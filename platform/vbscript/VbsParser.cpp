@@ -1,6 +1,7 @@
 #include "platform/vbscript/VbsParser.h"
 #include "platform/vbscript/VbsErrors.h"
 #include "platform/vbscript/VbsLexer.h"
+#include <optional>
 
 namespace vel::vbs {
 
@@ -49,6 +50,17 @@ private:
     bool IsKw(TKeyword k) const { return Cur().Kind == TTok::Ident && !Cur().Bracketed && Cur().Kw == k; }
     bool PeekKw(int n, TKeyword k) const { const TToken &t = Peek(n); return t.Kind == TTok::Ident && !t.Bracketed && t.Kw == k; }
     void Next() { if (P + 1 < int(T.size())) ++P; }
+    // A comma-separated list: Item once for each element, the commas between taken here. With
+    // Close the list may be empty and ends before Close, which is left for the caller.
+    template <class F> void CommaList(F Item, std::optional<TTok> Close = std::nullopt)
+    {
+        while (!Close || !At(*Close)) {
+            Item();
+            if (!At(TTok::Comma))
+                break;
+            Next();
+        }
+    }
     bool AtEndOfStatement() const { return At(TTok::NewLine) || At(TTok::Colon) || At(TTok::End) || (SingleLineIf > 0 && IsKw(kwElse)); }
 
     [[noreturn]] void Fail(int32_t number) const { FailAt(number, Cur()); }
@@ -185,7 +197,7 @@ private:
         d.Name = Name();
         if (At(TTok::LParen)) {
             Next();
-            while (!At(TTok::RParen)) {
+            CommaList([&] {
                 TParam p;
                 if (AcceptKw(kwByVal))
                     p.ByVal = true;
@@ -198,10 +210,7 @@ private:
                     p.IsArray = true;
                 }
                 d.Params.push_back(p);
-                if (!At(TTok::Comma))
-                    break;
-                Next();
-            }
+            }, TTok::RParen);
             Expect(TTok::RParen, vbeExpRParen);
         }
         EndOfStatement();
@@ -270,7 +279,7 @@ private:
 
     void DimList(std::vector<TDimVar> &vars)
     {
-        for (;;) {
+        CommaList([&] {
             TDimVar v;
             v.Line = Cur().Line;
             v.Column = Cur().Column;
@@ -278,19 +287,13 @@ private:
             if (At(TTok::LParen)) {
                 Next();
                 v.IsArray = true;
-                while (!At(TTok::RParen)) {
+                CommaList([&] {
                     v.Bounds.push_back(Expression());
-                    if (!At(TTok::Comma))
-                        break;
-                    Next();
-                }
+                }, TTok::RParen);
                 Expect(TTok::RParen, vbeExpRParen);
             }
             vars.push_back(std::move(v));
-            if (!At(TTok::Comma))
-                break;
-            Next();
-        }
+        });
     }
 
     // ---- statements ----
@@ -372,7 +375,7 @@ private:
     {
         auto s = Make(TStmtKind::Const);
         Next();
-        for (;;) {
+        CommaList([&] {
             TDimVar v;
             v.Line = Cur().Line;
             v.Column = Cur().Column;
@@ -380,10 +383,7 @@ private:
             Expect(TTok::Eq, vbeExpEqual);
             v.Bounds.push_back(Expression());
             s->Vars.push_back(std::move(v));
-            if (!At(TTok::Comma))
-                break;
-            Next();
-        }
+        });
         EndOfStatement();
         return s;
     }
@@ -393,25 +393,19 @@ private:
         auto s = Make(TStmtKind::ReDim);
         Next();
         s->Flag = AcceptKw(kwPreserve);
-        for (;;) {
+        CommaList([&] {
             TDimVar v;
             v.Line = Cur().Line;
             v.Column = Cur().Column;
             v.Name = Name();
             v.IsArray = true;
             Expect(TTok::LParen, vbeExpLParen);
-            for (;;) {
+            CommaList([&] {
                 v.Bounds.push_back(Expression());
-                if (!At(TTok::Comma))
-                    break;
-                Next();
-            }
+            });
             Expect(TTok::RParen, vbeExpRParen);
             s->Vars.push_back(std::move(v));
-            if (!At(TTok::Comma))
-                break;
-            Next();
-        }
+        });
         EndOfStatement();
         return s;
     }
@@ -420,14 +414,11 @@ private:
     {
         auto s = Make(TStmtKind::Erase);
         Next();
-        for (;;) {
+        CommaList([&] {
             TDimVar v;
             v.Name = Name();
             s->Vars.push_back(std::move(v));
-            if (!At(TTok::Comma))
-                break;
-            Next();
-        }
+        });
         EndOfStatement();
         return s;
     }
@@ -610,12 +601,9 @@ private:
             if (AcceptKw(kwElse)) {
                 hadElse = true;
             } else {
-                for (;;) {
+                CommaList([&] {
                     c.Values.push_back(Expression());
-                    if (!At(TTok::Comma))
-                        break;
-                    Next();
-                }
+                });
             }
             if (At(TTok::Colon) || At(TTok::NewLine))
                 Next();
@@ -769,7 +757,7 @@ private:
         auto endOfList = [&] { return inParens ? At(TTok::RParen) : AtEndOfStatement(); };
         if (endOfList())
             return;
-        for (;;) {
+        CommaList([&] {
             if (At(TTok::Comma) || endOfList()) {
                 auto m = std::make_unique<TExpr>();
                 m->Kind = TExprKind::Missing;
@@ -779,10 +767,7 @@ private:
             } else {
                 args.push_back(Expression());
             }
-            if (!At(TTok::Comma))
-                break;
-            Next();
-        }
+        });
     }
 
     // A name or With member followed by .member and (arguments) in any order.

@@ -4,7 +4,7 @@
 // it back, creating the children from their class names and resolving
 // component references through fix-ups once everything is loaded.
 #include "platform/vcl/Component.h"
-#include "platform/vcl/ValueStream.h"
+#include "platform/vcl/FilerValues.h"
 #include <QIODevice>
 #include <QPointer>
 

@@ -3,7 +3,7 @@
 // class library prints and parses it: two-space indentation, strings quoted
 // with #nnn for control and non-ASCII characters and split into 64-character
 // pieces, lists in ( ), sets in [ ], collections in < >, binary in { }.
-#include "platform/vcl/ValueStream.h"
+#include "platform/vcl/FilerValues.h"
 
 namespace vel {
 

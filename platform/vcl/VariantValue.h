@@ -5,7 +5,7 @@
 // - the component-stream encoding of variant properties (as the class
 //   library's TWriter.WriteVariant): every scalar type in its own value type.
 #include "platform/variant/Variant.h"
-#include "platform/vcl/ValueStream.h"
+#include "platform/vcl/FilerValues.h"
 
 namespace vel {
 

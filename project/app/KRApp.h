@@ -3,7 +3,7 @@
 // settings store, the default script language, the one package loader, the developer trace
 // log and the hook for exceptions no handler caught. Set up when the library is loaded.
 #include "platform/rtl/IniFiles.h"
-#include "platform/settings/Registry.h"
+#include "platform/settings/SettingsRegistry.h"
 #include "platform/variant/Variant.h"
 #include "platform/vcl/TypInfo.h"
 #include "project/app/KRPackageLoader.h"

@@ -5,7 +5,7 @@
 #include "platform/forms/Forms.h"
 #include "project/forms/KRStddm.h"
 #include "project/forms/MainFrm.h"
-#include "project/model/StdFormStubs.h"
+#include "project/model/EventDialogForm.h"
 #include <algorithm>
 
 namespace vel {
@@ -145,8 +145,8 @@ HRESULT TEventDialogItem::Load()
 {
     const HRESULT hr = TFormItem::Load();
     if (Succeeded(hr))
-        if (auto *form = dynamic_cast<TcxVelSchedulerEventEditorForm *>(VCLObject()))
-            form->ProjectItem = this;
+        if (auto *form = dynamic_cast<IEventDialogForm *>(VCLObject()))
+            form->SetDialogItem(this);
     return hr;
 }
 
@@ -161,7 +161,7 @@ HRESULT TDataModuleItem::Load()
 
 bool TEventDialogItem::cxShowEventEditorEx(TObject *Sender, TObject *AEventInfo, bool &AModified)
 {
-    auto *form = dynamic_cast<TcxVelSchedulerEventEditorForm *>(StartedForm());
+    auto *form = dynamic_cast<IEventDialogForm *>(StartedForm());
     if (!form)
         return false;
     return form->cxShowEventEditorEx(Sender, AEventInfo, AModified);

@@ -2,7 +2,7 @@
 // Helpers of the project browsers (the development environment's tree and list, the item
 // and folder pickers): filling and finding nodes, unique names and captions, list columns,
 // sorting, and the members of item and component classes for code completion.
-#include "engine/registry/Registry.h"
+#include "engine/registry/ScriptNameRegistry.h"
 #include "platform/storage/Storage.h"
 #include "project/model/ItemTypes.h"
 #include <QStringList>

@@ -5,7 +5,7 @@
 #include "platform/rtl/DateUtils.h"
 #include "platform/vcl/Filer.h"
 #include "project/app/KRConsts.h"
-#include "project/items/ValueStream.h"
+#include "project/storage/ItemValueStream.h"
 #include "project/model/ItemFactory.h"
 #include "project/model/ProjectBrowser.h"
 #include "project/model/ProjectItem.h"

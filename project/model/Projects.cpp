@@ -2,7 +2,7 @@
 #include "project/app/KRApp.h"
 #include "project/app/KRConsts.h"
 #include "project/app/PackageConfig.h"
-#include "project/items/Stgutils.h"
+#include "project/storage/Stgutils.h"
 #include "project/model/ItemFactory.h"
 #include <QDebug>
 #include <QFileInfo>

@@ -6,7 +6,7 @@
 #include "project/forms/MainFrm.h"
 #include "project/model/Projects.h"
 #include "project/app/KRConsts.h"
-#include "project/items/Stgutils.h"
+#include "project/storage/Stgutils.h"
 #include "project/model/ItemFactory.h"
 #include "project/model/PasswordHash.h"
 #include "project/model/ItemDialogs.h"

@@ -26,7 +26,8 @@
 #include "project/jpeg/Jpgimg_d5.h"
 #include "project/model/KRItems.h"
 #include "project/run/KRStdRun.h"
-#include "stdforms/DialogBindings.h"
+#include <QList>
+#include <algorithm>
 
 namespace vel {
 
@@ -50,11 +51,27 @@ void RegisterStdEventTypes()
     RegisterNativeEvent<TcxEditButtonClickEvent>();
 }
 
+struct TAddedRegistration {
+    void (*Init)();
+    void (*Done)();
+};
+
+QList<TAddedRegistration> &AddedRegistrations()
+{
+    static QList<TAddedRegistration> added;
+    return added;
+}
+
 // Calls of InitVelStd not yet matched by DoneVelStd: only the first registers, only the
 // last Done withdraws (a second registration would file the runners and event types twice).
 int gStartCount = 0;
 
 } // namespace
+
+void AddVelStdRegistration(void (*Init)(), void (*Done)())
+{
+    AddedRegistrations().append({Init, Done});
+}
 
 void InitVelStd()
 {
@@ -72,7 +89,8 @@ void InitVelStd()
     RegisterScriptActionClasses();
     RegisterClassLibraryBindings();
     RegisterEngineBindings();
-    RegisterDialogBindings();
+    for (const TAddedRegistration &r : AddedRegistrations())
+        r.Init();
     RegisterJpgimgD5();
     Dcscriptreg::Register();
     RegisterRunVerbs();
@@ -93,7 +111,8 @@ void DoneVelStd()
     UnregisterVbScriptRunner();
     UnregisterDelphiRunner();
     UnregisterJpgimgD5();
-    UnregisterDialogBindings();
+    const QList<TAddedRegistration> &added = AddedRegistrations();
+    std::for_each(added.rbegin(), added.rend(), [](const TAddedRegistration &r) { r.Done(); });
     UnregisterEngineBindings();
     UnregisterClassLibraryBindings();
 }

@@ -8,4 +8,9 @@ namespace vel {
 void InitVelStd();
 void DoneVelStd();
 
+// A registration that a layer above adds to the start (the standard forms' dialog bindings,
+// as their package loads): Init runs with the runtime's script bindings, Done before they
+// are withdrawn, in the reverse order of adding.
+void AddVelStdRegistration(void (*Init)(), void (*Done)());
+
 } // namespace vel

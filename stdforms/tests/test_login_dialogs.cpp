@@ -4,7 +4,7 @@
 #include "platform/db/FIBTransaction.h"
 #include "platform/db/testing/TestDatabase.h"
 #include "platform/forms/Dialogs.h"
-#include "platform/settings/Registry.h"
+#include "platform/settings/SettingsRegistry.h"
 #include "stdforms/UserPasswordHash.h"
 #include "stdforms/frmDBLoginDlg.h"
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 #include "turnstile/app/AppSetting.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/SysUtils.h"
-#include "platform/settings/Registry.h"
+#include "platform/settings/SettingsRegistry.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>

@@ -24,6 +24,25 @@ inline int TurnStylerCaptionHeight(int ButtonSize) { return int(std::lround(Butt
 constexpr unsigned TurnStylerCaptionColor = 0x8A8A8A;
 constexpr unsigned TurnStylerCaptionTextColor = 0xFCFCFC;
 
+// The lookups by gate both panels make over their rows; At(i) gives row i, with GateA(),
+// GateB(), EntryA() and EntryB(). The first row with Gate as its gate A or B, -1 without one.
+template <class RowAt> int FindTurnStylerRowByGate(int Count, RowAt At, const QString &Gate)
+{
+    for (int i = 0; i < Count; ++i)
+        if (At(i)->GateA() == Gate || At(i)->GateB() == Gate)
+            return i;
+    return -1;
+}
+
+// The entry of that gate on its row (EntryB for gate B, else EntryA), -1 without a row.
+template <class RowAt> int TurnStylerGateEntry(int Count, RowAt At, const QString &Gate)
+{
+    const int i = FindTurnStylerRowByGate(Count, At, Gate);
+    if (i < 0)
+        return -1;
+    return At(i)->GateB() == Gate ? At(i)->EntryB() : At(i)->EntryA();
+}
+
 // Nothing when the section name is blank or the file is missing.
 std::optional<QList<TTurnStylerRow>> ReadTurnStylerRows(const QString &IniFile, const QString &IniSection);
 // Replaces the section; nothing when the file or section name is blank.

@@ -5,7 +5,7 @@
 #include "turnstile/link/ControllerLine.h"
 #include "turnstile/app/AppLog.h"
 #include "turnstile/app/CardConvert.h"
-#include "platform/settings/Registry.h"
+#include "platform/settings/SettingsRegistry.h"
 #include <QDir>
 #include <QFile>
 #include <cstdio>

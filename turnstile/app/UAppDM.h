@@ -6,9 +6,9 @@
 #include "platform/db/DataSource.h"
 #include "platform/db/FIBDataSet.h"
 #include "platform/db/FIBQuery.h"
-#include "turnstile/link/ComPort.h"
-#include "turnstile/UConnector.h"
-#include "turnstile/UturnstylerdeviceD24.h"
+#include "platform/serial/ComPort.h"
+#include "turnstile/DeviceConnector.h"
+#include "turnstile/TurnstileDriver.h"
 #include "turnstile/link/WSocketServer.h"
 #include "turnstile/app/AppSetting.h"
 #include <QObject>

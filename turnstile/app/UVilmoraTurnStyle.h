@@ -3,7 +3,7 @@
 // every 4 s until it holds; start and stop lines go to the program's day log. On Linux
 // it runs as a foreground daemon under systemd; install and uninstall write and remove
 // its unit file.
-#include "turnstile/link/Clock.h"
+#include "platform/serial/Clock.h"
 #include "turnstile/app/UAppDM.h"
 #include <memory>
 

@@ -3,7 +3,7 @@
 // buttons, the settings page over "setting.ini", the turnstile panel, the message pane
 // and today's pass log, the auto-start timer and the tray menu.
 #include "turnstile/app/UAppDM.h"
-#include "turnstile/app/Uturnstyler.h"
+#include "turnstile/app/TurnstilePanel.h"
 #include <QSplitter>
 #include <QWidget>
 #include <functional>

@@ -2,8 +2,8 @@
 // the driver with its state machine, and the monitor reader must take any bytes.
 #include "turnstile/link/ControllerLine.h"
 #include "turnstile/link/MonitorLink.h"
-#include "turnstile/UConnector.h"
-#include "turnstile/UturnstylerdeviceD24.h"
+#include "turnstile/DeviceConnector.h"
+#include "turnstile/TurnstileDriver.h"
 #include <cstddef>
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 // Shared pieces of the turnstile tests: recorders of component
 // events, and a connector on a real peer (pseudo-terminal or loopback TCP).
 #include "turnstile/link/ControllerLine.h"
-#include "turnstile/UConnector.h"
+#include "turnstile/DeviceConnector.h"
 #include "turnstile/sim/ControllerSimulator.h"
 #include <QStringList>
 #include <memory>
@@ -52,7 +52,7 @@ struct NetLink {
 
 } // namespace vel::test
 
-#include "turnstile/UturnstylerdeviceD24.h"
+#include "turnstile/TurnstileDriver.h"
 
 namespace vel::test {
 

@@ -1,7 +1,7 @@
 // Script bindings of the device connector: its methods, the event, the class, the
 // connection types and the IsConnected property.
 #include "devices/drivers/package/DeviceBindings.h"
-#include "devices/drivers/UConnector.h"
+#include "devices/drivers/ConnectorComponent.h"
 #include "engine/registry/BindingUnit.h"
 
 namespace vel::devices {

@@ -1,7 +1,7 @@
 // Script bindings of the turnstile driver: its methods, the global routine TRFidInfo, the
 // events, the class, the constants; the request record as a record wrapper.
 #include "devices/drivers/package/DeviceBindings.h"
-#include "devices/drivers/UturnstylerdeviceD24.h"
+#include "devices/drivers/TurnstileDriverComponent.h"
 #include "devices/drivers/package/PictureBridge.h"
 #include "engine/registry/BindingUnit.h"
 #include "platform/rtl/DateUtils.h"

@@ -4,8 +4,8 @@
 #include "devices/drivers/ScalesDevice.h"
 #include "devices/drivers/SwitchDevice.h"
 #include "devices/drivers/TurnStylerDevice.h"
-#include "devices/drivers/UturnstylerdeviceD24.h"
-#include "devices/drivers/Uturnstyler.h"
+#include "devices/drivers/TurnstileDriverComponent.h"
+#include "devices/drivers/TurnstilePanelComponent.h"
 #include "platform/designer/DesignRegistry.h"
 #include "platform/rtl/StringList.h"
 #include <mutex>

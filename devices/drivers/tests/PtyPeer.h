@@ -2,8 +2,8 @@
 // The far end of a serial line in the device tests: the pseudo-terminal peer of the
 // serial tests (turnstile/sim/PtyPeer.h), whose slave side the component opens as its port.
 #include "devices/drivers/DeviceEvents.h"
-#include "turnstile/link/Clock.h"
-#include "turnstile/link/ComPort.h"
+#include "platform/serial/Clock.h"
+#include "platform/serial/ComPort.h"
 #include "turnstile/sim/ControllerSimulator.h"
 #include "turnstile/sim/PtyPeer.h"
 #include <QString>

@@ -2,7 +2,7 @@
 // the scroll box with its two gate buttons, caption bar and state picture; a press on a
 // gate raises the event with the row's address and gate; status reports change the
 // caption bar; the selected row has a border.
-#include "devices/drivers/Uturnstyler.h"
+#include "devices/drivers/TurnstilePanelComponent.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/ExtCtrls.h"
 #include "platform/forms/Forms.h"

@@ -6,7 +6,7 @@
 #include "engine/interp/fuzz/Watchdog.h"
 #include "engine/pcode/HalCompiler.h"
 #include "engine/pcode/Opcodes.h"
-#include "platform/vcl/ValueStream.h"
+#include "platform/vcl/FilerValues.h"
 #include "platform/vcl/VariantValue.h"
 #include <QBuffer>
 #include <QElapsedTimer>

@@ -2,7 +2,7 @@
 // compiled module, at module level and inside a routine stopped in its run.
 #include "PascalFixture.h"
 #include "engine/pascal/ExprParser.h"
-#include "engine/registry/Registry.h"
+#include "engine/registry/ScriptNameRegistry.h"
 
 namespace vel::test {
 

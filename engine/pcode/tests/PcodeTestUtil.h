@@ -2,7 +2,7 @@
 // Compiling a text in tests: the image, the program loaded from it, its listing.
 #include "engine/pcode/BinProg.h"
 #include "engine/pcode/HalCompiler.h"
-#include "platform/vcl/ValueStream.h"
+#include "platform/vcl/FilerValues.h"
 #include "platform/vcl/VariantValue.h"
 #include <QBuffer>
 #include <QtEndian>

@@ -2,7 +2,7 @@
 #include "engine/pcode/Opcodes.h"
 #include "engine/pcode/tests/PcodeTestUtil.h"
 #include "platform/variant/VariantOps.h"
-#include "platform/vcl/ValueStream.h"
+#include "platform/vcl/FilerValues.h"
 #include <gtest/gtest.h>
 
 using namespace vel;

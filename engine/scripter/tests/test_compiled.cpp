@@ -2,7 +2,7 @@
 // beside a running script, over a test language whose runner can save.
 #include "ScripterFixture.h"
 #include "engine/scripter/CompiledScript.h"
-#include "platform/vcl/ValueStream.h"
+#include "platform/vcl/FilerValues.h"
 #include <QBuffer>
 #include <QDataStream>
 

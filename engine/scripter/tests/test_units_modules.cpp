@@ -2,7 +2,7 @@
 // named by the stream, further instances of it, the lookup of components in
 // other modules, and the class outliving its scripter while instances live.
 #include "ScripterFixture.h"
-#include "engine/registry/Registry.h"
+#include "engine/registry/ScriptNameRegistry.h"
 #include "engine/scripter/ScriptUnitForms.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/Menus.h"

@@ -2,7 +2,7 @@
 // the link to the product's web page, which the desktop opens only as a web address.
 #include "ide/core/IdeAbout.h"
 #include "ide/core/tests/IdeFixture.h"
-#include "platform/settings/Registry.h"
+#include "platform/settings/SettingsRegistry.h"
 #include "project/app/KRApp.h"
 #include "project/app/KRConsts.h"
 #include <QGuiApplication>

@@ -2,7 +2,7 @@
 // closing projects, new projects over open files, the checks with the debugger, the item
 // events and the package unload.
 #include "ide/core/tests/IdeFixture.h"
-#include "platform/settings/Registry.h"
+#include "platform/settings/SettingsRegistry.h"
 #include "platform/designer/FormDesigner.h"
 #include "project/app/KRApp.h"
 #include "project/app/KRConsts.h"

@@ -1,4 +1,5 @@
 // Controls as models: alignment and anchors, actions, menus, pictures, radio groups.
+#include "platform/testing/RunProgram.h"
 #include "FormsTestSupport.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/ComCtrls.h"
@@ -349,9 +350,9 @@ TEST_F(ControlsTest, TheClipPlayerShowsTheFramesOfAnAnimatedPicture)
 {
     QTemporaryDir dir;
     const QString gif = dir.filePath("lights.gif");
-    QProcess convert;
-    convert.start(QStringLiteral("convert"), {"-delay", "2", "-size", "8x8", "xc:red", "xc:lime", "xc:blue", gif});
-    if (!convert.waitForFinished(30000) || convert.exitCode() != 0)
+    if (test::RunProgram(QStringLiteral("convert"), {"-delay", "2", "-size", "8x8", "xc:red", "xc:lime", "xc:blue", gif},
+                         {.TimeoutMs = 30000})
+            .ExitCode != 0)
         GTEST_SKIP() << "ImageMagick's convert makes the fixture";
     auto *clip = Add<TAnimate>(Form);
     clip->SetFileName(gif);

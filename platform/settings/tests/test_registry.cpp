@@ -1,4 +1,4 @@
-#include "platform/settings/Registry.h"
+#include "platform/settings/SettingsRegistry.h"
 #include "platform/rtl/tests/QtPrint.h"
 #include <QDir>
 #include <QFile>

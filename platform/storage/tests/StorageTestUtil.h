@@ -1,5 +1,6 @@
 #pragma once
 // Helpers of the storage tests: short forms of the storage calls and the outside tools.
+#include "platform/testing/RunProgram.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/storage/Storage.h"
 #include "platform/storage/tests/Unprivileged.h"
@@ -81,12 +82,11 @@ inline QStringList ElementNames(IStorage *stg)
 // olefile's view of a file: {"root_clsid", "entries": {path: {type, clsid | size, hex}}}.
 inline QJsonObject OleDump(const QString &path)
 {
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"),
-            {QStringLiteral(VEL_STORAGE_TEST_DIR "/oledump.py"), path});
-    EXPECT_TRUE(p.waitForFinished(60000));
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+    const test::TProgramRun run =
+        test::RunProgram(QStringLiteral("/usr/bin/python3"), {QStringLiteral(VEL_STORAGE_TEST_DIR "/oledump.py"), path});
+    EXPECT_TRUE(run.Finished);
+    EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    return QJsonDocument::fromJson(run.Out).object();
 }
 
 // How the dump shows stream bytes: hex up to 64 bytes, else the SHA-256 in hex.

@@ -1,4 +1,5 @@
 // Files we write read back in olefile and libgsf; files they write read back in ours.
+#include "platform/testing/RunProgram.h"
 #include "StorageTestUtil.h"
 #include <QDir>
 #include <QFile>
@@ -15,12 +16,11 @@ constexpr CLSID FormClass = MakeGUID("{00112233-4455-6677-8899-AABBCCDDEEFF}");
 
 QString RunTool(const QString &program, const QStringList &args, int *exitCode = nullptr)
 {
-    QProcess p;
-    p.start(program, args);
-    EXPECT_TRUE(p.waitForFinished(60000)) << program.toStdString();
+    const test::TProgramRun run = test::RunProgram(program, args);
+    EXPECT_TRUE(run.Finished) << program.toStdString();
     if (exitCode)
-        *exitCode = p.exitCode();
-    return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+        *exitCode = run.ExitCode;
+    return QString::fromUtf8(run.Out + run.Err);
 }
 
 TEST(StorageInterop, OlefileReadsOurTree)

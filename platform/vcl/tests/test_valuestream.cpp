@@ -1,4 +1,4 @@
-#include "platform/vcl/ValueStream.h"
+#include "platform/vcl/FilerValues.h"
 #include <QBuffer>
 #include <gtest/gtest.h>
 #include <cmath>

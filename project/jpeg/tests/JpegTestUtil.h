@@ -1,6 +1,7 @@
 #pragma once
 // Pictures for the JPEG tests, and libjpeg-turbo's own cjpeg and djpeg as the independent
 // encoder and decoder.
+#include "platform/testing/RunProgram.h"
 #include "project/jpeg/JpegCodec.h"
 #include <QBuffer>
 #include <QByteArray>
@@ -54,16 +55,8 @@ inline bool HaveTool(const char *Name)
 // Runs Tool with Args, Input on its standard input; its standard output.
 inline QByteArray RunTool(const QString &Tool, const QStringList &Args, const QByteArray &Input)
 {
-    QProcess p;
-    p.start(Tool, Args);
-    if (!p.waitForStarted(10000))
-        return {};
-    p.write(Input);
-    p.closeWriteChannel();
-    p.waitForFinished(30000);
-    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        return {};
-    return p.readAllStandardOutput();
+    const test::TProgramRun run = test::RunProgram(Tool, Args, {.Input = Input, .TimeoutMs = 30000});
+    return run.ExitCode == 0 ? run.Out : QByteArray();
 }
 
 // Largest difference of one colour component between two pictures of one size.

@@ -1,6 +1,6 @@
 #include "project/model/tests/ProjectFixture.h"
 #include "engine/pascal/DelphiRunner.h"
-#include "project/items/Stgutils.h"
+#include "project/storage/Stgutils.h"
 
 namespace vel::test {
 

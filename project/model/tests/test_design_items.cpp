@@ -19,7 +19,7 @@
 #include "platform/vcl/ClassRegistry.h"
 #include "platform/vcl/Filer.h"
 #include "platform/vcl/ObjectText.h"
-#include "project/items/Stgutils.h"
+#include "project/storage/Stgutils.h"
 #include "project/forms/KRFrm.h"
 #include "project/model/Projects.h"
 #include "project/model/tests/ProjectFixture.h"

@@ -2,7 +2,7 @@
 // and extension, the shell hooks, and the private messages carried out from the loop.
 #include "platform/forms/Application.h"
 #include "project/model/tests/ProjectFixture.h"
-#include "project/model/StdFormStubs.h"
+#include "stdforms/StdForms.h"
 #include <QCoreApplication>
 
 using namespace vel;

@@ -1,6 +1,6 @@
 // What an item hears from its component and its designer, what scripts see of it, and the
 // export of its script and form to files.
-#include "engine/registry/Registry.h"
+#include "engine/registry/ScriptNameRegistry.h"
 #include "engine/scripter/Notifiers.h"
 #include "platform/forms/Dialogs.h"
 #include "project/model/tests/ProjectFixture.h"

@@ -1,5 +1,5 @@
 // What an item knows of its storage and of its children between operations.
-#include "project/items/ValueStream.h"
+#include "project/storage/ItemValueStream.h"
 #include "project/model/tests/ProjectFixture.h"
 #include <QFile>
 

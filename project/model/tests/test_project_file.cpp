@@ -1,7 +1,8 @@
 // A project tree on a real compound file: creating, saving, reopening in another process,
 // renaming, copying, deleting, meta-information and the stored password.
-#include "project/items/Stgutils.h"
-#include "project/items/ValueStream.h"
+#include "platform/testing/RunProgram.h"
+#include "project/storage/Stgutils.h"
+#include "project/storage/ItemValueStream.h"
 #include "project/model/PasswordHash.h"
 #include "platform/vcl/ClassRegistry.h"
 #include "project/model/tests/ProjectFixture.h"
@@ -84,13 +85,11 @@ TEST_F(ProjectFile, ReopenedInAnotherProcessComparesEqualItemByItem)
     ASSERT_TRUE(here.contains("break 3 pass=4 cond=i > 2")) << here.toStdString();
     ASSERT_TRUE(here.contains("component TKRDataModule: DM1")) << here.toStdString();
 
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("VEL_DUMP_PROJECT", root->FileName());
-    child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=ProjectDumpChild.*"});
-    ASSERT_TRUE(child.waitForFinished(60000));
-    const QString output = QString::fromUtf8(child.readAllStandardOutput());
+    const test::TProgramRun child = test::RunProgram(QCoreApplication::applicationFilePath(),
+                                                     {"--gtest_filter=ProjectDumpChild.*"},
+                                                     {.Env = {{"VEL_DUMP_PROJECT", root->FileName()}}});
+    ASSERT_TRUE(child.Finished);
+    const QString output = QString::fromUtf8(child.Out);
     const qsizetype begin = output.indexOf("<<<DUMP\n");
     const qsizetype end = output.indexOf("\nDUMP>>>");
     ASSERT_TRUE(begin >= 0 && end > begin) << output.toStdString();

@@ -1,5 +1,5 @@
 // The turnstile panel: rows, their INI section, gates, states and selection, built offscreen.
-#include "turnstile/app/Uturnstyler.h"
+#include "turnstile/app/TurnstilePanel.h"
 #include <QFile>
 #include <QFrame>
 #include <QLabel>

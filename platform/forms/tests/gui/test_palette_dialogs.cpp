@@ -1,5 +1,6 @@
 // The font and colour dialog components on a desktop: Qt's own dialogs come up and what a
 // person sets there is what the component takes. Skips without a display.
+#include "platform/testing/RunProgram.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/forms/PaletteDialogs.h"
@@ -199,9 +200,9 @@ TEST(PaletteDialogs, TheMediaPlayersButtonsPlayAndPauseAClip)
     screenshot::EnsureGuiApplication("forms_gui_tests");
     QTemporaryDir dir;
     const QString clip = dir.filePath("clip.gif");
-    QProcess convert;
-    convert.start(QStringLiteral("convert"), {"-delay", "10", "-size", "32x32", "xc:red", "xc:lime", "xc:blue", "xc:red", "xc:lime", "xc:blue", "xc:red", "xc:lime", "xc:blue", "xc:red", clip});
-    if (!convert.waitForFinished(30000) || convert.exitCode() != 0)
+    const QStringList frames = {"-delay", "10",    "-size",   "32x32",  "xc:red",  "xc:lime", "xc:blue", "xc:red",
+                                "xc:lime", "xc:blue", "xc:red", "xc:lime", "xc:blue", "xc:red", clip};
+    if (test::RunProgram(QStringLiteral("convert"), frames, {.TimeoutMs = 30000}).ExitCode != 0)
         GTEST_SKIP() << "ImageMagick's convert makes the clip";
     RegisterFormsClasses();
     auto *form = new TForm(nullptr);

@@ -1,4 +1,4 @@
-#include "turnstile/UturnstylerdeviceD24.h"
+#include "turnstile/TurnstileDriver.h"
 #include "platform/vcl/Boundary.h"
 #include "turnstile/link/ControllerLine.h"
 

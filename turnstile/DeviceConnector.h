@@ -2,8 +2,8 @@
 // The device connector: owns the link to the turnstile controllers, on one serial port or
 // as a line-mode TCP server; turns every controller line into normalised event lines
 // (OnGetData) and sends the frames the driver and the desk ask for.
-#include "turnstile/link/Clock.h"
-#include "turnstile/link/ComPort.h"
+#include "platform/serial/Clock.h"
+#include "platform/serial/ComPort.h"
 #include "turnstile/link/WSocketServer.h"
 #include <QObject>
 #include <QPointer>

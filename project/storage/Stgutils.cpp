@@ -1,4 +1,4 @@
-#include "project/items/Stgutils.h"
+#include "project/storage/Stgutils.h"
 #include "platform/rtl/SysUtils.h"
 #include <QStringList>
 #include <vector>

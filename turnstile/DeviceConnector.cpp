@@ -1,4 +1,4 @@
-#include "turnstile/UConnector.h"
+#include "turnstile/DeviceConnector.h"
 #include "turnstile/link/ControllerLine.h"
 
 namespace vel {

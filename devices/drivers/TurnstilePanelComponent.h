@@ -2,7 +2,7 @@
 // The turnstile panel as a component of the devices package: its rows as a collection
 // that forms store and scripts reach (TTurnStylerList of TTurnStylerItem), kept in an INI
 // section, found by gate, given a state text from status reports. SetUpItems builds each
-// row in the ScrollBox as the desk program's panel (turnstile/app/Uturnstyler.h) draws it:
+// row in the ScrollBox as the desk program's panel (turnstile/app/TurnstilePanel.h) draws it:
 // gate A's button on the left, gate B's on the right, the caption bar and the state
 // picture between; the rows' controls belong to this component and are not stored.
 #include "platform/vcl/Collection.h"

@@ -1,4 +1,4 @@
-#include "project/items/ValueStream.h"
+#include "project/storage/ItemValueStream.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/StringList.h"
 #include "platform/variant/Currency.h"

@@ -1,4 +1,4 @@
-#include "engine/registry/Registry.h"
+#include "engine/registry/ScriptNameRegistry.h"
 #include "engine/registry/DispTable.h"
 #include "engine/registry/CompWrapper.h"
 #include <QHash>

@@ -1,4 +1,4 @@
-#include "turnstile/link/Clock.h"
+#include "platform/serial/Clock.h"
 #include <QTimer>
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "devices/drivers/UConnector.h"
+#include "devices/drivers/ConnectorComponent.h"
 
 namespace vel::devices {
 

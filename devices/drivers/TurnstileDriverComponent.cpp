@@ -1,4 +1,4 @@
-#include "devices/drivers/UturnstylerdeviceD24.h"
+#include "devices/drivers/TurnstileDriverComponent.h"
 #include "devices/drivers/ControllerDeviceLine.h"
 #include "platform/vcl/Boundary.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 // The device connector as a component of the devices package: the turnstile controller's
-// connector (turnstile/UConnector.h) wrapped so that forms can hold it and scripts can
+// connector (turnstile/DeviceConnector.h) wrapped so that forms can hold it and scripts can
 // create it, with its events as method pointers that script handlers bind to.
 #include "devices/drivers/DeviceEvents.h"
-#include "turnstile/UConnector.h"
+#include "turnstile/DeviceConnector.h"
 #include <QPointer>
 #include <memory>
 

@@ -2,7 +2,7 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/storage/tests/StorageTestUtil.h"
 #include "platform/variant/Currency.h"
-#include "project/items/ValueStream.h"
+#include "project/storage/ItemValueStream.h"
 #include <QTemporaryDir>
 
 using namespace vel;

@@ -1,4 +1,4 @@
-#include "platform/vcl/ValueStream.h"
+#include "platform/vcl/FilerValues.h"
 #include "platform/rtl/CodePage.h"
 #include <QStringDecoder>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "platform/settings/Registry.h"
+#include "platform/settings/SettingsRegistry.h"
 #include <QDir>
 #include <QFile>
 #include <QProcessEnvironment>

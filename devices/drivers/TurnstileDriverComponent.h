@@ -1,10 +1,10 @@
 #pragma once
 // The turnstile driver as a component of the devices package: the turnstile controller's
-// driver (turnstile/UturnstylerdeviceD24.h) wrapped so that forms can hold it and scripts
+// driver (turnstile/TurnstileDriver.h) wrapped so that forms can hold it and scripts
 // can create it, its events as method pointers with the driver's own parameters.
 #include "devices/drivers/TurnStylerDevice.h"
-#include "devices/drivers/UConnector.h"
-#include "turnstile/UturnstylerdeviceD24.h"
+#include "devices/drivers/ConnectorComponent.h"
+#include "turnstile/TurnstileDriver.h"
 #include <QPointer>
 #include <memory>
 

@@ -3,8 +3,8 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/storage/tests/StorageTestUtil.h"
 #include "platform/variant/Currency.h"
-#include "project/items/Stgutils.h"
-#include "project/items/ValueStream.h"
+#include "project/storage/Stgutils.h"
+#include "project/storage/ItemValueStream.h"
 #include <QFile>
 #include <QJsonObject>
 #include <QTemporaryDir>

@@ -1,4 +1,4 @@
-#include "turnstile/app/Uturnstyler.h"
+#include "turnstile/app/TurnstilePanel.h"
 #include "turnstile/app/TurnStylerRows.h"
 #include "platform/rtl/IniFiles.h"
 #include <QFile>
@@ -232,18 +232,12 @@ void TTurnStyler::ClearItems()
 
 int TTurnStyler::FindItemByGate(const QString &AGate) const
 {
-    for (int i = 0; i < Count(); ++i)
-        if (Items(i)->GateA() == AGate || Items(i)->GateB() == AGate)
-            return i;
-    return -1;
+    return FindTurnStylerRowByGate(Count(), [this](int i) { return Items(i); }, AGate);
 }
 
 int TTurnStyler::FindItemByGateEntry(const QString &AGate) const
 {
-    const int i = FindItemByGate(AGate);
-    if (i < 0)
-        return -1;
-    return Items(i)->GateB() == AGate ? Items(i)->EntryB() : Items(i)->EntryA();
+    return TurnStylerGateEntry(Count(), [this](int i) { return Items(i); }, AGate);
 }
 
 void TTurnStyler::Setitemstate(const QString &AGate, int AState, const QString &Amess)

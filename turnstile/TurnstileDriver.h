@@ -3,10 +3,10 @@
 // OnCheckSQL, open / refuse / display commands through the connector, status reports
 // through OnCheckStatus and the monitor link, and ping supervision of the controllers.
 #include "platform/vcl/Published.h"
-#include "turnstile/link/Clock.h"
+#include "platform/serial/Clock.h"
 #include "turnstile/link/MonitorLink.h"
 #include "turnstile/link/MonitorSockets.h"
-#include "turnstile/UConnector.h"
+#include "turnstile/DeviceConnector.h"
 #include <QImage>
 #include <QObject>
 #include <QPointer>

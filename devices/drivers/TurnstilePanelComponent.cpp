@@ -1,4 +1,4 @@
-#include "devices/drivers/Uturnstyler.h"
+#include "devices/drivers/TurnstilePanelComponent.h"
 #include "platform/forms/ExtCtrls.h"
 #include "platform/forms/Forms.h"
 #include "platform/forms/StdCtrls.h"
@@ -263,21 +263,13 @@ void TTurnStyler::ClearItems()
 
 int TTurnStyler::FindItemByGate(const QString &AGate) const
 {
-    for (int i = 0; i < FTurnStylerList->Count(); ++i) {
-        const TTurnStylerItem *item = FTurnStylerList->Items(i);
-        if (item->GateA() == AGate || item->GateB() == AGate)
-            return i;
-    }
-    return -1;
+    return FindTurnStylerRowByGate(FTurnStylerList->Count(), [this](int i) { return FTurnStylerList->Items(i); },
+                                   AGate);
 }
 
 int TTurnStyler::FindItemByGateEntry(const QString &AGate) const
 {
-    const int i = FindItemByGate(AGate);
-    if (i < 0)
-        return -1;
-    const TTurnStylerItem *item = FTurnStylerList->Items(i);
-    return item->GateB() == AGate ? item->EntryB() : item->EntryA();
+    return TurnStylerGateEntry(FTurnStylerList->Count(), [this](int i) { return FTurnStylerList->Items(i); }, AGate);
 }
 
 void TTurnStyler::Setitemstate(const QString &AGate, int AState, const QString &Amess)

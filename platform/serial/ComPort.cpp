@@ -1,4 +1,4 @@
-#include "turnstile/link/ComPort.h"
+#include "platform/serial/ComPort.h"
 #include <algorithm>
 
 namespace vel {
