@@ -1,6 +1,6 @@
 // The compiler's expressions: operators, factors, calls by name and of routines.
 #include "engine/pcode/HalCompilerWords.h"
-#include "engine/registry/Registry.h"
+#include "engine/registry/ScriptNameRegistry.h"
 #include "platform/vcl/VariantValue.h"
 #include <QtEndian>
 #include <cmath>

@@ -1,6 +1,6 @@
 // The compiler's statements.
 #include "engine/pcode/HalCompilerWords.h"
-#include "engine/registry/Registry.h"
+#include "engine/registry/ScriptNameRegistry.h"
 #include "platform/vcl/VariantValue.h"
 #include <QtEndian>
 #include <cmath>

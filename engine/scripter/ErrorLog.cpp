@@ -1,6 +1,6 @@
 #include "engine/scripter/ErrorLog.h"
 #include "platform/rtl/SysUtils.h"
-#include "platform/settings/Registry.h"
+#include "platform/settings/SettingsRegistry.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
