@@ -17,6 +17,7 @@
 #include <QScopeGuard>
 #include <QStyledItemDelegate>
 #include <QTimer>
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QGridLayout>
 #include <QHeaderView>
@@ -677,8 +678,15 @@ bool TInspectorWidget::eventFilter(QObject *Watched, QEvent *Event)
         QTreeWidgetItem *item = tree->currentItem();
         const bool typed = !key->text().isEmpty() && key->text().at(0).isPrint() &&
                            !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
-        if (item && typed && tree->currentColumn() != 1 && (item->flags() & Qt::ItemIsEditable))
+        if (item && typed && tree->currentColumn() != 1 && (item->flags() & Qt::ItemIsEditable)) {
             tree->setCurrentItem(item, 1);
+            // Moving to the value opened its editor already: the key is its first.
+            QWidget *editor = QApplication::focusWidget();
+            if (editor && editor != tree && tree->isAncestorOf(editor)) {
+                QCoreApplication::sendEvent(editor, Event);
+                return true;
+            }
+        }
     }
     return QWidget::eventFilter(Watched, Event);
 }

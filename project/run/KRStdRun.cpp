@@ -1,6 +1,7 @@
 #include "project/run/KRStdRun.h"
 #include "engine/scripter/AppName.h"
 #include "platform/forms/Application.h"
+#include "platform/forms/Dialogs.h"
 #include "platform/forms/Forms.h"
 #include "project/app/KRApp.h"
 #include "project/model/Projects.h"
@@ -63,8 +64,10 @@ void RunProjectFile(const QString &ChosenName)
     const bool tray = root->HideTraceProtect;
     QDir::setCurrent(QFileInfo(FileName).absolutePath());
     root->Run();
-    if (root->Designer() && root->State() != isRunning) {
-        // the main script did not start (its error is reported): nothing of the application can work
+    if (root->Designer() && root->State() != isRunning && !TDialogService::Instance().Interactive()) {
+        // The main script did not start (its error is reported). On a desktop its form still
+        // opens, without handlers, for a person to close; without one nobody could, so the
+        // run ends with the error.
         CloseKRApp();
         throw Exception(QStringLiteral("the script of %1 could not start; the application ends").arg(root->Name()));
     }

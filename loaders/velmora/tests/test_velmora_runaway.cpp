@@ -70,7 +70,7 @@ bool StartVelmora(QProcess &P, const QTemporaryDir &Dir, const QString &Project)
 
 bool EndsWithin(QProcess &P, int Milliseconds)
 {
-    if (P.waitForFinished(Milliseconds))
+    if (P.state() == QProcess::NotRunning || P.waitForFinished(Milliseconds))
         return true;
     P.kill();
     P.waitForFinished();
@@ -108,7 +108,8 @@ TEST(VelmoraRunaway, AStopSignalInterruptsAHandlerThatNeverReturns)
 }
 
 // A script that cannot work reports its error once and then does not run: not a unit that
-// failed to compile (its handlers are not called), nor a handler whose every line fails
+// failed to compile (its handlers are not called; without a desktop its form could not be
+// closed by anyone, so the run ends with the error), nor a handler whose every line fails
 // (without a desktop nobody can choose to go on, so the run stops at the first error).
 TEST(VelmoraRunaway, AFailingScriptReportsOnceAndDoesNotRunOn)
 {
@@ -116,15 +117,16 @@ TEST(VelmoraRunaway, AFailingScriptReportsOnceAndDoesNotRunOn)
         const char *Kind;
         QByteArray Script;
         const char *Error;
+        bool RunEnds;
     } cases[] = {
         {"a unit that does not compile",
          "procedure MainFormCreate(Sender);\nbegin\n  Caption := ;\nend;\n"
          "procedure Timer1Timer(Sender);\nbegin\n  while True do ;\nend;\n",
-         "Строка:3, "},
+         "Строка:3, ", true},
         {"a loop over unknown names",
          "procedure MainFormCreate(Sender);\nbegin\n  while not Missing.Eof do Missing.Next;\nend;\n"
          "procedure Timer1Timer(Sender);\nbegin\nend;\n",
-         "Undeclared identifier: Missing"},
+         "Undeclared identifier: Missing", false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Kind);
@@ -137,11 +139,16 @@ TEST(VelmoraRunaway, AFailingScriptReportsOnceAndDoesNotRunOn)
         while (!QFile::exists(log) && !reported.hasExpired() && p.state() == QProcess::Running)
             p.waitForFinished(100);
         ASSERT_TRUE(QFile::exists(log)) << p.readAll().constData();
-        // Time enough for the error to repeat many times over, had the script gone on.
-        EXPECT_FALSE(vel::test::WaitUntilSpinning(p.processId(), 2000));
-        EXPECT_EQ(p.state(), QProcess::Running) << "the form stays open";
-        vel::test::SignalChild(p, SIGTERM);
-        ASSERT_TRUE(EndsWithin(p, 10000));
+        if (c.RunEnds) {
+            ASSERT_TRUE(EndsWithin(p, 10000)) << "still running without a desktop";
+            EXPECT_NE(p.exitCode(), 0);
+        } else {
+            // Time enough for the error to repeat many times over, had the script gone on.
+            EXPECT_FALSE(vel::test::WaitUntilSpinning(p.processId(), 2000));
+            EXPECT_EQ(p.state(), QProcess::Running) << "the form stays open";
+            vel::test::SignalChild(p, SIGTERM);
+            ASSERT_TRUE(EndsWithin(p, 10000));
+        }
         const QString text = ReadText(log);
         EXPECT_EQ(text.count("\tUnit ["), 1) << text.toStdString();
         EXPECT_TRUE(text.contains(QString::fromUtf8(c.Error))) << text.toStdString();
