@@ -6,6 +6,7 @@
 #include "ide/browser/TreeViewForm.h"
 #include "engine/pascal/DelphiRunner.h"
 #include "platform/forms/Dialogs.h"
+#include "platform/forms/Forms.h"
 #include "project/model/KRItems.h"
 #include <QClipboard>
 #include <QImage>
@@ -243,6 +244,16 @@ TEST_F(BrowserTest, AfterADeleteTheSelectionAndTheNextDeleteTakeTheRowShownInIts
     }
     EXPECT_EQ(Stored(Root), QString());
     EXPECT_EQ(Root->GetItemCount(), 0);
+}
+
+TEST_F(BrowserTest, ANewFormIsCaptionedByItsName)
+{
+    TProjectItem *form = Browser->CreateItem(ClassIndex(ITEMID_FORM));
+    ASSERT_NE(form, nullptr);
+    auto *window = dynamic_cast<TCustomForm *>(form->VCLObject());
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->Name(), form->Name());
+    EXPECT_EQ(window->Caption(), form->Name());
 }
 
 TEST_F(BrowserTest, PastingTheFolderIntoItselfOrUnknownLinesDoesNothing)
