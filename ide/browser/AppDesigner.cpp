@@ -349,7 +349,8 @@ int TAppDesigner::UpdateRow(TProjectItem *Item)
     if (!Item || !FFolder || Item->Parent() != FFolder)
         return -1;
     int row = RowOf(Item);
-    if (row < 0) {
+    const bool added = row < 0;
+    if (added) {
         QScopedValueRollback<bool> quiet(FFilling, true);
         row = FModel->rowCount();
         FModel->setRowCount(row + 1);
@@ -357,6 +358,11 @@ int TAppDesigner::UpdateRow(TProjectItem *Item)
     // The list's caption rule, as when the folder is filled.
     FillRow(row, Item);
     UnlockRootOf(Item);
+    // A new row takes its place in the order, so that no later refill moves the rows under the selection.
+    if (added) {
+        SortRows();
+        row = RowOf(Item);
+    }
     if (isVisible()) {
         QItemSelectionModel *selection = FIconView->selectionModel();
         selection->select(FModel->index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
@@ -582,6 +588,13 @@ void TAppDesigner::DeleteItems()
     TProjectItem *folder = FFolder;
     if (folder && FClipboardItems.contains(folder))
         folder = folder->Parent();
+    // The selection goes to the row that takes the place of the first deleted one.
+    int nextRow = -1;
+    for (TProjectItem *item : FClipboardItems) {
+        const int row = RowOf(item);
+        if (row >= 0 && (nextRow < 0 || row < nextRow))
+            nextRow = row;
+    }
     {
         QScopedValueRollback<bool> deleting(FDeleting, true);
         const auto unlock = qScopeGuard([&] {
@@ -601,6 +614,8 @@ void TAppDesigner::DeleteItems()
     FTreeForm->RefreshFolder(folder);
     if (FFolder != folder || FTreeForm->isHidden())
         OpenFolder(folder);
+    if (nextRow >= 0 && FFolder == folder && FModel->rowCount() > 0)
+        SetSelectedRowItems({RowItem(std::min(nextRow, FModel->rowCount() - 1))});
 }
 
 TProjectItem *TAppDesigner::CreateItem(int ClassIndex)

@@ -7,6 +7,7 @@
 #include "project/model/ProjectItem.h"
 #include "platform/rtl/SysUtils.h"
 #include <QListWidget>
+#include <QStyle>
 #include <QPainter>
 #include <memory>
 
@@ -150,6 +151,18 @@ void TIconList::UpdatePeer()
     list->clear();
     for (int i = 0; i < Count(); ++i)
         new QListWidgetItem(FImages.value(FImageIndexes.at(i)), FCaptions.at(i), list);
+    // A cell as wide as the longest word and as high as the longest caption wrapped in it.
+    const QFontMetrics metrics = list->fontMetrics();
+    const int margin = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
+    int width = 96;
+    for (const QString &caption : FCaptions)
+        for (const QString &word : caption.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            width = std::max(width, metrics.horizontalAdvance(word) + 2 * margin + 8);
+    int textHeight = metrics.lineSpacing();
+    for (const QString &caption : FCaptions)
+        textHeight = std::max(textHeight, metrics.boundingRect(QRect(0, 0, width - 2 * margin, 10000),
+                                                               Qt::AlignHCenter | Qt::TextWordWrap, caption).height());
+    list->setGridSize(QSize(width, std::max(72, list->iconSize().height() + textHeight + 2 * margin + 8)));
     list->setCurrentRow(FItemIndex);
 }
 

@@ -1,4 +1,6 @@
 #include "project/dialogs/DialogRun.h"
+#include <QApplication>
+#include <QStyle>
 
 namespace vel {
 
@@ -57,6 +59,15 @@ TButton *AddButton(TWinControl *Parent, const QString &Name, const QString &Capt
     button->SetCaption(Caption);
     button->SetModalResult(Result);
     return button;
+}
+
+int TextButtonWidth(TButton *Button)
+{
+    QWidget *peer = Button->Handle() ? Button->Peer() : nullptr;
+    const QFontMetrics metrics = peer ? peer->fontMetrics() : QFontMetrics(QApplication::font("QPushButton"));
+    QStyle *style = peer ? peer->style() : QApplication::style();
+    const int margin = style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, peer);
+    return metrics.horizontalAdvance(QString(Button->Caption()).remove(QLatin1Char('&'))) + 2 * margin + 8;
 }
 
 } // namespace vel

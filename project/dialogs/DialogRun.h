@@ -30,6 +30,8 @@ template <typename F, typename I> void EditPropsOnce(F *&Global, I *Item)
 TLabel *AddLabel(TWinControl *Parent, const QString &Caption, int Left, int Top);
 TEdit *AddEdit(TWinControl *Parent, const QString &Name, int Left, int Top, int Width);
 TCheckBox *AddCheck(TWinControl *Parent, const QString &Name, const QString &Caption, int Left, int Top, int Width);
+// The width a button needs to show its caption whole.
+int TextButtonWidth(TButton *Button);
 TButton *AddButton(TWinControl *Parent, const QString &Name, const QString &Caption, int Left, int Top,
                    TModalResult Result = mrNone);
 

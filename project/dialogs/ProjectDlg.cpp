@@ -67,14 +67,16 @@ TProjectDialogForm::TProjectDialogForm(TComponent *AOwner) : TForm(AOwner)
     int left = 286;
     for (const TSpeed &s : speeds) {
         TButton *button = AddButton(this, QString::fromLatin1(s.Name), QString::fromUtf16(s.Caption), left, 8);
-        button->SetBounds(left, 8, 36, 22);
+        button->SetBounds(left, 8, TextButtonWidth(button), 22);
         button->SetHint(QString::fromUtf16(s.Caption));
         button->SetShowHint(true);
         if (s.Click)
             button->OnClick = TNotifyEvent::FromFunction([this, click = s.Click](TObject *) { (this->*click)(); });
         this->*s.Button = button;
-        left += 38;
+        left += button->Width() + 2;
     }
+    // The window is as wide as its row of buttons.
+    SetClientWidth(std::max(ClientWidth(), left + 6));
     NewFolderButton->SetEnabled(false);
     ListButton->OnClick = TNotifyEvent::FromFunction([this](TObject *) { SetReportView(false); });
     TableButton->OnClick = TNotifyEvent::FromFunction([this](TObject *) { SetReportView(true); });
@@ -111,16 +113,17 @@ TProjectDialogForm::TProjectDialogForm(TComponent *AOwner) : TForm(AOwner)
     BottomPanel->SetHeight(74);
     BottomPanel->SetCaption(QString());
     BottomPanel->SetBevelOuter(bvNone);
-    AddLabel(BottomPanel, QStringLiteral("&Элемент:"), 8, 12);
+    // The controls come before their labels: a label shows its mnemonic through a control already there.
     NameEdit = AddEdit(BottomPanel, QStringLiteral("NameEdit"), 72, 8, 300);
     NameEdit->OnKeyDown = KeyHandler(this);
-    AddLabel(BottomPanel, QStringLiteral("&Тип:"), 8, 42);
     TypeCombo = new TComboBox(this);
     TypeCombo->SetName(QStringLiteral("TypeCombo"));
     TypeCombo->SetParent(BottomPanel);
     TypeCombo->SetBounds(72, 38, 300, 21);
     TypeCombo->SetStyle(csDropDownList);
     TypeCombo->OnChange = TNotifyEvent::FromFunction([this](TObject *) { TypeChange(TypeCombo->ItemIndex()); });
+    AddLabel(BottomPanel, QStringLiteral("&Элемент:"), 8, 12)->SetFocusControl(NameEdit);
+    AddLabel(BottomPanel, QStringLiteral("&Тип:"), 8, 42)->SetFocusControl(TypeCombo);
     OpenButton = AddButton(BottomPanel, QStringLiteral("OpenButton"), QStringLiteral("&OK"), 392, 6);
     OpenButton->SetDefault(true);
     OpenButton->OnClick = TNotifyEvent::FromFunction([this](TObject *) { ChooseEntry(); });

@@ -273,8 +273,10 @@ void TKRForm::CreationTail()
         return;
     // The application's title, unless a stream read since gave the window a caption of its
     // own (a layout's caption that is only the form's name gives way too).
-    if (Caption().isEmpty() || Caption().compare(Name(), Qt::CaseInsensitive) == 0)
+    if (Caption().isEmpty() || Caption().compare(Name(), Qt::CaseInsensitive) == 0) {
         SetCaption(Application->Title());
+        FTitleCaption = true;
+    }
     if (TCustomForm *main = Application->MainForm(); main && main != this) {
         Font()->SetCharset(main->Font()->Charset());
         PropagateFontCharset(this, Font()->Charset());
@@ -282,6 +284,17 @@ void TKRForm::CreationTail()
     for (TComponent *c : ComponentList())
         if (auto *b = dynamic_cast<TdxBarButton *>(c); b && b->Action() && b->OnClick.Code)
             b->OnClick = {};
+}
+
+// A new form shows its name once it gets one, not the title its constructor gave it; a
+// designed form whose caption is its name keeps following it. A stream read keeps its own.
+void TKRForm::SetName(const QString &NewName)
+{
+    const bool follow = !IsLoading() && ((Name().isEmpty() && FTitleCaption && Caption() == Application->Title()) ||
+                                         (Designing() && !Name().isEmpty() && Caption() == Name()));
+    TForm::SetName(NewName);
+    if (follow && Name() == NewName)
+        SetCaption(NewName);
 }
 
 void TKRForm::TakeMainFormCharset()

@@ -121,6 +121,7 @@ public:
     void WndProc(TMessage &Message) override;
     void Activate() override;
     void Loaded() override;
+    void SetName(const QString &NewName) override;
     bool Designing() const { return ComponentState().Contains(csDesigning); }
     bool Destroying() const { return ComponentState().Contains(csDestroying); }
 
@@ -141,6 +142,7 @@ private:
     void SXCloseApplication();
 
     TMDIParams *FMDIParams;
+    bool FTitleCaption = false;  // the caption is the title the constructor gave
     TVariablist *FVariablist;
     QString FReportName, FSaveFile;
     QPointer<TBasicAction> FStayonTopAction;

@@ -6,6 +6,7 @@
 #include "ide/browser/TreeViewForm.h"
 #include "engine/pascal/DelphiRunner.h"
 #include "platform/forms/Dialogs.h"
+#include "platform/forms/Forms.h"
 #include "project/model/KRItems.h"
 #include <QClipboard>
 #include <QImage>
@@ -206,6 +207,53 @@ TEST_F(BrowserTest, CreateRenameCopyMoveAndDeleteReachTheProjectFile)
     EXPECT_EQ(TDialogService::Instance().LastAsked().Request.Text, "Удалить элемент 'Отчёты'?");
     EXPECT_EQ(Stored(Root), QString());
     EXPECT_TRUE(TreeCaptions(Root).isEmpty());
+}
+
+TEST_F(BrowserTest, AfterADeleteTheSelectionAndTheNextDeleteTakeTheRowShownInItsPlace)
+{
+    // Ordered by caption: a new row goes to its place at once, not on the next refill.
+    Browser->SetSortType(1);
+    TProjectItem *first = Browser->CreateItem(ClassIndex(ITEMID_UNIT));
+    Browser->AcceptRename(first, QStringLiteral("Склад"));
+    Browser->CreateItem(ClassIndex(ITEMID_UNIT));
+    Browser->CreateItem(ClassIndex(ITEMID_UNIT));
+    EXPECT_EQ(Browser->RowCaptions(), QStringList({"Модуль", "Модуль1", "Склад"}));
+
+    const auto selectedCaptions = [this] {
+        QStringList out;
+        for (TProjectItem *item : Browser->SelectedRowItems())
+            out << item->Caption();
+        return out;
+    };
+    Browser->SetSelectedRowItems({Child(Root, "Модуль1")});
+    // Each delete asks about the row shown selected, and the row below it is selected next.
+    const struct {
+        const char *Question;
+        QStringList Rows, Selected;
+    } steps[] = {
+        {"Удалить элемент 'Модуль1'?", {"Модуль", "Склад"}, {"Склад"}},
+        {"Удалить элемент 'Склад'?", {"Модуль"}, {"Модуль"}},
+        {"Удалить элемент 'Модуль'?", {}, {}},
+    };
+    for (const auto &step : steps) {
+        TDialogService::Instance().QueueAnswer(mrOk);
+        Browser->DeleteItems();
+        EXPECT_EQ(TDialogService::Instance().LastAsked().Request.Text, QString::fromUtf8(step.Question));
+        EXPECT_EQ(Browser->RowCaptions(), step.Rows);
+        EXPECT_EQ(selectedCaptions(), step.Selected);
+    }
+    EXPECT_EQ(Stored(Root), QString());
+    EXPECT_EQ(Root->GetItemCount(), 0);
+}
+
+TEST_F(BrowserTest, ANewFormIsCaptionedByItsName)
+{
+    TProjectItem *form = Browser->CreateItem(ClassIndex(ITEMID_FORM));
+    ASSERT_NE(form, nullptr);
+    auto *window = dynamic_cast<TCustomForm *>(form->VCLObject());
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->Name(), form->Name());
+    EXPECT_EQ(window->Caption(), form->Name());
 }
 
 TEST_F(BrowserTest, PastingTheFolderIntoItselfOrUnknownLinesDoesNothing)

@@ -183,6 +183,36 @@ TEST_F(BaseFormsTest, CharsetOfTheMainFormReachesNewFormsAndDataModules)
     dm->Free();
 }
 
+TEST_F(BaseFormsTest, ANewFormIsCaptionedByItsNameAndAReadFormByTheTitle)
+{
+    // A form made and then named, as the development environment makes a new one.
+    auto *f = new TKRForm(nullptr);
+    Children << f;
+    ASSERT_EQ(f->Caption(), Application->Title());
+    f->SetName(QStringLiteral("Form1"));
+    EXPECT_EQ(f->Caption(), "Form1");
+    // Designed, the caption follows renames while it is the name, and a caption of its own stays.
+    f->SetDesigning(true);
+    f->SetName(QStringLiteral("Orders"));
+    EXPECT_EQ(f->Caption(), "Orders");
+    f->SetCaption(QStringLiteral("Заказы"));
+    f->SetName(QStringLiteral("Orders2"));
+    EXPECT_EQ(f->Caption(), "Заказы");
+    f->SetDesigning(false);
+
+    // Read from a stream whose caption is only the form's name: the running form shows the title.
+    auto *src = new TKRForm(nullptr);
+    src->SetName(QStringLiteral("Form2"));
+    ASSERT_EQ(src->Caption(), "Form2");
+    const QByteArray bytes = ComponentToBytes(src);
+    src->Free();
+    auto *read = new TKRForm(nullptr);
+    Children << read;
+    BytesToComponent(bytes, read);
+    EXPECT_EQ(read->Name(), "Form2");
+    EXPECT_EQ(read->Caption(), Application->Title());
+}
+
 qint32 CallSendMessage(const QString &name, std::vector<Variant> args)
 {
     ComPtr<IDispatch> g = NilObjectDispatch();

@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
@@ -102,6 +103,33 @@ TEST_F(OptionsOnDisplay, TheNewApplicationDialog)
     EXPECT_EQ(name->text(), "MainForm");
     ASSERT_NE(dialog->OKBtn->Peer(), nullptr);
     EXPECT_TRUE(dialog->OKBtn->Peer()->isEnabled());
+    dialog->Free();
+}
+
+// The view's own options for an item, as it paints it.
+struct ListOptions : QListWidget {
+    using QListWidget::initViewItemOption;
+};
+
+// Every class name in the new-item dialog is drawn whole: what the view's delegate asks for
+// each one fits the view's cell.
+TEST_F(OptionsOnDisplay, TheNewItemDialogShowsWholeNames)
+{
+    auto *dialog = new TNewItemDlg(nullptr);
+    dialog->ProjectOpen = true;
+    dialog->FillList();
+    Shoot(dialog, "ide_new_item_dialog.png");
+    auto *list = qobject_cast<QListWidget *>(dialog->ListView->Peer());
+    ASSERT_NE(list, nullptr);
+    ASSERT_GT(list->count(), 3);
+    QStyleOptionViewItem option;
+    (list->*(&ListOptions::initViewItemOption))(&option);
+    for (int i = 0; i < list->count(); ++i) {
+        const QModelIndex index = list->model()->index(i, 0);
+        const QSize needed = list->itemDelegate()->sizeHint(option, index);
+        EXPECT_LE(needed.width(), list->gridSize().width()) << list->item(i)->text().toStdString();
+        EXPECT_LE(needed.height(), list->gridSize().height()) << list->item(i)->text().toStdString();
+    }
     dialog->Free();
 }
 

@@ -2,16 +2,19 @@
 // the Qt view showing what the dialog was filled with; a person types into it and presses OK.
 #include "engine/pascal/DelphiRunner.h"
 #include "platform/forms/Dialogs.h"
+#include "platform/forms/testing/OnScreen.h"
 #include "platform/forms/testing/Screenshot.h"
 #include "project/dialogs/FolderDlg.h"
 #include "project/dialogs/ItemViews.h"
 #include "project/dialogs/PrProps.h"
+#include "project/dialogs/ProjectDlg.h"
 #include "project/dialogs/ProjectImages.h"
 #include <QTreeWidget>
 #include "project/model/KRItems.h"
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -96,6 +99,35 @@ TEST(DialogScreenshot, TheFolderPickerShowsTheItemClassPictures)
     const QString file = screenshot::ShotPath("folder_picker_dialog.png");
     shot.save(file);
     picker->Free();
+    CloseProjects();
+}
+
+// The item browser shows its mnemonics as Qt does (an '&' only through a buddy) and no clipped caption.
+TEST(DialogScreenshot, TheItemBrowserShowsWholeCaptionsWithoutAmpersands)
+{
+    VEL_SKIP_WITHOUT_DISPLAY();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    NewShop(dir)->UnlockProject();
+    auto *form = new TProjectDialogForm(nullptr);
+    form->Show();
+    QWidget *window = form->Peer();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, 30000));
+    QStringList labels;
+    for (QLabel *label : window->findChildren<QLabel *>())
+        if (label->isVisible() && label->text().contains(QLatin1Char('&'))) {
+            labels << label->text();
+            EXPECT_NE(label->buddy(), nullptr) << "shown with its '&': " << label->text().toStdString();
+        }
+    EXPECT_EQ(labels.size(), 2);
+    for (const onscreen::ShownText &text : onscreen::ShownTexts(window))
+        EXPECT_FALSE(text.Clipped) << text.Text.toStdString() << " in " << text.Size.width() << " needs "
+                                   << text.Needed.width();
+    const QImage shot =
+        screenshot::GrabWindowUntil(window, [](const QImage &Shot) { return ColouredPixels(Shot) >= 50; });
+    shot.save(screenshot::ShotPath("item_browser_dialog.png"));
+    form->Free();
     CloseProjects();
 }
 
