@@ -1,5 +1,6 @@
 #include "engine/designers/StringsCodeDesigner.h"
 #include "engine/parsers/StringsParser.h"
+#include <QSet>
 
 namespace vel {
 
@@ -280,6 +281,10 @@ void TStringsCodeDesigner::ShowMethod(const QString &Name)
 void TStringsCodeDesigner::GetMethods(const TEventTypeDesc *TypeData, TStrings &List)
 {
     TStringsParser *p = GetParser();
+    // Names are compared without case; a set keeps a unit of thousands of routines linear.
+    QSet<QString> listed;
+    for (int i = 0; i < List.Count(); ++i)
+        listed.insert(List[i].toCaseFolded());
     while (p->NextToken() != tokEOF) {
         if (p->Token() != tokResWord || !IsMethodStart())
             continue;
@@ -299,8 +304,10 @@ void TStringsCodeDesigner::GetMethods(const TEventTypeDesc *TypeData, TStrings &
             if (!fits)
                 continue;
         }
-        if (List.IndexOf(name) < 0)
+        if (!listed.contains(name.toCaseFolded())) {
+            listed.insert(name.toCaseFolded());
             List.Add(name);
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #include "ide/editor/CodeNavigator.h"
 #include "ide/editor/ScriptEditor.h"
 #include "project/model/ProjectItem.h"
+#include <QEvent>
 #include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -38,25 +39,51 @@ void TCodeNavigator::Clear()
 void TCodeNavigator::ShowItem(TProjectItem *Item)
 {
     FTree->setUpdatesEnabled(false);
+    FTree->setSortingEnabled(false);
     FTree->clear();
     FRoutines.clear();
     FItem = nullptr;
     QStringList names;
     if (Item && Item->Contents().Contains(icCode) && FEditor && FEditor->MemoOf(Item) &&
         FEditor->RoutineNames(Item, names)) {
+        if (FRoutineIcon.isNull())
+            LookUpIcons();
         auto *root = new QTreeWidgetItem(FTree, {Item->Name()});
         root->setData(0, ImageRole, RootImage);
-        root->setIcon(0, style()->standardIcon(QStyle::SP_FileIcon));
+        root->setIcon(0, FRootIcon);
         FRoutines = names;
+        // Built apart and added at once, sorted once: a unit may hold thousands of routines.
+        QList<QTreeWidgetItem *> entries;
+        entries.reserve(names.size());
         for (const QString &name : names) {
-            auto *entry = new QTreeWidgetItem(root, {name});
+            auto *entry = new QTreeWidgetItem({name});
             entry->setData(0, ImageRole, RoutineImage);
-            entry->setIcon(0, style()->standardIcon(QStyle::SP_ArrowRight));
+            entry->setIcon(0, FRoutineIcon);
+            entries << entry;
         }
+        root->addChildren(entries);
         root->setExpanded(true);
         FItem = Item;
     }
+    FTree->setSortingEnabled(true);
+    FTree->sortByColumn(0, Qt::AscendingOrder);
     FTree->setUpdatesEnabled(true);
+}
+
+void TCodeNavigator::LookUpIcons()
+{
+    FRootIcon = style()->standardIcon(QStyle::SP_FileIcon, nullptr, this);
+    FRoutineIcon = style()->standardIcon(QStyle::SP_ArrowRight, nullptr, this);
+}
+
+void TCodeNavigator::changeEvent(QEvent *Event)
+{
+    QWidget::changeEvent(Event);
+    if (Event->type() == QEvent::StyleChange) {
+        FRootIcon = FRoutineIcon = QIcon();
+        if (FItem)
+            ShowItem(FItem);
+    }
 }
 
 void TCodeNavigator::OpenEntry(QTreeWidgetItem *Entry)

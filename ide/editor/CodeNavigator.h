@@ -3,6 +3,7 @@
 // sorted by name under the item's entry; a double click opens the editor at a routine, or
 // the designer of a visual item on the item's entry. The main window docks it (in the
 // editor's left panel by default).
+#include <QIcon>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
@@ -36,12 +37,16 @@ public:
 
 protected:
     void showEvent(QShowEvent *Event) override;
+    void changeEvent(QEvent *Event) override;
 
 private:
     TScriptEditor *FEditor;
     QTreeWidget *FTree;
     TProjectItem *FItem = nullptr;
     QStringList FRoutines;
+    // Looked up once and shared by every entry (a style's icon lookup is costly).
+    QIcon FRootIcon, FRoutineIcon;
+    void LookUpIcons();
 };
 
 } // namespace vel

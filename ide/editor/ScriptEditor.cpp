@@ -10,6 +10,7 @@
 #include "ide/editor/SyntaxSetupForm.h"
 #include "project/model/ProjectBrowser.h"
 #include "project/model/ProjectItem.h"
+#include <QSet>
 #include <Qsci/qsciprinter.h>
 #include <QApplication>
 #include <QPrintDialog>
@@ -896,9 +897,13 @@ bool TScriptEditor::RoutineNames(TProjectItem *Item, QStringList &Names)
         return false;
     TStringList list;
     code->GetMethods(nullptr, list);
+    QSet<QString> seen;
+    seen.reserve(list.Count());
     for (int i = 0; i < list.Count(); ++i)
-        if (!Names.contains(list[i], Qt::CaseInsensitive))
+        if (!seen.contains(list[i].toCaseFolded())) {
+            seen.insert(list[i].toCaseFolded());
             Names << list[i];
+        }
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "ide/editor/SyntaxParser.h"
 #include "ide/editor/EvalHint.h"
 #include "ide/editor/tests/EditorFixture.h"
+#include <QProxyStyle>
 #include <QTreeWidget>
 
 using namespace vel;
@@ -29,6 +30,25 @@ public:
 };
 
 class NavigatorTest : public EditorFixture {};
+
+// Counts the icons asked of it.
+class CountingStyle : public QProxyStyle {
+public:
+    QIcon standardIcon(StandardPixmap Icon, const QStyleOption *Option, const QWidget *Widget) const override
+    {
+        ++Asked;
+        return QProxyStyle::standardIcon(Icon, Option, Widget);
+    }
+    mutable int Asked = 0;
+};
+
+QString UnitOfRoutines(int Count)
+{
+    QString text;
+    for (int i = 0; i < Count; ++i)
+        text += QStringLiteral("procedure P%1;\r\nbegin\r\nend;\r\n").arg(i);
+    return text;
+}
 
 class HintTest : public EditorFixture {
 protected:
@@ -76,6 +96,32 @@ TEST_F(NavigatorTest, ListsTheRoutinesOfTheMemoAndJumpsToOne)
     navigator.Clear();
     EXPECT_TRUE(navigator.Routines().isEmpty());
     EXPECT_EQ(navigator.Item(), nullptr);
+}
+
+TEST_F(NavigatorTest, ItsIconsAreLookedUpOnceNotPerRoutine)
+{
+    CountingStyle style;
+    TCodeNavigator navigator(Editor.get());
+    navigator.setStyle(&style);
+    TProjectItem *small = NewUnit(QStringLiteral("Small"), UnitOfRoutines(2));
+    TProjectItem *large = NewUnit(QStringLiteral("Large"), UnitOfRoutines(300));
+    Editor->OpenEditor(small);
+    navigator.ShowItem(small);
+    const int forSmall = style.Asked;
+    Editor->OpenEditor(large);
+    navigator.ShowItem(large);
+    ASSERT_EQ(navigator.Routines().size(), 300);
+    EXPECT_LE(style.Asked - forSmall, forSmall) << "a unit of 300 routines asks no more icons than one of 2";
+
+    // Every entry shows the same routine picture, and the unit's entry its own.
+    QTreeWidgetItem *root = navigator.Tree()->topLevelItem(0);
+    ASSERT_EQ(root->childCount(), 300);
+    EXPECT_FALSE(root->child(0)->icon(0).isNull());
+    EXPECT_EQ(root->child(0)->icon(0).cacheKey(), root->child(299)->icon(0).cacheKey());
+    EXPECT_NE(root->icon(0).cacheKey(), root->child(0)->icon(0).cacheKey());
+    EXPECT_EQ(root->child(0)->text(0), QStringLiteral("P0"));
+    EXPECT_EQ(root->child(1)->text(0), QStringLiteral("P1")) << "sorted by name";
+    EXPECT_EQ(root->child(2)->text(0), QStringLiteral("P10"));
 }
 
 TEST_F(NavigatorTest, AVBScriptItemListsItsSubsAndFunctionsInItsOwnColours)
