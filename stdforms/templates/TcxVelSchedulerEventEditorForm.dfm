@@ -178,14 +178,14 @@ object cxVelSchedulerEventEditorForm: TcxVelSchedulerEventEditorForm
     object cbReminder: TcxCheckBox
       Left = 8
       Top = 8
-      Width = 86
+      Width = 122
       Height = 17
       Caption = 'Reminder:'
       TabOrder = 0
       OnClick = cbReminderClick
     end
     object cbReminderMinutesBeforeStart: TcxComboBox
-      Left = 96
+      Left = 134
       Top = 6
       Width = 110
       Height = 21
