@@ -1,5 +1,6 @@
 // A damaged project file named on the command line, on a (virtual) display with a window
 // manager: the environment shows the error in a message box and stays up with no project.
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
@@ -11,10 +12,14 @@
 
 namespace {
 
+// The test's own X display (other tests' windows and window managers stay on theirs).
+QProcessEnvironment gDisplay = QProcessEnvironment::systemEnvironment();
+
 // The names of the visible windows (xdotool's search).
 QStringList VisibleWindows()
 {
     QProcess x;
+    x.setProcessEnvironment(gDisplay);
     x.start("xdotool", {"search", "--onlyvisible", "--name", ".", "getwindowname", "%@"});
     x.waitForFinished(10000);
     return QString::fromUtf8(x.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
@@ -34,11 +39,20 @@ bool WaitFor(F Condition, int Milliseconds)
 
 TEST(IdeDamagedProject, TheErrorIsShownAndTheEnvironmentStaysUpWithNoProject)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        GTEST_SKIP() << "no display";
-    if (QStandardPaths::findExecutable("openbox").isEmpty() || QStandardPaths::findExecutable("xdotool").isEmpty())
-        GTEST_SKIP() << "openbox or xdotool is missing";
+    if (QStandardPaths::findExecutable("Xvfb").isEmpty() || QStandardPaths::findExecutable("openbox").isEmpty() ||
+        QStandardPaths::findExecutable("xdotool").isEmpty())
+        GTEST_SKIP() << "Xvfb, openbox or xdotool is missing";
+    // A display of its own, with its own window manager.
+    int number = 300 + int(QCoreApplication::applicationPid() % 400);
+    while (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)))
+        ++number;
+    QProcess server;
+    server.start("Xvfb", {QStringLiteral(":%1").arg(number), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
+    ASSERT_TRUE(server.waitForStarted());
+    ASSERT_TRUE(WaitFor([&] { return QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)); }, 10000));
+    gDisplay.insert("DISPLAY", QStringLiteral(":%1").arg(number));
     QProcess wm;
+    wm.setProcessEnvironment(gDisplay);
     wm.start("openbox", {});
     ASSERT_TRUE(wm.waitForStarted());
     QThread::msleep(500);
@@ -50,7 +64,7 @@ TEST(IdeDamagedProject, TheErrorIsShownAndTheEnvironmentStaysUpWithNoProject)
         f.write(QByteArray(4096, '\x5a'));  // no compound file
     }
     QProcess ide;
-    auto env = QProcessEnvironment::systemEnvironment();
+    auto env = gDisplay;
     env.insert("QT_QPA_PLATFORM", "xcb");
     env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
     env.insert("XDG_RUNTIME_DIR", dir.filePath("run"));
@@ -66,7 +80,10 @@ TEST(IdeDamagedProject, TheErrorIsShownAndTheEnvironmentStaysUpWithNoProject)
     EXPECT_TRUE(boxShown) << ide.readAll().constData();
     EXPECT_EQ(ide.state(), QProcess::Running) << ide.readAll().constData();
     if (boxShown) {
-        QProcess::execute("xdotool", {"key", "Return"});
+        QProcess key;
+        key.setProcessEnvironment(gDisplay);
+        key.start("xdotool", {"key", "Return"});
+        key.waitForFinished(10000);
         EXPECT_TRUE(WaitFor([&] { return !box(); }, 10000));
         // Up with no project: its main window is there, and it does not end by itself.
         EXPECT_FALSE(ide.waitForFinished(2000)) << ide.readAll().constData();
@@ -78,6 +95,8 @@ TEST(IdeDamagedProject, TheErrorIsShownAndTheEnvironmentStaysUpWithNoProject)
     ide.waitForFinished();
     wm.kill();
     wm.waitForFinished();
+    server.kill();
+    server.waitForFinished();
 }
 
 } // namespace
