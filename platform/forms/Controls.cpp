@@ -610,9 +610,13 @@ void TWinControl::RemoveControl(TControl *AControl)
     // From the end: a parent's controls go last first as it is freed.
     if (const qsizetype at = FControls.lastIndexOf(AControl); at >= 0)
         FControls.removeAt(at);
-    if (auto *w = dynamic_cast<TWinControl *>(AControl))
-        if (const qsizetype at = FTabList.lastIndexOf(w); at >= 0)
+    // By pointer, not by a cast of the control: one that leaves from its destructor is no
+    // longer a TWinControl there, and a cast would leave it in the list, dangling.
+    for (qsizetype at = FTabList.size() - 1; at >= 0; --at)
+        if (static_cast<TControl *>(FTabList[at]) == AControl) {
             FTabList.removeAt(at);
+            break;
+        }
     AControl->FParent = nullptr;
     if (AControl->Align() != alNone && !ComponentState().Contains(csDestroying))
         AlignControls();

@@ -48,6 +48,17 @@ TEST_F(PascalTest, OrdUndoesChrOverTheWholeCodePage)
 } // namespace vel::test
 
 namespace vel::test {
+#if defined(__SANITIZE_ADDRESS__)
+#define VEL_UNDER_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VEL_UNDER_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifndef VEL_UNDER_ADDRESS_SANITIZER
+#define VEL_UNDER_ADDRESS_SANITIZER 0
+#endif
+
 namespace {
 
 qint64 ResidentBytes()
@@ -100,7 +111,10 @@ TEST_F(PascalTest, RunawayRecursionIsAStackOverflowTheScriptCanCatch)
     EXPECT_EQ(Errors[0].Line, 2);
     // The module and the process go on, with memory to spare.
     EXPECT_EQ(Call(QStringLiteral("After")), Variant(42));
+#if !VEL_UNDER_ADDRESS_SANITIZER
+    // (AddressSanitizer keeps freed memory in quarantine: what is given back stays resident.)
     EXPECT_LT(ResidentBytes() - before, qint64(64) << 20);
+#endif
 }
 
 TEST_F(PascalTest, TheValueStackAndNestedRunsHaveLimitsToo)
