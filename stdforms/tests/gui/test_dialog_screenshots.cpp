@@ -4,10 +4,12 @@
 #include "platform/forms/Dialogs.h"
 #include "platform/forms/testing/OnScreen.h"
 #include "platform/forms/testing/Screenshot.h"
+#include "platform/settings/SettingsRegistry.h"
 #include "stdforms/StdForms.h"
 #include "stdforms/UfrmReportDlg.h"
 #include "stdforms/frmDBLoginDlg.h"
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -78,6 +80,40 @@ TEST(DialogScreenshot, EachDialogShowsItsTextsUnclippedAndTakesTheKeyboard)
         else
             EXPECT_TRUE(window->isAncestorOf(focused));
         d.Form->Free();
+    }
+    qunsetenv("VELMORA_MACHINE_CONFIG");
+}
+
+// A name remembered from the last login is shown once, with the users' list filled after it,
+// and is remembered unchanged when the dialog closes.
+TEST(DialogScreenshot, LoginShowsTheRememberedNameOnceAmongTheUsers)
+{
+    VEL_SKIP_WITHOUT_DISPLAY();
+    screenshot::EnsureGuiApplication("stdforms_gui_tests");
+    QTemporaryDir dir;
+    qputenv("VELMORA_MACHINE_CONFIG", dir.filePath(QStringLiteral("etc")).toUtf8());
+    {
+        TRegistry reg;
+        reg.SetRootKey(HKEY_LOCAL_MACHINE);
+        ASSERT_TRUE(reg.OpenKey(LastUserNameKey(), true));
+        reg.WriteString(QStringLiteral("LASTUSERNAME"), QStringLiteral("admin"));
+    }
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        auto *login = new TfrmLoginDlg(nullptr);
+        login->SetLang(0);
+        // As the login routine does: the users come after the dialog is made.
+        for (const char *user : {"anna", "admin", "boris"})
+            login->UserNameEDlg->Items()->Add(QString::fromLatin1(user));
+        login->Show();
+        QWidget *window = login->Peer();
+        ASSERT_TRUE(window && QTest::qWaitForWindowActive(window, 30000));
+        auto *combo = qobject_cast<QComboBox *>(login->UserNameEDlg->Peer());
+        ASSERT_NE(combo, nullptr);
+        EXPECT_EQ(combo->currentText(), QStringLiteral("admin"));
+        EXPECT_EQ(combo->count(), 3);
+        EXPECT_EQ(QApplication::focusWidget(), login->PasswordEDlg->Peer()) << "a remembered name: the password comes first";
+        login->Free();
     }
     qunsetenv("VELMORA_MACHINE_CONFIG");
 }
