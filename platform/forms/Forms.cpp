@@ -290,7 +290,9 @@ void TCustomForm::Show()
     if (Visible())
         Screen->SetActiveForm(this);
     if (FPeer) {
-        FPeer->raise();
+        // The offscreen platform has no stacking and says so on stderr at each raise.
+        if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+            FPeer->raise();
         FPeer->activateWindow();
     }
 }
