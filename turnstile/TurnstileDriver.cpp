@@ -290,7 +290,7 @@ TRFidInfo &TTurnStylerDeviceD24::AppendRequest(const QString &IP, const QString 
     r->CardNumber = Cardnumber;
     r->Status = QStringLiteral("NEW");
     r->Starttime = FClock.TimeOfDay();
-    r->Img = std::make_shared<TPicture>();
+    r->Img = std::make_shared<TRequestPicture>();
     StackArray.push_back(std::move(r));
     return *StackArray.back();
 }
@@ -305,7 +305,7 @@ QString TTurnStylerDeviceD24::p_hw_CheckStatus(const QString &IP, const QString 
         return pending;
     }
     TRFidInfo &r = AppendRequest(IP, Device, DeviceType, Cardnumber);
-    const std::shared_ptr<TPicture> img = r.Img;
+    const std::shared_ptr<TRequestPicture> img = r.Img;
     if (OnGetImg)
         OnGetImg(this, Device, img.get());
     ShowinternalStatus(QStringLiteral("CHECK"), IP, Device, DeviceType, Cardnumber, Status, QStringLiteral("NEW"));
@@ -411,7 +411,7 @@ int TTurnStylerDeviceD24::p_hw_SQLCheck(int i, int AIndex)
     if (OnCheckSQL) {
         QVariant mess;
         QVariant aresult = -1;
-        const std::shared_ptr<TPicture> img = r.Img;
+        const std::shared_ptr<TRequestPicture> img = r.Img;
         CallGuarded(
             [&] {
                 OnCheckSQL(this, r.IP, r.Device, r.DeviceType, r.CardNumber, r.Status, img.get(), AIndex, mess,

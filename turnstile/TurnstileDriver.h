@@ -21,7 +21,8 @@ namespace vel {
 // Role in the monitor link.
 VEL_ENUM(TConState, velNone, velServer, VelClient)
 
-using TPicture = QImage;
+// The picture of a request (the card holder's photo): a plain image.
+using TRequestPicture = QImage;
 
 using TCheckStatusDevice = std::function<void(QObject *Sender, const QVariant &AName, const QVariant &IP,
                                               const QVariant &Device, const QVariant &DeviceType,
@@ -29,9 +30,9 @@ using TCheckStatusDevice = std::function<void(QObject *Sender, const QVariant &A
                                               const QVariant &Status2)>;
 using TCheckSQLDevice = std::function<void(QObject *Sender, const QVariant &IP, const QVariant &Device,
                                            const QVariant &DeviceType, const QVariant &Cardnumber,
-                                           const QVariant &Status, TPicture *Img, const QVariant &AIndex,
+                                           const QVariant &Status, TRequestPicture *Img, const QVariant &AIndex,
                                            QVariant &Mess, QVariant &AResult)>;
-using TGetImg = std::function<void(QObject *Sender, const QString &Device, TPicture *Img)>;
+using TGetImg = std::function<void(QObject *Sender, const QString &Device, TRequestPicture *Img)>;
 
 // One pending request.
 struct TRFidInfo {
@@ -42,7 +43,7 @@ struct TRFidInfo {
     QString Status;
     QString StatusHard;
     QTime Starttime;
-    std::shared_ptr<TPicture> Img;
+    std::shared_ptr<TRequestPicture> Img;
     int sys = 0;
     QString InfoMess;
     QString Command;

@@ -4,7 +4,7 @@
 #include "devices/drivers/SwitchDevice.h"
 #include "devices/drivers/TurnStylerDevice.h"
 #include "devices/drivers/TurnstileDriverComponent.h"
-#include "devices/drivers/TurnstilePanelComponent.h"
+#include "turnstile/panel/TurnstilePanel.h"
 #include "platform/vcl/ClassRegistry.h"
 
 namespace vel::devices {

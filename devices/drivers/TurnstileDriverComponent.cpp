@@ -39,7 +39,7 @@ TTurnStylerDeviceD24::TTurnStylerDeviceD24(TComponent *AOwner, Clock *clock, boo
                                       VariantOfQVariant(Status2));
     };
     FDriver->OnCheckSQL = [this](QObject *, const QVariant &IP, const QVariant &Device, const QVariant &DeviceType,
-                                 const QVariant &Cardnumber, const QVariant &Status, TPicture *Img,
+                                 const QVariant &Cardnumber, const QVariant &Status, TRequestPicture *Img,
                                  const QVariant &AIndex, QVariant &Mess, QVariant &AResult) {
         Variant mess = VariantOfQVariant(Mess);
         Variant result = VariantOfQVariant(AResult);
@@ -49,7 +49,7 @@ TTurnStylerDeviceD24::TTurnStylerDeviceD24(TComponent *AOwner, Clock *clock, boo
         Mess = QVariantOfVariant(mess);
         AResult = QVariantOfVariant(result);
     };
-    FDriver->OnGetImg = [this](QObject *, const QString &Device, TPicture *Img) {
+    FDriver->OnGetImg = [this](QObject *, const QString &Device, TRequestPicture *Img) {
         TGetImg::Call(OnGetImg, this, Device, Img);
     };
 }

@@ -122,7 +122,7 @@ void TAppDM::SetUpComponents()
     };
     TurnStylerDeviceD241.OnCheckSQL = [this](QObject *sender, const QVariant &ip, const QVariant &device,
                                              const QVariant &type, const QVariant &card, const QVariant &status,
-                                             TPicture *img, const QVariant &index, QVariant &mess,
+                                             TRequestPicture *img, const QVariant &index, QVariant &mess,
                                              QVariant &result) {
         TurnStylerDeviceD241CheckSQL(sender, ip, device, type, card, status, img, index, mess, result);
     };
@@ -335,7 +335,7 @@ void TAppDM::BalanceMessage(const QString &card, QVariant &Mess)
 
 void TAppDM::TurnStylerDeviceD241CheckSQL(QObject *, const QVariant &, const QVariant &Device,
                                           const QVariant &DeviceType, const QVariant &Cardnumber,
-                                          const QVariant &Status, TPicture *, const QVariant &AIndex,
+                                          const QVariant &Status, TRequestPicture *, const QVariant &AIndex,
                                           QVariant &Mess, QVariant &AResult)
 {
     const QString raw = Cardnumber.toString();

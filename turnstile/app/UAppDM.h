@@ -68,7 +68,7 @@ public:
 
     void TurnStylerDeviceD241CheckSQL(QObject *Sender, const QVariant &IP, const QVariant &Device,
                                       const QVariant &DeviceType, const QVariant &Cardnumber,
-                                      const QVariant &Status, TPicture *picture, const QVariant &AIndex,
+                                      const QVariant &Status, TRequestPicture *picture, const QVariant &AIndex,
                                       QVariant &Mess, QVariant &AResult);
 
     TComponent Components{nullptr};

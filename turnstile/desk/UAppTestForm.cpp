@@ -10,7 +10,6 @@
 #include <QLocale>
 #include <QSpinBox>
 #include <QStandardPaths>
-#include <QSvgRenderer>
 #include <QTranslator>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -28,7 +27,6 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QSystemTrayIcon>
@@ -84,43 +82,6 @@ bool LinkStatus(const QString &status)
     return status == QLatin1String("PING") || status == QLatin1String("CONNECTED");
 }
 
-QPixmap SvgPicture(const QString &name, int size, bool mirrored = false)
-{
-    QSvgRenderer svg(QStringLiteral(":/velmora/turnstile/pictures/%1.svg").arg(name));
-    QPixmap pm(size, size);
-    pm.fill(Qt::transparent);
-    {
-        QPainter p(&pm);
-        p.setRenderHint(QPainter::Antialiasing);
-        svg.render(&p, QRectF(0, 0, size, size));
-    }
-    return mirrored ? QPixmap::fromImage(pm.toImage().mirrored(true, false)) : pm;
-}
-
-// The pictures of the states by number: open (gate A's way, gate B's mirrored), closed,
-// passed, refused, lost, opened by hand.
-TImageList StatePictures()
-{
-    using F = TAppTestForm;
-    QStringList names(F::PictureCount, QStringLiteral("closed"));
-    const std::pair<int, const char *> set[] = {
-        {F::PicOpenA, "open"},     {F::PicOpenB, "open"},     {F::PicProgressA, "open"}, {F::PicProgressB, "open"},
-        {F::PicTimeout, "closed"}, {F::PicRefused, "refused"}, {F::PicPassed, "passed"}, {F::PicAlive, "closed"},
-        {F::PicPanic, "open"},     {F::PicLost, "lost"},      {F::PicHandOpen, "hand-open"}};
-    for (const auto &[index, name] : set)
-        names[index] = QString::fromLatin1(name);
-    TImageList list;
-    for (int i = 0; i < F::PictureCount; ++i)
-        list << SvgPicture(names[i], 48, i == F::PicOpenB || i == F::PicProgressB);
-    return list;
-}
-
-// The gate buttons: gate A lets through to the right, gate B to the left.
-TImageList ButtonPictures()
-{
-    return {SvgPicture(QStringLiteral("open"), 64), SvgPicture(QStringLiteral("open"), 64, true)};
-}
-
 // Names of the pass log's events and statuses as the pass database writes them.
 QString EventName(const QString &code)
 {
@@ -162,8 +123,7 @@ QComboBox *Choice(const QStringList &items, bool editable = false)
 } // namespace
 
 TAppTestForm::TAppTestForm(const QString &programPath, Clock *clock, QWidget *parent)
-    : QWidget(parent), FClock(clock ? *clock : Clock::System()), FStateImages(StatePictures()),
-      FButtonImages(ButtonPictures()), FAutoStart(FClock.NewTimer(AutoStartInterval))
+    : QWidget(parent), FClock(clock ? *clock : Clock::System()), FAutoStart(FClock.NewTimer(AutoStartInterval))
 {
     Ask = [this](const QString &q) {
         return ShowMessage(this, QMessageBox::Question, q, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
@@ -181,13 +141,15 @@ TAppTestForm::TAppTestForm(const QString &programPath, Clock *clock, QWidget *pa
                                const QVariant &, const QVariant &card, const QVariant &s1, const QVariant &) {
         CheckStatus(name.toString(), ip.toString(), device.toString(), s1.toString(), card.toString());
     };
-    FTurnStyler.ButtonSize = 80;
-    FTurnStyler.DefaultImage = -1;
-    FTurnStyler.Images = &FStateImages;
-    FTurnStyler.ImagesBtn = &FButtonImages;
-    FTurnStyler.ScrollBox = PanelBox;
-    FTurnStyler.OnTurnStylerBtnClick = [this](TTurnStylerItem *, const QVariant &, const QVariant &ip,
-                                              const QVariant &gate) { HandOpen(ip.toString(), gate.toString()); };
+    // The panel with its own pictures and glyphs.
+    FTurnStyler = new TTurnStyler(nullptr);
+    FTurnStyler->ButtonSize = 80;
+    FTurnStyler->DefaultImage = -1;
+    FTurnStyler->SetScrollBox(NewHostedScrollBox(PanelBox, FTurnStyler));
+    FTurnStyler->OnTurnStylerBtnClick = TTurnStylerBtnClick::FromFunction(
+        [this](TTurnStylerItem *, const Variant &, const Variant &ip, const Variant &gate) {
+            HandOpen(ip.AsString(), gate.AsString());
+        });
 
     const TAppSetting s = FDM->ReadSetting();
     SettingToControls(s);
@@ -201,7 +163,7 @@ TAppTestForm::TAppTestForm(const QString &programPath, Clock *clock, QWidget *pa
     FAutoStart->SetEnabled(s.AutoStart);
 
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
-        FTray = new QSystemTrayIcon(QIcon(FStateImages.at(PicAlive)), this);
+        FTray = new QSystemTrayIcon(QIcon(QPixmap::fromImage(TTurnStylerPictures::States().at(PicAlive))), this);
         auto *menu = new QMenu(this);
         menu->addAction(QStringLiteral("Открыть"), this, [this] { show(); });
         menu->addAction(QStringLiteral("Завершить работу"), this, [this] { Quit(); });
@@ -218,6 +180,7 @@ TAppTestForm::~TAppTestForm()
     // The data module closes everything as it goes; the window is no longer told.
     FDM->DeskBuild = false;
     FDM.reset();
+    FTurnStyler->Free();
 }
 
 void TAppTestForm::BuildControls()
@@ -323,7 +286,7 @@ void TAppTestForm::BuildControls()
     sl->addLayout(groups);
     sl->addWidget(SaveButton, 0, Qt::AlignLeft);
 
-    PanelBox = new QScrollArea;
+    PanelBox = new QWidget;
     EmergencyNote = new QLabel(QStringLiteral("Аварийный режим: ворота открываются для всех без проверки карт"));
     EmergencyNote->setStyleSheet(QStringLiteral("background-color: rgb(208,49,45); color: white; font-weight: bold; padding: 4px;"));
     EmergencyNote->setWordWrap(true);
@@ -376,11 +339,11 @@ void TAppTestForm::SetRunning(bool running)
     if (FRunning && !running) {
         for (int i = 0; i < ControllerList->topLevelItemCount(); ++i)
             ControllerList->topLevelItem(i)->setText(1, StateText(QStringLiteral("NOPING"), {}));
-        for (int i = 0; i < FTurnStyler.Count(); ++i) {
-            TTurnStylerItem *item = FTurnStyler.Items(i);
+        for (int i = 0; i < FTurnStyler->Count(); ++i) {
+            TTurnStylerItem *item = FTurnStyler->Items(i);
             const QString gate = item->GateA().isEmpty() ? item->GateB() : item->GateA();
             if (!gate.isEmpty())
-                FTurnStyler.Setitemstate(gate, PicLost, QStringLiteral("Отключено"));
+                FTurnStyler->Setitemstate(gate, PicLost, QStringLiteral("Отключено"));
         }
     }
     FRunning = running;
@@ -428,21 +391,21 @@ void TAppTestForm::CheckStatus(const QString &AName, const QString &IP, const QS
         ConnectionEvent(IP, Status1);
         return;
     }
-    const int row = FTurnStyler.FindItemByGate(Device);
+    const int row = FTurnStyler->FindItemByGate(Device);
     if (row < 0) {
         FDM->WriteProtocolLog(AName + QStringLiteral("Не найдено Device ") + Device);
         return;
     }
     SetEntryState(key, Status1);
-    TTurnStylerItem *item = FTurnStyler.Items(row);
+    TTurnStylerItem *item = FTurnStyler->Items(row);
     // A ping refreshes the link, not the decision shown: only a row that was lost or
     // showed nothing yet comes alive.
-    if (LinkStatus(Status1) && item->StateIndex != -1 && item->StateIndex != PicLost)
+    if (LinkStatus(Status1) && item->StateIndex() != -1 && item->StateIndex() != PicLost)
         return;
     int picture = -1;
     QString message;
     if (StatePicture(Status1, item->GateA() == Device, IsPlaceholderCard(Cardnumber), picture, message))
-        FTurnStyler.Setitemstate(Device, picture, message);
+        FTurnStyler->Setitemstate(Device, picture, message);
 }
 
 void TAppTestForm::SetEntryState(const QString &key, const QString &state)
@@ -472,21 +435,21 @@ void TAppTestForm::SetRowsOfAddress(const QString &IP, int picture, const QStrin
 {
     // The rows configured for the address and the devices heard from it.
     QStringList gates;
-    for (int i = 0; i < FTurnStyler.Count(); ++i)
-        if (FTurnStyler.Items(i)->IP() == IP)
-            gates << (FTurnStyler.Items(i)->GateA().isEmpty() ? FTurnStyler.Items(i)->GateB() : FTurnStyler.Items(i)->GateA());
+    for (int i = 0; i < FTurnStyler->Count(); ++i)
+        if (FTurnStyler->Items(i)->IP() == IP)
+            gates << (FTurnStyler->Items(i)->GateA().isEmpty() ? FTurnStyler->Items(i)->GateB() : FTurnStyler->Items(i)->GateA());
     for (const auto &info : FDM->DeviceConnector1.DeviceArray())
         if (info->IP == IP)
             gates << info->Device;
     QList<int> done;
     for (const QString &gate : gates) {
-        const int row = FTurnStyler.FindItemByGate(gate);
+        const int row = FTurnStyler->FindItemByGate(gate);
         if (row < 0 || done.contains(row))
             continue;
         done << row;
-        const int shown = FTurnStyler.Items(row)->StateIndex;
+        const int shown = FTurnStyler->Items(row)->StateIndex();
         if (!onlyWhenLost || shown == -1 || shown == PicLost)
-            FTurnStyler.Setitemstate(gate, picture, message);
+            FTurnStyler->Setitemstate(gate, picture, message);
     }
 }
 
@@ -499,10 +462,10 @@ void TAppTestForm::BuildPanel()
     } catch (const Exception &) {
         // no turnstile list: the panel stays empty
     }
-    FTurnStyler.ClearItems();
+    FTurnStyler->ClearItems();
     if (ds->Active()) {
         for (ds->First(); !ds->Eof(); ds->Next()) {
-            TTurnStylerItem *item = FTurnStyler.Add();
+            TTurnStylerItem *item = FTurnStyler->TurnStylerList()->Add();
             item->SetCaption(ds->FieldByName("TEXT")->AsString());
             TField *ip = ds->FieldByName("IP");
             item->SetIP(ip->IsNull() ? QStringLiteral("127.0.0.1") : ip->AsString());
@@ -512,7 +475,7 @@ void TAppTestForm::BuildPanel()
                 item->SetGateB(ds->FieldByName("GATEB")->AsString());
         }
     }
-    FTurnStyler.SetUpItems();
+    FTurnStyler->SetUpItems();
     ds->Close();
     EmergencyNote->setVisible(FDM->Setting().GatesOpenForAll);
     Pages->setCurrentIndex(1);

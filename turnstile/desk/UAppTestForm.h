@@ -3,7 +3,8 @@
 // buttons, the settings page over "setting.ini", the turnstile panel, the message pane
 // and today's pass log, the auto-start timer and the tray menu.
 #include "turnstile/app/UAppDM.h"
-#include "turnstile/app/TurnstilePanel.h"
+#include "turnstile/panel/TurnstilePanel.h"
+#include "turnstile/panel/TurnstilePictures.h"
 #include <QSplitter>
 #include <QWidget>
 #include <functional>
@@ -16,7 +17,6 @@ class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class QScrollArea;
 class QStackedWidget;
 class QSystemTrayIcon;
 class QTableWidget;
@@ -35,16 +35,16 @@ public:
     ~TAppTestForm() override;
 
     TAppDM &DM() { return *FDM; }
-    TTurnStyler &TurnStyler() { return FTurnStyler; }
+    TTurnStyler &TurnStyler() { return *FTurnStyler; }
 
     // Questions, notices and errors (dialog boxes on a desktop).
     std::function<bool(const QString &question)> Ask;
     std::function<void(const QString &text)> Inform;
     std::function<void(const QString &text)> Fail;
 
-    // The state pictures of the panel rows (index into the picture list).
-    enum Picture { PicOpenA = 0, PicOpenB = 1, PicProgressB = 2, PicProgressA = 3, PicTimeout = 6, PicRefused = 7,
-                   PicPassed = 8, PicAlive = 9, PicPanic = 11, PicLost = 12, PicHandOpen = 13, PictureCount };
+    // The state pictures of the panel rows: the panel's own set.
+    using Picture = TTurnStylerPictures::Index;
+    using enum TTurnStylerPictures::Index;
 
     void Display(const QString &line);
     void ConnectorLog(const QString &text);
@@ -73,7 +73,7 @@ public:
     QPlainTextEdit *MessagePane;
     QPushButton *StartButton, *StopButton, *SettingsButton, *HideButton, *LogButton, *SaveButton, *TestButton;
     QStackedWidget *Pages;
-    QScrollArea *PanelBox;
+    QWidget *PanelBox; // holds the panel's scroll box
     QTabWidget *BottomPages;
     QSplitter *PageSplit; // the page set above the message pane and the log
     QTableWidget *LogGrid;
@@ -96,9 +96,7 @@ private:
 
     Clock &FClock;
     std::unique_ptr<TAppDM> FDM;
-    TTurnStyler FTurnStyler;
-    TImageList FStateImages;
-    TImageList FButtonImages;
+    TTurnStyler *FTurnStyler = nullptr; // owns its scroll box in PanelBox
     std::unique_ptr<TClockTimer> FAutoStart;
     QSystemTrayIcon *FTray = nullptr;
     bool FRunning = false;

@@ -62,7 +62,7 @@ DriverRig::DriverRig()
                        .join(u'|');
     };
     driver.OnCheckSQL = [this](QObject *, const QVariant &, const QVariant &, const QVariant &, const QVariant &card,
-                               const QVariant &status, TPicture *img, const QVariant &index, QVariant &mess,
+                               const QVariant &status, TRequestPicture *img, const QVariant &index, QVariant &mess,
                                QVariant &result) {
         EXPECT_NE(img, nullptr);
         Asked << QStringLiteral("%1:%2:%3").arg(index.toInt()).arg(status.toString(), card.toString());

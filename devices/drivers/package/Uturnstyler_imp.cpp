@@ -1,7 +1,7 @@
 // Script bindings of the turnstile panel: the methods of the panel, its rows and their
 // list, the button event, the three classes and the list's default property Items.
 #include "devices/drivers/package/DeviceBindings.h"
-#include "devices/drivers/TurnstilePanelComponent.h"
+#include "turnstile/panel/TurnstilePanel.h"
 #include "engine/registry/BindingUnit.h"
 
 namespace vel::devices {

@@ -5,7 +5,7 @@
 #include "devices/drivers/SwitchDevice.h"
 #include "devices/drivers/TurnStylerDevice.h"
 #include "devices/drivers/TurnstileDriverComponent.h"
-#include "devices/drivers/TurnstilePanelComponent.h"
+#include "turnstile/panel/TurnstilePanel.h"
 #include "platform/designer/DesignRegistry.h"
 #include "platform/rtl/StringList.h"
 #include <mutex>

@@ -10,7 +10,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QToolButton>
+#include "platform/forms/ExtCtrls.h"
+#include "platform/forms/StdCtrls.h"
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTextBlock>
@@ -55,14 +56,14 @@ TEST(TurnstileDesk, StartBuildsThePanelAndFollowsTheGates)
     TTurnStyler &panel = rig.form->TurnStyler();
     ASSERT_EQ(panel.Count(), 2);
     EXPECT_EQ(panel.Items(0)->IP(), "127.0.0.1");
-    EXPECT_FALSE(panel.Items(1)->ButtonB->isEnabled());
+    EXPECT_FALSE(panel.Items(1)->ButtonB->Enabled());
 
     rig.form->CheckStatus("COME", "0.0.0.0", "001A", "OPEN");
     EXPECT_EQ(rig.Entries(), QStringList{"0.0.0.0:001A|Открыто"});
-    EXPECT_EQ(panel.Items(0)->StateIndex, 0);
-    EXPECT_EQ(panel.Items(0)->CaptionPanel->text(), "Главный [Открыто...]");
+    EXPECT_EQ(panel.Items(0)->StateIndex(), 0);
+    EXPECT_EQ(panel.Items(0)->CaptionPanel->Caption(), "Главный [Открыто...]");
     rig.form->CheckStatus("COME", "0.0.0.0", "001B", "PROGRESS");
-    EXPECT_EQ(panel.Items(0)->StateIndex, 2);
+    EXPECT_EQ(panel.Items(0)->StateIndex(), 2);
     // A device no row has is a protocol line: in the day log, not on screen.
     rig.form->CheckStatus("PING", "0.0.0.0", "009A", "PING");
     EXPECT_FALSE(rig.form->MessagePane->toPlainText().contains("Не найдено Device"));
@@ -167,30 +168,6 @@ TEST(TurnstileDesk, ConnectionTestAndAutoStartRetry)
     rig.clock.Advance(TAppTestForm::AutoStartInterval);
     EXPECT_FALSE(rig.form->AutoStartRunning());
     EXPECT_EQ(rig.form->Pages->currentIndex(), 1);
-}
-
-// The state pictures: one drawing per kind of state (open, closed, passed, refused, lost,
-// opened by hand), distinct kinds told apart at a glance, gate B's way the mirror of A's.
-TEST(TurnstileDesk, StatePicturesOfEachKind)
-{
-    DeskRig rig;
-    const TImageList &pictures = *rig.form->TurnStyler().Images;
-    using F = TAppTestForm;
-    ASSERT_EQ(pictures.size(), int(F::PictureCount));
-    const auto image = [&](int i) { return pictures.at(i).toImage(); };
-    for (int i = 0; i < pictures.size(); ++i)
-        EXPECT_EQ(pictures.at(i).size(), QSize(48, 48)) << i;
-    const int kinds[] = {F::PicOpenA, F::PicAlive, F::PicPassed, F::PicRefused, F::PicLost, F::PicHandOpen};
-    for (int a : kinds)
-        for (int b : kinds)
-            if (a != b)
-                EXPECT_NE(image(a), image(b)) << a << " and " << b;
-    EXPECT_EQ(image(F::PicOpenB), image(F::PicOpenA).mirrored(true, false));
-    EXPECT_EQ(image(F::PicTimeout), image(F::PicAlive)); // not through: closed again
-    // Drawn to the edge of the circle, not a small mark on an empty tile.
-    const QImage refused = image(F::PicRefused);
-    EXPECT_GT(qRed(refused.pixel(10, 24)), 150);
-    EXPECT_LT(qGreen(refused.pixel(10, 24)), 100);
 }
 
 // The protocol lines reach the message pane only when the settings ask for them there.

@@ -29,7 +29,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QToolButton>
+#include "platform/forms/ExtCtrls.h"
+#include "platform/forms/StdCtrls.h"
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -171,7 +172,8 @@ struct Walk {
     QString RowText(const QString &caption) const
     {
         TTurnStylerItem *r = Row(caption);
-        return r && r->CaptionPanel && r->CaptionPanel->isVisible() ? r->CaptionPanel->text() : QString();
+        QWidget *bar = r && r->CaptionPanel ? r->CaptionPanel->Peer() : nullptr;
+        return bar && bar->isVisible() ? bar->accessibleName() : QString();
     }
     QString Entry(const QString &address) const
     {
@@ -253,7 +255,7 @@ TEST(TurnstileDeskWalk, ConfigureStartPassRefuseLoseAndRecover)
     QTest::qWait(200);
     EXPECT_EQ(w.RowText("Главный"), "Главный [Прошел...]");
     EXPECT_EQ(w.RowText("Ворота"), "Ворота [Запрешено...]");
-    EXPECT_EQ(w.Row("Ворота")->StateIndex, TAppTestForm::PicRefused);
+    EXPECT_EQ(w.Row("Ворота")->StateIndex(), TAppTestForm::PicRefused);
     // The protocol stays in the day log.
     const QString pane = w.form->MessagePane->toPlainText();
     EXPECT_FALSE(pane.contains("PING")) << pane.toStdString();
@@ -267,7 +269,7 @@ TEST(TurnstileDeskWalk, ConfigureStartPassRefuseLoseAndRecover)
         << w.RowText("Главный").toStdString();
     EXPECT_LT(lost.elapsed(), 2000);
     EXPECT_EQ(w.Entry("127.0.0.2"), "Отключился");
-    EXPECT_EQ(w.Row("Главный")->StateIndex, TAppTestForm::PicLost);
+    EXPECT_EQ(w.Row("Главный")->StateIndex(), TAppTestForm::PicLost);
     EXPECT_EQ(w.RowText("Ворота"), "Ворота [Запрешено...]");
     ASSERT_TRUE(turnstile.ConnectTcp(QHostAddress("127.0.0.2"), port, QHostAddress("127.0.0.1")));
     turnstile.Ping("001A");
@@ -301,7 +303,7 @@ TEST(TurnstileDeskWalk, ConfigureStartPassRefuseLoseAndRecover)
     Click(Button(win, "Остановить"));
     EXPECT_EQ(w.Entry("127.0.0.2"), "Отключено");
     EXPECT_EQ(w.Entry("127.0.0.3"), "Отключено");
-    EXPECT_EQ(w.Row("Ворота")->StateIndex, TAppTestForm::PicLost);
+    EXPECT_EQ(w.Row("Ворота")->StateIndex(), TAppTestForm::PicLost);
     EXPECT_FALSE(w.form->DM().BellDatabase->Connected());
 }
 
@@ -428,14 +430,14 @@ TEST(TurnstileDeskWalk, EmergencyShownAndHandOpenConfirmed)
     ASSERT_TRUE(turnstile.ConnectTcp(QHostAddress("127.0.0.2"), port, QHostAddress("127.0.0.1")));
     turnstile.Ping("001A");
     ASSERT_TRUE(WaitUntil([&] { return turnstile.Count("001A", "ECHO") == 1; }));
-    QList<Box> boxes = Answer({"Нет"}, [&] { Click(w.Row("Главный")->ButtonA); });
+    QList<Box> boxes = Answer({"Нет"}, [&] { Click(w.Row("Главный")->ButtonA->Peer()); });
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_EQ(boxes[0].Text, "Открыть проход 001A вручную?");
     EXPECT_EQ(boxes[0].Buttons, (QStringList{"Да", "Нет"}));
     QTest::qWait(300);
     EXPECT_EQ(turnstile.Count("001A", "GO"), 0);
-    Answer({"Да"}, [&] { Click(w.Row("Главный")->ButtonA); });
+    Answer({"Да"}, [&] { Click(w.Row("Главный")->ButtonA->Peer()); });
     ASSERT_TRUE(WaitUntil([&] { return turnstile.Count("001A", "GO") == 1; }));
     EXPECT_TRUE(WaitUntil([&] { return w.RowText("Главный") == "Главный [Открыто вручную...]"; })) << w.RowText("Главный").toStdString();
-    EXPECT_EQ(w.Row("Главный")->StateIndex, TAppTestForm::PicHandOpen);
+    EXPECT_EQ(w.Row("Главный")->StateIndex(), TAppTestForm::PicHandOpen);
 }

@@ -1,23 +1,24 @@
 #pragma once
-// The turnstile panel as a component of the devices package: its rows as a collection
-// that forms store and scripts reach (TTurnStylerList of TTurnStylerItem), kept in an INI
-// section, found by gate, given a state text from status reports. SetUpItems builds each
-// row in the ScrollBox as the desk program's panel (turnstile/app/TurnstilePanel.h) draws it:
-// gate A's button on the left, gate B's on the right, the caption bar and the state
-// picture between; the rows' controls belong to this component and are not stored.
+// The turnstile panel: one row per turnstile with a button for gate A on the left, one for
+// gate B on the right, a caption bar and a state picture between them. The rows are a
+// collection that forms store and scripts reach (TTurnStylerList of TTurnStylerItem), kept
+// in an INI section, found by gate, set from status reports. SetUpItems builds each row in
+// the ScrollBox out of panels, glyph buttons and a picture owned by this component (never
+// stored with a form). The desk program and forms of the devices package both use it.
 #include "platform/vcl/Collection.h"
 #include "platform/vcl/Component.h"
 #include "platform/variant/Variant.h"
+#include <QImage>
+
+class QWidget;
 
 namespace vel {
+
 class TButton;
 class TImage;
+class TImageList;
 class TPanel;
 class TScrollBox;
-} // namespace vel
-
-namespace vel::devices {
-
 class TTurnStyler;
 class TTurnStylerItem;
 
@@ -44,11 +45,11 @@ public:
     int EntryB() const { return FEntryB; }
     void SetEntryB(int Value) { FEntryB = Value; }
 
-    // The row's caption bar text and state picture index (-1 none).
+    // The caption bar's text and the state picture's index (-1 none), kept while no row
+    // is built.
     QString RowText() const { return FRowText; }
     int StateIndex() const { return FStateIndex; }
     void SetState(int AState, const QString &Amess);
-    void SetStateIndex(int Value) { FStateIndex = Value; }
 
     // The row's buttons and picture: gate A, gate B, the picture (which only selects).
     void GateABtnclick(TObject *Sender);
@@ -66,6 +67,10 @@ public:
     bool Built() const { return MainPanel != nullptr; }
     void BuildRow(TScrollBox *Box);
     void FreeRow();
+    // The controls went with their scroll box.
+    void ForgetRow();
+    // Shows the state picture of FStateIndex from the panel's pictures.
+    void ShowStatePicture();
 
 private:
     void GatePressed(const QString &Gate);
@@ -113,15 +118,24 @@ public:
     void SetScrollBox(TScrollBox *Value);
     TTurnStylerList *TurnStylerList() const { return FTurnStylerList.get(); }
     void SetTurnStylerList(TTurnStylerList *Value) { FTurnStylerList->Assign(Value); }
+    // State pictures by state number, and the gate buttons' glyphs (0 gate A, 1 gate B);
+    // without a list the panel's own pictures (TurnstilePictures.h) serve.
+    TImageList *Images() const { return FImages; }
+    void SetImages(TImageList *Value);
+    TImageList *ImagesBtn() const { return FImagesBtn; }
+    void SetImagesBtn(TImageList *Value);
     QString IniFile;
     QString IniSection;
     TMethod OnTurnStylerBtnClick;
     int DefaultImage = -1;
 
+    // Picture Index of the state pictures or of the glyphs; a null image outside the list.
+    QImage StatePicture(int Index) const;
+    QImage ButtonGlyph(int Index) const;
+
     void load();
     void save();
-    // Builds the row of every item that has none yet, in the ScrollBox; a row without a
-    // state gets the default picture index.
+    // Builds the row of every item that has none yet, in the ScrollBox.
     void SetUpItems();
     void ClearItem(int AIndex);
     void ClearItems();
@@ -130,13 +144,25 @@ public:
     void Setitemstate(const QString &AGate, int AState, const QString &Amess);
     void CTurnStylerBtnClick(TTurnStylerItem *Sender, int AIndex, const QString &IP, const QString &AGate);
 
+    // TTurnStylerList's count and items, for the program that drives the panel.
+    int Count() const { return FTurnStylerList->Count(); }
+    TTurnStylerItem *Items(int Index) const { return FTurnStylerList->Items(Index); }
+
 protected:
     void Notification(TComponent *AComponent, TOperation Operation) override;
 
 private:
+    void Watch(TComponent *Old, TComponent *New);
+
     std::unique_ptr<TTurnStylerList> FTurnStylerList;
     int FSelectedIndex = -1;
     TScrollBox *FScrollBox = nullptr;
+    TImageList *FImages = nullptr;
+    TImageList *FImagesBtn = nullptr;
 };
 
-} // namespace vel::devices
+// A scroll box for a panel in a program without forms (the desk): its widget is made in
+// Host and follows Host's size. Owned by AOwner.
+TScrollBox *NewHostedScrollBox(QWidget *Host, TComponent *AOwner);
+
+} // namespace vel

@@ -1,8 +1,10 @@
 // The turnstile panel component on a form, as gate staff see it: one row per turnstile in
 // the scroll box with its two gate buttons, caption bar and state picture; a press on a
 // gate raises the event with the row's address and gate; status reports change the
-// caption bar; the selected row has a border.
-#include "devices/drivers/TurnstilePanelComponent.h"
+// caption bar and the state picture; the selected row has a border.
+#include "turnstile/panel/TurnstilePanel.h"
+#include "turnstile/panel/TurnstilePictures.h"
+#include "platform/cx/DxBars.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/ExtCtrls.h"
 #include "platform/forms/Forms.h"
@@ -15,7 +17,6 @@
 #include <gtest/gtest.h>
 
 using namespace vel;
-using namespace vel::devices;
 
 namespace {
 
@@ -131,4 +132,66 @@ TEST(TurnStylerPanel, WithoutAScrollBoxNothingIsBuiltAndAFreedBoxTakesItsRows)
     EXPECT_EQ(f.Panel->ScrollBox(), nullptr);
     EXPECT_FALSE(f.Row(0)->Built());
     f.Panel->ClearItems();  // nothing left to free twice
+}
+
+namespace {
+
+// The colour a person sees at (x, y) of a picture shown centred in the row's picture control.
+QRgb ShownPixel(const TTurnStylerItem *Row, int x, int y)
+{
+    QWidget *w = Row->StateImage->Peer();
+    const QImage shown = w->grab().toImage();
+    const QPoint origin((w->width() - TTurnStylerPictures::StateSize) / 2, (w->height() - TTurnStylerPictures::StateSize) / 2);
+    return shown.pixel(origin + QPoint(x, y));
+}
+
+QImage Solid(QRgb Colour)
+{
+    QImage image(48, 48, QImage::Format_ARGB32);
+    image.fill(Colour);
+    return image;
+}
+
+} // namespace
+
+TEST(TurnStylerPanel, EachRowShowsTheStatePictureOfItsLastReport)
+{
+    using P = TTurnStylerPictures;
+    TPanelForm f;
+    f.Panel->SetUpItems();
+    f.Form->Show();
+    // Without an image list the panel's own pictures serve; a new row shows none.
+    EXPECT_TRUE(f.Row(0)->StateImage->Picture()->Empty());
+    EXPECT_FALSE(static_cast<QAbstractButton *>(f.Row(0)->ButtonA->Peer())->icon().isNull());
+    f.Panel->Setitemstate(QStringLiteral("1"), P::PicRefused, QStringLiteral("Запрешено..."));
+    EXPECT_EQ(f.Row(0)->CaptionPanel->Peer()->accessibleName(), QStringLiteral("Main entrance [Запрешено...]"));
+    QRgb c = ShownPixel(f.Row(0), 10, 24); // refused: red
+    EXPECT_GT(qRed(c), 150);
+    EXPECT_LT(qGreen(c), 100);
+    f.Panel->Setitemstate(QStringLiteral("2"), P::PicPassed, QStringLiteral("Прошел..."));
+    c = ShownPixel(f.Row(0), 10, 24); // passed: green
+    EXPECT_GT(qGreen(c), qRed(c) + 40);
+    EXPECT_TRUE(f.Row(1)->StateImage->Picture()->Empty()); // the other row keeps its own
+
+    // An image list given to the panel is used instead, by index; a number beyond it
+    // shows nothing. The default picture goes on rows built afterwards.
+    auto *images = new TImageList(f.Form);
+    images->Add(Solid(qRgb(0, 0, 255)));
+    images->Add(Solid(qRgb(255, 255, 0)));
+    f.Panel->SetImages(images);
+    f.Panel->Setitemstate(QStringLiteral("3"), 1, QStringLiteral("open"));
+    EXPECT_EQ(ShownPixel(f.Row(1), 24, 24), qRgb(255, 255, 0));
+    f.Panel->Setitemstate(QStringLiteral("3"), 5, QStringLiteral("x"));
+    EXPECT_TRUE(f.Row(1)->StateImage->Picture()->Empty());
+    f.Panel->DefaultImage = 0;
+    f.Panel->TurnStylerList()->Add()->SetGateA(QStringLiteral("7"));
+    f.Panel->SetUpItems();
+    EXPECT_EQ(f.Row(2)->StateIndex(), 0);
+    EXPECT_EQ(ShownPixel(f.Row(2), 24, 24), qRgb(0, 0, 255));
+    // A freed list is no longer used: the panel's own pictures serve again.
+    images->Free();
+    EXPECT_EQ(f.Panel->Images(), nullptr);
+    f.Panel->Setitemstate(QStringLiteral("3"), P::PicRefused, QStringLiteral("x"));
+    c = ShownPixel(f.Row(1), 10, 24);
+    EXPECT_GT(qRed(c), 150);
 }
