@@ -243,33 +243,32 @@ void TVbsRuntime::UnwindTo(size_t Depth)
         PopFrame();
 }
 
-Variant TVbsRuntime::Call(TFunction *Fn, TVbsObject *Me, std::span<const Variant> Args)
+template <class PushArgs>
+Variant TVbsRuntime::RunCall(TFunction *Fn, TVbsObject *Me, int Argc, PushArgs &&PushAll)
 {
     if (FClosed)
         VbsRaise(vbeInterrupted);
     EnsureStacks();
     const size_t base = FFrames.size();
     // runs inside runs (Eval, Class_Terminate, calls back from the host) nest natively: bounded
-    if (base >= size_t(MaxCallDepth) || FRunDepth >= MaxHostDepth ||
-        (Sp - FStack.get()) + int(Args.size()) + 16 > StackSize)
+    if (base >= size_t(MaxCallDepth) || FRunDepth >= MaxHostDepth || (Sp - FStack.get()) + Argc + 16 > StackSize)
         VbsRaise(vbeOutOfStack);
-    ++FRunDepth;
+    FRunsShown.store(++FRunDepth, std::memory_order_relaxed);
     // the script's locale for what it shows and reads, while it runs on this thread (only once
     // some script has chosen one: until then every script has the default)
     const bool locales = ScriptLocalesChosen();
     const TFormatSettings *outerFormat = locales ? SetScriptFormat(Format) : nullptr;
     auto depth = qScopeGuard([this, locales, outerFormat] {
-        --FRunDepth;
+        FRunsShown.store(--FRunDepth, std::memory_order_relaxed);
         // back to the outer run's: ours again inside our own run (a SetLocale in Execute holds
         // there), else what it was (nothing, if no locale was chosen before this run)
         if (locales || ScriptLocalesChosen())
             SetScriptFormat(FRunDepth > 0 ? Format : outerFormat);
     });
     Variant *start = Sp;
-    for (const Variant &a : Args)
-        Push(a);
+    PushAll();
     try {
-        PushCall(Fn, Me, int(Args.size()), int(start - FStack.get()), false);
+        PushCall(Fn, Me, Argc, int(start - FStack.get()), false);
         Execute(base);
     } catch (...) {
         UnwindTo(base);
@@ -287,6 +286,22 @@ Variant TVbsRuntime::Call(TFunction *Fn, TVbsObject *Me, std::span<const Variant
         RunTerminators();
     }
     return r;
+}
+
+Variant TVbsRuntime::Call(TFunction *Fn, TVbsObject *Me, std::span<const Variant> Args)
+{
+    return RunCall(Fn, Me, int(Args.size()), [&] {
+        for (const Variant &a : Args)
+            Push(a);
+    });
+}
+
+Variant TVbsRuntime::CallTaking(TFunction *Fn, TVbsObject *Me, Variant *ArgsLastFirst, int Argc)
+{
+    return RunCall(Fn, Me, Argc, [&] {
+        for (int i = Argc; i-- > 0;)
+            Push(std::move(ArgsLastFirst[i]));
+    });
 }
 
 void TVbsRuntime::Execute(size_t BaseDepth)
