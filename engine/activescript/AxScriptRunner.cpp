@@ -319,13 +319,19 @@ Variant TAxScriptRunner::DispatchBound(TBoundCall &Bound, const QString &Name, i
         // the binding's routine pointer carries our engine's procedure; only we read it back
         Bound = {this, stamp, reinterpret_cast<const TIdentListItem *>(fn)};
     }
-    TRunCounter running(this);
+    // the engine counts the run (RunsInProgress): no counter of our own per event
     Variant result;
     EXCEPINFO info;
     // errors are reported by the engine through the site, as for a call by name
     calls->CallProcedure(reinterpret_cast<vbs::TFunction *>(const_cast<TIdentListItem *>(Bound.Routine)), ParamCount,
                          Params, &result, &info);
     return result;
+}
+
+int TAxScriptRunner::RunCount() const
+{
+    vbs::IVbsProcedureCalls *calls = FRun->Procedures;
+    return TScriptRunner::RunCount() + (calls ? calls->RunsInProgress() : 0);
 }
 
 void TAxScriptRunner::StopScript()

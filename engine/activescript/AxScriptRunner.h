@@ -90,6 +90,7 @@ public:
 
     IDispatch *GetScriptDispatch() override;
     Variant DispatchBound(TBoundCall &Bound, const QString &Name, int ParamCount, Variant *Params) override;
+    int RunCount() const override;
     void StopScript() override;
     void DoRemoveItem(const QString &Name) override;
     void DoInterrupt() override;

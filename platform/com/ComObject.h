@@ -52,13 +52,17 @@ public:
     {
         const uint32_t left = FRefCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
         if (left == 0)
-            delete this;
+            LastReleased();
         return left;
     }
     uint32_t RefCount() const { return FRefCount.load(std::memory_order_relaxed); }
 
 protected:
     ~ComObject() override = default;
+
+    // The last reference is gone. An object with a call of its own still running may defer
+    // this until the call returns (it deletes itself then, unless taken again meanwhile).
+    virtual void LastReleased() { delete this; }
 
     // Hook for interfaces not in the list (aggregation, tear-offs): set *obj with a reference
     // taken and return S_OK, or leave it null and return E_NOINTERFACE.

@@ -260,36 +260,47 @@ public:
     {
         return FRuntime && !FRuntime->Closed() ? FRuntime->GlobalFunctions.value(NameKey(Name), nullptr) : nullptr;
     }
-    HRESULT CallProcedure(TFunction *Fn, int Argc, const Variant *Args, Variant *Result, EXCEPINFO *Info) override
+    HRESULT CallProcedure(TFunction *Fn, int Argc, Variant *Args, Variant *Result, EXCEPINFO *Info) override
+    {
+        return RunProcedure(Fn, Argc, Args, true, Result, Info);
+    }
+    // Args last first; Take: they are the caller's to drop (moved out), else copied (an
+    // IDispatch caller's, which stay as they were).
+    HRESULT RunProcedure(TFunction *Fn, int Argc, Variant *Args, bool Take, Variant *Result, EXCEPINFO *Info)
     {
         TVbsRuntime *r = FRuntime.get();
         if (!r || r->Closed())
             return E_UNEXPECTED;
-        // in call order; references stay references: ByRef parameters see them. One argument
-        // (an event's sender) is its own order.
-        TCallArgs args;
-        std::span<const Variant> given;
-        if (Argc == 1) {
-            given = std::span<const Variant>(Args, 1);
-        } else if (Argc > 1) {
+        Variant value;
+        const HRESULT hr = Entry(Info, uint32_t(std::max<int64_t>(0, Fn->SourceContext)), [&] {
+            if (Take) {
+                value = r->CallTaking(Fn, nullptr, Args, Argc);
+                return;
+            }
+            // in call order; references stay references: ByRef parameters see them
+            TCallArgs args;
             args.reserve(Argc);
             for (int i = Argc; i-- > 0;)
                 args.append(Args[i]);
-            given = std::span<const Variant>(args.data(), size_t(args.size()));
-        }
-        Variant value;
-        const HRESULT hr = Entry(Info, uint32_t(std::max<int64_t>(0, Fn->SourceContext)),
-                                 [&] { value = r->Call(Fn, nullptr, given); });
+            value = r->Call(Fn, nullptr, std::span<const Variant>(args.data(), size_t(args.size())));
+        });
         if (Succeeded(hr) && Result)
             *Result = std::move(value);
         return hr;
+    }
+    int RunsInProgress() override
+    {
+        const TVbsRuntime *r = FRuntime.get();
+        return r ? r->RunsInProgress() : 0;
     }
 
     // A run from the host: the site hears of it and errors are reported once.
     template <class F>
     HRESULT Entry(EXCEPINFO *info, uint32_t context, F &&body)
     {
-        ComPtr<IActiveScript> self(this);
+        // the engine stays while the run is inside it, even if the script lets its runner go
+        // (LastReleased): counted without a locked instruction per call
+        TEntryCount entered(this);
         const uint32_t savedContext = FCurrentContext;
         FCurrentContext = context;
         const bool outermost = FRuntime->HostDepth() == 0 && !FRuntime->Running();
@@ -308,6 +319,14 @@ public:
     }
 
 protected:
+    void LastReleased() override
+    {
+        if (FEntries.load(std::memory_order_relaxed) > 0) {
+            FReleasedInRun.store(true, std::memory_order_relaxed);
+            return;
+        }
+        delete this;
+    }
     ~TVbsEngine() override
     {
         if (FRuntime) {
@@ -361,6 +380,25 @@ public:
     uint32_t FCurrentContext = 0;
     bool FCloseWhenDone = false;
     std::thread::id FThread;
+
+private:
+    // Host runs inside the engine (one thread runs a script at a time: plain stores suffice).
+    std::atomic<int> FEntries{0};
+    std::atomic<bool> FReleasedInRun{false};
+    struct TEntryCount {
+        explicit TEntryCount(TVbsEngine *E) : Engine(E)
+        {
+            Engine->FEntries.store(Engine->FEntries.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        }
+        ~TEntryCount()
+        {
+            const int left = Engine->FEntries.load(std::memory_order_relaxed) - 1;
+            Engine->FEntries.store(left, std::memory_order_relaxed);
+            if (left == 0 && Engine->FReleasedInRun.load(std::memory_order_relaxed) && Engine->RefCount() == 0)
+                delete Engine;
+        }
+        TVbsEngine *Engine;
+    };
 };
 
 // The global module: procedures and variables by name, and the variables' type information.
@@ -472,8 +510,8 @@ public:
         const uint32_t n = p ? p->cArgs : 0;
         const uint32_t named = p ? p->cNamedArgs : 0;
         if (id >= FunctionIdBase && size_t(id - FunctionIdBase) < r->Functions.size()) {
-            const HRESULT hr = FEngine->CallProcedure(r->Functions[size_t(id - FunctionIdBase)].get(), int(n - named),
-                                                      p ? p->rgvarg + named : nullptr, result, info);
+            const HRESULT hr = FEngine->RunProcedure(r->Functions[size_t(id - FunctionIdBase)].get(), int(n - named),
+                                                     p ? p->rgvarg + named : nullptr, false, result, info);
             return hr == ScriptReported ? DISP_E_EXCEPTION : hr;
         }
         if (id >= 1 && size_t(id) <= r->Globals.size()) {

@@ -26,8 +26,11 @@ public:
     // The global procedure named Name, or null.
     virtual TFunction *FindProcedure(const QString &Name) = 0;
     // Runs Fn as the module's dispatch does (the site told, errors reported); Args last first,
-    // references bound to ByRef parameters.
-    virtual HRESULT CallProcedure(TFunction *Fn, int Argc, const Variant *Args, Variant *Result, EXCEPINFO *Info) = 0;
+    // the caller's to drop afterwards (values are moved out of them), references bound to
+    // ByRef parameters.
+    virtual HRESULT CallProcedure(TFunction *Fn, int Argc, Variant *Args, Variant *Result, EXCEPINFO *Info) = 0;
+    // Runs of the script in progress (any thread may ask).
+    virtual int RunsInProgress() = 0;
 };
 // Null for other engines.
 IVbsProcedureCalls *VbsProcedureCallsOf(IActiveScript *Engine);

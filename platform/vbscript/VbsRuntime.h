@@ -167,6 +167,8 @@ public:
     // Runs a procedure (global code too) with arguments in call order; a reference
     // argument binds to a ByRef parameter. Errors no handler took propagate.
     Variant Call(TFunction *Fn, TVbsObject *Me, std::span<const Variant> Args);
+    // The same with the caller's arguments last first (a host's), moved out of them.
+    Variant CallTaking(TFunction *Fn, TVbsObject *Me, Variant *ArgsLastFirst, int Argc);
     // Calls a member of an object of the script's classes from outside.
     HRESULT InvokeObject(TVbsObject *Obj, int Member, uint16_t Flags, DISPPARAMS *Params, Variant *Result,
                          EXCEPINFO *Info);
@@ -184,6 +186,8 @@ public:
     HRESULT HostEntry(EXCEPINFO *Info, F &&Body);
 
     bool Running() const { return !FFrames.empty(); }
+    // Runs in progress, for any thread to read (written by the running thread only).
+    int RunsInProgress() const { return FRunsShown.load(std::memory_order_relaxed); }
     void Interrupt() { FInterrupt.store(true, std::memory_order_release); }
     // Takes back an interrupt that ended a debugger's evaluation, before the stopped script goes on.
     void ClearInterrupt() { FInterrupt.store(false, std::memory_order_release); }
@@ -268,6 +272,9 @@ private:
     std::vector<TFrame> FFrames;
     int FHostDepth = 0;
     int FRunDepth = 0;
+    std::atomic<int> FRunsShown{0};  // FRunDepth, stored without a locked instruction
+    template <class PushArgs>
+    Variant RunCall(TFunction *Fn, TVbsObject *Me, int Argc, PushArgs &&Push);
     std::atomic<bool> FInterrupt{false};
     std::atomic<TVbsDebugger *> FDebugger{nullptr};
     bool FInDebugger = false;

@@ -5,6 +5,7 @@
 #include "VbsTestHost.h"
 #include "platform/vbscript/VbsOps.h"
 #include <atomic>
+#include <functional>
 #include <thread>
 #include <gtest/gtest.h>
 
@@ -183,4 +184,64 @@ TEST(VbsEngine, InterruptStopsARunawayScriptAndCloseEndsTheEngine)
     e.Script->GetScriptState(&state);
     EXPECT_EQ(state, SCRIPTSTATE_CLOSED);
     EXPECT_EQ(e.Parse->ParseScriptText(QStringLiteral("q = 1"), {}, nullptr, {}, 0, 0, 0, nullptr, nullptr), E_UNEXPECTED);
+}
+
+namespace {
+
+// A host object whose Drop runs a given action and whose Done counts the calls after it.
+class THostActions final : public DispatchObject<IDispatch> {
+public:
+    std::function<void()> OnDrop;
+    int Done = 0;
+    HRESULT GetIDsOfNames(const TGUID &, const QString *names, uint32_t, LCID, DISPID *ids) override
+    {
+        ids[0] = names[0].compare(QLatin1String("Drop"), Qt::CaseInsensitive) == 0   ? 1
+                 : names[0].compare(QLatin1String("Done"), Qt::CaseInsensitive) == 0 ? 2
+                                                                                      : DISPID_UNKNOWN;
+        return ids[0] == DISPID_UNKNOWN ? DISP_E_UNKNOWNNAME : S_OK;
+    }
+    HRESULT Invoke(DISPID id, const TGUID &, LCID, uint16_t, DISPPARAMS *, Variant *, EXCEPINFO *, uint32_t *) override
+    {
+        if (id == 1 && OnDrop)
+            OnDrop();
+        else if (id == 2)
+            ++Done;
+        return S_OK;
+    }
+};
+
+} // namespace
+
+// A script whose host lets the engine go while a procedure of it runs (a handler that
+// frees its own script component): the run ends normally, then the engine goes.
+TEST(VbsEngine, AnEngineLetGoDuringItsOwnRunGoesWhenTheRunEnds)
+{
+    ComPtr<TTestSite> site(new TTestSite);
+    ComPtr<THostActions> host(new THostActions);
+    ComPtr<IActiveScript> script = CreateVBScriptEngine();
+    ComPtr<IActiveScriptParse> parse = script.As<IActiveScriptParse>();
+    ASSERT_EQ(script->SetScriptSite(site.Get()), S_OK);
+    parse->InitNew();
+    site->Items.insert(QStringLiteral("Host"), ComPtr<IUnknown>(static_cast<IUnknown *>(host.Get())));
+    script->AddNamedItem(QStringLiteral("Host"), SCRIPTITEM_ISVISIBLE);
+    ASSERT_EQ(parse->ParseScriptText(QStringLiteral("Function Work(n)\n Host.Drop\n Dim i\n For i = 1 To n : Host.Done : Next\n"
+                                                    " Work = n * 2\nEnd Function"),
+                                     {}, nullptr, {}, 0, 0, 0, nullptr, nullptr),
+              S_OK);
+    ASSERT_EQ(script->SetScriptState(SCRIPTSTATE_CONNECTED), S_OK);
+    ComPtr<IDispatch> module;
+    ASSERT_EQ(script->GetScriptDispatch(QString(), module.Put()), S_OK);
+    const uint32_t siteRefsAlone = site->RefCount() - 1;  // the engine holds the site once
+    // the last holds: ours and the module's, which is in its own call (the test's copy of the
+    // pointer is not used again)
+    IDispatch *calling = module.Get();
+    host->OnDrop = [&] {
+        parse.Reset();
+        script.Reset();
+        module.Reset();
+    };
+    EXPECT_EQ(DispatchInvoke(calling, QStringLiteral("Work"), DISPATCH_METHOD, std::vector<Variant>{Variant(3)}).AsInteger(), 6);
+    EXPECT_EQ(host->Done, 3);
+    EXPECT_TRUE(site->Errors.empty());
+    EXPECT_EQ(site->RefCount(), siteRefsAlone);  // the engine is gone, and with it its hold on the site
 }

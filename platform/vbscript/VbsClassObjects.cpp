@@ -1,0 +1,130 @@
+// Objects of the script's classes: their IDispatch, and calls into them from outside.
+#include "platform/vbscript/VbsRuntime.h"
+#include "platform/vbscript/VbsRunValues.h"
+#include <QScopeGuard>
+#include <typeinfo>
+
+namespace vel::vbs {
+
+using namespace run;
+
+TVbsObject::TVbsObject(std::shared_ptr<TVbsRuntime> Runtime, const TClassInfo *Class)
+    : Fields(Class->FieldNames.size()), FRuntime(std::move(Runtime)), FClass(Class)
+{
+}
+
+HRESULT TVbsObject::QueryInterface(const TGUID &iid, void **obj)
+{
+    if (!obj)
+        return E_POINTER;
+    *obj = nullptr;
+    if (iid == IID_IUnknown || iid == IID_IDispatch) {
+        *obj = static_cast<IDispatch *>(this);
+        AddRef();
+        return S_OK;
+    }
+    return E_NOINTERFACE;
+}
+
+uint32_t TVbsObject::Release()
+{
+    const uint32_t left = --FRefs;
+    if (left != 0)
+        return left;
+    if (FClass->Terminate && !FTerminated && !FRuntime->Closed()) {
+        FRuntime->ObjectReleased(this);
+        return 0;
+    }
+    Destroy();
+    return 0;
+}
+
+void TVbsObject::Destroy()
+{
+    // the fields may hold the last reference to other objects: let them go first
+    std::vector<Variant> fields;
+    fields.swap(Fields);
+    fields.clear();
+    delete this;
+}
+
+HRESULT TVbsObject::GetIDsOfNames(const TGUID &, const QString *names, uint32_t count, LCID, DISPID *ids)
+{
+    if (!names || !ids || count == 0)
+        return E_INVALIDARG;
+    const int m = FClass->FindMember(names[0]);
+    for (uint32_t i = 0; i < count; ++i)
+        ids[i] = DISPID_UNKNOWN;
+    if (m < 0 || !FClass->Members[size_t(m)].Public)
+        return DISP_E_UNKNOWNNAME;
+    ids[0] = m + 1;
+    return count == 1 ? S_OK : DISP_E_UNKNOWNNAME;
+}
+
+HRESULT TVbsObject::Invoke(DISPID id, const TGUID &, LCID, uint16_t flags, DISPPARAMS *params, Variant *result,
+                           EXCEPINFO *info, uint32_t *)
+{
+    int member = id - 1;
+    if (id == DISPID_VALUE)
+        member = FClass->DefaultMember;
+    if (member < 0 || member >= int(FClass->Members.size()))
+        return DISP_E_MEMBERNOTFOUND;
+    if (FRuntime->Closed())
+        return E_UNEXPECTED;
+    return FRuntime->InvokeObject(this, member, flags, params, result, info);
+}
+
+TVbsObject *AsVbsObject(const Variant &V, const TVbsRuntime *Runtime)
+{
+    if (V.VarType() != varDispatch)
+        return nullptr;
+    // The class is final: a type check, not a dynamic cast that walks the host wrapper's
+    // bases and compares their names across libraries on every member access.
+    IDispatch *d = V.VDispatch();
+    if (!d || typeid(*d) != typeid(TVbsObject))
+        return nullptr;
+    auto *o = static_cast<TVbsObject *>(d);
+    return o->Runtime() == Runtime ? o : nullptr;
+}
+
+HRESULT TVbsRuntime::InvokeObject(TVbsObject *Obj, int Member, uint16_t Flags, DISPPARAMS *Params, Variant *Result,
+                                  EXCEPINFO *Info)
+{
+    const TClassMember &m = Obj->Class()->Members[size_t(Member)];
+    std::vector<Variant> args;
+    const uint32_t n = Params ? Params->cArgs : 0;
+    const uint32_t named = Params ? Params->cNamedArgs : 0;
+    // positional arguments in call order, then the assigned value
+    for (uint32_t i = n; i-- > named;)
+        args.push_back(Params->rgvarg[i]);
+    for (uint32_t i = 0; i < named; ++i)
+        args.push_back(Params->rgvarg[i]);
+    Obj->AddRef();
+    auto release = qScopeGuard([&] { Obj->Release(); });
+    return HostEntry(Info, [&] {
+        const bool put = Flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF);
+        Variant r;
+        if (m.Kind == TMemberKind::Field) {
+            Variant &field = Obj->Fields[size_t(m.Field)];
+            if (put) {
+                if (args.empty())
+                    VbsRaise(vbeWrongArgs);
+                field = Val(args.back());
+            } else if (args.empty()) {
+                r = field;
+            } else {
+                r = ArrayRead(field, args.data(), int(args.size()));
+            }
+        } else {
+            TFunction *fn = m.Kind == TMemberKind::Method ? m.Method
+                          : put ? ((Flags & DISPATCH_PROPERTYPUTREF) && m.Set ? m.Set : m.Let) : m.Get;
+            if (!fn)
+                VbsRaise(vbeNoMember);
+            r = Call(fn, Obj, args);
+        }
+        if (Result)
+            *Result = std::move(r);
+    });
+}
+
+} // namespace vel::vbs
