@@ -2,6 +2,7 @@
 #include "ide/desktop/LocalKeys.h"
 #include "ide/browser/AppDesignerHost.h"
 #include "ide/browser/TreeViewForm.h"
+#include "platform/designer/DesignerDialogs.h"
 #include "ide/desktop/Desktop.h"
 #include "ide/desktop/IdeRegistry.h"
 #include "platform/com/HResult.h"
@@ -134,6 +135,9 @@ TAppDesigner::TAppDesigner(TAppDesignerHost *Host, QWidget *Parent)
     FIconView->installEventFilter(this);
     FReportView->installEventFilter(this);
     FTreeForm->TreeView()->installEventFilter(this);
+    EditCreationOrder = [](QStringList &Lines) {
+        return AskOrder(QStringLiteral("Порядок создания"), QStringLiteral("Элементы в порядке создания:"), Lines);
+    };
     MakeActions();
     MakeMenus();
     ShowTree(IDEReadBool(Setting(name, "ShowTreeView"), true));
@@ -756,7 +760,7 @@ void TAppDesigner::CreationOrder()
     QStringList lines;
     for (TProjectItem *child : FFolder->Children())
         lines << child->Caption();
-    if (EditCreationOrder && EditCreationOrder(lines))
+    if (EditCreationOrder(lines))
         ApplyCreationOrder(lines);
 }
 
@@ -931,7 +935,12 @@ void TAppDesigner::MakeMenus()
         QAction *a = FHost ? FHost->MainAction(QString::fromLatin1(Name)) : nullptr;
         return a ? a : Action(QString::fromLatin1(Own));
     };
-    auto *bar = addToolBar(QStringLiteral("ToolBar"));
+    // Made again once the main window's actions exist.
+    delete FToolBar;
+    delete FItemMenu;
+    delete FListMenu;
+    delete FTreeMenu;
+    auto *bar = FToolBar = addToolBar(QStringLiteral("ToolBar"));
     for (const char *name : {"ProjectExport", "ProjectImport"})
         if (QAction *a = FHost ? FHost->MainAction(QString::fromLatin1(name)) : nullptr)
             bar->addAction(a);
