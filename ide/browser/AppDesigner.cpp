@@ -21,6 +21,8 @@
 #include <QScopedValueRollback>
 #include <QStackedWidget>
 #include <QStandardItemModel>
+#include <QScreen>
+#include <QStyle>
 #include <QToolBar>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -875,7 +877,25 @@ QAction *TAppDesigner::Action(const QString &Name) const
 
 bool TAppDesigner::event(QEvent *Event)
 {
+    if (Event->type() == QEvent::Show)
+        FitToolBar();
     return TakeOwnShortcut(this, Event) || TDockSiteForm::event(Event);
+}
+
+void TAppDesigner::FitToolBar()
+{
+    // Every command of the tool bar shown, none behind its chevron: the window widens (inside
+    // the screen's work area) when it is narrower than the bar.
+    QScreen *screen = this->screen();
+    if (!FToolBar || !screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const int wanted = std::min(FToolBar->sizeHint().width() + 2 * FToolBar->style()->pixelMetric(QStyle::PM_ToolBarHandleExtent),
+                                area.width() - 16);
+    if (width() >= wanted)
+        return;
+    const int left = std::max(area.left(), std::min(x(), area.right() + 1 - wanted - 16));
+    setGeometry(left, y(), wanted, height());
 }
 
 void TAppDesigner::MakeActions()

@@ -157,6 +157,7 @@ private:
     bool TreeHasFocus() const;
     void MakeActions();
     void MakeMenus();
+    void FitToolBar();
     void AddCreateEntry(QMenu *Menu, const QString &Caption, const QIcon &Icon, int Tag);
     void ShowListMenu(const QPoint &Pos);
 
