@@ -476,6 +476,19 @@ TEST_F(DesignerCommands, TheBrowserExportsAnItemAndOrdersItsFolder)
     EXPECT_TRUE(form.startsWith(QStringLiteral("object Payment: T"))) << form.toStdString();
     EXPECT_TRUE(form.contains(QStringLiteral("object Button1: TButton"))) << form.toStdString();
 
+    // The main window's copy and paste on the browser's tool bar act on the browser's items.
+    ASSERT_NO_FATAL_FAILURE(OpenInBrowser(QStringLiteral("Calc"), false));
+    QAbstractButton *copy = ButtonShowing(QStringLiteral("Копировать"), browser);
+    QAbstractButton *paste = ButtonShowing(QStringLiteral("Вставить"), browser);
+    ASSERT_TRUE(copy && paste);
+    EXPECT_TRUE(WaitUntil([&] { return copy->isEnabled(); })) << "copy is off with an item selected";
+    Click(copy);
+    EXPECT_TRUE(WaitUntil([&] { return paste->isEnabled(); })) << "paste is off after a copy";
+    Click(paste);
+    EXPECT_TRUE(WaitUntil([&] { return BrowserRows().contains(QStringLiteral("Копия Calc")); }))
+        << BrowserRows().join(", ").toStdString();
+    ASSERT_NO_FATAL_FAILURE(OpenInBrowser(QStringLiteral("Payment"), false));
+
     seen = false;
     WhenDialog(QStringLiteral("Свойства"), [&](QWidget *d) {
         ExpectWholeOnScreen(d);
@@ -511,18 +524,18 @@ TEST_F(DesignerCommands, TheBrowserExportsAnItemAndOrdersItsFolder)
         FAIL() << "no " << Entry.toStdString() << " in the list's menu";
     };
     ASSERT_NO_FATAL_FAILURE(listMenu(QStringLiteral("Упорядочить значки"), QStringLiteral("По порядку создания")));
-    ASSERT_TRUE(WaitUntil([&] { return BrowserRows() == QStringList({"Payment", "Calc", "Store"}); }))
+    ASSERT_TRUE(WaitUntil([&] { return BrowserRows() == QStringList({"Payment", "Calc", "Store", "Копия Calc"}); }))
         << BrowserRows().join(", ").toStdString();
     seen = false;
     WhenDialog(QStringLiteral("Порядок создания"), [&](QWidget *d) {
         ExpectWholeOnScreen(d);
-        EXPECT_EQ(LinesOf(d), (QStringList{"Payment", "Calc", "Store"}));
+        EXPECT_EQ(LinesOf(d), (QStringList{"Payment", "Calc", "Store", "Копия Calc"}));
         MoveUp(d, QStringLiteral("Store"));
         Shot(QStringLiteral("browser_creation_order"));
         ClickIn(d, QStringLiteral("OK"));
     }, &seen);
     ASSERT_NO_FATAL_FAILURE(listMenu(QStringLiteral("Порядок создания...")));
     ASSERT_TRUE(seen) << "no creation order dialog";
-    EXPECT_TRUE(WaitUntil([&] { return BrowserRows() == QStringList({"Payment", "Store", "Calc"}); }))
+    EXPECT_TRUE(WaitUntil([&] { return BrowserRows() == QStringList({"Payment", "Store", "Calc", "Копия Calc"}); }))
         << BrowserRows().join(", ").toStdString();
 }
