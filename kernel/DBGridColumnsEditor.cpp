@@ -202,13 +202,7 @@ private:
 bool EditDBGridColumns(TDBGrid *Grid)
 {
     TColumnsEditorDialog dialog(Grid, QApplication::activeWindow());
-    TDialogRequest request;
-    request.Kind = TDialogRequest::dkForm;
-    request.Caption = dialog.windowTitle();
-    request.Form = &dialog;
-    request.Show = [&dialog] { return dialog.exec() == QDialog::Accepted ? mrOk : mrCancel; };
-    const TDialogRecord answer = TDialogService::Instance().Ask(request);
-    if (answer.Result != mrOk)
+    if (ExecuteQtDialog(&dialog) != mrOk)
         return false;
     dialog.Apply();
     return true;

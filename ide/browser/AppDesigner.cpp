@@ -2,6 +2,7 @@
 #include "ide/desktop/LocalKeys.h"
 #include "ide/browser/AppDesignerHost.h"
 #include "ide/browser/TreeViewForm.h"
+#include "platform/designer/DesignerDialogs.h"
 #include "ide/desktop/Desktop.h"
 #include "ide/desktop/IdeRegistry.h"
 #include "platform/com/HResult.h"
@@ -20,6 +21,8 @@
 #include <QScopedValueRollback>
 #include <QStackedWidget>
 #include <QStandardItemModel>
+#include <QScreen>
+#include <QStyle>
 #include <QToolBar>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -134,6 +137,9 @@ TAppDesigner::TAppDesigner(TAppDesignerHost *Host, QWidget *Parent)
     FIconView->installEventFilter(this);
     FReportView->installEventFilter(this);
     FTreeForm->TreeView()->installEventFilter(this);
+    EditCreationOrder = [](QStringList &Lines) {
+        return AskOrder(QStringLiteral("Порядок создания"), QStringLiteral("Элементы в порядке создания:"), Lines);
+    };
     MakeActions();
     MakeMenus();
     ShowTree(IDEReadBool(Setting(name, "ShowTreeView"), true));
@@ -756,7 +762,7 @@ void TAppDesigner::CreationOrder()
     QStringList lines;
     for (TProjectItem *child : FFolder->Children())
         lines << child->Caption();
-    if (EditCreationOrder && EditCreationOrder(lines))
+    if (EditCreationOrder(lines))
         ApplyCreationOrder(lines);
 }
 
@@ -871,7 +877,25 @@ QAction *TAppDesigner::Action(const QString &Name) const
 
 bool TAppDesigner::event(QEvent *Event)
 {
+    if (Event->type() == QEvent::Show)
+        FitToolBar();
     return TakeOwnShortcut(this, Event) || TDockSiteForm::event(Event);
+}
+
+void TAppDesigner::FitToolBar()
+{
+    // Every command of the tool bar shown, none behind its chevron: the window widens (inside
+    // the screen's work area) when it is narrower than the bar.
+    QScreen *screen = this->screen();
+    if (!FToolBar || !screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const int wanted = std::min(FToolBar->sizeHint().width() + 2 * FToolBar->style()->pixelMetric(QStyle::PM_ToolBarHandleExtent),
+                                area.width() - 16);
+    if (width() >= wanted)
+        return;
+    const int left = std::max(area.left(), std::min(x(), area.right() + 1 - wanted - 16));
+    setGeometry(left, y(), wanted, height());
 }
 
 void TAppDesigner::MakeActions()
@@ -931,7 +955,12 @@ void TAppDesigner::MakeMenus()
         QAction *a = FHost ? FHost->MainAction(QString::fromLatin1(Name)) : nullptr;
         return a ? a : Action(QString::fromLatin1(Own));
     };
-    auto *bar = addToolBar(QStringLiteral("ToolBar"));
+    // Made again once the main window's actions exist.
+    delete FToolBar;
+    delete FItemMenu;
+    delete FListMenu;
+    delete FTreeMenu;
+    auto *bar = FToolBar = addToolBar(QStringLiteral("ToolBar"));
     for (const char *name : {"ProjectExport", "ProjectImport"})
         if (QAction *a = FHost ? FHost->MainAction(QString::fromLatin1(name)) : nullptr)
             bar->addAction(a);

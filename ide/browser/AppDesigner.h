@@ -12,6 +12,7 @@
 class QAction;
 class QListView;
 class QMenu;
+class QToolBar;
 class QModelIndex;
 class QStackedWidget;
 class QStandardItem;
@@ -103,8 +104,11 @@ public:
     void CreationOrder();
     // Line i names the child that gets index i.
     void ApplyCreationOrder(const QStringList &Captions);
-    // The creation-order editor: true on OK with Lines in their new order.
+    // The creation-order editor: true on OK with Lines in their new order (by default the
+    // designer's order dialog).
     std::function<bool(QStringList &Lines)> EditCreationOrder;
+    // The main window's actions exist now: the tool bar and the menus are made again with them.
+    void HostActionsReady() { MakeMenus(); }
 
     QAction *Action(const QString &Name) const;
     QMenu *ListMenu() const { return FListMenu; }
@@ -153,6 +157,7 @@ private:
     bool TreeHasFocus() const;
     void MakeActions();
     void MakeMenus();
+    void FitToolBar();
     void AddCreateEntry(QMenu *Menu, const QString &Caption, const QIcon &Icon, int Tag);
     void ShowListMenu(const QPoint &Pos);
 
@@ -173,6 +178,7 @@ private:
     QList<QAction *> FActions;
     QMenu *FListMenu = nullptr, *FItemMenu = nullptr, *FTreeMenu = nullptr;
     QMenu *FListCreate = nullptr, *FTreeCreate = nullptr;
+    QToolBar *FToolBar = nullptr;
 };
 
 } // namespace vel

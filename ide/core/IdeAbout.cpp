@@ -143,13 +143,7 @@ bool TMyAboutBox::OpenHomePage()
 
 int TMyAboutBox::Ask()
 {
-    TDialogRequest request;
-    request.Kind = TDialogRequest::dkForm;
-    request.Caption = windowTitle();
-    request.Form = this;
-    request.Show = [this] { return exec() == QDialog::Accepted ? mrOk : mrCancel; };
-    const TDialogRecord record = TDialogService::Instance().Ask(request);
-    return record.Result != mrNone ? record.Result : result() == QDialog::Accepted ? mrOk : mrCancel;
+    return ExecuteQtDialog(this);
 }
 
 } // namespace vel

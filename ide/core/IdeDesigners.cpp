@@ -3,6 +3,7 @@
 #include "engine/designers/LiteDesigner.h"
 #include "ide/core/IdeMain.h"
 #include "ide/desktop/WinPos.h"
+#include "kernel/CommonEditActions.h"
 #include "platform/designer/DesignerWidgets.h"
 #include "platform/forms/Controls.h"
 #include <QCloseEvent>
@@ -14,7 +15,9 @@
 
 namespace vel {
 
-class TIdeDesignerWindow : public QWidget {
+// The window is the designer's edit interface for the main window's common edit commands:
+// they do what the keys do on its surface.
+class TIdeDesignerWindow : public QWidget, public IClipboard {
 public:
     TIdeDesignerWindow(TIDEForm *Ide, TCustomLiteDesigner *Designer)
         : QWidget(nullptr, Qt::Window), FIde(Ide), FLite(Designer), FDesigner(Designer->Surface())
@@ -50,6 +53,28 @@ protected:
     }
 
 public:
+    // ---- IClipboard ----
+    HRESULT QueryInterface(const TGUID &iid, void **obj) override
+    {
+        *obj = iid == IID_IClipboard || iid == IID_IUnknown ? static_cast<IClipboard *>(this) : nullptr;
+        return *obj ? S_OK : E_NOINTERFACE;
+    }
+    uint32_t AddRef() override { return 1; }
+    uint32_t Release() override { return 1; }
+    bool CanUndo() override { return FDesigner->CanUndo() && !FDesigner->ReadOnly(); }
+    bool CanRedo() override { return FDesigner->CanRedo() && !FDesigner->ReadOnly(); }
+    bool CanCopy() override { return HasComponentSelected(); }
+    bool CanPaste() override { return !FDesigner->ReadOnly() && !FDesigner->Clipboard().isEmpty(); }
+    bool CanClear() override { return !FDesigner->ReadOnly() && HasComponentSelected(); }
+    bool CanSelectAll() override { return true; }
+    void Copy() override { FDesigner->CopySelection(); }
+    void Cut() override { FDesigner->CutSelection(); }
+    void Paste() override { FDesigner->Paste(FDesigner->Clipboard()); }
+    void Clear() override { FDesigner->DeleteSelection(); }
+    void Undo() override { FDesigner->Undo(); }
+    void Redo() override { FDesigner->Redo(); }
+    void SelectAll() override { FDesigner->SelectAll(); }
+
     void CloseDesigner()
     {
         if (FLite)
@@ -59,6 +84,15 @@ public:
     }
 
 private:
+    // Something besides the designed form itself is selected.
+    bool HasComponentSelected() const
+    {
+        for (TComponent *c : FDesigner->Selection())
+            if (c != FDesigner->Root())
+                return true;
+        return false;
+    }
+
     QPointer<TIDEForm> FIde;
     QPointer<TCustomLiteDesigner> FLite;
     TFormDesigner *FDesigner;

@@ -1,6 +1,7 @@
 // The main window's state, its start and close, the recent-file list and the project
 // operations the other windows call.
 #include "ide/core/IdeMain.h"
+#include "kernel/CommonEditActions.h"
 #include "ide/core/StandardActions.h"
 #include "ide/desktop/WinPos.h"
 #include "engine/designers/LiteDesigner.h"
@@ -94,6 +95,14 @@ TIDEForm::~TIDEForm()
 
 bool TIDEForm::eventFilter(QObject *Watched, QEvent *Event)
 {
+    if (Event->type() == QEvent::WindowActivate && Watched->isWidgetType()) {
+        auto *window = static_cast<QWidget *>(Watched);
+        const Qt::WindowType type = window->windowType();
+        // A menu, a dialog, the inspector or this window leave the target as it was.
+        if (window->isWindow() && window != this && window != FInspectorWindow && type != Qt::Popup &&
+            type != Qt::Dialog && type != Qt::ToolTip)
+            FEditWindow = window;
+    }
     if (Event->type() == QEvent::ShortcutOverride && FActions && Watched->isWidgetType()) {
         const auto *key = static_cast<QKeyEvent *>(Event);
         const bool command = (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) ||
@@ -102,6 +111,11 @@ bool TIDEForm::eventFilter(QObject *Watched, QEvent *Event)
             FActions->UpdateActions();
     }
     return QMainWindow::eventFilter(Watched, Event);
+}
+
+IClipboard *TIDEForm::EditTarget() const
+{
+    return FEditWindow && FEditWindow->isVisible() ? dynamic_cast<IClipboard *>(FEditWindow.data()) : nullptr;
 }
 
 void TIDEForm::moveEvent(QMoveEvent *Event)

@@ -30,6 +30,7 @@ class TRootItem;
 class TStandardActions;
 class TVevorDesigner;
 class TAboutBox;
+struct IClipboard;
 
 inline const QString SIdeTitle = QStringLiteral("VelmoraIDE");
 // The IDE's branch of the settings store (current user).
@@ -128,6 +129,11 @@ public:
     // The object inspector that follows the active designer.
     TObjectInspector *ActiveInspector() const;
     TFormDesigner *ActiveDesigner() const { return FActiveDesigner; }
+    // The edit interface of the window the common edit commands act on: the last activated
+    // window of the environment besides the main window, the inspector and dialogs, when it
+    // has one (a designer window, the project browser); nullptr leaves them to the focused
+    // control of the class library's forms.
+    IClipboard *EditTarget() const;
     // The main window, the palette, the inspector and the designers, side by side.
     QImage GrabDesktop();
 
@@ -196,6 +202,7 @@ private:
     bool FEverCurrent = false;
     bool FHooked = false;
     bool FFramed = false;
+    QPointer<QWidget> FEditWindow;  // the window EditTarget asks
 };
 
 // The one main window while it lives.

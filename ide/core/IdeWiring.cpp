@@ -503,6 +503,7 @@ ide::TBreakDisplay *TIdeWorkbench::Display() const { return FImpl->Display.get()
 void TIdeWorkbench::Attach(TIDEForm *Ide)
 {
     FImpl->Host.Ide = Ide;
+    FImpl->Browser->HostActionsReady();
     if (FImpl->Desktop) {
         FImpl->Desktop->Windows.MainWindow = Ide;
         FImpl->Desktop->Windows.ObjectInspector = Ide->InspectorWindow();

@@ -1,7 +1,9 @@
 #include "ide/core/StandardActions.h"
 #include "ide/core/IdeAbout.h"
 #include "ide/core/IdeMain.h"
+#include "ide/core/WindowList.h"
 #include "kernel/CommonEditActions.h"
+#include "platform/designer/DesignerDialogs.h"
 #include "platform/designer/DesignerWidgets.h"
 #include "platform/designer/FormDesigner.h"
 #include "platform/forms/Application.h"
@@ -40,32 +42,6 @@ TFormDesigner *ItemDesigner(TIDEForm &I) { return I.CurrentItem()->Designer()->F
 
 void ShowDock(TIDEForm &I, const char *Window) { I.Parts().Desktop->ShowDockable(QString::fromLatin1(Window)); }
 
-void AlignDialog(TIDEForm &I)
-{
-    QObject fields;
-    fields.setProperty("Horizontal", int(amNone));
-    fields.setProperty("Vertical", int(amNone));
-    if (!AskIdeDialog(QStringLiteral("Выравнивание"), &fields))
-        return;
-    const auto h = TAlignMode(fields.property("Horizontal").toInt());
-    const auto v = TAlignMode(fields.property("Vertical").toInt());
-    if (h != amNone || v != amNone)
-        ItemDesigner(I)->AlignSelection(h, v);
-}
-
-void SizeDialog(TIDEForm &I)
-{
-    QObject fields;
-    fields.setProperty("WidthMode", int(smNone));
-    fields.setProperty("HeightMode", int(smNone));
-    if (!AskIdeDialog(QStringLiteral("Размер"), &fields))
-        return;
-    const auto w = TSizeMode(fields.property("WidthMode").toInt());
-    const auto h = TSizeMode(fields.property("HeightMode").toInt());
-    if (w != smNone || h != smNone)
-        ItemDesigner(I)->SizeSelection(w, fields.property("Width").toInt(), h, fields.property("Height").toInt());
-}
-
 // Every control of the form, its place and size by the factor in percent.
 void ScaleDialog(TIDEForm &I)
 {
@@ -83,44 +59,6 @@ void ScaleDialog(TIDEForm &I)
                 c->SetBounds(c->Left() * percent / 100, c->Top() * percent / 100, c->Width() * percent / 100,
                              c->Height() * percent / 100);
     });
-}
-
-// The order editors: the dialog's "Order" field lists the names in the new order.
-void OrderDialog(TIDEForm &I, bool TabOrder)
-{
-    TFormDesigner *d = ItemDesigner(I);
-    QStringList names;
-    auto *parent = dynamic_cast<TWinControl *>(d->Root());
-    if (TabOrder) {
-        if (!d->Selection().isEmpty())
-            if (auto *c = dynamic_cast<TControl *>(d->Selection().first()); c && c->Parent())
-                parent = c->Parent();
-        if (!parent)
-            return;
-        for (TWinControl *c : d->TabOrder(parent))
-            names << c->Name();
-    } else {
-        for (TComponent *c : d->CreationOrder())
-            names << c->Name();
-    }
-    QObject fields;
-    fields.setProperty("Order", names);
-    if (!AskIdeDialog(TabOrder ? QStringLiteral("Порядок перехода") : QStringLiteral("Порядок создания"), &fields))
-        return;
-    const QStringList order = fields.property("Order").toStringList();
-    if (TabOrder) {
-        QList<TWinControl *> controls;
-        for (const QString &n : order)
-            if (auto *c = dynamic_cast<TWinControl *>(d->Root()->FindComponent(n)))
-                controls << c;
-        d->SetTabOrder(controls);
-    } else {
-        QList<TComponent *> components;
-        for (const QString &n : order)
-            if (TComponent *c = d->Root()->FindComponent(n))
-                components << c;
-        d->SetCreationOrder(components);
-    }
 }
 
 QString Plain(QString Caption) { return Caption.remove(QLatin1Char('&')).trimmed(); }
@@ -187,13 +125,13 @@ std::vector<TActionRow> MakeRows()
          [](TIDEForm &I) { ItemDesigner(I)->BringToFront(); }},
         {"EditSendToBack", "На задний план", "", R::Rule, rule(DesignerActive),
          [](TIDEForm &I) { ItemDesigner(I)->SendToBack(); }},
-        {"EditAlign", "Выравнивание...", "", R::Rule, rule(DesignerActive), AlignDialog},
+        {"EditAlign", "Выравнивание...", "", R::Rule, rule(DesignerActive), [](TIDEForm &I) { AlignDialog(ItemDesigner(I)); }},
         {"EditScale", "Масштаб...", "", R::Rule, rule(DesignerActive), ScaleDialog},
-        {"EditSize", "Размер...", "", R::Rule, rule(DesignerActive), SizeDialog},
+        {"EditSize", "Размер...", "", R::Rule, rule(DesignerActive), [](TIDEForm &I) { SizeDialog(ItemDesigner(I)); }},
         {"EditTabOrder", "Порядок перехода...", "", R::Rule, rule(DesignerActive),
-         [](TIDEForm &I) { OrderDialog(I, true); }},
+         [](TIDEForm &I) { TabOrderDialog(ItemDesigner(I)); }},
         {"EditCreateOrder", "Порядок создания...", "", R::Rule, rule(DesignerActive),
-         [](TIDEForm &I) { OrderDialog(I, false); }},
+         [](TIDEForm &I) { CreationOrderDialog(ItemDesigner(I)); }},
         {"EditLock", "Запретить перемещение", "", R::Rule, rule(DesignerActive),
          [](TIDEForm &I) { ItemDesigner(I)->SetLocked(!ItemDesigner(I)->Locked()); }},
         // ---- Find ----
@@ -280,7 +218,7 @@ std::vector<TActionRow> MakeRows()
          [](TIDEForm &I) { I.Parts().Debugger->AddBreakPoint(); }, "Добавить контрольную точку"},
         // ---- Windows, Help ----
         {"SelectWindow", "Найти окно...", "", R::Always, {},
-         [](TIDEForm &) { AskIdeDialog(QStringLiteral("Список окон")); }},
+         [](TIDEForm &) { ShowWindowList(); }},
         {"SmartHelp", "SmartHelp", "F1", R::Always, {}, [](TIDEForm &I) { I.Parts().Options->SmartHelp(QString()); }},
     };
     for (TActionRow &row : r)
@@ -409,12 +347,55 @@ void TStandardActions::Sync(const TActionRow &Row)
     peer->setChecked(action->Checked());
 }
 
+namespace {
+
+// A common edit command on an edit interface: its rule and its operation.
+struct TEditCommand {
+    const char *Name;
+    bool (IClipboard::*Can)();
+    void (IClipboard::*Run)();
+};
+constexpr TEditCommand EditCommands[] = {
+    {"CommonEditUndo", &IClipboard::CanUndo, &IClipboard::Undo},
+    {"CommonEditRedo", &IClipboard::CanRedo, &IClipboard::Redo},
+    {"CommonEditCut", &IClipboard::CanCopy, &IClipboard::Cut},
+    {"CommonEditCopy", &IClipboard::CanCopy, &IClipboard::Copy},
+    {"CommonEditPaste", &IClipboard::CanPaste, &IClipboard::Paste},
+    {"CommonEditDelete", &IClipboard::CanClear, &IClipboard::Clear},
+    {"CommonEditSelectAll", &IClipboard::CanSelectAll, &IClipboard::SelectAll},
+};
+
+const TEditCommand *EditCommand(const TActionRow &Row)
+{
+    if (Row.Kind != TEnableKind::Focus)
+        return nullptr;
+    for (const TEditCommand &c : EditCommands)
+        if (QLatin1String(c.Name) == QLatin1String(Row.Name))
+            return &c;
+    return nullptr;
+}
+
+} // namespace
+
+bool TStandardActions::UpdateAction(const TActionRow &Row, TAction *Action)
+{
+    // The environment's own edit target (a designer window, the browser), else the focused
+    // control of the class library's forms.
+    if (const TEditCommand *command = EditCommand(Row))
+        if (IClipboard *target = FIde->EditTarget()) {
+            Action->SetEnabled((target->*command->Can)());
+            return true;
+        }
+    Action->Update();
+    return false;
+}
+
 void TStandardActions::UpdateActions()
 {
     for (const TActionRow &row : ActionRows()) {
         TAction *action = FActions.value(QString::fromLatin1(row.Name));
         try {
-            action->Update();
+            UpdateAction(row, action);
         } catch (...) {
             action->SetEnabled(false);  // a rule that cannot be answered keeps the command off
         }
@@ -430,9 +411,14 @@ bool TStandardActions::Execute(const QString &Name)
         return false;
     bool ran = false;
     try {
-        action->Update();
-        if (action->Enabled() && (row->Execute || row->Kind == TEnableKind::Focus))
+        if (UpdateAction(*row, action)) {
+            if (action->Enabled()) {
+                (FIde->EditTarget()->*EditCommand(*row)->Run)();
+                ran = true;
+            }
+        } else if (action->Enabled() && (row->Execute || row->Kind == TEnableKind::Focus)) {
             ran = action->Execute();
+        }
     } catch (const Exception &e) {
         ran = true;
         if (Application)
@@ -518,6 +504,9 @@ void TStandardActions::BuildMenus(QMenuBar *Bar)
         const QString url = qEnvironmentVariable("VELMORA_SUPPORT_URL", QStringLiteral("https://velmora.example/support"));
         QDesktopServices::openUrl(QUrl(url));
     });
+    // A menu shows each command as the rules judge it when the menu opens.
+    for (QMenu *menu : Bar->findChildren<QMenu *>())
+        QObject::connect(menu, &QMenu::aboutToShow, FIde, [this] { UpdateActions(); });
 }
 
 } // namespace vel

@@ -66,6 +66,8 @@ public:
 
 private:
     void Sync(const TActionRow &Row);
+    // Runs the command's enabling rule; true when the environment's edit target answered it.
+    bool UpdateAction(const TActionRow &Row, TAction *Action);
     TIDEForm *FIde;
     TActionList *FList;
     QHash<QString, TAction *> FActions;

@@ -3,6 +3,8 @@
 #include "platform/vcl/Component.h"
 #include "platform/vcl/TypInfo.h"
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QRegularExpression>
@@ -376,6 +378,30 @@ bool PromptForFileName(QString &fileName, const QString &filter, const QString &
     if (!defaultExt.isEmpty() && QFileInfo(fileName).suffix().isEmpty())
         fileName += QLatin1Char('.') + defaultExt;
     return true;
+}
+
+TModalResult ExecuteQtDialog(QDialog *Dialog)
+{
+    Dialog->setResult(QDialog::Rejected);
+    TDialogRequest request;
+    request.Kind = TDialogRequest::dkForm;
+    request.Caption = Dialog->windowTitle();
+    request.Form = Dialog;
+    request.Show = [Dialog] { return Dialog->exec() == QDialog::Accepted ? mrOk : mrCancel; };
+    const TDialogRecord record = TDialogService::Instance().Ask(request);
+    if (record.Result != mrNone)
+        return record.Result;
+    return Dialog->result() == QDialog::Accepted ? mrOk : mrCancel;
+}
+
+QDialogButtonBox *OkCancelButtons(QDialog *Dialog)
+{
+    auto *box = new QDialogButtonBox(Dialog);
+    box->addButton(ButtonCaption(mbOK), QDialogButtonBox::AcceptRole)->setDefault(true);
+    box->addButton(ButtonCaption(mbCancel), QDialogButtonBox::RejectRole);
+    QObject::connect(box, &QDialogButtonBox::accepted, Dialog, &QDialog::accept);
+    QObject::connect(box, &QDialogButtonBox::rejected, Dialog, &QDialog::reject);
+    return box;
 }
 
 } // namespace vel

@@ -9,6 +9,8 @@
 #include <functional>
 #include <initializer_list>
 
+class QDialog;
+class QDialogButtonBox;
 class QObject;
 
 namespace vel {
@@ -165,5 +167,12 @@ QString InputBox(const QString &caption, const QString &prompt, const QString &d
 QString QtFileFilter(const QString &filter);
 bool PromptForFileName(QString &fileName, const QString &filter = {}, const QString &defaultExt = {},
                        const QString &title = {}, const QString &initialDir = {}, bool saveDialog = false);
+
+// A Qt dialog asked as a dialog form (its title the caption): a scripted answer fills it, a
+// person answers it on a desktop, headless it is cancelled. A scripted mrNone takes what the
+// dialog was left with (accepted: mrOk).
+TModalResult ExecuteQtDialog(QDialog *Dialog);
+// "OK" (the default) and "Отмена" under a dialog, accepting and rejecting it.
+QDialogButtonBox *OkCancelButtons(QDialog *Dialog);
 
 } // namespace vel

@@ -10,6 +10,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QGroupBox>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QMenuBar>
 
 using namespace vel;
@@ -58,6 +63,34 @@ protected:
     }
     QString LastAskedCaption() { return TDialogService::Instance().LastAsked().Request.Caption; }
 };
+
+// The dialog's radio button of the caption in the group of the title, checked.
+void Choose(QObject *Dialog, const char *GroupTitle, const char *ButtonCaption)
+{
+    const QString Group = QString::fromUtf8(GroupTitle), Caption = QString::fromUtf8(ButtonCaption);
+    for (QGroupBox *box : Dialog->findChildren<QGroupBox *>())
+        if (box->title() == Group)
+            for (QRadioButton *b : box->findChildren<QRadioButton *>())
+                if (b->text() == Caption)
+                    return b->setChecked(true);
+    ADD_FAILURE() << "no " << Caption.toStdString() << " in " << Group.toStdString();
+}
+
+// The lines of the order dialog; the one at Row moved up by its button.
+QStringList MoveUp(QObject *Dialog, int Row)
+{
+    auto *list = Dialog->findChild<QListWidget *>();
+    if (!list)
+        return {};
+    QStringList before;
+    for (int i = 0; i < list->count(); ++i)
+        before << list->item(i)->text();
+    list->setCurrentRow(Row);
+    for (QPushButton *b : Dialog->findChildren<QPushButton *>())
+        if (b->text() == QStringLiteral("Вверх"))
+            b->click();
+    return before;
+}
 
 // Enabled: one character per state (none, project, unit, form, break), '-' not checked
 // (the common edit commands follow the focused control).
@@ -288,7 +321,7 @@ TEST_F(CommandTable, WhatTheCommandsDo)
              TControl *a = Place("TButton", QPoint(16, 16));
              TControl *b = Place("TButton", QPoint(48, 64));
              Designer()->SetSelection({a, b});
-             dialogs.QueueFormAnswer(mrOk, [](QObject *f) { f->setProperty("Horizontal", int(amLeftTops)); });
+             dialogs.QueueFormAnswer(mrOk, [](QObject *f) { Choose(f, "По горизонтали", "По левому краю"); });
          },
          [&] {
              const auto sel = Designer()->Selection();
@@ -304,8 +337,8 @@ TEST_F(CommandTable, WhatTheCommandsDo)
          [&] {
              Designer()->Select(Place("TButton", QPoint(16, 16)));
              dialogs.QueueFormAnswer(mrOk, [](QObject *f) {
-                 f->setProperty("WidthMode", int(smAbsolute));
-                 f->setProperty("Width", 100);
+                 Choose(f, "Ширина", "Ширина:");
+                 f->findChildren<QSpinBox *>().value(0)->setValue(100);
              });
          },
          [&] { EXPECT_EQ(dynamic_cast<TControl *>(Designer()->Root()->FindComponent("Button1"))->Width(), 100); }},
@@ -314,9 +347,7 @@ TEST_F(CommandTable, WhatTheCommandsDo)
              Place("TEdit", QPoint(16, 16));
              Place("TEdit", QPoint(16, 48));
              dialogs.QueueFormAnswer(mrOk, [](QObject *f) {
-                 QStringList order = f->property("Order").toStringList();
-                 EXPECT_EQ(order, (QStringList{"Edit1", "Edit2"}));
-                 f->setProperty("Order", QStringList{"Edit2", "Edit1"});
+                 EXPECT_EQ(MoveUp(f, 1), (QStringList{"Edit1: TEdit", "Edit2: TEdit"}));
              });
          },
          [&] {
@@ -331,8 +362,7 @@ TEST_F(CommandTable, WhatTheCommandsDo)
              Ide().Palette()->SelectByName(QStringLiteral("TTimer"));
              Ide().Palette()->PlaceSelected(Designer(), QPoint(48, 16));
              dialogs.QueueFormAnswer(mrOk, [](QObject *f) {
-                 EXPECT_EQ(f->property("Order").toStringList(), (QStringList{"Timer1", "Timer2"}));
-                 f->setProperty("Order", QStringList{"Timer2", "Timer1"});
+                 EXPECT_EQ(MoveUp(f, 1), (QStringList{"Timer1: TTimer", "Timer2: TTimer"}));
              });
          },
          [&] {
