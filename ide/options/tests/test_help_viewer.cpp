@@ -166,6 +166,14 @@ TEST_F(HelpViewer, F1WithoutAKeywordOpensTheFormsContext)
     selection.EditorSelection = "Sa\r\nle";
     SmartHelp(selection);
     EXPECT_EQ(HelpManager().Current(), Help() + "shop/sale.htm");
+    // A keyword no topic has: the window's own topic, or the index when the window has none.
+    selection.EditorSelection = "Nowhere";
+    selection.ActiveFormHelpContext = 121;
+    SmartHelp(selection);
+    EXPECT_EQ(HelpManager().Current(), Help() + "button.html");
+    selection.ActiveFormHelpContext = 0;
+    SmartHelp(selection);
+    EXPECT_EQ(HelpManager().Current(), "index:Nowhere");
 }
 
 // The help that comes with the IDE: every contents entry leads to a topic that has a title.
