@@ -1,6 +1,7 @@
 // The designed forms in the IDE's windows: one designer window per open visual item, placing
 // from the main window's palette, the one inspector window following the active designer.
 #include "engine/designers/LiteDesigner.h"
+#include "ide/options/HelpContexts.h"
 #include "ide/core/IdeMain.h"
 #include "ide/desktop/WinPos.h"
 #include "kernel/CommonEditActions.h"
@@ -104,6 +105,7 @@ void TIDEForm::CreateDesignerWindow(TCustomLiteDesigner *Designer, QObject *&Win
     TFormDesigner *d = Designer->Surface();
     FInspectors[d] = std::make_unique<TObjectInspector>(d);
     auto *window = new TIdeDesignerWindow(this, Designer);
+    SetHelpContext(window, hcFormDesigner);
     FDesignerWindows[d] = window;
     Windows = window;
     PlaceDesignerWindow(window, d->Root());

@@ -9,12 +9,15 @@
 #include "ide/debugger/BPList.h"
 #include "ide/debugger/BreakDisplay.h"
 #include "ide/debugger/KRDebug.h"
+#include "ide/debugger/KRDebugOpt.h"
 #include "ide/desktop/Desktop.h"
 #include "ide/desktop/DockForm.h"
 #include "ide/desktop/SiteFrm.h"
 #include "ide/editor/CodeNavigator.h"
 #include "ide/editor/EditorHost.h"
+#include "ide/editor/EditorOptions.h"
 #include "ide/editor/ScriptEditor.h"
+#include "ide/options/HelpContexts.h"
 #include "ide/options/HelpViewer.h"
 #include "ide/options/IdeOpt.h"
 #include "ide/options/KRHlpOpt.h"
@@ -24,10 +27,12 @@
 #include "platform/com/HResult.h"
 #include "platform/designer/DesignRegistry.h"
 #include "platform/designer/DesignerWidgets.h"
+#include "platform/designer/ObjectInspector.h"
 #include "platform/forms/StdCtrls.h"
 #include "project/model/KRDebugInfo.h"
 #include "project/app/KRApp.h"
 #include <QAction>
+#include <QApplication>
 #include <QScopeGuard>
 
 namespace vel {
@@ -130,6 +135,7 @@ public:
             Display->BreakPointList()->ShowItem(Item);
     }
     QAction *Action(const QString &Name) const override { return MainAction(Name); }
+    bool ToolTipEval() const override { return ide::CurrentDebugOptions().ToolTipEval; }
     void ShowEditorOptions() override { ShowEnvironmentOptions(nullptr, {3, 4}); }
 
     // ---- the debugger ----
@@ -192,8 +198,45 @@ public:
 
 namespace {
 
+// What F1 looks at, read off the window that has the focus.
+TSmartHelpSources HelpSources(const TIdeHost &Host)
+{
+    TSmartHelpSources s;
+    QWidget *focus = QApplication::focusWidget();
+    QWidget *window = focus ? focus->window() : QApplication::activeWindow();
+    QWidget *at = focus ? focus : window;
+    s.ActiveFormHelpContext = HelpContextAt(at);
+    TIDEForm *ide = Host.Ide;
+    if (!ide || !at)
+        return s;
+    const auto within = [at](QWidget *w) { return w && (w == at || w->isAncestorOf(at)); };
+    if (within(Host.Editor)) {
+        s.EditorActive = true;
+        if (TEditorEntry *e = Host.Editor->Current())
+            s.EditorSelection = e->Memo->selectedText();
+    } else if (within(ide->InspectorWindow())) {
+        s.InspectorActive = true;
+        if (TObjectInspector *inspector = ide->InspectorWindow()->Inspector()) {
+            const QList<TPersistent *> shown = inspector->Objects();
+            if (!shown.isEmpty() && dynamic_cast<TControl *>(shown.first()))
+                s.InspectedClass = shown.first()->ClassType();
+        }
+        s.ActiveProperty = ide->InspectorWindow()->ActiveProperty();
+    } else if (window && window->findChild<TDesignSurfaceWidget *>() && ide->ActiveDesigner()) {
+        const QList<TComponent *> selected = ide->ActiveDesigner()->Selection();
+        if (!selected.isEmpty())
+            s.DesignerSelection = selected.first()->ClassType();
+    } else if (window == ide) {
+        s.MainWindowActive = true;
+        if (TClass selected = ide->Palette()->Selected())
+            s.PaletteSelection = selected->ClassName();
+    }
+    return s;
+}
+
 class TWiredOptions final : public IIdeOptions {
 public:
+    explicit TWiredOptions(const TIdeHost *Host) : FHost(Host) {}
     TIdeOptionValues Values() const override
     {
         TIdeOptionValues v;
@@ -205,20 +248,23 @@ public:
         v.ConfirmOnClose = IDEOptions->ConfirmOnClose;
         v.StoreDebugInfo = IDEOptions->StoreDebugInfo;
         v.StoreDesktop = IDEOptions->StoreDesktop;
+        v.AutoLoadRunningItems = ide::CurrentDebugOptions().AutoLoadRunningItems;
         v.ProjectsDir = IDEOptions->ProjectsDir;
         v.DefaultScript = IDEOptions->DefaultScript.isEmpty() ? DefaultScript : IDEOptions->DefaultScript;
         return v;
     }
     void ShowEnvironmentOptions() override { vel::ShowEnvironmentOptions(); }
     void ShowPackages() override { ShowPackagesDialog(); }
-    void SmartHelp(const QString &Keyword) override
+    void SmartHelp(const QString &) override { vel::SmartHelp(HelpSources(*FHost)); }
+    // "Справка": the topic of the window that was active when the menu was opened.
+    void ContextHelp(const QString &) override
     {
-        TSmartHelpSources sources;
-        sources.EditorSelection = Keyword;
-        sources.MainWindowActive = true;
-        vel::SmartHelp(sources);
+        QWidget *focus = QApplication::focusWidget();
+        ShowHelpTopic(HelpContextAt(focus ? focus : QApplication::activeWindow()));
     }
-    void ContextHelp(const QString &) override { ShowHelpTopic(0); }
+
+private:
+    const TIdeHost *FHost;
 };
 
 class TWiredNewDialogs final : public IIdeNewDialogs {
@@ -408,6 +454,8 @@ TIdeWorkbench::TIdeWorkbench(const QString &ExecutablePath) : FImpl(std::make_un
     IdeOptInitialize(environment);
     LoadQtTranslations(ReadUILanguage());
     KRHlpOptInitialize(ExecutablePath);
+    ide::KRDebugOptInitialize();
+    EditorOptInitialize();
     // The palette's page of the options dialog: the pages the registered packages fill.
     RegisterOptionsPage(7, QStringLiteral("Палитра"), [](TComponent *Owner) {
         auto *page = new TOptionsPage(Owner);
@@ -429,9 +477,11 @@ TIdeWorkbench::TIdeWorkbench(const QString &ExecutablePath) : FImpl(std::make_un
     w.EditorSite = std::make_unique<TDockSiteForm>(QStringLiteral("ScriptEditor"));
     w.EditorSite->SetClient(w.Editor);
     w.EditorSite->setWindowTitle(QStringLiteral("Редактор"));
+    SetHelpContext(w.Editor, hcScriptEditor);
     TScriptEditor *editor = w.Editor;
     w.EditorSite->CanShowDockedHook = [editor] { return editor->CanShowDocked(); };
     w.Browser = std::make_unique<TAppDesigner>(&w.Host);
+    SetHelpContext(w.Browser.get(), hcProjectBrowser);
     w.Manager = std::make_unique<TDebugManager>();
     w.Display = std::make_unique<TBreakDisplay>(&w.Host, w.Manager.get());
     w.Host.Display = w.Display.get();
@@ -453,6 +503,8 @@ TIdeWorkbench::~TIdeWorkbench()
     w.Manager.reset();
     w.Browser.reset();
     UnregisterOptionsPage(7);
+    EditorOptFinalize();
+    ide::KRDebugOptFinalize();
     KRHlpOptFinalize();
     IdeOptFinalize();
 }
@@ -461,7 +513,7 @@ TIdeParts TIdeWorkbench::Parts()
 {
     TImpl &w = *FImpl;
     TIdeParts parts;
-    parts.Options = std::make_unique<TWiredOptions>();
+    parts.Options = std::make_unique<TWiredOptions>(&w.Host);
     parts.NewDialogs = std::make_unique<TWiredNewDialogs>();
     parts.Editor = std::make_unique<TWiredEditor>(w.Editor, w.Navigator);
     parts.Browser = std::make_unique<TWiredBrowser>(w.Browser.get());
@@ -473,17 +525,24 @@ TIdeParts TIdeWorkbench::Parts()
         QString Caption;
         QWidget *Content;
         TDockableForm *TDesktopWindows::*Slot;
+        THelpContext Help;
     } docks[] = {
-        {"TCodeNavigator", "CodeNavigator", "Навигатор кода", w.Navigator, &TDesktopWindows::CodeNavigator},
-        {"TLogForm", "LogForm", "Протокол", w.Display->Log(), &TDesktopWindows::MessageLog},
-        {"TCallStackForm", "CallStackForm", "Очередь вызовов", w.Display->CallStack(), &TDesktopWindows::CallStack},
-        {"TWatchListForm", "WatchListForm", "Контрольные значения", w.Display->WatchList(), &TDesktopWindows::WatchList},
-        {"TBPListForm", "BPListForm", "Контрольные точки", w.Display->BreakPointList(), &TDesktopWindows::BreakpointList},
-        {"TDebuggerView", "DebuggerView", "Выполняемые приложения", w.Display->DebuggerView(), &TDesktopWindows::DebuggerView},
-        {"TEvalForm", "EvalForm", "Вычисление выражений", w.Display->EvalWindow(), nullptr},
+        {"TCodeNavigator", "CodeNavigator", "Навигатор кода", w.Navigator, &TDesktopWindows::CodeNavigator,
+         hcCodeNavigator},
+        {"TLogForm", "LogForm", "Протокол", w.Display->Log(), &TDesktopWindows::MessageLog, hcMessageLog},
+        {"TCallStackForm", "CallStackForm", "Очередь вызовов", w.Display->CallStack(), &TDesktopWindows::CallStack,
+         hcCallStack},
+        {"TWatchListForm", "WatchListForm", "Контрольные значения", w.Display->WatchList(), &TDesktopWindows::WatchList,
+         hcWatchList},
+        {"TBPListForm", "BPListForm", "Контрольные точки", w.Display->BreakPointList(),
+         &TDesktopWindows::BreakpointList, hcBreakPointList},
+        {"TDebuggerView", "DebuggerView", "Выполняемые приложения", w.Display->DebuggerView(),
+         &TDesktopWindows::DebuggerView, hcDebuggerView},
+        {"TEvalForm", "EvalForm", "Вычисление выражений", w.Display->EvalWindow(), nullptr, hcEvaluate},
     };
     for (const auto &d : docks) {
         TDockableForm *dock = Dock(d.Name, d.Caption, d.Content);
+        SetHelpContext(dock, d.Help);
         w.Docks << dock;
         desktop->ByClass.insert(QString::fromLatin1(d.Class), dock);
         if (d.Slot)
@@ -504,6 +563,8 @@ void TIdeWorkbench::Attach(TIDEForm *Ide)
 {
     FImpl->Host.Ide = Ide;
     FImpl->Browser->HostActionsReady();
+    SetHelpContext(Ide, hcMainWindow);
+    SetHelpContext(Ide->InspectorWindow(), hcObjectInspector);
     if (FImpl->Desktop) {
         FImpl->Desktop->Windows.MainWindow = Ide;
         FImpl->Desktop->Windows.ObjectInspector = Ide->InspectorWindow();

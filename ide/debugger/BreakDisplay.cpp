@@ -151,7 +151,7 @@ void TBreakDisplay::LinkDebugNode(TDebugAppNode *Node, bool Force)
 {
     if (!Node || Node->IsRoot())
         return;
-    const bool load = Force || FManager->Options.AutoLoadRunningItems;
+    const bool load = Force || CurrentDebugOptions().AutoLoadRunningItems;
     if (!Node->Item()) {
         const QString file = ProjectFileOf(Node);
         if (file.isEmpty() || !ProjectItemManager || !ProjectItemManager->FactoryByExt(QFileInfo(file).suffix()))

@@ -388,7 +388,7 @@ void TDebugManager::HandleStop(TDebugApplication *A, const TMessage &M)
         return;
     }
     const bool error = M.A == axdebug::srError;
-    if (Stopped() || (error && !Options.BreakOnException)) {
+    if (Stopped() || (error && !CurrentDebugOptions().BreakOnException)) {
         node->BreakAction = braContinue;
         node->ErrorAction = eraSkipErrorStatement;
         node->Thread = M.B;

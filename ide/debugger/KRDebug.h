@@ -164,7 +164,6 @@ public:
     void SetDocumentBreakPoint(TDebugAppNode *Node, const TBreakPoint *BreakPoint);
     void ClearDocumentBreakPoint(TDebugAppNode *Node, const TBreakPoint *BreakPoint);
 
-    TDebugOptions Options;
     // Milliseconds between looks at the folder for new applications.
     void SetScanInterval(int Milliseconds) { FScan.setInterval(Milliseconds); }
 

@@ -1,61 +1,54 @@
 #include "ide/debugger/KRDebugOpt.h"
-#include <QCheckBox>
-#include <QGroupBox>
-#include <QVBoxLayout>
+#include <memory>
 
 namespace vel::ide {
 
-namespace {
-
-struct TOptionName {
-    const char *Name;
-    bool TDebugOptions::*Field;
-};
-
-const TOptionName OptionNames[] = {
-    {"BreakOnException", &TDebugOptions::BreakOnException},
-    {"ToolTipEval", &TDebugOptions::ToolTipEval},
-    {"AutoLoadRunningItems", &TDebugOptions::AutoLoadRunningItems},
-};
-
-} // namespace
-
-void TDebugOptions::Load(const std::function<QString(const QString &)> &Read)
+VEL_PUBLISHED(TDebugOptions)
 {
-    for (const TOptionName &o : OptionNames) {
-        const QString v = Read(Key() + QLatin1String(o.Name));
-        if (!v.isEmpty())
-            this->*o.Field = v.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 || v == QLatin1String("1");
-    }
+    p.Property("BreakOnException", &TDebugOptions::BreakOnException);
+    p.Property("ToolTipEval", &TDebugOptions::ToolTipEval);
+    p.Property("AutoLoadRunningItems", &TDebugOptions::AutoLoadRunningItems);
+}
+VEL_PUBLISHED(TDebugOptForm) {}
+
+TDebugOptions *DebugOptions = nullptr;
+
+const TDebugOptions &CurrentDebugOptions()
+{
+    if (DebugOptions)
+        return *DebugOptions;
+    static const TDebugOptions defaults;
+    return defaults;
 }
 
-void TDebugOptions::Save(const std::function<void(const QString &, const QString &)> &Write) const
+void KRDebugOptInitialize()
 {
-    for (const TOptionName &o : OptionNames)
-        Write(Key() + QLatin1String(o.Name), this->*o.Field ? QStringLiteral("True") : QStringLiteral("False"));
+    if (DebugOptions)
+        return;
+    DebugOptions = new TDebugOptions;
+    DebugOptions->LoadValues();
+    RegisterOptionsPage(TDebugOptForm::PagePosition, TDebugOptForm::PageTitle(),
+                        [](TComponent *Owner) { return new TDebugOptForm(Owner, DebugOptions); });
 }
 
-TDebugOptForm::TDebugOptForm(TDebugOptions &Options, QWidget *Parent) : QWidget(Parent), FOptions(Options)
+void KRDebugOptFinalize()
 {
-    setWindowTitle(QStringLiteral("Debugger options"));
-    auto *group = new QGroupBox(QStringLiteral("Отладчик сценариев"), this);
-    auto *box = new QVBoxLayout(group);
-    FBreak = new QCheckBox(QStringLiteral("Показывать ошибки времени выполнения"), group);
-    FTip = new QCheckBox(QStringLiteral("Всплывающее вычисление выражений"), group);
-    FAuto = new QCheckBox(QStringLiteral("Автоматически загружать выполняемые модули"), group);
-    for (QCheckBox *c : {FBreak, FTip, FAuto})
-        box->addWidget(c);
-    (new QVBoxLayout(this))->addWidget(group);
-    FBreak->setChecked(Options.BreakOnException);
-    FTip->setChecked(Options.ToolTipEval);
-    FAuto->setChecked(Options.AutoLoadRunningItems);
+    if (!DebugOptions)
+        return;
+    UnregisterOptionsPage(TDebugOptForm::PagePosition);
+    std::unique_ptr<TDebugOptions, void (*)(TDebugOptions *)> set(DebugOptions, [](TDebugOptions *s) { s->Free(); });
+    DebugOptions = nullptr;
+    set->SaveValues();
 }
 
-void TDebugOptForm::Apply()
+TDebugOptForm::TDebugOptForm(TComponent *AOwner, TDebugOptions *Options) : TOptionSetPage(AOwner, Options)
 {
-    FOptions.BreakOnException = FBreak->isChecked();
-    FOptions.ToolTipEval = FTip->isChecked();
-    FOptions.AutoLoadRunningItems = FAuto->isChecked();
+    SetName(QStringLiteral("DebugOptForm"));
+    SetCaption(QStringLiteral("Debugger options"));
+    AddGroup(QStringLiteral("DebugGroup"), QStringLiteral("Отладчик сценариев"), 3);
+    AddCheck(QStringLiteral("BreakOnException"), QStringLiteral("Показывать ошибки времени выполнения"));
+    AddCheck(QStringLiteral("ToolTipEval"), QStringLiteral("Всплывающее вычисление выражений"));
+    AddCheck(QStringLiteral("AutoLoadRunningItems"), QStringLiteral("Автоматически загружать выполняемые модули"));
 }
 
 } // namespace vel::ide

@@ -1,4 +1,5 @@
 #include "ide/editor/ScriptEditor.h"
+#include "ide/editor/EditorOptions.h"
 #include "engine/designers/CodeDesignerRegistry.h"
 #include "engine/designers/StringsCodeDesigner.h"
 #include "engine/registry/ScriptNameRegistry.h"
@@ -283,20 +284,17 @@ void TScriptEditor::SetUpMemo(TEditorEntry *E)
     AddMarks(m);
     m->setUtf8(true);
     m->setEolMode(QsciScintilla::EolWindows);
-    m->setIndentationsUseTabs(true);
-    m->setTabWidth(8);
     m->setMarginType(0, QsciScintilla::SymbolMargin);
     m->setMarginWidth(0, 18);
     m->setMarginSensitivity(0, true);
     m->setMarginMarkerMask(0, ~0 & ~((1 << lsBreakPoint) | (1 << lsDisabledBreakPoint) | (1 << lsCurrentLine) |
                                       (1 << lsReturnPoint) | (1 << lsErrorLine)));
     m->setMarginType(1, QsciScintilla::NumberMargin);
-    m->setMarginWidth(1, QStringLiteral("00000"));
     m->setMarginSensitivity(1, true);
     m->setMarginMarkerMask(1, 0);
     m->setWrapMode(QsciScintilla::WrapNone);
-    // Enter keeps the indent of the line it breaks.
-    m->setAutoIndent(true);
+    // Indents, tabs, line numbers: the editor's options.
+    FollowEditorOptions(m);
     m->setCaretLineVisible(false);
     m->viewport()->setMouseTracking(true);
     E->Debugging = E->Item->DebugLockCount() > 0;

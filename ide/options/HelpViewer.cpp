@@ -358,11 +358,13 @@ QString SmartHelpKeyword(const TSmartHelpSources &Sources)
 
 void SmartHelp(const TSmartHelpSources &Sources)
 {
+    // A keyword no topic knows gives the topic of the window F1 was pressed in, when it has one.
     const QString keyword = SmartHelpKeyword(Sources);
-    if (keyword.isEmpty())
-        HelpManager().ShowContext(Sources.ActiveFormHelpContext);
+    THelpManager &help = HelpManager();
+    if (keyword.isEmpty() || (Sources.ActiveFormHelpContext && help.TopicForKeyword(keyword).isEmpty()))
+        help.ShowContext(Sources.ActiveFormHelpContext);
     else
-        HelpManager().ShowKeyword(keyword);
+        help.ShowKeyword(keyword);
 }
 
 } // namespace vel

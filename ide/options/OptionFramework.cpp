@@ -8,6 +8,7 @@ namespace vel {
 VEL_PUBLISHED(TOptionExt) {}
 VEL_PUBLISHED(TOptionsPage) {}
 VEL_PUBLISHED(TEnvironmentOptionsDlg) {}
+VEL_PUBLISHED(TOptionSetPage) {}
 
 TOptionStore TOptionStore::FromRuntime()
 {
@@ -177,6 +178,71 @@ void TOptionsPage::WndProc(TMessage &Message)
         return;
     }
     TFrame::WndProc(Message);
+}
+
+namespace {
+
+constexpr int PageWidth = 440, RowHeight = 22, GroupTop = 20;
+
+} // namespace
+
+TOptionSetPage::TOptionSetPage(TComponent *AOwner, TOptionExt *Set) : TOptionsPage(AOwner), FSet(Set)
+{
+    SetBounds(0, 0, PageWidth, 310);
+}
+
+TGroupBox *TOptionSetPage::AddGroup(const QString &Name, const QString &Caption, int Rows)
+{
+    if (FGroup)
+        FTop = FGroup->Top() + FGroup->Height() + 8;
+    FGroup = new TGroupBox(this);
+    FGroup->SetName(Name);
+    FGroup->SetParent(this);
+    FGroup->SetCaption(Caption);
+    FGroup->SetBounds(8, FTop, PageWidth - 16, GroupTop + Rows * RowHeight + 8);
+    FRow = 0;
+    return FGroup;
+}
+
+TCheckBox *TOptionSetPage::AddCheck(const QString &Property, const QString &Caption)
+{
+    auto *check = new TCheckBox(this);
+    check->SetName(Property + QStringLiteral("Check"));
+    check->SetParent(FGroup);
+    check->SetCaption(Caption);
+    check->SetBounds(12, GroupTop + FRow++ * RowHeight, PageWidth - 40, 17);
+    check->SetChecked(GetOrdProp(FSet, Property) != 0);
+    FChecks << qMakePair(check, Property);
+    return check;
+}
+
+TEdit *TOptionSetPage::AddNumber(const QString &Property, const QString &Caption)
+{
+    auto *label = new TLabel(this);
+    label->SetParent(FGroup);
+    label->SetCaption(Caption);
+    label->SetBounds(12, GroupTop + FRow * RowHeight + 3, 200, 13);
+    auto *edit = new TEdit(this);
+    edit->SetName(Property + QStringLiteral("Edit"));
+    edit->SetParent(FGroup);
+    edit->SetBounds(220, GroupTop + FRow++ * RowHeight, 60, 21);
+    edit->SetText(QString::number(GetOrdProp(FSet, Property)));
+    FNumbers << qMakePair(edit, Property);
+    return edit;
+}
+
+void TOptionSetPage::ApplyPage()
+{
+    for (const auto &[check, name] : FChecks)
+        SetOrdProp(FSet, name, check->Checked() ? 1 : 0);
+    for (const auto &[edit, name] : FNumbers) {
+        bool ok = false;
+        const int v = edit->Text().trimmed().toInt(&ok);
+        if (!ok)
+            throw EConvertError(QStringLiteral("\"%1\" не является целым числом").arg(edit->Text()));
+        SetOrdProp(FSet, name, v);
+    }
+    FSet->Apply();
 }
 
 namespace {

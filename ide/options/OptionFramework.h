@@ -63,6 +63,31 @@ public:
     void WndProc(TMessage &Message) override;
 };
 
+// A page whose controls edit properties of an option set by name: a check box for a
+// boolean, an edit for a number. The dialog's apply writes every control into the set, which
+// then applies and saves its values.
+class TOptionSetPage : public TOptionsPage {
+    VEL_CLASS(TOptionSetPage, TOptionsPage)
+
+public:
+    TOptionSetPage(TComponent *AOwner, TOptionExt *Set);
+    void ApplyPage() override;
+    TOptionExt *OptionSet() const { return FSet; }
+
+protected:
+    // A group box across the page; the next controls go into it, one under the other.
+    TGroupBox *AddGroup(const QString &Name, const QString &Caption, int Rows);
+    TCheckBox *AddCheck(const QString &Property, const QString &Caption);
+    TEdit *AddNumber(const QString &Property, const QString &Caption);
+
+private:
+    TOptionExt *FSet;
+    TGroupBox *FGroup = nullptr;
+    int FTop = 4, FRow = 0;
+    QList<QPair<TCheckBox *, QString>> FChecks;
+    QList<QPair<TEdit *, QString>> FNumbers;
+};
+
 using TOptionsPageFactory = std::function<TOptionsPage *(TComponent *Owner)>;
 
 // Pages by number; the dialog shows them in that order. A second registration of a number

@@ -3,6 +3,7 @@
 // the editor, a project copied from the samples into a folder of the test, and waits on
 // conditions with generous bounds.
 #include "ide/debugger/BreakDisplay.h"
+#include "ide/debugger/tests/SampleBuild.h"
 #include "platform/rtl/SysUtils.h"
 #include "project/model/ItemFactory.h"
 #include "project/model/Projects.h"
@@ -141,29 +142,13 @@ protected:
     QString BuildSample(const std::function<void(QString &)> &Change, const QString &Script = QStringLiteral("MainForm.pas"),
                         const QString &Source = QStringLiteral("hello.vappsrc"))
     {
-        const QDir sources(QStringLiteral(VEL_HELLO_SOURCES));
-        const QString folder = Dir.filePath("src");
-        QDir().mkpath(folder);
-        for (const QString &f : sources.entryList(QDir::Files))
-            EXPECT_TRUE(QFile::copy(sources.filePath(f), folder + "/" + f));
-        QFile pas(folder + "/" + Script);
-        EXPECT_TRUE(pas.open(QIODevice::ReadOnly));
-        QString script = QString::fromUtf8(pas.readAll());
-        pas.close();
-        Change(script);
-        EXPECT_TRUE(pas.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        pas.write(script.toUtf8());
-        pas.close();
         const QString file = CopySample(QStringLiteral(VEL_HELLO_VAPP));
-        QFile::remove(file);
-        QProcess build;
-        auto env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        build.setProcessEnvironment(env);
-        build.setProcessChannelMode(QProcess::MergedChannels);
-        build.start(QStringLiteral(VEL_VAPPBUILD), {folder + "/" + Source, file});
-        EXPECT_TRUE(build.waitForFinished(120000));
-        EXPECT_EQ(build.exitCode(), 0) << build.readAll().constData();
+        vel::test::BuildChangedSample(QStringLiteral(VEL_HELLO_SOURCES), Dir.filePath("src"), Source, file,
+                           [&](const QString &Name, QString &Text) {
+                               if (Name == Script)
+                                   Change(Text);
+                           },
+                           QStringLiteral(VEL_VAPPBUILD));
         return file;
     }
     QProcessEnvironment ChildEnvironment() const

@@ -5,6 +5,10 @@
 // parser's position map, the language numbers, the lists kept with the project.
 #include "DebuggerFixture.h"
 #include "ide/debugger/DebugDialogs.h"
+#include "platform/rtl/IniFiles.h"
+#include "project/app/OptionSettings.h"
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -375,26 +379,63 @@ TEST_F(DebuggerTest, TheLogStartsAnewPastItsLimitAndTheViewShowsANodeOnce)
 namespace vel::ide::test {
 namespace {
 
-TEST(DebugOptions, KeptUnderTheirKeyAndEditedOnTheirPage)
+// The options dialog's page "Отладчик" edits the set only when the dialog applies; applied
+// values are saved under "Debugger" of the options file and read again at the next start.
+TEST(DebugOptions, EditedOnTheirPageAndKeptForTheNextStart)
 {
-    TDebugOptions o;
-    EXPECT_TRUE(o.BreakOnException && o.ToolTipEval && o.AutoLoadRunningItems);
-    QMap<QString, QString> file{{"Debugger\\ToolTipEval", "False"}, {"Debugger\\AutoLoadRunningItems", ""}};
-    o.Load([&](const QString &name) { return file.value(name); });
-    EXPECT_FALSE(o.ToolTipEval);
-    EXPECT_TRUE(o.AutoLoadRunningItems);  // an empty value keeps the default
-    TDebugOptForm page(o);
-    EXPECT_EQ(TDebugOptForm::PageTitle(), QStringLiteral("Отладчик"));
-    EXPECT_FALSE(page.ToolTipEvalBox()->isChecked());
-    page.BreakOnExceptionBox()->setChecked(false);
-    EXPECT_TRUE(o.BreakOnException);  // only when the dialog applies its pages
-    page.Apply();
-    EXPECT_FALSE(o.BreakOnException);
-    file.clear();
-    o.Save([&](const QString &name, const QString &value) { file.insert(name, value); });
-    EXPECT_EQ(file, (QMap<QString, QString>{{"Debugger\\BreakOnException", "False"},
-                                            {"Debugger\\ToolTipEval", "False"},
-                                            {"Debugger\\AutoLoadRunningItems", "True"}}));
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("VelmoraIDE.opt"));
+    const QString keptFile = OptionsFileName;
+    const bool keptInFile = StoreOptionsInFile;
+    OptionsFileName = file;
+    StoreOptionsInFile = true;
+    auto restore = qScopeGuard([&] {
+        KRDebugOptFinalize();
+        OptionsFileName = keptFile;
+        StoreOptionsInFile = keptInFile;
+    });
+    {
+        TMemIniFile ini(file);
+        ini.WriteString(QStringLiteral("Debugger"), QStringLiteral("ToolTipEval"), QStringLiteral("0"));
+        ini.UpdateFile();
+    }
+    EXPECT_TRUE(CurrentDebugOptions().ToolTipEval);  // no set yet: the defaults
+    KRDebugOptInitialize();
+    ASSERT_TRUE(DebugOptions);
+    EXPECT_FALSE(DebugOptions->ToolTipEval);
+    EXPECT_TRUE(DebugOptions->BreakOnException && DebugOptions->AutoLoadRunningItems);
+
+    auto *dialog = new TEnvironmentOptionsDlg(nullptr);
+    auto freeDialog = qScopeGuard([dialog] { dialog->Free(); });
+    auto *page = dynamic_cast<TDebugOptForm *>(dialog->PageByIndex(6));
+    ASSERT_TRUE(page);
+    const auto check = [page](const char *Name) {
+        return dynamic_cast<TCheckBox *>(page->FindComponent(QString::fromLatin1(Name)));
+    };
+    struct {
+        const char *Box, *Caption;
+        bool Checked;
+    } const boxes[] = {{"BreakOnExceptionCheck", "Показывать ошибки времени выполнения", true},
+                       {"ToolTipEvalCheck", "Всплывающее вычисление выражений", false},
+                       {"AutoLoadRunningItemsCheck", "Автоматически загружать выполняемые модули", true}};
+    for (const auto &b : boxes) {
+        ASSERT_TRUE(check(b.Box)) << b.Box;
+        EXPECT_EQ(check(b.Box)->Caption(), QString::fromUtf8(b.Caption));
+        EXPECT_EQ(check(b.Box)->Checked(), b.Checked) << b.Box;
+    }
+    check("BreakOnExceptionCheck")->SetChecked(false);
+    EXPECT_TRUE(DebugOptions->BreakOnException);  // only when the dialog applies its pages
+    dialog->ApplyPages();
+    EXPECT_FALSE(DebugOptions->BreakOnException);
+    EXPECT_FALSE(CurrentDebugOptions().BreakOnException);
+    EXPECT_EQ(TMemIniFile(file).ReadString(QStringLiteral("Debugger"), QStringLiteral("BreakOnException"), {}),
+              QStringLiteral("0"));
+
+    KRDebugOptFinalize();
+    EXPECT_TRUE(CurrentDebugOptions().BreakOnException);
+    KRDebugOptInitialize();
+    EXPECT_FALSE(DebugOptions->BreakOnException);
+    EXPECT_FALSE(DebugOptions->ToolTipEval);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The help viewer over HTML topics, the merged contents, and the keyword F1 asks for.
 #include "OptionsFixture.h"
+#include "ide/options/HelpContexts.h"
 #include "ide/options/HelpViewer.h"
 #include <QDir>
 #include <QFile>
@@ -166,6 +167,14 @@ TEST_F(HelpViewer, F1WithoutAKeywordOpensTheFormsContext)
     selection.EditorSelection = "Sa\r\nle";
     SmartHelp(selection);
     EXPECT_EQ(HelpManager().Current(), Help() + "shop/sale.htm");
+    // A keyword no topic has: the window's own topic, or the index when the window has none.
+    selection.EditorSelection = "Nowhere";
+    selection.ActiveFormHelpContext = 121;
+    SmartHelp(selection);
+    EXPECT_EQ(HelpManager().Current(), Help() + "button.html");
+    selection.ActiveFormHelpContext = 0;
+    SmartHelp(selection);
+    EXPECT_EQ(HelpManager().Current(), "index:Nowhere");
 }
 
 // The help that comes with the IDE: every contents entry leads to a topic that has a title.
@@ -190,6 +199,25 @@ TEST(ShippedHelp, EveryContentsEntryHasItsTopic)
     }
     EXPECT_GE(topics, 4);
     EXPECT_EQ(help.TopicForKeyword("TNewProjDlg"), folder + "newitems.html");
+
+    // Every window F1 can be pressed in has its own topic.
+    const struct {
+        THelpContext Context;
+        const char *Title;
+    } windows[] = {{hcMainWindow, "Главное окно"},          {hcScriptEditor, "Редактор"},
+                   {hcFormDesigner, "Конструктор формы"},    {hcObjectInspector, "Инспектор объектов"},
+                   {hcProjectBrowser, "Администратор проекта"}, {hcCodeNavigator, "Навигатор кода"},
+                   {hcWatchList, "Контрольные значения"},    {hcBreakPointList, "Контрольные точки"},
+                   {hcCallStack, "Очередь вызовов"},         {hcMessageLog, "Протокол"},
+                   {hcDebuggerView, "Выполняемые приложения"}, {hcEvaluate, "Вычисление выражений"},
+                   {hcOptionsDialog, "Параметры среды"}};
+    for (const auto &w : windows) {
+        const QString file = help.TopicForContext(w.Context);
+        ASSERT_FALSE(file.isEmpty()) << w.Title;
+        for (const THelpTopic &t : help.Topics())
+            if (t.File == file)
+                EXPECT_EQ(t.Title, QString::fromUtf8(w.Title));
+    }
 }
 
 } // namespace

@@ -1,0 +1,120 @@
+#pragma once
+// velmoraide on a private desktop as its main starts it, for tests that drive it by keys and
+// the mouse: the real parts, the IDE's own help beside its executable, a child `velmora` that
+// waits for the debugger before its first statement.
+#include "ide/core/IdeWiring.h"
+#include "ide/core/tests/IdeFixture.h"
+#include "ide/core/tests/desktop/DesktopPerson.h"
+#include "ide/options/IdeOpt.h"
+#include "platform/designer/DesignerWidgets.h"
+#include <Qsci/qsciscintilla.h>
+#include <QDir>
+#include <QTextBrowser>
+#include <QTimer>
+
+namespace vel::test {
+
+class IdeOnDesktop : public IdeFixture {
+protected:
+    void SetUp() override
+    {
+        QString why;
+        if (!desktop::StartPrivateDesktop(why))
+            GTEST_SKIP() << why.toStdString();
+        desktop::GuiApplication();
+        IdeFixture::SetUp();
+        qunsetenv("VELMORA_DIALOGS");
+        qputenv("VELMORA_DEBUG_WAIT", "15000");
+        // The environment and the applications it runs meet through debug sockets of this test.
+        KeptRuntime = qgetenv("XDG_RUNTIME_DIR");
+        QDir().mkpath(Path("run"));
+        QFile::setPermissions(Path("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(Path("run")));
+        // The help the build puts beside the binaries, beside this test's executable.
+        QDir().mkpath(Path("Help"));
+        const QDir help(QStringLiteral(VEL_IDE_HELP_DIR));
+        for (const QString &f : help.entryList(QDir::Files))
+            QFile::copy(help.filePath(f), Path("Help/") + f);
+    }
+    void TearDown() override
+    {
+        Quit();
+        qunsetenv("VELMORA_DEBUG_WAIT");
+        if (KeptRuntime.isEmpty())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", KeptRuntime);
+        IdeFixture::TearDown();
+    }
+    void Start(const QString &Project)
+    {
+        Workbench = std::make_unique<TIdeWorkbench>(Path("bin/velmoraide"));
+        IDEOptions->ProjectsDir = Dir.path() + QLatin1Char('/');
+        IDEOptions->StoreDesktop = false;
+        IDEOptions->ConfirmOnClose = false;
+        Main = std::make_unique<TIDEForm>(Workbench->Parts());
+        Workbench->Attach(Main.get());
+        Main->SetLoaderProgram(QStringLiteral(VEL_VELMORA));
+        Main->show();
+        Main->InitIDE({Project});
+        desktop::Pause(300);
+    }
+    void Quit()
+    {
+        if (!Main)
+            return;
+        if (Main->isVisible())
+            Main->close();
+        Main.reset();
+        Workbench.reset();
+        desktop::Pause(100);
+    }
+
+    static QWidget *DesignerWindow()
+    {
+        return desktop::Visible<QWidget>([](QWidget *w) { return w->isWindow() && w->findChild<TDesignSurfaceWidget *>(); })
+            .value(0);
+    }
+    static TDesignSurfaceWidget *Surface()
+    {
+        QWidget *w = DesignerWindow();
+        return w ? w->findChild<TDesignSurfaceWidget *>() : nullptr;
+    }
+    static QWidget *EditorWindow()
+    {
+        return desktop::Visible<QWidget>([](QWidget *w) { return w->isWindow() && w->objectName() == "ScriptEditor"; })
+            .value(0);
+    }
+    static QsciScintilla *Memo()
+    {
+        QWidget *e = EditorWindow();
+        return e ? desktop::Visible<QsciScintilla>([e](QsciScintilla *m) { return m->window() == e; }).value(0) : nullptr;
+    }
+    // What the help window shows: its text, empty while it is not on screen.
+    static QString HelpShown()
+    {
+        QWidget *help = desktop::WindowTitled(QStringLiteral("Справка"), true);
+        QTextBrowser *text = help ? help->findChild<QTextBrowser *>() : nullptr;
+        return text ? text->toPlainText() : QString();
+    }
+    // Steps a person takes in a modal window that Open brings up (they run inside its loop).
+    static void InModal(const std::function<void()> &Open, const std::function<void()> &Steps)
+    {
+        bool done = false;
+        QTimer::singleShot(0, [&] {
+            Steps();
+            // A step that failed leaves the window open: it goes, so that the test goes on.
+            if (QWidget *left = QApplication::activeModalWidget())
+                left->close();
+            done = true;
+        });
+        Open();
+        desktop::WaitUntil([&] { return done; }, 30000);
+    }
+
+    QByteArray KeptRuntime;
+    std::unique_ptr<TIdeWorkbench> Workbench;
+    std::unique_ptr<TIDEForm> Main;
+};
+
+} // namespace vel::test

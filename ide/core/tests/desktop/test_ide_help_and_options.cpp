@@ -1,0 +1,191 @@
+// The options dialog and the help as a person meets them in velmoraide on a desktop: F1 in a
+// window shows that window's topic; the debugger's page keeps a changed option across a
+// restart of the environment, and the debugger then does what the option says.
+#include "ide/core/tests/desktop/IdeOnDesktop.h"
+#include "ide/debugger/tests/SampleBuild.h"
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QTabBar>
+#include <QTest>
+#include <QTreeWidget>
+
+using namespace vel;
+using namespace vel::test;
+using namespace vel::desktop;
+
+namespace {
+
+class HelpAndOptions : public IdeOnDesktop {
+protected:
+    // The options dialog on screen, its page brought up by a click on its tab.
+    static QWidget *OptionsPage(const QString &Tab)
+    {
+        QWidget *dialog = WindowTitled(QStringLiteral("Параметры среды разработки"));
+        if (!dialog)
+            return nullptr;
+        for (QTabBar *bar : dialog->findChildren<QTabBar *>())
+            for (int i = 0; i < bar->count(); ++i)
+                if (Shown(bar->tabText(i)) == Tab) {
+                    Click(bar, bar->tabRect(i).center());
+                    return dialog;
+                }
+        return nullptr;
+    }
+    static QCheckBox *Box(QWidget *Window, const QString &Caption)
+    {
+        return Visible<QCheckBox>([&](QCheckBox *c) { return c->window() == Window && Shown(c->text()) == Caption; })
+            .value(0);
+    }
+    void OpenOptions(const std::function<void()> &Steps)
+    {
+        InModal([&] { ChooseMenu(Main->menuBar(), {QStringLiteral("Настройки"), QStringLiteral("Среда разработки")}); },
+                Steps);
+    }
+};
+
+const QStringList DebuggerBoxes{QStringLiteral("Показывать ошибки времени выполнения"),
+                                QStringLiteral("Всплывающее вычисление выражений"),
+                                QStringLiteral("Автоматически загружать выполняемые модули")};
+
+} // namespace
+
+// F1 in the designer, the inspector, the editor and the main window shows the topic of the
+// window it was pressed in; "Справка" the active window's.
+TEST_F(HelpAndOptions, F1ShowsTheTopicOfTheWindowItIsPressedIn)
+{
+    Start(MakeProjectFile(QStringLiteral("kassa.vapp")));
+    ASSERT_TRUE(WaitUntil([] { return Surface() != nullptr; })) << "the main form is not designed";
+
+    Click(Surface(), QPoint(150, 120));
+    ASSERT_TRUE(WaitUntil([] { return HasFocus(DesignerWindow()); }));
+    Press(Qt::Key_F1);
+    EXPECT_TRUE(WaitUntil([] { return HelpShown().startsWith(QStringLiteral("Конструктор формы")); }))
+        << "F1 in the designer: " << HelpShown().left(80).toStdString();
+    Shot(QStringLiteral("help_designer"));
+
+    QWidget *inspector = WindowTitled(QStringLiteral("Инспектор объектов"));
+    ASSERT_TRUE(inspector);
+    QTreeWidget *rows = Visible<QTreeWidget>([inspector](QTreeWidget *t) { return t->window() == inspector; }).value(0);
+    ASSERT_TRUE(rows);
+    const auto caption = rows->findItems(QStringLiteral("Caption"), Qt::MatchExactly | Qt::MatchRecursive, 0);
+    ASSERT_FALSE(caption.isEmpty());
+    Click(rows->viewport(), QPoint(10, rows->visualItemRect(caption.first()).center().y()));
+    ASSERT_TRUE(WaitUntil([inspector] { return HasFocus(inspector); }));
+    Press(Qt::Key_F1);
+    EXPECT_TRUE(WaitUntil([] { return HelpShown().startsWith(QStringLiteral("Инспектор объектов")); }))
+        << "F1 in the inspector: " << HelpShown().left(80).toStdString();
+
+    Click(Surface(), QPoint(150, 120));
+    Press(Qt::Key_F12);
+    ASSERT_TRUE(WaitUntil([] { return Memo() != nullptr && QApplication::focusWidget() == Memo(); }))
+        << "F12 brought no editor";
+    Press(Qt::Key_F1);
+    EXPECT_TRUE(WaitUntil([] { return HelpShown().startsWith(QStringLiteral("Редактор")); }))
+        << "F1 in the editor: " << HelpShown().left(80).toStdString();
+    Shot(QStringLiteral("help_editor"));
+
+    Click(Main.get(), QPoint(Main->width() - 20, Main->height() - 10));
+    ChooseMenu(Main->menuBar(), {QStringLiteral("?"), QStringLiteral("Справка")});
+    EXPECT_TRUE(WaitUntil([] { return HelpShown().startsWith(QStringLiteral("Главное окно")); }))
+        << "Справка from the main window: " << HelpShown().left(80).toStdString();
+}
+
+// The page "Отладчик" with its three options; one switched off there is still off after the
+// environment was closed and started again, and a run-time error then no longer stops the
+// application: it goes on to the breakpoint after the failing statement.
+TEST_F(HelpAndOptions, TheDebuggerPageKeepsItsOptionAcrossARestartAndTheDebuggerFollowsIt)
+{
+    const QString project = Path("hello.vapp");
+    ASSERT_NO_FATAL_FAILURE(BuildChangedSample(
+        QStringLiteral(VEL_HELLO_SOURCES), Path("src"), QStringLiteral("hellovbs.vappsrc"), project,
+        [](const QString &Name, QString &Text) {
+            if (Name == QLatin1String("MainForm.vbs")) {
+                Text.replace(QStringLiteral("  MsgBox Label2.Caption, vbInformation, \"Hello\"\n"), QString());
+                Text.replace(QStringLiteral("  MainForm.Release\n"),
+                             QStringLiteral("  Count = Count / 0\n  Count = 42\n  MainForm.Release\n"));
+            }
+            if (Name == QLatin1String("MainForm.dfm"))
+                Text.replace(QStringLiteral("Interval = 100\n"), QStringLiteral("Interval = 1500\n"));
+        },
+        QStringLiteral(VEL_VAPPBUILD)));
+
+    // One run of the application from the editor with a breakpoint after the failing line:
+    // whether the error dialog came, then the stop at the breakpoint, F9 to the end.
+    const auto run = [&](bool ErrorDialogExpected) {
+        ASSERT_TRUE(WaitUntil([] { return Surface() != nullptr; })) << "the main form is not designed";
+        Click(Surface(), QPoint(150, 120));
+        Press(Qt::Key_F12);
+        ASSERT_TRUE(WaitUntil([] { return Memo() != nullptr; })) << "no editor";
+        QsciScintilla *memo = Memo();
+        int line = -1;
+        for (int i = 0; i < memo->lines() && line < 0; ++i)
+            if (memo->text(i).trimmed() == QLatin1String("Count = 42"))
+                line = i;
+        ASSERT_GE(line, 0) << memo->text().toStdString();
+        if (memo->markersAtLine(line) == 0) {
+            memo->ensureLineVisible(line);
+            const long at = memo->SendScintilla(QsciScintilla::SCI_POSITIONFROMLINE, line);
+            const int y = int(memo->SendScintilla(QsciScintilla::SCI_POINTYFROMPOSITION, 0, at)) +
+                          int(memo->SendScintilla(QsciScintilla::SCI_TEXTHEIGHT, line)) / 2;
+            Click(memo->viewport(), QPoint(6, y));
+            ASSERT_TRUE(WaitUntil([&] { return memo->markersAtLine(line) != 0; })) << "no breakpoint mark";
+        }
+        Click(memo->viewport(), QPoint(60, 10));
+        // The error dialog is modal: it is answered from inside its own loop, as it comes.
+        bool dialog = false;
+        QTimer answer;
+        answer.setInterval(200);
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            if (QAbstractButton *skip = ButtonShowing(QStringLiteral("Пропустить")); skip && !dialog) {
+                dialog = true;
+                Shot(QStringLiteral("debugger_error_dialog"));
+                Click(skip);
+            }
+        });
+        answer.start();
+        Press(Qt::Key_F9);
+        int caret = -1, column = -1;
+        const bool stopped = WaitUntil(
+            [&] {
+                memo->getCursorPosition(&caret, &column);
+                return EditorWindow() && EditorWindow()->windowTitle().endsWith(QStringLiteral(" - [отладка]")) &&
+                       caret == line && !ButtonShowing(QStringLiteral("Пропустить"));
+            },
+            60000);
+        answer.stop();
+        EXPECT_EQ(dialog, ErrorDialogExpected);
+        ASSERT_TRUE(stopped) << "no stop at the breakpoint on line " << line + 1 << "; the caret is on " << caret + 1;
+        Press(Qt::Key_F9);
+        EXPECT_TRUE(WaitUntil([] { return !EditorWindow()->windowTitle().endsWith(QStringLiteral(" - [отладка]")); },
+                              30000))
+            << "the application did not end";
+    };
+
+    Start(project);
+    ASSERT_NO_FATAL_FAILURE(run(true));
+    OpenOptions([&] {
+        QWidget *dialog = OptionsPage(QStringLiteral("Отладчик"));
+        ASSERT_TRUE(dialog) << "no page Отладчик";
+        for (const QString &caption : DebuggerBoxes) {
+            QCheckBox *box = Box(dialog, caption);
+            ASSERT_TRUE(box) << caption.toStdString();
+            EXPECT_TRUE(box->isChecked()) << caption.toStdString();
+            EXPECT_GE(box->width(), box->sizeHint().width()) << caption.toStdString() << " is cut";
+        }
+        Shot(QStringLiteral("options_debugger"));
+        Click(Box(dialog, DebuggerBoxes[0]), QPoint(8, Box(dialog, DebuggerBoxes[0])->height() / 2));
+        EXPECT_FALSE(Box(dialog, DebuggerBoxes[0])->isChecked());
+        Click(ButtonShowing(QStringLiteral("OK"), dialog));
+    });
+    Quit();
+
+    Start(project);
+    OpenOptions([&] {
+        QWidget *dialog = OptionsPage(QStringLiteral("Отладчик"));
+        ASSERT_TRUE(dialog);
+        EXPECT_FALSE(Box(dialog, DebuggerBoxes[0])->isChecked()) << "the option did not survive the restart";
+        EXPECT_TRUE(Box(dialog, DebuggerBoxes[1])->isChecked());
+        Click(ButtonShowing(QStringLiteral("Отмена"), dialog));
+    });
+    ASSERT_NO_FATAL_FAILURE(run(false));
+}
