@@ -795,6 +795,7 @@ bool TDSProjectRun::MarkStopped(const IDebugUnit *Unit, qint32 Line)
     FLeftLine = -1;
     FResumeType = brtNone;
     FStepOutDepth = 0;
+    FSkipError = false;
     if (!FAttached)
         return false;
     StopFrontTimer();
@@ -877,7 +878,7 @@ void TDSProjectRun::RemoveUnit(TDSUnit *Unit)
         FBreakUnit = nullptr;
 }
 
-void TDSProjectRun::OnException(const Exception &E, const IDebugUnit *Unit, qint32 Line)
+bool TDSProjectRun::OnException(const Exception &E, const IDebugUnit *Unit, qint32 Line)
 {
     // Stopped before the report goes: a debugger may resume at once, on another thread, and
     // a resume that came before the stop was marked would be lost and the wait never end.
@@ -890,10 +891,12 @@ void TDSProjectRun::OnException(const Exception &E, const IDebugUnit *Unit, qint
         if (stops)
             SetSuspended(false);
         CloseLink();
-        return;
+        return false;
     }
-    if (stops)
-        WaitForResume();
+    if (!stops)
+        return false;
+    WaitForResume();
+    return FSkipError && FResumeType != brtAbort;
 }
 
 int TDSProjectRun::GetUnitIndexFromName(const QString &Name)

@@ -266,7 +266,11 @@ public:
     bool CheckBreakPoint(const IDebugUnit *Unit, qint32 Line) override;
     void AddUnit(TDSUnit *Unit) override;
     void RemoveUnit(TDSUnit *Unit) override;
-    void OnException(const Exception &E, const IDebugUnit *Unit, qint32 Line) override;
+    // True when the debugger resumed the error stop with the statement in error skipped.
+    bool OnException(const Exception &E, const IDebugUnit *Unit, qint32 Line) override;
+    // How the debugger answers the error stop it resumes next: skip the statement in error
+    // (else the error goes to the caller).
+    void SetSkipErrorStatement(bool Value) { FSkipError = Value; }
 
     int GetUnitIndexFromName(const QString &Name);
     TDSUnit *GetUnitFromName(const QString &Name);
@@ -291,6 +295,7 @@ private:
     const IDebugUnit *FLeftUnit = nullptr;
     qint32 FLeftLine = -1;
     qint32 FStepOutDepth = 0;
+    std::atomic<bool> FSkipError{false};
 };
 
 // A script component class kept for programs that name it; it behaves as TDCScripter.

@@ -196,11 +196,12 @@ private:
         FStopped = P->Handle();
         const qint32 handle = P->Handle();
         Manager().StoppedAsync(this, Reason, Reason == srError ? Line : -1, Error, frames,
-                               [this, handle, caller](TResumeAction a, TErrorAction) {
+                               [this, handle, caller, Reason](TResumeAction a, TErrorAction e) {
             std::lock_guard programs(DSProgramsLock());
             auto *p = static_cast<TDSProjectRun *>(DSHandleFind(TDSHandleKind::Project, handle));
             if (!p)
                 return;
+            p->SetSkipErrorStatement(Reason == srError && e == eaSkipStatement);
             // Before the program runs on: it may call into another at once.
             if (a == raStepInto || a == raStepOver || a == raStepOut)
                 StepAcross(handle, caller, a == raStepInto);

@@ -90,6 +90,15 @@ public:
             throw std::out_of_range("stack entry");
         return FData[FFloor + std::size_t(i)];
     }
+    // Whether any entry, below the floor too (an outer run's), satisfies Pred.
+    template <class P>
+    bool AnyOf(P pred) const
+    {
+        for (std::size_t i = 0; i < FSize; ++i)
+            if (pred(FData[i]))
+                return true;
+        return false;
+    }
     // A new floor at the top; the old one, to give back to RestoreFloor.
     std::size_t RaiseFloor() { return std::exchange(FFloor, FSize); }
     // Drops what was pushed above the current floor and puts the old floor back.

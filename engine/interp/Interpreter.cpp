@@ -302,6 +302,7 @@ constexpr std::size_t DeepFrameEntries = std::size_t(1) << 17;
     t.FrameStack.ReleaseWhenEmpty();
     t.Routines.ReleaseWhenEmpty();
     t.ValueStack.ReleaseSpare();
+    t.StatementMarks = {};
     malloc_trim(0);
 }
 

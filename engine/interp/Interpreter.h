@@ -37,7 +37,8 @@ using TChangeLineNotifyEvent = std::function<void(const TLineDebugInfo &info)>;
 // arguments, first parameter first). Exit: (line, reported line, "", 0, null).
 using TCallStackNotifyEvent =
     std::function<void(qint32 newLine, qint32 oldLine, const QString &callName, int argCount, const Variant *args)>;
-using TExceptionNotifyEvent = std::function<void(const Exception &e, const TLineDebugInfo &info)>;
+// True: the debugger chose to skip the statement in error (the run goes on after it).
+using TExceptionNotifyEvent = std::function<bool(const Exception &e, const TLineDebugInfo &info)>;
 
 class TInterpreter {
 public:
@@ -105,6 +106,11 @@ public:
     // The line of the instruction at the calling thread's instruction index; −1 outside.
     qint32 CurrentExecutionLine();
 
+    // Where the program's statements lie (the compiler's list for this program), so that a
+    // traced run can skip a statement that failed; set while no run is in progress.
+    // Without it an error always goes its usual way.
+    void SetStatements(const TStatementList &statements);
+
     // Hooks installed while a debugger is connected (set while no run is in progress).
     TChangeLineNotifyEvent OnChangeLine;
     TCallStackNotifyEvent OnEnterProc;
@@ -153,8 +159,11 @@ private:
     static quint8 DenseOpcode(qint32 op);
     bool Execute(TBinProgThreadVars &t, qint32 index, const TProgItem &item);
     void TraceStep(TBinProgThreadVars &t);
-    void TraceException(TBinProgThreadVars &t, qint32 Index, const Exception &e);
-    bool TakeException(TBinProgThreadVars &t, qint32 index, const Exception &e);
+    bool TraceException(TBinProgThreadVars &t, qint32 Index, const Exception &e);
+    // Executed: the error arose in the instruction at Index itself (its statement may be skipped).
+    bool TakeException(TBinProgThreadVars &t, qint32 index, const Exception &e, bool executed);
+    void MarkStatement(TBinProgThreadVars &t, qint32 index);
+    bool SkipStatement(TBinProgThreadVars &t, qint32 index);
     // The slot an operand addresses; an address outside the frame's stack raises.
     Variant &Slot(TBinProgThreadVars &t, qint32 address)
     {
@@ -323,6 +332,14 @@ private:
         qint32 Args[MaxShapeArgs] = {};
     };
     std::vector<TMemberShape> FShapes;
+    // By instruction: the innermost statement it belongs to ([Start, End), -1 for none) and
+    // whether a statement starts there. Empty without a statement list.
+    struct TStatementOf {
+        qint32 Start = -1;
+        qint32 End = -1;
+        bool Starts = false;
+    };
+    std::vector<TStatementOf> FStatementOf;
     // The dense opcode of the first instruction of a fused form: this plus its kind.
     static constexpr quint8 FusedDense = 200;
     void FuseInstructions();

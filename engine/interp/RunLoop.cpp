@@ -20,50 +20,128 @@ void TInterpreter::RunLoop(TBinProgThreadVars &t)
     const qint32 count = p.InstructionCount();
     const TProgItem *code = p.Instructions().data();
     qint32 current = t.InstructionIndex;
+    // The instruction being executed by the traced loop (-1 while the loop itself traces).
+    qint32 executing = -1;
     for (;;) {
         try {
             while (!t.StopRequested.load(std::memory_order_relaxed)) {
                 if (!p.Tracing) {
+                    executing = -1;
                     if (RunUntraced(t, current))
                         return;
                     continue;
                 }
+                executing = -1;
                 TraceStep(t);
                 current = t.InstructionIndex;
                 if (current < 0 || current >= count)
                     throw Exception(SInvalidOpcode);
+                if (std::size_t(current) < FStatementOf.size() && FStatementOf[std::size_t(current)].Starts)
+                    MarkStatement(t, current);
                 const TProgItem &item = code[current];
                 if (item.Opcode == ocInternalGoto) {
                     t.InstructionIndex = item.Operand1;
                     continue;
                 }
                 t.InstructionIndex = current + 1;
+                executing = current;
                 if (Execute(t, current, item))
                     return;
             }
             return;
         } catch (const Exception &e) {
-            if (!TakeException(t, current, e))
+            if (!TakeException(t, current, e, executing == current))
                 throw;
         } catch (const std::bad_alloc &) {
-            if (!TakeException(t, current, Exception(QStringLiteral("Out of memory"))))
+            if (!TakeException(t, current, Exception(QStringLiteral("Out of memory")), executing == current))
                 throw;
         } catch (const std::exception &e) {
-            if (!TakeException(t, current, Exception(QString::fromUtf8(e.what()))))
+            if (!TakeException(t, current, Exception(QString::fromUtf8(e.what())), executing == current))
                 throw;
         }
     }
 }
 
-// A traced run unwinds as an untraced one does; the debugger only hears of it first.
-bool TInterpreter::TakeException(TBinProgThreadVars &t, qint32 index, const Exception &e)
+// A traced run unwinds as an untraced one does; the debugger only hears of it first, and
+// may have the failed statement skipped instead.
+bool TInterpreter::TakeException(TBinProgThreadVars &t, qint32 index, const Exception &e, bool executed)
 {
     if (t.ErrorIndex == -1)
         t.ErrorIndex = index;
     t.ExceptionMessage = e.Message();
-    if (FProg->Tracing)
-        TraceException(t, index, e);
+    if (FProg->Tracing && TraceException(t, index, e) && executed && SkipStatement(t, index))
+        return true;
     return Unwind(t);
+}
+
+// ---- statements ----
+
+void TInterpreter::SetStatements(const TStatementList &statements)
+{
+    FStatementOf.assign(std::size_t(FProg->InstructionCount()), TStatementOf{});
+    const qint32 count = FProg->InstructionCount();
+    // Inner statements come first: an instruction belongs to the first that holds it.
+    for (const TStatementSpan &s : statements) {
+        if (s.Start < 0 || s.End > count || s.Start >= s.End)
+            continue;
+        FStatementOf[std::size_t(s.Start)].Starts = true;
+        for (qint32 i = s.Start; i < s.End; ++i) {
+            TStatementOf &o = FStatementOf[std::size_t(i)];
+            if (o.End < 0) {
+                o.Start = s.Start;
+                o.End = s.End;
+            }
+        }
+    }
+}
+
+void TInterpreter::MarkStatement(TBinProgThreadVars &t, qint32 index)
+{
+    const std::size_t depth = std::size_t(t.FrameStack.Count() / 2);
+    if (t.StatementMarks.size() <= depth)
+        t.StatementMarks.resize(depth + 1);
+    t.StatementMarks[depth] = {index,
+                               t.FrameBase,
+                               t.ValueStack.Count(),
+                               t.DispatchStack.Count(),
+                               t.WithStack.Count(),
+                               t.BlockStack.Count(),
+                               t.ReturnStack.Count()};
+}
+
+// Skipping the statement that failed at Index: the stacks as they were when it began, and
+// on at the instruction after it. Not when the script itself takes the error (an except
+// block is open, in this run or an outer one) or when the frame's last mark cannot stand
+// for the statement (an instruction outside any statement, a frame traced only since).
+bool TInterpreter::SkipStatement(TBinProgThreadVars &t, qint32 index)
+{
+    if (quint32(index) >= FStatementOf.size())
+        return false;
+    const TStatementOf &s = FStatementOf[std::size_t(index)];
+    if (s.End < 0 || t.BlockStack.AnyOf([](const TFinalInfo &b) { return !b.IsFinally; }))
+        return false;
+    const std::size_t depth = std::size_t(t.FrameStack.Count() / 2);
+    if (depth >= t.StatementMarks.size())
+        return false;
+    const TStatementMark m = t.StatementMarks[depth];
+    // The mark is the failed statement's own, or that of a statement inside it that ran
+    // before the failing instruction (a loop's step after its body).
+    if (m.Start < s.Start || m.Start > index || m.FrameBase != t.FrameBase || m.ValueCount > t.ValueStack.Count()
+        || m.DispatchCount > t.DispatchStack.Count() || m.ReturnCount > t.ReturnStack.Count())
+        return false;
+    t.ValueStack.CutTo(m.ValueCount);
+    t.DispatchStack.Truncate(m.DispatchCount);
+    t.ReturnStack.Truncate(m.ReturnCount);
+    // A statement inside has closed its own with-objects and blocks; the failed one's
+    // own instructions open them only before its inner statements start.
+    if (m.Start == s.Start) {
+        t.WithStack.Truncate(m.WithCount);
+        while (t.BlockStack.Count() > m.BlockCount)
+            CloseBlock(t);
+    }
+    t.ErrorIndex = -1;
+    t.InstructionIndex = s.End;
+    return true;
 }
 
 // ---- frames ----
@@ -261,15 +339,16 @@ void TInterpreter::TraceStep(TBinProgThreadVars &t)
     p.LastIndex = i;
 }
 
-void TInterpreter::TraceException(TBinProgThreadVars &t, qint32 Index, const Exception &e)
+// True when the debugger chose to skip the statement in error.
+bool TInterpreter::TraceException(TBinProgThreadVars &t, qint32 Index, const Exception &e)
 {
     if (t.PendingAction == paException || !OnException)
-        return;
+        return false;
     // At the instruction that failed (the thread's index is already past it).
     TLineDebugInfo info = DebugInfo(t);
     if (Index >= 0 && Index < FProg->InstructionCount())
         info.Current = &FProg->Instruction(Index);
-    OnException(e, info);
+    return OnException(e, info);
 }
 
 void TInterpreter::EnterHook(TBinProgThreadVars &t, const TIdentListItem &routine)

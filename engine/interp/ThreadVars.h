@@ -36,6 +36,18 @@ struct TFinalInfo {
 
 using TObjectStack = TStackOf<ComPtr<IDispatch>>;
 
+// Where the statement a traced frame began last began, and the thread's stacks then:
+// what skipping a failed statement gives back.
+struct TStatementMark {
+    qint32 Start = -1;  // its first instruction; -1: none yet
+    qint32 FrameBase = 0;
+    qint32 ValueCount = 0;
+    qint32 DispatchCount = 0;
+    qint32 WithCount = 0;
+    qint32 BlockCount = 0;
+    qint32 ReturnCount = 0;
+};
+
 // What one call by name remembers between executions on one thread (so it takes no lock).
 struct TCallSiteCache {
     TMemberSite Member;              // the member a receiver's class resolved the name to
@@ -89,6 +101,8 @@ struct TBinProgThreadVars {
     // The lowest value slot and frame entry the innermost run may remove.
     qint32 RunValueBase = 0;
     qint32 RunFrameBase = 0;
+    // Traced runs only: the statement mark of each open frame, by frame depth.
+    std::vector<TStatementMark> StatementMarks;
     // By call site number (TInterpreter numbers the calls by name), made on first use.
     std::vector<TCallSiteCache> Sites;
     // The exception record of calls by name, blank between calls.

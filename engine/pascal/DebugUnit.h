@@ -56,7 +56,8 @@ public:
     virtual void OnEnterProcedure(const IDebugUnit *Unit, qint32 Line, const QString &CallName, qint32 ArgCount,
                                   const Variant *Args) = 0;
     virtual void OnLeaveProcedure() = 0;
-    virtual void OnException(const Exception &E, const IDebugUnit *Unit, qint32 Line) = 0;
+    // Stops at an error; true when the debugger chose to skip the statement in error.
+    virtual bool OnException(const Exception &E, const IDebugUnit *Unit, qint32 Line) = 0;
     virtual void OnFirstUnitUnLoaded() = 0;
     // The script's own request to be debugged: ask the debugger to attach, then
     // break at the next traced line.

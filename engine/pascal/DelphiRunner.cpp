@@ -222,6 +222,7 @@ bool TDelphiRunner::ParseScript(const QString &Text)
     QByteArray image;
     std::unique_ptr<THalCompiler> compiler = CompileSource(Text, image);
     FProg = LoadProgram(image, this);
+    FProg->SetStatements(compiler->Statements());
     FCompiler = std::move(compiler);
     FSource = Text;
     UpdateTracing();
@@ -914,7 +915,7 @@ void TDelphiRunner::_OnDebuggerConnect(IDebugUnit *)
         FunctionEnter(newLine, oldLine, name, argc, args);
     };
     FProg->OnExitProc = [this](qint32, qint32, const QString &, int, const Variant *) { FunctionExit(); };
-    FProg->OnException = [this](const Exception &e, const TLineDebugInfo &info) { CatchException(e, info); };
+    FProg->OnException = [this](const Exception &e, const TLineDebugInfo &info) { return CatchException(e, info); };
 }
 
 void TDelphiRunner::_OnDebuggerDisconnect(IDebugUnit *)
@@ -988,11 +989,11 @@ void TDelphiRunner::FunctionExit()
         FDebugProject->OnLeaveProcedure();
 }
 
-void TDelphiRunner::CatchException(const Exception &E, const TLineDebugInfo &DebugInfo)
+bool TDelphiRunner::CatchException(const Exception &E, const TLineDebugInfo &DebugInfo)
 {
     if (!FDebugProject || FDebugProject->ResumeType() == brtEvaluate || !FDebugProject->Connected())
-        return;
-    FDebugProject->OnException(E, FDebugUnit.get(), DebugInfo.Current ? DebugInfo.Current->Line : 0);
+        return false;
+    return FDebugProject->OnException(E, FDebugUnit.get(), DebugInfo.Current ? DebugInfo.Current->Line : 0);
 }
 
 } // namespace vel

@@ -124,7 +124,8 @@ public:
     void ChangeTraceLine(const TLineDebugInfo &DebugInfo);
     void FunctionEnter(qint32 ANewLine, qint32 AOldLine, const QString &ACallName, int cArgs, const Variant *pArgs);
     void FunctionExit();
-    void CatchException(const Exception &E, const TLineDebugInfo &DebugInfo);
+    // True: the debugger has the statement in error skipped.
+    bool CatchException(const Exception &E, const TLineDebugInfo &DebugInfo);
 
 private:
     class TCompilerHost;

@@ -56,6 +56,8 @@ public:
     const TDeclConstList &DeclConsts() const { return FDeclConsts; }
     const TConstList &Consts() const { return FConsts; }
     const TProgList &Code() const { return FCode; }
+    // Where each statement's instructions lie (after Compile).
+    const TStatementList &Statements() const { return FStatements; }
     const TIDLabelList &Labels() const { return FLabels; }
     const QStringList &Strings() const { return FStrings; }
     qint32 GlobalCount() const { return FGlobalCount; }
@@ -139,6 +141,7 @@ private:
     // statements
     void StatementList(std::initializer_list<qint32> ends);
     void Statement();
+    void StatementOfKind();
     void Compound();
     void IdentStatement();
     void VariableStatement(TIdentListItem *v);
@@ -207,6 +210,7 @@ private:
     TIDLabelList FLabels;
     TConstList FConsts;
     TProgList FCode;
+    TStatementList FStatements;
     TDeclConstList FDeclConsts;
     QStringList FStrings;
     Tok FCur, FNext;

@@ -56,6 +56,14 @@ void THalCompiler::Compound()
 void THalCompiler::Statement()
 {
     const NestingGuard nesting(*this);
+    const qint32 start = Size();
+    StatementOfKind();
+    if (Size() > start)
+        FStatements.push_back({start, Size()});
+}
+
+void THalCompiler::StatementOfKind()
+{
     switch (Look().Code) {
     case Ch(';'): return;
     case rw_begin: Compound(); return;

@@ -15,4 +15,15 @@ struct TProgItem {
 
 using TProgList = std::vector<TProgItem>;
 
+// The instructions [Start, End) one statement of the source compiled to, its inner
+// statements' among them. Not part of the image: the compiler hands them to the
+// interpreter of the program it made, whose debugger can then skip a failed statement.
+struct TStatementSpan {
+    qint32 Start = 0;
+    qint32 End = 0;
+};
+
+// Inner statements before the statements that hold them.
+using TStatementList = std::vector<TStatementSpan>;
+
 } // namespace vel

@@ -136,11 +136,12 @@ QString TDebugClient::Evaluate(int32_t Frame, const QString &Expr, bool *IsError
     return r.S1;
 }
 
-void TDebugClient::Resume(TResumeAction Action)
+void TDebugClient::Resume(TResumeAction Action, TErrorAction Error)
 {
     TMessage r;
     r.Kind = TMsg::Resume;
     r.A = Action;
+    r.B = Error;
     Send(r);
 }
 

@@ -34,7 +34,8 @@ public:
 
     // ---- requests ----
     QString Evaluate(int32_t Frame, const QString &Expr, bool *IsError = nullptr);
-    void Resume(TResumeAction Action);
+    // Error: how an error stop goes on (skip the statement in error, or back to the caller).
+    void Resume(TResumeAction Action, TErrorAction Error = eaAbortCall);
     void CauseBreak();
     // A breakpoint on a zero-based line of the document's text.
     void SetLineBreakpoint(int32_t Document, const QString &DocumentText, int Line, bool On = true);

@@ -248,6 +248,9 @@ struct TDebugManager::TImpl {
                     delete Stops.takeAt(i);  // the program goes on when its debuggee detaches
                     continue;
                 }
+                // A stop the debugger answered before it went keeps its answer.
+                if (Stops[i]->Resumed)
+                    continue;
                 Stops[i]->Resumed = true;
                 Stops[i]->Action = raContinue;
                 Stops[i]->ErrorAction = eaAbortCall;

@@ -187,6 +187,58 @@ TEST_F(DebugSocket, ADebuggerThatDiesLetsTheApplicationGoOnAndAnotherUserIsRefus
 namespace vel::test {
 namespace {
 
+// An error stop answered "skip the statement" goes on at the next statement in both
+// languages; answered "abort the call", the error ends the handler there.
+TEST_F(DebugSocket, AnErrorStopGoesOnAsTheDebuggerAnswers)
+{
+    const QString pascal = QStringLiteral("var g, z;\n"
+                                          "procedure Handler;\n"
+                                          "begin\n"
+                                          "  g := 1; z := 0;\n"
+                                          "  g := g div z;\n"  // line 4
+                                          "  g := g + 10;\n"
+                                          "end;\n"
+                                          "begin\nend.");
+    const QString vbs = QStringLiteral("Dim g, z\n"
+                                       "Sub Handler()\n"
+                                       "  g = 1 : z = 0\n"
+                                       "  g = g \\ z\n"  // line 3
+                                       "  g = g + 10\n"
+                                       "End Sub\n");
+    for (const axdebug::TErrorAction answer : {axdebug::eaSkipStatement, axdebug::eaAbortCall}) {
+        SCOPED_TRACE(answer == axdebug::eaSkipStatement ? "skip" : "abort");
+        LoadBoth(pascal, vbs);
+        std::promise<void> ready;
+        QList<TMessage> stops;
+        std::thread debugger([&] {
+            TClient c;
+            ASSERT_TRUE(c.Open(TDebugManager::Instance().SocketPath()));
+            c.NextOf(TMsg::Hello);
+            c.Sync();
+            ready.set_value();
+            for (int i = 0; i < 2; ++i) {
+                stops << c.NextOf(TMsg::Stop);
+                c.Resume(raContinue, answer);
+            }
+        });
+        ready.get_future().wait();
+        ContinueOnError = true;
+        S->DispatchMethod(QStringLiteral("Handler"), {});
+        V->DispatchMethod(QStringLiteral("Handler"), {});
+        debugger.join();
+        ASSERT_EQ(stops.size(), 2);
+        EXPECT_EQ(stops[0].A, axdebug::srError);
+        EXPECT_EQ(stops[0].Frames.value(0).Line, 4);
+        EXPECT_EQ(stops[1].A, axdebug::srError);
+        EXPECT_EQ(stops[1].Frames.value(0).Line, 3);
+        const int expected = answer == axdebug::eaSkipStatement ? 11 : 1;
+        EXPECT_EQ(S->GetScriptVar(QStringLiteral("g")).AsInt64(), expected);
+        EXPECT_EQ(V->GetScriptVar(QStringLiteral("g")).AsInt64(), expected);
+        V->Free();
+        V = nullptr;
+    }
+}
+
 TEST_F(DebugSocket, AScriptsOwnBreakRequestStopsTheNextStatement)
 {
     LoadBoth();

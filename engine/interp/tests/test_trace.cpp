@@ -56,7 +56,10 @@ TEST(Trace, ExceptionHookHearsOfEachExceptionOnce)
     TScript s(QStringLiteral("begin try try raise ('one') finally Print('f') end except Print(ExceptionMessage) end end."));
     s.Interp->Prog().Tracing = true;
     QStringList heard;
-    s.Interp->OnException = [&](const Exception &e, const TLineDebugInfo &) { heard << e.Message(); };
+    s.Interp->OnException = [&](const Exception &e, const TLineDebugInfo &) {
+        heard << e.Message();
+        return false;
+    };
     // A traced run takes exceptions as an untraced one does.
     EXPECT_EQ(s.Run(), QStringLiteral("f\none"));
     EXPECT_EQ(heard, QStringList{QStringLiteral("one")});

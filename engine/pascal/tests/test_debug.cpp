@@ -66,10 +66,11 @@ public:
                 FBreakAtNext = qint32(FStack.size()) + 1 == FTarget;
         }
     }
-    void OnException(const Exception &E, const IDebugUnit *Unit, qint32 Line) override
+    bool OnException(const Exception &E, const IDebugUnit *Unit, qint32 Line) override
     {
         Exceptions.append(E.Message());
         SuspendThread(Unit, Line, true);
+        return SkipErrors;
     }
     void OnFirstUnitUnLoaded() override { ++Unloads; }
     void ConnectToDebugger() override {}
@@ -104,6 +105,7 @@ public:
     QStringList Exceptions;
     TRunToLineInfo RunTo;
     bool IsConnected = true;
+    bool SkipErrors = false;  // the answer to an error stop: skip the statement in error
     int Unloads = 0;
 
 private:
@@ -246,6 +248,105 @@ TEST_F(PascalDebug, CallsAndExceptionsReachTheProject)
     Project.IsConnected = false;
     S->Run();
     EXPECT_TRUE(Project.Exceptions.isEmpty());
+}
+
+// At an error stop the debugger may skip the statement in error: the run goes on at the
+// statement after it, in the routine that failed, as though the statement were not there.
+// An error the script itself takes (an except block) still goes to the script.
+TEST_F(PascalDebug, SkippingTheStatementInErrorGoesOnAfterIt)
+{
+    const QString routines = QStringLiteral(
+        "var s, z, a, b;\n"
+        "procedure Add(x, y); begin s := s + x + y; end;\n"
+        "function Twice(x); begin result := x + x; end;\n"
+        "function Sign(x); begin if x < 0 then result := '-' else result := '+'; end;\n"
+        "procedure Outer;\n"
+        "  procedure Inner;\n"
+        "  begin\n"
+        "    s := s + 'i';\n"
+        "    s := s + Sign(1 div z);\n"
+        "    s := s + 'j';\n"
+        "  end;\n"
+        "begin\n"
+        "  s := s + '<';\n"
+        "  Inner;\n"
+        "  s := s + '>';\n"
+        "end;\n");
+    struct TCase {
+        const char *Name;
+        const char *Body;  // the main block's statements; s starts empty, z is 0
+        const char *S;     // s after the run
+        int Stops;         // error stops
+    } cases[] = {
+        {"an assignment", "s := 'a'; s := Sign(1 div z); s := s + 'b';", "ab", 1},
+        {"a call's argument (another call's result pushed before it)",
+         "Add('a', 'b'); Add(Twice('x'), Sign(1 div z)); Add('c', 'd');", "abcd", 1},
+        {"a function's argument inside an expression",
+         "s := 'a' + Twice(Sign(1 div z)); s := s + 'b';", "b", 1},
+        {"a loop's body, every time it fails", "for a := -1 to 1 do begin s := s + '['; s := s + Sign(6 div a); s := s + ']'; end;",
+         "[-][][+]", 1},
+        {"a loop's condition: the whole loop", "a := 0; while 6 div a > 0 do s := s + 'x'; s := s + 'after';", "after", 1},
+        {"a nested routine, which goes on after it", "Outer; s := s + '.';", "<ij>.", 1},
+        {"a protected block's finally part still runs",
+         "try s := 'a'; s := Sign(1 div z); s := s + 'b'; finally s := s + 'f'; end;", "abf", 1},
+        {"an except block takes its own error", "try s := 'a'; s := Sign(1 div z); s := s + 'b'; except s := s + 'e'; end;",
+         "ae", 1},
+        {"a raise", "s := 'a'; raise('bad'); s := s + 'b';", "ab", 1},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Project.Stops.clear();
+        Project.Exceptions.clear();
+        Project.SkipErrors = true;
+        Errors.clear();
+        Connect(routines + QStringLiteral("begin\n  s := ''; z := 0;\n  ") + QString::fromUtf8(c.Body) +
+                QStringLiteral("\nend."));
+        S->Run();
+        EXPECT_EQ(Var(QStringLiteral("s")), Variant(QString::fromUtf8(c.S)));
+        EXPECT_EQ(Project.Exceptions.size(), c.Stops) << Project.Exceptions.join(u'|').toStdString();
+        EXPECT_TRUE(Errors.isEmpty()) << Errors.value(0).Description.toStdString();
+        S->Stop();
+    }
+}
+
+// A skipped statement leaves nothing of its own on the machine's stacks: a loop that fails
+// in a call's arguments many times runs as long as one that does not.
+TEST_F(PascalDebug, ASkippedStatementLeavesTheStacksAsItsStartFoundThem)
+{
+    Project.SkipErrors = true;
+    Connect(QStringLiteral("var z, n, i;\n"
+                           "procedure P(a, b, c); begin n := n + 1; end;\n"
+                           "function F(x); begin result := x; end;\n"
+                           "begin\n"
+                           "  z := 0; n := 0;\n"
+                           "  for i := 1 to 3 do\n"
+                           "    P(F(1), F(2), 1 div z);\n"
+                           "  n := n + 100;\n"  // line 7
+                           "end."));
+    qint32 before = -1, after = -1;
+    Project.Breakpoints = {4, 7};
+    Project.OnStop = [&](qint32 Line) {
+        if (Line == 4)
+            before = Runner()->Prog()->StackCount();
+        else if (Line == 7)
+            after = Runner()->Prog()->StackCount();
+    };
+    S->Run();
+    EXPECT_EQ(Var(QStringLiteral("n")), Variant(100));
+    EXPECT_EQ(Project.Exceptions.size(), 3);
+    EXPECT_GE(before, 0);
+    EXPECT_EQ(after, before);
+}
+
+// Abort instead: the error goes its usual way and the statements after it do not run.
+TEST_F(PascalDebug, AbortingAtAnErrorStopEndsTheRun)
+{
+    Project.SkipErrors = false;
+    Connect(QStringLiteral("var s, z;\nbegin\n  s := 'a'; z := 0;\n  s := 1 div z;\n  s := s + 'b';\nend."));
+    S->Run();
+    EXPECT_EQ(Var(QStringLiteral("s")), Variant(QStringLiteral("a")));
+    EXPECT_EQ(Project.Exceptions.size(), 1);
+    EXPECT_EQ(Errors.size(), 1);
 }
 
 TEST_F(PascalDebug, DisconnectingRemovesTheHooks)
