@@ -3,6 +3,7 @@
 #include "platform/vbscript/VbsCompiler.h"
 #include "platform/vbscript/VbsOps.h"
 #include "platform/vbscript/VbsParser.h"
+#include "platform/rtl/TextAppend.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/variant/VariantOps.h"
 #include <QScopeGuard>
@@ -1475,7 +1476,7 @@ void TVbsRuntime::Loop(size_t BaseDepth)
             if (BothInts(a, b, x, y, narrow)) {
                 SetIntResult(a, I.Op == TOp::Add ? x + y : I.Op == TOp::Sub ? x - y : x * y, narrow);
             } else if (I.Op == TOp::Add && a.VarType() == varOleStr && b.VarType() == varOleStr) {
-                *a.MutableString() += b.VString();
+                AppendText(*a.MutableString(), b.VString());
             } else {
                 a = ArithOp(I.Op, a, b);
             }
@@ -1499,7 +1500,7 @@ void TVbsRuntime::Loop(size_t BaseDepth)
             Variant &a = Sp[-2];
             const Variant &b = Sp[-1];
             if (a.VarType() == varOleStr && b.VarType() == varOleStr)
-                *a.MutableString() += b.VString();
+                AppendText(*a.MutableString(), b.VString());
             else
                 a = OpConcat(a, b);
             Drop(*--Sp);
