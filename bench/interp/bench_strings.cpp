@@ -1,6 +1,6 @@
 // Building a text by appends while it is read between them (a character, the length, a
-// piece copied, a search), and while a second variable keeps it, through the script
-// component as a form's script runs. Each loop is run at 25,000 and 200,000 appends;
+// piece copied, a search), and while a second variable keeps it and is read, through the
+// script component as a form's script runs. Each loop is run at 25,000 and 200,000 appends;
 // eight times the work may take at most ten times as long (amortised constant appends),
 // printed beside that goal.
 #include "engine/pascal/DelphiRunner.h"
@@ -63,7 +63,10 @@ int main(int argc, char **argv)
         {"append, Length", "n := Length(s);"},
         {"append, Copy of the end", "c := Copy(s, Length(s) - 1, 2);"},
         {"append, Pos", "n := Pos('ba', s);"},
+        {"append, read s[1]", "c := s[1];"},
         {"append, t := s", "t := s;"},
+        {"append, t := s, read t[i]", "t := s; c := t[i];"},
+        {"bench_interp StringBuilding", "if s[i] = 'a' then n := n + 1;"},
     };
     try {
         for (const auto &l : loops) {

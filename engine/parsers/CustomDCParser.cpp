@@ -1,4 +1,5 @@
 #include "engine/parsers/CustomDCParser.h"
+#include "platform/rtl/TextAppend.h"
 #include "engine/parsers/DelphiWords.h"
 #include "platform/rtl/SysUtils.h"
 #include <charconv>
@@ -77,7 +78,7 @@ void TCustomDCParser::SetLinePtr(const QString &text)
     else
         FEarlierTexts.push_back(FText);
     FText = text;
-    PlaceAt(reinterpret_cast<const char16_t *>(FText.utf16()));
+    PlaceAt(TerminatedText(FText));
 }
 
 void TCustomDCParser::PlaceAt(const char16_t *text)

@@ -1,4 +1,5 @@
 #include "engine/parsers/StringsParser.h"
+#include "platform/rtl/TextAppend.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace vel {
@@ -35,7 +36,7 @@ QString TStringsParser::LineText(qint32 n) const
 void TStringsParser::UpdateLinePtr()
 {
     FLineCopy = LineText(LinePos);
-    PlaceAt(reinterpret_cast<const char16_t *>(FLineCopy.utf16()));
+    PlaceAt(TerminatedText(FLineCopy));
 }
 
 void TStringsParser::SetLinePos(qint32 n)

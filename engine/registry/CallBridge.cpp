@@ -1,4 +1,5 @@
 #include "engine/registry/CallBridge.h"
+#include "platform/rtl/TextAppend.h"
 #include "engine/registry/ScriptNameRegistry.h"
 #include "engine/registry/VarConv.h"
 #include "platform/com/HResult.h"
@@ -126,7 +127,7 @@ void *CValueOf(TSlot &s)
         s.C = s.Bytes.data();
         return &s.C;
     case S::WString:
-        s.C = const_cast<char16_t *>(reinterpret_cast<const char16_t *>(reinterpret_cast<QString *>(s.Native)->utf16()));
+        s.C = const_cast<char16_t *>(TerminatedText(*reinterpret_cast<QString *>(s.Native)));
         return &s.C;
     case S::Method:
         s.C = nullptr;

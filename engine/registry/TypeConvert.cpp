@@ -1,4 +1,5 @@
 #include "engine/registry/TypeConvert.h"
+#include "platform/rtl/TextAppend.h"
 #include "engine/registry/ScriptNameRegistry.h"
 #include "engine/registry/VarConv.h"
 #include "platform/rtl/CodePage.h"
@@ -210,7 +211,8 @@ char16_t *NewWideCopy(const Variant &v)
         return nullptr;
     const QString s = v.AsString();
     char16_t *p = new char16_t[size_t(s.size()) + 1];
-    std::memcpy(p, s.utf16(), sizeof(char16_t) * (size_t(s.size()) + 1));
+    std::memcpy(p, s.constData(), sizeof(char16_t) * size_t(s.size()));
+    p[s.size()] = u'\0';
     return p;
 }
 void PCharTo(const Variant &v, void *d, TTypeDesc) { *static_cast<char **>(d) = NewAnsiCopy(v); }

@@ -1,4 +1,5 @@
 #include "platform/variant/VariantOps.h"
+#include "platform/rtl/TextAppend.h"
 #include "platform/variant/ScriptMemory.h"
 #include "platform/variant/VarErrors.h"
 #include "platform/variant/VarResolve.h"
@@ -511,10 +512,10 @@ void VarAddInPlace(Variant &dest, const Variant &src)
     const Variant &s = src.Deref();
     if (QString *text = dest.MutableString(); text && (s.IsString() || s.IsEmpty()) && &s != &dest) {
         if (s.IsString()) {
-            // Only a growth past the capacity allocates (about twice the size).
-            if (const qint64 size = qint64(text->size()) + s.VString().size(); size > text->capacity())
-                CheckScriptAllocation(2 * size * qint64(sizeof(QChar)));
-            text->append(s.VString());
+            // Only a new buffer allocates (about twice the size).
+            if (!AppendFitsInPlace(*text, s.VString().size()))
+                CheckScriptAllocation(2 * (qint64(text->size()) + s.VString().size()) * qint64(sizeof(QChar)));
+            AppendText(*text, s.VString());
         }
         return;
     }

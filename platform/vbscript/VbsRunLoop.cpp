@@ -3,6 +3,7 @@
 #include "platform/vbscript/VbsRuntime.h"
 #include "platform/axscript/Dcaxscript.h"
 #include "platform/vbscript/VbsRunValues.h"
+#include "platform/rtl/TextAppend.h"
 #include <cmath>
 
 namespace vel::vbs {
@@ -306,7 +307,7 @@ void TVbsRuntime::Loop(size_t BaseDepth)
             if (BothInts(a, b, x, y, narrow)) {
                 SetIntResult(a, I.Op == TOp::Add ? x + y : I.Op == TOp::Sub ? x - y : x * y, narrow);
             } else if (I.Op == TOp::Add && a.VarType() == varOleStr && b.VarType() == varOleStr) {
-                *a.MutableString() += b.VString();
+                AppendText(*a.MutableString(), b.VString());
             } else {
                 a = ArithOp(I.Op, a, b);
             }
@@ -330,7 +331,7 @@ void TVbsRuntime::Loop(size_t BaseDepth)
             Variant &a = Sp[-2];
             const Variant &b = Sp[-1];
             if (a.VarType() == varOleStr && b.VarType() == varOleStr)
-                *a.MutableString() += b.VString();
+                AppendText(*a.MutableString(), b.VString());
             else
                 a = OpConcat(a, b);
             Drop(*--Sp);

@@ -65,6 +65,10 @@ TEST_F(PascalTest, StatementFormsGiveThePascalResults)
         {"strings", "function F; var s; begin s := 'Hello'; result := Copy(s, 2, 3) + Copy('0123456789', Pos('l', s) + 1, 1) + "
                     "Copy('0123456789', Length(s) + 1, 1); end;",
          Variant(QStringLiteral("ell35"))},
+        {"texts kept by other variables between appends",
+         "function F; var s, t, u, i; begin s := ''; for i := 1 to 4 do begin s := s + 'ab'; t := s; end; "
+         "u := t; s := s + 'y'; t := t + 'x'; u := u + s; s := s + 'q'; result := s + '|' + t + '|' + u; end;",
+         Variant(QStringLiteral("abababab" "yq|abababab" "x|abababab" "abababab" "y"))},
         {"booleans short-circuit", "function F; var a; begin a := 0; if (a <> 0) and (10 div a > 1) then result := 1 "
                                    "else result := 2; end;",
          Variant(2)},

@@ -94,6 +94,8 @@ TEST(VbsLanguage, Statements)
         {"If 1 Then a = 1 : b = 2 Else c = 3", "a + b", "Integer:3"},
         {"s = 0\nFor i = 1 To 10\n s = s + i\nNext", "s", "Integer:55"},
         {"s = \"\"\nFor i = 10 To 1 Step -3 : s = s & i & \",\" : Next", "s", "String:10,7,4,1,"},
+        {"s = \"\"\nFor i = 1 To 3 : s = s & \"ab\" : t = s : Next\nu = t : s = s + \"y\" : t = t & \"x\" : u = u + s",
+         "s & \"|\" & t & \"|\" & u", "String:abababy|abababx|abababababab" "y"},
         {"For i = 1 To 3 : Next", "i", "Integer:4"},
         {"s = 0\nFor i = 0.5 To 2 Step 0.5\n s = s + i\nNext", "s", "Double:5"},
         {"For i = 1 To 0 : x = 1 : Next", "IsEmpty(x)", "Boolean:True"},
