@@ -1,5 +1,6 @@
 #include "ide/debugger/KRDebug.h"
 #include "platform/axdebug/DebugClient.h"
+#include "platform/rtl/DroppedError.h"
 #include "project/app/KRApp.h"
 #include "project/model/KRDebugInfo.h"
 #include "project/model/ProjectItem.h"
@@ -63,6 +64,7 @@ void Trace(const QString &Text)
     try {
         DebugLog(Text);
     } catch (...) {
+        DropError("a trace log that cannot be written never stops the debugger");
     }
 }
 
@@ -199,6 +201,7 @@ void TDebugApplication::Read()
             emit Message(*m);
         }
     } catch (const axdebug::EProtocolError &) {
+        DropError("the debug peer sent a malformed message; the connection is closed", TDropKind::Noteworthy);
         if (self) {
             FBuffer.clear();
             FSocket->abort();
