@@ -171,7 +171,7 @@ void TPackageLoader::Load(Entry &e)
         try {
             Lookup(handle, PackageFiniEntry)();
         } catch (...) {
-            // the initialisation's own error is the one to report (below)
+            DropError("the initialisation's own error is the one to report");
         }
         throw EPackageError(QStringLiteral("Ошибка инициализации пакета %1.\n%2").arg(e.Path, text));
     }
