@@ -20,17 +20,6 @@ using axdebug::TMsg;
 
 TDebugManager *DebugManager = nullptr;
 
-int LanguageNumber(const QString &LanguageName)
-{
-    if (LanguageName == QLatin1String("JavaScript"))
-        return 1;
-    if (LanguageName == QLatin1String("VBScript"))
-        return 2;
-    if (LanguageName == QLatin1String("DelphiScript"))
-        return 3;
-    return 0;
-}
-
 namespace {
 
 // The wire's resume actions in the debugging architecture's numbering.
@@ -409,7 +398,7 @@ void TDebugManager::HandleStop(TDebugApplication *A, const TMessage &M)
     FHasError = error;
     FError = error ? TDebugError{node->Name, M.S1, M.C >= 0 ? M.C : line} : TDebugError{};
     FBreakReason = M.A;
-    FLanguage = LanguageNumber(node->Language);
+    FLanguage = ScriptKindOfLanguage(node->Language);
     FFrames = M.Frames;
     FStopNode = node;
     if (decideLater)
@@ -526,7 +515,7 @@ void TDebugManager::ClearStopState()
     FHasError = false;
     FError = {};
     FBreakReason = BreakReasonIdle;
-    FLanguage = 0;
+    FLanguage = kscNone;
     // What was asked of the stop that ended has no frame to run in.
     while (!FEvaluations.empty())
         CompleteEvaluation(QString());
