@@ -3,6 +3,8 @@
 #include "project/model/ProjectItem.h"
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QListWidget>
+#include <QStyle>
 #include <QTreeWidget>
 #include <algorithm>
 
@@ -239,8 +241,11 @@ TItemList::TRow *TItemList::AddRow(const QString &Caption, TProjectItem *Data, i
 void TItemList::Clear()
 {
     FRows.clear();
+    const bool had = FItemIndex >= 0;
     FItemIndex = -1;
     Changed();
+    if (had && OnChange)
+        OnChange();
 }
 
 void TItemList::Sort(TItemSortType SortType)
@@ -280,7 +285,15 @@ int TItemList::IndexOf(TProjectItem *Item) const
 
 void TItemList::SetViewStyle(TViewStyle Value)
 {
+    const bool gridChanges = (Value == vsIcon) != (FViewStyle == vsIcon);
     FViewStyle = Value;
+    if (FPeer && gridChanges) {
+        // The icon grid and the list are widgets of different kinds.
+        QWidget *parent = FPeer->parentWidget();
+        DestroyPeer();
+        CreatePeer(parent);
+        return;
+    }
     Changed();
 }
 
@@ -298,6 +311,8 @@ void TItemList::Changed()
 
 QWidget *TItemList::CreatePeerWidget(QWidget *ParentWidget)
 {
+    if (FViewStyle == vsIcon)
+        return CreateIconGrid(ParentWidget);
     auto *list = new QTreeWidget(ParentWidget);
     list->setRootIsDecorated(false);
     QObject::connect(list, &QTreeWidget::currentItemChanged, this, [this, list](QTreeWidgetItem *current) {
@@ -316,11 +331,60 @@ QWidget *TItemList::CreatePeerWidget(QWidget *ParentWidget)
     return list;
 }
 
+QWidget *TItemList::CreateIconGrid(QWidget *ParentWidget)
+{
+    auto *list = new QListWidget(ParentWidget);
+    list->setViewMode(QListView::IconMode);
+    list->setResizeMode(QListView::Adjust);
+    list->setMovement(QListView::Static);
+    list->setIconSize(QSize(32, 32));
+    list->setWordWrap(true);
+    QObject::connect(list, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (UpdatingPeer())
+            return;
+        PeerUpdateGuard guard(this);
+        FromPeer([&] { SetItemIndex(row); });
+    });
+    QObject::connect(list, &QListWidget::itemDoubleClicked, this, [this] {
+        FromPeer([&] { if (OnActivate) OnActivate(); });
+    });
+    list->installEventFilter(new TKeyFilter(list, [this](int) {
+        FromPeer([&] { if (OnActivate) OnActivate(); });
+        return bool(OnActivate);
+    }));
+    return list;
+}
+
+void TItemList::UpdateIconGrid()
+{
+    auto *list = static_cast<QListWidget *>(FPeer.data());
+    list->clear();
+    for (const auto &row : FRows)
+        new QListWidgetItem(FImages.value(row->ImageIndex()), row->Caption(), list);
+    // A cell as wide as the longest word and as high as the longest caption wrapped in it.
+    const QFontMetrics metrics = list->fontMetrics();
+    const int margin = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
+    int width = 96;
+    for (const auto &row : FRows)
+        for (const QString &word : row->Caption().split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            width = std::max(width, metrics.horizontalAdvance(word) + 2 * margin + 8);
+    int textHeight = metrics.lineSpacing();
+    for (const auto &row : FRows)
+        textHeight = std::max(textHeight, metrics.boundingRect(QRect(0, 0, width - 2 * margin, 10000),
+                                                               Qt::AlignHCenter | Qt::TextWordWrap, row->Caption()).height());
+    list->setGridSize(QSize(width, std::max(72, list->iconSize().height() + textHeight + 2 * margin + 8)));
+    list->setCurrentRow(FItemIndex);
+}
+
 void TItemList::UpdatePeer()
 {
     TWinControl::UpdatePeer();
-    auto *list = static_cast<QTreeWidget *>(FPeer.data());
     PeerUpdateGuard guard(this);
+    if (FViewStyle == vsIcon) {
+        UpdateIconGrid();
+        return;
+    }
+    auto *list = static_cast<QTreeWidget *>(FPeer.data());
     list->clear();
     const bool report = FViewStyle == vsReport;
     list->setHeaderHidden(!report);
