@@ -22,6 +22,8 @@ struct TProgramOptions {
     QMap<QString, QString> Env; // added to the test's own environment
     QByteArray Input;           // written to its standard input, which is then closed
     int TimeoutMs = 60000;
+    QString WorkingDirectory;   // empty: the test's own
+    bool MergeChannels = false; // standard error goes into Out too, interleaved as written
 };
 
 inline TProgramRun RunProgram(const QString &Program, const QStringList &Args, const TProgramOptions &Options = {})
@@ -33,6 +35,10 @@ inline TProgramRun RunProgram(const QString &Program, const QStringList &Args, c
             env.insert(it.key(), it.value());
         p.setProcessEnvironment(env);
     }
+    if (!Options.WorkingDirectory.isEmpty())
+        p.setWorkingDirectory(Options.WorkingDirectory);
+    if (Options.MergeChannels)
+        p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(Program, Args);
     TProgramRun run;
     run.Started = p.waitForStarted(Options.TimeoutMs);
