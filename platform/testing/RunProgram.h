@@ -24,13 +24,14 @@ struct TProgramOptions {
     int TimeoutMs = 60000;
     QString WorkingDirectory;   // empty: the test's own
     bool MergeChannels = false; // standard error goes into Out too, interleaved as written
+    QProcessEnvironment Base;   // the environment Env adds to; empty: the test's own
 };
 
 inline TProgramRun RunProgram(const QString &Program, const QStringList &Args, const TProgramOptions &Options = {})
 {
     QProcess p;
-    if (!Options.Env.isEmpty()) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!Options.Env.isEmpty() || !Options.Base.isEmpty()) {
+        QProcessEnvironment env = Options.Base.isEmpty() ? QProcessEnvironment::systemEnvironment() : Options.Base;
         for (auto it = Options.Env.cbegin(); it != Options.Env.cend(); ++it)
             env.insert(it.key(), it.value());
         p.setProcessEnvironment(env);
