@@ -148,6 +148,18 @@ private:
     std::function<bool(int)> FKey;
 };
 
+// A double click on an item and Enter activate: Fire runs the control's handler; Enter is left
+// to the dialog when Handled says there is none.
+void ConnectActivation(QAbstractItemView *View, QObject *Context, const std::function<void()> &Fire,
+                       const std::function<bool()> &Handled)
+{
+    QObject::connect(View, &QAbstractItemView::doubleClicked, Context, [Fire] { Fire(); });
+    View->installEventFilter(new TKeyFilter(View, [Fire, Handled](int) {
+        Fire();
+        return Handled();
+    }));
+}
+
 } // namespace
 
 QWidget *TItemTree::CreatePeerWidget(QWidget *ParentWidget)
@@ -161,9 +173,8 @@ QWidget *TItemTree::CreatePeerWidget(QWidget *ParentWidget)
         PeerUpdateGuard guard(this);
         FromPeer([&] { SetSelected(reinterpret_cast<TNode *>(current->data(0, NodeRole).value<quintptr>())); });
     });
-    QObject::connect(tree, &QTreeWidget::itemDoubleClicked, this, [this] {
-        FromPeer([&] { if (OnActivate) OnActivate(); });
-    });
+    ConnectActivation(
+        tree, this, [this] { FromPeer([&] { if (OnActivate) OnActivate(); }); }, [this] { return bool(OnActivate); });
     QObject::connect(tree, &QTreeWidget::itemClicked, this, [this] {
         FromPeer([&] { if (OnClickNode) OnClickNode(); });
     });
@@ -178,10 +189,6 @@ QWidget *TItemTree::CreatePeerWidget(QWidget *ParentWidget)
         if (!UpdatingPeer())
             reinterpret_cast<TNode *>(item->data(0, NodeRole).value<quintptr>())->SetExpanded(false);
     });
-    tree->installEventFilter(new TKeyFilter(tree, [this](int) {
-        FromPeer([&] { if (OnActivate) OnActivate(); });
-        return bool(OnActivate);
-    }));
     return tree;
 }
 
@@ -321,13 +328,8 @@ QWidget *TItemList::CreatePeerWidget(QWidget *ParentWidget)
         PeerUpdateGuard guard(this);
         FromPeer([&] { SetItemIndex(current ? list->indexOfTopLevelItem(current) : -1); });
     });
-    QObject::connect(list, &QTreeWidget::itemDoubleClicked, this, [this] {
-        FromPeer([&] { if (OnActivate) OnActivate(); });
-    });
-    list->installEventFilter(new TKeyFilter(list, [this](int) {
-        FromPeer([&] { if (OnActivate) OnActivate(); });
-        return bool(OnActivate);
-    }));
+    ConnectActivation(
+        list, this, [this] { FromPeer([&] { if (OnActivate) OnActivate(); }); }, [this] { return bool(OnActivate); });
     return list;
 }
 
@@ -345,13 +347,8 @@ QWidget *TItemList::CreateIconGrid(QWidget *ParentWidget)
         PeerUpdateGuard guard(this);
         FromPeer([&] { SetItemIndex(row); });
     });
-    QObject::connect(list, &QListWidget::itemDoubleClicked, this, [this] {
-        FromPeer([&] { if (OnActivate) OnActivate(); });
-    });
-    list->installEventFilter(new TKeyFilter(list, [this](int) {
-        FromPeer([&] { if (OnActivate) OnActivate(); });
-        return bool(OnActivate);
-    }));
+    ConnectActivation(
+        list, this, [this] { FromPeer([&] { if (OnActivate) OnActivate(); }); }, [this] { return bool(OnActivate); });
     return list;
 }
 
