@@ -3,6 +3,7 @@
 #include "platform/cx/CxGrid.h"
 #include "platform/cx/CxGridDataController.h"
 #include "platform/forms/Screen.h"
+#include "platform/rtl/DroppedError.h"
 #include "platform/vcl/Boundary.h"
 #include "platform/vcl/ClassRegistry.h"
 #include <QScopeGuard>
@@ -250,6 +251,7 @@ template <class A> void UpdateRowAction(A *Action, TObject *Target, const std::f
     try {
         Action->SetEnabled(Rule(RequireDataSet(Action->GetDataSet(Target))));
     } catch (const std::exception &) {
+        DropError("an action whose data set cannot be had keeps its state");
     }
 }
 

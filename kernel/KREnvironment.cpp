@@ -88,6 +88,7 @@ QString KernelText(const char *Russian, const char *Ukrainian, const char *Engli
 
 #include "platform/forms/Application.h"
 #include "platform/forms/Forms.h"
+#include "platform/rtl/DroppedError.h"
 #include "platform/settings/SettingsRegistry.h"
 #include <QGuiApplication>
 #include <QScreen>
@@ -124,7 +125,8 @@ Variant ReadAs(TRegistry &reg, const QString &name, const Variant &def)
         try {
             return VarAsType(Variant(reg.ReadString(name)), def.BaseType());
         } catch (const Exception &) {
-            return def; // text that is no value of that type reads as the default
+            DropError("text that is no value of that type reads as the default");
+            return def;
         }
     }
     try {
@@ -138,7 +140,7 @@ Variant ReadAs(TRegistry &reg, const QString &name, const Variant &def)
         case TRegKind::Other: break;
         }
     } catch (const ERegistryException &) {
-        // a value that cannot be read as its kind reads as the default
+        DropError("a value that cannot be read as its kind reads as the default");
     }
     return def;
 }

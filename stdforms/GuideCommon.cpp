@@ -5,6 +5,7 @@
 #include "platform/cx/CxGrid.h"
 #include "platform/cx/CxPC.h"
 #include "platform/cx/CxRegistration.h"
+#include "platform/cx/DxPrinting.h"
 #include "platform/db/DBRegistration.h"
 #include "platform/db/FIBDataSet.h"
 #include "platform/forms/ActnList.h"
@@ -187,6 +188,48 @@ void RegisterTemplateClasses()
     RegisterCxClasses();
     RegisterOrnPeriodClasses();
     RegisterFIBActionClasses();
+}
+
+void PrintPreview(TComponent *Form)
+{
+    if (auto *printer = Named<TdxComponentPrinter>(Form, QStringLiteral("dxComponentPrinter1")))
+        printer->Preview(true, printer->CurrentLink());
+}
+
+// ------------------------------------------------------------------ TReferenceBook
+
+bool TReferenceBook::CloseQuery() { return GridPickerCloseQuery(this, TKRForm::CloseQuery()); }
+
+QString TReferenceBook::GetSearchtext() { return FSearchColumns.SearchText(this); }
+
+void TReferenceBook::PrintExecute(TObject *) { PrintPreview(this); }
+
+void TReferenceBook::GridListDblClick(TObject *) { PickOnDoubleClick(this); }
+
+void TReferenceBook::dxOutlookDetailsClick(TObject *)
+{
+    ToggleSplitter(Named<TcxSplitter>(this, QStringLiteral("cxSplitterBottom")));
+}
+
+void TReferenceBook::CheckSearchAction(bool On)
+{
+    if (auto *search = Named<TAction>(this, QStringLiteral("Search")))
+        search->SetChecked(On);
+}
+
+TControl *TReferenceBook::ShowSearchGroup(bool On)
+{
+    CheckSearchAction(On);
+    auto *panel = Named<TControl>(this, QStringLiteral("SearchGroupBox"));
+    if (panel)
+        panel->SetVisible(On);
+    return panel;
+}
+
+void TReferenceBook::BuildSearchColumnsOnce()
+{
+    if (FSearchColumns.Empty(this))
+        FSearchColumns.Build(this);
 }
 
 } // namespace vel::stdforms

@@ -87,5 +87,34 @@ void PickOnDoubleClick(TKRForm *Form);
 // Registers the classes the designed layouts name (controls, grids, data access, editors).
 void RegisterTemplateClasses();
 
+// The print preview of dxComponentPrinter1's current link.
+void PrintPreview(TComponent *Form);
+
+// What the reference books have in common: the searchable-column list and its search
+// condition, the search command's check, the print preview, picking by double click and the
+// close test of a grid picker. Scripts never see it: each book's class record names TKRForm
+// as its parent, as the books derive from it.
+class TReferenceBook : public TKRForm {
+public:
+    explicit TReferenceBook(TComponent *AOwner) : TKRForm(AOwner) {}
+    bool CloseQuery() override;
+    QString GetSearchtext() override;
+
+    // Handlers the layouts name.
+    void PrintExecute(TObject *Sender);
+    void GridListDblClick(TObject *Sender);
+    void dxOutlookDetailsClick(TObject *Sender);
+
+protected:
+    // The Search command's check follows On.
+    void CheckSearchAction(bool On);
+    // The same, and SearchGroupBox shown or hidden; the panel, nullptr when the layout lacks it.
+    TControl *ShowSearchGroup(bool On);
+    // Builds the searchable-column list when it is still empty.
+    void BuildSearchColumnsOnce();
+
+    TSearchColumns FSearchColumns;
+};
+
 } // namespace stdforms
 } // namespace vel

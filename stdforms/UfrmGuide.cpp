@@ -87,39 +87,27 @@ const TResourceTable GuideEntries = {
     {"HelpOnHelp", "Caption", {"Справка", "Довідка", "Help", "Súgó"}},
 };
 
-void PrintPreview(TComponent *Form)
-{
-    if (auto *printer = Named<TdxComponentPrinter>(Form, QStringLiteral("dxComponentPrinter1")))
-        printer->Preview(true, printer->CurrentLink());
-}
-
 } // namespace stdforms
 
-TfrmGuide::TfrmGuide(TComponent *AOwner) : TKRForm(AOwner)
+TfrmGuide::TfrmGuide(TComponent *AOwner) : TReferenceBook(AOwner)
 {
     LoadTemplate(this, QStringLiteral("TfrmGuide"));
     SetResources(UserFormLanguage());
 }
 
-bool TfrmGuide::CloseQuery() { return GridPickerCloseQuery(this, TKRForm::CloseQuery()); }
-
 void TfrmGuide::ShowSearchPanel(int Flag)
 {
     TKRForm::ShowSearchPanel(Flag);
     const bool on = Flag != 0;
-    if (auto *search = Named<TAction>(this, QStringLiteral("Search")))
-        search->SetChecked(on);
-    auto *panel = Named<TControl>(this, QStringLiteral("SearchGroupBox"));
-    if (panel)
-        panel->SetVisible(on);
+    auto *panel = ShowSearchGroup(on);
     auto *grid = Named<TcxCustomGridView>(this, QStringLiteral("GridList"));
     auto *searchSet = Named<TDataSet>(this, QStringLiteral("Searchdataset"));
     if (grid && searchSet)
         if (TDataSource *source = grid->DataController()->DataSource())
             source->SetDataSet(on ? searchSet : Named<TDataSet>(this, QStringLiteral("ListDataSet")));
     FocusControl(this, panel && panel->Visible() ? QStringLiteral("cxSearchText") : QStringLiteral("cxGrid1"));
-    if (on && FSearchColumns.Empty(this))
-        FSearchColumns.Build(this);
+    if (on)
+        BuildSearchColumnsOnce();
 }
 
 void TfrmGuide::SetResources(int Lang)
@@ -127,12 +115,6 @@ void TfrmGuide::SetResources(int Lang)
     TKRForm::SetResources(Lang);
     ApplyResources(this, GuideEntries, Lang);
 }
-
-QString TfrmGuide::GetSearchtext() { return FSearchColumns.SearchText(this); }
-
-void TfrmGuide::PrintExecute(TObject *) { PrintPreview(this); }
-
-void TfrmGuide::GridListDblClick(TObject *) { PickOnDoubleClick(this); }
 
 void TfrmGuide::FormKeyDown(TObject *, Word &Key, TShiftState Shift)
 {

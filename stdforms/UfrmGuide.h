@@ -5,32 +5,23 @@
 
 namespace vel {
 
-class TfrmGuide : public TKRForm {
-    VEL_CLASS(TfrmGuide, TKRForm)
+class TfrmGuide : public stdforms::TReferenceBook {
+    VEL_CLASS(TfrmGuide, stdforms::TReferenceBook)
 
 public:
     explicit TfrmGuide(TComponent *AOwner);
 
-    bool CloseQuery() override;
     void ShowSearchPanel(int Flag) override;
     void SetResources(int Lang) override;
-    QString GetSearchtext() override;
 
-    // Handlers the layout names.
-    void PrintExecute(TObject *Sender);
-    void GridListDblClick(TObject *Sender);
+    // Handlers the layout names beyond the shared ones.
     void FormKeyDown(TObject *Sender, Word &Key, TShiftState Shift);
     void CheckOnTopClick(TObject *Sender);
-
-private:
-    stdforms::TSearchColumns FSearchColumns;
 };
 
 namespace stdforms {
 // The entries every reference book shares (the flat book's own wording).
 extern const TResourceTable GuideEntries;
-// The print preview of dxComponentPrinter1's current link.
-void PrintPreview(TComponent *Form);
 } // namespace stdforms
 
 } // namespace vel

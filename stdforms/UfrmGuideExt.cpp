@@ -42,13 +42,11 @@ TfrmGuideExt::TfrmGuideExt(TComponent *AOwner) : TfrmGuideExt(AOwner, QStringLit
     SetResources(UserFormLanguage());
 }
 
-TfrmGuideExt::TfrmGuideExt(TComponent *AOwner, const QString &Layout) : TKRForm(AOwner)
+TfrmGuideExt::TfrmGuideExt(TComponent *AOwner, const QString &Layout) : TReferenceBook(AOwner)
 {
     LoadTemplate(this, Layout);
     PostGroupEditsAtOnce(this);
 }
-
-bool TfrmGuideExt::CloseQuery() { return GridPickerCloseQuery(this, TKRForm::CloseQuery()); }
 
 // Showing and hiding the search fields is the script's business here.
 void TfrmGuideExt::ShowSearchPanel(int Flag)
@@ -64,17 +62,6 @@ void TfrmGuideExt::SetResources(int Lang)
     ApplyResources(this, GroupTreeEntries, Lang);
     ApplyResources(this, GuideExtEntries, Lang);
     ApplyViewChoice(this, QStringLiteral("ComboBoxView"), Lang);
-}
-
-QString TfrmGuideExt::GetSearchtext() { return FSearchColumns.SearchText(this); }
-
-void TfrmGuideExt::PrintExecute(TObject *) { PrintPreview(this); }
-
-void TfrmGuideExt::GridListDblClick(TObject *) { PickOnDoubleClick(this); }
-
-void TfrmGuideExt::dxOutlookDetailsClick(TObject *)
-{
-    ToggleSplitter(Named<TcxSplitter>(this, QStringLiteral("cxSplitterBottom")));
 }
 
 void TfrmGuideExt::dxOutlookViewClick(TObject *)

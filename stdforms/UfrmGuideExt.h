@@ -5,26 +5,20 @@
 
 namespace vel {
 
-class TfrmGuideExt : public TKRForm {
-    VEL_CLASS(TfrmGuideExt, TKRForm)
+class TfrmGuideExt : public stdforms::TReferenceBook {
+    VEL_CLASS(TfrmGuideExt, stdforms::TReferenceBook)
 
 public:
     explicit TfrmGuideExt(TComponent *AOwner);
 
-    bool CloseQuery() override;
     void ShowSearchPanel(int Flag) override;
     void SetResources(int Lang) override;
-    QString GetSearchtext() override;
 
-    // Handlers the layout names (dxOutlookViewClick is offered to the application unbound).
-    void PrintExecute(TObject *Sender);
-    void GridListDblClick(TObject *Sender);
-    void dxOutlookDetailsClick(TObject *Sender);
+    // Offered to the application unbound.
     void dxOutlookViewClick(TObject *Sender);
 
 protected:
     TfrmGuideExt(TComponent *AOwner, const QString &Layout);
-    stdforms::TSearchColumns FSearchColumns;
 };
 
 namespace stdforms {

@@ -32,7 +32,7 @@ const TResourceTable TreeGuidsimWording = {
 
 } // namespace
 
-TfrmTreeGuidsim::TfrmTreeGuidsim(TComponent *AOwner) : TKRForm(AOwner)
+TfrmTreeGuidsim::TfrmTreeGuidsim(TComponent *AOwner) : TReferenceBook(AOwner)
 {
     LoadTemplate(this, QStringLiteral("TfrmTreeGuidsim"));
     PostGroupEditsAtOnce(this);
@@ -63,8 +63,7 @@ void TfrmTreeGuidsim::ShowSearchPanel(int Flag)
     auto *pages = Named<TcxPageControl>(this, QStringLiteral("cxPageControl1"));
     if (pages)
         pages->SetActivePageIndex(on ? 1 : 0);
-    if (auto *search = Named<TAction>(this, QStringLiteral("Search")))
-        search->SetChecked(on);
+    CheckSearchAction(on);
     auto *source = Named<TDataSource>(this, QStringLiteral("DSGroupsDataSet"));
     auto *groups = Named<TDataSet>(this, QStringLiteral("GroupsDataSet"));
     auto *found = Named<TDataSet>(this, QStringLiteral("SearchDataSet"));
@@ -72,8 +71,8 @@ void TfrmTreeGuidsim::ShowSearchPanel(int Flag)
         source->SetDataSet(on ? found : groups);
     if (pages && pages->ActivePageIndex() == 1)
         FocusControl(this, QStringLiteral("cxSearchText"));
-    if (Flag == 1 && FSearchColumns.Empty(this))
-        FSearchColumns.Build(this);
+    if (Flag == 1)
+        BuildSearchColumnsOnce();
 }
 
 void TfrmTreeGuidsim::SetResources(int Lang)
@@ -83,8 +82,6 @@ void TfrmTreeGuidsim::SetResources(int Lang)
     ApplyResources(this, GroupTreeEntries, Lang);
     ApplyResources(this, TreeGuidsimWording, Lang);
 }
-
-QString TfrmTreeGuidsim::GetSearchtext() { return FSearchColumns.SearchText(this); }
 
 // A pick only of a group that is not being edited.
 void TfrmTreeGuidsim::Pick()

@@ -4,8 +4,8 @@
 
 namespace vel {
 
-class TfrmTreeGuidsim : public TKRForm {
-    VEL_CLASS(TfrmTreeGuidsim, TKRForm)
+class TfrmTreeGuidsim : public stdforms::TReferenceBook {
+    VEL_CLASS(TfrmTreeGuidsim, stdforms::TReferenceBook)
 
 public:
     explicit TfrmTreeGuidsim(TComponent *AOwner);
@@ -13,7 +13,6 @@ public:
     bool CloseQuery() override;
     void ShowSearchPanel(int Flag) override;
     void SetResources(int Lang) override;
-    QString GetSearchtext() override;
 
     // Handlers the layout names.
     void GroupsTreeListDblClick(TObject *Sender);
@@ -25,7 +24,6 @@ public:
 private:
     bool TreePageActive() const;
     void Pick();
-    stdforms::TSearchColumns FSearchColumns;
 };
 
 } // namespace vel

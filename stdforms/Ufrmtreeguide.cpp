@@ -32,24 +32,18 @@ const TResourceTable TreeGuideWording = {
 
 } // namespace
 
-Tfrmtreeguide::Tfrmtreeguide(TComponent *AOwner) : TKRForm(AOwner)
+Tfrmtreeguide::Tfrmtreeguide(TComponent *AOwner) : TReferenceBook(AOwner)
 {
     LoadTemplate(this, QStringLiteral("Tfrmtreeguide"));
     PostGroupEditsAtOnce(this);
     SetResources(UserFormLanguage());
 }
 
-bool Tfrmtreeguide::CloseQuery() { return GridPickerCloseQuery(this, TKRForm::CloseQuery()); }
-
 void Tfrmtreeguide::ShowSearchPanel(int Flag)
 {
     TKRForm::ShowSearchPanel(Flag);
     const bool on = Flag != 0;
-    if (auto *search = Named<TAction>(this, QStringLiteral("Search")))
-        search->SetChecked(on);
-    auto *panel = Named<TControl>(this, QStringLiteral("SearchGroupBox"));
-    if (panel)
-        panel->SetVisible(on);
+    auto *panel = ShowSearchGroup(on);
     if (auto *left = Named<TControl>(this, QStringLiteral("PanelLeft")))
         left->SetVisible(Flag != 1);
     auto *grid = Named<TcxCustomGridView>(this, QStringLiteral("GridList"));
@@ -59,8 +53,8 @@ void Tfrmtreeguide::ShowSearchPanel(int Flag)
                                                  : Named<TDataSource>(this, QStringLiteral("DSListDataSet")));
     if (panel && panel->Visible())
         FocusControl(this, QStringLiteral("cxSearchText"));
-    if (on && FSearchColumns.Empty(this))
-        FSearchColumns.Build(this);
+    if (on)
+        BuildSearchColumnsOnce();
 }
 
 void Tfrmtreeguide::SetResources(int Lang)
@@ -72,23 +66,12 @@ void Tfrmtreeguide::SetResources(int Lang)
     ApplyViewChoice(this, QStringLiteral("ViewStyleCombo"), Lang);
 }
 
-QString Tfrmtreeguide::GetSearchtext() { return FSearchColumns.SearchText(this); }
-
-void Tfrmtreeguide::PrintExecute(TObject *) { PrintPreview(this); }
-
-void Tfrmtreeguide::GridListDblClick(TObject *) { PickOnDoubleClick(this); }
-
 void Tfrmtreeguide::AddRootAfterExecute(TObject *) { EditGroupInPlace(this); }
 
 void Tfrmtreeguide::EditNodeAfterExecuteAsk(TObject *, bool &Apply)
 {
     EditGroupInPlace(this);
     Apply = true;
-}
-
-void Tfrmtreeguide::dxOutlookDetailsClick(TObject *)
-{
-    ToggleSplitter(Named<TcxSplitter>(this, QStringLiteral("cxSplitterBottom")));
 }
 
 } // namespace vel

@@ -5,26 +5,18 @@
 
 namespace vel {
 
-class Tfrmtreeguide : public TKRForm {
-    VEL_CLASS(Tfrmtreeguide, TKRForm)
+class Tfrmtreeguide : public stdforms::TReferenceBook {
+    VEL_CLASS(Tfrmtreeguide, stdforms::TReferenceBook)
 
 public:
     explicit Tfrmtreeguide(TComponent *AOwner);
 
-    bool CloseQuery() override;
     void ShowSearchPanel(int Flag) override;
     void SetResources(int Lang) override;
-    QString GetSearchtext() override;
 
-    // Handlers the layout names.
-    void PrintExecute(TObject *Sender);
-    void GridListDblClick(TObject *Sender);
+    // Handlers the layout names beyond the shared ones.
     void AddRootAfterExecute(TObject *Sender);
     void EditNodeAfterExecuteAsk(TObject *Sender, bool &Apply);
-    void dxOutlookDetailsClick(TObject *Sender);
-
-private:
-    stdforms::TSearchColumns FSearchColumns;
 };
 
 } // namespace vel

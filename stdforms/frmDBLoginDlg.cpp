@@ -3,6 +3,7 @@
 #include "platform/db/DataSet.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/Dialogs.h"
+#include "platform/rtl/DroppedError.h"
 #include "platform/settings/SettingsRegistry.h"
 #include "platform/vcl/Boundary.h"
 #include "stdforms/UserPasswordHash.h"
@@ -135,7 +136,7 @@ void TfrmLoginDlg::FormCreate(TObject *)
         if (reg.OpenKey(LastUserNameKey(), true))
             UserNameEDlg->SetText(reg.ReadString(QString::fromLatin1(kValue)));
     } catch (...) {
-        // The machine settings may be unreadable for this user: no name is offered then.
+        DropError("the machine settings may be unreadable for this user: no name is offered then");
     }
 }
 
@@ -150,7 +151,7 @@ void TfrmLoginDlg::FormDestroy(TObject *)
         if (reg.OpenKey(LastUserNameKey(), true))
             reg.WriteString(QString::fromLatin1(kValue), UserNameEDlg->Text());
     } catch (...) {
-        // No right to write the machine settings: the name is simply not remembered.
+        DropError("no right to write the machine settings: the name is simply not remembered");
     }
 }
 
@@ -256,7 +257,7 @@ bool LoginDlgExt(int Lang, QString &UserName, QString &Password, TDataSet *DataS
                 try {
                     dlg->UserNameEDlg->Items()->Add(field->AsString());
                 } catch (const std::exception &) {
-                    // A value that cannot be read as text is left out of the list.
+                    DropError("a user name that cannot be read as text is left out of the list");
                 }
             }
         }

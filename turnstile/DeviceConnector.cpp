@@ -1,4 +1,5 @@
 #include "turnstile/DeviceConnector.h"
+#include "platform/rtl/DroppedError.h"
 #include "turnstile/link/ControllerLine.h"
 
 namespace vel {
@@ -144,7 +145,7 @@ bool TDeviceConnector::IsConnected()
                 if (FSoketTime)
                     FSoketTime->SetEnabled(true);
             } catch (const Exception &) {
-                // Reads as not connected; the caller retries.
+                DropError("the server cannot listen yet: it reads as not connected and the caller retries");
             }
         }
         return FWSocketServer->Listening();

@@ -1,4 +1,5 @@
 #include "turnstile/TurnstileDriver.h"
+#include "platform/rtl/DroppedError.h"
 #include "platform/vcl/Boundary.h"
 #include "turnstile/link/ControllerLine.h"
 
@@ -44,7 +45,7 @@ TTurnStylerDeviceD24::TTurnStylerDeviceD24(QObject *owner, Clock *clock, bool de
         try {
             Log(QStringLiteral("%Client Disconnected% ") + peer);
         } catch (...) {
-            // The monitor is gone either way.
+            DropError("the monitor is gone either way");
         }
     };
     DeviceServer->OnClientRefused = [this](const QString &peer) { Log(QStringLiteral("%Client Refused% ") + peer); };

@@ -1,4 +1,5 @@
 #include "devices/drivers/DeviceEvents.h"
+#include "platform/rtl/DroppedError.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Boundary.h"
 #include <exception>
@@ -21,7 +22,8 @@ int IntegerOr(const Variant &value, int fallback)
     try {
         return value.AsInteger();
     } catch (const Exception &) {
-        return fallback; // the handler left something that is no number: as if it left nothing
+        DropError("the handler left something that is no number: as if it left nothing");
+        return fallback;
     }
 }
 

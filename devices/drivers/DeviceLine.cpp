@@ -1,4 +1,5 @@
 #include "devices/drivers/DeviceLine.h"
+#include "platform/rtl/DroppedError.h"
 #include "platform/rtl/SysUtils.h"
 #include "turnstile/link/ControllerLine.h"
 #include <cctype>
@@ -66,7 +67,8 @@ std::optional<QString> StripReceivedCheck(const QString &packet)
         if (ReceivedCheckHex(body) != packet.right(2))
             return std::nullopt;
     } catch (const Exception &) {
-        return std::nullopt; // a character the line cannot carry
+        DropError("a packet with a character the line cannot carry has no valid check");
+        return std::nullopt;
     }
     return body;
 }

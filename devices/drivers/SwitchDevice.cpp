@@ -1,6 +1,7 @@
 #include "devices/drivers/SwitchDevice.h"
 #include "devices/drivers/DeviceLine.h"
 #include "platform/rtl/DateUtils.h"
+#include "platform/rtl/DroppedError.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Boundary.h"
 #include <QScopeGuard>
@@ -316,7 +317,7 @@ void TSwitchDevice::StepRecord(int i)
             try {
                 TCheckEvent::Call(OnNewItem, this, r.Device, r.Relay, r.Status, r.StatusDevice, NewStatus);
             } catch (const std::exception &) {
-                // The application's answer stays the default; a new item is no error of the device.
+                DropError("the new-item handler failed; the application's answer stays the default (a new item is no error of the device)", TDropKind::Noteworthy);
             }
         }
         r.Status = VarToStr(NewStatus);

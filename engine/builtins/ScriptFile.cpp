@@ -1,6 +1,7 @@
 #include "engine/builtins/ScriptFile.h"
 #include "engine/registry/VarConv.h"
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/DroppedError.h"
 #include <QDir>
 #include <QFileInfo>
 #include <QStringDecoder>
@@ -229,7 +230,8 @@ void TScriptBinaryFile::Reset(qint32 RecSize)
     try {
         OpenFile(QIODevice::ReadWrite, true);
     } catch (const EInOutError &) {
-        OpenFile(QIODevice::ReadOnly, true); // not writable: read-only, whose failure is reported
+        DropError("not writable: opened read-only, whose failure is reported");
+        OpenFile(QIODevice::ReadOnly, true);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "engine/debug/Dcdsclient.h"
+#include "platform/rtl/DroppedError.h"
 #include <QCoreApplication>
 #include <QHash>
 #include <cstring>
@@ -513,7 +514,7 @@ void TClientThread::ServeRequest()
         default: Fail("Unknown command");
         }
     } catch (const std::exception &) {
-        // Dropped without an answer: the debugger's own wait runs out.
+        DropError("the debugger's command failed; it gets no answer and its own wait runs out", TDropKind::Noteworthy);
         if (c.Mode() == cmRead)
             c.EndRead();
         else if (c.Mode() == cmWrite) {
@@ -602,6 +603,7 @@ bool Connect()
         try {
             Link().Thread = new TClientThread;
         } catch (const std::exception &) {
+            DropError("no thread for the debugger link: the script runs undebugged", TDropKind::Noteworthy);
             return false;
         }
         Link().Thread->start();

@@ -10,6 +10,7 @@
 #include "engine/registry/VarConv.h"
 #include "engine/scripter/AppName.h"
 #include "platform/com/Dispatch.h"
+#include "platform/rtl/DroppedError.h"
 #include "platform/settings/SettingsRegistry.h"
 #include <QFileInfo>
 #include <QHash>
@@ -251,6 +252,7 @@ QString ValueText(const Variant &Value, bool Specified, TEvaluateSpecifier Spec,
         try {
             obj = VarToObject(v);
         } catch (const std::exception &) {
+            DropError("a dispatch value that wraps no object of ours shows its interface reference");
         }
         const void *ref = obj ? static_cast<const void *>(obj) : static_cast<const void *>(v.VDispatch());
         QString cls;
@@ -291,6 +293,7 @@ void TDSUnit::GetVarList(TStrings &Strings)
         try {
             Strings.Add(name + QStringLiteral("=") + Evaluate(name));
         } catch (const std::exception &) {
+            DropError("a name that cannot be evaluated is left out of the list");
         }
     }
 }
@@ -564,6 +567,7 @@ void TDSProject::ConnectToDebugger()
         try {
             FLink->ConnectDebuggerToProject(static_cast<TDSProjectRun *>(this));
         } catch (const std::exception &) {
+            DropError("the debugger refused the project: it runs unlinked", TDropKind::Noteworthy);
             FLink->CloseProject(static_cast<TDSProjectRun *>(this));
             FLink = nullptr;
             FRegistered = false;
@@ -625,6 +629,7 @@ bool TDSProject::RunOnScriptThread(const std::function<void()> &Task)
         try {
             Task();
         } catch (...) {
+            DropError("a task run while the script is stopped failed; its caller gets no result", TDropKind::Noteworthy);
         }
         std::lock_guard l(FWaitLock);
         state->Done = true;
@@ -653,6 +658,7 @@ TDSProjectRun::~TDSProjectRun()
         try {
             FLink->RemoveDelphiProject(this);
         } catch (const std::exception &) {
+            DropError("the debugger is gone; the project closes without it");
         }
         FLink->CloseProject(this);
     }
@@ -686,6 +692,7 @@ void TDSProjectRun::OnLastUnitLoaded(TObject *)
         try {
             link->AddDelphiProject(this);
         } catch (const std::exception &) {
+            DropError("the debugger refused the project: it runs unlinked", TDropKind::Noteworthy);
             CloseLink();
         }
         return;
@@ -702,6 +709,7 @@ void TDSProjectRun::OnFirstUnitUnLoaded()
             FRegistered = false;
             FLink->RemoveDelphiProject(this);
         } catch (const std::exception &) {
+            DropError("the debugger is gone; the project closes without it");
         }
         FLink->CloseProject(this);
         FLink = nullptr;
@@ -726,6 +734,7 @@ void TDSProjectRun::OnEnterProcedure(const IDebugUnit *Unit, qint32 Line, const 
             try {
                 args << ValueText(Args[i], false, evsNone, 0, true);
             } catch (const std::exception &) {
+                DropError("an argument whose value cannot be shown shows as '?'");
                 args << QStringLiteral("?");
             }
         }
@@ -822,6 +831,7 @@ bool TDSProjectRun::SuspendThread(const IDebugUnit *Unit, qint32 Line, bool IsEx
                 throw Exception(QStringLiteral("Not connected"));
             FLink->ProjectOnBreakPoint(this, StopUnit(), Line);
         } catch (const std::exception &) {
+            DropError("the debugger link failed at a breakpoint; the script runs on without it", TDropKind::Noteworthy);
             SetSuspended(false);
             CloseLink();
             return false;
@@ -888,6 +898,7 @@ bool TDSProjectRun::OnException(const Exception &E, const IDebugUnit *Unit, qint
             throw Exception(QStringLiteral("Not connected"));
         FLink->ProjectOnException(this, E.Message(), const_cast<TDSUnit *>(static_cast<const TDSUnit *>(Unit)), Line);
     } catch (const std::exception &) {
+        DropError("the debugger link failed at an exception; the script runs on without it", TDropKind::Noteworthy);
         if (stops)
             SetSuspended(false);
         CloseLink();

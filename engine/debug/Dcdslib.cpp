@@ -24,6 +24,17 @@ QString SStrKnownScripts(TKindOfScript Kind)
     }
 }
 
+TKindOfScript ScriptKindOfLanguage(const QString &LanguageName)
+{
+    if (LanguageName == QLatin1String("JavaScript"))
+        return kscJavaScript;
+    if (LanguageName == QLatin1String("VBScript"))
+        return kscVBScript;
+    if (LanguageName == QLatin1String("DelphiScript"))
+        return kscDelphiScript;
+    return kscNone;
+}
+
 TEvaluateSpecifier ExpressionToSpecifier(QString &Expr, qint32 &Digits)
 {
     Digits = 0;

@@ -2,6 +2,7 @@
 // The debugging vocabulary shared by the debug-enabled scripter and the
 // development environment: kinds of script, display specifiers of watch
 // texts, resume actions, the text of a value, base breakpoint and stack entry.
+#include "engine/debug/ScriptKind.h"
 #include "engine/pascal/DebugUnit.h"
 #include "platform/variant/Variant.h"
 #include "platform/vcl/Collection.h"
@@ -11,14 +12,6 @@
 namespace vel {
 
 class TScriptRunner;
-
-enum TKindOfScript : qint32 {
-    kscNone = 0,
-    kscJavaScript = 1,
-    kscVBScript = 2,
-    kscDelphiScript = 3,
-    kscUnknown = 4,
-};
 
 enum TEvaluateSpecifier : qint32 {
     evsNone = 0,

@@ -5,6 +5,7 @@
 #include "engine/registry/ScriptNameRegistry.h"
 #include "engine/scripter/DCScripter.h"
 #include "platform/com/Guid.h"
+#include "platform/rtl/DroppedError.h"
 #include <QBuffer>
 #include <QtEndian>
 
@@ -42,16 +43,15 @@ Variant SelectByIndex(const Variant &Value, int32_t Index)
     return Variant(QString(text[Index - 1]));
 }
 
-QString ExceptionText(std::exception_ptr e)
+// As ExceptionText, with the codes' texts for running out of memory and for the unknown.
+QString InvokeExceptionText(std::exception_ptr e)
 {
     try {
         std::rethrow_exception(e);
-    } catch (const Exception &x) {
-        return x.Message();
     } catch (const std::bad_alloc &) {
         return InvokeErrorText(E_OUTOFMEMORY);
     } catch (const std::exception &x) {
-        return QString::fromUtf8(x.what());
+        return ExceptionText(x);
     } catch (...) {
         return InvokeErrorText(E_UNEXPECTED);
     }
@@ -470,16 +470,14 @@ HRESULT TDelphiRunner::InvokeFailed(std::exception_ptr error, const TIdentListIt
 {
     info.Clear();
     info.wCode = 9999;
-    info.bstrDescription = ExceptionText(error);
+    info.bstrDescription = InvokeExceptionText(error);
     info.bstrSource = descriptor ? descriptor->Name : QString();
     // A silent abort was reported where it was raised (a handled error): it is not told twice.
     if (FProg && !IsSilentAbort(error)) {
         try {
             InvokeError(QString(), DISP_E_EXCEPTION, info);
         } catch (...) {
-            // Inside a protected block of a run on this thread: the code and the
-            // description carry the error to whoever made this call, and a script
-            // caller raises it there as the error of its call.
+            DropError("inside a protected block of a run on this thread the code and the description carry the error to whoever made this call");
         }
     }
     return DISP_E_EXCEPTION;

@@ -5,6 +5,7 @@
 #include "engine/scripter/RunnerRegistry.h"
 #include "engine/scripter/ScriptUnitForms.h"
 #include "platform/forms/DataModule.h"
+#include "platform/rtl/DroppedError.h"
 #include "platform/rtl/TextFile.h"
 #include <QCoreApplication>
 #include <QStringDecoder>
@@ -196,7 +197,7 @@ public:
             if (stop && !free)
                 owner->Stop();
         } catch (...) {
-            // nothing may leave a destructor; the next call stops again
+            DropError("nothing may leave a destructor; the next call stops again");
             owner->FScriptChanged = true;
         }
         if (free)

@@ -1,4 +1,5 @@
 #include "engine/scripter/ErrorLog.h"
+#include "platform/rtl/DroppedError.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/settings/SettingsRegistry.h"
 #include <QCoreApplication>
@@ -187,7 +188,7 @@ void FlushErrorLog()
     try {
         AppendBounded(r.Path, bytes, MaxErrorLogBytes());
     } catch (const Exception &) {
-        // at the end of the process nobody is left to tell
+        DropError("the count of a repeated entry could not be written to the error log at the end of the process", TDropKind::Noteworthy);
     }
 }
 

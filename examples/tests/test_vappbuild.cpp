@@ -3,6 +3,7 @@
 #include "platform/com/ComPtr.h"
 #include "platform/svc/testing/ProcessProbe.h"
 #include "platform/storage/Storage.h"
+#include "platform/testing/RunProgram.h"
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -97,11 +98,11 @@ protected:
     }
     int Run(const QString &output)
     {
-        QProcess p;
-        Start(p, output);
-        EXPECT_TRUE(p.waitForFinished(60000));
-        Error = p.readAllStandardError();
-        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        const test::TProgramRun run = test::RunProgram(QStringLiteral(VEL_VAPPBUILD), {Src("p.vappsrc"), output},
+                                                       {.Env = {{"QT_QPA_PLATFORM", "offscreen"}}});
+        EXPECT_TRUE(run.Finished);
+        Error = run.Err;
+        return run.ExitCode;
     }
     // Nothing but the target in the folder: no temporary file left over.
     QStringList Leftovers() const

@@ -7,6 +7,7 @@
 #include "engine/designers/LiteDesigner.h"
 #include "platform/designer/DesignerWidgets.h"
 #include "platform/forms/Application.h"
+#include "platform/rtl/DroppedError.h"
 #include "platform/settings/SettingsRegistry.h"
 #include "project/app/KRApp.h"
 #include "project/model/Projects.h"
@@ -263,7 +264,7 @@ void TIDEForm::SetDebuggerConnected(bool On) noexcept
     try {
         FParts.Debugger->SetConnected(On);
     } catch (...) {
-        // without a debug manager (or with one that refuses) the environment runs all the same
+        DropError("without a debug manager (or with one that refuses) the environment runs all the same", TDropKind::Noteworthy);
     }
 }
 
@@ -355,6 +356,7 @@ bool TIDEForm::CloseAllProjects()
         try {
             closed = DoCloseProject(first);
         } catch (...) {
+            DropError("a project that fails to close ends the loop", TDropKind::Noteworthy);
             closed = false;
         }
         // A project that refuses (or fails) to close ends the loop.
@@ -373,7 +375,7 @@ bool TIDEForm::CloseVisualItems()
         try {
             CloseItem(first);
         } catch (...) {
-            // an item that refuses to close is judged below: still loaded, the close stops
+            DropError("an item that refuses to close is judged below: still loaded, the close stops");
         }
         if (!FDesignedItems.isEmpty() && FDesignedItems.first() == first) {
             if (first->Loaded())

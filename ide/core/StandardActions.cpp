@@ -9,6 +9,7 @@
 #include "platform/forms/Application.h"
 #include "platform/forms/Controls.h"
 #include "platform/forms/Dialogs.h"
+#include "platform/rtl/DroppedError.h"
 #include "project/app/KRApp.h"
 #include "project/model/Projects.h"
 #include <QAction>
@@ -397,7 +398,8 @@ void TStandardActions::UpdateActions()
         try {
             UpdateAction(row, action);
         } catch (...) {
-            action->SetEnabled(false);  // a rule that cannot be answered keeps the command off
+            DropError("a rule that cannot be answered keeps the command off");
+            action->SetEnabled(false);
         }
         Sync(row);
     }

@@ -3,6 +3,7 @@
 #include "ide/debugger/DebugWindows.h"
 #include "ide/debugger/WatchList.h"
 #include "platform/forms/Dialogs.h"
+#include "platform/rtl/DroppedError.h"
 #include "project/model/ItemFactory.h"
 #include "project/model/RootItem.h"
 #include <QFileInfo>
@@ -134,7 +135,7 @@ TProjectItem *TBreakDisplay::ItemOfDocument(TRootItem *Project, TDebugAppNode *N
             if (TProjectItem *i = Project->GetItem(n, false))
                 return i;
         } catch (...) {
-            // a name the project cannot resolve is none of its items; the next name is tried
+            DropError("a name the project cannot resolve is none of its items; the next name is tried");
         }
     }
     QList<TProjectItem *> queue = Project->Children();
@@ -167,7 +168,7 @@ void TBreakDisplay::LinkDebugNode(TDebugAppNode *Node, bool Force)
         try {
             item->GetRoot()->Unlock();
         } catch (...) {
-            // a project that went away meanwhile has nothing left to unlock
+            DropError("a project that went away meanwhile has nothing left to unlock");
         }
     });
     if (load && !item->Loaded()) {
@@ -184,7 +185,7 @@ void TBreakDisplay::LinkDebugNode(TDebugAppNode *Node, bool Force)
         if (FHost->StoreDebugInfo())
             ApplyNodeBreakpoints(Node);
     } catch (...) {
-        // the node stays linked
+        DropError("the node stays linked without its text or breakpoints");
     }
 }
 
@@ -248,7 +249,7 @@ void TBreakDisplay::DebugNodeAdded(TDebugAppNode *Node)
         if (!Node->Item())
             LinkDebugNode(Node, false);
     } catch (...) {
-        // an application whose project cannot be had stays unlinked
+        DropError("an application whose project cannot be had stays unlinked");
     }
     AttachDebugNode(Node);
 }
@@ -264,7 +265,7 @@ void TBreakDisplay::DebugNodeRemoved(TDebugAppNode *Node)
         try {
             RemoveNodeBreakpoints(Node);
         } catch (...) {
-            // the application is gone, and its breakpoints with it
+            DropError("the application is gone, and its breakpoints with it");
         }
         ForgetNode(Node);
     }
@@ -438,7 +439,7 @@ void TBreakDisplay::DetachProjectDebugging(TProjectItem *Item)
         try {
             RemoveNodeBreakpoints(node);
         } catch (...) {
-            // an application that no longer answers has no breakpoints left to remove
+            DropError("an application that no longer answers has no breakpoints left to remove");
         }
         if (FInBreak && FBreakNode == node)
             ResumeDebugging(5);
@@ -475,7 +476,7 @@ void TBreakDisplay::AttachRunningProject(TRootItem *Project)
         try {
             Project->Unlock();
         } catch (...) {
-            // a project that went away meanwhile has nothing left to unlock
+            DropError("a project that went away meanwhile has nothing left to unlock");
         }
     });
     if (!FHost->StoreDebugInfo())
@@ -483,7 +484,7 @@ void TBreakDisplay::AttachRunningProject(TRootItem *Project)
     try {
         Project->LoadDebugInfo();
     } catch (...) {
-        // stored debug information that cannot be read leaves the lists as they are
+        DropError("stored debug information that cannot be read leaves the lists as they are", TDropKind::Noteworthy);
     }
     for (TDebugAppNode *n : linked) {
         try {
@@ -494,7 +495,7 @@ void TBreakDisplay::AttachRunningProject(TRootItem *Project)
             }
             ApplyNodeBreakpoints(n);
         } catch (...) {
-            // a node whose text or breakpoints cannot be had stays linked without them
+            DropError("a node whose text or breakpoints cannot be had stays linked without them");
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "ide/debugger/KRDebug.h"
 #include "platform/axdebug/DebugClient.h"
+#include "platform/rtl/DroppedError.h"
 #include "project/app/KRApp.h"
 #include "project/model/KRDebugInfo.h"
 #include "project/model/ProjectItem.h"
@@ -18,17 +19,6 @@ using axdebug::TMessage;
 using axdebug::TMsg;
 
 TDebugManager *DebugManager = nullptr;
-
-int LanguageNumber(const QString &LanguageName)
-{
-    if (LanguageName == QLatin1String("JavaScript"))
-        return 1;
-    if (LanguageName == QLatin1String("VBScript"))
-        return 2;
-    if (LanguageName == QLatin1String("DelphiScript"))
-        return 3;
-    return 0;
-}
 
 namespace {
 
@@ -63,6 +53,7 @@ void Trace(const QString &Text)
     try {
         DebugLog(Text);
     } catch (...) {
+        DropError("a trace log that cannot be written never stops the debugger");
     }
 }
 
@@ -199,6 +190,7 @@ void TDebugApplication::Read()
             emit Message(*m);
         }
     } catch (const axdebug::EProtocolError &) {
+        DropError("the debug peer sent a malformed message; the connection is closed", TDropKind::Noteworthy);
         if (self) {
             FBuffer.clear();
             FSocket->abort();
@@ -406,7 +398,7 @@ void TDebugManager::HandleStop(TDebugApplication *A, const TMessage &M)
     FHasError = error;
     FError = error ? TDebugError{node->Name, M.S1, M.C >= 0 ? M.C : line} : TDebugError{};
     FBreakReason = M.A;
-    FLanguage = LanguageNumber(node->Language);
+    FLanguage = ScriptKindOfLanguage(node->Language);
     FFrames = M.Frames;
     FStopNode = node;
     if (decideLater)
@@ -523,7 +515,7 @@ void TDebugManager::ClearStopState()
     FHasError = false;
     FError = {};
     FBreakReason = BreakReasonIdle;
-    FLanguage = 0;
+    FLanguage = kscNone;
     // What was asked of the stop that ended has no frame to run in.
     while (!FEvaluations.empty())
         CompleteEvaluation(QString());

@@ -4,6 +4,7 @@
 // as debug nodes, receives the stops and resumes them, sets breakpoints in the running
 // documents and evaluates expressions in the stopped frame. It decides nothing about the
 // user interface: it raises its events and the break display (BreakDisplay.h) handles them.
+#include "engine/debug/ScriptKind.h"
 #include "ide/debugger/AxScriptParser.h"
 #include "ide/debugger/KRDebugOpt.h"
 #include "platform/axdebug/DebugProtocol.h"
@@ -31,10 +32,6 @@ enum TBreakResumeAction : int { braAbort = 0, braContinue = 1, braStepInto = 2, 
 enum TErrorResumeAction : int { eraAbortCallAndReturnErrorToCaller = 1, eraSkipErrorStatement = 2 };
 enum TBreakpointState : int { bpsDeleted = 0, bpsDisabled = 1, bpsEnabled = 2 };
 inline constexpr int BreakReasonIdle = 1;
-
-// The script kind of a language name (exact, case included): 1 JavaScript, 2 VBScript,
-// 3 DelphiScript, 0 anything else.
-int LanguageNumber(const QString &LanguageName);
 
 class TDebugApplication;
 
@@ -146,7 +143,7 @@ public:
     const QList<axdebug::TStackFrame> &StackFrames() const { return FFrames; }
     const TDebugError *Error() const { return FHasError ? &FError : nullptr; }
     int BreakReason() const { return FBreakReason; }
-    int Language() const { return FLanguage; }
+    TKindOfScript Language() const { return FLanguage; }
 
     // The value text of Text in the stopped frame: empty when nothing is stopped,
     // "Истекло время вычисления" after 3000 ms. Waits, handling events meanwhile; a stop
@@ -213,7 +210,7 @@ private:
     TDebugError FError;
     bool FHasError = false;
     int FBreakReason = BreakReasonIdle;
-    int FLanguage = 0;
+    TKindOfScript FLanguage = kscNone;
     std::deque<TEvaluation> FEvaluations;
     int32_t FNextEvaluation = 0;
     QTimer FEvaluationTimer;

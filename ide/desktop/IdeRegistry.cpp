@@ -1,4 +1,5 @@
 #include "ide/desktop/IdeRegistry.h"
+#include "platform/rtl/DroppedError.h"
 #include "platform/rtl/StringList.h"
 #include "platform/settings/SettingsRegistry.h"
 
@@ -32,6 +33,7 @@ T ReadValue(const QString &ValuePath, T Default, F Read)
     try {
         return Read(reg, p.Name);
     } catch (const ERegistryException &) {
+        DropError("a value that cannot be read as its kind reads as the default");
         return Default;
     }
 }

@@ -6,14 +6,11 @@
 #include "project/model/ProjectBrowser.h"
 #include "project/model/ProjectItem.h"
 #include "platform/rtl/SysUtils.h"
-#include <QListWidget>
-#include <QStyle>
 #include <QPainter>
 #include <memory>
 
 namespace vel {
 
-VEL_PUBLISHED(TIconList) {}
 VEL_PUBLISHED(TNewItemDlg) {}
 VEL_PUBLISHED(TFileNameEdit) {}
 VEL_PUBLISHED(TNewProjDlg) {}
@@ -76,96 +73,6 @@ template <typename E> E *LabelledButtonEdit(TForm *Form, const QString &Name, co
 
 } // namespace
 
-// ------------------------------------------------------------------ icon list
-
-TIconList::TIconList(TComponent *AOwner) : TWinControl(AOwner) {}
-
-void TIconList::AddRow(const QString &Caption, int ImageIndex)
-{
-    FCaptions << Caption;
-    FImageIndexes << ImageIndex;
-    Changed();
-}
-
-void TIconList::Clear()
-{
-    FCaptions.clear();
-    FImageIndexes.clear();
-    const bool had = FItemIndex >= 0;
-    FItemIndex = -1;
-    Changed();
-    if (had && OnChange)
-        OnChange();
-}
-
-void TIconList::SetItemIndex(int Index)
-{
-    if (Index < -1 || Index >= Count())
-        Index = -1;
-    if (Index == FItemIndex)
-        return;
-    FItemIndex = Index;
-    Changed();
-    if (OnChange)
-        OnChange();
-}
-
-void TIconList::SetImages(const QList<QIcon> &Images)
-{
-    FImages = Images;
-    Changed();
-}
-
-void TIconList::Changed()
-{
-    if (FPeer && !UpdatingPeer())
-        UpdatePeer();
-}
-
-QWidget *TIconList::CreatePeerWidget(QWidget *ParentWidget)
-{
-    auto *list = new QListWidget(ParentWidget);
-    list->setViewMode(QListView::IconMode);
-    list->setResizeMode(QListView::Adjust);
-    list->setMovement(QListView::Static);
-    list->setIconSize(QSize(32, 32));
-    list->setGridSize(QSize(96, 72));
-    list->setWordWrap(true);
-    QObject::connect(list, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (UpdatingPeer())
-            return;
-        PeerUpdateGuard guard(this);
-        FromPeer([&] { SetItemIndex(row); });
-    });
-    QObject::connect(list, &QListWidget::itemDoubleClicked, this, [this] {
-        FromPeer([&] { if (OnActivate) OnActivate(); });
-    });
-    return list;
-}
-
-void TIconList::UpdatePeer()
-{
-    TWinControl::UpdatePeer();
-    auto *list = static_cast<QListWidget *>(FPeer.data());
-    PeerUpdateGuard guard(this);
-    list->clear();
-    for (int i = 0; i < Count(); ++i)
-        new QListWidgetItem(FImages.value(FImageIndexes.at(i)), FCaptions.at(i), list);
-    // A cell as wide as the longest word and as high as the longest caption wrapped in it.
-    const QFontMetrics metrics = list->fontMetrics();
-    const int margin = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
-    int width = 96;
-    for (const QString &caption : FCaptions)
-        for (const QString &word : caption.split(QLatin1Char(' '), Qt::SkipEmptyParts))
-            width = std::max(width, metrics.horizontalAdvance(word) + 2 * margin + 8);
-    int textHeight = metrics.lineSpacing();
-    for (const QString &caption : FCaptions)
-        textHeight = std::max(textHeight, metrics.boundingRect(QRect(0, 0, width - 2 * margin, 10000),
-                                                               Qt::AlignHCenter | Qt::TextWordWrap, caption).height());
-    list->setGridSize(QSize(width, std::max(72, list->iconSize().height() + textHeight + 2 * margin + 8)));
-    list->setCurrentRow(FItemIndex);
-}
-
 // ------------------------------------------------------------------ "Создать элемент"
 
 TNewItemDlg::TNewItemDlg(TComponent *AOwner) : TForm(AOwner)
@@ -185,8 +92,9 @@ TNewItemDlg::TNewItemDlg(TComponent *AOwner) : TForm(AOwner)
     NewTab->SetPageControl(TabControl);
     NewTab->SetCaption(QStringLiteral("Новый"));
     TabControl->OnChange = TNotifyEvent::FromFunction([this](TObject *) { TabChange(); });
-    ListView = new TIconList(this);
+    ListView = new TItemList(this);
     ListView->SetName(QStringLiteral("ListView"));
+    ListView->SetViewStyle(vsIcon);
     ListView->SetParent(NewTab);
     ListView->SetAlign(alClient);
     ListView->OnChange = [this] { ListChange(); };
@@ -230,7 +138,7 @@ void TNewItemDlg::FillList()
     }
     ListView->SetImages(icons);
     for (int i = 0; i < FClasses.size(); ++i)
-        ListView->AddRow(FClasses.at(i)->Caption, i);
+        ListView->AddRow(FClasses.at(i)->Caption, nullptr, i);
 }
 
 void TNewItemDlg::TabChange()

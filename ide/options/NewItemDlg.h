@@ -6,6 +6,7 @@
 #include "ide/options/IdeOpt.h"
 #include "platform/forms/ComCtrls.h"
 #include "platform/forms/DialogComponents.h"
+#include "project/dialogs/ItemViews.h"
 #include "project/model/ItemFactory.h"
 #include <QIcon>
 #include <optional>
@@ -13,37 +14,6 @@
 namespace vel {
 
 class TRootItem;
-
-// A list of captioned icons (the list view's icon style); a Qt list in icon mode shows it and
-// arranges the icons to its width.
-class TIconList : public TWinControl {
-    VEL_CLASS(TIconList, TWinControl)
-
-public:
-    explicit TIconList(TComponent *AOwner);
-    int Count() const { return int(FCaptions.size()); }
-    QString Caption(int Index) const { return FCaptions.value(Index); }
-    int ImageIndex(int Index) const { return FImageIndexes.value(Index, -1); }
-    void AddRow(const QString &Caption, int ImageIndex);
-    void Clear();
-    int ItemIndex() const { return FItemIndex; }
-    void SetItemIndex(int Index);
-    void SetImages(const QList<QIcon> &Images);
-
-    std::function<void()> OnChange;
-    std::function<void()> OnActivate;
-
-protected:
-    QWidget *CreatePeerWidget(QWidget *ParentWidget) override;
-    void UpdatePeer() override;
-
-private:
-    void Changed();
-    QStringList FCaptions;
-    QList<int> FImageIndexes;
-    QList<QIcon> FImages;
-    int FItemIndex = -1;
-};
 
 // "Создать элемент".
 class TNewItemDlg : public TForm {
@@ -70,7 +40,7 @@ public:
     TItemFactory *ItemClass = nullptr;
     TPageControl *TabControl = nullptr;
     TTabSheet *NewTab = nullptr;
-    TIconList *ListView = nullptr;
+    TItemList *ListView = nullptr;
     TButton *OKBtn = nullptr, *CancelBtn = nullptr;
 
 protected:

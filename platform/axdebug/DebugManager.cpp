@@ -1,5 +1,6 @@
 #include "platform/axdebug/DebugManager.h"
 #include "platform/axdebug/DebugClient.h"
+#include "platform/rtl/DroppedError.h"
 #include <QDir>
 #include <QHash>
 #include <atomic>
@@ -400,6 +401,7 @@ struct TDebugManager::TImpl {
                     while (auto m = TakeMessage(buffer))
                         Handle(*m);
                 } catch (const EProtocolError &) {
+                    DropError("a debug peer sent a malformed message; it is detached", TDropKind::Noteworthy);
                     buffer.clear();
                     Detach();
                 }

@@ -2,6 +2,7 @@
 #include "platform/forms/PlaceControl.h"
 #include "platform/cx/CxSchedulerDBStorage.h"
 #include "platform/cx/CxTexts.h"
+#include "platform/rtl/DroppedError.h"
 #include "platform/settings/SettingsRegistry.h"
 #include "platform/variant/VariantOps.h"
 #include "platform/vcl/ClassRegistry.h"
@@ -154,7 +155,7 @@ void cxRestoreDialogMetrics(TCustomForm *Form)
         if (w > 0 && h > 0)
             Form->SetBounds(reg.ReadInteger(QStringLiteral("Left")), reg.ReadInteger(QStringLiteral("Top")), w, h);
     } catch (const std::exception &) {
-        // Unreadable metrics: the designed size stays.
+        DropError("unreadable metrics: the designed size stays");
     }
 }
 
@@ -169,7 +170,7 @@ void cxStoreDialogMetrics(TCustomForm *Form)
         reg.WriteInteger(QStringLiteral("Width"), Form->Width());
         reg.WriteInteger(QStringLiteral("Height"), Form->Height());
     } catch (const std::exception &) {
-        // Settings not writable: the next dialog opens at its designed size.
+        DropError("settings not writable: the next dialog opens at its designed size");
     }
 }
 

@@ -1,6 +1,7 @@
 #include "platform/db/DataSet.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/FIBError.h"
+#include "platform/rtl/DroppedError.h"
 #include "platform/variant/VariantOps.h"
 
 namespace vel {
@@ -409,7 +410,8 @@ bool TDataSet::RowMatches(int Row, const QList<TField *> &Fields, const QList<Va
             if (!VarSameValue(have, want))
                 return false;
         } catch (const EVariantError &) {
-            return false; // a value of another kind never matches
+            DropError("a value of another kind never matches");
+            return false;
         }
     }
     return true;

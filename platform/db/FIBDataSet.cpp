@@ -1,5 +1,6 @@
 #include "platform/db/FIBDataSet.h"
 #include "platform/forms/ActnList.h"
+#include "platform/rtl/DroppedError.h"
 #include <QRegularExpression>
 
 namespace vel {
@@ -85,7 +86,7 @@ TpFIBDataSet::~TpFIBDataSet()
     try {
         Close();
     } catch (const Exception &) {
-        // the data set goes away either way
+        DropError("the data set could not be closed; it goes away either way", TDropKind::Noteworthy);
     }
     FMasterLink.SetDataSource(nullptr);
     SetContainer(nullptr);

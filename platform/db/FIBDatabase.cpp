@@ -1,4 +1,5 @@
 #include "platform/db/FIBDatabase.h"
+#include "platform/rtl/DroppedError.h"
 #include "platform/rtl/StopSignals.h"
 #include "platform/db/FIBTransaction.h"
 #include <csignal>
@@ -39,7 +40,8 @@ TpFIBDatabase::~TpFIBDatabase()
     try {
         Close();
     } catch (const Exception &) {
-        ReleaseAttachment(); // a failing detach still lets go of the handle
+        DropError("the detach failed; the handle is let go all the same", TDropKind::Noteworthy);
+        ReleaseAttachment();
     }
     for (TpFIBTransaction *t : QList<TpFIBTransaction *>(FTransactions))
         t->SetDefaultDatabase(nullptr);

@@ -1,5 +1,6 @@
 #include "platform/db/FIBStatement.h"
 #include "platform/db/FIBTransaction.h"
+#include "platform/rtl/DroppedError.h"
 #include <QRegularExpression>
 #include <cmath>
 #include <cstdlib>
@@ -165,7 +166,8 @@ TFIBStatement::~TFIBStatement()
     try {
         Unprepare();
     } catch (const Exception &) {
-        Drop(); // a destructor cannot report; the handle is let go without the server
+        DropError("the statement could not be unprepared; its handle is let go without the server", TDropKind::Noteworthy);
+        Drop();
     }
 }
 

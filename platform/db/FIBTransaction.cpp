@@ -1,4 +1,5 @@
 #include "platform/db/FIBTransaction.h"
+#include "platform/rtl/DroppedError.h"
 
 namespace vel {
 
@@ -17,7 +18,8 @@ TpFIBTransaction::~TpFIBTransaction()
         try {
             Rollback(); // never commit on the way out
         } catch (const Exception &) {
-            FHandle = 0; // a destructor cannot report; the server rolls a lost transaction back
+            DropError("the rollback failed on the way out; the server rolls a lost transaction back", TDropKind::Noteworthy);
+            FHandle = 0;
         }
     }
     SetDefaultDatabase(nullptr);

@@ -8,6 +8,7 @@
 #include "platform/forms/Forms.h"
 #include "platform/forms/Menus.h"
 #include "platform/forms/StdCtrls.h"
+#include "platform/rtl/DroppedError.h"
 #include <QColorDialog>
 #include <QComboBox>
 #include <QFontDialog>
@@ -62,6 +63,7 @@ public:
         try {
             values = FEvents ? FInspector->EventMethods(path) : FInspector->ValueList(path);
         } catch (const Exception &) {
+            DropError("a property without a value list gets the plain editor");
             return QStyledItemDelegate::createEditor(Parent, Option, Index);
         }
         auto *combo = new QComboBox(Parent);
@@ -781,6 +783,7 @@ void TInspectorWidget::CollectionMenu(const QPoint &At)
             FInspector->CollectionCount(path);
             isCollection = true;
         } catch (const Exception &) {
+            DropError("a property that is no collection offers no collection editor");
         }
         if (!isCollection)
             return;

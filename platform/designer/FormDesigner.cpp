@@ -6,6 +6,7 @@
 #include "platform/forms/ExtCtrls.h"
 #include "platform/forms/Forms.h"
 #include "platform/forms/StdCtrls.h"
+#include "platform/rtl/DroppedError.h"
 #include "platform/rtl/StringList.h"
 #include "platform/vcl/Collection.h"
 #include "platform/vcl/Filer.h"
@@ -82,7 +83,7 @@ void ResetToDefaults(TComponent *Target)
             if (GetPropText(Target, prop) != want)
                 SetPropText(Target, prop, want, Target);
         } catch (const Exception &) {
-            // a property the fresh instance cannot give keeps its value
+            DropError("a property the fresh instance cannot give keeps its value");
         }
     }
     for (const TPropInfo *prop : cls->Properties())

@@ -1,4 +1,5 @@
 #include "platform/serial/ComPort.h"
+#include "platform/rtl/DroppedError.h"
 #include <algorithm>
 
 namespace vel {
@@ -213,7 +214,7 @@ void TComPort::AsyncError(QSerialPort::SerialPortError error)
     try {
         OnException(int(error), text);
     } catch (const Exception &) {
-        // The handler's abort has no operation to abandon here; its report is made.
+        DropError("the handler's abort has no operation to abandon here; its report is made");
     }
 }
 

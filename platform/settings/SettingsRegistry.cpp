@@ -1,4 +1,5 @@
 #include "platform/settings/SettingsRegistry.h"
+#include "platform/rtl/DroppedError.h"
 #include <QDir>
 #include <QFile>
 #include <QProcessEnvironment>
@@ -74,7 +75,8 @@ bool TRegistry::OpenKey(const QString &key, bool canCreate)
             });
         }
     } catch (const ERegistryException &) {
-        return false; // a hive that cannot be read or written opens nothing
+        DropError("a hive that cannot be read or written opens nothing");
+        return false;
     }
     FCurrentPath = path;
     FOpen = true;
@@ -113,7 +115,8 @@ bool TRegistry::CreateKey(const QString &key)
             return true;
         });
     } catch (const ERegistryException &) {
-        return false; // the hive cannot be written: the caller learns it from the result
+        DropError("the hive cannot be written: the caller learns it from the result");
+        return false;
     }
     return true;
 }
@@ -134,7 +137,8 @@ bool TRegistry::DeleteKey(const QString &key)
     try {
         hive->Modify([&](THiveData &d) { return removed = d.DeleteKey(path); });
     } catch (const ERegistryException &) {
-        return false; // the hive cannot be written: the caller learns it from the result
+        DropError("the hive cannot be written: the caller learns it from the result");
+        return false;
     }
     if (removed && FOpen && (THiveData::Fold(FCurrentPath) == THiveData::Fold(path) ||
                              THiveData::Fold(FCurrentPath).startsWith(THiveData::Fold(path) + QLatin1Char('\\'))))
@@ -203,7 +207,8 @@ bool TRegistry::DeleteValue(const QString &name)
             return removed = k->Values.size() != before;
         });
     } catch (const ERegistryException &) {
-        return false; // the hive cannot be written: the caller learns it from the result
+        DropError("the hive cannot be written: the caller learns it from the result");
+        return false;
     }
     return removed;
 }
@@ -376,7 +381,7 @@ qint64 ReadPositiveSetting(const QString &Key, const QString &Name)
             if (reg.ValueExists(Name) && reg.GetDataType(Name) == rdInteger && reg.ReadInteger(Name) > 0)
                 return reg.ReadInteger(Name);
         } catch (const Exception &) {
-            // an unreadable settings file counts as none
+            DropError("an unreadable settings file counts as none");
         }
     }
     return 0;

@@ -22,17 +22,24 @@ struct TProgramOptions {
     QMap<QString, QString> Env; // added to the test's own environment
     QByteArray Input;           // written to its standard input, which is then closed
     int TimeoutMs = 60000;
+    QString WorkingDirectory;   // empty: the test's own
+    bool MergeChannels = false; // standard error goes into Out too, interleaved as written
+    QProcessEnvironment Base;   // the environment Env adds to; empty: the test's own
 };
 
 inline TProgramRun RunProgram(const QString &Program, const QStringList &Args, const TProgramOptions &Options = {})
 {
     QProcess p;
-    if (!Options.Env.isEmpty()) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!Options.Env.isEmpty() || !Options.Base.isEmpty()) {
+        QProcessEnvironment env = Options.Base.isEmpty() ? QProcessEnvironment::systemEnvironment() : Options.Base;
         for (auto it = Options.Env.cbegin(); it != Options.Env.cend(); ++it)
             env.insert(it.key(), it.value());
         p.setProcessEnvironment(env);
     }
+    if (!Options.WorkingDirectory.isEmpty())
+        p.setWorkingDirectory(Options.WorkingDirectory);
+    if (Options.MergeChannels)
+        p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(Program, Args);
     TProgramRun run;
     run.Started = p.waitForStarted(Options.TimeoutMs);

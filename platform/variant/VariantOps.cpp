@@ -1,4 +1,5 @@
 #include "platform/variant/VariantOps.h"
+#include "platform/rtl/DroppedError.h"
 #include "platform/rtl/TextAppend.h"
 #include "platform/variant/ScriptMemory.h"
 #include "platform/variant/VarErrors.h"
@@ -555,7 +556,8 @@ TVariantRelationship VarCompareValue(const Variant &left, const Variant &right)
             const Operand a(a0), b(b0);
             return CompareResolved(*a, *b);
         } catch (const EVariantTypeCastError &) {
-            return TVariantRelationship::vrNotEqual; // an object without a comparable default value
+            DropError("an object without a comparable default value is not equal to a plain value");
+            return TVariantRelationship::vrNotEqual;
         }
     }
     const Operand a(a0), b(b0);

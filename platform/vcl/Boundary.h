@@ -1,14 +1,11 @@
 #pragma once
 // Where a component hands control to code outside it (an event handler, a port event, a
 // timer tick): what that code raises must not leave the component, it is reported.
+#include "platform/rtl/DroppedError.h"
 #include <QString>
-#include <exception>
 #include <functional>
 
 namespace vel {
-
-// The message of an exception: the system's own by their message, any other by what().
-QString ExceptionText(const std::exception &e);
 
 // Runs work; an exception it raises (the system's or any other std::exception) goes to
 // onError as code + message, code being a bracketed prefix such as "[07] " or empty.

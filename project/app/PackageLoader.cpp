@@ -1,5 +1,6 @@
 #include "project/app/PackageLoader.h"
 #include "platform/forms/Dialogs.h"
+#include "platform/rtl/DroppedError.h"
 #include "platform/rtl/SysUtils.h"
 #include "project/app/PackageEntry.h"
 #include <QFile>
@@ -15,19 +16,6 @@ namespace {
 TPackageLoader *gLoader = nullptr;
 
 using EntryFunc = void (*)();
-
-QString ErrorText(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const Exception &e) {
-        return e.Message();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
 
 EntryFunc Lookup(void *handle, const char *name)
 {
@@ -179,11 +167,11 @@ void TPackageLoader::Load(Entry &e)
     } catch (...) {
         // What the initialisation registered before failing is undone; the library stays
         // mapped, as code of it may still be referenced.
-        const QString text = ErrorText(std::current_exception());
+        const QString text = ExceptionText(std::current_exception());
         try {
             Lookup(handle, PackageFiniEntry)();
         } catch (...) {
-            // the initialisation's own error is the one to report (below)
+            DropError("the initialisation's own error is the one to report");
         }
         throw EPackageError(QStringLiteral("Ошибка инициализации пакета %1.\n%2").arg(e.Path, text));
     }
@@ -204,7 +192,7 @@ void TPackageLoader::Unload(Entry &e)
     try {
         Lookup(handle, PackageFiniEntry)();
     } catch (...) {
-        throw EPackageError(QStringLiteral("Ошибка завершения пакета %1.\n%2").arg(e.Path, ErrorText(std::current_exception())));
+        throw EPackageError(QStringLiteral("Ошибка завершения пакета %1.\n%2").arg(e.Path, ExceptionText(std::current_exception())));
     }
     ::dlclose(handle);
     if (OnPackageUnloaded)

@@ -13,6 +13,7 @@
 #include "engine/scripter/ExternalRun.h"
 #include "engine/scripter/RunnerRegistry.h"
 #include "engine/scripter/StandaloneRun.h"
+#include "platform/rtl/DroppedError.h"
 #include "platform/rtl/StringList.h"
 #include "platform/vcl/Streams.h"
 #include "engine/registry/ScriptExceptions.h"
@@ -771,7 +772,8 @@ void Body(TBindingUnit &u)
             try {
                 w = RecordWrapperOfVariant(GetRefVariant(a[0]));
             } catch (const EInvalidCast &) {
-                return;  // an object that is no record: the identifier stays
+                DropError("an object that is no record leaves the identifier as it is");
+                return;
             }
             if (auto *guid = dynamic_cast<TGUIDWrapper *>(w))
                 thunk::SelfAs<TAxScriptRunner>(o)->SetCatID(guid->Record());

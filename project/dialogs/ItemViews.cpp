@@ -3,6 +3,8 @@
 #include "project/model/ProjectItem.h"
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QListWidget>
+#include <QStyle>
 #include <QTreeWidget>
 #include <algorithm>
 
@@ -146,6 +148,18 @@ private:
     std::function<bool(int)> FKey;
 };
 
+// A double click on an item and Enter activate: Fire runs the control's handler; Enter is left
+// to the dialog when Handled says there is none.
+void ConnectActivation(QAbstractItemView *View, QObject *Context, const std::function<void()> &Fire,
+                       const std::function<bool()> &Handled)
+{
+    QObject::connect(View, &QAbstractItemView::doubleClicked, Context, [Fire] { Fire(); });
+    View->installEventFilter(new TKeyFilter(View, [Fire, Handled](int) {
+        Fire();
+        return Handled();
+    }));
+}
+
 } // namespace
 
 QWidget *TItemTree::CreatePeerWidget(QWidget *ParentWidget)
@@ -159,9 +173,8 @@ QWidget *TItemTree::CreatePeerWidget(QWidget *ParentWidget)
         PeerUpdateGuard guard(this);
         FromPeer([&] { SetSelected(reinterpret_cast<TNode *>(current->data(0, NodeRole).value<quintptr>())); });
     });
-    QObject::connect(tree, &QTreeWidget::itemDoubleClicked, this, [this] {
-        FromPeer([&] { if (OnActivate) OnActivate(); });
-    });
+    ConnectActivation(
+        tree, this, [this] { FromPeer([&] { if (OnActivate) OnActivate(); }); }, [this] { return bool(OnActivate); });
     QObject::connect(tree, &QTreeWidget::itemClicked, this, [this] {
         FromPeer([&] { if (OnClickNode) OnClickNode(); });
     });
@@ -176,10 +189,6 @@ QWidget *TItemTree::CreatePeerWidget(QWidget *ParentWidget)
         if (!UpdatingPeer())
             reinterpret_cast<TNode *>(item->data(0, NodeRole).value<quintptr>())->SetExpanded(false);
     });
-    tree->installEventFilter(new TKeyFilter(tree, [this](int) {
-        FromPeer([&] { if (OnActivate) OnActivate(); });
-        return bool(OnActivate);
-    }));
     return tree;
 }
 
@@ -239,8 +248,11 @@ TItemList::TRow *TItemList::AddRow(const QString &Caption, TProjectItem *Data, i
 void TItemList::Clear()
 {
     FRows.clear();
+    const bool had = FItemIndex >= 0;
     FItemIndex = -1;
     Changed();
+    if (had && OnChange)
+        OnChange();
 }
 
 void TItemList::Sort(TItemSortType SortType)
@@ -280,7 +292,15 @@ int TItemList::IndexOf(TProjectItem *Item) const
 
 void TItemList::SetViewStyle(TViewStyle Value)
 {
+    const bool gridChanges = (Value == vsIcon) != (FViewStyle == vsIcon);
     FViewStyle = Value;
+    if (FPeer && gridChanges) {
+        // The icon grid and the list are widgets of different kinds.
+        QWidget *parent = FPeer->parentWidget();
+        DestroyPeer();
+        CreatePeer(parent);
+        return;
+    }
     Changed();
 }
 
@@ -298,6 +318,8 @@ void TItemList::Changed()
 
 QWidget *TItemList::CreatePeerWidget(QWidget *ParentWidget)
 {
+    if (FViewStyle == vsIcon)
+        return CreateIconGrid(ParentWidget);
     auto *list = new QTreeWidget(ParentWidget);
     list->setRootIsDecorated(false);
     QObject::connect(list, &QTreeWidget::currentItemChanged, this, [this, list](QTreeWidgetItem *current) {
@@ -306,21 +328,60 @@ QWidget *TItemList::CreatePeerWidget(QWidget *ParentWidget)
         PeerUpdateGuard guard(this);
         FromPeer([&] { SetItemIndex(current ? list->indexOfTopLevelItem(current) : -1); });
     });
-    QObject::connect(list, &QTreeWidget::itemDoubleClicked, this, [this] {
-        FromPeer([&] { if (OnActivate) OnActivate(); });
-    });
-    list->installEventFilter(new TKeyFilter(list, [this](int) {
-        FromPeer([&] { if (OnActivate) OnActivate(); });
-        return bool(OnActivate);
-    }));
+    ConnectActivation(
+        list, this, [this] { FromPeer([&] { if (OnActivate) OnActivate(); }); }, [this] { return bool(OnActivate); });
     return list;
+}
+
+QWidget *TItemList::CreateIconGrid(QWidget *ParentWidget)
+{
+    auto *list = new QListWidget(ParentWidget);
+    list->setViewMode(QListView::IconMode);
+    list->setResizeMode(QListView::Adjust);
+    list->setMovement(QListView::Static);
+    list->setIconSize(QSize(32, 32));
+    list->setWordWrap(true);
+    QObject::connect(list, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (UpdatingPeer())
+            return;
+        PeerUpdateGuard guard(this);
+        FromPeer([&] { SetItemIndex(row); });
+    });
+    ConnectActivation(
+        list, this, [this] { FromPeer([&] { if (OnActivate) OnActivate(); }); }, [this] { return bool(OnActivate); });
+    return list;
+}
+
+void TItemList::UpdateIconGrid()
+{
+    auto *list = static_cast<QListWidget *>(FPeer.data());
+    list->clear();
+    for (const auto &row : FRows)
+        new QListWidgetItem(FImages.value(row->ImageIndex()), row->Caption(), list);
+    // A cell as wide as the longest word and as high as the longest caption wrapped in it.
+    const QFontMetrics metrics = list->fontMetrics();
+    const int margin = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
+    int width = 96;
+    for (const auto &row : FRows)
+        for (const QString &word : row->Caption().split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            width = std::max(width, metrics.horizontalAdvance(word) + 2 * margin + 8);
+    int textHeight = metrics.lineSpacing();
+    for (const auto &row : FRows)
+        textHeight = std::max(textHeight, metrics.boundingRect(QRect(0, 0, width - 2 * margin, 10000),
+                                                               Qt::AlignHCenter | Qt::TextWordWrap, row->Caption()).height());
+    list->setGridSize(QSize(width, std::max(72, list->iconSize().height() + textHeight + 2 * margin + 8)));
+    list->setCurrentRow(FItemIndex);
 }
 
 void TItemList::UpdatePeer()
 {
     TWinControl::UpdatePeer();
-    auto *list = static_cast<QTreeWidget *>(FPeer.data());
     PeerUpdateGuard guard(this);
+    if (FViewStyle == vsIcon) {
+        UpdateIconGrid();
+        return;
+    }
+    auto *list = static_cast<QTreeWidget *>(FPeer.data());
     list->clear();
     const bool report = FViewStyle == vsReport;
     list->setHeaderHidden(!report);

@@ -94,6 +94,9 @@ private:
 
 VEL_ENUM(TViewStyle, vsIcon, vsSmallIcon, vsList, vsReport)
 
+// The list view: rows of captioned icons. vsIcon shows them as a grid of large icons that a
+// Qt list in icon mode arranges to its width; the other styles as a list, vsReport with its
+// columns.
 class TItemList : public TWinControl {
     VEL_CLASS(TItemList, TWinControl)
 
@@ -147,6 +150,8 @@ protected:
 
 private:
     void Changed();
+    QWidget *CreateIconGrid(QWidget *ParentWidget);
+    void UpdateIconGrid();
     QList<TColumn> FColumns;
     std::vector<std::unique_ptr<TRow>> FRows;
     int FItemIndex = -1;

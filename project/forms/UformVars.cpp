@@ -1,6 +1,7 @@
 #include "project/forms/UformVars.h"
 #include "platform/forms/ExtCtrls.h"
 #include "platform/forms/StdCtrls.h"
+#include "platform/rtl/DroppedError.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/vcl/ClassRegistry.h"
 #include "platform/cx/CxEditors.h"
@@ -124,7 +125,7 @@ TWinControl *CreateEditor(const TVariable *v, TWinControl *Parent)
         try {
             show();
         } catch (const Exception &) {
-            // a value of another kind than its editor's shows as an empty editor
+            DropError("a value of another kind than its editor's shows as an empty editor");
         }
     };
     switch (v->Kind()) {
@@ -203,7 +204,7 @@ bool TVariablist::ShowVariableListDlg(int Top, TWinControl *Parent)
             editor->SetTabOrder(tab);
             editor->SetTabStop(!v->ReadOnly());
         } catch (const Exception &) {
-            // A variable whose editor cannot be made (a name that is no identifier) is passed over.
+            DropError("a variable whose editor cannot be made (a name that is no identifier) is passed over");
             if (editor)
                 editor->Free();
         }

@@ -1,4 +1,5 @@
 #include "project/jpeg/JpegCodec.h"
+#include "platform/rtl/DroppedError.h"
 #include <QBuffer>
 #include <QIODevice>
 #include <csetjmp>
@@ -76,6 +77,7 @@ qint64 ReadBlock(QIODevice *Stream, JOCTET *To, qint64 Size) noexcept
     try {
         return Stream->read(reinterpret_cast<char *>(To), Size);
     } catch (...) {
+        DropError("a stream that throws is a failed read for libjpeg");
         return -1;
     }
 }
@@ -85,6 +87,7 @@ bool WriteBlock(QIODevice *Stream, const JOCTET *From, qint64 Size) noexcept
     try {
         return Stream->write(reinterpret_cast<const char *>(From), Size) == Size;
     } catch (...) {
+        DropError("a stream that throws is a failed write for libjpeg");
         return false;
     }
 }

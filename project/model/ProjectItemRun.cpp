@@ -10,6 +10,7 @@
 #include "platform/forms/Application.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/DroppedError.h"
 #include "platform/vcl/Filer.h"
 #include "project/app/KRApp.h"
 #include "project/app/KRConsts.h"
@@ -46,7 +47,8 @@ TObject *SubObject(TObject *Instance, const char *Name)
     try {
         return GetObjectProp(Instance, prop);
     } catch (const Exception &) {
-        return nullptr; // a getter that fails holds no sub-object to look into
+        DropError("a getter that fails holds no sub-object to look into");
+        return nullptr;
     }
 }
 
@@ -176,7 +178,7 @@ void TProjectItem::SetEvents(TComponent *Component)
         try {
             GlobalSetComponentEvents(this, Component);
         } catch (const Exception &) {
-            // a hook's failure must not keep the item from running
+            DropError("the component-events hook failed; the item runs all the same", TDropKind::Noteworthy);
         }
     }
     BindEventsOf(Component);
@@ -210,6 +212,7 @@ void RestoreOwnHandlers(TComponent *Root)
         try {
             props = GetPropList(c);
         } catch (const Exception &) {
+            DropError("a component without a property list has no events to bind");
             return;
         }
         for (const TPropInfo *prop : props) {
@@ -234,7 +237,8 @@ void TProjectItem::BindEventsOf(TObject *Object)
     try {
         props = GetPropList(Object);
     } catch (const Exception &) {
-        return; // a class without a property list has no events to bind
+        DropError("a class without a property list has no events to bind");
+        return;
     }
     auto *component = dynamic_cast<TComponent *>(Object);
     for (const TPropInfo *prop : props) {
@@ -254,7 +258,7 @@ void TProjectItem::BindEventsOf(TObject *Object)
                 FDesigner->Scripter()->CreateEvent(component, prop->Name, proc,
                                                    prop->Name.compare(QLatin1String("OnCreate"), Qt::CaseInsensitive) != 0);
         } catch (const Exception &) {
-            // this property stays unbound
+            DropError("an event handler could not be bound; this property stays unbound", TDropKind::Noteworthy);
         }
     }
 }
@@ -436,7 +440,7 @@ int TProjectItem::RunScript()
             try {
                 StartScript();
             } catch (const Exception &) {
-                // the script engine has reported its error; the item stays not running
+                DropError("the script engine has reported its error; the item stays not running");
             }
         }
         for (TProjectItem *child : QList<TProjectItem *>(FChildren)) {
@@ -643,7 +647,7 @@ void TProjectItem::Unload()
                 try {
                     FVCLObject->Free();
                 } catch (const Exception &) {
-                    // the form is being taken down either way; its own trouble must not stop the item
+                    DropError("the form failed while being freed; it is taken down either way", TDropKind::Noteworthy);
                 }
             }
         }

@@ -3,6 +3,7 @@
 #include "engine/scripter/DCScripter.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/DateUtils.h"
+#include "platform/rtl/DroppedError.h"
 #include "platform/vcl/Filer.h"
 #include "project/app/KRConsts.h"
 #include "project/storage/ItemValueStream.h"
@@ -61,7 +62,7 @@ TUnlockGuard::~TUnlockGuard()
     try {
         FItem->UnlockProject();
     } catch (...) {
-        // the operation itself reports what went wrong
+        DropError("the operation itself reports what went wrong");
     }
 }
 
@@ -332,7 +333,7 @@ HRESULT TProjectItem::Init()
         try {
             RenameComponentGuarded(FName);
         } catch (const Exception &) {
-            // the name is taken or no identifier: the component gets a free one like it
+            DropError("the name is taken or no identifier: the component gets a free one like it");
             RenameComponentGuarded(FDesigner->UniqueComponentName(FName));
         }
         FDesigner->Scripter()->SetModule(component);
@@ -615,7 +616,8 @@ void LoadComponent(TProjectItem *Item, const QString &StreamName, TComponent *Co
             try {
                 BytesToComponent(bytes, scratch);
             } catch (const Exception &) {
-                readable = false; // handled below: the stream stays as it is
+                DropError("a stream the class cannot read is handled below: the stream stays as it is");
+                readable = false;
             }
             scratch->Free();
             if (readable) {

@@ -71,6 +71,21 @@ TEST_F(StdFormsTest, EachFormComesFromItsLayoutWithTheNamedComponents)
     }
 }
 
+TEST_F(StdFormsTest, TheFormsDeriveFromTheProjectFormBase)
+{
+    const std::pair<TClass, const char *> parents[] = {
+        {TfrmGuide::StaticClass(), "TKRForm"},       {Tfrmtreeguide::StaticClass(), "TKRForm"},
+        {TfrmTreeGuidsim::StaticClass(), "TKRForm"}, {TfrmGuideExt::StaticClass(), "TKRForm"},
+        {TfrmPeriodList::StaticClass(), "TfrmGuideExt"}, {TfrmInvoice::StaticClass(), "TKRForm"},
+    };
+    for (const auto &[cls, parent] : parents) {
+        SCOPED_TRACE(cls->ClassName().toStdString());
+        ASSERT_NE(cls->ClassParent(), nullptr);
+        EXPECT_EQ(cls->ClassParent()->ClassName(), QLatin1String(parent));
+        EXPECT_TRUE(cls->InheritsFrom(TKRForm::StaticClass()));
+    }
+}
+
 TEST_F(StdFormsTest, TheLayoutsAreComponentStreams)
 {
     for (const char *name : {"TfrmGuide", "Tfrmtreeguide", "TfrmTreeGuidsim", "TfrmGuideExt", "TfrmPeriodList",

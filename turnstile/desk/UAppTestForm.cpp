@@ -1,5 +1,6 @@
 #include "turnstile/desk/UAppTestForm.h"
 #include "platform/db/FIBError.h"
+#include "platform/rtl/DroppedError.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/DateUtils.h"
 #include "turnstile/app/PassDatabase.h"
@@ -460,7 +461,7 @@ void TAppTestForm::BuildPanel()
     try {
         ds->Open();
     } catch (const Exception &) {
-        // no turnstile list: the panel stays empty
+        DropError("the turnstile list could not be opened: the panel stays empty", TDropKind::Noteworthy);
     }
     FTurnStyler->ClearItems();
     if (ds->Active()) {

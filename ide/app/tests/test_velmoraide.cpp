@@ -1,5 +1,6 @@
 // The program as users start it: its usage, a headless start with a project, and the
 // association's "Edit" action that the loader's install writes, which starts this program.
+#include "platform/testing/RunProgram.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,26 +18,23 @@ struct TRun {
 
 TRun Start(const QString &Program, const QStringList &Args, const QTemporaryDir &Dir)
 {
-    QProcess p;
-    auto env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("VELMORA_DIALOGS", "headless");
-    env.insert("XDG_CONFIG_HOME", Dir.filePath("config"));
-    env.insert("XDG_DATA_HOME", Dir.filePath("share"));
-    env.insert("VELMORA_LOG_DIR", Dir.path());
-    p.setProcessEnvironment(env);
-    p.setWorkingDirectory(Dir.path());
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(Program, Args);
+    vel::test::TProgramOptions options;
+    options.Env = {{"QT_QPA_PLATFORM", "offscreen"},
+                   {"VELMORA_DIALOGS", "headless"},
+                   {"XDG_CONFIG_HOME", Dir.filePath("config")},
+                   {"XDG_DATA_HOME", Dir.filePath("share")},
+                   {"VELMORA_LOG_DIR", Dir.path()}};
+    options.WorkingDirectory = Dir.path();
+    options.MergeChannels = true;
+    options.TimeoutMs = 120000;
+    const vel::test::TProgramRun run = vel::test::RunProgram(Program, Args, options);
     TRun r;
-    if (!p.waitForFinished(120000)) {
-        p.kill();
-        p.waitForFinished();
-        ADD_FAILURE() << Program.toStdString() << " did not end: " << p.readAll().constData();
+    if (!run.Finished) {
+        ADD_FAILURE() << Program.toStdString() << " did not end: " << run.Out.constData();
         return r;
     }
-    r.Code = p.exitCode();
-    r.Output = p.readAll();
+    r.Code = run.ExitCode;
+    r.Output = run.Out;
     return r;
 }
 

@@ -268,12 +268,13 @@ TEST(ScriptParser, MapsPositionsToLinesAndColumns)
     EXPECT_EQ(p.PositionOfLine(1), 3);
 }
 
-TEST(ScriptParser, LanguageNumbersAreExact)
+TEST(ScriptParser, LanguageKindsAreExact)
 {
-    const std::pair<const char *, int> cases[] = {
-        {"JavaScript", 1}, {"VBScript", 2}, {"DelphiScript", 3}, {"vbscript", 0}, {"", 0}, {"Perl", 0}};
-    for (const auto &[name, number] : cases)
-        EXPECT_EQ(LanguageNumber(QString::fromLatin1(name)), number) << name;
+    const std::pair<const char *, TKindOfScript> cases[] = {
+        {"JavaScript", kscJavaScript}, {"VBScript", kscVBScript}, {"DelphiScript", kscDelphiScript},
+        {"vbscript", kscNone},         {"", kscNone},             {"Perl", kscNone}};
+    for (const auto &[name, kind] : cases)
+        EXPECT_EQ(ScriptKindOfLanguage(QString::fromLatin1(name)), kind) << name;
 }
 
 TEST_F(DebuggerTest, TheBreakpointAndWatchListsSurviveASaveAndReopen)

@@ -158,7 +158,7 @@ TEST_F(DebuggerTest, AVBScriptFormStopsAndIsSteppedAndEvaluatedAlike)
     DebugManager->Connect();
     QProcess *child = Run(file);
     ASSERT_TRUE(WaitForBreak()) << child->readAll().constData();
-    EXPECT_EQ(DebugManager->Language(), 2);
+    EXPECT_EQ(DebugManager->Language(), kscVBScript);
     Display->Execute(TDebugCommand::Run);
 
     ASSERT_TRUE(WaitForBreak()) << child->readAll().constData();

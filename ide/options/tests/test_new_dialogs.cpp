@@ -46,7 +46,7 @@ TEST_F(NewDialogs, WithAProjectEveryClassWithCodeOrAFormInRegistrationOrder)
         EXPECT_FALSE(d->Classes().contains(Factory(ITEMID_FOLDER))) << "folders hold neither code nor a form";
         const int unit = int(d->Classes().indexOf(Factory(ITEMID_UNIT)));
         ASSERT_GE(unit, 0);
-        EXPECT_EQ(d->ListView->Caption(unit), Factory(ITEMID_UNIT)->Caption);
+        EXPECT_EQ(d->ListView->Row(unit)->Caption(), Factory(ITEMID_UNIT)->Caption);
         d->ListDblClick();
         EXPECT_EQ(d->ModalResult(), mrNone) << "a double click with nothing chosen";
         d->ListView->SetItemIndex(unit);
@@ -71,7 +71,7 @@ TEST_F(NewDialogs, TheHostsPicturesGoByTheClassesImageIndex)
     dialog.FillList();
     const int row = int(dialog.Classes().indexOf(unit));
     ASSERT_GE(row, 0);
-    EXPECT_EQ(dialog.ListView->ImageIndex(row), row);
+    EXPECT_EQ(dialog.ListView->Row(row)->ImageIndex(), row);
     dialog.Show();
     auto *list = qobject_cast<QListWidget *>(dialog.ListView->Peer());
     ASSERT_NE(list, nullptr);

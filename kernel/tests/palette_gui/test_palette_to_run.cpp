@@ -12,6 +12,7 @@
 #include "platform/forms/testing/Screenshot.h"
 #include "platform/vcl/Filer.h"
 #include "platform/vcl/ObjectText.h"
+#include "platform/testing/RunProgram.h"
 #include "project/forms/MainFrm.h"
 #include "project/run/VelStdInit.h"
 #include <QAbstractItemView>
@@ -251,17 +252,16 @@ TEST(PaletteToRun, ADataFormPlacedFromThePaletteAndLinkedInTheInspectorShowsTheT
     const QString database = dir.filePath("goods.fdb");
     ASSERT_EQ(test::CreateDatabaseWithIsql(database, env), QByteArray());
     {
-        QProcess isql;
-        isql.setProcessEnvironment(env);
-        isql.setProcessChannelMode(QProcess::MergedChannels);
-        isql.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), database});
-        ASSERT_TRUE(isql.waitForStarted());
-        isql.write("CREATE TABLE GOODS (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(40));\nCOMMIT;\n"
-                   "INSERT INTO GOODS VALUES (1, 'Bread');\nINSERT INTO GOODS VALUES (2, 'Milk');\n"
-                   "INSERT INTO GOODS VALUES (3, 'Tea');\nCOMMIT;\nQUIT;\n");
-        isql.closeWriteChannel();
-        ASSERT_TRUE(isql.waitForFinished(60000));
-        ASSERT_EQ(isql.exitCode(), 0) << isql.readAll().constData();
+        const test::TProgramRun isql = test::RunProgram(
+            QStringLiteral("isql-fb"), {QStringLiteral("-q"), database},
+            {.Input = "CREATE TABLE GOODS (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(40));\nCOMMIT;\n"
+                      "INSERT INTO GOODS VALUES (1, 'Bread');\nINSERT INTO GOODS VALUES (2, 'Milk');\n"
+                      "INSERT INTO GOODS VALUES (3, 'Tea');\nCOMMIT;\nQUIT;\n",
+             .MergeChannels = true,
+             .Base = env});
+        ASSERT_TRUE(isql.Started);
+        ASSERT_TRUE(isql.Finished);
+        ASSERT_EQ(isql.ExitCode, 0) << isql.Out.constData();
     }
 
     auto *form = new TMainForm(nullptr);
@@ -346,12 +346,11 @@ TEST(PaletteToRun, ADataFormPlacedFromThePaletteAndLinkedInTheInspectorShowsTheT
               "  CloseFile(F);\nend.\n");
     WriteFile(dir.filePath("goods.vappsrc"), "[Project]\nClass=PROJECT\nName=MainForm\nCaption=Goods\n"
                                              "Language=DelphiScript\nForm=MainForm.dfm\nScript=MainUnit.pas\n");
-    QProcess build;
-    build.setProcessEnvironment(env);
-    build.setProcessChannelMode(QProcess::MergedChannels);
-    build.start(QStringLiteral(VEL_VAPPBUILD), {dir.filePath("goods.vappsrc"), dir.filePath("goods.vapp")});
-    ASSERT_TRUE(build.waitForFinished(60000));
-    ASSERT_EQ(build.exitCode(), 0) << build.readAll().constData();
+    const test::TProgramRun build = test::RunProgram(
+        QStringLiteral(VEL_VAPPBUILD), {dir.filePath("goods.vappsrc"), dir.filePath("goods.vapp")},
+        {.MergeChannels = true, .Base = env});
+    ASSERT_TRUE(build.Finished);
+    ASSERT_EQ(build.ExitCode, 0) << build.Out.constData();
 
     // The running window read as a screen reader reads it, from outside the loader.
     screenreader::TAccessibilityBus bus;

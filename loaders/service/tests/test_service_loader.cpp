@@ -7,6 +7,7 @@
 #include "platform/svc/testing/NotifySocket.h"
 #include "platform/svc/testing/ProcessProbe.h"
 #include "platform/svc/testing/UnitVerify.h"
+#include "platform/testing/RunProgram.h"
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -184,23 +185,20 @@ TEST_F(ServiceLoaderTest, AnUnwritableLogLosesEntriesSilently)
 class ServiceProgramTest : public ServiceLoaderTest {
 protected:
     void SetUp() override { ASSERT_TRUE(QFile::copy(QStringLiteral(VEL_SERVICE_APP), Program())); }
-    int RunProgram(const QStringList &args, QProcessEnvironment env = QProcessEnvironment::systemEnvironment())
+    int RunService(const QStringList &args, QMap<QString, QString> env = {})
     {
         env.insert("QT_QPA_PLATFORM", "offscreen");
-        QProcess p;
-        p.setProcessEnvironment(env);
-        p.start(Program(), args);
-        EXPECT_TRUE(p.waitForFinished(60000));
-        Output = p.readAllStandardError() + p.readAllStandardOutput();
-        return p.exitCode();
+        const test::TProgramRun run = test::RunProgram(Program(), args, {.Env = env});
+        EXPECT_TRUE(run.Finished);
+        Output = run.Err + run.Out;
+        return run.ExitCode;
     }
     // Builds Source into Package with vappbuild and configures the service to run it.
     void BuildAndConfigure(const QString &Source, const QString &Package)
     {
-        QProcess build;
-        build.start(QStringLiteral(VEL_VAPPBUILD), {Source, Package});
-        ASSERT_TRUE(build.waitForFinished(60000));
-        ASSERT_EQ(build.exitCode(), 0) << build.readAllStandardError().constData();
+        const test::TProgramRun build = test::RunProgram(QStringLiteral(VEL_VAPPBUILD), {Source, Package});
+        ASSERT_TRUE(build.Finished);
+        ASSERT_EQ(build.ExitCode, 0) << build.Err.constData();
         Configure("[ApplicationList]\nApplicationFile=" + Package);
     }
     // Starts the service headless in its folder.
@@ -218,12 +216,12 @@ protected:
 
 TEST_F(ServiceProgramTest, ANotStartedServiceEndsWithAFailure)
 {
-    EXPECT_EQ(RunProgram({}), 1);
+    EXPECT_EQ(RunService({}), 1);
     EXPECT_EQ(Log(), QStringList({"File not found "}));
     const QString vapp = Package("till.vapp");
     Configure("[ApplicationList]\nApplicationFile=" + vapp);
     QFile::remove(Dir.filePath("vilmoraserviceapp.log"));
-    EXPECT_EQ(RunProgram({}), 1);
+    EXPECT_EQ(RunService({}), 1);
     EXPECT_EQ(Log().size(), 2);
     EXPECT_TRUE(Output.contains("did not start"));
 }
@@ -232,17 +230,16 @@ TEST_F(ServiceProgramTest, InstallAndUninstallRoundTripTheUnitFile)
 {
     const QString units = Dir.filePath("units");
     QDir().mkpath(units);
-    auto env = QProcessEnvironment::systemEnvironment();
-    env.insert("VELMORA_UNIT_DIR", units);
-    EXPECT_EQ(RunProgram({"install"}, env), 0);
+    const QMap<QString, QString> env{{"VELMORA_UNIT_DIR", units}};
+    EXPECT_EQ(RunService({"install"}, env), 0);
     const QByteArray unit = ReadBytes(units + "/VilmoraService.service");
     EXPECT_TRUE(unit.contains("ExecStart=\"" + Program().toUtf8() + "\""));
     EXPECT_TRUE(unit.contains("Type=notify"));
-    EXPECT_EQ(RunProgram({"uninstall"}, env), 0);
+    EXPECT_EQ(RunService({"uninstall"}, env), 0);
     EXPECT_FALSE(QFile::exists(units + "/VilmoraService.service"));
-    EXPECT_EQ(RunProgram({"uninstall", units}), 0);  // missing: still fine
+    EXPECT_EQ(RunService({"uninstall", units}), 0);  // missing: still fine
     // What install writes, systemd accepts.
-    EXPECT_EQ(RunProgram({"install"}, env), 0);
+    EXPECT_EQ(RunService({"install"}, env), 0);
     test::ExpectSystemdAccepts(units + "/VilmoraService.service");
 }
 

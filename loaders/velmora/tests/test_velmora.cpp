@@ -2,6 +2,7 @@
 // association written and removed, the first argument alone counting.
 #include "platform/db/testing/IsqlDatabase.h"
 #include "platform/svc/testing/ProcessProbe.h"
+#include "platform/testing/RunProgram.h"
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -20,26 +21,34 @@ struct TRunResult {
 
 TRunResult Velmora(const QStringList &Args, const QString &Folder, const QString &DataHome)
 {
-    QProcess p;
-    auto env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("VELMORA_DIALOGS", "headless");
-    env.insert("XDG_DATA_HOME", DataHome);
-    env.insert("VELMORA_LOG_DIR", Folder);
-    p.setProcessEnvironment(env);
-    p.setWorkingDirectory(Folder);
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QStringLiteral(VEL_VELMORA), Args);
+    vel::test::TProgramOptions options;
+    options.Env = {{"QT_QPA_PLATFORM", "offscreen"},
+                   {"VELMORA_DIALOGS", "headless"},
+                   {"XDG_DATA_HOME", DataHome},
+                   {"VELMORA_LOG_DIR", Folder}};
+    options.WorkingDirectory = Folder;
+    options.MergeChannels = true;
+    const vel::test::TProgramRun run = vel::test::RunProgram(QStringLiteral(VEL_VELMORA), Args, options);
     TRunResult r;
-    if (!p.waitForFinished(60000)) {
-        p.kill();
-        p.waitForFinished();
-        ADD_FAILURE() << "velmora did not end: " << p.readAll().constData();
+    if (!run.Finished) {
+        ADD_FAILURE() << "velmora did not end: " << run.Out.constData();
         return r;
     }
-    r.Code = p.exitCode();
-    r.Output = p.readAll();
+    r.Code = run.ExitCode;
+    r.Output = run.Out;
     return r;
+}
+
+// vappbuild's exit code for Source built into Target, its messages in Output.
+int BuildProject(const QString &Source, const QString &Target, QByteArray &Output,
+                 const QMap<QString, QString> &Env = {{"QT_QPA_PLATFORM", "offscreen"}})
+{
+    vel::test::TProgramOptions options;
+    options.Env = Env;
+    options.MergeChannels = true;
+    const vel::test::TProgramRun run = vel::test::RunProgram(QStringLiteral(VEL_VAPPBUILD), {Source, Target}, options);
+    Output = run.Out;
+    return run.Finished ? run.ExitCode : -1;
 }
 
 QString ReadText(const QString &FileName)
@@ -136,14 +145,8 @@ TEST(Velmora, WithoutADesktopAScriptErrorIsPrinted)
     ASSERT_TRUE(pas.open(QIODevice::WriteOnly | QIODevice::Truncate));
     pas.write(script.toUtf8());
     pas.close();
-    QProcess build;
-    build.setProcessChannelMode(QProcess::MergedChannels);
-    auto env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    build.setProcessEnvironment(env);
-    build.start(QStringLiteral(VEL_VAPPBUILD), {dir.filePath("hello.vappsrc"), dir.filePath("broken.vapp")});
-    ASSERT_TRUE(build.waitForFinished(60000));
-    ASSERT_EQ(build.exitCode(), 0) << build.readAll().constData();
+    QByteArray built;
+    ASSERT_EQ(BuildProject(dir.filePath("hello.vappsrc"), dir.filePath("broken.vapp"), built), 0) << built.constData();
     QFile demo(dir.filePath("demo.txt"));
     ASSERT_TRUE(demo.open(QIODevice::WriteOnly));
     demo.write("World\n");
@@ -177,14 +180,8 @@ TEST(Velmora, WithoutADesktopACompileErrorOfTheMainScriptEndsTheRun)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(script.toUtf8());
         f.close();
-        QProcess build;
-        build.setProcessChannelMode(QProcess::MergedChannels);
-        auto env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        build.setProcessEnvironment(env);
-        build.start(QStringLiteral(VEL_VAPPBUILD), {dir.filePath(c.Project), dir.filePath("broken.vapp")});
-        ASSERT_TRUE(build.waitForFinished(60000));
-        ASSERT_EQ(build.exitCode(), 0) << build.readAll().constData();
+        QByteArray built;
+        ASSERT_EQ(BuildProject(dir.filePath(c.Project), dir.filePath("broken.vapp"), built), 0) << built.constData();
         QFile demo(dir.filePath("demo.txt"));
         ASSERT_TRUE(demo.open(QIODevice::WriteOnly));
         demo.write("World\n");
@@ -238,14 +235,8 @@ TEST(Velmora, AFormsVBScriptUsesTheRuntimeObjects)
         "  t.WriteLine re.Replace(d(\"name\"), \"0\") & \":\" & d.Count & \":\" & TypeName(fso.GetFolder(\".\"))\n"
         "  t.Close\n");
     WriteFile(dir.filePath("MainForm.vbs"), script.toUtf8());
-    QProcess build;
-    build.setProcessChannelMode(QProcess::MergedChannels);
-    auto env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    build.setProcessEnvironment(env);
-    build.start(QStringLiteral(VEL_VAPPBUILD), {dir.filePath("hellovbs.vappsrc"), dir.filePath("objects.vapp")});
-    ASSERT_TRUE(build.waitForFinished(60000));
-    ASSERT_EQ(build.exitCode(), 0) << build.readAll().constData();
+    QByteArray built;
+    ASSERT_EQ(BuildProject(dir.filePath("hellovbs.vappsrc"), dir.filePath("objects.vapp"), built), 0) << built.constData();
 
     const TRunResult r = Velmora({dir.filePath("objects.vapp")}, dir.path(), dir.filePath("share"));
     EXPECT_EQ(r.Code, 0) << r.Output.constData();
@@ -288,11 +279,8 @@ TEST(Velmora, SigtermEndsTheApplicationWithItsDatabaseAttached)
         WriteFile(dir.filePath("Data.pas"), "var F: TextFile;\nbegin\n  Db.Connected := True;\n"
                                             "  AssignFile(F, 'attached.txt'); Rewrite(F);\n"
                                             "  if Db.Connected then Writeln(F, 'attached');\n  CloseFile(F);\nend.\n");
-        QProcess build;
-        build.setProcessEnvironment(env);
-        build.start(QStringLiteral(VEL_VAPPBUILD), {dir.filePath("shop.vappsrc"), dir.filePath(c.File)});
-        ASSERT_TRUE(build.waitForFinished(60000));
-        ASSERT_EQ(build.exitCode(), 0) << build.readAllStandardError().constData();
+        QByteArray built;
+        ASSERT_EQ(BuildProject(dir.filePath("shop.vappsrc"), dir.filePath(c.File), built), 0) << built.constData();
 
         QProcess p;
         p.setProcessEnvironment(env);

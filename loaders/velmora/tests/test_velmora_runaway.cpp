@@ -1,6 +1,7 @@
 // Scripts that never return, as a careless project has them, in the real loader: a stop
 // signal still ends the program.
 #include "platform/svc/testing/ProcessProbe.h"
+#include "platform/testing/RunProgram.h"
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QDate>
@@ -50,12 +51,11 @@ QString BuildApplication(const QTemporaryDir &Dir, const char *Language, const Q
     WriteFile(Dir.filePath("MainForm.dfm"), "object MainForm: TMainForm\n  Caption = 'Loop'\n" + FormEvents +
                                             "  object Timer1: TTimer\n    Interval = 50\n    OnTimer = Timer1Timer\n  end\nend\n");
     WriteFile(Dir.filePath(script), Script);
-    QProcess build;
-    build.setProcessEnvironment(HeadlessEnv(Dir));
-    build.setProcessChannelMode(QProcess::MergedChannels);
-    build.start(QStringLiteral(VEL_VAPPBUILD), {Dir.filePath("app.vappsrc"), Dir.filePath("app.vapp")});
-    EXPECT_TRUE(build.waitForFinished(60000));
-    EXPECT_EQ(build.exitCode(), 0) << build.readAll().constData();
+    const vel::test::TProgramRun build =
+        vel::test::RunProgram(QStringLiteral(VEL_VAPPBUILD), {Dir.filePath("app.vappsrc"), Dir.filePath("app.vapp")},
+                              {.MergeChannels = true, .Base = HeadlessEnv(Dir)});
+    EXPECT_TRUE(build.Finished);
+    EXPECT_EQ(build.ExitCode, 0) << build.Out.constData();
     return Dir.filePath("app.vapp");
 }
 

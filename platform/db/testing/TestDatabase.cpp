@@ -1,4 +1,5 @@
 #include "platform/db/testing/TestDatabase.h"
+#include "platform/rtl/DroppedError.h"
 #include <QDir>
 #include <QFile>
 #include <QUuid>
@@ -72,7 +73,7 @@ TTestDatabase::~TTestDatabase()
         ISC_STATUS_ARRAY status;
         isc_drop_database(status, db.Handle());
     } catch (const Exception &) {
-        // the temporary folder goes anyway
+        DropError("the test database could not be dropped; its temporary folder goes anyway");
     }
 }
 
