@@ -208,12 +208,19 @@ QString NameAndClass(const TComponent *Component)
     return Component->Name() + QStringLiteral(": ") + Component->ClassName();
 }
 
-// The components in the order a person left their lines in (each line's first position).
-template <typename C> QList<C *> Reordered(const QList<C *> &Components, const QStringList &Before, const QStringList &After)
+// The components in the order a person puts them in ("Edit1: TEdit" lines); empty when the
+// dialog was cancelled or nothing moved.
+template <typename C> QList<C *> AskComponentOrder(const QString &Caption, const QString &Prompt, const QList<C *> &Components)
 {
+    QStringList lines;
+    for (C *c : Components)
+        lines << NameAndClass(c);
+    QStringList order = lines;
+    if (!AskOrder(Caption, Prompt, order) || order == lines)
+        return {};
     QList<C *> out;
-    for (const QString &line : After)
-        if (const qsizetype at = Before.indexOf(line); at >= 0)
+    for (const QString &line : order)
+        if (const qsizetype at = lines.indexOf(line); at >= 0)
             out << Components.at(at);
     return out;
 }
@@ -253,28 +260,18 @@ void TabOrderDialog(TFormDesigner *Designer)
             parent = c->Parent();
     if (!parent)
         return;
-    const QList<TWinControl *> controls = Designer->TabOrder(parent);
-    QStringList lines;
-    for (TWinControl *c : controls)
-        lines << NameAndClass(c);
-    QStringList order = lines;
-    if (!AskOrder(QStringLiteral("Порядок перехода"), QStringLiteral("Элементы в порядке перехода:"), order) ||
-        order == lines)
-        return;
-    Designer->SetTabOrder(Reordered(controls, lines, order));
+    const QList<TWinControl *> order =
+        AskComponentOrder(QStringLiteral("Порядок перехода"), QStringLiteral("Элементы в порядке перехода:"), Designer->TabOrder(parent));
+    if (!order.isEmpty())
+        Designer->SetTabOrder(order);
 }
 
 void CreationOrderDialog(TFormDesigner *Designer)
 {
-    const QList<TComponent *> components = Designer->CreationOrder();
-    QStringList lines;
-    for (TComponent *c : components)
-        lines << NameAndClass(c);
-    QStringList order = lines;
-    if (!AskOrder(QStringLiteral("Порядок создания"), QStringLiteral("Невизуальные компоненты:"), order) ||
-        order == lines)
-        return;
-    Designer->SetCreationOrder(Reordered(components, lines, order));
+    const QList<TComponent *> order =
+        AskComponentOrder(QStringLiteral("Порядок создания"), QStringLiteral("Невизуальные компоненты:"), Designer->CreationOrder());
+    if (!order.isEmpty())
+        Designer->SetCreationOrder(order);
 }
 
 } // namespace vel
