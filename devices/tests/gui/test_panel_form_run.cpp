@@ -4,6 +4,7 @@
 // changes that row's caption and picture. On an X display of its own; skips without Xvfb.
 #include "platform/forms/testing/ScreenReader.h"
 #include "platform/forms/testing/Screenshot.h"
+#include "platform/rtl/testing/TestFiles.h"
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
@@ -17,18 +18,8 @@ using namespace vel;
 
 namespace {
 
-void WriteFile(const QString &FileName, const QByteArray &Bytes)
-{
-    QFile f(FileName);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(Bytes);
-}
-
-QString ReadText(const QString &FileName)
-{
-    QFile f(FileName);
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-}
+using testfiles::ReadText;
+using testfiles::WriteFile;
 
 // An X display of this test's own (Xvfb), so that no other test's window covers the form
 // or takes the mouse.

@@ -1,6 +1,7 @@
 // Scripts that never return, as a careless project has them, in the real loader: a stop
 // signal still ends the program.
 #include "platform/svc/testing/ProcessProbe.h"
+#include "platform/rtl/testing/TestFiles.h"
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QDate>
@@ -14,18 +15,8 @@
 
 namespace {
 
-void WriteFile(const QString &FileName, const QByteArray &Bytes)
-{
-    QFile f(FileName);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(Bytes);
-}
-
-QString ReadText(const QString &FileName)
-{
-    QFile f(FileName);
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-}
+using vel::testfiles::ReadText;
+using vel::testfiles::WriteFile;
 
 QProcessEnvironment HeadlessEnv(const QTemporaryDir &Dir)
 {
