@@ -156,12 +156,10 @@ TEST(PanelFormRun, RowsShowGatesCaptionsAndPicturesAndAPressChangesThem)
     for (const char *folder : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
         env.insert(QString::fromLatin1(folder), dir.filePath(QString::fromLatin1(folder).toLower()));
     env.insert("VELMORA_LOG_DIR", dir.filePath("logs"));
-    QProcess build;
-    build.setProcessEnvironment(env);
-    build.setProcessChannelMode(QProcess::MergedChannels);
-    build.start(QStringLiteral(VEL_VAPPBUILD), {dir.filePath("gates.vappsrc"), dir.filePath("gates.vapp")});
-    ASSERT_TRUE(build.waitForFinished(60000));
-    ASSERT_EQ(build.exitCode(), 0) << build.readAll().constData();
+    const testfiles::TProgramResult built =
+        testfiles::RunToEnd(QStringLiteral(VEL_VAPPBUILD), {dir.filePath("gates.vappsrc"), dir.filePath("gates.vapp")}, env);
+    ASSERT_TRUE(built.Finished);
+    ASSERT_EQ(built.ExitCode, 0) << built.Output.constData();
 
     screenreader::TAccessibilityBus bus;
     const QString noReader = bus.Start();

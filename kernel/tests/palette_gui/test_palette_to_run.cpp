@@ -337,12 +337,10 @@ TEST(PaletteToRun, ADataFormPlacedFromThePaletteAndLinkedInTheInspectorShowsTheT
               "  CloseFile(F);\nend.\n");
     WriteFile(dir.filePath("goods.vappsrc"), "[Project]\nClass=PROJECT\nName=MainForm\nCaption=Goods\n"
                                              "Language=DelphiScript\nForm=MainForm.dfm\nScript=MainUnit.pas\n");
-    QProcess build;
-    build.setProcessEnvironment(env);
-    build.setProcessChannelMode(QProcess::MergedChannels);
-    build.start(QStringLiteral(VEL_VAPPBUILD), {dir.filePath("goods.vappsrc"), dir.filePath("goods.vapp")});
-    ASSERT_TRUE(build.waitForFinished(60000));
-    ASSERT_EQ(build.exitCode(), 0) << build.readAll().constData();
+    const testfiles::TProgramResult built =
+        testfiles::RunToEnd(QStringLiteral(VEL_VAPPBUILD), {dir.filePath("goods.vappsrc"), dir.filePath("goods.vapp")}, env);
+    ASSERT_TRUE(built.Finished);
+    ASSERT_EQ(built.ExitCode, 0) << built.Output.constData();
 
     // The running window read as a screen reader reads it, from outside the loader.
     screenreader::TAccessibilityBus bus;
