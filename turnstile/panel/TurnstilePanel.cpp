@@ -1,3 +1,5 @@
+// The turnstile panel component: published properties, the rows built of forms controls,
+// status reports, selection and the INI section.
 #include "turnstile/panel/TurnstilePanel.h"
 #include "turnstile/panel/TurnstilePictures.h"
 #include "platform/cx/DxBars.h"
