@@ -1,6 +1,7 @@
 // vappbuild: makes an application project file from sources kept as text: a description
 // (INI) naming the root and its items, each with its form (component text) and its script.
 //   vappbuild <description.vappsrc> <project file>
+// The packages listed in the project's package file (<project>.ini) are loaded first.
 // The project is built into a temporary file beside the target and renamed over it only
 // when every item succeeded: a failed or killed build leaves the old file as it was.
 #include "platform/rtl/IniFiles.h"
@@ -8,6 +9,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Filer.h"
 #include "platform/vcl/ObjectText.h"
+#include "project/app/KRApp.h"
 #include "project/model/ItemFactory.h"
 #include "project/model/RootItem.h"
 #include "project/run/VelStdInit.h"
@@ -199,11 +201,19 @@ int main(int argc, char **argv)
     vel::InitVelStd();
     int code = 0;
     try {
+        // Forms may hold components of the packages the project's package list names
+        // (the ".ini" beside the project file, which the loader reads too).
+        const QString packages = vel::ChangeFileExt(QString::fromLocal8Bit(argv[2]), QStringLiteral(".ini"));
+        if (QFileInfo(packages).isFile()) {
+            vel::PackageLoader->IniFile = packages;
+            vel::PackageLoader->LoadConfig();
+        }
         Build(QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2]));
     } catch (const vel::Exception &e) {
         std::fprintf(stderr, "vappbuild: %s\n", qPrintable(e.Message()));
         code = 1;
     }
+    vel::CloseKRApp();
     vel::DoneVelStd();
     return code;
 }

@@ -3,6 +3,7 @@
 #include "platform/forms/PublishControl.h"
 #include "platform/forms/Screen.h"
 #include "platform/forms/StdCtrls.h"
+#include <QChildEvent>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QMenuBar>
@@ -821,12 +822,59 @@ TScrollBox::TScrollBox(TComponent *AOwner) : TScrollingWinControl(AOwner)
 
 void TScrollBox::SetBorderStyle(TBorderStyle v)
 {
+    const int oldWidth = ClientWidth(), oldHeight = ClientHeight();
     FBorderStyle = v == bsNone ? bsNone : bsSingle;
     if (FPeer) {
         PeerUpdateGuard guard(this);
         UpdatePeer();
     }
+    ClientSizeChanged(oldWidth, oldHeight);
 }
+
+int TScrollBox::ClientWidth() const
+{
+    return qMax(0, Width() - (FBorderStyle == bsSingle ? 2 * FrameWidth : 0));
+}
+
+int TScrollBox::ClientHeight() const
+{
+    return qMax(0, Height() - (FBorderStyle == bsSingle ? 2 * FrameWidth : 0));
+}
+
+namespace {
+
+// Tells a scroll box when its area is resized or a control in it is placed, moved or
+// resized, so that its content keeps room for every control.
+class TScrollContentWatch : public QObject {
+public:
+    TScrollContentWatch(QScrollArea *Area, QWidget *Content, std::function<void()> Changed)
+        : QObject(Area), FArea(Area), FContent(Content), FChanged(std::move(Changed))
+    {
+        Area->installEventFilter(this);
+        Content->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override
+    {
+        const QEvent::Type t = Event->type();
+        if (Watched == FContent) {
+            if (t == QEvent::ChildAdded)
+                if (auto *w = qobject_cast<QWidget *>(static_cast<QChildEvent *>(Event)->child()))
+                    w->installEventFilter(this);
+        } else if (t == QEvent::Resize || (Watched != FArea && t == QEvent::Move)) {
+            FChanged();
+        }
+        return false;
+    }
+
+private:
+    QScrollArea *FArea;
+    QWidget *FContent;
+    std::function<void()> FChanged;
+};
+
+} // namespace
 
 QWidget *TScrollBox::CreatePeerWidget(QWidget *ParentWidget)
 {
@@ -834,6 +882,11 @@ QWidget *TScrollBox::CreatePeerWidget(QWidget *ParentWidget)
     FContent = new QWidget;
     area->setWidget(FContent);
     area->setWidgetResizable(false);
+    // Controls placed at run time, and a box resized with its form, keep their content in reach.
+    new TScrollContentWatch(area, FContent, [box = QPointer<TScrollBox>(this), area] {
+        if (box && box->FPeer == area)
+            box->UpdateContentSize();
+    });
     return area;
 }
 
@@ -841,7 +894,9 @@ void TScrollBox::UpdatePeer()
 {
     TScrollingWinControl::UpdatePeer();
     auto *area = static_cast<QScrollArea *>(FPeer.data());
-    area->setFrameShape(FBorderStyle == bsSingle ? QFrame::StyledPanel : QFrame::NoFrame);
+    // A sunken frame of FrameWidth pixels, so that the viewport is the client area.
+    area->setFrameStyle(FBorderStyle == bsSingle ? QFrame::Panel | QFrame::Sunken : QFrame::NoFrame);
+    area->setLineWidth(FrameWidth);
     UpdateContentSize();
 }
 

@@ -195,6 +195,10 @@ public:
     explicit TScrollBox(TComponent *AOwner);
     TBorderStyle BorderStyle() const { return FBorderStyle; }
     void SetBorderStyle(TBorderStyle v);
+    // A single border takes FrameWidth pixels on each side.
+    static constexpr int FrameWidth = 2;
+    int ClientWidth() const override;
+    int ClientHeight() const override;
 
 protected:
     QWidget *CreatePeerWidget(QWidget *ParentWidget) override;

@@ -9,6 +9,7 @@
 #include "project/model/ItemDispatch.h"
 #include "project/model/ItemFactory.h"
 #include "project/model/ItemDialogs.h"
+#include "project/model/RootItem.h"
 #include <QDebug>
 #include <QFile>
 #include <QScopeGuard>
@@ -339,8 +340,12 @@ int TProjectItem::EditProps()
 
 int TProjectItem::CrlExportToFile()
 {
-    QString fileName;
-    if (!PromptForFileName(fileName, QStringLiteral("Pascal files|*.PAS;*.DPK;*.DPR"), QStringLiteral("pas"), {}, {},
+    // Offered beside the project file, under the item's name.
+    QString fileName = Name();
+    QString folder;
+    if (const auto *root = dynamic_cast<const TRootItem *>(GetRoot()); root && !root->FileName().isEmpty())
+        folder = QFileInfo(root->FileName()).absolutePath();
+    if (!PromptForFileName(fileName, QStringLiteral("Pascal files|*.PAS;*.DPK;*.DPR"), QStringLiteral("pas"), {}, folder,
                            true))
         return 0;
     QFile script(fileName);

@@ -1,3 +1,5 @@
+// The turnstile panel component: published properties, the rows built of forms controls,
+// status reports, selection and the INI section.
 #include "turnstile/panel/TurnstilePanel.h"
 #include "turnstile/panel/TurnstilePictures.h"
 #include "platform/cx/DxBars.h"
@@ -65,7 +67,7 @@ TPanel *RowPanel(TComponent *Owner, TWinControl *Parent, TAlign Align)
 // A gate's button showing its glyph.
 class TGateButton : public TButton {
 public:
-    TGateButton(TComponent *AOwner, QImage Glyph) : TButton(AOwner), FGlyph(std::move(Glyph)) {}
+    TGateButton(TComponent *AOwner, QImage Glyph, int Side) : TButton(AOwner), FGlyph(std::move(Glyph)), FSide(Side) {}
 
 protected:
     void UpdatePeer() override
@@ -73,12 +75,12 @@ protected:
         TButton::UpdatePeer();
         auto *button = static_cast<QPushButton *>(FPeer.data());
         button->setIcon(FGlyph.isNull() ? QIcon() : QIcon(QPixmap::fromImage(FGlyph)));
-        const int side = qMax(0, qMin(Width(), Height()) - 9);
-        button->setIconSize(QSize(side, side));
+        button->setIconSize(QSize(FSide, FSide));
     }
 
 private:
     QImage FGlyph;
+    int FSide;
 };
 
 QByteArray PngBytes(const QImage &Image)
@@ -172,7 +174,7 @@ void TTurnStylerItem::BuildRow(TScrollBox *Box)
     const auto gateButton = [&](TAlign Side, const QString &Gate, int Glyph, void (TTurnStylerItem::*Click)(TObject *)) {
         TPanel *side = RowPanel(owner, MainPanel, Side);
         side->SetWidth(size);
-        auto *button = new TGateButton(owner, owner->ButtonGlyph(Glyph));
+        auto *button = new TGateButton(owner, owner->ButtonGlyph(Glyph), qMax(0, size - 9));
         button->SetParent(side);
         button->SetBounds(0, 0, size - 1, size - 1);
         button->SetTabStop(false);

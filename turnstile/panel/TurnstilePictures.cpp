@@ -1,3 +1,4 @@
+// The panel's own state pictures and gate glyphs, drawn once from the SVG resources.
 #include "turnstile/panel/TurnstilePictures.h"
 #include <QPainter>
 #include <QStringList>

@@ -10,6 +10,7 @@
 #include "platform/forms/Dialogs.h"
 #include "platform/forms/testing/ScreenReader.h"
 #include "platform/forms/testing/Screenshot.h"
+#include "platform/rtl/testing/TestFiles.h"
 #include "platform/vcl/Filer.h"
 #include "platform/vcl/ObjectText.h"
 #include "platform/testing/RunProgram.h"
@@ -38,18 +39,8 @@ using namespace vel;
 
 namespace {
 
-void WriteFile(const QString &FileName, const QByteArray &Bytes)
-{
-    QFile f(FileName);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(Bytes);
-}
-
-QString ReadText(const QString &FileName)
-{
-    QFile f(FileName);
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-}
+using testfiles::ReadText;
+using testfiles::WriteFile;
 
 // A person at the designer's windows: the palette's pages and buttons, the form's surface,
 // the inspector's rows, found by what they show.

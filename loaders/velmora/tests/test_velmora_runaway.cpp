@@ -2,6 +2,7 @@
 // signal still ends the program.
 #include "platform/svc/testing/ProcessProbe.h"
 #include "platform/testing/RunProgram.h"
+#include "platform/rtl/testing/TestFiles.h"
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QDate>
@@ -15,18 +16,8 @@
 
 namespace {
 
-void WriteFile(const QString &FileName, const QByteArray &Bytes)
-{
-    QFile f(FileName);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(Bytes);
-}
-
-QString ReadText(const QString &FileName)
-{
-    QFile f(FileName);
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-}
+using vel::testfiles::ReadText;
+using vel::testfiles::WriteFile;
 
 QProcessEnvironment HeadlessEnv(const QTemporaryDir &Dir)
 {

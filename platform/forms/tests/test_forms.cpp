@@ -16,6 +16,8 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -453,4 +455,48 @@ TEST_F(FormsTest, ListAndMemoPeersReportSelectionAndTextAndWindowResizes)
     EXPECT_EQ(status->BoundsRect(), QRect(0, 241, 400, 19)) << "aligned controls follow the window";
     EXPECT_EQ(status->Peer()->geometry(), QRect(0, 241, 400, 19));
     EXPECT_GE(resizes, 1);
+}
+
+// A scroll box on a shown form: its client area lies inside its single frame, and its
+// content keeps room for controls placed, grown or moved after it is shown and follows the
+// box when the form is resized, so every control can be scrolled to.
+TEST_F(FormsTest, AScrollBoxReachesControlsPlacedAfterItIsShown)
+{
+    auto *form = new TForm(nullptr);
+    form->SetClientWidth(300);
+    form->SetClientHeight(200);
+    auto *box = new TScrollBox(form);
+    box->SetParent(form);
+    box->SetAlign(alClient);
+    form->Show();
+    Pump();
+    EXPECT_EQ(box->ClientWidth(), 300 - 2 * TScrollBox::FrameWidth);
+    EXPECT_EQ(box->ClientHeight(), 200 - 2 * TScrollBox::FrameWidth);
+    auto *area = qobject_cast<QScrollArea *>(box->Peer());
+    ASSERT_TRUE(area);
+    const auto content = [&] { return area->widget()->size(); };
+    EXPECT_EQ(content(), QSize(box->ClientWidth(), box->ClientHeight()));
+
+    auto *top = new TButton(form);
+    top->SetParent(box);
+    top->SetAlign(alTop);
+    top->SetHeight(150);
+    auto *low = new TButton(form);
+    low->SetParent(box);
+    low->SetBounds(10, 400, 80, 30);
+    Pump();
+    EXPECT_EQ(content(), QSize(box->ClientWidth(), 430));
+    low->SetBounds(500, 400, 80, 30); // moved out to the right
+    Pump();
+    EXPECT_EQ(content(), QSize(580, 430));
+    form->SetClientWidth(700); // the box grows with its form; the aligned button with the box
+    Pump();
+    EXPECT_EQ(top->Width(), 700 - 2 * TScrollBox::FrameWidth);
+    EXPECT_EQ(content().width(), 700 - 2 * TScrollBox::FrameWidth);
+    // The viewport is the client area: nothing to scroll sideways once everything fits.
+    EXPECT_EQ(area->viewport()->width() + (area->verticalScrollBar()->isVisible() ? area->verticalScrollBar()->width() : 0),
+              box->ClientWidth());
+    box->SetBorderStyle(bsNone);
+    EXPECT_EQ(top->Width(), 700);
+    form->Free();
 }

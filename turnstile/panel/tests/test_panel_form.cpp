@@ -184,10 +184,16 @@ TEST(TurnStylerPanel, EachRowShowsTheStatePictureOfItsLastReport)
     f.Panel->Setitemstate(QStringLiteral("3"), 5, QStringLiteral("x"));
     EXPECT_TRUE(f.Row(1)->StateImage->Picture()->Empty());
     f.Panel->DefaultImage = 0;
+    f.Panel->SetImagesBtn(images); // glyphs too: picture 0 on gate A, 1 on gate B
     f.Panel->TurnStylerList()->Add()->SetGateA(QStringLiteral("7"));
     f.Panel->SetUpItems();
     EXPECT_EQ(f.Row(2)->StateIndex(), 0);
     EXPECT_EQ(ShownPixel(f.Row(2), 24, 24), qRgb(0, 0, 255));
+    const auto glyph = [&](TButton *b) {
+        return static_cast<QAbstractButton *>(b->Peer())->icon().pixmap(16).toImage().pixel(8, 8);
+    };
+    EXPECT_EQ(glyph(f.Row(2)->ButtonA), qRgb(0, 0, 255));
+    EXPECT_EQ(glyph(f.Row(2)->ButtonB), qRgb(255, 255, 0));
     // A freed list is no longer used: the panel's own pictures serve again.
     images->Free();
     EXPECT_EQ(f.Panel->Images(), nullptr);

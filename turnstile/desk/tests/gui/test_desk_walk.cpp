@@ -175,6 +175,18 @@ struct Walk {
         QWidget *bar = r && r->CaptionPanel ? r->CaptionPanel->Peer() : nullptr;
         return bar && bar->isVisible() ? bar->accessibleName() : QString();
     }
+    // The colour the row's state picture shows 10 pixels in from its left edge, halfway
+    // down: inside the circle every state picture draws.
+    QColor PictureColour(const QString &caption) const
+    {
+        TTurnStylerItem *r = Row(caption);
+        QWidget *picture = r && r->StateImage ? r->StateImage->Peer() : nullptr;
+        if (!picture || !picture->isVisible())
+            return {};
+        const int side = TTurnStylerPictures::StateSize;
+        const QImage shown = picture->grab().toImage();
+        return shown.pixelColor((picture->width() - side) / 2 + 10, (picture->height() - side) / 2 + side / 2);
+    }
     QString Entry(const QString &address) const
     {
         for (int i = 0; i < form->ControllerList->topLevelItemCount(); ++i)
@@ -256,6 +268,10 @@ TEST(TurnstileDeskWalk, ConfigureStartPassRefuseLoseAndRecover)
     EXPECT_EQ(w.RowText("Главный"), "Главный [Прошел...]");
     EXPECT_EQ(w.RowText("Ворота"), "Ворота [Запрешено...]");
     EXPECT_EQ(w.Row("Ворота")->StateIndex(), TAppTestForm::PicRefused);
+    // What the rows show: the refused gate red, the passed turnstile green.
+    EXPECT_GT(w.PictureColour("Ворота").red(), 150);
+    EXPECT_LT(w.PictureColour("Ворота").green(), 100);
+    EXPECT_GT(w.PictureColour("Главный").green(), w.PictureColour("Главный").red() + 40);
     // The protocol stays in the day log.
     const QString pane = w.form->MessagePane->toPlainText();
     EXPECT_FALSE(pane.contains("PING")) << pane.toStdString();
@@ -270,6 +286,10 @@ TEST(TurnstileDeskWalk, ConfigureStartPassRefuseLoseAndRecover)
     EXPECT_LT(lost.elapsed(), 2000);
     EXPECT_EQ(w.Entry("127.0.0.2"), "Отключился");
     EXPECT_EQ(w.Row("Главный")->StateIndex(), TAppTestForm::PicLost);
+    // Lost: grey, neither red nor green.
+    const QColor lostColour = w.PictureColour("Главный");
+    EXPECT_LT(qAbs(lostColour.red() - lostColour.green()) + qAbs(lostColour.green() - lostColour.blue()), 60)
+        << lostColour.name().toStdString();
     EXPECT_EQ(w.RowText("Ворота"), "Ворота [Запрешено...]");
     ASSERT_TRUE(turnstile.ConnectTcp(QHostAddress("127.0.0.2"), port, QHostAddress("127.0.0.1")));
     turnstile.Ping("001A");
