@@ -189,3 +189,59 @@ TEST_F(HelpAndOptions, TheDebuggerPageKeepsItsOptionAcrossARestartAndTheDebugger
     });
     ASSERT_NO_FATAL_FAILURE(run(false));
 }
+
+// The editor's "Настройки..." brings up its own two pages; a change there shows at once in
+// the open text.
+TEST_F(HelpAndOptions, TheEditorsSettingsShowItsTwoPagesAndChangeTheText)
+{
+    Start(MakeProjectFile(QStringLiteral("kassa.vapp")));
+    ASSERT_TRUE(WaitUntil([] { return Surface() != nullptr; })) << "the main form is not designed";
+    Click(Surface(), QPoint(150, 120));
+    Press(Qt::Key_F12);
+    ASSERT_TRUE(WaitUntil([] { return Memo() != nullptr; })) << "no editor";
+    QsciScintilla *memo = Memo();
+    EXPECT_GT(memo->marginWidth(1), 0) << "no line numbers to begin with";
+
+    // A person's steps as the menu and then the dialog come up (each runs its own loop).
+    QStringList tabs;
+    bool menuChosen = false, dialogDone = false;
+    QTimer person;
+    person.setInterval(100);
+    QObject::connect(&person, &QTimer::timeout, [&] {
+        if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget()); menu && !menuChosen) {
+            for (QAction *a : menu->actions())
+                if (Shown(a->text()) == QStringLiteral("Настройки...")) {
+                    menuChosen = true;
+                    // Clicked after this step returns: the dialog it opens runs its own loop, in
+                    // which this timer must fire again.
+                    const QPoint at = menu->actionGeometry(a).center();
+                    QTimer::singleShot(0, menu, [menu, at] { QTest::mouseClick(menu, Qt::LeftButton, {}, at); });
+                }
+            return;
+        }
+        QWidget *dialog = WindowTitled(QStringLiteral("Параметры среды разработки"));
+        if (!dialog || dialogDone)
+            return;
+        dialogDone = true;
+        if (QTabBar *bar = dialog->findChild<QTabBar *>())
+            for (int i = 0; i < bar->count(); ++i)
+                tabs << Shown(bar->tabText(i));
+        if (QWidget *page = OptionsPage(QStringLiteral("Вид")))
+            if (QCheckBox *numbers = Box(page, QStringLiteral("Номера строк")))
+                Click(numbers, QPoint(8, numbers->height() / 2));
+        Shot(QStringLiteral("options_editor_view"));
+        if (QAbstractButton *ok = ButtonShowing(QStringLiteral("OK"), dialog))
+            Click(ok);
+        else
+            dialog->close();
+    });
+    person.start();
+    const QPoint at(80, 40);
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, memo->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(memo->viewport(), &menuEvent);
+    WaitUntil([&] { return dialogDone && !WindowTitled(QStringLiteral("Параметры среды разработки")); }, 20000);
+    person.stop();
+    EXPECT_TRUE(menuChosen) << "no \"Настройки...\" in the editor's menu";
+    EXPECT_EQ(tabs, (QStringList{QStringLiteral("Редактор"), QStringLiteral("Вид")}));
+    EXPECT_EQ(memo->marginWidth(1), 0) << "the line numbers are still shown";
+}
