@@ -486,7 +486,14 @@ void TControl::UpdatePeerGeometry()
 {
     if (FPeer) {
         PeerUpdateGuard guard(this);
-        FPeer->setGeometry(PeerGeometry());
+        const QRect r = PeerGeometry();
+        if (FPeer->isWindow()) {
+            // A window's Left and Top are those of its frame, as the peer reports them back.
+            FPeer->resize(r.size());
+            FPeer->move(r.topLeft());
+        } else {
+            FPeer->setGeometry(r);
+        }
     }
 }
 
