@@ -173,9 +173,11 @@ TCustomForm::~TCustomForm()
         FModalLoop->quit();
     // Owned components go while the form is still whole; their widgets go after them
     // with the form's own.
-    ReleaseChildPeers();
+    QSet<const QObject *> released;
+    ReleaseChildPeers(released);
     DestroyComponents();
-    DestroyPeer();
+    delete ReleasePeer(released);
+    DestroyPeer(); // controls inside that the form does not own keep no widget
     if (TScreenRef::Exists())
         Screen->RemoveForm(this);
     delete FIcon;
