@@ -108,10 +108,11 @@ void TIDEForm::CreateDesignerWindow(TCustomLiteDesigner *Designer, QObject *&Win
     SetHelpContext(window, hcFormDesigner);
     FDesignerWindows[d] = window;
     Windows = window;
-    PlaceDesignerWindow(window, d->Root());
-    window->show();
+    // The inspector first: the designer is placed clear of it.
     if (Designer->ShowInspector())
         FInspectorWindow->show();
+    PlaceDesignerWindow(window, d->Root());
+    window->show();
     ActiveDesignerChanged(d);
 }
 

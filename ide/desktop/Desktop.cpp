@@ -72,8 +72,16 @@ void ShowDockable(TDockableForm *Window)
     } else if (TDockSiteForm *site = Window->DockSiteForm(); site && site->CanShowDocked()) {
         site->show();
     } else {
-        Window->FloatAt(QRect(Window->mapToGlobal(QPoint(0, 0)), Window->size()));
-        ReadWindowPosition(Window, Window->objectName(), false);
+        // A window floated for the first time with no kept position: in the work area, clear of
+        // the others where there is room (it would open at the corner of the screen).
+        const bool first = !Window->property("Floated").toBool() && !Window->isVisible();
+        QRect bounds(Window->mapToGlobal(QPoint(0, 0)), Window->size());
+        if (first)
+            bounds.moveCenter(WorkArea().center());
+        Window->FloatAt(bounds);
+        if (!ReadWindowPosition(Window, Window->objectName(), false) && first)
+            PlaceInWorkArea(Window, true);
+        Window->setProperty("Floated", true);
     }
     ShowDockedForm(Window);
 }

@@ -69,20 +69,4 @@ bool ReadWindowPosition(QWidget *Window, const QString &Name, bool WithState)
     return true;
 }
 
-QPoint FramePositionInArea(const QRect &Area, QPoint Wanted, QSize Client, const QMargins &Frame)
-{
-    const int width = Client.width() + Frame.left() + Frame.right();
-    const int height = Client.height() + Frame.top() + Frame.bottom();
-    const int x = std::max(Area.left(), std::min(Wanted.x(), Area.left() + Area.width() - width));
-    const int y = std::max(Area.top(), std::min(Wanted.y(), Area.top() + Area.height() - height));
-    return {x, y};
-}
-
-QMargins FrameMargins(const QWidget *Window)
-{
-    const QRect frame = Window->frameGeometry(), client = Window->geometry();
-    return {client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
-            frame.bottom() - client.bottom()};
-}
-
 } // namespace vel

@@ -3,6 +3,7 @@
 // (length, flags, show command, minimised and maximised positions, normal rectangle, each
 // a 32-bit little-endian number), and "WindowState" for forms (0 normal, 1 minimised,
 // 2 maximised).
+#include "platform/forms/WindowPlacement.h"
 #include <QByteArray>
 #include <QMargins>
 #include <QRect>
@@ -20,11 +21,5 @@ void WriteWindowPosition(QWidget *Window, const QString &Name, bool WithState);
 // False when nothing is stored under the name (the window stays where it is).
 bool ReadWindowPosition(QWidget *Window, const QString &Name, bool WithState);
 
-// Where a new window goes: the top-left of its frame (what QWidget::move takes) at Wanted as
-// far as the whole frame, Client grown by Frame's margins, fits inside Area; a window larger
-// than the area keeps its title bar on screen (top-left corner inside the area).
-QPoint FramePositionInArea(const QRect &Area, QPoint Wanted, QSize Client, const QMargins &Frame);
-// The margins the window manager gave Window's frame (none while it has none).
-QMargins FrameMargins(const QWidget *Window);
 
 } // namespace vel

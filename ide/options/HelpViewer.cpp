@@ -1,4 +1,5 @@
 #include "ide/options/HelpViewer.h"
+#include "platform/forms/WindowPlacement.h"
 #include "ide/options/KRHlpOpt.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/SysUtils.h"
@@ -262,6 +263,9 @@ void THelpManager::EnsureWindow()
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setWindowTitle(QStringLiteral("Справка"));
     window->resize(800, 560);
+    // In the work area, beside the windows it would cover where there is room.
+    window->move(WorkArea().center() - window->rect().center());
+    PlaceInWorkArea(window, true);
     auto *splitter = new QSplitter(window);
     FTree = new QTreeWidget(splitter);
     FTree->setHeaderHidden(true);

@@ -463,7 +463,21 @@ void TControl::CreatePeer(QWidget *ParentWidget)
     FPeer->setVisible(FVisible);
 }
 
-QWidget *TControl::ReleasePeer()
+namespace {
+
+// Takes every connection to Receiver off the objects inside Root but those inside Skip.
+void DisconnectInside(const QObject *Root, const QObject *Receiver, const QSet<const QObject *> &Skip)
+{
+    for (QObject *o : Root->children())
+        if (!Skip.contains(o)) {
+            o->disconnect(Receiver);
+            DisconnectInside(o, Receiver, Skip);
+        }
+}
+
+} // namespace
+
+QWidget *TControl::ReleasePeer(const QSet<const QObject *> &Released)
 {
     if (!FPeer)
         return nullptr;
@@ -472,8 +486,7 @@ QWidget *TControl::ReleasePeer()
     // Nothing the dying widget says may reach this control any more.
     w->removeEventFilter(this);
     w->disconnect(this);
-    for (QObject *o : w->findChildren<QObject *>())
-        o->disconnect(this);
+    DisconnectInside(w, this, Released);
     return w;
 }
 
@@ -486,7 +499,14 @@ void TControl::UpdatePeerGeometry()
 {
     if (FPeer) {
         PeerUpdateGuard guard(this);
-        FPeer->setGeometry(PeerGeometry());
+        const QRect r = PeerGeometry();
+        if (FPeer->isWindow()) {
+            // A window's Left and Top are those of its frame, as the peer reports them back.
+            FPeer->resize(r.size());
+            FPeer->move(r.topLeft());
+        } else {
+            FPeer->setGeometry(r);
+        }
     }
 }
 
@@ -833,12 +853,13 @@ void TWinControl::DestroyPeer()
     TControl::DestroyPeer();
 }
 
-void TWinControl::ReleaseChildPeers()
+void TWinControl::ReleaseChildPeers(QSet<const QObject *> &Released)
 {
     for (TControl *c : std::as_const(FControls)) {
         if (auto *w = dynamic_cast<TWinControl *>(c))
-            w->ReleaseChildPeers();
-        c->ReleasePeer();
+            w->ReleaseChildPeers(Released);
+        if (QWidget *peer = c->ReleasePeer(Released))
+            Released.insert(peer);
     }
 }
 

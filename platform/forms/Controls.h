@@ -8,6 +8,7 @@
 #include "platform/forms/Messages.h"
 #include "platform/vcl/Component.h"
 #include <QPointer>
+#include <QSet>
 #include <QRect>
 #include <QWidget>
 
@@ -170,8 +171,9 @@ protected:
     virtual void PeerMade() {}
     virtual void DestroyPeer();
     // Lets go of the widget without deleting it (its parent widget deletes it) and
-    // returns it; nothing it says reaches this control any more.
-    QWidget *ReleasePeer();
+    // returns it; nothing it says reaches this control any more. Released holds widgets
+    // inside it already let go of by their own controls: they are not looked through again.
+    QWidget *ReleasePeer(const QSet<const QObject *> &Released = {});
     // Geometry of the peer within its parent's client widget.
     virtual QRect PeerGeometry() const { return BoundsRect(); }
     void UpdatePeerGeometry();
@@ -281,9 +283,10 @@ protected:
     // The part of the client area aligned children share.
     virtual QRect AlignRect() const { return ClientRect(); }
     virtual void CreateChildPeers();
-    // Every control inside lets go of its widget; the widgets stay in this one's tree
-    // for one delete of the whole tree, which is linear where one delete each is not.
-    void ReleaseChildPeers();
+    // Every control inside lets go of its widget and adds it to Released; the widgets
+    // stay in this one's tree for one delete of the whole tree, which is linear where one
+    // delete each is not, and each widget is looked through once.
+    void ReleaseChildPeers(QSet<const QObject *> &Released);
     // The client area changed size: anchored children follow, aligned ones are placed again.
     void ClientSizeChanged(int OldWidth, int OldHeight);
     virtual void DoEnter();

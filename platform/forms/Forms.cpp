@@ -1,4 +1,5 @@
 #include "platform/forms/Forms.h"
+#include "platform/forms/WindowPlacement.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/PublishControl.h"
 #include "platform/forms/Screen.h"
@@ -174,9 +175,11 @@ TCustomForm::~TCustomForm()
         FModalLoop->quit();
     // Owned components go while the form is still whole; their widgets go after them
     // with the form's own.
-    ReleaseChildPeers();
+    QSet<const QObject *> released;
+    ReleaseChildPeers(released);
     DestroyComponents();
-    DestroyPeer();
+    delete ReleasePeer(released);
+    DestroyPeer(); // controls inside that the form does not own keep no widget
     if (TScreenRef::Exists())
         Screen->RemoveForm(this);
     delete FIcon;
@@ -298,6 +301,17 @@ void TCustomForm::Show()
     }
 }
 
+namespace {
+
+// Platforms without a window manager (offscreen, minimal) draw no frames and keep positions.
+bool WindowManagerPlaces()
+{
+    const QString platform = QGuiApplication::platformName();
+    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+
+} // namespace
+
 void TCustomForm::ShowPeer()
 {
     if (!FPeer) {
@@ -308,6 +322,9 @@ void TCustomForm::ShowPeer()
         CreatePeer(parentWidget);
         if (FMenu)
             FMenu->AttachMenuBar(static_cast<TFormWindow *>(FPeer.data())->Bar);
+        // On a desktop the window manager frames the window: the frame goes inside the work area.
+        if (FPeer->isWindow() && FWindowState == wsNormal && WindowManagerPlaces())
+            PlaceInWorkArea(FPeer);
     }
     FPeer->setWindowModality(FFormState.Contains(fsModal) ? Qt::ApplicationModal : Qt::NonModal);
     switch (FWindowState) {

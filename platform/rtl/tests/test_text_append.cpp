@@ -96,3 +96,24 @@ TEST(TextAppend, HoldersOnOtherThreadsClaimTheRoomOnce)
             EXPECT_EQ(holders[size_t(k)], base + QString(8, QChar(u'0' + k)));
     }
 }
+
+TEST(TextAppend, AnAppendThatFillsTheRoomExactlyStaysInPlace)
+{
+    // The terminating zero then sits in the one place Qt keeps past the capacity (the
+    // AddressSanitizer tree checks the write).
+    for (int start = 1; start < 64; ++start) {
+        QString s(start, QChar(u'a'));
+        const QString t = s;
+        AppendText(s, u"b"); // a buffer with room, s its longest holder
+        const qsizetype room = s.data_ptr().freeSpaceAtEnd();
+        if (room == 0)
+            continue;
+        const QString u = s;
+        const QChar *before = s.constData();
+        AppendText(s, QString(room, QChar(u'c')));
+        EXPECT_EQ(s.constData(), before);
+        EXPECT_EQ(s, QString(start, QChar(u'a')) + u'b' + QString(room, QChar(u'c')));
+        EXPECT_EQ(s.utf16()[s.size()], u'\0');
+        EXPECT_EQ(u.size(), start + 1);
+    }
+}

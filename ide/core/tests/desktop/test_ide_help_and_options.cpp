@@ -3,7 +3,12 @@
 // restart of the environment, and the debugger then does what the option says.
 #include "ide/core/tests/desktop/IdeOnDesktop.h"
 #include "ide/debugger/tests/SampleBuild.h"
+#include "platform/forms/WindowPlacement.h"
 #include <QCheckBox>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QScreen>
+#include <QStandardPaths>
 #include <QHeaderView>
 #include <QTabBar>
 #include <QTest>
@@ -188,4 +193,171 @@ TEST_F(HelpAndOptions, TheDebuggerPageKeepsItsOptionAcrossARestartAndTheDebugger
         Click(ButtonShowing(QStringLiteral("Отмена"), dialog));
     });
     ASSERT_NO_FATAL_FAILURE(run(false));
+}
+
+// The editor's "Настройки..." brings up its own two pages; a change there shows at once in
+// the open text.
+TEST_F(HelpAndOptions, TheEditorsSettingsShowItsTwoPagesAndChangeTheText)
+{
+    Start(MakeProjectFile(QStringLiteral("kassa.vapp")));
+    ASSERT_TRUE(WaitUntil([] { return Surface() != nullptr; })) << "the main form is not designed";
+    Click(Surface(), QPoint(150, 120));
+    Press(Qt::Key_F12);
+    ASSERT_TRUE(WaitUntil([] { return Memo() != nullptr; })) << "no editor";
+    QsciScintilla *memo = Memo();
+    EXPECT_GT(memo->marginWidth(1), 0) << "no line numbers to begin with";
+
+    // A person's steps as the menu and then the dialog come up (each runs its own loop).
+    QStringList tabs;
+    bool menuChosen = false, dialogDone = false;
+    QTimer person;
+    person.setInterval(100);
+    QObject::connect(&person, &QTimer::timeout, [&] {
+        if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget()); menu && !menuChosen) {
+            for (QAction *a : menu->actions())
+                if (Shown(a->text()) == QStringLiteral("Настройки...")) {
+                    menuChosen = true;
+                    // Clicked after this step returns: the dialog it opens runs its own loop, in
+                    // which this timer must fire again.
+                    const QPoint at = menu->actionGeometry(a).center();
+                    QTimer::singleShot(0, menu, [menu, at] { QTest::mouseClick(menu, Qt::LeftButton, {}, at); });
+                }
+            return;
+        }
+        QWidget *dialog = WindowTitled(QStringLiteral("Параметры среды разработки"));
+        if (!dialog || dialogDone)
+            return;
+        dialogDone = true;
+        if (QTabBar *bar = dialog->findChild<QTabBar *>())
+            for (int i = 0; i < bar->count(); ++i)
+                tabs << Shown(bar->tabText(i));
+        if (QWidget *page = OptionsPage(QStringLiteral("Вид")))
+            if (QCheckBox *numbers = Box(page, QStringLiteral("Номера строк")))
+                Click(numbers, QPoint(8, numbers->height() / 2));
+        Shot(QStringLiteral("options_editor_view"));
+        if (QAbstractButton *ok = ButtonShowing(QStringLiteral("OK"), dialog))
+            Click(ok);
+        else
+            dialog->close();
+    });
+    person.start();
+    const QPoint at(80, 40);
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, memo->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(memo->viewport(), &menuEvent);
+    WaitUntil([&] { return dialogDone && !WindowTitled(QStringLiteral("Параметры среды разработки")); }, 20000);
+    person.stop();
+    EXPECT_TRUE(menuChosen) << "no \"Настройки...\" in the editor's menu";
+    EXPECT_EQ(tabs, (QStringList{QStringLiteral("Редактор"), QStringLiteral("Вид")}));
+    EXPECT_EQ(memo->marginWidth(1), 0) << "the line numbers are still shown";
+}
+
+namespace {
+
+// What a command line tool prints, trimmed.
+QString Said(const QString &Program, const QStringList &Arguments)
+{
+    QProcess p;
+    p.start(Program, Arguments);
+    p.waitForFinished(10000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+// The numbers after the '=' of an X property ("_NET_WORKAREA(CARDINAL) = 0, 0, 1280, 1024").
+QList<int> PropertyNumbers(const QString &Line)
+{
+    QList<int> out;
+    for (const QString &n : Line.section(QLatin1Char('='), 1).split(QLatin1Char(','), Qt::SkipEmptyParts))
+        out << n.trimmed().toInt();
+    return out;
+}
+
+} // namespace
+
+// The running application's form, designed at the corner of the screen, opens with its whole
+// frame (title bar included) inside the work area; the evaluation window opens inside it too,
+// clear of the main window.
+TEST_F(HelpAndOptions, NewWindowsOpenInsideTheWorkAreaWithTheirFrames)
+{
+    for (const char *tool : {"xdotool", "xprop", "xwininfo"})
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+            GTEST_SKIP() << tool << " is needed to read another program's window";
+    const QString project = Path("hello.vapp");
+    ASSERT_NO_FATAL_FAILURE(BuildChangedSample(
+        QStringLiteral(VEL_HELLO_SOURCES), Path("src"), QStringLiteral("hellovbs.vappsrc"), project,
+        [](const QString &Name, QString &Text) {
+            if (Name == QLatin1String("MainForm.vbs"))
+                Text.replace(QStringLiteral("  Timer1.Enabled = True\n"), QString());  // it stays open
+            if (Name == QLatin1String("MainForm.dfm")) {
+                Text.replace(QStringLiteral("  Left = 200\n"), QStringLiteral("  Left = 0\n"));
+                Text.replace(QStringLiteral("  Top = 120\n"), QStringLiteral("  Top = 0\n"));
+            }
+        },
+        QStringLiteral(VEL_VAPPBUILD)));
+    Start(project);
+    ASSERT_TRUE(WaitUntil([] { return Surface() != nullptr; })) << "the main form is not designed";
+    Click(Surface(), QPoint(150, 120));
+    Press(Qt::Key_F9);
+
+    const QString xdotool = QStringLiteral("xdotool");
+    QString window;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            window = Said(xdotool, {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                                    QStringLiteral("^Hello, Velmora$")})
+                         .section(QLatin1Char('\n'), 0, 0);
+            return !window.isEmpty();
+        },
+        30000))
+        << "the application's window did not come up";
+    const QString pid = Said(xdotool, {QStringLiteral("getwindowpid"), window});
+    auto stop = qScopeGuard([&] {
+        if (pid.toInt() > 0)
+            QProcess::execute(QStringLiteral("kill"), {pid});
+    });
+    // Once the window manager has framed it and the program has placed it.
+    QList<int> frame;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            frame = PropertyNumbers(Said(QStringLiteral("xprop"), {QStringLiteral("-id"), window, QStringLiteral("_NET_FRAME_EXTENTS")}));
+            return frame.size() == 4 && frame[2] > 0;
+        },
+        10000))
+        << "the window has no frame";
+    Pause(500);
+    const QList<int> area = PropertyNumbers(Said(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_WORKAREA")}));
+    ASSERT_GE(area.size(), 4);
+    // The client's place on the screen as the X server has it (xwininfo's absolute corner).
+    int x = 0, y = 0, width = 0, height = 0;
+    for (const QString &line : Said(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window}).split('\n')) {
+        const QString value = line.section(QLatin1Char(':'), 1).trimmed();
+        if (line.contains(QLatin1String("Absolute upper-left X:")))
+            x = value.toInt();
+        else if (line.contains(QLatin1String("Absolute upper-left Y:")))
+            y = value.toInt();
+        else if (line.trimmed().startsWith(QLatin1String("Width:")))
+            width = value.toInt();
+        else if (line.trimmed().startsWith(QLatin1String("Height:")))
+            height = value.toInt();
+    }
+    Shot(QStringLiteral("running_application"));
+    const QRect work(area[0], area[1], area[2], area[3]);
+    // _NET_FRAME_EXTENTS: left, right, top, bottom.
+    const QRect outer(x - frame[0], y - frame[2], width + frame[0] + frame[1], height + frame[2] + frame[3]);
+    EXPECT_GE(outer.top(), work.top()) << "the title bar is off the screen: frame at " << outer.y();
+    EXPECT_GE(outer.left(), work.left()) << outer.x();
+    EXPECT_LE(outer.right(), work.right());
+    EXPECT_LE(outer.bottom(), work.bottom());
+
+    // The evaluation window, by its key.
+    Click(Surface(), QPoint(150, 120));
+    Press(QKeyCombination(Qt::ControlModifier, Qt::Key_F7));
+    QWidget *eval = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (eval = WindowTitled(QStringLiteral("Вычисление выражений"))) != nullptr; }))
+        << "Ctrl+F7 brought no evaluation window";
+    ASSERT_TRUE(WaitUntil([&] { return !FrameMargins(eval).isNull(); })) << "the evaluation window has no frame";
+    Pause(300);
+    const QRect available = eval->screen()->availableGeometry();
+    Shot(QStringLiteral("evaluation_window"));
+    EXPECT_TRUE(available.contains(eval->frameGeometry())) << "the evaluation window is not inside the work area";
+    EXPECT_FALSE(eval->frameGeometry().intersects(Main->frameGeometry())) << "the evaluation window covers the main window";
 }
