@@ -804,15 +804,23 @@ private:
 
     // ---- expressions ----
     // The object of a member access: the With object when written ".Name".
-    void MemberObject(TExpr &member)
+    // The object of a member access; true when it is lent (a name found when run: LdNT).
+    bool MemberObject(TExpr &member)
     {
         if (member.Object) {
+            if (TExpr &object = *member.Object; object.Kind == TExprKind::Name) {
+                if (TResolved r = Resolve(object.Name); r.Kind == TNameKind::Dynamic) {
+                    Emit(TOp::LdNT, r.Index, Fallback(object.Name), NewCache());
+                    return true;
+                }
+            }
             Expr(*member.Object);
-            return;
+            return false;
         }
         if (S().WithSlots.empty())
             FailAt(505, member.Line, member.Column);
         Emit(TOp::LdL, S().WithSlots.back());
+        return false;
     }
 
     // An array element passed by reference: its value goes in a hidden slot passed instead,
@@ -934,10 +942,11 @@ private:
         case TExprKind::Name:
             NameValue(e, statement);
             return;
-        case TExprKind::Member:
-            MemberObject(e);
-            Emit(TOp::GetM, R.AddName(e.Name), 0, NewCache());
+        case TExprKind::Member: {
+            const bool lent = MemberObject(e);
+            Emit(TOp::GetM, R.AddName(e.Name), lent ? 1 : 0, NewCache());
             return;
+        }
         case TExprKind::Call:
             Call(e);
             return;
@@ -1055,9 +1064,9 @@ private:
         }
         if (callee.Kind == TExprKind::Member) {
             TWriteBacks backs;
-            MemberObject(callee);
+            const bool lent = MemberObject(callee);
             Args(e.Args, nullptr, true, &backs);
-            Emit(TOp::CallM, R.AddName(callee.Name), argc, NewCache());
+            Emit(TOp::CallM, R.AddName(callee.Name), argc | (lent ? ObjectLent : 0), NewCache());
             WriteBack(backs);
             return;
         }

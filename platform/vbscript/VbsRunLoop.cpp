@@ -234,6 +234,7 @@ void TVbsRuntime::Loop(size_t BaseDepth)
         case TOp::SetF: SetAssign(f->Me->Fields[size_t(I.A)], std::move(Sp[-1])); Drop(*--Sp); break;
         case TOp::RefF: Push(Variant::MakeRef(&f->Me->Fields[size_t(I.A)])); break;
         case TOp::LdN: LoadName(*f, I); VBS_RELOAD(); break;
+        case TOp::LdNT: LoadMemberObject(*f, I); VBS_RELOAD(); break;
         case TOp::StN: StoreName(*f, I, false); break;
         case TOp::SetN: StoreName(*f, I, true); break;
         case TOp::CallN: CallName(*f, I); VBS_RELOAD(); break;

@@ -136,6 +136,7 @@ IDispatch *TVbsRuntime::ItemObject(int Index)
         item.Fetched = true;
         if (FHost)
             item.Object = FHost->ItemObject(item.Name);
+        item.Value = Variant(item.Object.Get());
     }
     return item.Object.Get();
 }
@@ -151,6 +152,10 @@ void TVbsRuntime::Close()
         g.Clear();
     FItems.clear();
     FItemIndex.clear();
+    FRetiredLent.clear();
+    for (const std::unique_ptr<TFunction> &fn : Functions)
+        for (TCache &c : fn->Caches)
+            c.Lent.Clear();
     FErrObject.Reset();
     RunTerminators();
     ++Generation;
@@ -283,6 +288,7 @@ Variant TVbsRuntime::RunCall(TFunction *Fn, TVbsObject *Me, int Argc, PushArgs &
     if (base == 0) {
         if (FHostDepth == 0)
             FInterrupt.store(false, std::memory_order_release);
+        FRetiredLent.clear();
         RunTerminators();
     }
     return r;
