@@ -47,11 +47,13 @@ inline constexpr int32_t RefIndex(int32_t r) { return int32_t(uint32_t(r) & 0x0F
     X(Pop,      "drop the top") \
     X(LdL,      "push local A") \
     X(StL,      "pop into local A (an object gives its default value)") \
+    X(AppL,     "pop and append to local A in place: A = A & value") \
     X(SetL,     "pop an object into local A") \
     X(RawL,     "pop into local A as it is (hidden slots)") \
     X(RefL,     "push a reference to local A") \
     X(LdG,      "push global A") \
     X(StG,      "pop into global A") \
+    X(AppG,     "pop and append to global A in place: A = A & value") \
     X(SetG,     "pop an object into global A") \
     X(RefG,     "push a reference to global A") \
     X(LdF,      "push field A of Me") \

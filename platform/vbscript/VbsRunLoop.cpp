@@ -222,6 +222,8 @@ void TVbsRuntime::Loop(size_t BaseDepth)
             Drop(*--Sp);
             break;
         }
+        case TOp::AppL: AppendTo(*L[I.A], Sp[-1]); Drop(*--Sp); break;
+        case TOp::AppG: AppendTo(*GlobalSlots[size_t(I.A)], Sp[-1]); Drop(*--Sp); break;
         case TOp::SetL: SetAssign(*L[I.A], std::move(Sp[-1])); Drop(*--Sp); break;
         case TOp::RawL: *L[I.A] = std::move(Sp[-1]); Drop(*--Sp); break;
         case TOp::RefL: Push(Variant::MakeRef(L[I.A])); break;

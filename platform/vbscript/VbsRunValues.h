@@ -140,6 +140,16 @@ inline TFunction *MemberReader(const TClassMember &m)
     throw EVbsError(Number, VbsErrorText(Number) + QStringLiteral(": '") + Name + u'\'');
 }
 
+// x = x & v: a string appended in place (its text copied only when shared), anything else
+// concatenated as the operator does and stored as Let stores it.
+inline void AppendTo(Variant &x, const Variant &v)
+{
+    if (x.VarType() == varOleStr && v.VarType() == varOleStr)
+        *x.MutableString() += v.VString();
+    else
+        LetAssign(x, OpConcat(x, v));
+}
+
 // An index the fast paths take as it stands (a Long or an Integer); false for any other
 // value, which the general way converts.
 [[gnu::always_inline]] inline bool PlainIndex(const Variant &ix, int32_t &i)
