@@ -213,11 +213,13 @@ void TVbsRuntime::PushCall(TFunction *Fn, TVbsObject *Me, int Argc, int RetSp, b
         args[i].Clear();
     Sp = args;
     FLocalTop += Fn->LocalCount;
-    TFrame f;
-    f.Fn = Fn;
-    f.Pc = Fn->Code.data();
     if (Fn->Caches.size() < size_t(Fn->CacheCount))
         Fn->Caches.resize(size_t(Fn->CacheCount));
+    // made in place (the room is reserved): a frame built aside and copied in was read back
+    // before its stores had landed, a stall on every call
+    TFrame &f = FFrames.emplace_back();
+    f.Fn = Fn;
+    f.Pc = Fn->Code.data();
     f.Caches = Fn->Caches.data();
     f.LocalBase = base;
     f.StackBase = int(Sp - FStack.get());
@@ -227,7 +229,6 @@ void TVbsRuntime::PushCall(TFunction *Fn, TVbsObject *Me, int Argc, int RetSp, b
     f.Line = Fn->Line;
     if (Me)
         Me->AddRef();
-    FFrames.push_back(f);
 }
 
 void TVbsRuntime::PopFrame()
