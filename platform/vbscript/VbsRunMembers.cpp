@@ -295,7 +295,7 @@ void TVbsRuntime::StoreIndexed(Variant &Target, int Argc, int Mode)
     VbsRaise(vbeTypeMismatch);
 }
 
-bool TVbsRuntime::ClassMember(TFrame &F, const TInstr &I, TVbsObject *&Obj, const TClassMember *&M)
+const Variant *TVbsRuntime::ReadClassMember(TFrame &F, const TInstr &I, TVbsObject *Obj, int Argc, int RetSp)
 {
     TCache &c = F.Caches[I.C];
     const TClassInfo *cls = Obj->Class();
@@ -310,10 +310,13 @@ bool TVbsRuntime::ClassMember(TFrame &F, const TInstr &I, TVbsObject *&Obj, cons
     }
     if (idx < 0)
         RaiseNamed(vbeNoMember, Names[size_t(I.A)]);
-    M = &cls->Members[size_t(idx)];
-    if (!M->Public && F.Me != Obj)
+    const TClassMember &m = cls->Members[size_t(idx)];
+    if (!m.Public && F.Me != Obj)
         RaiseNamed(vbeNoMember, Names[size_t(I.A)]);
-    return true;
+    if (m.Kind == TMemberKind::Field)
+        return &Obj->Fields[size_t(m.Field)];
+    PushCall(MemberReader(m), Obj, Argc, RetSp, false);
+    return nullptr;
 }
 
 void TVbsRuntime::GetMember(TFrame &F, const TInstr &I)
@@ -323,17 +326,12 @@ void TVbsRuntime::GetMember(TFrame &F, const TInstr &I)
     if (!IsObjectValue(obj))
         RaiseNamed(vbeObjectRequired, Names[size_t(I.A)]);
     if (TVbsObject *o = AsVbsObject(obj, this)) {
-        const TClassMember *m = nullptr;
-        ClassMember(F, I, o, m);
-        if (m->Kind == TMemberKind::Field) {
-            top = o->Fields[size_t(m->Field)];
-            return;
-        }
-        PushCall(MemberReader(*m), o, 0, int(Sp - FStack.get()) - 1, false);
+        if (const Variant *field = ReadClassMember(F, I, o, 0, int(Sp - FStack.get()) - 1))
+            top = *field;
         return;
     }
-    // an object on the stack itself stays held by its slot through the call, a named item by
-    // the runtime (lent: the reference is to the item's own value)
+    // an object on the stack itself stays held by its slot through the call, a lent one (a
+    // reference to a named item's own value or a call site's) by the runtime
     ComPtr<IDispatch> held;
     IDispatch *d = (!top.IsByRef() || I.B != 0) && obj.VarType() == varDispatch ? obj.VDispatch()
                                                                                  : (held = obj.AsDispatch()).Get();
@@ -348,7 +346,7 @@ void TVbsRuntime::CallMember(TFrame &F, const TInstr &I)
     Variant *objSlot = Sp - argc - 1;
     const int retSp = int(objSlot - FStack.get());
     // the object in its slot is held there through the call; one behind a reference is copied,
-    // unless it is a named item's own value (lent), which the runtime holds
+    // unless it is lent (a named item's own value or a call site's), which the runtime holds
     Variant keep;
     const bool lent = I.B & ObjectLent;
     if (objSlot->IsByRef() && !lent)
@@ -357,14 +355,10 @@ void TVbsRuntime::CallMember(TFrame &F, const TInstr &I)
     if (!IsObjectValue(obj))
         RaiseNamed(vbeObjectRequired, Names[size_t(I.A)]);
     if (TVbsObject *o = AsVbsObject(obj, this)) {
-        const TClassMember *m = nullptr;
-        ClassMember(F, I, o, m);
-        if (m->Kind == TMemberKind::Field) {
-            const Variant value = o->Fields[size_t(m->Field)];
+        if (const Variant *field = ReadClassMember(F, I, o, argc, retSp)) {
+            const Variant value = *field;
             ApplyValue(value, argc, retSp);
-            return;
         }
-        PushCall(MemberReader(*m), o, argc, retSp, false);
         return;
     }
     ComPtr<IDispatch> held;

@@ -258,7 +258,9 @@ private:
     void GetMember(TFrame &F, const TInstr &I);
     void CallMember(TFrame &F, const TInstr &I);
     void PutMember(TFrame &F, const TInstr &I);
-    bool ClassMember(TFrame &F, const TInstr &I, TVbsObject *&Obj, const TClassMember *&M);
+    // Member I.A of a script's class object read or called with Argc arguments: a field's
+    // value, or null once its procedure's frame is pushed (its result to land at RetSp).
+    const Variant *ReadClassMember(TFrame &F, const TInstr &I, TVbsObject *Obj, int Argc, int RetSp);
     void NewObject(const TInstr &I);
     void ForInit(TFrame &F, const TInstr &I);
     bool ForNext(TFrame &F, const TInstr &I);
