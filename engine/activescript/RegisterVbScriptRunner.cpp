@@ -60,6 +60,15 @@ public:
         });
         return found || Failed(Code);
     }
+    IDispatch *HeldObject(void *Site, IDispatch *Disp) override
+    {
+        // the child's wrapper the site holds, while the site still stands for it
+        TDCompWrapper *w = Disp2PlainWrapper(Disp);
+        TMemberSite &site = *static_cast<TMemberSite *>(Site);
+        if (!w || !w->SiteObject(site, ComponentTreeEpoch(), RegistrationCounter()) || site.Access != TSiteAccess::Child)
+            return nullptr;
+        return site.Child.Get();
+    }
 };
 
 } // namespace

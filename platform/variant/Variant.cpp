@@ -418,6 +418,27 @@ void Variant::ArrayPut(std::span<const int32_t> indices, const Variant &value)
     a.Items[a.Offset(indices)] = std::move(stored);
 }
 
+const Variant *Variant::ArrayItem1(int32_t i) const
+{
+    if (!IsArray() || IsByRef())
+        return nullptr;
+    const VarArrayData &a = *FData.VArray;
+    if (a.Bounds.size() != 1)
+        return nullptr;
+    const int64_t k = int64_t(i) - a.Bounds[0].LowBound;
+    return k >= 0 && k < a.Bounds[0].ElementCount ? &a.Items[size_t(k)] : nullptr;
+}
+
+Variant *Variant::MutableArrayItem1(int32_t i)
+{
+    if (!IsArray() || IsByRef() || FData.VArray->Bounds.size() != 1)
+        return nullptr;
+    const int64_t k = int64_t(i) - FData.VArray->Bounds[0].LowBound;
+    if (k < 0 || k >= FData.VArray->Bounds[0].ElementCount)
+        return nullptr;
+    return &MutableArrayData().Items[size_t(k)];
+}
+
 Variant *Variant::ArrayElement(std::span<const int32_t> indices)
 {
     VarArrayData &a = MutableArrayData();

@@ -213,6 +213,13 @@ public:
         FType = varInteger;
         FData.VInt64 = int64_t(uint32_t(i));
     }
+    [[gnu::always_inline]] void SetSmallint(int16_t i)
+    {
+        if (NeedsRelease())
+            Clear();
+        FType = varSmallint;
+        FData.VInt64 = int64_t(uint16_t(i));
+    }
     [[gnu::always_inline]] void SetBoolean(bool b)
     {
         if (NeedsRelease())
@@ -272,6 +279,10 @@ public:
     // The element slot itself (the array is made unshared first); for arrays of variants.
     Variant *ArrayElement(std::span<const int32_t> indices);
     Variant *ArrayElement(std::initializer_list<int32_t> indices) { return ArrayElement(std::span(indices.begin(), indices.size())); }
+    // The element at i of a one-dimensional array held here (not behind a reference); null when
+    // this is none or i is outside it. The writable one makes the elements this holder's own.
+    const Variant *ArrayItem1(int32_t i) const;
+    Variant *MutableArrayItem1(int32_t i);
 
 private:
     [[noreturn]] static void RaiseNullRef();

@@ -2,15 +2,26 @@
 #include "platform/vbscript/VbsRuntime.h"
 #include "platform/vbscript/VbsRunValues.h"
 #include <QScopeGuard>
-#include <typeinfo>
+#include <atomic>
 
 namespace vel::vbs {
 
 using namespace run;
 
+namespace {
+
+// The table of virtual functions an object's IDispatch starts with: one per class, and the
+// class is final, so the table tells a TVbsObject from any other object without comparing
+// type names (typeid across libraries compares strings, on every member access).
+const void *VtableOf(const IDispatch *D) { return *reinterpret_cast<const void *const *>(D); }
+std::atomic<const void *> GObjectVtable{nullptr};
+
+} // namespace
+
 TVbsObject::TVbsObject(std::shared_ptr<TVbsRuntime> Runtime, const TClassInfo *Class)
     : Fields(Class->FieldNames.size()), FRuntime(std::move(Runtime)), FClass(Class)
 {
+    GObjectVtable.store(VtableOf(this), std::memory_order_relaxed);
 }
 
 HRESULT TVbsObject::QueryInterface(const TGUID &iid, void **obj)
@@ -78,10 +89,8 @@ TVbsObject *AsVbsObject(const Variant &V, const TVbsRuntime *Runtime)
 {
     if (V.VarType() != varDispatch)
         return nullptr;
-    // The class is final: a type check, not a dynamic cast that walks the host wrapper's
-    // bases and compares their names across libraries on every member access.
     IDispatch *d = V.VDispatch();
-    if (!d || typeid(*d) != typeid(TVbsObject))
+    if (!d || VtableOf(d) != GObjectVtable.load(std::memory_order_relaxed))
         return nullptr;
     auto *o = static_cast<TVbsObject *>(d);
     return o->Runtime() == Runtime ? o : nullptr;

@@ -47,11 +47,13 @@ inline constexpr int32_t RefIndex(int32_t r) { return int32_t(uint32_t(r) & 0x0F
     X(Pop,      "drop the top") \
     X(LdL,      "push local A") \
     X(StL,      "pop into local A (an object gives its default value)") \
+    X(AppL,     "pop and append to local A in place: A = A & value") \
     X(SetL,     "pop an object into local A") \
     X(RawL,     "pop into local A as it is (hidden slots)") \
     X(RefL,     "push a reference to local A") \
     X(LdG,      "push global A") \
     X(StG,      "pop into global A") \
+    X(AppG,     "pop and append to global A in place: A = A & value") \
     X(SetG,     "pop an object into global A") \
     X(RefG,     "push a reference to global A") \
     X(LdF,      "push field A of Me") \
@@ -59,6 +61,7 @@ inline constexpr int32_t RefIndex(int32_t r) { return int32_t(uint32_t(r) & 0x0F
     X(SetF,     "pop an object into field A of Me") \
     X(RefF,     "push a reference to field A of Me") \
     X(LdN,      "push the value of name A (dynamic), B the procedure's fallback local or -1, C cache") \
+    X(LdNT,     "push name A as the object of a member access: a named item as a reference to its own value, else as LdN") \
     X(StN,      "pop into name A, B fallback local, C cache") \
     X(SetN,     "pop an object into name A, B fallback local, C cache") \
     X(CallN,    "call or index name A with B arguments, C cache") \
@@ -74,8 +77,8 @@ inline constexpr int32_t RefIndex(int32_t r) { return int32_t(uint32_t(r) & 0x0F
     X(StIdxL,   "[B indexes, value] store into the element of local A; C: 1 for Set, 2 write-back") \
     X(StIdxG,   "the same for global A") \
     X(StIdxF,   "the same for field A") \
-    X(GetM,     "[object] push member A (name constant), C cache") \
-    X(CallM,    "[object, B args] call member A; push the result; C cache") \
+    X(GetM,     "[object] push member A (name constant), C cache; B: the object is lent (LdNT)") \
+    X(CallM,    "[object, B args] call member A; push the result; C cache; B | ObjectLent: the object is lent") \
     X(PutM,     "[object, B args, value] assign member A; C: 1 for Set; pushes nothing") \
     X(New,      "push a new instance of class A; A < 0: of the class named -A-1, looked up when run") \
     X(Add, "arithmetic: [a, b] -> a op b") X(Sub, "") X(Mul, "") X(Div, "") X(IntDiv, "") X(Mod, "") X(Pow, "") \
@@ -106,6 +109,11 @@ enum class TOp : uint8_t {
 };
 const char *OpName(TOp op);
 
+// In CallM's argument count: the object below the arguments came from LdNT. A reference
+// there is to a named item's own value, which stays while the runtime lives: the call needs
+// no hold of its own on the object.
+inline constexpr int32_t ObjectLent = 1 << 20;
+
 struct TInstr {
     TOp Op;
     int32_t A = 0;
@@ -125,6 +133,7 @@ struct TCache {
     const TClassInfo *Cls = nullptr;
     struct TFunction *Fn = nullptr;
     std::shared_ptr<void> Site;  // the host's memory of a member reached here (IVbsMemberPath)
+    Variant Lent;                // the object LdNT lends a member access here; kept across resets
 };
 
 enum class TFuncKind : uint8_t { Global, Sub, Function, PropGet, PropLet, PropSet };

@@ -508,14 +508,60 @@ private:
         FailAt(vbeExpStatement, t.Line, t.Column);
     }
 
+    // x = x & a with a part that calls nothing (or x = x & "a" & "b", literals only): each part
+    // appended to x where it lies (AppL, AppG), not to a copy of x that then replaces it (the
+    // copy made every append copy the text). A call could change x between its read and the
+    // store; a failing second part would leave x half done.
+    bool AppendInPlace(TExpr &target, TExpr &value, const TResolved &r)
+    {
+        std::vector<TExpr *> parts;
+        TExpr *e = &value;
+        for (; e->Kind == TExprKind::Binary && e->Op == uint8_t(TBinOp::Concat); e = e->Object.get())
+            parts.push_back(e->Right.get());
+        if (parts.empty() || e->Kind != TExprKind::Name || Key(e->Name) != Key(target.Name))
+            return false;
+        for (TExpr *p : parts)
+            if (parts.size() == 1 ? !CallsNothing(*p) : p->Kind != TExprKind::Literal)
+                return false;
+        for (size_t i = parts.size(); i-- > 0;) {
+            Expr(*parts[i]);
+            Emit(r.Kind == TNameKind::Local ? TOp::AppL : TOp::AppG, r.Index);
+        }
+        return true;
+    }
+
+    // Literals, variables, constants and operators on them: nothing that could run script code
+    // or a host's.
+    bool CallsNothing(TExpr &e)
+    {
+        switch (e.Kind) {
+        case TExprKind::Literal: return true;
+        case TExprKind::Name: {
+            const TNameKind k = Resolve(e.Name).Kind;
+            return k == TNameKind::Local || k == TNameKind::Global || k == TNameKind::Const;
+        }
+        case TExprKind::Unary: return CallsNothing(*e.Object);
+        case TExprKind::Binary: return e.Op != uint8_t(TBinOp::Is) && CallsNothing(*e.Object) && CallsNothing(*e.Right);
+        default: return false;
+        }
+    }
+
     void Assign(TExpr &target, TExpr &value, bool isSet)
     {
         switch (target.Kind) {
         case TExprKind::Name: {
             TResolved r = Resolve(target.Name);
             switch (r.Kind) {
-            case TNameKind::Local: Expr(value); Emit(isSet ? TOp::SetL : TOp::StL, r.Index); return;
-            case TNameKind::Global: Expr(value); Emit(isSet ? TOp::SetG : TOp::StG, r.Index); return;
+            case TNameKind::Local:
+            case TNameKind::Global:
+                if (!isSet && AppendInPlace(target, value, r))
+                    return;
+                Expr(value);
+                if (r.Kind == TNameKind::Local)
+                    Emit(isSet ? TOp::SetL : TOp::StL, r.Index);
+                else
+                    Emit(isSet ? TOp::SetG : TOp::StG, r.Index);
+                return;
             case TNameKind::Field: Expr(value); Emit(isSet ? TOp::SetF : TOp::StF, r.Index); return;
             case TNameKind::MeMember:
                 Emit(TOp::LdMe);
@@ -804,15 +850,23 @@ private:
 
     // ---- expressions ----
     // The object of a member access: the With object when written ".Name".
-    void MemberObject(TExpr &member)
+    // The object of a member access; true when it is lent (a name found when run: LdNT).
+    bool MemberObject(TExpr &member)
     {
         if (member.Object) {
+            if (TExpr &object = *member.Object; object.Kind == TExprKind::Name) {
+                if (TResolved r = Resolve(object.Name); r.Kind == TNameKind::Dynamic) {
+                    Emit(TOp::LdNT, r.Index, Fallback(object.Name), NewCache());
+                    return true;
+                }
+            }
             Expr(*member.Object);
-            return;
+            return false;
         }
         if (S().WithSlots.empty())
             FailAt(505, member.Line, member.Column);
         Emit(TOp::LdL, S().WithSlots.back());
+        return false;
     }
 
     // An array element passed by reference: its value goes in a hidden slot passed instead,
@@ -934,10 +988,11 @@ private:
         case TExprKind::Name:
             NameValue(e, statement);
             return;
-        case TExprKind::Member:
-            MemberObject(e);
-            Emit(TOp::GetM, R.AddName(e.Name), 0, NewCache());
+        case TExprKind::Member: {
+            const bool lent = MemberObject(e);
+            Emit(TOp::GetM, R.AddName(e.Name), lent ? 1 : 0, NewCache());
             return;
+        }
         case TExprKind::Call:
             Call(e);
             return;
@@ -1055,9 +1110,9 @@ private:
         }
         if (callee.Kind == TExprKind::Member) {
             TWriteBacks backs;
-            MemberObject(callee);
+            const bool lent = MemberObject(callee);
             Args(e.Args, nullptr, true, &backs);
-            Emit(TOp::CallM, R.AddName(callee.Name), argc, NewCache());
+            Emit(TOp::CallM, R.AddName(callee.Name), argc | (lent ? ObjectLent : 0), NewCache());
             WriteBack(backs);
             return;
         }

@@ -223,6 +223,8 @@ void TVbsRuntime::Loop(size_t BaseDepth)
             Drop(*--Sp);
             break;
         }
+        case TOp::AppL: AppendTo(*L[I.A], Sp[-1]); Drop(*--Sp); break;
+        case TOp::AppG: AppendTo(*GlobalSlots[size_t(I.A)], Sp[-1]); Drop(*--Sp); break;
         case TOp::SetL: SetAssign(*L[I.A], std::move(Sp[-1])); Drop(*--Sp); break;
         case TOp::RawL: *L[I.A] = std::move(Sp[-1]); Drop(*--Sp); break;
         case TOp::RefL: Push(Variant::MakeRef(L[I.A])); break;
@@ -235,6 +237,7 @@ void TVbsRuntime::Loop(size_t BaseDepth)
         case TOp::SetF: SetAssign(f->Me->Fields[size_t(I.A)], std::move(Sp[-1])); Drop(*--Sp); break;
         case TOp::RefF: Push(Variant::MakeRef(&f->Me->Fields[size_t(I.A)])); break;
         case TOp::LdN: LoadName(*f, I); VBS_RELOAD(); break;
+        case TOp::LdNT: LoadMemberObject(*f, I); VBS_RELOAD(); break;
         case TOp::StN: StoreName(*f, I, false); break;
         case TOp::SetN: StoreName(*f, I, true); break;
         case TOp::CallN: CallName(*f, I); VBS_RELOAD(); break;
@@ -279,6 +282,14 @@ void TVbsRuntime::Loop(size_t BaseDepth)
         }
         case TOp::IdxL: case TOp::IdxG: case TOp::IdxF: {
             const Variant &src = I.Op == TOp::IdxL ? *L[I.A] : I.Op == TOp::IdxG ? Globals[size_t(I.A)] : f->Me->Fields[size_t(I.A)];
+            int32_t k;
+            if (I.B == 1 && PlainIndex(Sp[-1], k)) {
+                // the usual a(i): the element over its index's slot, which holds no resources
+                if (const Variant *e = src.ArrayItem1(k)) {
+                    CopyInto(Sp[-1], *e);
+                    break;
+                }
+            }
             if (src.IsArray() && I.B == 1) {
                 // an index out of range, or one index into more dimensions, is the variant's
                 // bad index: Subscript out of range
@@ -292,9 +303,22 @@ void TVbsRuntime::Loop(size_t BaseDepth)
             VBS_RELOAD();
             break;
         }
-        case TOp::StIdxL: StoreIndexed(*L[I.A], I.B, I.C); break;
-        case TOp::StIdxG: StoreIndexed(Globals[size_t(I.A)], I.B, I.C); break;
-        case TOp::StIdxF: StoreIndexed(f->Me->Fields[size_t(I.A)], I.B, I.C); break;
+        case TOp::StIdxL: case TOp::StIdxG: case TOp::StIdxF: {
+            Variant &target = I.Op == TOp::StIdxL ? *L[I.A] : I.Op == TOp::StIdxG ? *GlobalSlots[size_t(I.A)] : f->Me->Fields[size_t(I.A)];
+            Variant &v = Sp[-1];
+            int32_t k;
+            if (I.B == 1 && I.C == 0 && !v.IsByRef() && !IsObjectValue(v) && PlainIndex(Sp[-2], k)) {
+                // the usual a(i) = x with a plain value: what Let does, in place
+                if (Variant *slot = target.MutableArrayItem1(k)) {
+                    MoveInto(*slot, std::move(v));
+                    Drop(*--Sp);
+                    Drop(*--Sp);
+                    break;
+                }
+            }
+            StoreIndexed(target, I.B, I.C);
+            break;
+        }
         case TOp::GetM: GetMember(*f, I); VBS_RELOAD(); break;
         case TOp::CallM: CallMember(*f, I); VBS_RELOAD(); break;
         case TOp::PutM: PutMember(*f, I); VBS_RELOAD(); break;

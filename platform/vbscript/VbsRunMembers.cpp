@@ -12,6 +12,10 @@ namespace vel::vbs {
 
 using namespace run;
 
+namespace {
+std::atomic<IVbsMemberPath *> GMemberPath{nullptr};
+}
+
 const TCache &TVbsRuntime::ResolveName(TFrame &F, int32_t NameIdx, int32_t CacheIdx)
 {
     return ResolveInto(F.Caches[CacheIdx], NameIdx);
@@ -21,7 +25,9 @@ const TCache &TVbsRuntime::ResolveInto(TCache &c, int32_t NameIdx)
 {
     if (c.Gen == Generation)
         return c;
+    Variant lent = std::move(c.Lent);  // a member access below may still use it
     c = TCache();
+    c.Lent = std::move(lent);
     c.Gen = Generation;
     const QString &name = Names[size_t(NameIdx)];
     const QString k = NameKey(name);
@@ -71,6 +77,31 @@ void TVbsRuntime::LoadName(TFrame &F, const TInstr &I)
         else
             Push(Variant());
     }
+}
+
+void TVbsRuntime::LoadMemberObject(TFrame &F, const TInstr &I)
+{
+    const TCache &c = ResolveName(F, I.A, I.C);
+    if (c.Kind == ckItem) {
+        TNamedItem &item = FItems[size_t(c.Index)];
+        if (!item.Fetched)
+            ItemObject(c.Index);
+        Push(Variant::MakeRef(&item.Value));
+        return;
+    }
+    TCache &site = F.Caches[I.C];
+    IVbsMemberPath *path = c.Kind == ckMember && site.Site ? GMemberPath.load(std::memory_order_acquire) : nullptr;
+    if (IDispatch *held = path ? path->HeldObject(site.Site.get(), c.Disp) : nullptr) {
+        // a member of a global item that is a component of the host's: lent from the site's own value
+        if (site.Lent.VarType() != varDispatch || site.Lent.VDispatch() != held) {
+            if (!site.Lent.IsEmpty())
+                FRetiredLent.push_back(std::move(site.Lent));  // a member access below may still use it
+            site.Lent = Variant(held);
+        }
+        Push(Variant::MakeRef(&site.Lent));
+        return;
+    }
+    LoadName(F, I);
 }
 
 void TVbsRuntime::StoreName(TFrame &F, const TInstr &I, bool IsSet)
@@ -264,7 +295,7 @@ void TVbsRuntime::StoreIndexed(Variant &Target, int Argc, int Mode)
     VbsRaise(vbeTypeMismatch);
 }
 
-bool TVbsRuntime::ClassMember(TFrame &F, const TInstr &I, TVbsObject *&Obj, const TClassMember *&M)
+const Variant *TVbsRuntime::ReadClassMember(TFrame &F, const TInstr &I, TVbsObject *Obj, int Argc, int RetSp)
 {
     TCache &c = F.Caches[I.C];
     const TClassInfo *cls = Obj->Class();
@@ -279,10 +310,13 @@ bool TVbsRuntime::ClassMember(TFrame &F, const TInstr &I, TVbsObject *&Obj, cons
     }
     if (idx < 0)
         RaiseNamed(vbeNoMember, Names[size_t(I.A)]);
-    M = &cls->Members[size_t(idx)];
-    if (!M->Public && F.Me != Obj)
+    const TClassMember &m = cls->Members[size_t(idx)];
+    if (!m.Public && F.Me != Obj)
         RaiseNamed(vbeNoMember, Names[size_t(I.A)]);
-    return true;
+    if (m.Kind == TMemberKind::Field)
+        return &Obj->Fields[size_t(m.Field)];
+    PushCall(MemberReader(m), Obj, Argc, RetSp, false);
+    return nullptr;
 }
 
 void TVbsRuntime::GetMember(TFrame &F, const TInstr &I)
@@ -292,18 +326,15 @@ void TVbsRuntime::GetMember(TFrame &F, const TInstr &I)
     if (!IsObjectValue(obj))
         RaiseNamed(vbeObjectRequired, Names[size_t(I.A)]);
     if (TVbsObject *o = AsVbsObject(obj, this)) {
-        const TClassMember *m = nullptr;
-        ClassMember(F, I, o, m);
-        if (m->Kind == TMemberKind::Field) {
-            top = o->Fields[size_t(m->Field)];
-            return;
-        }
-        PushCall(MemberReader(*m), o, 0, int(Sp - FStack.get()) - 1, false);
+        if (const Variant *field = ReadClassMember(F, I, o, 0, int(Sp - FStack.get()) - 1))
+            top = *field;
         return;
     }
-    // an object on the stack itself stays held by its slot through the call
+    // an object on the stack itself stays held by its slot through the call, a lent one (a
+    // reference to a named item's own value or a call site's) by the runtime
     ComPtr<IDispatch> held;
-    IDispatch *d = !top.IsByRef() && obj.VarType() == varDispatch ? obj.VDispatch() : (held = obj.AsDispatch()).Get();
+    IDispatch *d = (!top.IsByRef() || I.B != 0) && obj.VarType() == varDispatch ? obj.VDispatch()
+                                                                                 : (held = obj.AsDispatch()).Get();
     if (!d)
         RaiseNamed(vbeObjectRequired, Names[size_t(I.A)]);
     top = InvokeNamed(F.Caches[I.C], d, I.A, DISPID_UNKNOWN, DISPATCH_PROPERTYGET | DISPATCH_METHOD, nullptr, 0);
@@ -311,25 +342,23 @@ void TVbsRuntime::GetMember(TFrame &F, const TInstr &I)
 
 void TVbsRuntime::CallMember(TFrame &F, const TInstr &I)
 {
-    const int argc = I.B;
+    const int argc = I.B & ~ObjectLent;
     Variant *objSlot = Sp - argc - 1;
     const int retSp = int(objSlot - FStack.get());
-    // the object in its slot is held there through the call; one behind a reference is copied
+    // the object in its slot is held there through the call; one behind a reference is copied,
+    // unless it is lent (a named item's own value or a call site's), which the runtime holds
     Variant keep;
-    if (objSlot->IsByRef())
+    const bool lent = I.B & ObjectLent;
+    if (objSlot->IsByRef() && !lent)
         keep = objSlot->Deref();
-    const Variant &obj = objSlot->IsByRef() ? keep : *objSlot;
+    const Variant &obj = !objSlot->IsByRef() ? *objSlot : lent ? objSlot->Deref() : keep;
     if (!IsObjectValue(obj))
         RaiseNamed(vbeObjectRequired, Names[size_t(I.A)]);
     if (TVbsObject *o = AsVbsObject(obj, this)) {
-        const TClassMember *m = nullptr;
-        ClassMember(F, I, o, m);
-        if (m->Kind == TMemberKind::Field) {
-            const Variant value = o->Fields[size_t(m->Field)];
+        if (const Variant *field = ReadClassMember(F, I, o, argc, retSp)) {
+            const Variant value = *field;
             ApplyValue(value, argc, retSp);
-            return;
         }
-        PushCall(MemberReader(*m), o, argc, retSp, false);
         return;
     }
     ComPtr<IDispatch> held;
@@ -452,9 +481,6 @@ Variant TVbsRuntime::Invoke(IDispatch *Disp, DISPID Id, uint16_t Flags, const Va
     return Normalize(std::move(result));
 }
 
-namespace {
-std::atomic<IVbsMemberPath *> GMemberPath{nullptr};
-}
 
 void SetVbsMemberPath(IVbsMemberPath *Path)
 {

@@ -28,7 +28,7 @@ enum TCacheKind : uint8_t { ckNone, ckGlobal, ckFunction, ckItem, ckMember };
     if (!narrow && dst.VarType() == varInteger && r >= INT32_MIN && r <= INT32_MAX)
         dst.IntegerRef() = int32_t(r);
     else if (narrow && r >= -32768 && r <= 32767)
-        dst = Variant::FromSmallint(int16_t(r));
+        dst.SetSmallint(int16_t(r));
     else if (r >= INT32_MIN && r <= INT32_MAX)
         dst.SetInteger(int32_t(r));
     else
@@ -55,7 +55,7 @@ inline bool IsObjectValue(const Variant &v) { return v.VarType() == varDispatch 
     }
     switch (src.VarType()) {
     case varInteger: dst.SetInteger(src.VInteger()); return;
-    case varSmallint: dst = Variant::FromSmallint(src.VSmallint()); return;
+    case varSmallint: dst.SetSmallint(src.VSmallint()); return;
     case varBoolean: dst.SetBoolean(src.VBoolean()); return;
     case varDouble: dst.SetDouble(src.VDouble()); return;
     default: dst = src;
@@ -138,6 +138,29 @@ inline TFunction *MemberReader(const TClassMember &m)
 [[noreturn]] inline void RaiseNamed(int32_t Number, const QString &Name)
 {
     throw EVbsError(Number, VbsErrorText(Number) + QStringLiteral(": '") + Name + u'\'');
+}
+
+// x = x & v: a string appended in place (its text copied only when shared), anything else
+// concatenated as the operator does and stored as Let stores it.
+inline void AppendTo(Variant &x, const Variant &v)
+{
+    if (x.VarType() == varOleStr && v.VarType() == varOleStr)
+        *x.MutableString() += v.VString();
+    else
+        LetAssign(x, OpConcat(x, v));
+}
+
+// An index the fast paths take as it stands (a Long or an Integer); false for any other
+// value, which the general way converts.
+[[gnu::always_inline]] inline bool PlainIndex(const Variant &ix, int32_t &i)
+{
+    if (ix.VarType() == varInteger)
+        i = ix.VInteger();
+    else if (ix.VarType() == varSmallint)
+        i = ix.VSmallint();
+    else
+        return false;
+    return true;
 }
 
 // For's test: the counter has not passed the end in the step's direction.

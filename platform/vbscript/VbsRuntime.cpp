@@ -136,6 +136,7 @@ IDispatch *TVbsRuntime::ItemObject(int Index)
         item.Fetched = true;
         if (FHost)
             item.Object = FHost->ItemObject(item.Name);
+        item.Value = Variant(item.Object.Get());
     }
     return item.Object.Get();
 }
@@ -151,6 +152,10 @@ void TVbsRuntime::Close()
         g.Clear();
     FItems.clear();
     FItemIndex.clear();
+    FRetiredLent.clear();
+    for (const std::unique_ptr<TFunction> &fn : Functions)
+        for (TCache &c : fn->Caches)
+            c.Lent.Clear();
     FErrObject.Reset();
     RunTerminators();
     ++Generation;
@@ -208,11 +213,13 @@ void TVbsRuntime::PushCall(TFunction *Fn, TVbsObject *Me, int Argc, int RetSp, b
         args[i].Clear();
     Sp = args;
     FLocalTop += Fn->LocalCount;
-    TFrame f;
-    f.Fn = Fn;
-    f.Pc = Fn->Code.data();
     if (Fn->Caches.size() < size_t(Fn->CacheCount))
         Fn->Caches.resize(size_t(Fn->CacheCount));
+    // made in place (the room is reserved): a frame built aside and copied in was read back
+    // before its stores had landed, a stall on every call
+    TFrame &f = FFrames.emplace_back();
+    f.Fn = Fn;
+    f.Pc = Fn->Code.data();
     f.Caches = Fn->Caches.data();
     f.LocalBase = base;
     f.StackBase = int(Sp - FStack.get());
@@ -222,7 +229,6 @@ void TVbsRuntime::PushCall(TFunction *Fn, TVbsObject *Me, int Argc, int RetSp, b
     f.Line = Fn->Line;
     if (Me)
         Me->AddRef();
-    FFrames.push_back(f);
 }
 
 void TVbsRuntime::PopFrame()
@@ -283,6 +289,7 @@ Variant TVbsRuntime::RunCall(TFunction *Fn, TVbsObject *Me, int Argc, PushArgs &
     if (base == 0) {
         if (FHostDepth == 0)
             FInterrupt.store(false, std::memory_order_release);
+        FRetiredLent.clear();
         RunTerminators();
     }
     return r;

@@ -87,6 +87,9 @@ public:
     // not know Name (the general way answers then).
     virtual bool Invoke(void *Site, IDispatch *Disp, const QString &Name, uint16_t Flags, Variant *const *Args, int Argc,
                         Variant &Result, HRESULT &Code, EXCEPINFO &Info) = 0;
+    // The object a read of the site's member of Disp gives, when the site knows it as one the
+    // host holds itself (a form's component), without a reference taken; null otherwise.
+    virtual IDispatch *HeldObject(void *Site, IDispatch *Disp) { (void)Site; (void)Disp; return nullptr; }
 };
 // Installed once, for the life of the process.
 void SetVbsMemberPath(IVbsMemberPath *Path);
@@ -96,6 +99,7 @@ struct TNamedItem {
     uint32_t Flags = 0;
     bool Fetched = false;
     ComPtr<IDispatch> Object;
+    Variant Value;  // Object as a value: what LdNT lends a member access a reference to
 };
 
 struct TFrame {
@@ -161,7 +165,6 @@ public:
     // ---- named items ----
     void AddNamedItem(const QString &Name, uint32_t Flags);
     IDispatch *ItemObject(int Index);
-    const std::vector<TNamedItem> &Items() const { return FItems; }
 
     // ---- running ----
     // Runs a procedure (global code too) with arguments in call order; a reference
@@ -245,6 +248,7 @@ private:
     const TCache &ResolveName(TFrame &F, int32_t NameIdx, int32_t CacheIdx);
     const TCache &ResolveInto(TCache &C, int32_t NameIdx);
     void LoadName(TFrame &F, const TInstr &I);
+    void LoadMemberObject(TFrame &F, const TInstr &I);
     void StoreName(TFrame &F, const TInstr &I, bool IsSet);
     void CallName(TFrame &F, const TInstr &I);
     void StoreIndexedName(TFrame &F, const TInstr &I);
@@ -254,7 +258,9 @@ private:
     void GetMember(TFrame &F, const TInstr &I);
     void CallMember(TFrame &F, const TInstr &I);
     void PutMember(TFrame &F, const TInstr &I);
-    bool ClassMember(TFrame &F, const TInstr &I, TVbsObject *&Obj, const TClassMember *&M);
+    // Member I.A of a script's class object read or called with Argc arguments: a field's
+    // value, or null once its procedure's frame is pushed (its result to land at RetSp).
+    const Variant *ReadClassMember(TFrame &F, const TInstr &I, TVbsObject *Obj, int Argc, int RetSp);
     void NewObject(const TInstr &I);
     void ForInit(TFrame &F, const TInstr &I);
     bool ForNext(TFrame &F, const TInstr &I);
@@ -262,7 +268,7 @@ private:
     void DimArray(TFrame &F, const TInstr &I, bool ReDim);
 
     IVbsHost *FHost;
-    std::vector<TNamedItem> FItems;
+    std::deque<TNamedItem> FItems;  // a deque: LdNT's references to an item's Value stay valid
     QHash<QString, int> FItemIndex;
     std::unique_ptr<Variant[]> FStack;
     std::unique_ptr<Variant[]> FLocalStore;
@@ -283,6 +289,7 @@ private:
     bool FClosed = false;
     ComPtr<IDispatch> FErrObject;
     std::vector<TVbsObject *> FPendingTerminate;
+    std::vector<Variant> FRetiredLent;  // objects lent before at a site that now lends another: kept while the run lasts
     EXCEPINFO FCallInfo;  // the member path's, blank between calls
 
 public:

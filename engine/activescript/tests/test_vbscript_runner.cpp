@@ -100,6 +100,29 @@ TEST_F(VbsRunnerTest, ControlsByNameEventsByProcedureNameAndTheModuleToTheHost)
 
 // A handler stored in the form is found once and then called straight: a new script text
 // must be what the next event runs, and the handler's errors still reach the component.
+// A control reached by name at one place of the script is the one of that name when the
+// line runs: another made under the name after the first is freed, and none once it is gone.
+TEST_F(VbsRunnerTest, AControlByNameIsTheCurrentOneEachTime)
+{
+    SetText(QStringLiteral("Function Shown() : Shown = Button1.Caption & \"/\" & Button1.Name : End Function\n"
+                           "Function Upper() : Upper = UCase(Button1.Caption) : End Function\n"));
+    S->Run();
+    Button->SetCaption(QStringLiteral("first"));
+    EXPECT_EQ(S->DispatchMethod(QStringLiteral("Shown"), {}).AsString(), QStringLiteral("first/Button1"));
+    EXPECT_EQ(S->DispatchMethod(QStringLiteral("Upper"), {}).AsString(), QStringLiteral("FIRST"));
+    Button->Free();
+    Button = new TButton(Module);
+    Button->SetName(QStringLiteral("Button1"));
+    Button->SetCaption(QStringLiteral("second"));
+    EXPECT_EQ(S->DispatchMethod(QStringLiteral("Shown"), {}).AsString(), QStringLiteral("second/Button1"));
+    EXPECT_EQ(S->DispatchMethod(QStringLiteral("Upper"), {}).AsString(), QStringLiteral("SECOND"));
+    ASSERT_TRUE(Errors.isEmpty()) << Errors[0].Description.toStdString();
+    Button->Free();
+    Button = nullptr;
+    EXPECT_TRUE(S->DispatchMethod(QStringLiteral("Shown"), {}).IsEmpty());
+    EXPECT_EQ(Errors.size(), 1);
+}
+
 TEST_F(VbsRunnerTest, AStoredHandlerRunsTheCurrentScriptsProcedureAndReportsItsErrors)
 {
     S->SetHookAllEvents(true);

@@ -267,6 +267,30 @@ TEST(VariantArray, CopiesAreIndependent)
     EXPECT_EQ(a.ArrayGet({2}).ArrayGet({2}).AsInteger(), 3);
 }
 
+// The one-dimensional element access of the interpreters' fast paths: the same elements as
+// by indexes, nothing outside the bounds or of another shape, and a write to a copy only.
+TEST(VariantArray, OneDimensionalItemsWithinTheBoundsAndWritesToTheCopy)
+{
+    Variant a = VarArrayCreate({1, 3});
+    a.ArrayPut({1}, 10);
+    a.ArrayPut({3}, 30);
+    const Variant &ca = a;
+    for (const auto &[index, expected] : std::vector<std::pair<int32_t, int>>{{1, 10}, {3, 30}}) {
+        ASSERT_NE(ca.ArrayItem1(index), nullptr) << index;
+        EXPECT_EQ(ca.ArrayItem1(index)->AsInteger(), expected);
+    }
+    for (int32_t outside : {0, 4, -1})
+        EXPECT_EQ(ca.ArrayItem1(outside), nullptr) << outside;
+    EXPECT_EQ(Variant(VarArrayCreate({0, 2, 0, 2})).ArrayItem1(0), nullptr);  // two dimensions
+    EXPECT_EQ(Variant(5).ArrayItem1(0), nullptr);
+    EXPECT_EQ(Variant::MakeRef(&a).ArrayItem1(1), nullptr);  // behind a reference: the general way
+    Variant b = a;
+    *b.MutableArrayItem1(1) = 11;
+    EXPECT_EQ(a.ArrayGet({1}).AsInteger(), 10);
+    EXPECT_EQ(b.ArrayGet({1}).AsInteger(), 11);
+    EXPECT_EQ(b.MutableArrayItem1(4), nullptr);
+}
+
 TEST(VariantArray, TypedArraysConvertWhatIsStored)
 {
     Variant a = VarArrayCreate({0, 1}, varInteger);

@@ -306,6 +306,27 @@ TEST(VbsLanguage, Locale)
 }
 
 // Not below the comparisons, above And; Null against a decisive operand.
+// x = x & y as the operator gives it, in global code and in a procedure: the other holder of
+// the same text keeps its own, Null only from two Nulls, a failed append leaves x as it was.
+TEST(VbsLanguage, AppendingToAVariable)
+{
+    RunTable({
+        {"x = 5 : x = x & \"a\"", "x", "String:5a"},
+        {"Dim x : x = x & \"a\"", "x", "String:a"},
+        {"x = Null : x = x & Null", "x", "Null:Null"},
+        {"x = Null : x = x & \"a\"", "x", "String:a"},
+        {"x = True : x = x & 1", "x", "String:True1"},
+        {"x = \"ab\" : y = x : x = x & \"c\"", "y & \"/\" & x", "String:ab/abc"},
+        {"x = \"ab\" : x = x & x", "x", "String:abab"},
+        {"x = \"a\" : x = x & \"b\" & \"c\"", "x", "String:abc"},
+        {"Dim a(1) : x = \"q\" : On Error Resume Next : x = x & a", "x & \"/\" & Err.Number", "String:q/13"},
+        {"Function F() : Dim s, i : For i = 1 To 3 : s = s & i : Next : t = s : s = s & \"!\" : F = t & s : End Function",
+         "F()", "String:123123!"},
+        {"Sub Tail(ByRef t) : t = t & \"!\" : End Sub : x = \"hi\" : Tail x", "x", "String:hi!"},
+        {"g = \"x\" : Sub G2() : g = g & \"y\" : End Sub : G2 : G2", "g", "String:xyy"},
+    });
+}
+
 TEST(VbsLanguage, LogicalPrecedenceAndNull)
 {
     RunTable({
