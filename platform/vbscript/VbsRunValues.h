@@ -1,6 +1,7 @@
 #pragma once
 // The interpreter's small value helpers (integer fast paths, slot moves, Let and Set,
 // array indexes), shared by the runtime's files and inlined where they are used.
+#include "platform/rtl/TextAppend.h"
 #include "platform/vbscript/VbsOps.h"
 #include "platform/vbscript/VbsRuntime.h"
 #include "platform/variant/VariantOps.h"
@@ -140,12 +141,12 @@ inline TFunction *MemberReader(const TClassMember &m)
     throw EVbsError(Number, VbsErrorText(Number) + QStringLiteral(": '") + Name + u'\'');
 }
 
-// x = x & v: a string appended in place (its text copied only when shared), anything else
+// x = x & v: a string appended in place (copied only when a shorter holder shares it), anything else
 // concatenated as the operator does and stored as Let stores it.
 inline void AppendTo(Variant &x, const Variant &v)
 {
     if (x.VarType() == varOleStr && v.VarType() == varOleStr)
-        *x.MutableString() += v.VString();
+        AppendText(*x.MutableString(), v.VString());
     else
         LetAssign(x, OpConcat(x, v));
 }
