@@ -1,3 +1,5 @@
+// TComPort and TComDataPacket: the serial port component on QSerialPort and the packets cut from
+// its byte stream.
 #include "platform/serial/ComPort.h"
 #include "platform/rtl/DroppedError.h"
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The package lines of a companion INI file read and written, paths kept relative to BinPath.
 #include "project/app/PackageConfig.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/SysUtils.h"
