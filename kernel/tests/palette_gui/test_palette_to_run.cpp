@@ -230,6 +230,18 @@ public:
     TDesignerWindows &W;
 };
 
+// The designer's windows side by side as a person arranges them: the palette along the top,
+// the inspector below it, the form to the right; true once the form is on screen.
+bool ShowApart(TDesignerWindows &Windows)
+{
+    Windows.Show();
+    Windows.FormWindow()->move(300, 200);
+    Windows.Palette()->move(0, 0);
+    Windows.Palette()->resize(900, Windows.Palette()->sizeHint().height());
+    Windows.Inspector()->move(0, 200);
+    return QTest::qWaitForWindowExposed(Windows.FormWindow(), 30000);
+}
+
 } // namespace
 
 TEST(PaletteToRun, ADataFormPlacedFromThePaletteAndLinkedInTheInspectorShowsTheTableWhenRun)
@@ -273,12 +285,7 @@ TEST(PaletteToRun, ADataFormPlacedFromThePaletteAndLinkedInTheInspectorShowsTheT
     {
         TFormDesigner designer(form);
         TDesignerWindows windows(&designer);
-        windows.Show();
-        windows.FormWindow()->move(300, 200);
-        windows.Palette()->move(0, 0);
-        windows.Palette()->resize(900, windows.Palette()->sizeHint().height());
-        windows.Inspector()->move(0, 200);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(windows.FormWindow(), 30000));
+        ASSERT_TRUE(ShowApart(windows));
         TDesignerUser user(windows);
 
         const QString access = QStringLiteral("Доступ к данным");
@@ -435,12 +442,7 @@ TEST(PaletteToRun, TheSuitesGridGetsAViewAndItsDataSourceFromTheDropDown)
     {
         TFormDesigner designer(form);
         TDesignerWindows windows(&designer);
-        windows.Show();
-        windows.FormWindow()->move(300, 200);
-        windows.Palette()->move(0, 0);
-        windows.Palette()->resize(900, windows.Palette()->sizeHint().height());
-        windows.Inspector()->move(0, 200);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(windows.FormWindow(), 30000));
+        ASSERT_TRUE(ShowApart(windows));
         TDesignerUser user(windows);
         user.Place(QStringLiteral("Управление данными"), QStringLiteral("TDataSource"), QPoint(16, 16));
         user.Place(QStringLiteral("Таблицы и деревья"), QStringLiteral("TcxGrid"), QPoint(16, 64));
