@@ -10,6 +10,7 @@
 #include "platform/forms/Dialogs.h"
 #include "platform/forms/testing/ScreenReader.h"
 #include "platform/forms/testing/Screenshot.h"
+#include "platform/testing/TestFiles.h"
 #include "platform/vcl/Filer.h"
 #include "platform/vcl/ObjectText.h"
 #include "platform/testing/RunProgram.h"
@@ -34,22 +35,12 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+using vel::test::ReadText;
+using vel::test::WriteBytes;
+
 using namespace vel;
 
 namespace {
-
-void WriteFile(const QString &FileName, const QByteArray &Bytes)
-{
-    QFile f(FileName);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(Bytes);
-}
-
-QString ReadText(const QString &FileName)
-{
-    QFile f(FileName);
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-}
 
 // A person at the designer's windows: the palette's pages and buttons, the form's surface,
 // the inspector's rows, found by what they show.
@@ -340,9 +331,9 @@ TEST(PaletteToRun, ADataFormPlacedFromThePaletteAndLinkedInTheInspectorShowsTheT
     for (const char *stored : {"DefaultTransaction = pFIBTransaction1", "DefaultDatabase = pFIBDatabase1",
                                "Database = pFIBDatabase1", "DataSet = pFIBDataSet1", "DataSource = DataSource1"})
         EXPECT_TRUE(text.contains(QString::fromLatin1(stored))) << stored << "\n" << text.toStdString();
-    WriteFile(dir.filePath("MainForm.dfm"), text.toUtf8());
+    WriteBytes(dir.filePath("MainForm.dfm"), text.toUtf8());
     // What the form shows, written once it is up: the grid's rows through the links made.
-    WriteFile(dir.filePath("MainUnit.pas"),
+    WriteBytes(dir.filePath("MainUnit.pas"),
               "var F: TextFile;\nbegin\n"
               "  AssignFile(F, 'shown.txt'); Rewrite(F);\n"
               "  with DBGrid1.DataSource.DataSet do begin\n"
@@ -351,7 +342,7 @@ TEST(PaletteToRun, ADataFormPlacedFromThePaletteAndLinkedInTheInspectorShowsTheT
               "    First;\n"
               "  end;\n"
               "  CloseFile(F);\nend.\n");
-    WriteFile(dir.filePath("goods.vappsrc"), "[Project]\nClass=PROJECT\nName=MainForm\nCaption=Goods\n"
+    WriteBytes(dir.filePath("goods.vappsrc"), "[Project]\nClass=PROJECT\nName=MainForm\nCaption=Goods\n"
                                              "Language=DelphiScript\nForm=MainForm.dfm\nScript=MainUnit.pas\n");
     const test::TProgramRun build = test::RunProgram(
         QStringLiteral(VEL_VAPPBUILD), {dir.filePath("goods.vappsrc"), dir.filePath("goods.vapp")},
