@@ -88,7 +88,7 @@ VEL_PUBLISHED(TComPort)
     p.Property("RTS", &TComPort::RTS).Default(false);
 }
 
-TComPort::TComPort(TComponent *AOwner) : TComponent(AOwner)
+TComPort::TComPort(TComponent *owner) : TComponent(owner)
 {
     connect(&FPort, &QSerialPort::readyRead, this, &TComPort::DataArrived);
     connect(&FPort, &QSerialPort::errorOccurred, this, &TComPort::AsyncError);
