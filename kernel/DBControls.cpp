@@ -1,3 +1,5 @@
+// The data controls of "Управление данными": the grid with its columns, the control grid, the
+// field text and edit, and the class library's data-set actions.
 #include "kernel/DBControls.h"
 #include "platform/forms/PublishControl.h"
 #include "platform/vcl/ClassRegistry.h"

@@ -1,3 +1,5 @@
+// The grid's columns editor ("Редактор ко&лонок..."): columns listed, added, deleted, ordered and
+// edited on a copy that OK writes back.
 #include "kernel/DBGridColumnsEditor.h"
 #include "kernel/DBControls.h"
 #include "platform/forms/Dialogs.h"

@@ -1,3 +1,5 @@
+// The ready-made Firebird data-set actions: row post, cancel, delete, append and edit, tree roots
+// and children, document apply, cancel and print.
 #include "kernel/FIBActions.h"
 #include "kernel/KREnvironment.h"
 #include "platform/cx/CxGrid.h"

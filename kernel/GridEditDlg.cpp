@@ -1,3 +1,5 @@
+// The dialogs of the data-set actions: the message box routine, the grid edit dialog and the
+// dialog manager a form may name.
 #include "kernel/GridEditDlg.h"
 #include "kernel/FIBActions.h"
 #include "platform/cx/CxGrid.h"

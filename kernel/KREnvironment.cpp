@@ -1,3 +1,5 @@
+// Environment routines shared by the IDE and the runtime: which program runs, the user's language,
+// the kernel's texts by language and the kernel's settings.
 #include "kernel/KREnvironment.h"
 #include <QCoreApplication>
 #include <QFile>

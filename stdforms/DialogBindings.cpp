@@ -1,3 +1,4 @@
+// The script bindings of the login, new-password and report dialogs.
 #include "stdforms/DialogBindings.h"
 #include "engine/registry/BindingUnit.h"
 #include "kernel/KREnvironment.h"

@@ -1,3 +1,5 @@
+// The group-tree forms' view choice captions, in-place editing after a tree command and immediate
+// posting of group names.
 #include "stdforms/GroupTree.h"
 #include "platform/cx/CxEditors.h"
 #include "platform/cx/CxTreeList.h"

@@ -1,3 +1,5 @@
+// What the reference books and documents share: layouts, language tables, search columns and
+// condition, close tests, TReferenceBook.
 #include "stdforms/GuideCommon.h"
 #include "kernel/FIBActions.h"
 #include "kernel/OrnPeriodComboEdit.h"

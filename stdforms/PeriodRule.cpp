@@ -1,3 +1,4 @@
+// The journal's fast period choices: their texts and the first and last day each gives.
 #include "stdforms/PeriodRule.h"
 
 namespace vel::stdforms {

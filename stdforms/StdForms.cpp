@@ -1,3 +1,4 @@
+// Registers the standard form classes.
 #include "stdforms/StdForms.h"
 #include "platform/vcl/ClassRegistry.h"
 

@@ -1,3 +1,5 @@
+// The scheduler's event dialog classes: the form an application designs and the editor that shows
+// it for one event.
 #include "stdforms/UcxSchedulerEventEditorForm.h"
 #include "platform/cx/CxTexts.h"
 #include "platform/forms/Dialogs.h"

@@ -1,3 +1,4 @@
+// TfrmGuide: the flat reference book's language table, search panel and keys.
 #include "stdforms/UfrmGuide.h"
 #include "platform/cx/CxEditors.h"
 #include "platform/cx/CxGrid.h"

@@ -1,3 +1,4 @@
+// TfrmGuideExt: the navigation-bar reference book's texts, search columns and view splitter.
 #include "stdforms/UfrmGuideExt.h"
 #include "platform/cx/CxGrid.h"
 #include "platform/cx/CxPC.h"

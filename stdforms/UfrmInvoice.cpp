@@ -1,3 +1,5 @@
+// TfrmInvoice and TInvoiceParams: the document form with its header and lines saved or cancelled
+// as one.
 #include "stdforms/UfrmInvoice.h"
 #include "platform/db/FIBDataSet.h"
 #include "platform/forms/ActnList.h"

@@ -1,3 +1,4 @@
+// TfrmReportDlg and TReportDirTree: the report chooser's folder tree, descriptions and commands.
 #include "stdforms/UfrmReportDlg.h"
 #include "platform/forms/PlaceControl.h"
 #include "platform/cx/DxBars.h"

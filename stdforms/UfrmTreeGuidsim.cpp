@@ -1,3 +1,4 @@
+// TfrmTreeGuidsim: the tree-only reference book's pages, search and picking.
 #include "stdforms/UfrmTreeGuidsim.h"
 #include "platform/cx/CxPC.h"
 #include "platform/cx/CxTreeList.h"

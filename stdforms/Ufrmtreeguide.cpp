@@ -1,3 +1,4 @@
+// Tfrmtreeguide: the group-tree reference book's texts, search panel and tree commands.
 #include "stdforms/Ufrmtreeguide.h"
 #include "platform/cx/CxGrid.h"
 #include "platform/cx/CxPC.h"

@@ -1,3 +1,5 @@
+// Users' password hashes with yescrypt (libxcrypt): made, checked in constant time, and the typed
+// text wiped.
 #include "stdforms/UserPasswordHash.h"
 #include "platform/rtl/SysUtils.h"
 #include <QByteArray>

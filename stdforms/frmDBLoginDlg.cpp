@@ -1,3 +1,5 @@
+// TfrmLoginDlg and TfrmNewPasswordDlg, and logging a user in or changing a password against a
+// users table.
 #include "stdforms/frmDBLoginDlg.h"
 #include "platform/forms/PlaceControl.h"
 #include "platform/db/DataSet.h"

@@ -1,3 +1,4 @@
+// TfrmPeriodList: the document journal with its period choice.
 #include "stdforms/ufrmPeriodList.h"
 #include "kernel/OrnPeriodComboEdit.h"
 #include "platform/cx/CxEditors.h"

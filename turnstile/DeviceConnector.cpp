@@ -1,3 +1,5 @@
+// TDeviceConnector: the controllers' link on a serial port or a TCP server, their lines turned
+// into event lines and the driver's frames sent.
 #include "turnstile/DeviceConnector.h"
 #include "platform/rtl/DroppedError.h"
 #include "turnstile/link/ControllerLine.h"

@@ -1,3 +1,5 @@
+// TLinkSettings: the controller and monitor servers' ports and allowed hosts from the setting
+// file.
 #include "turnstile/LinkSettings.h"
 #include "turnstile/TurnstileDriver.h"
 #include "turnstile/link/WSocketServer.h"

@@ -1,3 +1,5 @@
+// TTurnStylerDeviceD24: requests per device and card, decisions through OnCheckSQL, commands
+// through the connector, status reports.
 #include "turnstile/TurnstileDriver.h"
 #include "platform/rtl/DroppedError.h"
 #include "platform/vcl/Boundary.h"

@@ -1,3 +1,4 @@
+// The goods attribute schemes: a scheme's text and whether a field is in it.
 #include "udf/AttributeScheme.h"
 #include "udf/ShortString.h"
 #include <cstring>

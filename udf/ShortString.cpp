@@ -1,3 +1,5 @@
+// The text rules the string and check functions share: short strings, trimming, word characters,
+// results the server frees.
 #include "udf/ShortString.h"
 #include <cstring>
 #include <ib_util.h>

@@ -1,3 +1,5 @@
+// The data texts of the commands: fixed-point numbers with '.', the printf-style integer and text
+// directives, tax characters and item lines.
 #include "devices/cashreg/CommandText.h"
 #include <algorithm>
 #include <array>

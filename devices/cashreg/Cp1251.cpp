@@ -1,3 +1,5 @@
+// The library's UTF-8 literals turned into code page 1251 bytes ('?' for a character the page
+// lacks).
 #include "devices/cashreg/Cp1251.h"
 #include <cstdint>
 

@@ -1,3 +1,5 @@
+// TFrameProtocol: one command at a time over the port (request frame out, reply parsed, sequence
+// counter, SendLast, the notification and the result block), all under one lock.
 #include "devices/cashreg/FrameProtocol.h"
 #include "devices/cashreg/PortSettings.h"
 #include "devices/cashreg/PrinterCodePage.h"

@@ -1,3 +1,5 @@
+// Where "COM<n>" is and how long a read waits: from the environment, else the configuration file,
+// else the defaults.
 #include "devices/cashreg/PortSettings.h"
 #include <algorithm>
 #include <cctype>

@@ -1,3 +1,4 @@
+// Byte-for-byte translation between code page 1251 and the printer's own code page.
 #include "devices/cashreg/PrinterCodePage.h"
 
 namespace vel::cashreg {

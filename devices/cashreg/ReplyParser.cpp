@@ -1,3 +1,5 @@
+// TReplyParser: the reply frame read one byte at a time, its length, status bytes and check
+// characters verified.
 #include "devices/cashreg/ReplyParser.h"
 #include "devices/cashreg/RequestFrame.h"
 

@@ -1,3 +1,5 @@
+// The request frame built (SOH, LEN, SEQ, CMD, data, 05, check characters, ETX) and its four check
+// characters.
 #include "devices/cashreg/RequestFrame.h"
 
 namespace vel::cashreg {

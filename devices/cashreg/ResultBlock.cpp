@@ -1,3 +1,5 @@
+// TResultBlock: the last command's results and the buffers its texts point into; reply fix-ups by
+// command and the masking of secrets in logged texts.
 #include "devices/cashreg/ResultBlock.h"
 #include "devices/cashreg/PrinterCodePage.h"
 #include "devices/cashreg/StatusWord.h"

@@ -1,3 +1,5 @@
+// TSerialPort: the printer's serial line over termios (raw 8N1, speed, reads that wait at most a
+// given time).
 #include "devices/cashreg/SerialPort.h"
 #include <cerrno>
 #include <fcntl.h>

@@ -1,3 +1,5 @@
+// The 29-bit status word of a reply: the library's own outcome bits or the bits mapped from the
+// six status bytes.
 #include "devices/cashreg/StatusWord.h"
 #include "devices/cashreg/CashReg.h"
 

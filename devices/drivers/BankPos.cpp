@@ -1,3 +1,5 @@
+// TBankPos: the bank card terminal's dialogue, each message acknowledged or refused, the amount
+// sent and every step reported.
 #include "devices/drivers/BankPos.h"
 #include "platform/vcl/Boundary.h"
 #include "devices/drivers/DeviceLine.h"

@@ -1,3 +1,5 @@
+// TDeviceConnector as a component of the devices package: the turnstile connector held by forms
+// and scripts, its events as method pointers.
 #include "devices/drivers/ConnectorComponent.h"
 
 namespace vel::devices {

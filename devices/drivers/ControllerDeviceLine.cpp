@@ -1,3 +1,5 @@
+// TControllerDeviceLine: the "$" and "#" packets of the door and switch devices on their port, and
+// the monitor link wired to them.
 #include "devices/drivers/ControllerDeviceLine.h"
 #include "devices/drivers/DeviceCodes.h"
 #include "turnstile/link/ControllerLine.h"

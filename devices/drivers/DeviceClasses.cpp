@@ -1,3 +1,4 @@
+// Registers and unregisters the devices package's component classes for the form streams.
 #include "devices/drivers/DeviceClasses.h"
 #include "devices/drivers/BankPos.h"
 #include "devices/drivers/ScalesDevice.h"

@@ -1,3 +1,5 @@
+// The text event of the device components (a failing handler cannot stop the device), numbers read
+// from handler results, texts by language.
 #include "devices/drivers/DeviceEvents.h"
 #include "platform/rtl/DroppedError.h"
 #include "platform/rtl/SysUtils.h"

@@ -1,3 +1,5 @@
+// The controllers' "$" frames: the two-digit XOR check, closing a frame, checking and stripping a
+// received packet's check, masking card numbers in logs.
 #include "devices/drivers/DeviceLine.h"
 #include "platform/rtl/DroppedError.h"
 #include "platform/rtl/SysUtils.h"

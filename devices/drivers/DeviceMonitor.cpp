@@ -1,3 +1,5 @@
+// TDeviceMonitor: the monitor link of the serial devices, as a server mirroring texts to monitors
+// or as a client forwarding packets.
 #include "devices/drivers/DeviceMonitor.h"
 #include "turnstile/link/ControllerLine.h"
 

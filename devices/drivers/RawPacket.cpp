@@ -1,3 +1,4 @@
+// TRawPacket: received bytes cut into packets by the device's start and end rules.
 #include "devices/drivers/RawPacket.h"
 
 namespace vel::devices {

@@ -1,3 +1,5 @@
+// TScalesDevice: the weight read from a scale in one of four protocols, asked for and waited on or
+// delivered through OnWeight.
 #include "devices/drivers/ScalesDevice.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Boundary.h"

@@ -1,3 +1,5 @@
+// TSerialDeviceLink: the raw-byte port the scales and the bank terminal share, opened and closed
+// with its failure reported.
 #include "devices/drivers/SerialDeviceLink.h"
 
 namespace vel::devices {

@@ -1,3 +1,5 @@
+// TSwitchDevice: the relays of switch controllers kept in the state the application wants, polled
+// and switched on one serial line.
 #include "devices/drivers/SwitchDevice.h"
 #include "devices/drivers/DeviceLine.h"
 #include "platform/rtl/DateUtils.h"

@@ -1,3 +1,5 @@
+// TTurnStylerDevice: turnstile and door controllers on a serial line, one pending request per
+// address, decisions through OnCheckSQL, the request states on a timer.
 #include "devices/drivers/TurnStylerDevice.h"
 #include "devices/drivers/DeviceCodes.h"
 #include "devices/drivers/DeviceLine.h"

@@ -1,3 +1,5 @@
+// TTurnStylerDeviceD24 as a component of the devices package: the turnstile driver held by forms
+// and scripts, its events as method pointers.
 #include "devices/drivers/TurnstileDriverComponent.h"
 #include "devices/drivers/ControllerDeviceLine.h"
 #include "platform/vcl/Boundary.h"

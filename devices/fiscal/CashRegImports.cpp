@@ -1,3 +1,5 @@
+// The command library's functions imported by name from libcashreg.so, once per process; a missing
+// library or export names itself.
 #include "devices/fiscal/CashRegImports.h"
 #include <QFile>
 #include <QFileInfo>

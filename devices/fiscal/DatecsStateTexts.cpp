@@ -1,3 +1,4 @@
+// The texts of the printer's state: one per bit of the status word and of the six status bytes.
 #include "devices/fiscal/DatecsStateTexts.h"
 #include <array>
 

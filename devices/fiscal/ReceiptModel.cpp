@@ -1,3 +1,4 @@
+// The receipt's visit, sale lines and articles: comparing and copying them.
 #include "devices/fiscal/ReceiptModel.h"
 #include "platform/rtl/SysUtils.h"
 #include <cmath>

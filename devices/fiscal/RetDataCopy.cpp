@@ -1,3 +1,4 @@
+// TRetDataCopy: the component's own copy of a command's result block, its texts decoded and kept.
 #include "devices/fiscal/RetDataCopy.h"
 #include "platform/rtl/CodePage.h"
 #include <algorithm>

@@ -1,3 +1,5 @@
+// TzDatecsFP3530: the fiscal printer's commands through the command library, the receipt being
+// built, the status decoded and logged after every command.
 #include "devices/fiscal/uDatecsFP3530.h"
 #include "devices/fiscal/CashRegImports.h"
 #include "devices/fiscal/DatecsStateTexts.h"

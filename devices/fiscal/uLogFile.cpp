@@ -1,3 +1,5 @@
+// TzLogFile: levelled lines appended to a log named by today's date, its settings as properties or
+// from an INI section.
 #include "devices/fiscal/uLogFile.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/Dialogs.h"

@@ -1,3 +1,5 @@
+// The engine's process debug manager and debug application, made on first need under one lock;
+// breaking into the debugger; shutting it down.
 #include "engine/activescript/AxDebugState.h"
 #include "engine/scripter/AppName.h"
 #include <unistd.h>

@@ -1,3 +1,5 @@
+// TAxScriptRunner and its site: an Active Scripting engine hosted as a language runner, given the
+// script and named objects, its errors reported through the runner.
 #include "engine/activescript/AxScriptRunner.h"
 #include "platform/vbscript/VbsEngine.h"
 #include "engine/activescript/AxDebugState.h"

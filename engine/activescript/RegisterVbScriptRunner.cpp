@@ -1,3 +1,5 @@
+// Registers the VBScript runner (our engine behind the Active Scripting runner) and the member
+// path through which it reaches our wrappers.
 #include "engine/activescript/AxDebugState.h"
 #include "engine/activescript/AxScriptRunner.h"
 #include "engine/registry/CompWrapper.h"

@@ -1,3 +1,5 @@
+// Registers and unregisters the Pascal-like language's run-time library as routines only its
+// runner's scripts see.
 #include "engine/builtins/DelphiBuiltins.h"
 #include "engine/builtins/BuiltinTable.h"
 #include "engine/builtins/RegisteredTypes.h"

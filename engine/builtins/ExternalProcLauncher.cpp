@@ -1,3 +1,5 @@
+// TDCExternalProcLauncher: a routine of a loaded library declared by its text, parsed into a call
+// description and called through the native bridge.
 #include "engine/builtins/ExternalProcLauncher.h"
 #include "engine/builtins/BuiltinTable.h"
 #include "engine/builtins/RegisteredTypes.h"

@@ -1,3 +1,5 @@
+// The blocks scripts allocate with GetMem, known by address so that frees, resizes and writes are
+// checked.
 #include "engine/builtins/MemoryBlocks.h"
 #include "platform/rtl/SysUtils.h"
 #include <cstdlib>

@@ -1,3 +1,5 @@
+// The table of type names external declarations may use: the standard ones and those packages add,
+// looked up without regard to case.
 #include "engine/builtins/RegisteredTypes.h"
 #include "engine/registry/NativeThunks.h"
 #include <QMap>

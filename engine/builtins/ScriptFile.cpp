@@ -1,3 +1,5 @@
+// The file object of AssignFile: a text file and an untyped record file over one name, with their
+// reads, writes and I/O errors.
 #include "engine/builtins/ScriptFile.h"
 #include "engine/registry/VarConv.h"
 #include "platform/rtl/CodePage.h"

@@ -1,3 +1,5 @@
+// The program's side of the outside debugger link: the byte stream over the shared block, waiting
+// calls, and the link thread serving the debugger's commands.
 #include "engine/debug/Dcdsclient.h"
 #include "platform/rtl/DroppedError.h"
 #include <QCoreApplication>

@@ -1,3 +1,5 @@
+// The debug-enabled scripter's state per DelphiScript program (units, breakpoints, call stack,
+// resume requests) and the link to the debugger.
 #include "engine/debug/Dcdscript.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/Forms.h"

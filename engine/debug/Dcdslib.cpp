@@ -1,3 +1,5 @@
+// The debugging vocabulary's code: script kinds by name, watch specifiers parsed from an
+// expression, value texts by the language's literal conventions.
 #include "engine/debug/Dcdslib.h"
 #include "engine/scripter/ScriptRunner.h"
 #include "platform/rtl/DateUtils.h"

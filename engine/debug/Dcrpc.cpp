@@ -1,3 +1,5 @@
+// The named events, semaphores and shared memory block the outside debugger and a program share,
+// over POSIX objects named with the user id.
 #include "engine/debug/Dcrpc.h"
 #include "platform/rtl/SysUtils.h"
 #include <QtGlobal>

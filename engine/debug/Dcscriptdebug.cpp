@@ -1,3 +1,5 @@
+// TDebugObject: an in-process debugger with breakpoints by script and line and watch expressions,
+// and the collections that hold them.
 #include "engine/debug/Dcscriptdebug.h"
 #include "engine/scripter/DCScripter.h"
 

@@ -1,3 +1,5 @@
+// Both script languages as debuggees of the debug manager's socket: documents, stops, frames,
+// stepping and evaluation.
 #include "engine/debug/ScriptDebugging.h"
 #include "engine/debug/Dcdsclient.h"
 #include "engine/debug/Dcdscript.h"

@@ -1,3 +1,5 @@
+// The outside debugger's error routines, the fixed-size record list, the registry of debugged
+// programs and the Pascal debugger's events.
 #include "engine/debug/Sdmain.h"
 #include <cstring>
 

@@ -1,3 +1,4 @@
+// TCodeDesigner's base operations (abstract for each language) and the event type descriptions.
 #include "engine/designers/CodeDesigner.h"
 
 namespace vel {

@@ -1,3 +1,5 @@
+// The code designer classes by file extension, for units and form modules, with the engine's own
+// from the first lookup on.
 #include "engine/designers/CodeDesignerRegistry.h"
 #include "engine/designers/CodeDesigner.h"
 #include "engine/designers/PascalCodeDesigners.h"

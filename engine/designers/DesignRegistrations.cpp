@@ -1,3 +1,5 @@
+// The engine's design-time registrations: the script component and actions with their editors, the
+// lite designers, the form designer.
 #include "engine/designers/DesignRegistrations.h"
 #include "engine/designers/LiteDesigner.h"
 #include "engine/designers/ScriptDesigner.h"

@@ -1,3 +1,5 @@
+// TCustomLiteDesigner: the small form designer holding the designed component, its scripter and
+// code designer, written and read through component streams.
 #include "engine/designers/LiteDesigner.h"
 #include "engine/scripter/DCScripter.h"
 #include "platform/designer/DesignerWidgets.h"

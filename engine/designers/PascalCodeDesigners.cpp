@@ -1,3 +1,5 @@
+// TUnitCodeDesigner (a unit's uses clauses) and TDelphiCodeDesigner (a form module's methods
+// qualified by its class, the class declaration kept in step).
 #include "engine/designers/PascalCodeDesigners.h"
 #include "engine/parsers/LanguageParsers.h"
 #include <QHash>

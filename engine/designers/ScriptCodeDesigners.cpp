@@ -1,3 +1,5 @@
+// Code designers of VBScript, typed-parameter Basic, JavaScript, Perl and Python, whose procedures
+// stand unqualified in the text.
 #include "engine/designers/ScriptCodeDesigners.h"
 #include "engine/parsers/LanguageParsers.h"
 #include "engine/registry/ScriptNameRegistry.h"

@@ -1,3 +1,5 @@
+// TScriptCodeEditor: the editor a memo script designer opens over a copy of a string-list
+// property, written back on Save.
 #include "engine/designers/ScriptCodeEditor.h"
 #include "platform/vcl/TypInfo.h"
 #include <QPlainTextEdit>

@@ -1,3 +1,5 @@
+// The script designers (a form designer with a scripter and a code designer kept in step) and
+// their memo variants.
 #include "engine/designers/ScriptDesigner.h"
 #include "engine/designers/CodeDesignerRegistry.h"
 #include "engine/designers/ScriptCodeEditor.h"

@@ -1,3 +1,5 @@
+// Property editors for a script's language, the script routine of an event item or action, and the
+// event of an event item.
 #include "engine/designers/ScriptPropertyEditors.h"
 #include "engine/designers/CodeDesigner.h"
 #include "engine/designers/CodeDesignerRegistry.h"

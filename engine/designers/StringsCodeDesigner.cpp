@@ -1,3 +1,5 @@
+// TStringsCodeDesigner: methods found, created from the language's template, renamed and deleted
+// in a list of lines scanned with the language's tokenizer.
 #include "engine/designers/StringsCodeDesigner.h"
 #include "engine/parsers/StringsParser.h"
 #include <QSet>

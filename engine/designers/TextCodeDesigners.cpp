@@ -1,3 +1,4 @@
+// The SQL and HTML code designers: templates and parsers only.
 #include "engine/designers/TextCodeDesigners.h"
 #include "engine/parsers/LanguageParsers.h"
 

@@ -1,3 +1,4 @@
+// Calls of a dispatch object's member by name or id, its properties and its default member.
 #include "engine/interp/DispatchMember.h"
 #include "platform/com/ComObject.h"
 #include "platform/com/Guid.h"

@@ -1,3 +1,5 @@
+// TInterpreter: script routines called from outside with OLE arguments, the traced run loop,
+// frames, protected blocks, per-thread state and stop requests.
 #include "engine/interp/Interpreter.h"
 #include "engine/interp/PlainInterpreterHost.h"
 #include "engine/interp/ScriptLimits.h"

@@ -1,3 +1,4 @@
+// TPlainInterpreterHost: the runner stand-in for tools, tests and benchmarks.
 #include "engine/interp/PlainInterpreterHost.h"
 
 namespace vel {

@@ -1,3 +1,5 @@
+// The depth and size limits of a script's run, read once, and the stack-overflow error raised at
+// them.
 #include "engine/interp/ScriptLimits.h"
 #include "engine/pcode/Opcodes.h"
 #include "platform/rtl/SysUtils.h"

@@ -1,3 +1,4 @@
+// TBinProgThreadVarList: the machine states of threads other than the main one, by thread id.
 #include "engine/interp/ThreadVarList.h"
 
 namespace vel {

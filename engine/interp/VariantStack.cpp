@@ -1,3 +1,4 @@
+// TVariantStack: a thread's value stack in pages that never move, so slot references stay valid.
 #include "engine/interp/VariantStack.h"
 #include "engine/interp/IntStack.h"
 #include "engine/interp/ScriptLimits.h"

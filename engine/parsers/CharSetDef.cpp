@@ -1,3 +1,5 @@
+// The character-set literal reader and TDCIDStringConvert, the numbering of strings and
+// identifiers.
 #include "engine/parsers/ModuleParser.h"
 #include "engine/parsers/SourceUtils.h"
 

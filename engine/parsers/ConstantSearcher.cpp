@@ -1,3 +1,4 @@
+// TConstantSearcher: the string constants of Pascal units that are not moved to resources.
 #include "engine/parsers/ConstantSearcher.h"
 #include "engine/parsers/SourceText.h"
 #include "engine/parsers/SourceUtils.h"

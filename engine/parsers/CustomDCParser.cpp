@@ -1,3 +1,5 @@
+// TCustomDCParser: the table-driven tokenizer (256 handlers per scanner state), its number and
+// identifier readers, and TSimpleParser.
 #include "engine/parsers/CustomDCParser.h"
 #include "platform/rtl/TextAppend.h"
 #include "engine/parsers/DelphiWords.h"

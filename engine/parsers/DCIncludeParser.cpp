@@ -1,3 +1,5 @@
+// TDCIncludeParser: include directives opened and scanned in place, undone when a look-ahead is
+// taken back.
 #include "engine/parsers/DCIncludeParser.h"
 #include "engine/parsers/SourceText.h"
 #include "platform/rtl/SysUtils.h"

@@ -1,3 +1,5 @@
+// The interface-part extractor: a unit's interface written to its .int file, one file or a whole
+// folder.
 #include "engine/parsers/ModuleParser.h"
 #include "engine/parsers/SourceText.h"
 #include "engine/parsers/SourceUtils.h"

@@ -1,3 +1,5 @@
+// The ready-made tokenizers of each source language (Pascal, form text, VBScript, JavaScript, C,
+// C++, Perl, Python, SQL, HTML).
 #include "engine/parsers/LanguageParsers.h"
 #include "platform/vcl/ClassRegistry.h"
 

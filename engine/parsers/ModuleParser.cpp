@@ -1,3 +1,5 @@
+// TModuleParser: the Pascal-like syntax with conditional compilation, include and resource
+// directives, and decoded string values.
 #include "engine/parsers/ModuleParser.h"
 #include "platform/rtl/CodePage.h"
 

@@ -1,3 +1,5 @@
+// The conditional-compilation remover: a source with the IFDEF branches of the given defines kept
+// and the others taken out, from text or from a file.
 #include "engine/parsers/SourceUtils.h"
 
 namespace vel {

@@ -1,3 +1,5 @@
+// Script source files decoded (UTF-8 with or without a byte-order mark, else windows-1251) and
+// loaded.
 #include "engine/parsers/SourceText.h"
 #include "platform/rtl/CodePage.h"
 #include <QFile>

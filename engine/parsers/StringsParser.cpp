@@ -1,3 +1,4 @@
+// TStringsParser: the tokenizer over a list of lines, one line at a time.
 #include "engine/parsers/StringsParser.h"
 #include "platform/rtl/TextAppend.h"
 #include "platform/rtl/SysUtils.h"

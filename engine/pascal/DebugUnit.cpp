@@ -1,3 +1,4 @@
+// The factory the debugger side installs for the Pascal runner's debug units.
 #include "engine/pascal/DebugUnit.h"
 #include <mutex>
 

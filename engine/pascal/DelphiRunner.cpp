@@ -1,3 +1,5 @@
+// TDelphiRunner: compiling a module, running its p-code on the interpreter, and the module as a
+// dispatch object (names, ids, Invoke, errors, images).
 #include "engine/pascal/DelphiRunner.h"
 #include "engine/interp/DispatchMember.h"
 #include "engine/pascal/ExprParser.h"

@@ -1,3 +1,5 @@
+// TExprParser and Evaluate: a Pascal-like expression evaluated from its text against a compiled,
+// possibly stopped module.
 #include "engine/pascal/ExprParser.h"
 #include "engine/interp/DispatchMember.h"
 #include "engine/pascal/DelphiRunner.h"

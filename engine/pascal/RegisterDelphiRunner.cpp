@@ -1,3 +1,5 @@
+// Registers the DelphiScript runner under "pas" / "DelphiScript" with its built-in routines, once,
+// and takes it back.
 #include "engine/builtins/DelphiBuiltins.h"
 #include "engine/pascal/DelphiRunner.h"
 #include "engine/scripter/RunnerRegistry.h"

@@ -1,3 +1,5 @@
+// TBinProg: a p-code image read and checked (tables, instructions, globals) so the interpreter can
+// trust every index, and its listing.
 #include "engine/pcode/BinProg.h"
 #include "engine/pcode/CompilerHost.h"
 #include "engine/pcode/IdentList.h"

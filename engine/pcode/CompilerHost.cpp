@@ -1,3 +1,4 @@
+// The text of a compile error with its line and column.
 #include "engine/pcode/CompilerHost.h"
 
 namespace vel {

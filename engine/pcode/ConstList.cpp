@@ -1,3 +1,4 @@
+// TDeclConstList: a module's constant table and named compile-time constants.
 #include "engine/pcode/ConstList.h"
 
 namespace vel {

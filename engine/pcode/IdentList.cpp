@@ -1,3 +1,5 @@
+// TIdentList: the compiler's identifier descriptors by full dotted name, written to and read from
+// the program image.
 #include "engine/pcode/IdentList.h"
 #include "platform/rtl/StringList.h"
 #include <algorithm>

@@ -1,3 +1,5 @@
+// What the data instructions do to their slots: arithmetic with the integer fast path,
+// comparisons, jump tests, moves and indexing.
 #include "engine/pcode/OpcodeEffects.h"
 #include "engine/pcode/Opcodes.h"
 #include "engine/registry/CompWrapper.h"

@@ -1,3 +1,4 @@
+// The opcode table (listing name, operands, meaning, executable or not) and lookups in it.
 #include "engine/pcode/Opcodes.h"
 #include <algorithm>
 #include <array>

@@ -1,3 +1,5 @@
+// TBindingUnit: what a binding unit registers, remembered so that its finalization removes exactly
+// those records.
 #include "engine/registry/BindingUnit.h"
 #include <QHash>
 #include <QSet>

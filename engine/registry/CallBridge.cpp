@@ -1,3 +1,5 @@
+// CallMethod: a registered routine called with script arguments, through its typed thunk or
+// through libffi with the frame laid out from its signature.
 #include "engine/registry/CallBridge.h"
 #include "platform/rtl/TextAppend.h"
 #include "engine/registry/ScriptNameRegistry.h"

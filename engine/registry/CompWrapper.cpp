@@ -1,3 +1,5 @@
+// TDCompWrapper: the dispatch object scripts hold native objects and classes by, resolving names
+// against published properties and the registry.
 #include "engine/registry/CompWrapper.h"
 #include "engine/registry/CallBridge.h"
 #include "engine/registry/VarConv.h"

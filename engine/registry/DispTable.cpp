@@ -1,3 +1,4 @@
+// TDispTable: the handle table that turns 32-bit dispatch ids into registry records.
 #include "engine/registry/DispTable.h"
 
 namespace vel {

@@ -1,3 +1,4 @@
+// TMethodInfo: the registration record of a script-callable routine or event signature.
 #include "engine/registry/MethodInfo.h"
 #include "platform/vcl/Component.h"
 

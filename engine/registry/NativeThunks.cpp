@@ -1,3 +1,4 @@
+// The errors the typed thunks of the C++ bindings raise for a wrong Self or object type.
 #include "engine/registry/NativeThunks.h"
 
 namespace vel::thunk {

@@ -1,3 +1,4 @@
+// TDCRecordWrapper: the base that hands a record's fields to scripts as properties.
 #include "engine/registry/RecordWrapper.h"
 
 namespace vel {

@@ -1,3 +1,5 @@
+// TScriptException: the exception classes scripts create and read ("Exception" and those units
+// register).
 #include "engine/registry/ScriptExceptions.h"
 
 namespace vel {

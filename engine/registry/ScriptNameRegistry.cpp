@@ -1,3 +1,5 @@
+// The process-wide registry of script-visible names: routines, methods, properties, variables,
+// constants, classes, with its lookup cache and census.
 #include "engine/registry/ScriptNameRegistry.h"
 #include "engine/registry/DispTable.h"
 #include "engine/registry/CompWrapper.h"

@@ -1,3 +1,5 @@
+// The per-type conversion table between script values and the native values of parameters and
+// results.
 #include "engine/registry/TypeConvert.h"
 #include "platform/rtl/TextAppend.h"
 #include "engine/registry/ScriptNameRegistry.h"

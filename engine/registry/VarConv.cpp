@@ -1,3 +1,5 @@
+// Conversions between script values and objects, classes, interfaces, pointers, characters and
+// small sets.
 #include "engine/registry/VarConv.h"
 #include <cstring>
 

@@ -1,3 +1,4 @@
+// The application name the script hosts report to engines.
 #include "engine/scripter/AppName.h"
 
 namespace vel {

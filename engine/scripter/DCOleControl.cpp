@@ -1,3 +1,5 @@
+// TCustomDCOleControl: a stand-in for a foreign control that forwards its events by name to its
+// dispatcher.
 #include "engine/scripter/DCOleControl.h"
 
 namespace vel {

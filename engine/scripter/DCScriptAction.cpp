@@ -1,3 +1,5 @@
+// TDCScriptAction: an action whose execute and update run script procedures, and its class
+// registration.
 #include "engine/scripter/DCScriptAction.h"
 #include "engine/registry/VarConv.h"
 #include "platform/vcl/ClassRegistry.h"

@@ -1,3 +1,5 @@
+// TDCScripter: loading a script module, picking its runner, building its name space, compiling and
+// running it, and the list of loaded scripters.
 #include "engine/scripter/DCScripter.h"
 #include "engine/scripter/EventItems.h"
 #include "engine/scripter/FileSystems.h"

@@ -1,3 +1,5 @@
+// The script error log: its folder, entries appended under a lock, repeats counted, the size bound
+// and the move to ".1".
 #include "engine/scripter/ErrorLog.h"
 #include "platform/rtl/DroppedError.h"
 #include "platform/rtl/SysUtils.h"

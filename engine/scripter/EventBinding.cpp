@@ -1,3 +1,4 @@
+// Binding a module's events (and its components') to a runner's procedures, and undoing it.
 #include "engine/scripter/EventBinding.h"
 #include "engine/scripter/DCOleControl.h"
 #include "engine/scripter/EventRestorer.h"

@@ -1,3 +1,5 @@
+// TEventItems / TEventItem: a script component's stored (component, event, procedure) bindings,
+// installed once complete.
 #include "engine/scripter/EventItems.h"
 #include "engine/scripter/DCScripter.h"
 

@@ -1,3 +1,5 @@
+// Script procedures as event handlers: the handler code that turns an event's arguments into
+// variants and calls the script, and its registry by position.
 #include "engine/scripter/EventLinks.h"
 #include "engine/registry/CompWrapper.h"
 #include "engine/registry/MethodInfo.h"

@@ -1,3 +1,5 @@
+// TEventRestorer: the hidden watcher that takes generated handlers away with a component destroyed
+// before it is unbound.
 #include "engine/scripter/EventRestorer.h"
 #include "engine/scripter/EventLinks.h"
 #include <algorithm>

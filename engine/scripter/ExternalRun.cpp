@@ -1,3 +1,5 @@
+// A project run in a child loader process, with the error event and block shared with it through
+// POSIX named objects.
 #include "engine/scripter/ExternalRun.h"
 #include "engine/scripter/Notifiers.h"
 #include "engine/scripter/RunningModules.h"

@@ -1,3 +1,4 @@
+// The file systems scripts and modules are read from, by filer id.
 #include "engine/scripter/FileSystems.h"
 #include "platform/rtl/SysUtils.h"
 #include <QFile>

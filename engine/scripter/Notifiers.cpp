@@ -1,3 +1,5 @@
+// Notifier broadcasts: registration and the broadcast of a code with two values (script errors
+// among them).
 #include "engine/scripter/Notifiers.h"
 #include <QList>
 #include <QPair>

@@ -1,3 +1,4 @@
+// The runner classes registered with their attributes (extension, language) and found by them.
 #include "engine/scripter/RunnerRegistry.h"
 #include <QHash>
 #include <mutex>

@@ -1,3 +1,4 @@
+// TScriptRunner's base behaviour and the run info that ties a runner to its module.
 #include "engine/scripter/ScriptRunner.h"
 #include "engine/scripter/DCScripter.h"
 #include "engine/scripter/EventBinding.h"

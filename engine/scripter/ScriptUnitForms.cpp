@@ -1,3 +1,4 @@
+// The form and data-module bases a script makes classes of at run time, and their class records.
 #include "engine/scripter/ScriptUnitForms.h"
 #include "engine/registry/NativeThunks.h"
 #include "engine/registry/ScriptNameRegistry.h"

@@ -1,3 +1,5 @@
+// A script file or a project run as a program by itself, in this process or a child loader, and
+// the handle that ends it.
 #include "engine/scripter/StandaloneRun.h"
 #include "engine/scripter/ExternalRun.h"
 #include "engine/scripter/RunnerRegistry.h"

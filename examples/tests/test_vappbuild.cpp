@@ -4,6 +4,7 @@
 #include "platform/svc/testing/ProcessProbe.h"
 #include "platform/storage/Storage.h"
 #include "platform/testing/RunProgram.h"
+#include "platform/testing/TestFiles.h"
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -18,22 +19,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using vel::test::ReadBytes;
+using vel::test::WriteBytes;
+
 using namespace vel;
 
 namespace {
-
-QByteArray ReadBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void WriteBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
 
 // Every element of a compound file with its size, one per line; empty when it does not open.
 QStringList Elements(IStorage *storage, const QString &prefix = {})

@@ -1,3 +1,5 @@
+// TAppDesigner, the project browser: a folder's items beside the folder tree, with their commands
+// (open, rename, delete, create, copy, view styles).
 #include "ide/browser/AppDesigner.h"
 #include "ide/desktop/LocalKeys.h"
 #include "ide/browser/AppDesignerHost.h"

@@ -1,3 +1,5 @@
+// TTreeViewForm ("Папки"): the folders of every open project under one entry, docked beside the
+// browser's list.
 #include "ide/browser/TreeViewForm.h"
 #include "ide/browser/AppDesigner.h"
 #include "ide/browser/AppDesignerHost.h"

@@ -1,3 +1,4 @@
+// The splash window and the about box with the product picture and the edition text.
 #include "ide/core/IdeAbout.h"
 #include "ide/core/IdeMain.h"
 #include "platform/forms/Dialogs.h"

@@ -1,3 +1,5 @@
+// The other parts the main window calls on (options, help, new dialogs, editor, browser, debugger)
+// and recording stand-ins of them for tests.
 #include "ide/core/IdeParts.h"
 #include "platform/forms/Dialogs.h"
 #include "project/model/ItemFactory.h"

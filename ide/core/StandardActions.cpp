@@ -1,3 +1,5 @@
+// The environment's command table, each command once with its caption, shortcut, category, hint,
+// enabling rule and handler, and the action list made from it.
 #include "ide/core/StandardActions.h"
 #include "ide/core/IdeAbout.h"
 #include "ide/core/IdeMain.h"

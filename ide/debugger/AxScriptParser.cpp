@@ -1,3 +1,4 @@
+// TAxScriptParser: character positions of a running document mapped to its lines and back.
 #include "ide/debugger/AxScriptParser.h"
 
 namespace vel::ide {

@@ -1,3 +1,5 @@
+// TBPListForm ("Контрольные точки"): an item's breakpoints in line order, every change passed to
+// its running documents and kept with the item.
 #include "ide/debugger/BPList.h"
 #include "ide/debugger/BreakDisplay.h"
 #include "ide/debugger/DebugDialogs.h"

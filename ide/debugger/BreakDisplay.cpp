@@ -1,3 +1,5 @@
+// TBreakDisplay: the main window's break state and its handling of the debug manager's events
+// (nodes, locks, breakpoints, stops, resumes).
 #include "ide/debugger/BreakDisplay.h"
 #include "ide/debugger/BPList.h"
 #include "ide/debugger/DebugWindows.h"

@@ -1,3 +1,4 @@
+// The properties dialogs of a watch ("Выражение") and of a breakpoint ("Контрольная точка").
 #include "ide/debugger/DebugDialogs.h"
 #include "platform/rtl/SysUtils.h"
 #include "project/model/KRDebugInfo.h"

@@ -1,3 +1,4 @@
+// The call stack, evaluation, debugger view and log tool windows the break display feeds.
 #include "ide/debugger/DebugWindows.h"
 #include "ide/debugger/BreakDisplay.h"
 #include "platform/forms/Dialogs.h"

@@ -1,3 +1,5 @@
+// The debug manager and its applications: each running application attached through its debug
+// socket, its documents as nodes, stops received and resumed.
 #include "ide/debugger/KRDebug.h"
 #include "platform/axdebug/DebugClient.h"
 #include "platform/rtl/DroppedError.h"

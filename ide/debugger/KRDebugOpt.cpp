@@ -1,3 +1,4 @@
+// The debugger's options and their page "Отладчик" of the options dialog.
 #include "ide/debugger/KRDebugOpt.h"
 #include <memory>
 

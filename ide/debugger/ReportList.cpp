@@ -1,3 +1,4 @@
+// TReportListForm: the read-only report list the debugger's list windows are made of.
 #include "ide/debugger/ReportList.h"
 #include <QAction>
 #include <QHeaderView>

@@ -1,3 +1,5 @@
+// TWatchListForm ("Контрольные значения"): an item's watch expressions with their values while it
+// is stopped.
 #include "ide/debugger/WatchList.h"
 #include "ide/debugger/BreakDisplay.h"
 #include "ide/debugger/DebugDialogs.h"

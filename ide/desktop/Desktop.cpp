@@ -1,3 +1,5 @@
+// TDesktop: tool windows shown where they belong, and the arrangement of dock sites, tool windows
+// and tab hosts saved, restored or built for the first start.
 #include "ide/desktop/Desktop.h"
 #include "ide/desktop/DockForm.h"
 #include "ide/desktop/IdeRegistry.h"

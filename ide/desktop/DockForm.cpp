@@ -1,3 +1,5 @@
+// TDockableForm: a tool window that floats, docks in a panel or a tab host, and takes other tool
+// windows dropped on it.
 #include "ide/desktop/DockForm.h"
 #include "ide/desktop/SiteFrm.h"
 #include "ide/desktop/TabHost.h"

@@ -1,3 +1,4 @@
+// The landing zone and drop rectangle of a window dragged over a panel or a tool window.
 #include "ide/desktop/DockZones.h"
 
 namespace vel {

@@ -1,3 +1,4 @@
+// The environment's values in the settings store, read and written by value path with defaults.
 #include "ide/desktop/IdeRegistry.h"
 #include "platform/rtl/DroppedError.h"
 #include "platform/rtl/StringList.h"

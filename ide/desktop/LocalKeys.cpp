@@ -1,3 +1,5 @@
+// TakeOwnShortcut: a window's own binding of an environment key takes it before the environment's
+// command.
 #include "ide/desktop/LocalKeys.h"
 #include <QAction>
 #include <QKeyEvent>

@@ -1,3 +1,5 @@
+// TDockSiteForm: a big window whose left and bottom panels take docked tool windows, and what may
+// land there.
 #include "ide/desktop/SiteFrm.h"
 #include "ide/desktop/DockForm.h"
 #include "ide/desktop/IdeRegistry.h"

@@ -1,3 +1,4 @@
+// TTabDockHost: a frame of docked tool windows one per page, that closes itself when one is left.
 #include "ide/desktop/TabHost.h"
 #include "ide/desktop/DockForm.h"
 #include "ide/desktop/IdeRegistry.h"

@@ -1,3 +1,5 @@
+// Window positions in the settings store: the window placement record encoded and decoded, and
+// frames kept inside the work area.
 #include "ide/desktop/WinPos.h"
 #include "ide/desktop/IdeRegistry.h"
 #include <QtEndian>

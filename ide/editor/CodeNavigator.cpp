@@ -1,3 +1,5 @@
+// TCodeNavigator ("Навигатор кода"): the routines of the current script item as a sorted tree that
+// opens the editor or the designer.
 #include "ide/editor/CodeNavigator.h"
 #include "ide/editor/ScriptEditor.h"
 #include "project/model/ProjectItem.h"

@@ -1,3 +1,4 @@
+// The working defaults of what the script editor asks of the main window and the debugger's lists.
 #include "ide/editor/EditorHost.h"
 #include "project/model/KRDebugInfo.h"
 #include "project/model/ProjectItem.h"

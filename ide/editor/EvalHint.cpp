@@ -1,3 +1,5 @@
+// The expression an evaluation tooltip shows for a point of a line: the word there and the members
+// before it.
 #include "ide/editor/EvalHint.h"
 
 namespace vel {

@@ -1,3 +1,4 @@
+// The editor memos' marks: gutter images, line styles as markers, and the bookmarks.
 #include "ide/editor/KRIdeRes.h"
 #include <Qsci/qsciscintilla.h>
 #include <QPainter>

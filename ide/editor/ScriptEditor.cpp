@@ -1,3 +1,5 @@
+// TScriptEditor ("Редактор"): a tab and memo per open item, with breakpoints, the execution point
+// and error lines shown in the text, and its commands.
 #include "ide/editor/ScriptEditor.h"
 #include "ide/editor/EditorOptions.h"
 #include "engine/designers/CodeDesignerRegistry.h"

@@ -1,3 +1,5 @@
+// The search and replace dialogs of the editor ("Поиск текста", "Замена текста") and the search
+// and replace on a memo.
 #include "ide/editor/SearchDialogs.h"
 #include <Qsci/qsciscintilla.h>
 #include <QCheckBox>

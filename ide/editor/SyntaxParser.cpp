@@ -1,3 +1,5 @@
+// TSyntaxParser: a memo's lexer, colouring each line by its syntax scheme's blocks, numbers, words
+// and symbols.
 #include "ide/editor/SyntaxParser.h"
 #include <Qsci/qsciscintilla.h>
 #include <QPointer>

@@ -1,3 +1,5 @@
+// TSyntaxScheme: a scheme's fonts, blocks and word lists, their text form, and the built-in
+// schemes of the languages.
 #include "ide/editor/SyntaxScheme.h"
 #include "platform/rtl/IniFiles.h"
 #include <QFileInfo>

@@ -1,3 +1,5 @@
+// TSyntaxSettings: the schemes folder with its sample texts and which language uses which scheme,
+// in the IDE settings file.
 #include "ide/editor/SyntaxSettings.h"
 #include "platform/rtl/IniFiles.h"
 #include "project/app/KRApp.h"

@@ -1,3 +1,4 @@
+// The syntax scheme dialog ("Схемы синтаксиса") with its sample, and the scheme editing dialog.
 #include "ide/editor/SyntaxSetupForm.h"
 #include "ide/editor/SearchDialogs.h"
 #include "ide/editor/ScriptEditor.h"

@@ -1,3 +1,5 @@
+// The help viewer: HTML topic files shown beside the contents of the IDE's contents file, and the
+// topic a keyword or a property's class leads to.
 #include "ide/options/HelpViewer.h"
 #include "platform/forms/WindowPlacement.h"
 #include "ide/options/KRHlpOpt.h"

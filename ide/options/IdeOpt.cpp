@@ -1,3 +1,5 @@
+// TIDEOptions and its page "Десктоп" (TIDEOptForm), the user-interface language and the list of
+// script languages.
 #include "ide/options/IdeOpt.h"
 #include "engine/scripter/RunnerRegistry.h"
 #include "platform/forms/Dialogs.h"

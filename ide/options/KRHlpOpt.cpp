@@ -1,3 +1,5 @@
+// The help contents files merged into the IDE's one, the list of added files, and their options
+// page TKRHlpOptForm.
 #include "ide/options/KRHlpOpt.h"
 #include "ide/options/HelpViewer.h"
 #include "platform/forms/Application.h"

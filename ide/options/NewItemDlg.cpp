@@ -1,3 +1,5 @@
+// The new-element dialogs: the item-class chooser "Создать элемент", "Новое приложение" and "Новый
+// элемент", and the checks of their input.
 #include "ide/options/NewItemDlg.h"
 #include "project/app/KRConsts.h"
 #include "project/dialogs/DialogRun.h"

@@ -1,3 +1,5 @@
+// The option framework: option sets kept in the options file or the settings store, their pages,
+// and the environment options dialog.
 #include "ide/options/OptionFramework.h"
 #include "platform/rtl/IniFiles.h"
 #include "project/app/OptionSettings.h"

@@ -1,3 +1,5 @@
+// The packages dialog ("Пакеты"): the package loader's list, each package added, removed, loaded
+// and unloaded at once.
 #include "ide/options/PackagesDlg.h"
 #include "project/app/KRApp.h"
 #include <QDialogButtonBox>

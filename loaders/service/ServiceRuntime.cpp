@@ -1,3 +1,4 @@
+// The service's way into the project runtime: the package opened and its root project loaded.
 #include "loaders/service/ServiceRuntime.h"
 #include "project/model/Projects.h"
 #include "project/model/RootItem.h"

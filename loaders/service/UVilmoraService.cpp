@@ -1,3 +1,5 @@
+// TVilmoraService: the application package named in the configuration run as the service and
+// closed when it stops.
 #include "loaders/service/UVilmoraService.h"
 #include "engine/scripter/DCScripter.h"
 #include "engine/scripter/Notifiers.h"

@@ -1,3 +1,5 @@
+// TDebugClient: a debugger's end of an application's debug socket, and the folder of the sockets
+// with stale ones removed.
 #include "platform/axdebug/DebugClient.h"
 #include <QDir>
 #include <QFile>

@@ -1,3 +1,5 @@
+// TDebugManager: one local socket per running application, the documents, stops, evaluations and
+// resumes a connected debugger sees and sends.
 #include "platform/axdebug/DebugManager.h"
 #include "platform/axdebug/DebugClient.h"
 #include "platform/rtl/DroppedError.h"

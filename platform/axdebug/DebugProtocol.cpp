@@ -1,3 +1,5 @@
+// The debug wire's codec for both sides: messages framed by their length, fields written and read
+// with their layout checked.
 #include "platform/axdebug/DebugProtocol.h"
 #include <QtEndian>
 

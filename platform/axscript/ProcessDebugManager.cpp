@@ -1,3 +1,5 @@
+// The in-process process debug manager: debug applications, their document trees, and the debugger
+// connection point.
 #include "platform/axscript/ProcessDebugManager.h"
 #include "platform/com/ClassFactory.h"
 #include "platform/com/ComObject.h"

@@ -1,3 +1,4 @@
+// Class factories registered by CLSID and ProgID in the process, and CoCreateInstance over them.
 #include "platform/com/ClassFactory.h"
 #include "platform/com/ComObject.h"
 #include <QHash>

@@ -1,3 +1,4 @@
+// An exception turned into an EXCEPINFO, and the dispatch error raised from one.
 #include "platform/com/ComObject.h"
 
 namespace vel {

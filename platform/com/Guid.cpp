@@ -1,3 +1,4 @@
+// GUIDs to and from their text and byte forms, and new ones made.
 #include "platform/com/Guid.h"
 #include "platform/com/HResult.h"
 #include "platform/rtl/SysUtils.h"

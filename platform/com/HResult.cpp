@@ -1,3 +1,4 @@
+// The message of an HRESULT, and OleCheck / OleError that raise it.
 #include "platform/com/HResult.h"
 #include "platform/rtl/SysUtils.h"
 

@@ -1,3 +1,4 @@
+// The editor suite's text, button, date, calculator and spin edits and its combo box.
 #include "platform/cx/CxEditors.h"
 #include "platform/vcl/ClassRegistry.h"
 #include <QAction>

@@ -1,3 +1,5 @@
+// TcxGrid, its levels, table and banded views with their columns and bands, shown through Qt item
+// views over the data controller.
 #include "platform/cx/CxGrid.h"
 #include "platform/cx/CxTexts.h"
 #include "platform/forms/PublishControl.h"

@@ -1,3 +1,5 @@
+// The grid's data controller: a data set's rows as the view shows them (sorted, filtered), the
+// focused row, the selection and editing.
 #include "platform/cx/CxGridDataController.h"
 #include "platform/cx/CxGrid.h"
 #include "platform/variant/Variant.h"

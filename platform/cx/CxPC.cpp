@@ -1,3 +1,5 @@
+// The suite's page control and tab sheet, and the splitter that closes and opens the control
+// beside it.
 #include "platform/cx/CxPC.h"
 #include "platform/vcl/ClassRegistry.h"
 #include "platform/vcl/Published.h"

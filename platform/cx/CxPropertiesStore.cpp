@@ -1,3 +1,5 @@
+// TcxPropertiesStore: chosen properties of a form's components kept in the settings store or an
+// INI file and put back.
 #include "platform/cx/CxPropertiesStore.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/settings/SettingsRegistry.h"

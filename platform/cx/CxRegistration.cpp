@@ -1,3 +1,4 @@
+// Registers every class of the suite a form stream may name.
 #include "platform/cx/CxRegistration.h"
 #include "platform/cx/CxEditors.h"
 #include "platform/cx/CxGrid.h"

@@ -1,3 +1,4 @@
+// TcxSchedulerDBStorage: scheduler events kept as rows of a data set, by configurable field names.
 #include "platform/cx/CxSchedulerDBStorage.h"
 #include "platform/db/DataSet.h"
 #include "platform/vcl/ClassRegistry.h"

@@ -1,3 +1,5 @@
+// What the scheduler's event dialogs use: edit settings, label and state lists, reminder texts,
+// the recurrence editor, the stored dialog metrics.
 #include "platform/cx/CxSchedulerDialogs.h"
 #include "platform/forms/PlaceControl.h"
 #include "platform/cx/CxSchedulerDBStorage.h"

@@ -1,3 +1,5 @@
+// TcxSchedulerReminders: a timer over a storage's events and the reminder window with dismiss and
+// snooze.
 #include "platform/cx/CxSchedulerReminders.h"
 #include "platform/cx/CxTexts.h"
 #include "platform/forms/Messages.h"

@@ -1,3 +1,5 @@
+// The scheduler's events, recurrence series with their occurrences and exceptions, and the storage
+// that holds them.
 #include "platform/cx/CxSchedulerStorage.h"
 #include "platform/cx/CxSchedulerReminders.h"
 #include "platform/cx/CxTexts.h"

@@ -1,3 +1,4 @@
+// The suite's own texts in Russian, Ukrainian or English, and the user's language from the locale.
 #include "platform/cx/CxTexts.h"
 #include <QLocale>
 #include <array>

@@ -1,3 +1,5 @@
+// Tree lists and their nodes and columns on a Qt tree widget, and TcxDBTreeList built from a data
+// set's key and parent fields.
 #include "platform/cx/CxTreeList.h"
 #include "platform/forms/PublishControl.h"
 #include "platform/rtl/SysUtils.h"

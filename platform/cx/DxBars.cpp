@@ -1,3 +1,4 @@
+// The suite's bars, bar items and links, tab control and image list, holding what the forms set.
 #include "platform/cx/DxBars.h"
 #include "platform/forms/ActnList.h"
 #include "platform/forms/PublishControl.h"

@@ -1,3 +1,5 @@
+// TdxComponentPrinter and TdxGridReportLink: a grid view laid out on pages, previewed with Qt's
+// print preview, printed or exported.
 #include "platform/cx/DxPrinting.h"
 #include "platform/cx/CxTexts.h"
 #include "platform/forms/Dialogs.h"

@@ -1,3 +1,4 @@
+// Registers the data-access and field classes with the component streams.
 #include "platform/db/DBRegistration.h"
 #include "platform/db/FIBDataSet.h"
 #include "platform/db/FIBQuery.h"

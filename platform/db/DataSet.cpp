@@ -1,3 +1,5 @@
+// TDataSet: rows fetched as the cursor moves, the data set states, navigation, Locate, fields,
+// cached updates and the data links.
 #include "platform/db/DataSet.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/FIBError.h"

@@ -1,3 +1,5 @@
+// TDataSetsContainer: the data sets of a form heard in one event and passed on to a master
+// container.
 #include "platform/db/DataSetsContainer.h"
 #include "platform/db/FIBError.h"
 

@@ -1,3 +1,5 @@
+// TDataSource and TDataLink: what ties controls, details and actions to a data set and tells them
+// of its changes.
 #include "platform/db/DataSource.h"
 
 namespace vel {

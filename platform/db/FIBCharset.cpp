@@ -1,3 +1,5 @@
+// TFIBCharset: text to and from a connection's character set, refusing a character the set cannot
+// hold.
 #include "platform/db/FIBCharset.h"
 #include "platform/db/FIBError.h"
 

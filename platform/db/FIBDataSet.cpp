@@ -1,3 +1,5 @@
+// TpFIBDataSet: rows from SelectSQL, posted changes through InsertSQL, UpdateSQL and DeleteSQL,
+// RefreshSQL, and its field classes.
 #include "platform/db/FIBDataSet.h"
 #include "platform/forms/ActnList.h"
 #include "platform/rtl/DroppedError.h"

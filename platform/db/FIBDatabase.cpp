@@ -1,3 +1,5 @@
+// TpFIBDatabase: one attachment, embedded or on a server, its parameters, connect and disconnect,
+// and the client library set-up.
 #include "platform/db/FIBDatabase.h"
 #include "platform/rtl/DroppedError.h"
 #include "platform/rtl/StopSignals.h"

@@ -1,3 +1,5 @@
+// EFIBError raised from a Firebird status vector with the server's message and codes, and the
+// lost-connection test.
 #include "platform/db/FIBError.h"
 #include <initializer_list>
 

@@ -1,3 +1,4 @@
+// TpFIBQuery: one statement with named parameters on a transaction, its rows read one at a time.
 #include "platform/db/FIBQuery.h"
 
 namespace vel {

@@ -1,3 +1,5 @@
+// TFIBStatement: prepare, bind, execute and fetch of one DSQL statement, values converted to and
+// from Variants.
 #include "platform/db/FIBStatement.h"
 #include "platform/db/FIBTransaction.h"
 #include "platform/rtl/DroppedError.h"

@@ -34,7 +34,7 @@ public:
     TFIBStatement(const TFIBStatement &) = delete;
     TFIBStatement &operator=(const TFIBStatement &) = delete;
 
-    void SetOwnerName(const QString &Name) { FOwner = Name; }
+    void SetOwnerName(const QString &name) { FOwner = name; }
     // Prepares the text (":name" and "?name" become positional unless paramCheck is off)
     // unless the same text is prepared already on the same attachment.
     void Prepare(TpFIBDatabase *db, TpFIBTransaction *tr, const QString &sql, bool paramCheck = true);

@@ -1,3 +1,5 @@
+// TpFIBTransaction: a transaction's parameters, start, commit and rollback, and the data sets and
+// queries that use it.
 #include "platform/db/FIBTransaction.h"
 #include "platform/rtl/DroppedError.h"
 

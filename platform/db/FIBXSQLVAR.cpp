@@ -1,3 +1,5 @@
+// TFIBXSQLVAR and TFIBXSQLDA: a query's parameters and output columns by name, values kept across
+// executions.
 #include "platform/db/FIBXSQLVAR.h"
 
 namespace vel {

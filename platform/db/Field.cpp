@@ -1,3 +1,4 @@
+// TField and its classes: a column's value read from and written to the data set's current row.
 #include "platform/db/Field.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/FIBError.h"

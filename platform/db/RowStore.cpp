@@ -1,3 +1,4 @@
+// TRowStore: a data set's rows, kept packed in one buffer until changed.
 #include "platform/db/RowStore.h"
 #include <cstring>
 

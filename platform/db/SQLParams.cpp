@@ -1,3 +1,5 @@
+// Named parameters in SQL text turned into positional ones, skipping literals, quoted names and
+// comments.
 #include "platform/db/SQLParams.h"
 
 namespace vel {

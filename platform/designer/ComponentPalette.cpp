@@ -1,3 +1,5 @@
+// TComponentPalette and the alignment commands: registered pages and icons, and the chosen class
+// placed.
 #include "platform/designer/ComponentPalette.h"
 #include "platform/designer/DesignRegistry.h"
 #include <QHash>

@@ -1,3 +1,5 @@
+// The design registry: palette pages and components, action categories, property and component
+// editors, in registration order.
 #include "platform/designer/DesignRegistry.h"
 #include "platform/designer/PropertyText.h"
 #include <mutex>

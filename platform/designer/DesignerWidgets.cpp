@@ -1,3 +1,5 @@
+// The designer's widgets on a desktop: the design surface, the object inspector, the palettes and
+// the menu designer.
 #include "platform/designer/DesignerWidgets.h"
 #include "platform/designer/PropertyText.h"
 #include "platform/forms/ComCtrls.h"

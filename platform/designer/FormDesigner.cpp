@@ -1,3 +1,5 @@
+// TFormDesigner: selection, placing, moving, sizing, aligning, locking, deleting, copying and
+// pasting components of a live form, with undo.
 #include "platform/designer/FormDesigner.h"
 #include "platform/designer/DesignRegistry.h"
 #include "platform/designer/PropertyText.h"

@@ -1,3 +1,5 @@
+// TObjectInspector: the shared published properties and events of the selection, read and edited
+// as text.
 #include "platform/designer/ObjectInspector.h"
 #include "platform/designer/PropertyText.h"
 #include "platform/rtl/StringList.h"

@@ -1,3 +1,4 @@
+// A published property's value as the inspector's text, and back.
 #include "platform/designer/PropertyText.h"
 #include "platform/rtl/StringList.h"
 

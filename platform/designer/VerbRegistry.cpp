@@ -1,3 +1,4 @@
+// The environment's named commands with their execute and update handlers.
 #include "platform/designer/VerbRegistry.h"
 #include "platform/rtl/SysUtils.h"
 #include <QMap>

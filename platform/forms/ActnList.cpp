@@ -1,3 +1,5 @@
+// Actions and action lists, and the link between an action and the controls and menu items that
+// show it.
 #include "platform/forms/ActnList.h"
 #include "platform/forms/Controls.h"
 #include "platform/vcl/Filer.h"

@@ -1,3 +1,5 @@
+// TApplication: title, main form, the message loop, the exception hook, and the offscreen platform
+// without a desktop.
 #include "platform/forms/Application.h"
 #include "platform/forms/Forms.h"
 #include "platform/forms/Screen.h"

@@ -1,3 +1,4 @@
+// Colours as the class library numbers them, to and from QColor and their names.
 #include "platform/forms/Colors.h"
 #include <QList>
 #include <array>

@@ -1,3 +1,4 @@
+// Status bars with panels, and page controls with their tab sheets.
 #include "platform/forms/ComCtrls.h"
 #include "platform/forms/PaintedWidget.h"
 #include "platform/forms/PublishControl.h"

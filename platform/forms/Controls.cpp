@@ -1,3 +1,5 @@
+// TControl and TWinControl: model objects with their Qt widget peers, properties flowing both
+// ways, keys, mouse and focus.
 #include "platform/forms/Controls.h"
 #include "platform/forms/ActnList.h"
 #include "platform/forms/Forms.h"

@@ -1,3 +1,4 @@
+// TDataModule: a non-visual container with its create and destroy events.
 #include "platform/forms/DataModule.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/Forms.h"

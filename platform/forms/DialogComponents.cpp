@@ -1,3 +1,4 @@
+// TOpenDialog and TSaveDialog over the dialog service.
 #include "platform/forms/DialogComponents.h"
 #include <QFileInfo>
 

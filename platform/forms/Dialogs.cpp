@@ -1,3 +1,5 @@
+// The dialog service: message, input and file dialogs answered by tests, shown with Qt on a
+// desktop, never blocking headless.
 #include "platform/forms/Dialogs.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Component.h"
@@ -97,15 +99,15 @@ void TDialogService::QueueFormAnswer(TModalResult result, std::function<void(QOb
     FAnswers << answer;
 }
 
-void TDialogService::QueueAnswerFile(const QString &FileName)
+void TDialogService::QueueAnswerFile(const QString &fileName)
 {
     static const QList<QPair<QString, TModalResult>> words = {
         {QStringLiteral("ok"), mrOk},       {QStringLiteral("cancel"), mrCancel}, {QStringLiteral("yes"), mrYes},
         {QStringLiteral("no"), mrNo},       {QStringLiteral("abort"), mrAbort},   {QStringLiteral("retry"), mrRetry},
         {QStringLiteral("ignore"), mrIgnore}, {QStringLiteral("none"), mrNone}};
-    QFile file(FileName);
+    QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(FileName, file.errorString()));
+        throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
     int lineNo = 0;
     while (!file.atEnd()) {
         ++lineNo;
@@ -115,7 +117,7 @@ void TDialogService::QueueAnswerFile(const QString &FileName)
         const QStringList parts = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
         auto word = std::find_if(words.begin(), words.end(), [&](const auto &w) { return w.first == parts[0].toLower(); });
         if (word == words.end())
-            throw EConvertError(QStringLiteral("%1, line %2: unknown answer \"%3\"").arg(FileName).arg(lineNo).arg(parts[0]));
+            throw EConvertError(QStringLiteral("%1, line %2: unknown answer \"%3\"").arg(fileName).arg(lineNo).arg(parts[0]));
         QList<QPair<QString, QString>> texts;
         for (const QString &pair : parts.mid(1))
             texts << qMakePair(pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1));

@@ -121,7 +121,7 @@ public:
     // controls first ("ok UserNameEDlg=anna PasswordEDlg=s3cret"); "#" starts a comment.
     // A program run for a demo or a test names the file in VELMORA_DIALOG_ANSWERS: it is
     // queued before the first dialog. Raises EFOpenError when the file cannot be read.
-    void QueueAnswerFile(const QString &FileName);
+    void QueueAnswerFile(const QString &fileName);
 
     // Everything asked so far, oldest first (the latest MaxAskedRecords).
     static constexpr qsizetype MaxAskedRecords = 1000;

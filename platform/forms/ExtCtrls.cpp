@@ -1,3 +1,4 @@
+// Panels, bevels, images and splitters.
 #include "platform/forms/ExtCtrls.h"
 #include "platform/forms/PaintedWidget.h"
 #include "platform/forms/PublishControl.h"

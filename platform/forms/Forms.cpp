@@ -1,3 +1,4 @@
+// Forms and frames: top-level windows, closing and modal runs, MDI children, scroll boxes.
 #include "platform/forms/Forms.h"
 #include "platform/forms/WindowPlacement.h"
 #include "platform/forms/Application.h"

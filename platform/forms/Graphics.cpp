@@ -1,3 +1,4 @@
+// TFont, TPicture and TIcon as the forms store them.
 #include "platform/forms/Graphics.h"
 #include "platform/vcl/Filer.h"
 #include <QBuffer>

@@ -1,3 +1,5 @@
+// Main and pop-up menus and their items, shortcuts as text, the main menu as the window's menu
+// bar.
 #include "platform/forms/Menus.h"
 #include "platform/forms/Controls.h"
 #include "platform/forms/PublishControl.h"

@@ -1,3 +1,4 @@
+// Window messages on Qt's event loop through a handle table of small numbers.
 #include "platform/forms/Messages.h"
 #include "platform/rtl/SysUtils.h"
 #include <QCoreApplication>

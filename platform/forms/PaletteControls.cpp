@@ -1,3 +1,5 @@
+// The designer palette's further controls: radio group, shape, paint box with its canvas, rich
+// edit, tool bar, and stand-ins for media player, animation and OLE container.
 #include "platform/forms/PaletteControls.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/forms/PaintedWidget.h"

@@ -1,3 +1,5 @@
+// The palette's further dialog components (picture files, font, colour, print, printer set-up,
+// find, replace) over the dialog service.
 #include "platform/forms/PaletteDialogs.h"
 #include "platform/forms/Colors.h"
 #include <QApplication>

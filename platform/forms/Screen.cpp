@@ -1,3 +1,4 @@
+// TScreen: the process's forms and data modules, the active form and the global cursor.
 #include "platform/forms/Screen.h"
 #include "platform/forms/DataModule.h"
 #include "platform/forms/Forms.h"

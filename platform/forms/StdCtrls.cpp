@@ -1,3 +1,5 @@
+// The standard controls: label, button, edit, memo, check and radio boxes, combo and list boxes,
+// group box.
 #include "platform/forms/StdCtrls.h"
 #include "platform/forms/Forms.h"
 #include "platform/forms/PublishControl.h"

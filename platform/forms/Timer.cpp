@@ -1,3 +1,4 @@
+// TTimer: OnTimer every Interval milliseconds while Enabled, on a QTimer.
 #include "platform/forms/Timer.h"
 #include "platform/forms/Messages.h"
 

@@ -1,3 +1,5 @@
+// TPersistent: Assign and AssignTo, the name path, and the hook run when a persistent object is
+// freed.
 #include "platform/rtl/Classes.h"
 
 #include <atomic>

@@ -1,3 +1,5 @@
+// QString encoded to and decoded from the single-byte code pages, with substitutes when named, and
+// code page names resolved.
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/CodePageTables.h"
 #include <algorithm>

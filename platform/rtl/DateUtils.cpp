@@ -1,3 +1,5 @@
+// TDateTime: encoding and decoding dates and times, month arithmetic, the clock, and date-time
+// text both ways.
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/SysUtils.h"
 #include <cmath>

@@ -1,3 +1,5 @@
+// Decimal digits of doubles and currencies, rounded as the float-to-text routines round them, and
+// the fixed and exponent texts built from them.
 #include "platform/rtl/FloatFormat.h"
 #include <QStringList>
 #include <charconv>

@@ -1,3 +1,4 @@
+// Format: the formatter that walks a format string's directives and converts each argument.
 #include "platform/rtl/FloatFormat.h"
 #include <limits>
 #include <optional>

@@ -1,3 +1,5 @@
+// TMemIniFile and TIniFile: the profile rules for reading, writing and erasing, lines kept as they
+// stand, the file written in one step.
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/TextFile.h"
 

@@ -1,3 +1,4 @@
+// The list of interruptible script runs and the interrupt that asks each to stop.
 #include "platform/rtl/RunInterrupts.h"
 #include <QSet>
 #include <atomic>

@@ -1,3 +1,5 @@
+// The stop signals' handlers writing to a self-pipe, installed and reasserted, and the signal
+// taken from the pipe.
 #include "platform/rtl/StopSignals.h"
 #include "platform/rtl/RunInterrupts.h"
 #include <atomic>

@@ -1,3 +1,5 @@
+// TStrings and TStringList: lines with objects, text forms (comma text, names and values), sorting
+// and finding.
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/TextFile.h"
 #include <algorithm>
@@ -278,11 +280,11 @@ void TStrings::EndUpdate()
         SetUpdateState(false);
 }
 
-void TStrings::Assign(TPersistent *Source)
+void TStrings::Assign(TPersistent *other)
 {
-    auto *source = dynamic_cast<TStrings *>(Source);
+    auto *source = dynamic_cast<TStrings *>(other);
     if (!source) {
-        TPersistent::Assign(Source);
+        TPersistent::Assign(other);
         return;
     }
     if (source == this)

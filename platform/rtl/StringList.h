@@ -83,7 +83,7 @@ public:
     void EndUpdate();
     int UpdateCount() const { return FUpdateCount; }
 
-    void Assign(TPersistent *Source) override;
+    void Assign(TPersistent *other) override;
 
 protected:
     // Called when the first BeginUpdate starts (true) and the last EndUpdate ends (false).

@@ -1,3 +1,5 @@
+// The integer, float and text routines of the run-time library (IntToStr, StrToInt, FloatToStr,
+// FormatFloat, trims, case, file names).
 #include "platform/rtl/SysUtils.h"
 #include <QDir>
 #include <QFileInfo>

@@ -1,3 +1,4 @@
+// Whole text files read (byte-order marks honoured) and written in one atomic step.
 #include "platform/rtl/TextFile.h"
 #include <QFile>
 #include <QSaveFile>

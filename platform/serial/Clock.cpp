@@ -1,3 +1,4 @@
+// The system clock and QTimer behind the clock interface, and ManualClock that tests drive.
 #include "platform/serial/Clock.h"
 #include <QTimer>
 #include <algorithm>

@@ -1,3 +1,5 @@
+// TComPort and TComDataPacket: the serial port component on QSerialPort and the packets cut from
+// its byte stream.
 #include "platform/serial/ComPort.h"
 #include "platform/rtl/DroppedError.h"
 #include <algorithm>
@@ -86,7 +88,7 @@ VEL_PUBLISHED(TComPort)
     p.Property("RTS", &TComPort::RTS).Default(false);
 }
 
-TComPort::TComPort(TComponent *AOwner) : TComponent(AOwner)
+TComPort::TComPort(TComponent *owner) : TComponent(owner)
 {
     connect(&FPort, &QSerialPort::readyRead, this, &TComPort::DataArrived);
     connect(&FPort, &QSerialPort::errorOccurred, this, &TComPort::AsyncError);

@@ -53,7 +53,7 @@ class TComPort : public TComponent {
     friend class TComDataPacket;
 
 public:
-    explicit TComPort(TComponent *AOwner = nullptr);
+    explicit TComPort(TComponent *owner = nullptr);
     ~TComPort() override;
 
     QString Port() const { return FPort.portName(); }

@@ -1,3 +1,5 @@
+// TSettingsHive: a key tree with typed values in one UTF-8 file, read as snapshots and changed in
+// one step under a lock.
 #include "platform/settings/SettingsHive.h"
 #include "platform/rtl/TextFile.h"
 #include <QDir>

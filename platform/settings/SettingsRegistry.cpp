@@ -1,3 +1,5 @@
+// TRegistry over the user's and the machine's hives: keys opened, created and deleted, values read
+// and written by type.
 #include "platform/settings/SettingsRegistry.h"
 #include "platform/rtl/DroppedError.h"
 #include <QDir>

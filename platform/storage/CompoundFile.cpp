@@ -1,3 +1,5 @@
+// The compound-file format read into a tree of storages and streams (every chain and link checked)
+// and written back.
 #include "platform/storage/CompoundFile.h"
 #include "platform/storage/StgErrors.h"
 #include <QtEndian>

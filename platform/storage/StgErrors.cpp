@@ -1,3 +1,4 @@
+// The texts of the storage status codes, and StgCheck / StgError that raise them.
 #include "platform/storage/StgErrors.h"
 #include "platform/rtl/SysUtils.h"
 

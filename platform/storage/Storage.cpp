@@ -1,3 +1,5 @@
+// The storage and stream objects of a compound file: open, create, read, write, commit and revert,
+// with the file replaced in one step.
 #include "platform/storage/Storage.h"
 #include "platform/com/ComObject.h"
 #include "platform/storage/CommitProbe.h"

@@ -1,3 +1,5 @@
+// The service's systemd unit written and removed, its stop signal, and readiness told to the
+// manager.
 #include "platform/svc/ServiceShell.h"
 #include "platform/rtl/StopSignals.h"
 #include "platform/rtl/SysUtils.h"

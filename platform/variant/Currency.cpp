@@ -1,3 +1,4 @@
+// Currency arithmetic and its text.
 #include "platform/variant/Currency.h"
 #include "platform/rtl/SysUtils.h"
 #include <cmath>

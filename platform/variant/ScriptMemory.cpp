@@ -1,3 +1,4 @@
+// The bound on the memory scripts may make the process take, and the check of a block against it.
 #include "platform/variant/ScriptMemory.h"
 #include "platform/com/HResult.h"
 #include "platform/rtl/SysUtils.h"

@@ -1,3 +1,4 @@
+// Numbers and Booleans read from text for the variant conversions.
 #include "platform/variant/VarText.h"
 #include "platform/rtl/SysUtils.h"
 

@@ -1,3 +1,4 @@
+// Variant: construction, type codes, conversions, arrays and references, and their errors.
 #include "platform/variant/Variant.h"
 #include "platform/com/ComObject.h"
 #include "platform/variant/ScriptMemory.h"

@@ -1,3 +1,4 @@
+// Variant arithmetic, logic and comparison with the class library's coercions.
 #include "platform/variant/VariantOps.h"
 #include "platform/rtl/DroppedError.h"
 #include "platform/rtl/TextAppend.h"

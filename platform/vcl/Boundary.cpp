@@ -1,3 +1,4 @@
+// CallGuarded: work run so that what it raises is reported, not thrown out of the component.
 #include "platform/vcl/Boundary.h"
 
 namespace vel {

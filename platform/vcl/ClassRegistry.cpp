@@ -1,3 +1,4 @@
+// The registry of classes by name that the stream reader creates components from.
 #include "platform/vcl/ClassRegistry.h"
 #include <QReadLocker>
 #include <QReadWriteLock>

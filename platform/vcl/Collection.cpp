@@ -1,3 +1,4 @@
+// TCollection, TCollectionItem and TOwnedCollection.
 #include "platform/vcl/Collection.h"
 
 namespace vel {

@@ -1,3 +1,4 @@
+// TComponent: name, owner and owned components, state, free notification and the stream hooks.
 #include "platform/vcl/Component.h"
 #include "platform/vcl/ComponentTree.h"
 #include "platform/vcl/Filer.h"

@@ -1,3 +1,5 @@
+// Event handler codes (native, closures, handlers known only by name) and the errors of a
+// mismatched handler.
 #include "platform/vcl/Events.h"
 #include <QMutex>
 #include <QMutexLocker>

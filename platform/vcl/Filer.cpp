@@ -1,3 +1,4 @@
+// The filer's defined properties of string lists and the string list classes the streams name.
 #include "platform/vcl/FilerDetail.h"
 #include "platform/rtl/StringList.h"
 #include "platform/vcl/ClassRegistry.h"

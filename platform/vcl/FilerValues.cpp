@@ -1,3 +1,5 @@
+// TValueReader and TValueWriter: the filer value encoding (type byte and payload) with its nesting
+// bound.
 #include "platform/vcl/FilerValues.h"
 #include "platform/rtl/CodePage.h"
 #include <QStringDecoder>

@@ -1,3 +1,4 @@
+// References to components of other modules, resolved once every module being loaded is there.
 #include "platform/vcl/FilerDetail.h"
 #include <QMutexLocker>
 

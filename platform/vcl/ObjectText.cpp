@@ -1,3 +1,4 @@
+// Component streams to and from their text form ("object Name: TClass ... end").
 #include "platform/vcl/ObjectText.h"
 #include "platform/rtl/SysUtils.h"
 #include <QBuffer>

@@ -1,3 +1,5 @@
+// TReader: a component stream read back, children created from their class names, properties set
+// and references fixed up.
 #include "platform/vcl/FilerDetail.h"
 #include "platform/rtl/StringList.h"
 #include "platform/vcl/ClassRegistry.h"

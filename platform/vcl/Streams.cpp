@@ -1,3 +1,4 @@
+// TStream and its memory, string and file streams as objects scripts make, on Qt devices.
 #include "platform/vcl/Streams.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/SysUtils.h"

@@ -1,3 +1,5 @@
+// Run-time type information: type descriptions, property records, class records and the property
+// access routines.
 #include "platform/vcl/TypInfo.h"
 #include "platform/rtl/StringList.h"
 #include "platform/vcl/Component.h"

@@ -1,3 +1,4 @@
+// Variants in value streams, in the compiled-script encoding and in the component-stream encoding.
 #include "platform/vcl/VariantValue.h"
 
 namespace vel {

@@ -1,3 +1,5 @@
+// TWriter: a component written with its properties, collections, sub-objects and children, as a
+// whole or as the difference from its ancestor.
 #include "platform/vcl/FilerDetail.h"
 #include "platform/rtl/StringList.h"
 #include "platform/vcl/ClassRegistry.h"

@@ -1,3 +1,5 @@
+// The project runtime's process state set up and taken down: folders, settings, the package
+// loader, the trace log and the exception hook.
 #include "project/app/KRApp.h"
 #include "project/app/OptionSettings.h"
 #include "platform/forms/Application.h"

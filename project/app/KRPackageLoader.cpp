@@ -1,3 +1,4 @@
+// TKRPackageLoader: the package loader's list saved to and loaded from the companion INI file.
 #include "project/app/KRPackageLoader.h"
 #include "project/app/PackageConfig.h"
 #include <QtDebug>

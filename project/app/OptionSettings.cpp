@@ -1,3 +1,4 @@
+// The option framework's storage place and log hook.
 #include "project/app/OptionSettings.h"
 
 namespace vel {

@@ -1,3 +1,4 @@
+// The package lines of a companion INI file read and written, paths kept relative to BinPath.
 #include "project/app/PackageConfig.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/SysUtils.h"
@@ -9,11 +10,11 @@ namespace {
 
 const QString PackagesSection = QStringLiteral("Packages");
 
-bool AcceptLine(const TStringList &fields)
+bool AcceptLine(const TStringList &Fields)
 {
-    if (fields.Count() != 3)
+    if (Fields.Count() != 3)
         return false;
-    const QString flag = fields[2];
+    const QString flag = Fields[2];
     return flag.startsWith(QLatin1Char('0')) || flag.startsWith(QLatin1Char('1'));
 }
 

@@ -1,3 +1,5 @@
+// TPackageLoader: packages registered, loaded with dlopen and their initialisation, unloaded after
+// their finalisation.
 #include "project/app/PackageLoader.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/rtl/DroppedError.h"

@@ -1,3 +1,4 @@
+// Registers and unregisters the class library's binding units, and frees the objects scripts made.
 #include "project/bindings/ClassLibraryImp.h"
 #include <QSet>
 #include <mutex>

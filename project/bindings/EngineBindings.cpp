@@ -1,3 +1,5 @@
+// Registers and unregisters the engine's own units for scripts (Pascal runner, parsers, script
+// component).
 #include "project/bindings/EngineBindings.h"
 
 namespace vel {

@@ -1,3 +1,4 @@
+// TCheckListBox: a list box with a tick per entry.
 #include "project/dialogs/CheckListBox.h"
 #include <QListWidget>
 

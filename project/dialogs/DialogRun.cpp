@@ -1,3 +1,5 @@
+// ExecuteDialog: a project dialog form shown modally through the dialog service; the width of a
+// button's text.
 #include "project/dialogs/DialogRun.h"
 #include <QApplication>
 #include <QStyle>

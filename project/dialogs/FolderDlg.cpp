@@ -1,3 +1,4 @@
+// TFolderDialog ("Обзор папок"): the project's containers as a tree to choose from.
 #include "project/dialogs/FolderDlg.h"
 #include "project/dialogs/ProjectImages.h"
 #include "project/model/ProjectItem.h"

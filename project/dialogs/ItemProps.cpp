@@ -1,3 +1,5 @@
+// TItemPropsForm ("Свойства"): an item's picture, caption, class, times and size, with its name,
+// order and AutoLoad to edit.
 #include "project/dialogs/ItemProps.h"
 #include "project/dialogs/ProjectImages.h"
 #include "platform/com/HResult.h"

@@ -1,3 +1,5 @@
+// TItemTree and TItemList: the tree of nodes and the list of rows (with the icon grid) the dialogs
+// show, on Qt item views.
 #include "project/dialogs/ItemViews.h"
 #include "project/model/ItemFactory.h"
 #include "project/model/ProjectItem.h"

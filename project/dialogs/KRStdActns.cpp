@@ -1,3 +1,5 @@
+// TKRItemAction: an action that runs a project item by its path, and its design-time editor of
+// ItemName.
 #include "project/dialogs/KRStdActns.h"
 #include "platform/vcl/ClassRegistry.h"
 #include "project/dialogs/ProjectDlg.h"

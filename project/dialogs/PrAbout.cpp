@@ -1,3 +1,5 @@
+// TAboutBox: an application's about box and splash window from its "ABOUT" stream or a plain
+// layout.
 #include "project/dialogs/PrAbout.h"
 #include "platform/forms/Application.h"
 #include "platform/vcl/ClassRegistry.h"

@@ -1,3 +1,5 @@
+// TProjectPropsForm ("Свойства проекта"): title, help file, main item, start-up flags, version
+// texts and the project's packages.
 #include "project/dialogs/PrProps.h"
 #include "platform/com/HResult.h"
 #include "platform/forms/Application.h"

@@ -1,3 +1,5 @@
+// TProjectDialogForm ("Обзор"): the folder box with its tree, the folder's items filtered by
+// class, and the chosen or new name.
 #include "project/dialogs/ProjectDlg.h"
 #include "project/dialogs/ProjectImages.h"
 #include "project/app/KRConsts.h"

@@ -1,3 +1,4 @@
+// The item-class pictures every dialog and the browser take, small and large by index.
 #include "project/dialogs/ProjectImages.h"
 #include "project/model/ItemFactory.h"
 #include "project/model/ProjectItem.h"

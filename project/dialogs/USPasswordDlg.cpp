@@ -1,3 +1,4 @@
+// TSPasswordDlg: a password prompt form no operation opens.
 #include "project/dialogs/USPasswordDlg.h"
 
 namespace vel {

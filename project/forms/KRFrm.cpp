@@ -1,3 +1,5 @@
+// TKRForm: settings and refresh hooks, form variables, its place in the main window's menus and
+// bars, and its private messages.
 #include "project/forms/KRFrm.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/Screen.h"

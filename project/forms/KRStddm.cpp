@@ -1,3 +1,4 @@
+// TKRDataModule: the data-module base that takes the main form's character set.
 #include "project/forms/KRStddm.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/Forms.h"

@@ -1,3 +1,4 @@
+// TMainForm: the application's main window whose window menu and bars follow the open forms.
 #include "project/forms/MainFrm.h"
 #include "kernel/KREnvironment.h"
 #include "platform/forms/Application.h"

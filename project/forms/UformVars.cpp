@@ -1,3 +1,5 @@
+// TVariable and TVariablist: a form's named typed values, saved and loaded with an INI file and
+// edited on a panel.
 #include "project/forms/UformVars.h"
 #include "platform/forms/ExtCtrls.h"
 #include "platform/forms/StdCtrls.h"

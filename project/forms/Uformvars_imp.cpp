@@ -1,3 +1,4 @@
+// The script bindings of the form variables.
 #include "project/forms/Uformvars_imp.h"
 #include "engine/registry/NativeThunks.h"
 #include "project/forms/UformVars.h"

@@ -1,3 +1,5 @@
+// Window routines and constants for scripts: SendMessage within this process, LockWindowUpdate,
+// font names.
 #include "project/forms/Win_imp.h"
 #include "engine/registry/NativeThunks.h"
 #include "platform/forms/Forms.h"

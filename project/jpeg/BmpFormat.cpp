@@ -1,3 +1,4 @@
+// BMP files (8-bit with palette, 24-bit) written for the decoder and read for the encoder.
 #include "project/jpeg/BmpFormat.h"
 #include <QBuffer>
 #include <QIODevice>

@@ -1,3 +1,4 @@
+// JPEG decoded into BMP and BMP encoded as JPEG on libjpeg, every call under a setjmp error exit.
 #include "project/jpeg/JpegCodec.h"
 #include "platform/rtl/DroppedError.h"
 #include <QBuffer>

@@ -1,3 +1,5 @@
+// TCustomJPEGImage, TJPEGImage and TDBJPEGImage: JPEG bytes kept and shown as a bitmap, from a
+// file or a field.
 #include "project/jpeg/JpgImg.h"
 #include "platform/db/FIBStatement.h"
 #include "platform/vcl/ClassRegistry.h"

@@ -1,3 +1,5 @@
+// The JPEG controls' script bindings: classes, file methods, constants and the output format
+// variable.
 #include "project/jpeg/Jpgimg_d5.h"
 #include "project/jpeg/JpgImg.h"
 #include "platform/vcl/Streams.h"

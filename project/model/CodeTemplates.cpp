@@ -1,3 +1,4 @@
+// The code editor's templates by language, registered and found by name.
 #include "project/model/CodeTemplates.h"
 #include <QHash>
 #include <QMutex>

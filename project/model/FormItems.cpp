@@ -1,3 +1,5 @@
+// TFormItem, TEventDialogItem and TDataModuleItem: items with a visual part linked to their loaded
+// component.
 #include "project/model/FormItems.h"
 #include "project/forms/KRFrm.h"
 #include "kernel/KREnvironment.h"

@@ -1,3 +1,4 @@
+// The item designer over the engine's script designer, and the factory that makes one per item.
 #include "project/model/ItemDesigner.h"
 #include "engine/designers/ScriptDesigner.h"
 #include "engine/designers/StringsCodeDesigner.h"

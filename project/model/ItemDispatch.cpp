@@ -1,3 +1,5 @@
+// TItemDispatch: the interface scripts hold for an item, answering with an error once the item is
+// gone.
 #include "project/model/ItemDispatch.h"
 #include "project/model/ProjectItem.h"
 
@@ -58,12 +60,12 @@ HRESULT TItemDispatch::Invoke(DISPID dispId, const TGUID &iid, LCID lcid, uint16
     return FItem->Invoke(dispId, iid, lcid, flags, params, result, excepInfo, argErr);
 }
 
-TProjectItem *DispatchToItem(IDispatch *Dispatch)
+TProjectItem *DispatchToItem(IDispatch *dispatch)
 {
-    if (!Dispatch)
+    if (!dispatch)
         return nullptr;
     // Our own objects only: the identity is compared against the item's interface.
-    auto *d = dynamic_cast<TItemDispatch *>(Dispatch);
+    auto *d = dynamic_cast<TItemDispatch *>(dispatch);
     return d ? d->Item() : nullptr;
 }
 

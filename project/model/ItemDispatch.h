@@ -9,7 +9,7 @@ class TProjectItem;
 
 class TItemDispatch final : public DispatchObject<IDispatch> {
 public:
-    explicit TItemDispatch(TProjectItem *Item) : FItem(Item) {}
+    explicit TItemDispatch(TProjectItem *item) : FItem(item) {}
     TProjectItem *Item() const { return FItem; }
     void ItemGone() { FItem = nullptr; }
 
@@ -24,6 +24,6 @@ private:
 };
 
 // The item behind a dispatch value; nullptr for other objects and for items that are gone.
-TProjectItem *DispatchToItem(IDispatch *Dispatch);
+TProjectItem *DispatchToItem(IDispatch *dispatch);
 
 } // namespace vel

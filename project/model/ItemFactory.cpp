@@ -1,3 +1,5 @@
+// TItemFactory and TItemClassManager: the registered item classes by class id and extension key,
+// and the deferred releases of items.
 #include "project/model/ItemFactory.h"
 #include "project/model/ProjectBrowser.h"
 #include "project/model/ProjectItem.h"

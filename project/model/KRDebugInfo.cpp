@@ -1,3 +1,5 @@
+// TBreakPoint and TDebugExpression with their collections, stored with the item, and the
+// evaluation hook the debugger installs.
 #include "project/model/KRDebugInfo.h"
 
 namespace vel {

@@ -1,3 +1,4 @@
+// The script object "Debug": output to the attached debugger, a forced break, a session start.
 #include "project/model/KRDebugObj.h"
 #include "engine/registry/CompWrapper.h"
 #include "engine/registry/NativeThunks.h"

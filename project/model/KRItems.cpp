@@ -1,3 +1,5 @@
+// The project model's start and end: the manager, the project list and the standard item classes
+// in their order.
 #include "project/model/KRItems.h"
 #include "project/model/Projects.h"
 #include "project/app/KRConsts.h"

@@ -1,3 +1,5 @@
+// The project model's script bindings: item classes and members, item states, the open projects,
+// the companion file and the code templates.
 #include "project/model/KRItemsScript.h"
 #include "engine/registry/NativeThunks.h"
 #include "engine/scripter/DCOleControl.h"

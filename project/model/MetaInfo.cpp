@@ -1,3 +1,4 @@
+// TMetaInfo's published properties.
 #include "project/model/MetaInfo.h"
 
 namespace vel {

@@ -1,3 +1,4 @@
+// The project password as a salted PBKDF2 hash: made, recognised, kept in stored form and checked.
 #include "project/model/PasswordHash.h"
 #include <QCryptographicHash>
 #include <QPasswordDigestor>

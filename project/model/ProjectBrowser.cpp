@@ -1,3 +1,5 @@
+// The project browsers' helpers: nodes filled and found, unique names and captions, list columns,
+// sorting, member lists.
 #include "project/model/ProjectBrowser.h"
 #include "platform/rtl/DateUtils.h"
 #include "project/app/KRConsts.h"

@@ -1,3 +1,5 @@
+// TProjectItem: its place in the tree, sub-storage, class, designer, live component, meta-
+// information and debug information.
 #include "project/model/ProjectItem.h"
 #include "engine/registry/CompWrapper.h"
 #include "engine/scripter/DCScripter.h"

@@ -1,3 +1,4 @@
+// Whole projects opened, created and closed, and the list of roots.
 #include "project/model/Projects.h"
 #include "project/app/KRApp.h"
 #include "project/app/KRConsts.h"

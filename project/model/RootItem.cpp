@@ -1,3 +1,5 @@
+// TRootItem and TStdApplicationItem: the project file's root with title, help file, language,
+// packages and start-up flags.
 #include "project/model/RootItem.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/Dialogs.h"

@@ -1,3 +1,5 @@
+// The run-time shell: a project file given to the loader run as its application or library, with
+// the tray icon of a running library.
 #include "project/run/KRStdRun.h"
 #include "engine/scripter/AppName.h"
 #include "platform/forms/Application.h"

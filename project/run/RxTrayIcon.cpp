@@ -1,3 +1,5 @@
+// TRxTrayIcon: an icon with a pop-up menu in the desktop's notification area, nothing where there
+// is none.
 #include "project/run/RxTrayIcon.h"
 #include "platform/vcl/Published.h"
 #include <QGuiApplication>

@@ -1,3 +1,4 @@
+// TfrmProjectsFile: the entry editor of the application list.
 #include "project/run/UfrmProjectsFile.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/vcl/Events.h"

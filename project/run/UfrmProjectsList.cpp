@@ -1,3 +1,4 @@
+// TfrmProjectsList: the application list window, to start an application or edit the list.
 #include "project/run/UfrmProjectsList.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/vcl/Events.h"

@@ -1,3 +1,5 @@
+// The application list beside the loader, its chooser, and the desktop file association of
+// application projects.
 #include "project/run/Uvelmora.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/SysUtils.h"

@@ -1,3 +1,5 @@
+// InitVelStd and DoneVelStd: the runtime's registrations made before any project opens and taken
+// back in reverse order.
 #include "project/run/VelStdInit.h"
 #include "engine/activescript/AxScriptRunner.h"
 #include "engine/designers/DesignRegistrations.h"

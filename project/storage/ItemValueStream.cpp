@@ -1,3 +1,4 @@
+// The value streams of the project file encoded and decoded (a variant type code and its payload).
 #include "project/storage/ItemValueStream.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/StringList.h"
@@ -87,34 +88,34 @@ QByteArray EncodeValueStream(const Variant &input, const QString &name)
     return out;
 }
 
-Variant DecodeValueStream(const QByteArray &bytes, const Variant &Default)
+Variant DecodeValueStream(const QByteArray &bytes, const Variant &fallback)
 {
     if (bytes.size() < 2)
-        return Default;
+        return fallback;
     const char *p = bytes.constData() + 2;
     const qsizetype payload = bytes.size() - 2;
     switch (qFromLittleEndian<uint16_t>(bytes.constData())) {
     case varSmallint:
     case varInteger:
-        return payload >= 4 ? Variant(int(qFromLittleEndian<int32_t>(p))) : Default;
+        return payload >= 4 ? Variant(int(qFromLittleEndian<int32_t>(p))) : fallback;
     case varSingle:
     case varDouble:
     case varDate:
-        return payload >= 8 ? Variant(ReadDouble(p)) : Default;
+        return payload >= 8 ? Variant(ReadDouble(p)) : fallback;
     case varCurrency:
-        return payload >= 8 ? Variant(Currency::FromScaled(qFromLittleEndian<int64_t>(p))) : Default;
+        return payload >= 8 ? Variant(Currency::FromScaled(qFromLittleEndian<int64_t>(p))) : fallback;
     case varBoolean:
-        return payload >= 1 ? Variant(*p != 0) : Default;
+        return payload >= 1 ? Variant(*p != 0) : fallback;
     case varOleStr:
     case varString: {
         // The whole rest is the text, trimmed of blanks and control characters. Texts of
         // any length are taken (the old reader dropped those over 255 characters).
         if (payload < 1)
-            return Default.IsString() ? Default : Variant::FromAnsiString(QString());
+            return fallback.IsString() ? fallback : Variant::FromAnsiString(QString());
         return Variant::FromAnsiString(Trim(AnsiToString(bytes.mid(2))));
     }
     default:
-        return Default;
+        return fallback;
     }
 }
 
@@ -138,12 +139,12 @@ HRESULT WriteValueToStream(IStream *stream, const Variant &value, const QString 
     return WriteFromStart(stream, EncodeValueStream(value, name));
 }
 
-Variant ReadValueFromStream(IStream *stream, const Variant &Default)
+Variant ReadValueFromStream(IStream *stream, const Variant &fallback)
 {
     QByteArray bytes;
     if (Failed(StgReadAll(stream, bytes)))
-        return Default;
-    return DecodeValueStream(bytes, Default);
+        return fallback;
+    return DecodeValueStream(bytes, fallback);
 }
 
 HRESULT WriteStorageValue(IStorage *storage, const QString &name, const Variant &value)
@@ -161,12 +162,12 @@ HRESULT WriteStorageValue(IStorage *storage, const QString &name, const Variant 
     return hr;
 }
 
-Variant ReadStorageValue(IStorage *storage, const QString &name, const Variant &Default)
+Variant ReadStorageValue(IStorage *storage, const QString &name, const Variant &fallback)
 {
     ComPtr<IStream> stream;
     if (Failed(storage->OpenStream(name, STGM_READ | STGM_SHARE_EXCLUSIVE, stream.Put())))
-        return Default;
-    return ReadValueFromStream(stream.Get(), Default);
+        return fallback;
+    return ReadValueFromStream(stream.Get(), fallback);
 }
 
 } // namespace vel

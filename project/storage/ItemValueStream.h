@@ -19,18 +19,18 @@ namespace vel {
 // The stream's bytes for a value. Text that windows-1251 cannot hold raises
 // EConvertError naming `name` and the character; nothing is written then.
 QByteArray EncodeValueStream(const Variant &value, const QString &name = {});
-// The value of a stream's bytes; Default for bytes too short for their type or of a
+// The value of a stream's bytes; fallback for bytes too short for their type or of a
 // type the stream does not carry.
-Variant DecodeValueStream(const QByteArray &bytes, const Variant &Default);
+Variant DecodeValueStream(const QByteArray &bytes, const Variant &fallback);
 
 // Writes the value into the stream from its start and cuts the stream after it.
 HRESULT WriteValueToStream(IStream *stream, const Variant &value, const QString &name = {});
-Variant ReadValueFromStream(IStream *stream, const Variant &Default);
+Variant ReadValueFromStream(IStream *stream, const Variant &fallback);
 
 // The named value stream of a storage: opened for writing or else created, written from
 // the start, cut, committed. Returns the storage status (text errors raise as above).
 HRESULT WriteStorageValue(IStorage *storage, const QString &name, const Variant &value);
-// The named value stream's value; a missing stream gives Default.
-Variant ReadStorageValue(IStorage *storage, const QString &name, const Variant &Default);
+// The named value stream's value; a missing stream gives fallback.
+Variant ReadStorageValue(IStorage *storage, const QString &name, const Variant &fallback);
 
 } // namespace vel

@@ -1,3 +1,5 @@
+// The project file's storage utilities: open and create, root class id, rename, delete, move and
+// copy of elements.
 #include "project/storage/Stgutils.h"
 #include "platform/rtl/SysUtils.h"
 #include <QStringList>

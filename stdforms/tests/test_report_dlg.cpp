@@ -1,22 +1,17 @@
 // The report chooser over a folder of report files made by the test.
 #include "platform/cx/DxBars.h"
 #include "platform/forms/Dialogs.h"
+#include "platform/testing/TestFiles.h"
 #include "stdforms/UfrmReportDlg.h"
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+using vel::test::WriteBytes;
+
 namespace vel {
 namespace {
-
-void WriteFile(const QString &Path, const QByteArray &Data)
-{
-    QDir().mkpath(QFileInfo(Path).path());
-    QFile f(Path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << Path.toStdString();
-    f.write(Data);
-}
 
 TcxTreeListNode *Find(TcxTreeList *Tree, const QString &Name)
 {
@@ -31,13 +26,13 @@ protected:
     void SetUp() override
     {
         Root = Dir.path() + QStringLiteral("/reports");
-        WriteFile(Root + "/small.fr3", QByteArray(1023, 'x'));
-        WriteFile(Root + "/Big.fr3", QByteArray(1048576, 'x'));
-        WriteFile(Root + "/notes.txt", "not a report");
-        WriteFile(Root + "/Sales.2024.fr3", "second dot");
-        WriteFile(Root + "/Zeta/x.fr3", "report");
-        WriteFile(Root + "/Zeta/x.txt", "the x report");
-        WriteFile(Root + "/alpha/y.FR3", "report");
+        WriteBytes(Root + "/small.fr3", QByteArray(1023, 'x'));
+        WriteBytes(Root + "/Big.fr3", QByteArray(1048576, 'x'));
+        WriteBytes(Root + "/notes.txt", "not a report");
+        WriteBytes(Root + "/Sales.2024.fr3", "second dot");
+        WriteBytes(Root + "/Zeta/x.fr3", "report");
+        WriteBytes(Root + "/Zeta/x.txt", "the x report");
+        WriteBytes(Root + "/alpha/y.FR3", "report");
         QDir().mkpath(Root + "/empty");
         TDialogService::Instance().ClearAnswers();
         TDialogService::Instance().ClearAsked();

@@ -1,3 +1,5 @@
+// TAppTestForm: the desk window with its controller list, buttons, settings page, turnstile panel,
+// messages and pass log.
 #include "turnstile/desk/UAppTestForm.h"
 #include "platform/db/FIBError.h"
 #include "platform/rtl/DroppedError.h"

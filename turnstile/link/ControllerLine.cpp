@@ -1,3 +1,4 @@
+// The controller line's frames, CRC-8, normalised event lines, command and display texts.
 #include "turnstile/link/ControllerLine.h"
 #include "platform/rtl/CodePage.h"
 

@@ -1,3 +1,4 @@
+// The monitor messages (LOG, ERROR, STATUS) built and read.
 #include "turnstile/link/MonitorLink.h"
 #include <QStringList>
 

@@ -1,3 +1,4 @@
+// TServerSocket and TClientSocket: the monitor link's sockets on QTcpServer and QTcpSocket.
 #include "turnstile/link/MonitorSockets.h"
 
 namespace vel {

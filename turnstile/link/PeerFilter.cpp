@@ -1,3 +1,4 @@
+// TPeerFilter: the hosts and subnets allowed to connect.
 #include "turnstile/link/PeerFilter.h"
 #include "platform/rtl/SysUtils.h"
 

@@ -1,3 +1,4 @@
+// TWSocketServer and TTcpSrvClient: the line-mode TCP server, refusing peers not allowed.
 #include "turnstile/link/WSocketServer.h"
 #include <QMetaObject>
 #include <cerrno>

@@ -1,3 +1,5 @@
+// TControllerSimulator: a turnstile controller on a pseudo-terminal or as a TCP client, for tests
+// and the benchmark.
 #include "turnstile/sim/ControllerSimulator.h"
 #include "platform/rtl/CodePage.h"
 #include <QCoreApplication>

@@ -1,3 +1,4 @@
+// TPtyPeer: the far end of a serial line as a raw pseudo-terminal pair.
 #include "turnstile/sim/PtyPeer.h"
 #include <cerrno>
 #include <fcntl.h>

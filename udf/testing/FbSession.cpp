@@ -1,3 +1,4 @@
+// FbSession: a small Firebird C API client for the tests and benchmark of the function library.
 #include "udf/testing/FbSession.h"
 #include <cstdio>
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// A test database made with isql in a temporary folder, with the library's functions declared.
 #include "udf/testing/FbSession.h"
 #include <filesystem>
 #include <fstream>

@@ -1,3 +1,5 @@
+// TFiscalPrinterSimulator: the printer on a pseudo-terminal for the tests, checking each request
+// frame and answering as the test chose.
 #include "devices/cashreg/sim/FiscalPrinterSimulator.h"
 #include <cerrno>
 #include <chrono>

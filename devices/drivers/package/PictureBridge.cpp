@@ -1,3 +1,4 @@
+// Converts between the forms library's pictures and the plain images of the request record.
 #include "devices/drivers/package/PictureBridge.h"
 #include "platform/forms/Graphics.h"
 #include <QBuffer>

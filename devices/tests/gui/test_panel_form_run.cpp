@@ -4,7 +4,7 @@
 // changes that row's caption and picture. On an X display of its own; skips without Xvfb.
 #include "platform/forms/testing/ScreenReader.h"
 #include "platform/forms/testing/Screenshot.h"
-#include "platform/rtl/testing/TestFiles.h"
+#include "platform/testing/TestFiles.h"
 #include "platform/testing/RunProgram.h"
 #include <QDeadlineTimer>
 #include <QFile>
@@ -19,8 +19,8 @@ using namespace vel;
 
 namespace {
 
-using testfiles::ReadText;
-using testfiles::WriteFile;
+using test::ReadText;
+using test::WriteBytes;
 
 // An X display of this test's own (Xvfb), so that no other test's window covers the form
 // or takes the mouse.
@@ -147,12 +147,12 @@ TEST(PanelFormRun, RowsShowGatesCaptionsAndPicturesAndAPressChangesThem)
     TOwnDisplay x;
     ASSERT_TRUE(x.Start()) << "Xvfb did not start";
     QTemporaryDir dir;
-    WriteFile(dir.filePath("MainForm.dfm"), Form);
-    WriteFile(dir.filePath("MainUnit.pas"), Script);
-    WriteFile(dir.filePath("gates.vappsrc"), "[Project]\nClass=PROJECT\nName=MainForm\nCaption=Gates\n"
+    WriteBytes(dir.filePath("MainForm.dfm"), Form);
+    WriteBytes(dir.filePath("MainUnit.pas"), Script);
+    WriteBytes(dir.filePath("gates.vappsrc"), "[Project]\nClass=PROJECT\nName=MainForm\nCaption=Gates\n"
                                              "Language=DelphiScript\nForm=MainForm.dfm\nScript=MainUnit.pas\n");
     // The project's package list names the devices package, which holds the panel.
-    WriteFile(dir.filePath("gates.ini"), "[Packages]\r\n0=Devices," VEL_DEVICES_PACKAGE ",1\r\n");
+    WriteBytes(dir.filePath("gates.ini"), "[Packages]\r\n0=Devices," VEL_DEVICES_PACKAGE ",1\r\n");
     auto env = QProcessEnvironment::systemEnvironment();
     for (const char *folder : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
         env.insert(QString::fromLatin1(folder), dir.filePath(QString::fromLatin1(folder).toLower()));

@@ -3,10 +3,13 @@
 #include "TokenStream.h"
 #include "engine/parsers/SourceUtils.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/testing/TestFiles.h"
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+using vel::test::WriteBytes;
 
 using namespace vel;
 
@@ -16,13 +19,6 @@ QByteArray ReadAll(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void WriteFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
 }
 
 TEST(ParseCharSetDef, ItemsAndRanges)
@@ -88,9 +84,9 @@ TEST(RemoveIfDefs, KeepsSpacingDropsCommentsAndExcludedText)
 TEST(RemoveIfDefs, FilesAndIncludes)
 {
     QTemporaryDir dir;
-    WriteFile(dir.filePath("unit1.pas"), "unit Unit1;\n{$I part.inc}\n{$IFDEF DEBUG}log;{$ENDIF}\nend.");
+    WriteBytes(dir.filePath("unit1.pas"), "unit Unit1;\n{$I part.inc}\n{$IFDEF DEBUG}log;{$ENDIF}\nend.");
     QDir(dir.path()).mkdir("lib");
-    WriteFile(dir.filePath("lib/part.inc"), "const X = 1;");
+    WriteBytes(dir.filePath("lib/part.inc"), "const X = 1;");
     const QString out = LoadAndParseIfDefs(dir.filePath("unit1.pas"), QStringLiteral("DEBUG"), {}, dir.filePath("lib"));
     EXPECT_EQ(out, u"unit Unit1;\r\nconst X = 1;\r\nlog;\r\nend.");
     EXPECT_THROW(DCRemoveIfDefs(QStringLiteral("{$I nowhere.inc}"), {}, {}, {}, false), Exception);
@@ -105,10 +101,10 @@ TEST(IntFiles, InterfacePartIsCopiedByteForByte)
 {
     QTemporaryDir dir;
     const QByteArray unit = "\xEF\xBB\xBFunit U; // Юникод\r\ninterface\r\nconst S = 'Тест';\r\nimplementation\r\nbegin end.";
-    WriteFile(dir.filePath("u.pas"), unit);
-    WriteFile(dir.filePath("ansi.pas"), "unit A; { \xCF\xF0\xE8 }\nimplementation end.");
-    WriteFile(dir.filePath("noimpl.pas"), "unit N; interface end.");
-    WriteFile(dir.filePath("skip.txt"), "not a unit");
+    WriteBytes(dir.filePath("u.pas"), unit);
+    WriteBytes(dir.filePath("ansi.pas"), "unit A; { \xCF\xF0\xE8 }\nimplementation end.");
+    WriteBytes(dir.filePath("noimpl.pas"), "unit N; interface end.");
+    WriteBytes(dir.filePath("skip.txt"), "not a unit");
     testing::internal::CaptureStdout();
     CreateINTsForDir(dir.path());
     const std::string printed = testing::internal::GetCapturedStdout();
@@ -118,7 +114,7 @@ TEST(IntFiles, InterfacePartIsCopiedByteForByte)
     EXPECT_FALSE(QFile::exists(dir.filePath("skip.INT")));
     EXPECT_NE(printed.find("u.pas"), std::string::npos);
     // A file that already is an .INT file is never overwritten by itself.
-    WriteFile(dir.filePath("own.INT"), "unit O; implementation");
+    WriteBytes(dir.filePath("own.INT"), "unit O; implementation");
     EXPECT_THROW(CreateIntFile(dir.filePath("own.INT")), EFCreateError);
     EXPECT_EQ(ReadAll(dir.filePath("own.INT")), QByteArray("unit O; implementation"));
 }
@@ -127,7 +123,7 @@ TEST(ConstantSearch, ReportsUnresourcedStrings)
 {
     QTemporaryDir dir;
     QDir(dir.path()).mkdir("sub");
-    WriteFile(dir.filePath("a.pas"),
+    WriteBytes(dir.filePath("a.pas"),
               "s := 'Hello';\n"
               "t := '123'; u := 'a';\n"
               "v := 'Two' + 'Same line';\n"
@@ -137,9 +133,9 @@ TEST(ConstantSearch, ReportsUnresourcedStrings)
               "//EndSkipConst\n"
               "y := '{Form}';\n"
               "z := 'Last';\n");
-    WriteFile(dir.filePath("b.pas"), "q := 'Skipped file';\n");
-    WriteFile(dir.filePath("sub/c.pas"), "r := 'Deep';\n");
-    WriteFile(dir.filePath("skip.lst"), "b.pas\n");
+    WriteBytes(dir.filePath("b.pas"), "q := 'Skipped file';\n");
+    WriteBytes(dir.filePath("sub/c.pas"), "r := 'Deep';\n");
+    WriteBytes(dir.filePath("skip.lst"), "b.pas\n");
     const QString report = dir.filePath("report.txt");
     EXPECT_TRUE(SearchNotResourcedStrings(dir.path(), report, dir.filePath("skip.lst"), false));
     const QString a = QFileInfo(dir.filePath("a.pas")).absoluteFilePath();

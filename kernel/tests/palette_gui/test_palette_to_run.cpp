@@ -10,7 +10,7 @@
 #include "platform/forms/Dialogs.h"
 #include "platform/forms/testing/ScreenReader.h"
 #include "platform/forms/testing/Screenshot.h"
-#include "platform/rtl/testing/TestFiles.h"
+#include "platform/testing/TestFiles.h"
 #include "platform/vcl/Filer.h"
 #include "platform/vcl/ObjectText.h"
 #include "platform/testing/RunProgram.h"
@@ -35,12 +35,12 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+using vel::test::ReadText;
+using vel::test::WriteBytes;
+
 using namespace vel;
 
 namespace {
-
-using testfiles::ReadText;
-using testfiles::WriteFile;
 
 // A person at the designer's windows: the palette's pages and buttons, the form's surface,
 // the inspector's rows, found by what they show.
@@ -221,6 +221,18 @@ public:
     TDesignerWindows &W;
 };
 
+// The designer's windows side by side as a person arranges them: the palette along the top,
+// the inspector below it, the form to the right; true once the form is on screen.
+bool ShowApart(TDesignerWindows &Windows)
+{
+    Windows.Show();
+    Windows.FormWindow()->move(300, 200);
+    Windows.Palette()->move(0, 0);
+    Windows.Palette()->resize(900, Windows.Palette()->sizeHint().height());
+    Windows.Inspector()->move(0, 200);
+    return QTest::qWaitForWindowExposed(Windows.FormWindow(), 30000);
+}
+
 } // namespace
 
 TEST(PaletteToRun, ADataFormPlacedFromThePaletteAndLinkedInTheInspectorShowsTheTableWhenRun)
@@ -264,12 +276,7 @@ TEST(PaletteToRun, ADataFormPlacedFromThePaletteAndLinkedInTheInspectorShowsTheT
     {
         TFormDesigner designer(form);
         TDesignerWindows windows(&designer);
-        windows.Show();
-        windows.FormWindow()->move(300, 200);
-        windows.Palette()->move(0, 0);
-        windows.Palette()->resize(900, windows.Palette()->sizeHint().height());
-        windows.Inspector()->move(0, 200);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(windows.FormWindow(), 30000));
+        ASSERT_TRUE(ShowApart(windows));
         TDesignerUser user(windows);
 
         const QString access = QStringLiteral("Доступ к данным");
@@ -324,9 +331,9 @@ TEST(PaletteToRun, ADataFormPlacedFromThePaletteAndLinkedInTheInspectorShowsTheT
     for (const char *stored : {"DefaultTransaction = pFIBTransaction1", "DefaultDatabase = pFIBDatabase1",
                                "Database = pFIBDatabase1", "DataSet = pFIBDataSet1", "DataSource = DataSource1"})
         EXPECT_TRUE(text.contains(QString::fromLatin1(stored))) << stored << "\n" << text.toStdString();
-    WriteFile(dir.filePath("MainForm.dfm"), text.toUtf8());
+    WriteBytes(dir.filePath("MainForm.dfm"), text.toUtf8());
     // What the form shows, written once it is up: the grid's rows through the links made.
-    WriteFile(dir.filePath("MainUnit.pas"),
+    WriteBytes(dir.filePath("MainUnit.pas"),
               "var F: TextFile;\nbegin\n"
               "  AssignFile(F, 'shown.txt'); Rewrite(F);\n"
               "  with DBGrid1.DataSource.DataSet do begin\n"
@@ -335,7 +342,7 @@ TEST(PaletteToRun, ADataFormPlacedFromThePaletteAndLinkedInTheInspectorShowsTheT
               "    First;\n"
               "  end;\n"
               "  CloseFile(F);\nend.\n");
-    WriteFile(dir.filePath("goods.vappsrc"), "[Project]\nClass=PROJECT\nName=MainForm\nCaption=Goods\n"
+    WriteBytes(dir.filePath("goods.vappsrc"), "[Project]\nClass=PROJECT\nName=MainForm\nCaption=Goods\n"
                                              "Language=DelphiScript\nForm=MainForm.dfm\nScript=MainUnit.pas\n");
     const test::TProgramRun build = test::RunProgram(
         QStringLiteral(VEL_VAPPBUILD), {dir.filePath("goods.vappsrc"), dir.filePath("goods.vapp")},
@@ -426,12 +433,7 @@ TEST(PaletteToRun, TheSuitesGridGetsAViewAndItsDataSourceFromTheDropDown)
     {
         TFormDesigner designer(form);
         TDesignerWindows windows(&designer);
-        windows.Show();
-        windows.FormWindow()->move(300, 200);
-        windows.Palette()->move(0, 0);
-        windows.Palette()->resize(900, windows.Palette()->sizeHint().height());
-        windows.Inspector()->move(0, 200);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(windows.FormWindow(), 30000));
+        ASSERT_TRUE(ShowApart(windows));
         TDesignerUser user(windows);
         user.Place(QStringLiteral("Управление данными"), QStringLiteral("TDataSource"), QPoint(16, 16));
         user.Place(QStringLiteral("Таблицы и деревья"), QStringLiteral("TcxGrid"), QPoint(16, 64));

@@ -8,6 +8,7 @@
 #include "platform/svc/testing/ProcessProbe.h"
 #include "platform/svc/testing/UnitVerify.h"
 #include "platform/testing/RunProgram.h"
+#include "platform/testing/TestFiles.h"
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -17,6 +18,9 @@
 #include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
+
+using vel::test::ReadBytes;
+using vel::test::WriteBytes;
 
 using namespace vel;
 
@@ -40,19 +44,6 @@ struct FakeProject : IServiceProject {
         return 0;
     }
 };
-
-QByteArray ReadBytes(const QString &fileName)
-{
-    QFile f(fileName);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void WriteBytes(const QString &fileName, const QByteArray &bytes)
-{
-    QFile f(fileName);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
 
 // The entry texts of a log, without date and time; every entry must end with CR CR LF.
 QStringList EntryTexts(const QByteArray &log)

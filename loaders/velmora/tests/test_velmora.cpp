@@ -3,6 +3,7 @@
 #include "platform/db/testing/IsqlDatabase.h"
 #include "platform/svc/testing/ProcessProbe.h"
 #include "platform/testing/RunProgram.h"
+#include "platform/testing/TestFiles.h"
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,9 @@
 #include <csignal>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+
+using vel::test::ReadText;
+using vel::test::WriteBytes;
 
 namespace {
 
@@ -49,12 +53,6 @@ int BuildProject(const QString &Source, const QString &Target, QByteArray &Outpu
     const vel::test::TProgramRun run = vel::test::RunProgram(QStringLiteral(VEL_VAPPBUILD), {Source, Target}, options);
     Output = run.Out;
     return run.Finished ? run.ExitCode : -1;
-}
-
-QString ReadText(const QString &FileName)
-{
-    QFile f(FileName);
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
 // The sample in "<dir>/hello app" with its demo input; the name is what the script greets.
@@ -206,13 +204,6 @@ TEST(Velmora, RunsTheSampleScriptedInVBScript)
     EXPECT_FALSE(QFile::exists(dir.filePath("velmora_log.txt"))) << ReadText(dir.filePath("velmora_log.txt")).toStdString();
 }
 
-void WriteFile(const QString &FileName, const QByteArray &Bytes)
-{
-    QFile f(FileName);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(Bytes);
-}
-
 // The form's VBScript makes the scripting runtime's objects as scripts brought from elsewhere
 // do: a dictionary, a regular expression and a file written beside the project.
 TEST(Velmora, AFormsVBScriptUsesTheRuntimeObjects)
@@ -234,7 +225,7 @@ TEST(Velmora, AFormsVBScriptUsesTheRuntimeObjects)
         "  Set t = fso.CreateTextFile(fso.BuildPath(fso.GetAbsolutePathName(\".\"), \"objects.txt\"))\n"
         "  t.WriteLine re.Replace(d(\"name\"), \"0\") & \":\" & d.Count & \":\" & TypeName(fso.GetFolder(\".\"))\n"
         "  t.Close\n");
-    WriteFile(dir.filePath("MainForm.vbs"), script.toUtf8());
+    WriteBytes(dir.filePath("MainForm.vbs"), script.toUtf8());
     QByteArray built;
     ASSERT_EQ(BuildProject(dir.filePath("hellovbs.vappsrc"), dir.filePath("objects.vapp"), built), 0) << built.constData();
 
@@ -269,14 +260,14 @@ TEST(Velmora, SigtermEndsTheApplicationWithItsDatabaseAttached)
         QDir().mkpath(dir.filePath("lock"));
         ASSERT_EQ(vel::test::CreateDatabaseWithIsql(dir.filePath("shop.fdb"), env), QByteArray());
 
-        WriteFile(dir.filePath("shop.vappsrc"), "[Project]\n" + c.Root + "Caption=Shop\nLanguage=DelphiScript\n"
+        WriteBytes(dir.filePath("shop.vappsrc"), "[Project]\n" + c.Root + "Caption=Shop\nLanguage=DelphiScript\n"
                                                 "[Items]\nCount=1\nItem0=Data\n"
                                                 "[Data]\nClass=DM\nCaption=Data\nForm=Data.dfm\nScript=Data.pas\nAutoLoad=1\n");
-        WriteFile(dir.filePath("MainForm.dfm"), "object MainForm: TMainForm\n  Caption = 'Shop'\nend\n");
-        WriteFile(dir.filePath("MainUnit.pas"), "begin\nend.\n");
-        WriteFile(dir.filePath("Data.dfm"), "object Data: TKRDataModule\n  object Db: TpFIBDatabase\n    DBName = '" +
+        WriteBytes(dir.filePath("MainForm.dfm"), "object MainForm: TMainForm\n  Caption = 'Shop'\nend\n");
+        WriteBytes(dir.filePath("MainUnit.pas"), "begin\nend.\n");
+        WriteBytes(dir.filePath("Data.dfm"), "object Data: TKRDataModule\n  object Db: TpFIBDatabase\n    DBName = '" +
                                                 dir.filePath("shop.fdb").toUtf8() + "'\n  end\nend\n");
-        WriteFile(dir.filePath("Data.pas"), "var F: TextFile;\nbegin\n  Db.Connected := True;\n"
+        WriteBytes(dir.filePath("Data.pas"), "var F: TextFile;\nbegin\n  Db.Connected := True;\n"
                                             "  AssignFile(F, 'attached.txt'); Rewrite(F);\n"
                                             "  if Db.Connected then Writeln(F, 'attached');\n  CloseFile(F);\nend.\n");
         QByteArray built;

@@ -2,7 +2,7 @@
 // signal still ends the program.
 #include "platform/svc/testing/ProcessProbe.h"
 #include "platform/testing/RunProgram.h"
-#include "platform/rtl/testing/TestFiles.h"
+#include "platform/testing/TestFiles.h"
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QDate>
@@ -14,10 +14,10 @@
 #include <csignal>
 #include <gtest/gtest.h>
 
-namespace {
+using vel::test::ReadText;
+using vel::test::WriteBytes;
 
-using vel::testfiles::ReadText;
-using vel::testfiles::WriteFile;
+namespace {
 
 QProcessEnvironment HeadlessEnv(const QTemporaryDir &Dir)
 {
@@ -36,12 +36,12 @@ QString BuildApplication(const QTemporaryDir &Dir, const char *Language, const Q
 {
     const bool vbs = QByteArray(Language) == "VBScript";
     const QString script = vbs ? "MainForm.vbs" : "MainForm.pas";
-    WriteFile(Dir.filePath("app.vappsrc"), QByteArray("[Project]\nClass=PROJECT\nName=MainForm\nCaption=Loop\nLanguage=") +
+    WriteBytes(Dir.filePath("app.vappsrc"), QByteArray("[Project]\nClass=PROJECT\nName=MainForm\nCaption=Loop\nLanguage=") +
                                                Language + "\nForm=MainForm.dfm\nScript=" + script.toUtf8() +
                                                "\n[Items]\nCount=0\n");
-    WriteFile(Dir.filePath("MainForm.dfm"), "object MainForm: TMainForm\n  Caption = 'Loop'\n" + FormEvents +
+    WriteBytes(Dir.filePath("MainForm.dfm"), "object MainForm: TMainForm\n  Caption = 'Loop'\n" + FormEvents +
                                             "  object Timer1: TTimer\n    Interval = 50\n    OnTimer = Timer1Timer\n  end\nend\n");
-    WriteFile(Dir.filePath(script), Script);
+    WriteBytes(Dir.filePath(script), Script);
     const vel::test::TProgramRun build =
         vel::test::RunProgram(QStringLiteral(VEL_VAPPBUILD), {Dir.filePath("app.vappsrc"), Dir.filePath("app.vapp")},
                               {.MergeChannels = true, .Base = HeadlessEnv(Dir)});
@@ -156,7 +156,7 @@ TEST(VelmoraRunaway, GrowingValuesStopAtTheMemoryLimit)
     QTemporaryDir dir;
     constexpr qint64 limitMB = 400;
     QDir().mkpath(dir.filePath("config/velmora"));
-    WriteFile(dir.filePath("config/velmora/registry.ini"),
+    WriteBytes(dir.filePath("config/velmora/registry.ini"),
               "[Software\\Velmora\\Script]\n\"MaxMemoryMB\"=dword:" + QByteArray::number(limitMB, 16).rightJustified(8, '0') + "\n");
     const QString project = BuildApplication(dir, "DelphiScript",
                                              "procedure Note(Text);\nvar F: TextFile;\nbegin\n"
@@ -169,7 +169,7 @@ TEST(VelmoraRunaway, GrowingValuesStopAtTheMemoryLimit)
                                              "  try\n    while True do begin S := S + 'appended'; N := N + 1; end;\n"
                                              "  except\n    Note(ExceptionMessage);\n  end;\n"
                                              "  S := '';\n  Note('done');\nend;\n");
-    WriteFile(dir.filePath("caught.txt"), "");
+    WriteBytes(dir.filePath("caught.txt"), "");
     QProcess p;
     ASSERT_TRUE(StartVelmora(p, dir, project));
     QDeadlineTimer deadline(120000);
@@ -202,7 +202,7 @@ TEST(VelmoraRunaway, TheErrorLogStaysWithinItsSize)
         SCOPED_TRACE(c.Kind);
         QTemporaryDir dir;
         QDir().mkpath(dir.filePath("config/velmora"));
-        WriteFile(dir.filePath("config/velmora/registry.ini"),
+        WriteBytes(dir.filePath("config/velmora/registry.ini"),
                   "[Software\\Velmora\\Script]\n\"MaxErrorLogKB\"=dword:" + QByteArray::number(maxKB, 16).rightJustified(8, '0') + "\n");
         const QString project = BuildApplication(dir, "DelphiScript",
                                                  "var N, Z;\nprocedure Timer1Timer(Sender);\nbegin\n" + c.Handler + "end;\n");

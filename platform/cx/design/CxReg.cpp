@@ -1,3 +1,4 @@
+// The grid suite's palette pages, registered at start and taken back at stop.
 #include "platform/cx/design/CxReg.h"
 #include "platform/cx/CxEditors.h"
 #include "platform/cx/CxGrid.h"

@@ -1,3 +1,5 @@
+// The data-access palette page and its reference editors, registered at start and taken back at
+// stop.
 #include "platform/db/design/FIBPlusReg.h"
 #include "platform/db/DataSetsContainer.h"
 #include "platform/db/FIBDataSet.h"

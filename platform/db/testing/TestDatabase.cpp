@@ -1,3 +1,5 @@
+// TTestDatabase: a database file made for a test run, embedded or on the server, and the
+// components to reach it.
 #include "platform/db/testing/TestDatabase.h"
 #include "platform/rtl/DroppedError.h"
 #include <QDir>

@@ -1,3 +1,5 @@
+// TScreenReader and TAccessibilityBus: a running program's windows read through AT-SPI on a
+// private bus, as a screen reader reads them.
 #include "platform/forms/testing/ScreenReader.h"
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>

@@ -3,6 +3,7 @@
 #include "platform/forms/Dialogs.h"
 #include "platform/forms/Screen.h"
 #include "platform/rtl/IniFiles.h"
+#include "platform/testing/TestFiles.h"
 #include "project/run/UfrmProjectsFile.h"
 #include "project/run/UfrmProjectsList.h"
 #include "project/run/Uvelmora.h"
@@ -13,15 +14,11 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+using vel::test::ReadText;
+
 using namespace vel;
 
 namespace {
-
-QString ReadText(const QString &fileName)
-{
-    QFile f(fileName);
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-}
 
 void WriteText(const QString &fileName, const QString &text)
 {

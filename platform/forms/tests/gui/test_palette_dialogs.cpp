@@ -27,6 +27,7 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <optional>
 #include <functional>
 
 using namespace vel;
@@ -63,17 +64,31 @@ void ClickOk(QDialog *Dialog)
     QTest::mouseClick(Dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
 }
 
+// On a display, with the dialog service showing Qt's dialogs to the person (no answers queued).
+class PaletteDialogs : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        VEL_SKIP_WITHOUT_DISPLAY();
+        screenshot::EnsureGuiApplication("forms_gui_tests");
+        FMode = TDialogService::Instance().Mode();
+        TDialogService::Instance().SetMode(TDialogService::dmInteractive);
+        TDialogService::Instance().ClearAnswers();
+    }
+    void TearDown() override
+    {
+        if (FMode)
+            TDialogService::Instance().SetMode(*FMode);
+    }
+
+private:
+    std::optional<TDialogService::TMode> FMode;
+};
+
 } // namespace
 
-TEST(PaletteDialogs, FontAndColourDialogsAreQtsOwnOnADesktop)
+TEST_F(PaletteDialogs, FontAndColourDialogsAreQtsOwnOnADesktop)
 {
-    VEL_SKIP_WITHOUT_DISPLAY();
-    screenshot::EnsureGuiApplication("forms_gui_tests");
-    TDialogService &service = TDialogService::Instance();
-    const auto mode = service.Mode();
-    const auto restore = qScopeGuard([&] { service.SetMode(mode); });
-    service.SetMode(TDialogService::dmInteractive);
-    service.ClearAnswers();
 
     TColorDialog colour(nullptr);
     bool came = false;
@@ -111,15 +126,8 @@ TEST(PaletteDialogs, FontAndColourDialogsAreQtsOwnOnADesktop)
 
 // The find and replace windows stay up beside the text, as the class library's do: each
 // button raises the component's event with what the window shows.
-TEST(PaletteDialogs, FindAndReplaceWindowsRaiseTheirEventsWithWhatThePersonTyped)
+TEST_F(PaletteDialogs, FindAndReplaceWindowsRaiseTheirEventsWithWhatThePersonTyped)
 {
-    VEL_SKIP_WITHOUT_DISPLAY();
-    screenshot::EnsureGuiApplication("forms_gui_tests");
-    TDialogService &service = TDialogService::Instance();
-    const auto mode = service.Mode();
-    const auto restore = qScopeGuard([&] { service.SetMode(mode); });
-    service.SetMode(TDialogService::dmInteractive);
-    service.ClearAnswers();
 
     TReplaceDialog dialog(nullptr);
     QStringList heard;
@@ -166,15 +174,8 @@ TEST(PaletteDialogs, FindAndReplaceWindowsRaiseTheirEventsWithWhatThePersonTyped
 }
 
 // The print dialog is Qt's: the copies a person sets are the component's.
-TEST(PaletteDialogs, ThePrintDialogIsQtsAndTakesTheCopies)
+TEST_F(PaletteDialogs, ThePrintDialogIsQtsAndTakesTheCopies)
 {
-    VEL_SKIP_WITHOUT_DISPLAY();
-    screenshot::EnsureGuiApplication("forms_gui_tests");
-    TDialogService &service = TDialogService::Instance();
-    const auto mode = service.Mode();
-    const auto restore = qScopeGuard([&] { service.SetMode(mode); });
-    service.SetMode(TDialogService::dmInteractive);
-    service.ClearAnswers();
     TPrintDialog print(nullptr);
     bool came = false;
     WhenUp<QPrintDialog>([](QPrintDialog *d) {
@@ -194,10 +195,8 @@ TEST(PaletteDialogs, ThePrintDialogIsQtsAndTakesTheCopies)
 
 // The media player's buttons play a clip (a silent one: a test machine has no sound
 // device): its position advances while it plays and holds while paused.
-TEST(PaletteDialogs, TheMediaPlayersButtonsPlayAndPauseAClip)
+TEST_F(PaletteDialogs, TheMediaPlayersButtonsPlayAndPauseAClip)
 {
-    VEL_SKIP_WITHOUT_DISPLAY();
-    screenshot::EnsureGuiApplication("forms_gui_tests");
     QTemporaryDir dir;
     const QString clip = dir.filePath("clip.gif");
     const QStringList frames = {"-delay", "10",    "-size",   "32x32",  "xc:red",  "xc:lime", "xc:blue", "xc:red",

@@ -3,6 +3,7 @@
 // buttons, controllers simulated over TCP on loopback addresses of their own.
 #include "platform/db/testing/TestDatabase.h"
 #include "platform/forms/testing/Screenshot.h"
+#include "platform/testing/TestFiles.h"
 #include "turnstile/app/PassDatabase.h"
 #include "turnstile/app/tests/UserFolders.h"
 #include "turnstile/desk/UAppTestForm.h"
@@ -33,6 +34,8 @@
 #include "platform/forms/StdCtrls.h"
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+
+using vel::test::ReadBytes;
 
 using namespace vel;
 using sim::WaitUntil;
@@ -123,12 +126,6 @@ quint16 FreePort()
 {
     QTcpServer probe;
     return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
-}
-
-QByteArray ReadBytes(const QString &file)
-{
-    QFile f(file);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // The window over a pass database; its settings in the user's copy, or only as the
