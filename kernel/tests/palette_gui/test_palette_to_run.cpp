@@ -250,19 +250,12 @@ TEST(PaletteToRun, ADataFormPlacedFromThePaletteAndLinkedInTheInspectorShowsTheT
     qputenv("FIREBIRD_LOCK", dir.filePath("lock").toUtf8());
     const QString database = dir.filePath("goods.fdb");
     ASSERT_EQ(test::CreateDatabaseWithIsql(database, env), QByteArray());
-    {
-        QProcess isql;
-        isql.setProcessEnvironment(env);
-        isql.setProcessChannelMode(QProcess::MergedChannels);
-        isql.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), database});
-        ASSERT_TRUE(isql.waitForStarted());
-        isql.write("CREATE TABLE GOODS (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(40));\nCOMMIT;\n"
-                   "INSERT INTO GOODS VALUES (1, 'Bread');\nINSERT INTO GOODS VALUES (2, 'Milk');\n"
-                   "INSERT INTO GOODS VALUES (3, 'Tea');\nCOMMIT;\nQUIT;\n");
-        isql.closeWriteChannel();
-        ASSERT_TRUE(isql.waitForFinished(60000));
-        ASSERT_EQ(isql.exitCode(), 0) << isql.readAll().constData();
-    }
+    ASSERT_EQ(test::RunIsql(database,
+                            "CREATE TABLE GOODS (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(40));\nCOMMIT;\n"
+                            "INSERT INTO GOODS VALUES (1, 'Bread');\nINSERT INTO GOODS VALUES (2, 'Milk');\n"
+                            "INSERT INTO GOODS VALUES (3, 'Tea');\nCOMMIT;",
+                            env),
+              QByteArray());
 
     auto *form = new TMainForm(nullptr);
     form->SetName(QStringLiteral("MainForm"));

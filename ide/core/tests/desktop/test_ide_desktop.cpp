@@ -687,19 +687,12 @@ TEST_F(IdeDesktop, ADataApplicationIsDebuggedKeptAndStillRuns)
     qputenv("FIREBIRD_LOCK", Path("lock").toUtf8());
     const QString database = Path("goods.fdb");
     ASSERT_EQ(CreateDatabaseWithIsql(database, env), QByteArray());
-    {
-        QProcess isql;
-        isql.setProcessEnvironment(env);
-        isql.setProcessChannelMode(QProcess::MergedChannels);
-        isql.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), database});
-        ASSERT_TRUE(isql.waitForStarted());
-        isql.write("CREATE TABLE GOODS (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(40));\nCOMMIT;\n"
-                   "INSERT INTO GOODS VALUES (1, 'Bread');\nINSERT INTO GOODS VALUES (2, 'Milk');\n"
-                   "INSERT INTO GOODS VALUES (3, 'Tea');\nCOMMIT;\nQUIT;\n");
-        isql.closeWriteChannel();
-        ASSERT_TRUE(isql.waitForFinished(60000));
-        ASSERT_EQ(isql.exitCode(), 0) << isql.readAll().constData();
-    }
+    ASSERT_EQ(RunIsql(database,
+                            "CREATE TABLE GOODS (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(40));\nCOMMIT;\n"
+                            "INSERT INTO GOODS VALUES (1, 'Bread');\nINSERT INTO GOODS VALUES (2, 'Milk');\n"
+                            "INSERT INTO GOODS VALUES (3, 'Tea');\nCOMMIT;",
+                            env),
+              QByteArray());
     // The loader's window is read as a screen reader reads it: the environment's children
     // join the accessibility bus.
     screenreader::TAccessibilityBus bus;
