@@ -215,7 +215,20 @@ void TIDEForm::RunCurrentProject()
     // The loader on the project file with its arguments as they are, detached: the application
     // outlives the environment (its debugger link simply goes).
     TRunningApplication run{0, FLoaderProgram, {project->FileName()}};
-    if (!QProcess::startDetached(run.Program, run.Arguments, QFileInfo(project->FileName()).absolutePath(), &run.Pid)) {
+    QProcess loader;
+    loader.setProgram(run.Program);
+    loader.setArguments(run.Arguments);
+    loader.setWorkingDirectory(QFileInfo(project->FileName()).absolutePath());
+    // With the debugger on, the application waits a moment for it to attach before its scripts
+    // run: an error or a breakpoint in the first handlers (a form's OnCreate, a timer's first
+    // tick) then stops in the environment instead of passing before it has looked.
+    if (FParts.Debugger->Connected()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (!env.contains(QStringLiteral("VELMORA_DEBUG_WAIT")))
+            env.insert(QStringLiteral("VELMORA_DEBUG_WAIT"), QString::number(DebuggerAttachWaitMs));
+        loader.setProcessEnvironment(env);
+    }
+    if (!loader.startDetached(&run.Pid)) {
         ShowMessage(QStringLiteral("Не удалось запустить %1").arg(run.Program));
         return;
     }

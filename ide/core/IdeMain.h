@@ -142,6 +142,8 @@ public:
     QString LoaderProgram() const { return FLoaderProgram; }
     void SetLoaderProgram(const QString &Program) { FLoaderProgram = Program; }
     // An application Run started. It runs on its own: closing the environment leaves it alone.
+    // How long an application Run starts waits for the connected debugger to attach.
+    static constexpr int DebuggerAttachWaitMs = 5000;
     struct TRunningApplication {
         qint64 Pid = 0;
         QString Program;

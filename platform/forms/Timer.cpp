@@ -13,7 +13,15 @@ VEL_PUBLISHED(TTimer)
 
 TTimer::TTimer(TComponent *AOwner) : TComponent(AOwner)
 {
-    QObject::connect(&FTimer, &QTimer::timeout, this, [this] { SafeDispatch(this, [this] { Timer(); }); });
+    QObject::connect(&FTimer, &QTimer::timeout, this, [this] {
+        // Started before its form went into a designer (loaded first, then designed): a
+        // designed timer fires nothing.
+        if (ComponentState().Contains(csDesigning)) {
+            FTimer.stop();
+            return;
+        }
+        SafeDispatch(this, [this] { Timer(); });
+    });
 }
 
 TTimer::~TTimer()

@@ -83,6 +83,15 @@ protected:
     TDCScripter *V = nullptr;
 };
 
+// A debugger on the application's socket, greeted and in step with it; then Ready is set.
+void OpenDebugger(TClient &C, std::promise<void> &Ready)
+{
+    ASSERT_TRUE(C.Open(TDebugManager::Instance().SocketPath()));
+    C.NextOf(TMsg::Hello);
+    C.Sync();
+    Ready.set_value();
+}
+
 struct TSeenStop {
     QList<TStackFrame> Frames;
     QString Local, Global;
@@ -212,10 +221,7 @@ TEST_F(DebugSocket, AnErrorStopGoesOnAsTheDebuggerAnswers)
         QList<TMessage> stops;
         std::thread debugger([&] {
             TClient c;
-            ASSERT_TRUE(c.Open(TDebugManager::Instance().SocketPath()));
-            c.NextOf(TMsg::Hello);
-            c.Sync();
-            ready.set_value();
+            OpenDebugger(c, ready);
             for (int i = 0; i < 2; ++i) {
                 stops << c.NextOf(TMsg::Stop);
                 c.Resume(raContinue, answer);
@@ -246,10 +252,7 @@ TEST_F(DebugSocket, AScriptsOwnBreakRequestStopsTheNextStatement)
     axdebug::TMessage stop;
     std::thread debugger([&] {
         TClient c;
-        ASSERT_TRUE(c.Open(TDebugManager::Instance().SocketPath()));
-        c.NextOf(TMsg::Hello);
-        c.Sync();
-        ready.set_value();
+        OpenDebugger(c, ready);
         stop = c.NextOf(TMsg::Stop);
         c.Resume(raContinue);
     });

@@ -1,11 +1,13 @@
 // Random programs run twice, traced (line by line, as under a debugger) and untraced
 // (the fast loop with its fused forms): both runs must call the same routines with the
 // same arguments and end with the same error. A run stopped by a limit proves nothing
-// and is not compared.
+// and is not compared. A third run, traced, skips every failed statement as a debugger's
+// user may: the machine must never find its own stacks broken.
 #include "engine/interp/Interpreter.h"
 #include "engine/interp/PlainInterpreterHost.h"
 #include "engine/interp/fuzz/Watchdog.h"
 #include "engine/pcode/HalCompiler.h"
+#include "engine/pcode/Opcodes.h"
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QStringList>
@@ -80,7 +82,7 @@ struct TOutcome {
     bool limited = false;
 };
 
-TOutcome Run(const QByteArray &image, const THalCompiler &compiler, bool traced)
+TOutcome Run(const QByteArray &image, const THalCompiler &compiler, bool traced, bool skipping = false)
 {
     QByteArray copy = image;
     QBuffer in(&copy);
@@ -88,6 +90,10 @@ TOutcome Run(const QByteArray &image, const THalCompiler &compiler, bool traced)
     TRecordingHost host(traced, &compiler);
     TInterpreter interp(in, &host);
     host.Interp = &interp;
+    if (skipping) {
+        interp.SetStatements(compiler.Statements());
+        interp.OnException = [](const Exception &, const TLineDebugInfo &) { return true; };
+    }
     host.Clock.start();
     std::optional<fuzz::TWatchdog> watchdog;
     if (!traced)
@@ -250,6 +256,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                          qPrintable(untraced.log.join(QLatin1Char('\n'))));
             __builtin_trap();
         }
+        const TOutcome skipped = Run(image, compiler, true, true);
+        for (const QString &line : skipped.log)
+            if (line.contains(QStringLiteral("Стек пуст")) || line.contains(QStringLiteral("Invalid slot")) ||
+                line.contains(SInvalidOpcode)) {
+                std::fprintf(stderr, "skipping a failed statement broke the machine\n--- program\n%s\n--- run\n%s\n",
+                             qPrintable(source), qPrintable(skipped.log.join(QLatin1Char('\n'))));
+                __builtin_trap();
+            }
     } catch (const Exception &) {
         // refused input is the expected outcome
     }

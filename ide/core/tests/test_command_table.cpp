@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QThread>
 #include <QMenuBar>
 
 using namespace vel;
@@ -399,7 +400,7 @@ TEST_F(CommandTable, WhatTheCommandsDo)
          [&] {
              QFile script(Path("loader.sh"));
              ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-             script.write("#!/bin/sh\nsleep 3\n");
+             script.write("#!/bin/sh\necho \"$VELMORA_DEBUG_WAIT\" > debugwait.txt\nsleep 3\n");
              script.close();
              script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
              Ide().SetLoaderProgram(Path("loader.sh"));
@@ -408,6 +409,12 @@ TEST_F(CommandTable, WhatTheCommandsDo)
              // A script that sleeps stands in for the loader: it still runs when looked at.
              ASSERT_EQ(Ide().RunningApplications().size(), 1);
              EXPECT_EQ(Ide().RunningApplications()[0].Arguments, QStringList{Path("shop.vapp")});
+             // The debugger is on: the application waits for it before its scripts run.
+             QFile wait(Path("debugwait.txt"));
+             for (int i = 0; i < 200 && !(wait.exists() && wait.size() > 1); ++i)
+                 QThread::msleep(50);
+             ASSERT_TRUE(wait.open(QIODevice::ReadOnly));
+             EXPECT_GT(wait.readAll().trimmed().toInt(), 0);
          }},
         {"DebugRun", sBreak, {},
          [&] {

@@ -254,18 +254,12 @@ TEST(PaletteToRun, ADataFormPlacedFromThePaletteAndLinkedInTheInspectorShowsTheT
     qputenv("FIREBIRD_LOCK", dir.filePath("lock").toUtf8());
     const QString database = dir.filePath("goods.fdb");
     ASSERT_EQ(test::CreateDatabaseWithIsql(database, env), QByteArray());
-    {
-        const test::TProgramRun isql = test::RunProgram(
-            QStringLiteral("isql-fb"), {QStringLiteral("-q"), database},
-            {.Input = "CREATE TABLE GOODS (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(40));\nCOMMIT;\n"
-                      "INSERT INTO GOODS VALUES (1, 'Bread');\nINSERT INTO GOODS VALUES (2, 'Milk');\n"
-                      "INSERT INTO GOODS VALUES (3, 'Tea');\nCOMMIT;\nQUIT;\n",
-             .MergeChannels = true,
-             .Base = env});
-        ASSERT_TRUE(isql.Started);
-        ASSERT_TRUE(isql.Finished);
-        ASSERT_EQ(isql.ExitCode, 0) << isql.Out.constData();
-    }
+    ASSERT_EQ(test::RunIsql(database,
+                            "CREATE TABLE GOODS (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(40));\nCOMMIT;\n"
+                            "INSERT INTO GOODS VALUES (1, 'Bread');\nINSERT INTO GOODS VALUES (2, 'Milk');\n"
+                            "INSERT INTO GOODS VALUES (3, 'Tea');\nCOMMIT;",
+                            env),
+              QByteArray());
 
     auto *form = new TMainForm(nullptr);
     form->SetName(QStringLiteral("MainForm"));

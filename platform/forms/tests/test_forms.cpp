@@ -387,6 +387,23 @@ TEST_F(FormsTest, TimerTicksThroughTheLoopOnlyWhileEnabledWithAHandler)
     EXPECT_EQ(ticks, 3) << "Timer() is one tick";
 }
 
+// A form loaded first and then given to a designer (as the environment opens a saved form):
+// its running timer must not fire its handler, which would run the application's code in
+// the environment.
+TEST_F(FormsTest, ATimerOfAFormThatGoesIntoADesignerStopsTicking)
+{
+    auto *form = new TForm(Application);
+    auto *timer = new TTimer(form);
+    int ticks = 0;
+    timer->SetInterval(1);
+    timer->SetOnTimer(TNotifyEvent::FromFunction([&](TObject *) { ++ticks; }));
+    ASSERT_TRUE(timer->Running());
+    form->SetDesigning(true);
+    QTest::qWait(50);
+    EXPECT_EQ(ticks, 0);
+    EXPECT_FALSE(timer->Running());
+}
+
 TEST_F(FormsTest, ActionsRefreshWhenTheLoopIsIdle)
 {
     auto *form = new TForm(Application);

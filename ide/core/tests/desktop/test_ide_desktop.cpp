@@ -6,11 +6,23 @@
 #include "ide/core/tests/IdeFixture.h"
 #include "ide/core/tests/desktop/DesktopPerson.h"
 #include "ide/options/IdeOpt.h"
+#include "platform/db/testing/IsqlDatabase.h"
+#include "platform/forms/testing/ScreenReader.h"
 #include "platform/designer/DesignerWidgets.h"
 #include "project/model/Projects.h"
 #include "project/run/VelStdInit.h"
 #include <Qsci/qsciscintilla.h>
+#include <QComboBox>
 #include <QDateTime>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QTimer>
+#include <csignal>
 #include <QDockWidget>
 #include <QFileInfo>
 #include <QProcess>
@@ -163,6 +175,93 @@ protected:
         Click(events->viewport(), at);
         Pause(300);
         DoubleClick(events->viewport(), at);
+    }
+
+    // The property's row selected by a click on its name, the text typed, Enter.
+    void TypeValue(const QString &Name, const QString &Text)
+    {
+        QTreeWidget *properties = InspectorPage(QStringLiteral("Свойства"));
+        ASSERT_TRUE(properties);
+        QTreeWidgetItem *row = Row(properties, Name);
+        ASSERT_TRUE(row) << Name.toStdString();
+        properties->scrollToItem(row);
+        Click(properties->viewport(), QPoint(10, properties->visualItemRect(row).center().y()));
+        Type(Text);
+        Press(Qt::Key_Return);
+        row = Row(InspectorPage(QStringLiteral("Свойства")), Name);
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->text(1), Text) << Name.toStdString();
+    }
+    // The property's drop-down opened by a click on its value, Choice clicked in its list; what
+    // the list offered.
+    QStringList ChooseValue(const QString &Name, const QString &Choice)
+    {
+        QTreeWidget *properties = InspectorPage(QStringLiteral("Свойства"));
+        QTreeWidgetItem *row = properties ? Row(properties, Name) : nullptr;
+        EXPECT_TRUE(row) << Name.toStdString();
+        if (!row)
+            return {};
+        properties->scrollToItem(row);
+        const QPoint value(properties->header()->sectionPosition(1) + 8, properties->visualItemRect(row).center().y());
+        Click(properties->viewport(), value);
+        QComboBox *combo = nullptr;
+        WaitUntil([&] {
+            combo = Visible<QComboBox>([properties](QComboBox *c) { return properties->isAncestorOf(c); }).value(0);
+            return combo != nullptr;
+        }, 3000);
+        EXPECT_TRUE(combo) << Name.toStdString() << " has no drop-down";
+        if (!combo)
+            return {};
+        QStringList offered;
+        for (int i = 0; i < combo->count(); ++i)
+            offered << combo->itemText(i);
+        Click(combo);
+        QAbstractItemView *list = combo->view();
+        EXPECT_TRUE(WaitUntil([&] { return list->isVisible(); }, 3000)) << Name.toStdString() << ": the list did not open";
+        const int at = combo->findText(Choice);
+        EXPECT_GE(at, 0) << Choice.toStdString() << " is not offered for " << Name.toStdString();
+        if (at < 0)
+            return offered;
+        const QModelIndex index = list->model()->index(at, combo->modelColumn());
+        list->scrollTo(index);
+        // The list takes no click as quick as a double click's second one after it opened.
+        Pause(QApplication::doubleClickInterval() + 100);
+        Click(list->viewport(), list->visualRect(index).center());
+        Pause(200);
+        row = Row(InspectorPage(QStringLiteral("Свойства")), Name);
+        EXPECT_TRUE(row && row->text(1) == Choice) << Name.toStdString() << " shows " << (row ? row->text(1).toStdString() : "");
+        return offered;
+    }
+    // A string list: a double click on its name opens the lines' dialog, where the lines are
+    // typed and OK clicked.
+    void TypeLines(const QString &Name, const QString &Text)
+    {
+        QTreeWidget *properties = InspectorPage(QStringLiteral("Свойства"));
+        ASSERT_TRUE(properties);
+        QTreeWidgetItem *row = Row(properties, Name);
+        ASSERT_TRUE(row) << Name.toStdString();
+        properties->scrollToItem(row);
+        bool typed = false;
+        QTimer poll;
+        poll.setInterval(100);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QWidget *dialog = QApplication::activeModalWidget();
+            auto *text = dialog ? dialog->findChild<QPlainTextEdit *>() : nullptr;
+            auto *buttons = dialog ? dialog->findChild<QDialogButtonBox *>() : nullptr;
+            if (!text || !buttons || !text->isVisible())
+                return;
+            poll.stop();
+            QTest::keyClicks(text->viewport(), Text);
+            QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+            typed = true;
+        });
+        poll.start();
+        const QPoint name(properties->header()->sectionSize(0) / 2, properties->visualItemRect(row).center().y());
+        Click(properties->viewport(), name);
+        Pause(QApplication::doubleClickInterval() + 100);
+        DoubleClick(properties->viewport(), name);
+        EXPECT_TRUE(WaitUntil([&] { return typed; }, 5000)) << Name.toStdString() << ": no lines dialog came up";
+        Pause(200);
     }
 
     // The palette's button of the class, its page brought up by a click on the page's tab.
@@ -510,4 +609,273 @@ TEST_F(IdeDesktop, AnApplicationBuiltWithMouseAndKeys)
     Click(memo->viewport(), QPoint(40, 10));
     Press(QKeyCombination(Qt::ControlModifier, Qt::Key_S));
     EXPECT_TRUE(WaitUntil([&] { return QFileInfo(project).lastModified() > before; })) << "Ctrl+S in the editor saved nothing";
+}
+
+namespace {
+
+// The processes of the loader running the project (started detached by the environment).
+QList<qint64> LoaderPids(const QString &Project)
+{
+    QList<qint64> pids;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number)
+            continue;
+        QFile f(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        const QList<QByteArray> args = f.readAll().split('\0');
+        if (args.value(0) == QByteArray(VEL_VELMORA) && args.contains(Project.toUtf8()))
+            pids << pid;
+    }
+    return pids;
+}
+
+void EndLoaders(const QString &Project)
+{
+    for (qint64 pid : LoaderPids(Project))
+        ::kill(pid_t(pid), SIGTERM);
+    WaitUntil([&] { return LoaderPids(Project).isEmpty(); }, 10000);
+}
+
+// Clicks the visible button showing Text whenever a modal dialog shows one, as a person
+// answers it; counts the answers.
+class TDialogAnswerer {
+public:
+    explicit TDialogAnswerer(QString Text) : FText(std::move(Text))
+    {
+        FPoll.setInterval(100);
+        QObject::connect(&FPoll, &QTimer::timeout, [this] {
+            QWidget *dialog = QApplication::activeModalWidget();
+            if (!dialog || !dialog->isVisible())
+                return;
+            if (QAbstractButton *b = ButtonShowing(FText, dialog)) {
+                QStringList said;
+                for (QLabel *l : dialog->findChildren<QLabel *>())
+                    if (l->isVisible())
+                        said << l->text();
+                Texts << said.join(u' ');
+                QTest::mouseClick(b, Qt::LeftButton);
+            }
+        });
+        FPoll.start();
+    }
+    QStringList Texts;  // what each answered dialog said
+
+private:
+    QString FText;
+    QTimer FPoll;
+};
+
+} // namespace
+
+// A data application built, debugged and kept with mouse and keys: a database, a transaction,
+// a data set over a table, a data source and a grid from the palette linked in the inspector's
+// drop-downs; a click handler with a breakpoint and a run-time error; the run stops at the
+// breakpoint, F8 steps and F9 goes on from the editor, the error stop's "Пропустить" goes on
+// at the next statement; the loader's window shows the table's rows and the handler's effect.
+// Saved, closed, reopened, a control moved and saved again: the handler still runs.
+TEST_F(IdeDesktop, ADataApplicationIsDebuggedKeptAndStillRuns)
+{
+    // The table, made by isql-fb in the embedded engine the loader uses too.
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert("FIREBIRD", VEL_DB_FIREBIRD_ROOT);
+    env.insert("FIREBIRD_LOCK", Path("lock"));
+    QDir().mkpath(Path("lock"));
+    qputenv("FIREBIRD", VEL_DB_FIREBIRD_ROOT);
+    qputenv("FIREBIRD_LOCK", Path("lock").toUtf8());
+    const QString database = Path("goods.fdb");
+    ASSERT_EQ(CreateDatabaseWithIsql(database, env), QByteArray());
+    ASSERT_EQ(RunIsql(database,
+                            "CREATE TABLE GOODS (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(40));\nCOMMIT;\n"
+                            "INSERT INTO GOODS VALUES (1, 'Bread');\nINSERT INTO GOODS VALUES (2, 'Milk');\n"
+                            "INSERT INTO GOODS VALUES (3, 'Tea');\nCOMMIT;",
+                            env),
+              QByteArray());
+    // The loader's window is read as a screen reader reads it: the environment's children
+    // join the accessibility bus.
+    screenreader::TAccessibilityBus bus;
+    const QString noReader = bus.Start();
+    if (!noReader.isEmpty())
+        GTEST_SKIP() << "no accessibility bus: " << noReader.toStdString();
+    const QProcessEnvironment readable = bus.Environment();
+    for (const QString &name : {QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"),
+                                QStringLiteral("QT_ACCESSIBILITY")})
+        qputenv(name.toUtf8().constData(), readable.value(name).toUtf8());
+    qunsetenv("AT_SPI_BUS_ADDRESS");
+    // The session's own folder, where the loader opens its debug socket for the environment.
+    const QString runtime = Path("runtime");
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QByteArray runtimeBefore = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
+    const QString project = MakeProjectFile(QStringLiteral("goods.vapp"));
+    auto ends = qScopeGuard([&] {
+        EndLoaders(project);
+        Quit();
+        if (runtimeBefore.isEmpty())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", runtimeBefore);
+    });
+
+    Start(project);
+    ASSERT_TRUE(WaitUntil([&] { return Surface(QStringLiteral("MainForm")) != nullptr; })) << "the main form is not designed";
+    TDesignSurfaceWidget *surface = Surface(QStringLiteral("MainForm"));
+    QWidget *designer = Designer(QStringLiteral("MainForm"));
+    designer->resize(560, 420);
+    Pause(300);
+    const struct {
+        const char *Class;
+        QPoint At;
+    } placed[] = {{"TpFIBDatabase", {16, 16}}, {"TpFIBTransaction", {64, 16}}, {"TpFIBDataSet", {112, 16}},
+                  {"TDataSource", {160, 16}}, {"TTimer", {208, 16}},         {"TButton", {260, 16}},
+                  {"TDBGrid", {16, 80}}};
+    for (const auto &p : placed) {
+        QAbstractButton *button = PaletteButton(QString::fromLatin1(p.Class));
+        ASSERT_TRUE(button) << p.Class << " is not on the palette";
+        Click(button);
+        Click(surface, p.At);
+    }
+    const auto select = [&](QPoint At) { Click(surface, At + QPoint(4, 4)); };
+
+    // Linked in the inspector: the value's drop-down opened and the choice clicked.
+    select({16, 16});
+    ASSERT_NO_FATAL_FAILURE(TypeValue(QStringLiteral("DBName"), database));
+    EXPECT_EQ(ChooseValue(QStringLiteral("DefaultTransaction"), QStringLiteral("pFIBTransaction1")),
+              (QStringList{QString(), QStringLiteral("pFIBTransaction1")}));
+    select({64, 16});
+    ChooseValue(QStringLiteral("DefaultDatabase"), QStringLiteral("pFIBDatabase1"));
+    select({112, 16});
+    ChooseValue(QStringLiteral("Database"), QStringLiteral("pFIBDatabase1"));
+    ChooseValue(QStringLiteral("Transaction"), QStringLiteral("pFIBTransaction1"));
+    ASSERT_NO_FATAL_FAILURE(TypeLines(QStringLiteral("SelectSQL"), QStringLiteral("SELECT ID, NAME FROM GOODS ORDER BY ID")));
+    select({160, 16});
+    EXPECT_EQ(ChooseValue(QStringLiteral("DataSet"), QStringLiteral("pFIBDataSet1")),
+              (QStringList{QString(), QStringLiteral("pFIBDataSet1")}));
+    select({16, 80});
+    EXPECT_EQ(ChooseValue(QStringLiteral("DataSource"), QStringLiteral("DataSource1")),
+              (QStringList{QString(), QStringLiteral("DataSource1")}));
+    Shot(QStringLiteral("data_form_linked"));
+
+    // The handlers: the form opens the data when it is made, the timer clicks the button once,
+    // the click handler writes its work into the caption past a failing statement.
+    Click(surface, QPoint(500, 380));
+    ASSERT_NO_FATAL_FAILURE(DoubleClickEvent(QStringLiteral("OnCreate")));
+    ASSERT_NO_FATAL_FAILURE(ExpectEditorShowing(QStringLiteral("goods"), "the create handler"));
+    QsciScintilla *memo = Memo();
+    int at = LineStarting(memo, QStringLiteral("procedure TMainForm.MainFormCreate"));
+    ASSERT_GE(at, 0) << memo->text().toStdString();
+    CaretToLine(memo, at + 2);
+    Type(QStringLiteral("pFIBDatabase1.Connected := True;\npFIBDataSet1.Active := True;"));
+    select({208, 16});
+    ASSERT_NO_FATAL_FAILURE(DoubleClickEvent(QStringLiteral("OnTimer")));
+    ASSERT_NO_FATAL_FAILURE(ExpectEditorShowing(QStringLiteral("goods"), "the timer handler"));
+    at = LineStarting(memo, QStringLiteral("procedure TMainForm.Timer1Timer"));
+    ASSERT_GE(at, 0) << memo->text().toStdString();
+    CaretToLine(memo, at + 2);
+    Type(QStringLiteral("Timer1.Enabled := False;\nButton1Click(Button1);"));
+    select({260, 16});
+    ASSERT_NO_FATAL_FAILURE(DoubleClickEvent(QStringLiteral("OnClick")));
+    ASSERT_NO_FATAL_FAILURE(ExpectEditorShowing(QStringLiteral("goods"), "the click handler"));
+    const int header = LineStarting(memo, QStringLiteral("procedure TMainForm.Button1Click"));
+    ASSERT_GE(header, 0) << memo->text().toStdString();
+    CaretToLine(memo, header);
+    Type(QStringLiteral("\nvar\nz;"));
+    CaretToLine(memo, header + 4);
+    Type(QStringLiteral("Caption := 'Нажато';\nz := 0;\nTag := 1 div z;\nCaption := Caption + ' и дальше';"));
+    const int first = LineStarting(memo, QStringLiteral("Caption := 'Нажато'"));
+    ASSERT_GE(first, 0) << memo->text().toStdString();
+
+    // A breakpoint on the handler's first line, set with the editor's key.
+    CaretToLine(memo, first);
+    Press(QKeyCombination(Qt::ControlModifier, Qt::Key_F5));
+    EXPECT_NE(memo->markersAtLine(first), 0u) << "no breakpoint mark at line " << first;
+    const unsigned breakMarks = memo->markersAtLine(first);
+    const unsigned plainMarks = memo->markersAtLine(first + 1);
+
+    // Ctrl+F9 and F9 in the editor: the run stops at the breakpoint, with the editor showing it.
+    Press(QKeyCombination(Qt::ControlModifier, Qt::Key_F9));
+    EXPECT_TRUE(WaitUntil([&] {
+        for (QWidget *w : Visible<QDockWidget>())
+            if (TextsOf(w).contains(QStringLiteral("goods - OK")))
+                return true;
+        return false;
+    })) << memo->text().toStdString();
+    auto skip = std::make_unique<TDialogAnswerer>(QStringLiteral("Пропустить"));
+    Press(Qt::Key_F9);
+    ASSERT_TRUE(WaitUntil([&] { return LoaderPids(project).size() == 1; }, 30000)) << "the loader did not start";
+    const qint64 pid = LoaderPids(project).value(0);
+    const bool stopped = WaitUntil([&] { return memo->markersAtLine(first) != breakMarks; }, 60000);
+    Shot(QStringLiteral("data_breakpoint"));
+    EXPECT_TRUE(stopped) << "the run did not stop at line " << first << "\n" << memo->text().toStdString();
+    EXPECT_TRUE(WaitUntil([&] { return EditorWindow() && EditorWindow()->windowTitle().endsWith(QStringLiteral(" - [отладка]")); }))
+        << (EditorWindow() ? EditorWindow()->windowTitle().toStdString() : std::string("no editor"));
+    ASSERT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == Memo(); })) << "the editor has no focus at the stop";
+    // F8: the execution point goes to the next line; F9 goes on.
+    Press(Qt::Key_F8);
+    EXPECT_TRUE(WaitUntil([&] { return memo->markersAtLine(first + 1) != plainMarks; }, 30000))
+        << "F8 did not step to line " << first + 1;
+    Press(Qt::Key_F9);
+
+    // The error stop answered "Пропустить": the handler goes on after the failed statement.
+    const screenreader::TScreenReader reader(bus.AccessibilityAddress());
+    // Read while the environment goes on answering (its error stop is a modal dialog).
+    const auto windowTitled = [&](qint64 Pid, const QString &Title) {
+        screenreader::TWidget w;
+        WaitUntil([&] { return !(w = reader.Window(Pid, Title, 100)).IsNull(); }, 60000);
+        return w;
+    };
+    const screenreader::TWidget window = windowTitled(pid, QStringLiteral("Нажато и дальше"));
+    Shot(QStringLiteral("data_run"));
+    EXPECT_EQ(skip->Texts.size(), 1);
+    EXPECT_TRUE(skip->Texts.value(0).contains(QStringLiteral("Division by zero"))) << skip->Texts.join(u'|').toStdString();
+    skip.reset();
+    ASSERT_FALSE(window.IsNull()) << "the loader shows: " << reader.WindowTitles(pid).join(u'|').toStdString()
+                                  << (reader.Application(pid, 1000).IsNull() ? " (not on the accessibility bus)" : "");
+    const screenreader::TWidget grid = reader.WaitFor(window.Node, QStringLiteral("table"));
+    ASSERT_FALSE(grid.IsNull()) << reader.Dump(window.Node).toStdString();
+    QList<QStringList> rows;
+    WaitUntil([&] { return (rows = reader.Rows(grid.Node)).size() >= 3; }, 15000);
+    EXPECT_EQ(rows, (QList<QStringList>{{QStringLiteral("1"), QStringLiteral("Bread")},
+                                        {QStringLiteral("2"), QStringLiteral("Milk")},
+                                        {QStringLiteral("3"), QStringLiteral("Tea")}}));
+    EndLoaders(project);
+
+    // The breakpoint taken off, the work saved, the environment closed.
+    Click(memo->viewport(), QPoint(40, 10));
+    ASSERT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == Memo(); })) << "the editor has no focus";
+    CaretToLine(memo, first);
+    Press(QKeyCombination(Qt::ControlModifier, Qt::Key_F5));
+    EXPECT_EQ(memo->markersAtLine(first), plainMarks) << "the breakpoint is still at line " << first;
+    Press(QKeyCombination(Qt::ControlModifier, Qt::Key_S));
+    Pause(500);
+    Quit();
+
+    // Reopened: a control moved and saved again; the run's handler still does its work.
+    Start(project);
+    ASSERT_TRUE(WaitUntil([&] { return Surface(QStringLiteral("MainForm")) != nullptr; })) << "the main form is not designed";
+    surface = Surface(QStringLiteral("MainForm"));
+    select({260, 16});
+    QTreeWidgetItem *left = Row(InspectorPage(QStringLiteral("Свойства")), QStringLiteral("Left"));
+    ASSERT_TRUE(left);
+    const int leftBefore = left->text(1).toInt();
+    Drag(surface, QPoint(270, 26), QPoint(310, 66));
+    left = Row(InspectorPage(QStringLiteral("Свойства")), QStringLiteral("Left"));
+    ASSERT_TRUE(left);
+    EXPECT_GT(left->text(1).toInt(), leftBefore) << "the button did not move";
+    const QDateTime before = QFileInfo(project).lastModified();
+    Pause(1100);
+    Click(surface, QPoint(500, 380));
+    Press(QKeyCombination(Qt::ControlModifier, Qt::Key_S));
+    EXPECT_TRUE(WaitUntil([&] { return QFileInfo(project).lastModified() > before; })) << "Ctrl+S saved nothing";
+    TDialogAnswerer skipAgain(QStringLiteral("Пропустить"));
+    Press(Qt::Key_F9);
+    ASSERT_TRUE(WaitUntil([&] { return LoaderPids(project).size() == 1; }, 30000)) << "the loader did not start again";
+    const qint64 again = LoaderPids(project).value(0);
+    const screenreader::TWidget reopened = windowTitled(again, QStringLiteral("Нажато и дальше"));
+    Shot(QStringLiteral("data_reopened_run"));
+    EXPECT_FALSE(reopened.IsNull()) << "after reopening the loader shows: " << reader.WindowTitles(again).join(u'|').toStdString();
+    EXPECT_EQ(skipAgain.Texts.size(), 1);
 }
