@@ -153,11 +153,16 @@ void TIDEForm::BuildWindow()
     small->setMovable(false);
     FActions->FillToolBar(small, {"BrowseUnits", "BrowseForms", "", "Switch", "", "DebugRun", "DebugStepIn",
                                   "DebugStepOver"});
+    // The buttons show their captions: where both bars do not fit across the window side by
+    // side, the second takes a row of its own so that none hides behind the bar's extension.
+    if (large->sizeHint().width() + small->sizeHint().width() > width())
+        insertToolBarBreak(small);
     // The palette fills the rest of the bar.
     FPaletteWidget = new TPaletteWidget(&FPalette, this);
     FPaletteWidget->setObjectName(QStringLiteral("DCComponentPalette"));
     FPaletteWidget->setFixedHeight(54);
     setCentralWidget(FPaletteWidget);
+    resize(width(), std::max(height(), sizeHint().height()));
     // The object inspector: a tool window of its own that follows the active designer.
     FInspectorWindow = new TInspectorWidget(nullptr, nullptr);
     FInspectorWindow->setWindowFlag(Qt::Tool);

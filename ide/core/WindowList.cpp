@@ -23,6 +23,17 @@ bool Listed(const QWidget *W, const QWidget *Dialog)
     return W->isVisible() || W->isMinimized();
 }
 
+// The line of a window: the script editor and a designer may both carry an item's name (a
+// form's designer and its module's editor), so their lines say which of the two they are.
+QString ListedTitle(const QWidget *W)
+{
+    if (W->objectName() == QLatin1String("ScriptEditor"))
+        return QStringLiteral("Редактор: ") + W->windowTitle();
+    if (W->objectName() == QLatin1String("DesignerWindow"))
+        return QStringLiteral("Дизайнер: ") + W->windowTitle();
+    return W->windowTitle();
+}
+
 } // namespace
 
 TWindowListDialog::TWindowListDialog(QWidget *Parent) : QDialog(Parent)
@@ -39,8 +50,8 @@ TWindowListDialog::TWindowListDialog(QWidget *Parent) : QDialog(Parent)
     for (QWidget *w : QApplication::topLevelWidgets())
         if (Listed(w, this)) {
             FWindows << w;
-            FList->addItem(w->windowTitle());
-            wide = std::max(wide, FList->fontMetrics().horizontalAdvance(w->windowTitle()));
+            FList->addItem(ListedTitle(w));
+            wide = std::max(wide, FList->fontMetrics().horizontalAdvance(ListedTitle(w)));
         }
     if (QWidget *active = QApplication::activeWindow(); FWindows.contains(active))
         FList->setCurrentRow(int(FWindows.indexOf(active)));

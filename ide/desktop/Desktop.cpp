@@ -254,7 +254,11 @@ void TDesktop::DefaultLayout()
     TabHostList().clear();
     const QRect area = WorkArea();
     const int top = area.top() + (FWindows.MainWindow ? FWindows.MainWindow->frameGeometry().height() : 0) + 2;
-    constexpr int inspectorWidth = 240, inspectorHeight = 480;
+    // The inspector as wide as its title asks, within a third of the work area.
+    constexpr int inspectorHeight = 480;
+    int inspectorWidth = 240;
+    if (QWidget *inspector = FWindows.ObjectInspector)
+        inspectorWidth = std::clamp(TitleFitWidth(inspector), inspectorWidth, std::max(inspectorWidth, area.width() / 3));
     if (QWidget *inspector = FWindows.ObjectInspector)
         inspector->setGeometry(area.left(), top, inspectorWidth, inspectorHeight);
     if (TDockSiteForm *browser = FWindows.ProjectBrowser)

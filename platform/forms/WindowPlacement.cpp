@@ -1,6 +1,7 @@
 #include "platform/forms/WindowPlacement.h"
 #include <QApplication>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
@@ -24,6 +25,21 @@ QMargins FrameMargins(const QWidget *Window)
     const QRect frame = Window->frameGeometry(), client = Window->geometry();
     return {client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
             frame.bottom() - client.bottom()};
+}
+
+int TitleFitWidth(const QWidget *Window)
+{
+    QFont bold = Window->font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    int bar = FrameMargins(Window).top();
+    if (bar <= 0)
+        bar = KnownFrameMargins(Window).top();
+    if (bar <= 0)
+        bar = metrics.height() + 8;
+    // The icon and three buttons, their spacing and the label's padding, with room to spare
+    // for a title font a little wider than ours.
+    return metrics.horizontalAdvance(Window->windowTitle()) + 8 * bar;
 }
 
 QMargins KnownFrameMargins(const QWidget *Except)

@@ -88,8 +88,14 @@ enum TVbsError : int32_t {
     vbeInterrupted = 0x7FFF0001,
 };
 
+// The texts come in the language of the system's messages, as the engine of a Windows system
+// gives them: Russian where the locale of messages is Russian, English elsewhere.
+bool VbsRussianTexts();
 // The text of a number; "Unknown runtime error" for one the language does not name.
 QString VbsErrorText(int32_t number);
+// Err.Source of the engine's own errors.
+QString VbsRuntimeErrorSource();
+QString VbsCompileErrorSource();
 bool IsCompileError(int32_t number);
 
 // The HRESULT an error number stands for outside the engine (0x800A0000 | number).
@@ -97,15 +103,13 @@ inline int32_t VbsErrorHResult(int32_t number) { return number > 0 && number < 0
 // Err.Number of an HRESULT: the plain number for the language's own facility.
 inline int32_t VbsNumberOfHResult(int32_t hr) { return (uint32_t(hr) & 0xFFFF0000u) == 0x800A0000u ? int32_t(hr & 0xFFFF) : hr; }
 
-inline const QString SRuntimeErrorSource = QStringLiteral("VBScript runtime error");
-inline const QString SCompileErrorSource = QStringLiteral("VBScript compilation error");
 
 // Line and column are zero-based; -1 while not known (filled in where the error surfaces).
 class EVbsError {
 public:
     EVbsError(int32_t number, QString description = {}, QString source = {})
         : Number(number), Description(description.isEmpty() ? VbsErrorText(number) : std::move(description)),
-          Source(source.isEmpty() ? (IsCompileError(number) ? SCompileErrorSource : SRuntimeErrorSource) : std::move(source))
+          Source(source.isEmpty() ? (IsCompileError(number) ? VbsCompileErrorSource() : VbsRuntimeErrorSource()) : std::move(source))
     {}
     int32_t Number;
     QString Description;

@@ -52,6 +52,26 @@ inline QStringList ToolBarTexts(QWidget *Window, const QString &Title)
     return texts;
 }
 
+// The buttons the window's shown tool bars offer that a person cannot see: behind a bar's
+// extension button or outside the window.
+inline QStringList HiddenToolButtons(QWidget *Window)
+{
+    QStringList hidden;
+    for (QToolBar *b : Window->findChildren<QToolBar *>()) {
+        if (!b->isVisible())
+            continue;
+        for (QAction *a : b->actions()) {
+            if (a->isSeparator() || !a->isVisible())
+                continue;
+            QWidget *button = b->widgetForAction(a);
+            const QRect at = button ? QRect(button->mapTo(Window, QPoint()), button->size()) : QRect();
+            if (!button || !button->isVisible() || !Window->rect().contains(at))
+                hidden << Plain(a->text());
+        }
+    }
+    return hidden;
+}
+
 struct ShownText {
     QString Text;
     bool Clipped = false;

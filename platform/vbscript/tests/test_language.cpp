@@ -3,6 +3,7 @@
 // "error N" (at its line when the case says so).
 #include "VbsTestHost.h"
 #include "platform/vbscript/VbsOps.h"
+#include <QScopeGuard>
 #include <gtest/gtest.h>
 
 using namespace vel;
@@ -425,6 +426,45 @@ TEST(VbsLanguage, DynamicCodeAndReferences)
         {"", "Unescape(\"a%20b%u20AC%zz%4\")", "String:a b€%zz%4"},
         {"", "Unescape(Escape(\"x;y=1&z\"))", "String:x;y=1&z"},
     });
+}
+
+// The engine's texts come in the language of the system's messages; the numbers stay.
+TEST(VbsLanguage, ErrorTextsFollowTheLanguageOfTheSystem)
+{
+    const QByteArray kept = qgetenv("LC_ALL");
+    const auto restore = qScopeGuard([&] { kept.isNull() ? qunsetenv("LC_ALL") : qputenv("LC_ALL", kept); });
+    const struct {
+        const char *Raise;  // a statement that raises the error
+        int Number;
+        const char *English, *Russian;
+    } cases[] = {
+        {"x = CInt(40000)", 6, "Overflow", "Переполнение"},
+        {"Dim a(1) : x = a(5)", 9, "Subscript out of range", "Индекс вне диапазона"},
+        {"x = 1 / 0", 11, "Division by zero", "Деление на ноль"},
+        {"x = \"a\" * 2", 13, "Type mismatch", "Несоответствие типа"},
+        {"Err.Raise 424", 424, "Object required", "Требуется объект"},
+        {"Err.Raise 450", 450, "Wrong number of arguments or invalid property assignment",
+         "Неверное число аргументов или недопустимое присвоение значения свойства"},
+        {"Err.Raise 500", 500, "Variable is undefined", "Переменная не определена"},
+    };
+    for (const char *locale : {"ru_RU.UTF-8", "en_US.UTF-8"}) {
+        qputenv("LC_ALL", locale);
+        const bool russian = locale[0] == 'r';
+        for (const auto &c : cases) {
+            TEngine e;
+            const QString script = QStringLiteral("On Error Resume Next\n") + QString::fromUtf8(c.Raise) +
+                                   QStringLiteral("\nn = Err.Number : d = Err.Description");
+            EXPECT_EQ(Describe(e, script, QStringLiteral("n & \":\" & d")),
+                      QStringLiteral("String:%1:%2").arg(c.Number).arg(QString::fromUtf8(russian ? c.Russian : c.English)))
+                << locale << ": " << c.Raise;
+        }
+        // Not caught: the site is told the same text, from the engine's own source.
+        TEngine e;
+        e.Run(QStringLiteral("x = 1 / 0"));
+        ASSERT_EQ(e.Site->Errors.size(), 1u) << locale;
+        EXPECT_EQ(e.Site->Errors.front().Number, 11);
+        EXPECT_EQ(e.Site->Errors.front().Description, QString::fromUtf8(russian ? "Деление на ноль" : "Division by zero"));
+    }
 }
 
 TEST(VbsLanguage, ErrorsAndOnError)

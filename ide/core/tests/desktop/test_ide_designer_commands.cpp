@@ -21,6 +21,7 @@
 #include <QListWidget>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSet>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTest>
@@ -116,6 +117,10 @@ protected:
         return Visible<QWidget>([](QWidget *w) {
                    return w->isWindow() && w->windowTitle() == "Payment" && w->findChild<TDesignSurfaceWidget *>();
                }).value(0);
+    }
+    static QWidget *EditorWindow()
+    {
+        return Visible<QWidget>([](QWidget *w) { return w->isWindow() && w->objectName() == "ScriptEditor"; }).value(0);
     }
     TDesignSurfaceWidget *Surface()
     {
@@ -385,15 +390,23 @@ TEST_F(DesignerCommands, CreationOrderAndWindowList)
     ChooseMenu(Main->menuBar(), {QStringLiteral("Правка"), QStringLiteral("Порядок создания...")});
     ASSERT_TRUE(seen);
 
-    // From the browser, the window chosen in the list comes up.
+    // The form's designer and its module's editor, both named after the form.
+    Click(Surface(), QPoint(250, 200));
+    Press(Qt::Key_F12);
+    ASSERT_TRUE(WaitUntil([&] { return EditorWindow() && EditorWindow()->windowTitle() == QStringLiteral("Payment"); }));
+    ASSERT_EQ(DesignerWindow()->windowTitle(), QStringLiteral("Payment"));
+
+    // From the browser, the window chosen in the list comes up; every line names one window.
     OpenInBrowser(QStringLiteral("Calc"), false);
     ASSERT_TRUE(WaitUntil([&] { return HasFocus(Browser()); }));
     seen = false;
     WhenDialog(QStringLiteral("Список окон"), [&](QWidget *d) {
         ExpectWholeOnScreen(d);
         const QStringList lines = LinesOf(d);
-        for (const QString &title : {QStringLiteral("Payment"), Main->windowTitle(), QStringLiteral("Инспектор объектов")})
+        for (const QString &title : {QStringLiteral("Дизайнер: Payment"), QStringLiteral("Редактор: Payment"),
+                                     Main->windowTitle(), QStringLiteral("Инспектор объектов")})
             EXPECT_TRUE(lines.contains(title)) << title.toStdString() << " not in " << lines.join(", ").toStdString();
+        EXPECT_EQ(QSet<QString>(lines.begin(), lines.end()).size(), lines.size()) << lines.join(", ").toStdString();
         auto *list = d->findChild<QListWidget *>();
         const auto found = list->findItems(QStringLiteral("Инспектор объектов"), Qt::MatchExactly);
         ASSERT_FALSE(found.isEmpty());
@@ -404,6 +417,22 @@ TEST_F(DesignerCommands, CreationOrderAndWindowList)
     ChooseMenu(Main->menuBar(), {QStringLiteral("Окна"), QStringLiteral("Найти окно...")});
     ASSERT_TRUE(seen) << "no window list";
     EXPECT_TRUE(WaitUntil([&] { return HasFocus(Inspector()); })) << "the chosen window did not come up";
+
+    // Of the two named after the form, the one chosen comes up.
+    for (const QString &line : {QStringLiteral("Редактор: Payment"), QStringLiteral("Дизайнер: Payment")}) {
+        seen = false;
+        WhenDialog(QStringLiteral("Список окон"), [&](QWidget *d) {
+            auto *list = d->findChild<QListWidget *>();
+            const auto found = list->findItems(line, Qt::MatchExactly);
+            ASSERT_FALSE(found.isEmpty()) << line.toStdString();
+            Click(list->viewport(), list->visualItemRect(found.first()).center());
+            ClickIn(d, QStringLiteral("OK"));
+        }, &seen);
+        ChooseMenu(Main->menuBar(), {QStringLiteral("Окна"), QStringLiteral("Найти окно...")});
+        ASSERT_TRUE(seen) << "no window list";
+        QWidget *wanted = line.startsWith(QStringLiteral("Редактор")) ? EditorWindow() : DesignerWindow();
+        EXPECT_TRUE(WaitUntil([&] { return HasFocus(wanted); })) << line.toStdString() << " did not come up";
+    }
 }
 
 // The Edit menu's commands are enabled by what the keys would do in the designer, and do it.

@@ -11,6 +11,7 @@
 #include "platform/designer/DesignerWidgets.h"
 #include "project/model/Projects.h"
 #include "project/run/VelStdInit.h"
+#include "platform/forms/testing/OnScreen.h"
 #include <Qsci/qsciscintilla.h>
 #include <QComboBox>
 #include <QDateTime>
@@ -500,6 +501,32 @@ TEST_F(IdeDesktop, NewWindowsOpenInsideTheWorkAreaClearOfEachOther)
     EXPECT_FALSE(designer->frameGeometry().intersects(Main->frameGeometry())) << "the designer covers the main window";
     EXPECT_FALSE(designer->frameGeometry().intersects(Inspector()->frameGeometry())) << "the designer covers the inspector";
     Shot(QStringLiteral("new_windows"));
+}
+
+// At their first sizes the main window shows every tool button it offers and the inspector's
+// window is wide enough for its whole title beside the title bar's buttons.
+TEST_F(IdeDesktop, TheMainWindowShowsEveryToolButtonAndTheInspectorItsTitle)
+{
+    Start(MakeShopFile());
+    ASSERT_TRUE(WaitUntil([&] { return Main->frameGeometry() != Main->geometry(); }));
+    EXPECT_EQ(onscreen::HiddenToolButtons(Main.get()), QStringList{});
+    for (const QString &bar : {QStringLiteral("LargeToolBar"), QStringLiteral("SmallToolBar")})
+        EXPECT_FALSE(onscreen::ToolBarTexts(Main.get(), bar).isEmpty()) << bar.toStdString();
+    EXPECT_LE(Main->frameGeometry().width(), Main->screen()->availableGeometry().width());
+
+    ChooseMenu(Main->menuBar(), {QStringLiteral("Вид"), QStringLiteral("Инспектор")});
+    ASSERT_TRUE(WaitUntil([&] { return Inspector() != nullptr && Inspector()->frameGeometry() != Inspector()->geometry(); }));
+    QWidget *inspector = Inspector();
+    // The title in the bold face title bars use; the icon and three buttons, each about as
+    // wide as the bar is high; the gaps between the five and the label's padding, about two
+    // bars more.
+    QFont bold = inspector->font();
+    bold.setBold(true);
+    const int bar = inspector->geometry().top() - inspector->frameGeometry().top();
+    const int needed = QFontMetrics(bold).horizontalAdvance(QStringLiteral("Инспектор объектов")) + 6 * bar;
+    EXPECT_GE(inspector->width(), needed) << "the title is cut (a title bar " << bar << " high)";
+    EXPECT_LE(inspector->frameGeometry().right(), inspector->screen()->availableGeometry().right());
+    Shot(QStringLiteral("tool_buttons_and_inspector"));
 }
 
 

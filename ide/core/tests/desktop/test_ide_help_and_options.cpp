@@ -2,6 +2,7 @@
 // window shows that window's topic; the debugger's page keeps a changed option across a
 // restart of the environment, and the debugger then does what the option says.
 #include "ide/core/tests/desktop/IdeOnDesktop.h"
+#include "platform/forms/testing/OnScreen.h"
 #include "ide/debugger/tests/SampleBuild.h"
 #include "platform/forms/WindowPlacement.h"
 #include <QCheckBox>
@@ -114,6 +115,16 @@ TEST_F(HelpAndOptions, TheDebuggerPageKeepsItsOptionAcrossARestartAndTheDebugger
         },
         QStringLiteral(VEL_VAPPBUILD)));
 
+    // On a Russian system the script engine's texts are Russian as the dialogs' are.
+    const QByteArray keptAll = qgetenv("LC_ALL"), keptMessages = qgetenv("LC_MESSAGES");
+    const auto restore = qScopeGuard([&] {
+        keptAll.isNull() ? qunsetenv("LC_ALL") : qputenv("LC_ALL", keptAll);
+        keptMessages.isNull() ? qunsetenv("LC_MESSAGES") : qputenv("LC_MESSAGES", keptMessages);
+    });
+    qunsetenv("LC_ALL");
+    qputenv("LC_MESSAGES", "ru_RU.UTF-8");
+    QStringList dialogText;
+
     // One run of the application from the editor with a breakpoint after the failing line:
     // whether the error dialog came, then the stop at the breakpoint, F9 to the end.
     const auto run = [&](bool ErrorDialogExpected) {
@@ -143,6 +154,8 @@ TEST_F(HelpAndOptions, TheDebuggerPageKeepsItsOptionAcrossARestartAndTheDebugger
         QObject::connect(&answer, &QTimer::timeout, [&] {
             if (QAbstractButton *skip = ButtonShowing(QStringLiteral("Пропустить")); skip && !dialog) {
                 dialog = true;
+                for (const onscreen::ShownText &t : onscreen::ShownTexts(skip->window()))
+                    dialogText << t.Text;
                 Shot(QStringLiteral("debugger_error_dialog"));
                 Click(skip);
             }
@@ -168,6 +181,8 @@ TEST_F(HelpAndOptions, TheDebuggerPageKeepsItsOptionAcrossARestartAndTheDebugger
 
     Start(project);
     ASSERT_NO_FATAL_FAILURE(run(true));
+    EXPECT_TRUE(dialogText.join(u'\n').contains(QStringLiteral("Деление на ноль"))) << dialogText.join(u'|').toStdString();
+    EXPECT_FALSE(dialogText.join(u'\n').contains(QStringLiteral("Division"))) << dialogText.join(u'|').toStdString();
     OpenOptions([&] {
         QWidget *dialog = OptionsPage(QStringLiteral("Отладчик"));
         ASSERT_TRUE(dialog) << "no page Отладчик";
