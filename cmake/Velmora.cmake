@@ -1,6 +1,10 @@
 # Shared build helpers of the Velmora tree.
 
 set(VEL_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+# The test trees build with VELMORA_WERROR, so that a new warning fails them.
+if(VELMORA_WERROR)
+  list(APPEND VEL_WARNINGS -Werror)
+endif()
 
 set(VEL_SAN_FLAGS "")
 if(VELMORA_SANITIZE)
@@ -36,14 +40,16 @@ macro(vel_add_subdirs)
   endforeach()
 endmacro()
 
-# vel_add_tests(<name> [DIR dir] [LIBS ...] [SANITIZE] [TSAN] [LABELS label] [ENV ...] [LOCK resource]
-#               [QT_APP] [QT_APP_ARGS arg...])
+# vel_add_tests(<name> [DIR dir] [LIBS ...] [SANITIZE] [TSAN] [TIMING suite...] [LABELS label] [ENV ...]
+#               [LOCK resource] [QT_APP] [QT_APP_ARGS arg...])
 # One GoogleTest program from every *.cpp in DIR (default: tests/).
 # SANITIZE: the test also runs in the AddressSanitizer tree; TSAN: in the ThreadSanitizer tree.
+# TIMING: the tests of these suites also carry the label "timing" (known to be timing-sensitive
+# on a loaded machine): the test runner gives only such tests a second try.
 # QT_APP: the program gets the one QApplication of the tests (cmake/QtTestApp.cpp), with
 # QT_APP_ARGS on its command line.
 function(vel_add_tests name)
-  cmake_parse_arguments(T "SANITIZE;TSAN;QT_APP" "DIR;LOCK" "LIBS;LABELS;ENV;QT_APP_ARGS" ${ARGN})
+  cmake_parse_arguments(T "SANITIZE;TSAN;QT_APP" "DIR;LOCK" "LIBS;LABELS;ENV;QT_APP_ARGS;TIMING" ${ARGN})
   if(NOT T_DIR)
     set(T_DIR ${CMAKE_CURRENT_SOURCE_DIR}/tests)
   endif()
@@ -98,6 +104,18 @@ function(vel_add_tests name)
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS ${_label} ${_lock})
+  # The second label is set after discovery, on the list of tests it leaves behind.
+  if(T_TIMING)
+    list(JOIN T_TIMING "|" _suites)
+    set(_timing ${CMAKE_CURRENT_BINARY_DIR}/${name}_timing.cmake)
+    file(WRITE ${_timing}
+      "foreach(_t IN LISTS ${name}_TESTS)\n"
+      "  if(_t MATCHES \"^(${_suites})\\\\.\")\n"
+      "    set_tests_properties(\${_t} PROPERTIES LABELS \"${_label};timing\")\n"
+      "  endif()\n"
+      "endforeach()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_timing})
+  endif()
 endfunction()
 
 # vel_add_fuzzer(<name> SOURCE file LIBS ... [RUNS n])
@@ -113,11 +131,13 @@ function(vel_add_fuzzer name)
   endif()
   if(VELMORA_FUZZ)
     add_executable(${name} ${F_SOURCE})
+    vel_target_defaults(${name})
     target_link_libraries(${name} PRIVATE ${F_LIBS})
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
     add_test(NAME ${name} COMMAND ${name} -runs=${F_RUNS} -max_total_time=120 -max_len=4096)
   else()
     add_executable(${name} ${F_SOURCE} ${CMAKE_SOURCE_DIR}/cmake/fuzz_replay_main.cpp)
+    vel_target_defaults(${name})
     target_link_libraries(${name} PRIVATE ${F_LIBS})
     add_test(NAME ${name} COMMAND ${name} 2000)
   endif()

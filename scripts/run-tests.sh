@@ -25,10 +25,9 @@ if [ -z "$label" ]; then
   }
   echo "run-tests: make run ended and printed the sample's greeting"
 fi
-# A test that fails is run once more and fails the run only if it fails again: a few of the
-# debugger tests (a real loader under a debugger, the shared-memory link) can still time out on
-# a heavily loaded machine. Its first failure stays in the log, and the tests run again are
-# named at the end, so that a repeat is never silent.
+# A failed test is run once more only when it carries the label "timing": the few tests known
+# to be timing-sensitive on a heavily loaded machine (vel_add_tests TIMING). Any other failure
+# fails the run at once. The first failure stays in the log, and every repeated test is named.
 args=(--test-dir "$tree" --output-on-failure -j "$(nproc)" --timeout 600)
 [ -n "$label" ] && args+=(-L "$label")
 # Tests that need a display run under a virtual X server.
@@ -39,19 +38,39 @@ run_ctest() {
     ctest "$@"
   fi
 }
+# The names of the tests of the last run that failed, one a line.
+failed_tests() {
+  [ -s "$failed_log" ] && cut -d: -f2- "$failed_log"
+  return 0
+}
 failed_log="$tree/Testing/Temporary/LastTestsFailed.log"
 rm -f "$failed_log"
 if run_ctest "${args[@]}"; then
   exit 0
 fi
-[ -s "$failed_log" ] || exit 1
-first=$(cut -d: -f2- "$failed_log")
-echo "run-tests: failed on the first try, run once more:"
-sed 's/^/  /' <<<"$first"
-if run_ctest "${args[@]}" --rerun-failed; then
-  echo "run-tests: every repeated test passed on its second try"
+failed=$(failed_tests)
+if [ -z "$failed" ]; then
+  echo "run-tests: ctest failed without naming a failed test" >&2
+  exit 1
+fi
+timing=$(ctest --test-dir "$tree" -N -L timing | sed -n 's/^ *Test *#[0-9]*: //p')
+repeat=$(grep -Fxf <(printf '%s\n' "$timing") <<<"$failed" || true)
+other=$(grep -Fvxf <(printf '%s\n' "$timing") <<<"$failed" || true)
+if [ -n "$other" ]; then
+  echo "run-tests: failed (not repeated: not labelled timing-sensitive):"
+  sed 's/^/  /' <<<"$other"
+  [ -n "$repeat" ] && { echo "run-tests: failed too (timing-sensitive, not repeated as the run fails anyway):"; sed 's/^/  /' <<<"$repeat"; }
+  exit 1
+fi
+echo "run-tests: timing-sensitive tests failed on the first try, run once more:"
+sed 's/^/  REPEATED /' <<<"$repeat"
+# Exact names: every regular-expression character of a name is escaped.
+regex="^($(sed 's/[][\\.*+?^$(){}|]/\\&/g' <<<"$repeat" | paste -sd '|'))\$"
+rm -f "$failed_log"
+if run_ctest "${args[@]}" -R "$regex"; then
+  echo "run-tests: every repeated test passed on its second try; repeated: $(wc -l <<<"$repeat")"
   exit 0
 fi
 echo "run-tests: failed twice:"
-cut -d: -f2- "$failed_log" | sed 's/^/  /'
+failed_tests | sed 's/^/  /'
 exit 1

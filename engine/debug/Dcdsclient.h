@@ -166,7 +166,6 @@ protected:
 private:
     void Answer(const std::function<void(TCustomIPCClient &)> &Reply);
     void Return();
-    qint32 FClosing = 0;
 };
 
 // ---- the process-wide link (Dcdsclient's routines) ----

@@ -132,6 +132,8 @@ void THalCompiler::Fail(const QString &message)
     const qint32 line = FParser ? FParser->LinePos : 0;
     const qint32 column = FParser ? FParser->GetCharPos() : 0;
     FHost->ReportCompileError(message, line, column);
+    // The host's report throws; gcc does not see that through the virtual call.
+    throw Exception(message);
 }
 
 THalCompiler::NestingGuard::NestingGuard(THalCompiler &c) : C(c)

@@ -215,7 +215,9 @@ template <typename R, typename... A> struct Signature<R(A...)> {
 
     // Calls f with the converted arguments; ArgAt(I) is argument I (first argument 0).
     template <typename F, typename ArgAt, size_t... I>
-    static void CallWith(F &&f, const TMethodInfo &info, ArgAt argAt, Variant &result, std::index_sequence<I...>)
+    // With no arguments info and argAt go unused.
+    static void CallWith(F &&f, [[maybe_unused]] const TMethodInfo &info, [[maybe_unused]] ArgAt argAt, Variant &result,
+                         std::index_sequence<I...>)
     {
         std::tuple<Holder<A>...> h{HolderInit{&info.Params[I], argAt(int(I))}...};
         if constexpr (std::is_void_v<R>) {

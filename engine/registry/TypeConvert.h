@@ -43,7 +43,7 @@ struct TTypeConvertInfo {
     void (*FromNative)(const void *Src, Variant &V, int Flags) = nullptr;
     void (*VarToNative)(void *Dest, const Variant &V) = nullptr;
     void (*Finalizer)(void *Native) = nullptr;  // after a call: frees what ToNative made
-    TTypeDesc ElemType;                          // array types only
+    TTypeDesc ElemType{};                       // array types only
 };
 
 // Open array of tagged values: the elements and the high index (count - 1).

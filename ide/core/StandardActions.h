@@ -32,7 +32,7 @@ struct TActionRow {
     TEnableKind Kind;
     std::function<bool(TIDEForm &)> Enabled;  // for Rule
     std::function<void(TIDEForm &)> Execute;  // empty: the command has no handler
-    QString Hint;                             // empty: the caption without its accelerator mark
+    QString Hint{};                           // empty: the caption without its accelerator mark
     int Tag = 0;
     bool Visible = true;
 };

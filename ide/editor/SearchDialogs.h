@@ -17,8 +17,8 @@ namespace vel {
 TModalResult AskEditorDialog(QDialog *Dialog);
 
 struct TSearchOptions {
-    QString Text;
-    QString ReplaceText;
+    QString Text{};
+    QString ReplaceText{};
     bool MatchCase = false;
     bool WholeWord = false;
     bool Backward = false;

@@ -43,13 +43,6 @@ constexpr TDateTime kMinute = 1.0 / 1440;
 // Whole days of a date-time (TDateTime counts days from 30 Dec 1899).
 TDateTime Day(TDateTime T) { return std::floor(T); }
 
-int DaysInMonthOf(TDateTime T)
-{
-    int y, m, d;
-    DecodeDate(T, y, m, d);
-    return DaysInAMonth(y, m);
-}
-
 // The date of day Day in the month of T, or the month's last day when it is shorter.
 TDateTime DayInMonth(TDateTime T, int DayNumber)
 {

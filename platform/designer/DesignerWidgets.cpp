@@ -766,7 +766,7 @@ void TInspectorWidget::CollectionMenu(const QPoint &At)
     static const QRegularExpression indexed(QStringLiteral("^(.*)\\[(\\d+)\\]$"));
     const QRegularExpressionMatch m = indexed.match(path);
     QMenu menu;
-    const auto guarded = [this](const std::function<void()> &f) {
+    const auto guarded = [](const std::function<void()> &f) {
         try {
             f();
         } catch (const Exception &e) {
@@ -776,9 +776,12 @@ void TInspectorWidget::CollectionMenu(const QPoint &At)
     if (m.hasMatch()) {
         const QString collection = m.captured(1);
         const int index = m.captured(2).toInt();
-        menu.addAction(QStringLiteral("Удалить элемент"), [=] { guarded([&] { FInspector->DeleteCollectionItem(collection, index); }); });
-        menu.addAction(QStringLiteral("Переместить вверх"), [=] { guarded([&] { FInspector->MoveCollectionItem(collection, index, index - 1); }); });
-        menu.addAction(QStringLiteral("Переместить вниз"), [=] { guarded([&] { FInspector->MoveCollectionItem(collection, index, index + 1); }); });
+        menu.addAction(QStringLiteral("Удалить элемент"),
+                       [=, this] { guarded([&] { FInspector->DeleteCollectionItem(collection, index); }); });
+        menu.addAction(QStringLiteral("Переместить вверх"),
+                       [=, this] { guarded([&] { FInspector->MoveCollectionItem(collection, index, index - 1); }); });
+        menu.addAction(QStringLiteral("Переместить вниз"),
+                       [=, this] { guarded([&] { FInspector->MoveCollectionItem(collection, index, index + 1); }); });
     } else {
         bool isCollection = false;
         try {
@@ -789,7 +792,8 @@ void TInspectorWidget::CollectionMenu(const QPoint &At)
         }
         if (!isCollection)
             return;
-        menu.addAction(QStringLiteral("Добавить элемент"), [=] { guarded([&] { FInspector->AddCollectionItem(path); }); });
+        menu.addAction(QStringLiteral("Добавить элемент"),
+                       [=, this] { guarded([&] { FInspector->AddCollectionItem(path); }); });
     }
     menu.exec(FProperties->viewport()->mapToGlobal(At));
 }
@@ -1048,7 +1052,7 @@ bool TDesignerWindows::eventFilter(QObject *Watched, QEvent *Event)
     return QObject::eventFilter(Watched, Event);
 }
 
-TDesignerWindows::TDesignerWindows(TFormDesigner *Designer) : FInspector(Designer), FDesigner(Designer)
+TDesignerWindows::TDesignerWindows(TFormDesigner *Designer) : FDesigner(Designer), FInspector(Designer)
 {
     FFormWindow = new QWidget(nullptr, Qt::Window);
     FFormWindow->installEventFilter(this);

@@ -19,8 +19,8 @@ struct TProgramRun {
 };
 
 struct TProgramOptions {
-    QMap<QString, QString> Env; // added to the test's own environment
-    QByteArray Input;           // written to its standard input, which is then closed
+    QMap<QString, QString> Env{}; // added to the test's own environment
+    QByteArray Input{};           // written to its standard input, which is then closed
     int TimeoutMs = 60000;
     QString WorkingDirectory;   // empty: the test's own
     bool MergeChannels = false; // standard error goes into Out too, interleaved as written

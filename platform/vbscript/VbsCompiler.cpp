@@ -169,8 +169,7 @@ private:
         if (cls)
             return;
         const QString k = Key(p.Name);
-        if (R.GlobalIndex.contains(k) && !GlobalsDeclaredHere.contains(k))
-            ;  // a procedure may take the place of a variable of an earlier script
+        // A procedure may take the place of a variable of an earlier script.
         R.GlobalFunctions.insert(k, fn);
         Added.FunctionKeys.push_back(k);
         if (!R.GlobalFunctionOrder.empty() && std::find(R.GlobalFunctionOrder.begin(), R.GlobalFunctionOrder.end(), p.Name) != R.GlobalFunctionOrder.end())
@@ -184,7 +183,7 @@ private:
             if (s->Kind == TStmtKind::Dim) {
                 for (const TDimVar &v : s->Vars) {
                     const QString k = Key(v.Name);
-                    if (GlobalsDeclaredHere.contains(k) || R.GlobalFunctions.contains(k) && FunctionsHere(k))
+                    if (GlobalsDeclaredHere.contains(k) || (R.GlobalFunctions.contains(k) && FunctionsHere(k)))
                         FailAt(vbeNameRedefined, v.Line, v.Column);
                     GlobalsDeclaredHere.insert(k);
                     if (!R.GlobalIndex.contains(k))

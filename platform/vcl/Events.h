@@ -100,9 +100,11 @@ template <typename C, typename R, typename... A> struct MemberTraits<R (C::*)(A.
     using Signature = R(A...);
 };
 
-inline void CheckFrame(const TEventFrame &frame, const std::type_info &expected)
+// The argument count is checked beside the signature: a handler never reads past the
+// arguments of the frame, whatever the type identities across libraries say.
+inline void CheckFrame(const TEventFrame &frame, const std::type_info &expected, size_t arity)
 {
-    if (!frame.Type || frame.Type->Signature != std::type_index(expected))
+    if (!frame.Type || frame.ArgCount != arity || frame.Type->Signature != std::type_index(expected))
         RaiseSignatureMismatch(frame, expected);
 }
 
@@ -117,7 +119,7 @@ template <auto Member> class TNativeMethodCode final : public TMethodCode {
 public:
     void Invoke(TObject *Data, TEventFrame &Frame) const override
     {
-        detail::CheckFrame(Frame, typeid(Signature));
+        detail::CheckFrame(Frame, typeid(Signature), detail::SignatureTraits<Signature>::Arity);
         auto *object = dynamic_cast<Class *>(Data);
         if (!object)
             detail::RaiseWrongHandlerObject(Data);
@@ -139,7 +141,7 @@ public:
     explicit TFunctionMethodCode(std::function<Sig> f) : FFunction(std::move(f)) {}
     void Invoke(TObject *, TEventFrame &Frame) const override
     {
-        detail::CheckFrame(Frame, typeid(Sig));
+        detail::CheckFrame(Frame, typeid(Sig), detail::SignatureTraits<Sig>::Arity);
         detail::SignatureTraits<Sig>::Apply(FFunction, Frame);
     }
 
@@ -198,7 +200,7 @@ template <typename Tag, typename R, typename... A> struct TEventType<Tag, R(A...
         }
         void *addresses[sizeof...(A) + 1] = {
             const_cast<void *>(static_cast<const void *>(std::addressof(args)))..., nullptr};
-        TEventFrame frame{&Info(), addresses, nullptr};
+        TEventFrame frame{&Info(), addresses, nullptr, sizeof...(A)};
         if constexpr (std::is_void_v<R>) {
             method.Code->Invoke(method.Data, frame);
         } else {

@@ -53,12 +53,12 @@ struct TTypeInfo {
     TOrdType OrdType = otSLong;               // ordinals and sets
     qint64 MinValue = 0;                      // ordinals
     qint64 MaxValue = 0;
-    QStringList EnumNames;                    // tkEnumeration: names of MinValue..MaxValue
+    QStringList EnumNames{};                  // tkEnumeration: names of MinValue..MaxValue
     const TTypeInfo *CompType = nullptr;      // tkSet: the element type
     TFloatType FloatType = ftDouble;          // tkFloat
     TClass ClassType = nullptr;               // tkClass
     const TEventTypeInfo *EventType = nullptr; // tkMethod
-    QList<TIntegerIdent> Idents;              // tkInteger: names the streams use
+    QList<TIntegerIdent> Idents{};             // tkInteger: names the streams use
 
     bool IsOrdinal() const { return Kind == tkInteger || Kind == tkChar || Kind == tkEnumeration || Kind == tkWChar; }
     bool IsString() const { return Kind == tkString || Kind == tkLString || Kind == tkWString; }
@@ -144,6 +144,7 @@ struct TEventFrame {
     const TEventTypeInfo *Type = nullptr;
     void *const *Args = nullptr;
     void *Result = nullptr;  // nullptr for procedures
+    size_t ArgCount = 0;     // entries of Args
 };
 
 // The code half of a method pointer: a native member function, a closure,

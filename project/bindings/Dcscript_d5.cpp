@@ -93,9 +93,6 @@ VEL_PUBLISHED(TCriticalSectionWrapper)
     p.Property("Reserved", &TCriticalSectionWrapper::Reserved);
 }
 
-void ConvertTParamRecToVariant(TScriptParamRec &Rec, Variant &V) { ConvertRecordToVariant<TParamRecWrapper>(Rec, V); }
-void ConvertVariantToTParamRec(const Variant &V, TScriptParamRec &Rec) { ConvertVariantToRecord(V, Rec); }
-
 namespace {
 struct TScriptParamInfo {
     qint32 skip = 0;
@@ -208,8 +205,6 @@ void ConvertVariantToTGUID(const Variant &V, TGUID &Rec) { ConvertVariantToRecor
 void ConvertTExcepInfoToVariant(EXCEPINFO &Rec, Variant &V) { ConvertRecordToVariant<TExcepInfoWrapper>(Rec, V); }
 void ConvertVariantToTExcepInfo(const Variant &V, EXCEPINFO &Rec) { ConvertVariantToRecord(V, Rec); }
 void ConvertTDispParamsToVariant(DISPPARAMS &Rec, Variant &V) { ConvertRecordToVariant<TDispParamsWrapper>(Rec, V); }
-void ConvertTParamInfoToVariant(TScriptParamInfo &Rec, Variant &V) { ConvertRecordToVariant<TParamInfoWrapper>(Rec, V); }
-void ConvertVariantToTParamInfo(const Variant &V, TScriptParamInfo &Rec) { ConvertVariantToRecord(V, Rec); }
 
 VEL_EVENT(TScriptInitFinalProc, void(TObject *Sender))
 VEL_EVENT(TSimpleObjectProc, void())

@@ -22,7 +22,7 @@ TFolderDialog::TFolderDialog(TComponent *AOwner) : TForm(AOwner)
     SelView->SetBounds(8, 8, 334, 250);
     SelView->SetShowRoot(false);
     SelView->OnChange = [this] { NodeSelected(); };
-    SelView->OnActivate = [this] { Activate(); };
+    SelView->OnActivate = [this] { ChooseSelected(); };
     OKBtn = AddButton(this, QStringLiteral("OKBtn"), QStringLiteral("&OK"), 186, 268, mrOk);
     OKBtn->SetDefault(true);
     OKBtn->SetEnabled(false);
@@ -70,7 +70,7 @@ void TFolderDialog::NodeSelected()
     OKBtn->SetEnabled(SelView->Selected() != nullptr);
 }
 
-void TFolderDialog::Activate()
+void TFolderDialog::ChooseSelected()
 {
     if (SelView->Selected())
         SetModalResult(mrOk);

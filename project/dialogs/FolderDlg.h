@@ -24,7 +24,7 @@ public:
 
     // A node selected; Enter or a double click; Escape.
     void NodeSelected();
-    void Activate();
+    void ChooseSelected();
     void CancelKey() { SetModalResult(mrCancel); }
 
     TItemTree *SelView = nullptr;

@@ -149,8 +149,9 @@ TEST_F(StdFormsTest, AnEditedMdiDocumentAsksBeforeClosing)
         EXPECT_EQ(answers.Asked(), c.Asked);
         EXPECT_EQ(doc.Saves, c.Saves);
         EXPECT_EQ(doc.Cancels, c.Cancels);
-        if (c.Asked)
+        if (c.Asked) {
             EXPECT_EQ(answers.LastText(), QStringLiteral("Документ был изменен. Сохранить?"));
+        }
         TDialogService::Instance().ClearAnswers(); // an answer nobody asked for goes
     }
     // language 3 asks with an empty text; without a save action Yes just closes

@@ -62,11 +62,13 @@ TEST_F(StdFormsTest, EachFormComesFromItsLayoutWithTheNamedComponents)
         for (const QString &name : QString::fromLatin1(c.Components).split(QLatin1Char(' '), Qt::SkipEmptyParts))
             EXPECT_NE(form->FindComponent(name), nullptr) << name.toStdString();
         // the picker bar and the search panel start hidden
-        if (auto *modal = dynamic_cast<TControl *>(form->FindComponent(QStringLiteral("ModalPanel"))))
+        if (auto *modal = dynamic_cast<TControl *>(form->FindComponent(QStringLiteral("ModalPanel")))) {
             EXPECT_FALSE(modal->Visible());
+        }
         // the document's status lists its states with a value each
-        if (TComponent *status = form->FindComponent(QStringLiteral("DocStatus")))
+        if (TComponent *status = form->FindComponent(QStringLiteral("DocStatus"))) {
             EXPECT_NE(dynamic_cast<TcxImageComboBox *>(status), nullptr);
+        }
         form->Free();
     }
 }

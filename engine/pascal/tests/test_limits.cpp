@@ -94,7 +94,7 @@ TEST_F(PascalTest, DeepRecursionOfCorrectProgramsRuns)
 
 TEST_F(PascalTest, RunawayRecursionIsAStackOverflowTheScriptCanCatch)
 {
-    const qint64 before = ResidentBytes();
+    [[maybe_unused]] const qint64 before = ResidentBytes(); // not compared under AddressSanitizer
     SetText(QStringLiteral("var depth;\n"
                            "procedure R(N); begin depth := N; R(N + 1) end;\n"
                            "function Caught; begin try R(1) except result := ExceptionMessage end; end;\n"

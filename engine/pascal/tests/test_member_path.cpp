@@ -133,8 +133,9 @@ TEST_F(PascalMembers, ErrorsOfNativeMembersAreReportedAsBefore)
             Call(QStringLiteral("F"));
             ASSERT_EQ(Errors.size(), 1);
             EXPECT_TRUE(Errors[0].Description.contains(c.Description)) << Errors[0].Description.toStdString();
-            if (!c.Source.isEmpty())
+            if (!c.Source.isEmpty()) {
                 EXPECT_EQ(Errors[0].Source, c.Source);
+            }
             EXPECT_EQ(Errors[0].Line, 2);
         }
     }

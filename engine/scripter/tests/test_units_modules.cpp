@@ -273,7 +273,7 @@ TEST_F(ModulesTest, TheCrossModuleLookupSkipsDesignedModulesAndOtherProjects)
     auto *dm = new TDataModule(nullptr);
     dm->SetName(QStringLiteral("Dm"));
     // Gamma belongs to a running script of another project, Delta to one of this project's.
-    auto owner = [this](TForm *Module, TDCScripter *Project) {
+    auto owner = [](TForm *Module, TDCScripter *Project) {
         auto *s = new TDCScripter(nullptr);
         s->SetLanguage(QStringLiteral("TestScript"));
         s->Script()->SetText(QStringLiteral("main 1"));

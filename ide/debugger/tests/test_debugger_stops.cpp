@@ -236,8 +236,9 @@ TEST_F(DebuggerTest, AVBScriptRunTimeErrorStopsAndGoesOnAsTheDialogSays)
         ASSERT_TRUE(WaitForEnd(child));
         EXPECT_EQ(child->exitStatus(), QProcess::NormalExit) << child->readAll().constData();
         for (const TExecPoint &at : Host.Exec)
-            if (!c.RunsOn)
+            if (!c.RunsOn) {
                 EXPECT_NE(at.Line, line + 1);
+            }
     }
 }
 

@@ -134,8 +134,9 @@ TEST_F(ScriptEditorTest, BreakpointsFollowTheirLinesThroughEditsUndoAndRedo)
         }
         EXPECT_EQ(e->LineCount, e->Memo->lines());
         e->Memo->undo();
-        if (edit.UndoRestores)
+        if (edit.UndoRestores) {
             EXPECT_EQ(BreakLines(item), QList<int>({3, 4, 8}));
+        }
         e->Memo->redo();
         EXPECT_EQ(BreakLines(item), edit.After);
         Editor->CloseEditor(item);

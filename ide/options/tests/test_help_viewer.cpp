@@ -194,8 +194,9 @@ TEST(ShippedHelp, EveryContentsEntryHasItsTopic)
         const QString file = help.TopicByName(line.Topic);
         ASSERT_FALSE(file.isEmpty()) << line.Topic.toStdString();
         for (const THelpTopic &t : help.Topics())
-            if (t.File == file)
+            if (t.File == file) {
                 EXPECT_EQ(t.Title, line.Title) << line.Topic.toStdString();
+            }
     }
     EXPECT_GE(topics, 4);
     EXPECT_EQ(help.TopicForKeyword("TNewProjDlg"), folder + "newitems.html");

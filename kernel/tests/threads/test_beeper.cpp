@@ -67,8 +67,9 @@ TEST_F(Beeper, ThePresetTables)
             total += cmd.Duration;
         EXPECT_EQ(cmds.size(), c.Count) << int(c.Sound);
         EXPECT_EQ(total, c.Total) << int(c.Sound);
-        if (c.Fifth.Freq)
+        if (c.Fifth.Freq) {
             EXPECT_EQ(cmds[4], c.Fifth) << int(c.Sound);
+        }
     }
 }
 

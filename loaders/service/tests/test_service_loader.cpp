@@ -475,8 +475,9 @@ TEST_F(ServiceDatabaseTest, RunawayScriptsEndInScriptErrorsAndTheServiceGoesOn)
         const QStringList errors = Log().filter("Script error");
         ASSERT_EQ(errors.size(), 1) << Log().join('|').toStdString();
         EXPECT_TRUE(errors[0].contains(c.Error)) << errors[0].toStdString();
-        if (!c.Caught.isEmpty())
+        if (!c.Caught.isEmpty()) {
             EXPECT_EQ(ReadBytes(Dir.filePath("caught.txt")).trimmed(), c.Caught);
+        }
         EXPECT_EQ(P.state(), QProcess::Running);
         const qint64 peak = test::PeakResidentBytes(P.processId());
         EXPECT_GT(peak, 0);

@@ -1,5 +1,6 @@
 // The item browser and the folder picker over a small project.
 #include "DialogFixture.h"
+#include "platform/forms/Screen.h"
 #include "project/dialogs/FolderDlg.h"
 #include "project/dialogs/ProjectImages.h"
 #include "project/dialogs/ProjectDlg.h"
@@ -155,8 +156,14 @@ TEST_F(Browsers, FolderPickerShowsContainersAndClosesOnAChoice)
         EXPECT_EQ(f->SelView->Images()[top->ImageIndex()].cacheKey(), ProjectImages().Small(top->ImageIndex()).cacheKey());
         EXPECT_EQ(f->GetSelectedFolder(), Folder);
         EXPECT_TRUE(f->OKBtn->Enabled());
+        // The picker becoming the active window leaves the choice to the user.
+        bool activated = false;
+        f->OnActivate = TNotifyEvent::FromFunction([&](TObject *) { activated = true; });
+        Screen->SetActiveForm(f);
+        EXPECT_TRUE(activated);
+        EXPECT_EQ(f->ModalResult(), mrNone);
         f->SetSelectedFolder(Root);
-        f->Activate();
+        f->ChooseSelected();
     });
     EXPECT_EQ(Picker.BrowseProject(Folder), mrOk);
     EXPECT_EQ(Picker.GetSelectedFolder(), Root);

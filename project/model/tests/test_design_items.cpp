@@ -272,8 +272,9 @@ TEST(DesignedFormStream, FreePascalReadsTheDesignersStream)
         return line.toStdString();
     };
     for (int i = 0; i < ourLines.size() && i < fpcLines.size(); ++i) {
-        if (!fpcLines.at(i).contains('#') && !ourLines.at(i).contains(QLatin1Char('#')))
+        if (!fpcLines.at(i).contains('#') && !ourLines.at(i).contains(QLatin1Char('#'))) {
             EXPECT_EQ(trimmed(ourLines.at(i)), trimmed(QString::fromLatin1(fpcLines.at(i)))) << "line " << i + 1;
+        }
     }
 
     RegisterFormsClasses();

@@ -234,10 +234,12 @@ TEST_P(CloseQuestion, AnswersDecideWhatIsSavedAndWhatStaysOpen)
         EXPECT_EQ(item->Load(), S_OK);
         return item->ScriptText();
     };
-    if (!c.FirstOpen)
+    if (!c.FirstOpen) {
         EXPECT_EQ(stored(first).contains("edited"), c.FirstSaved);
-    if (!c.SecondOpen)
+    }
+    if (!c.SecondOpen) {
         EXPECT_EQ(stored(second).contains("edited"), c.SecondSaved);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

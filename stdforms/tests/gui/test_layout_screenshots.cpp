@@ -98,8 +98,9 @@ TEST_P(LayoutScreenshot, TheFormShowsItsBarsAndTextsAndTakesTheKeyboard)
         EXPECT_FALSE(names.contains(t.Text.trimmed().toLower())) << "a component name shown: " << t.Text.toStdString();
         EXPECT_FALSE(t.Clipped) << "clipped: " << t.Text.toStdString() << " (" << t.Size.width() << " of "
                                 << t.Needed.width() << ")";
-        if (t.Text != QStringLiteral("Ok"))
+        if (t.Text != QStringLiteral("Ok")) {
             EXPECT_FALSE(latin.match(t.Text).hasMatch()) << "not in the user's language: " << t.Text.toStdString();
+        }
     }
     QWidget *focused = QApplication::focusWidget();
     EXPECT_TRUE(focused && window->isAncestorOf(focused)) << "the keyboard reaches the form";
