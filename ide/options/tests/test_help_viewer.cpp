@@ -216,8 +216,9 @@ TEST(ShippedHelp, EveryContentsEntryHasItsTopic)
         const QString file = help.TopicForContext(w.Context);
         ASSERT_FALSE(file.isEmpty()) << w.Title;
         for (const THelpTopic &t : help.Topics())
-            if (t.File == file)
+            if (t.File == file) {
                 EXPECT_EQ(t.Title, QString::fromUtf8(w.Title));
+            }
     }
 }
 

@@ -126,8 +126,9 @@ TEST(TurnstilePanel, StatePicturesOfEachKind)
     const int kinds[] = {F::PicOpenA, F::PicAlive, F::PicPassed, F::PicRefused, F::PicLost, F::PicHandOpen};
     for (int a : kinds)
         for (int b : kinds)
-            if (a != b)
+            if (a != b) {
                 EXPECT_NE(image(a), image(b)) << a << " and " << b;
+            }
     EXPECT_EQ(image(F::PicOpenB), image(F::PicOpenA).mirrored(true, false));
     EXPECT_EQ(image(F::PicTimeout), image(F::PicAlive)); // not through: closed again
     // Drawn to the edge of the circle, not a small mark on an empty tile.

@@ -237,9 +237,10 @@ void ExpectWholeOnScreen(QWidget *Dialog)
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_TRUE(area.contains(Dialog->frameGeometry())) << "the window is not inside the work area";
     for (QAbstractButton *b : Dialog->findChildren<QAbstractButton *>())
-        if (b->isVisible() && !b->text().isEmpty())
+        if (b->isVisible() && !b->text().isEmpty()) {
             EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(Shown(b->text())))
                 << Shown(b->text()).toStdString() << " is cut";
+        }
     for (QGroupBox *g : Dialog->findChildren<QGroupBox *>())
         EXPECT_GE(g->width(), g->fontMetrics().horizontalAdvance(g->title())) << g->title().toStdString() << " is cut";
 }
