@@ -200,13 +200,25 @@ void PrintPreview(TComponent *Form)
 
 // ------------------------------------------------------------------ TReferenceBook
 
-bool TReferenceBook::CloseQuery() { return GridPickerCloseQuery(this, TKRForm::CloseQuery()); }
+bool TReferenceBook::CloseQuery()
+{
+    return GridPickerCloseQuery(this, TKRForm::CloseQuery());
+}
 
-QString TReferenceBook::GetSearchtext() { return FSearchColumns.SearchText(this); }
+QString TReferenceBook::GetSearchtext()
+{
+    return FSearchColumns.SearchText(this);
+}
 
-void TReferenceBook::PrintExecute(TObject *) { PrintPreview(this); }
+void TReferenceBook::PrintExecute(TObject *)
+{
+    PrintPreview(this);
+}
 
-void TReferenceBook::GridListDblClick(TObject *) { PickOnDoubleClick(this); }
+void TReferenceBook::GridListDblClick(TObject *)
+{
+    PickOnDoubleClick(this);
+}
 
 void TReferenceBook::dxOutlookDetailsClick(TObject *)
 {

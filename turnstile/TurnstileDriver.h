@@ -28,10 +28,9 @@ using TCheckStatusDevice = std::function<void(QObject *Sender, const QVariant &A
                                               const QVariant &Device, const QVariant &DeviceType,
                                               const QVariant &Cardnumber, const QVariant &Status1,
                                               const QVariant &Status2)>;
-using TCheckSQLDevice = std::function<void(QObject *Sender, const QVariant &IP, const QVariant &Device,
-                                           const QVariant &DeviceType, const QVariant &Cardnumber,
-                                           const QVariant &Status, TRequestPicture *Img, const QVariant &AIndex,
-                                           QVariant &Mess, QVariant &AResult)>;
+using TCheckSQLDevice = std::function<void(
+    QObject *Sender, const QVariant &IP, const QVariant &Device, const QVariant &DeviceType, const QVariant &Cardnumber,
+    const QVariant &Status, TRequestPicture *Img, const QVariant &AIndex, QVariant &Mess, QVariant &AResult)>;
 using TGetImg = std::function<void(QObject *Sender, const QString &Device, TRequestPicture *Img)>;
 
 // One pending request.

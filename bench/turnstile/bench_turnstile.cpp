@@ -130,7 +130,8 @@ struct DecisionTimer {
         TCheckSQLDevice inner = driver.OnCheckSQL;
         driver.OnCheckSQL = [this, inner](QObject *sender, const QVariant &ip, const QVariant &device,
                                           const QVariant &type, const QVariant &card, const QVariant &status,
-                                          TRequestPicture *picture, const QVariant &index, QVariant &mess, QVariant &result) {
+                                          TRequestPicture *picture, const QVariant &index, QVariant &mess,
+                                          QVariant &result) {
             const auto start = Steady::now();
             inner(sender, ip, device, type, card, status, picture, index, mess, result);
             if (index.toInt() == 0) {
@@ -222,7 +223,8 @@ void BM_TurnstileStubDecision(benchmark::State &state)
     TTurnStylerDeviceD24 driver;
     driver.SetConnector(&connector);
     driver.OnCheckSQL = [](QObject *, const QVariant &, const QVariant &, const QVariant &, const QVariant &,
-                           const QVariant &, TRequestPicture *, const QVariant &, QVariant &, QVariant &result) { result = 1; };
+                           const QVariant &, TRequestPicture *, const QVariant &, QVariant &,
+                           QVariant &result) { result = 1; };
     if (!connector.IsConnected()) {
         state.SkipWithError("the controller server cannot listen");
         return;

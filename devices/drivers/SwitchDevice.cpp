@@ -319,7 +319,9 @@ void TSwitchDevice::StepRecord(int i)
             try {
                 TCheckEvent::Call(OnNewItem, this, r.Device, r.Relay, r.Status, r.StatusDevice, NewStatus);
             } catch (const std::exception &) {
-                DropError("the new-item handler failed; the application's answer stays the default (a new item is no error of the device)", TDropKind::Noteworthy);
+                DropError("the new-item handler failed; the application's answer stays the default (a new item is no "
+                          "error of the device)",
+                          TDropKind::Noteworthy);
             }
         }
         r.Status = VarToStr(NewStatus);

@@ -67,7 +67,8 @@ public:
         // the child's wrapper the site holds, while the site still stands for it
         TDCompWrapper *w = Disp2PlainWrapper(Disp);
         TMemberSite &site = *static_cast<TMemberSite *>(Site);
-        if (!w || !w->SiteObject(site, ComponentTreeEpoch(), RegistrationCounter()) || site.Access != TSiteAccess::Child)
+        if (!w || !w->SiteObject(site, ComponentTreeEpoch(), RegistrationCounter()) ||
+            site.Access != TSiteAccess::Child)
             return nullptr;
         return site.Child.Get();
     }

@@ -631,7 +631,8 @@ bool TDSProject::RunOnScriptThread(const std::function<void()> &Task)
         try {
             Task();
         } catch (...) {
-            DropError("a task run while the script is stopped failed; its caller gets no result", TDropKind::Noteworthy);
+            DropError("a task run while the script is stopped failed; its caller gets no result",
+                      TDropKind::Noteworthy);
         }
         std::lock_guard l(FWaitLock);
         state->Done = true;

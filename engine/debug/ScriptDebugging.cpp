@@ -199,22 +199,22 @@ private:
         const qint32 handle = P->Handle();
         Manager().StoppedAsync(this, Reason, Reason == srError ? Line : -1, Error, frames,
                                [this, handle, caller, Reason](TResumeAction a, TErrorAction e) {
-            std::lock_guard programs(DSProgramsLock());
-            auto *p = static_cast<TDSProjectRun *>(DSHandleFind(TDSHandleKind::Project, handle));
-            if (!p)
-                return;
-            p->SetSkipErrorStatement(Reason == srError && e == eaSkipStatement);
-            // Before the program runs on: it may call into another at once.
-            if (a == raStepInto || a == raStepOver || a == raStepOut)
-                StepAcross(handle, caller, a == raStepInto);
-            switch (a) {
-            case raStepInto: p->ResumeFromBreakPoint(brtStepInto); break;
-            case raStepOver: p->ResumeFromBreakPoint(brtStepOver); break;
-            case raStepOut: p->StepOut(); break;
-            case raAbort: p->ResumeFromBreakPoint(brtAbort); break;
-            default: p->ResumeFromBreakPoint(brtContinue); break;
-            }
-        });
+                                   std::lock_guard programs(DSProgramsLock());
+                                   auto *p = static_cast<TDSProjectRun *>(DSHandleFind(TDSHandleKind::Project, handle));
+                                   if (!p)
+                                       return;
+                                   p->SetSkipErrorStatement(Reason == srError && e == eaSkipStatement);
+                                   // Before the program runs on: it may call into another at once.
+                                   if (a == raStepInto || a == raStepOver || a == raStepOut)
+                                       StepAcross(handle, caller, a == raStepInto);
+                                   switch (a) {
+                                   case raStepInto: p->ResumeFromBreakPoint(brtStepInto); break;
+                                   case raStepOver: p->ResumeFromBreakPoint(brtStepOver); break;
+                                   case raStepOut: p->StepOut(); break;
+                                   case raAbort: p->ResumeFromBreakPoint(brtAbort); break;
+                                   default: p->ResumeFromBreakPoint(brtContinue); break;
+                                   }
+                               });
     }
     // After a step of program From: with Into, the other programs stop at their next line
     // (a routine of a used unit); a step inside a stepped-into program stops in its caller

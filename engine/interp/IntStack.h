@@ -91,8 +91,7 @@ public:
         return FData[FFloor + std::size_t(i)];
     }
     // Whether any entry, below the floor too (an outer run's), satisfies Pred.
-    template <class P>
-    bool AnyOf(P pred) const
+    template <class P> bool AnyOf(P pred) const
     {
         for (std::size_t i = 0; i < FSize; ++i)
             if (pred(FData[i]))

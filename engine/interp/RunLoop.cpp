@@ -126,8 +126,8 @@ bool TInterpreter::SkipStatement(TBinProgThreadVars &t, qint32 index)
     const TStatementMark m = t.StatementMarks[depth];
     // The mark is the failed statement's own, or that of a statement inside it that ran
     // before the failing instruction (a loop's step after its body).
-    if (m.Start < s.Start || m.Start > index || m.FrameBase != t.FrameBase || m.ValueCount > t.ValueStack.Count()
-        || m.DispatchCount > t.DispatchStack.Count() || m.ReturnCount > t.ReturnStack.Count())
+    if (m.Start < s.Start || m.Start > index || m.FrameBase != t.FrameBase || m.ValueCount > t.ValueStack.Count() ||
+        m.DispatchCount > t.DispatchStack.Count() || m.ReturnCount > t.ReturnStack.Count())
         return false;
     t.ValueStack.CutTo(m.ValueCount);
     t.DispatchStack.Truncate(m.DispatchCount);

@@ -39,7 +39,7 @@ using TObjectStack = TStackOf<ComPtr<IDispatch>>;
 // Where the statement a traced frame began last began, and the thread's stacks then:
 // what skipping a failed statement gives back.
 struct TStatementMark {
-    qint32 Start = -1;  // its first instruction; -1: none yet
+    qint32 Start = -1; // its first instruction; -1: none yet
     qint32 FrameBase = 0;
     qint32 ValueCount = 0;
     qint32 DispatchCount = 0;

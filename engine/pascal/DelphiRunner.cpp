@@ -479,7 +479,8 @@ HRESULT TDelphiRunner::InvokeFailed(std::exception_ptr error, const TIdentListIt
         try {
             InvokeError(QString(), DISP_E_EXCEPTION, info);
         } catch (...) {
-            DropError("inside a protected block of a run on this thread the code and the description carry the error to whoever made this call");
+            DropError("inside a protected block of a run on this thread the code and the description carry the error "
+                      "to whoever made this call");
         }
     }
     return DISP_E_EXCEPTION;

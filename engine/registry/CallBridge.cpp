@@ -128,9 +128,7 @@ void *CValueOf(TSlot &s)
         s.Bytes = StringToAnsi(*reinterpret_cast<QString *>(s.Native));
         s.C = s.Bytes.data();
         return &s.C;
-    case S::WString:
-        s.C = const_cast<char16_t *>(TerminatedText(*reinterpret_cast<QString *>(s.Native)));
-        return &s.C;
+    case S::WString: s.C = const_cast<char16_t *>(TerminatedText(*reinterpret_cast<QString *>(s.Native))); return &s.C;
     case S::Method:
         s.C = nullptr;
         return &s.C;

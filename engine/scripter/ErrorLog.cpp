@@ -190,7 +190,8 @@ void FlushErrorLog()
     try {
         AppendBounded(r.Path, bytes, MaxErrorLogBytes());
     } catch (const Exception &) {
-        DropError("the count of a repeated entry could not be written to the error log at the end of the process", TDropKind::Noteworthy);
+        DropError("the count of a repeated entry could not be written to the error log at the end of the process",
+                  TDropKind::Noteworthy);
     }
 }
 

@@ -892,8 +892,9 @@ void TAppDesigner::FitToolBar()
     if (!FToolBar || !screen)
         return;
     const QRect area = screen->availableGeometry();
-    const int wanted = std::min(FToolBar->sizeHint().width() + 2 * FToolBar->style()->pixelMetric(QStyle::PM_ToolBarHandleExtent),
-                                area.width() - 16);
+    const int wanted =
+        std::min(FToolBar->sizeHint().width() + 2 * FToolBar->style()->pixelMetric(QStyle::PM_ToolBarHandleExtent),
+                 area.width() - 16);
     if (width() >= wanted)
         return;
     const int left = std::max(area.left(), std::min(x(), area.right() + 1 - wanted - 16));

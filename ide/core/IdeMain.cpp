@@ -269,7 +269,8 @@ void TIDEForm::SetDebuggerConnected(bool On) noexcept
     try {
         FParts.Debugger->SetConnected(On);
     } catch (...) {
-        DropError("without a debug manager (or with one that refuses) the environment runs all the same", TDropKind::Noteworthy);
+        DropError("without a debug manager (or with one that refuses) the environment runs all the same",
+                  TDropKind::Noteworthy);
     }
 }
 

@@ -204,7 +204,7 @@ private:
     bool FEverCurrent = false;
     bool FHooked = false;
     bool FFramed = false;
-    QPointer<QWidget> FEditWindow;  // the window EditTarget asks
+    QPointer<QWidget> FEditWindow; // the window EditTarget asks
 };
 
 // The one main window while it lives.

@@ -57,7 +57,8 @@ TWindowListDialog::TWindowListDialog(QWidget *Parent) : QDialog(Parent)
         FList->setCurrentRow(int(FWindows.indexOf(active)));
     else if (!FWindows.isEmpty())
         FList->setCurrentRow(0);
-    FList->setMinimumWidth(wide + 2 * FList->frameWidth() + FList->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 12);
+    FList->setMinimumWidth(wide + 2 * FList->frameWidth() + FList->style()->pixelMetric(QStyle::PM_ScrollBarExtent) +
+                           12);
     FList->setMinimumHeight(FList->fontMetrics().height() * 10);
     layout->addWidget(OkCancelButtons(this));
     connect(FList, &QListWidget::itemDoubleClicked, this, &QDialog::accept);

@@ -258,7 +258,8 @@ void TDesktop::DefaultLayout()
     constexpr int inspectorHeight = 480;
     int inspectorWidth = 240;
     if (QWidget *inspector = FWindows.ObjectInspector)
-        inspectorWidth = std::clamp(TitleFitWidth(inspector), inspectorWidth, std::max(inspectorWidth, area.width() / 3));
+        inspectorWidth =
+            std::clamp(TitleFitWidth(inspector), inspectorWidth, std::max(inspectorWidth, area.width() / 3));
     if (QWidget *inspector = FWindows.ObjectInspector)
         inspector->setGeometry(area.left(), top, inspectorWidth, inspectorHeight);
     if (TDockSiteForm *browser = FWindows.ProjectBrowser)

@@ -86,7 +86,8 @@ void EditorOptFinalize()
         return;
     UnregisterOptionsPage(EditorPage);
     UnregisterOptionsPage(ViewPage);
-    std::unique_ptr<TEditorOptions, void (*)(TEditorOptions *)> set(EditorOptions, [](TEditorOptions *s) { s->Free(); });
+    std::unique_ptr<TEditorOptions, void (*)(TEditorOptions *)> set(EditorOptions,
+                                                                    [](TEditorOptions *s) { s->Free(); });
     EditorOptions = nullptr;
     set->SaveValues();
 }

@@ -15,12 +15,12 @@ public:
     explicit TEditorOptions(TComponent *AOwner = nullptr) : TOptionExt(AOwner, QStringLiteral("Editor\\")) {}
     void ApplyValues() override;
 
-    bool AutoIndent = true;       // Enter keeps the indent of the line it breaks
-    bool UseTabChar = true;       // Tab and indents insert tab characters, not blanks
-    int TabWidth = 8;             // columns per tab stop, 1 to 32
+    bool AutoIndent = true; // Enter keeps the indent of the line it breaks
+    bool UseTabChar = true; // Tab and indents insert tab characters, not blanks
+    int TabWidth = 8;       // columns per tab stop, 1 to 32
     bool ShowLineNumbers = true;
-    bool ShowWhitespace = false;  // blanks and tabs drawn as dots and arrows
-    int RightMargin = 0;          // a line at this column; 0: none
+    bool ShowWhitespace = false; // blanks and tabs drawn as dots and arrows
+    int RightMargin = 0;         // a line at this column; 0: none
 };
 
 // The one option set, from EditorOptInitialize to EditorOptFinalize.

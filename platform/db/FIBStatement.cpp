@@ -168,7 +168,8 @@ TFIBStatement::~TFIBStatement()
     try {
         Unprepare();
     } catch (const Exception &) {
-        DropError("the statement could not be unprepared; its handle is let go without the server", TDropKind::Noteworthy);
+        DropError("the statement could not be unprepared; its handle is let go without the server",
+                  TDropKind::Noteworthy);
         Drop();
     }
 }

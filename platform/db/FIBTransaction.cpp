@@ -20,7 +20,8 @@ TpFIBTransaction::~TpFIBTransaction()
         try {
             Rollback(); // never commit on the way out
         } catch (const Exception &) {
-            DropError("the rollback failed on the way out; the server rolls a lost transaction back", TDropKind::Noteworthy);
+            DropError("the rollback failed on the way out; the server rolls a lost transaction back",
+                      TDropKind::Noteworthy);
             FHandle = 0;
         }
     }

@@ -34,7 +34,10 @@ QGroupBox *Choices(QDialog *Dialog, const QString &Title, const QStringList &Cap
 }
 
 // The dialog's window is the active one's child: it opens over it and keeps in front.
-QWidget *Owner() { return QApplication::activeWindow(); }
+QWidget *Owner()
+{
+    return QApplication::activeWindow();
+}
 
 } // namespace
 
@@ -46,24 +49,30 @@ TAlignDialog::TAlignDialog(QWidget *Parent) : QDialog(Parent)
     setWindowTitle(QStringLiteral("Выравнивание"));
     auto *layout = new QVBoxLayout(this);
     auto *columns = new QHBoxLayout;
-    columns->addWidget(Choices(this, QStringLiteral("По горизонтали"),
-                               {QStringLiteral("Без изменений"), QStringLiteral("По левому краю"),
-                                QStringLiteral("По центрам"), QStringLiteral("По правому краю"),
-                                QStringLiteral("Равномерно"), QStringLiteral("По центру окна")},
-                               FHorizontal));
-    columns->addWidget(Choices(this, QStringLiteral("По вертикали"),
-                               {QStringLiteral("Без изменений"), QStringLiteral("По верхнему краю"),
-                                QStringLiteral("По центрам"), QStringLiteral("По нижнему краю"),
-                                QStringLiteral("Равномерно"), QStringLiteral("По центру окна")},
-                               FVertical));
+    columns->addWidget(
+        Choices(this, QStringLiteral("По горизонтали"),
+                {QStringLiteral("Без изменений"), QStringLiteral("По левому краю"), QStringLiteral("По центрам"),
+                 QStringLiteral("По правому краю"), QStringLiteral("Равномерно"), QStringLiteral("По центру окна")},
+                FHorizontal));
+    columns->addWidget(
+        Choices(this, QStringLiteral("По вертикали"),
+                {QStringLiteral("Без изменений"), QStringLiteral("По верхнему краю"), QStringLiteral("По центрам"),
+                 QStringLiteral("По нижнему краю"), QStringLiteral("Равномерно"), QStringLiteral("По центру окна")},
+                FVertical));
     layout->addLayout(columns);
     layout->addWidget(OkCancelButtons(this));
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 // The rows in the order of TAlignMode.
-TAlignMode TAlignDialog::Horizontal() const { return TAlignMode(FHorizontal->checkedId()); }
-TAlignMode TAlignDialog::Vertical() const { return TAlignMode(FVertical->checkedId()); }
+TAlignMode TAlignDialog::Horizontal() const
+{
+    return TAlignMode(FHorizontal->checkedId());
+}
+TAlignMode TAlignDialog::Vertical() const
+{
+    return TAlignMode(FVertical->checkedId());
+}
 
 // ---------------------------------------------------------------- size
 
@@ -106,18 +115,32 @@ TSizeDialog::TSizeDialog(int Width, int Height, QWidget *Parent) : QDialog(Paren
     setWindowTitle(QStringLiteral("Размер"));
     auto *layout = new QVBoxLayout(this);
     auto *columns = new QHBoxLayout;
-    columns->addWidget(SizeChoices(this, QStringLiteral("Ширина"), QStringLiteral("Ширина:"), Width, FWidthMode, FWidth));
-    columns->addWidget(SizeChoices(this, QStringLiteral("Высота"), QStringLiteral("Высота:"), Height, FHeightMode, FHeight));
+    columns->addWidget(
+        SizeChoices(this, QStringLiteral("Ширина"), QStringLiteral("Ширина:"), Width, FWidthMode, FWidth));
+    columns->addWidget(
+        SizeChoices(this, QStringLiteral("Высота"), QStringLiteral("Высота:"), Height, FHeightMode, FHeight));
     layout->addLayout(columns);
     layout->addWidget(OkCancelButtons(this));
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 // The rows in the order of TSizeMode.
-TSizeMode TSizeDialog::WidthMode() const { return TSizeMode(FWidthMode->checkedId()); }
-TSizeMode TSizeDialog::HeightMode() const { return TSizeMode(FHeightMode->checkedId()); }
-int TSizeDialog::WidthValue() const { return FWidth->value(); }
-int TSizeDialog::HeightValue() const { return FHeight->value(); }
+TSizeMode TSizeDialog::WidthMode() const
+{
+    return TSizeMode(FWidthMode->checkedId());
+}
+TSizeMode TSizeDialog::HeightMode() const
+{
+    return TSizeMode(FHeightMode->checkedId());
+}
+int TSizeDialog::WidthValue() const
+{
+    return FWidth->value();
+}
+int TSizeDialog::HeightValue() const
+{
+    return FHeight->value();
+}
 
 // ---------------------------------------------------------------- order
 
@@ -159,8 +182,9 @@ TOrderDialog::TOrderDialog(const QString &Caption, const QString &Prompt, const 
     int wide = 0;
     for (const QString &line : Lines)
         wide = std::max(wide, FList->fontMetrics().horizontalAdvance(line));
-    FList->setMinimumWidth(std::max(wide + 2 * FList->frameWidth() + FList->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 12,
-                                    prompt->sizeHint().width()));
+    FList->setMinimumWidth(
+        std::max(wide + 2 * FList->frameWidth() + FList->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 12,
+                 prompt->sizeHint().width()));
     FList->setMinimumHeight(FList->fontMetrics().height() * 8);
 }
 
@@ -210,7 +234,8 @@ QString NameAndClass(const TComponent *Component)
 
 // The components in the order a person puts them in ("Edit1: TEdit" lines); empty when the
 // dialog was cancelled or nothing moved.
-template <typename C> QList<C *> AskComponentOrder(const QString &Caption, const QString &Prompt, const QList<C *> &Components)
+template <typename C>
+QList<C *> AskComponentOrder(const QString &Caption, const QString &Prompt, const QList<C *> &Components)
 {
     QStringList lines;
     for (C *c : Components)
@@ -256,20 +281,21 @@ void TabOrderDialog(TFormDesigner *Designer)
 {
     auto *parent = dynamic_cast<TWinControl *>(Designer->Root());
     if (!Designer->Selection().isEmpty())
-        if (auto *c = dynamic_cast<TControl *>(Designer->Selection().first()); c && c != Designer->Root() && c->Parent())
+        if (auto *c = dynamic_cast<TControl *>(Designer->Selection().first());
+            c && c != Designer->Root() && c->Parent())
             parent = c->Parent();
     if (!parent)
         return;
-    const QList<TWinControl *> order =
-        AskComponentOrder(QStringLiteral("Порядок перехода"), QStringLiteral("Элементы в порядке перехода:"), Designer->TabOrder(parent));
+    const QList<TWinControl *> order = AskComponentOrder(
+        QStringLiteral("Порядок перехода"), QStringLiteral("Элементы в порядке перехода:"), Designer->TabOrder(parent));
     if (!order.isEmpty())
         Designer->SetTabOrder(order);
 }
 
 void CreationOrderDialog(TFormDesigner *Designer)
 {
-    const QList<TComponent *> order =
-        AskComponentOrder(QStringLiteral("Порядок создания"), QStringLiteral("Невизуальные компоненты:"), Designer->CreationOrder());
+    const QList<TComponent *> order = AskComponentOrder(
+        QStringLiteral("Порядок создания"), QStringLiteral("Невизуальные компоненты:"), Designer->CreationOrder());
     if (!order.isEmpty())
         Designer->SetCreationOrder(order);
 }

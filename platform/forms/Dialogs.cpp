@@ -117,7 +117,8 @@ void TDialogService::QueueAnswerFile(const QString &fileName)
         const QStringList parts = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
         auto word = std::find_if(words.begin(), words.end(), [&](const auto &w) { return w.first == parts[0].toLower(); });
         if (word == words.end())
-            throw EConvertError(QStringLiteral("%1, line %2: unknown answer \"%3\"").arg(fileName).arg(lineNo).arg(parts[0]));
+            throw EConvertError(
+                QStringLiteral("%1, line %2: unknown answer \"%3\"").arg(fileName).arg(lineNo).arg(parts[0]));
         QList<QPair<QString, QString>> texts;
         for (const QString &pair : parts.mid(1))
             texts << qMakePair(pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1));

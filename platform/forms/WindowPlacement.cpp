@@ -80,15 +80,16 @@ QPoint FreeFramePosition(const QRect &Area, QPoint Wanted, QSize FrameSize, cons
     };
     QList<QPoint> candidates{fit(Wanted)};
     for (const QRect &t : Taken)
-        for (const QPoint p : {QPoint(t.right() + 1, t.top()), QPoint(t.left(), t.bottom() + 1),
-                               QPoint(t.right() + 1, Area.top()), QPoint(Area.left(), t.bottom() + 1),
-                               QPoint(t.right() + 1, t.bottom() + 1)})
+        for (const QPoint p :
+             {QPoint(t.right() + 1, t.top()), QPoint(t.left(), t.bottom() + 1), QPoint(t.right() + 1, Area.top()),
+              QPoint(Area.left(), t.bottom() + 1), QPoint(t.right() + 1, t.bottom() + 1)})
             candidates << fit(p);
     QPoint best = candidates.first();
     qint64 bestOverlap = -1, bestDistance = 0;
     for (const QPoint p : candidates) {
         const qint64 overlap = Overlap(QRect(p, FrameSize), Taken);
-        const qint64 distance = qint64(p.x() - Wanted.x()) * (p.x() - Wanted.x()) + qint64(p.y() - Wanted.y()) * (p.y() - Wanted.y());
+        const qint64 distance =
+            qint64(p.x() - Wanted.x()) * (p.x() - Wanted.x()) + qint64(p.y() - Wanted.y()) * (p.y() - Wanted.y());
         if (bestOverlap < 0 || overlap < bestOverlap || (overlap == bestOverlap && distance < bestDistance)) {
             best = p;
             bestOverlap = overlap;
@@ -160,7 +161,8 @@ void PlaceInWorkArea(QWidget *Window, bool AvoidOthers)
     const QSize client = Window->size();
     QPoint wanted = Window->pos();
     if (AvoidOthers) {
-        const QSize outer(client.width() + frame.left() + frame.right(), client.height() + frame.top() + frame.bottom());
+        const QSize outer(client.width() + frame.left() + frame.right(),
+                          client.height() + frame.top() + frame.bottom());
         wanted = FreeFramePosition(area, wanted, outer, ShownWindowFrames(Window));
     }
     Window->move(FramePositionInArea(area, wanted, client, frame));

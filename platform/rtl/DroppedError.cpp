@@ -29,12 +29,11 @@ void DropError(const char *Why, TDropKind Kind, std::source_location Where)
 {
     const bool warn = Kind == TDropKind::Noteworthy;
     if (warn ? !lcDroppedError().isWarningEnabled() : !lcDroppedError().isInfoEnabled())
-        return;   // the rethrow that fetches the error's text is not paid for a disabled entry
+        return; // the rethrow that fetches the error's text is not paid for a disabled entry
     const QString entry = QStringLiteral("%1:%2 (%3): %4: %5")
                               .arg(QString::fromUtf8(Where.file_name()))
                               .arg(Where.line())
-                              .arg(QString::fromUtf8(Where.function_name()),
-                                   QString::fromUtf8(Why), ExceptionText());
+                              .arg(QString::fromUtf8(Where.function_name()), QString::fromUtf8(Why), ExceptionText());
     if (warn)
         qCWarning(lcDroppedError).noquote() << entry;
     else

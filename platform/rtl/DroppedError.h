@@ -14,8 +14,8 @@ namespace vel {
 Q_DECLARE_LOGGING_CATEGORY(lcDroppedError)
 
 enum class TDropKind {
-    Expected,    // the failure is one of the answers (no such value, no such item)
-    Noteworthy,  // something did not happen that should have; logged as a warning
+    Expected,   // the failure is one of the answers (no such value, no such item)
+    Noteworthy, // something did not happen that should have; logged as a warning
 };
 
 // Call only inside a catch block: the message of the exception being handled joins the entry.

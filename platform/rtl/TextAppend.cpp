@@ -21,7 +21,10 @@ std::atomic_ref<quint32> OptionWord(QArrayData *header)
     return std::atomic_ref<quint32>(*reinterpret_cast<quint32 *>(&header->flags));
 }
 
-QArrayData *Header(const QString &text) { return const_cast<QString &>(text).data_ptr().d_ptr(); }
+QArrayData *Header(const QString &text)
+{
+    return const_cast<QString &>(text).data_ptr().d_ptr();
+}
 
 // Claims [from, to) for the holder of length from: true when from is the used length.
 bool ClaimUsedLength(QArrayData *header, qsizetype from, qsizetype to)
@@ -57,8 +60,7 @@ bool AppendFitsInPlace(const QString &text, qsizetype n)
     const auto &d = text.data_ptr();
     if (n == 0 || (Header(text) && !d.isShared() && d.freeSpaceAtEnd() >= n))
         return true;
-    return MayGrowShared(text, n) &&
-           qsizetype(OptionWord(Header(text)).load(std::memory_order_relaxed) >> 1) == d.size;
+    return MayGrowShared(text, n) && qsizetype(OptionWord(Header(text)).load(std::memory_order_relaxed) >> 1) == d.size;
 }
 
 void AppendText(QString &text, QStringView tail)

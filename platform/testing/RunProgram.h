@@ -22,9 +22,9 @@ struct TProgramOptions {
     QMap<QString, QString> Env{}; // added to the test's own environment
     QByteArray Input{};           // written to its standard input, which is then closed
     int TimeoutMs = 60000;
-    QString WorkingDirectory{};   // empty: the test's own
-    bool MergeChannels = false;   // standard error goes into Out too, interleaved as written
-    QProcessEnvironment Base{};   // the environment Env adds to; empty: the test's own
+    QString WorkingDirectory{}; // empty: the test's own
+    bool MergeChannels = false; // standard error goes into Out too, interleaved as written
+    QProcessEnvironment Base{}; // the environment Env adds to; empty: the test's own
 };
 
 inline TProgramRun RunProgram(const QString &Program, const QStringList &Args, const TProgramOptions &Options = {})

@@ -17,7 +17,10 @@ inline QByteArray ReadBytes(const QString &FileName)
 }
 
 // The file as UTF-8 text; empty when it cannot be read.
-inline QString ReadText(const QString &FileName) { return QString::fromUtf8(ReadBytes(FileName)); }
+inline QString ReadText(const QString &FileName)
+{
+    return QString::fromUtf8(ReadBytes(FileName));
+}
 
 // Bytes as the whole file, its folder made first; a file that cannot be written fails the test.
 inline void WriteBytes(const QString &FileName, const QByteArray &Bytes)

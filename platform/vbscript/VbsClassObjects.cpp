@@ -13,7 +13,10 @@ namespace {
 // The table of virtual functions an object's IDispatch starts with: one per class, and the
 // class is final, so the table tells a TVbsObject from any other object without comparing
 // type names (typeid across libraries compares strings, on every member access).
-const void *VtableOf(const IDispatch *D) { return *reinterpret_cast<const void *const *>(D); }
+const void *VtableOf(const IDispatch *D)
+{
+    return *reinterpret_cast<const void *const *>(D);
+}
 std::atomic<const void *> GObjectVtable{nullptr};
 
 } // namespace
@@ -126,7 +129,8 @@ HRESULT TVbsRuntime::InvokeObject(TVbsObject *Obj, int Member, uint16_t Flags, D
             }
         } else {
             TFunction *fn = m.Kind == TMemberKind::Method ? m.Method
-                          : put ? ((Flags & DISPATCH_PROPERTYPUTREF) && m.Set ? m.Set : m.Let) : m.Get;
+                            : put                         ? ((Flags & DISPATCH_PROPERTYPUTREF) && m.Set ? m.Set : m.Let)
+                                                          : m.Get;
             if (!fn)
                 VbsRaise(vbeNoMember);
             r = Call(fn, Obj, args);

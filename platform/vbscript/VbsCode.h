@@ -41,6 +41,8 @@ inline constexpr TRefKind RefKind(int32_t r) { return TRefKind(uint32_t(r) >> 28
 inline constexpr int32_t RefIndex(int32_t r) { return int32_t(uint32_t(r) & 0x0FFFFFFF); }
 
 // The opcode table: name, then what A, B and C mean and what the stack does.
+// One opcode a line, its description aligned.
+// clang-format off
 #define VBS_OPCODES(X) \
     X(Line,     "A line (-1: a statement boundary only), B column; checks for a stop") \
     X(Const,    "push constant A") \
@@ -101,6 +103,7 @@ inline constexpr int32_t RefIndex(int32_t r) { return int32_t(uint32_t(r) & 0x0F
     X(Erase,    "variable ref A; B: 1 a fixed array (cleared), 0 a dynamic one (freed)") \
     X(Raise,    "raise run-time error A") \
     X(Ret,      "return from the procedure")
+// clang-format on
 
 enum class TOp : uint8_t {
 #define VBS_ENUM(name, doc) name,

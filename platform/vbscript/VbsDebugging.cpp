@@ -58,10 +58,12 @@ bool TVbsDebugger::ShouldStop(int64_t Context, int Line, size_t Depth)
     switch (FStep) {
     case stInto: return true;
     case stOver:
-        if (Depth <= FStepDepth) return true;
+        if (Depth <= FStepDepth)
+            return true;
         break;
     case stOut:
-        if (Depth < FStepDepth) return true;
+        if (Depth < FStepDepth)
+            return true;
         break;
     default: break;
     }
@@ -84,7 +86,8 @@ std::vector<TVbsDebugFrame> TVbsRuntime::DebugFrames() const
     std::vector<TVbsDebugFrame> out;
     for (size_t i = FFrames.size(); i-- > 0;) {
         const TFrame &f = FFrames[i];
-        out.push_back({f.Fn->Kind == TFuncKind::Global ? QString() : f.Fn->Name, f.Fn->SourceContext, f.Line, f.Column});
+        out.push_back(
+            {f.Fn->Kind == TFuncKind::Global ? QString() : f.Fn->Name, f.Fn->SourceContext, f.Line, f.Column});
     }
     return out;
 }

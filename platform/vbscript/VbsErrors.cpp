@@ -8,7 +8,7 @@ namespace {
 struct TErrorText {
     int32_t Number;
     const char *English;
-    const char *Russian;  // as the language's engine gives it on a Russian system
+    const char *Russian; // as the language's engine gives it on a Russian system
 };
 
 // The one table of numbers and texts.
@@ -45,9 +45,11 @@ constexpr TErrorText ErrorTexts[] = {
     {438, "Object doesn't support this property or method", "Объект не поддерживает это свойство или метод"},
     {445, "Object doesn't support this action", "Объект не поддерживает это действие"},
     {449, "Argument not optional", "Аргумент не является необязательным"},
-    {450, "Wrong number of arguments or invalid property assignment", "Неверное число аргументов или недопустимое присвоение значения свойства"},
+    {450, "Wrong number of arguments or invalid property assignment",
+     "Неверное число аргументов или недопустимое присвоение значения свойства"},
     {451, "Object not a collection", "Объект не является семейством"},
-    {457, "This key is already associated with an element of this collection", "Этот ключ уже связан с элементом этого семейства"},
+    {457, "This key is already associated with an element of this collection",
+     "Этот ключ уже связан с элементом этого семейства"},
     {500, "Variable is undefined", "Переменная не определена"},
     {501, "Illegal assignment", "Недопустимое присваивание"},
     {506, "Class not defined", "Класс не определен"},
@@ -91,8 +93,10 @@ constexpr TErrorText ErrorTexts[] = {
     {1046, "Expected 'In'", "Ожидается 'In'"},
     {1047, "Expected 'Class'", "Ожидается 'Class'"},
     {1050, "Expected 'Property'", "Ожидается 'Property'"},
-    {1052, "Cannot have multiple default property/method in a Class", "Класс не может иметь несколько свойств или методов по умолчанию"},
-    {1053, "Class initialize or terminate do not have arguments", "Для инициализации или завершения класса не задаются аргументы"},
+    {1052, "Cannot have multiple default property/method in a Class",
+     "Класс не может иметь несколько свойств или методов по умолчанию"},
+    {1053, "Class initialize or terminate do not have arguments",
+     "Для инициализации или завершения класса не задаются аргументы"},
     {1055, "Unexpected 'Next'", "Непредвиденный 'Next'"},
     {0x7FFF0001, "The script was stopped", "Сценарий остановлен"},
 };
@@ -130,7 +134,8 @@ QString VbsRuntimeErrorSource()
 
 QString VbsCompileErrorSource()
 {
-    return VbsRussianTexts() ? QStringLiteral("Ошибка компиляции VBScript") : QStringLiteral("VBScript compilation error");
+    return VbsRussianTexts() ? QStringLiteral("Ошибка компиляции VBScript")
+                             : QStringLiteral("VBScript compilation error");
 }
 
 bool IsCompileError(int32_t number)

@@ -109,7 +109,8 @@ class EVbsError {
 public:
     EVbsError(int32_t number, QString description = {}, QString source = {})
         : Number(number), Description(description.isEmpty() ? VbsErrorText(number) : std::move(description)),
-          Source(source.isEmpty() ? (IsCompileError(number) ? VbsCompileErrorSource() : VbsRuntimeErrorSource()) : std::move(source))
+          Source(source.isEmpty() ? (IsCompileError(number) ? VbsCompileErrorSource() : VbsRuntimeErrorSource())
+                                  : std::move(source))
     {}
     int32_t Number;
     QString Description;

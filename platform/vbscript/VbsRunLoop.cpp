@@ -185,11 +185,11 @@ void TVbsRuntime::Loop(size_t BaseDepth)
     TFrame *f = &FFrames.back();
     const TInstr *pc = f->Pc;
     Variant **L = &FLocalRefs[size_t(f->LocalBase)];
-#define VBS_RELOAD()                                 \
-    do {                                             \
-        f = &FFrames.back();                         \
-        pc = f->Pc;                                  \
-        L = &FLocalRefs[size_t(f->LocalBase)];       \
+#define VBS_RELOAD()                                                                                                   \
+    do {                                                                                                               \
+        f = &FFrames.back();                                                                                           \
+        pc = f->Pc;                                                                                                    \
+        L = &FLocalRefs[size_t(f->LocalBase)];                                                                         \
     } while (0)
     for (;;) {
         const TInstr &I = *pc++;
@@ -223,24 +223,57 @@ void TVbsRuntime::Loop(size_t BaseDepth)
             Drop(*--Sp);
             break;
         }
-        case TOp::AppL: AppendTo(*L[I.A], Sp[-1]); Drop(*--Sp); break;
-        case TOp::AppG: AppendTo(*GlobalSlots[size_t(I.A)], Sp[-1]); Drop(*--Sp); break;
-        case TOp::SetL: SetAssign(*L[I.A], std::move(Sp[-1])); Drop(*--Sp); break;
-        case TOp::RawL: *L[I.A] = std::move(Sp[-1]); Drop(*--Sp); break;
+        case TOp::AppL:
+            AppendTo(*L[I.A], Sp[-1]);
+            Drop(*--Sp);
+            break;
+        case TOp::AppG:
+            AppendTo(*GlobalSlots[size_t(I.A)], Sp[-1]);
+            Drop(*--Sp);
+            break;
+        case TOp::SetL:
+            SetAssign(*L[I.A], std::move(Sp[-1]));
+            Drop(*--Sp);
+            break;
+        case TOp::RawL:
+            *L[I.A] = std::move(Sp[-1]);
+            Drop(*--Sp);
+            break;
         case TOp::RefL: Push(Variant::MakeRef(L[I.A])); break;
         case TOp::LdG: CopyInto(*Sp++, *GlobalSlots[size_t(I.A)]); break;
-        case TOp::StG: LetAssign(*GlobalSlots[size_t(I.A)], std::move(Sp[-1])); Drop(*--Sp); break;
-        case TOp::SetG: SetAssign(*GlobalSlots[size_t(I.A)], std::move(Sp[-1])); Drop(*--Sp); break;
+        case TOp::StG:
+            LetAssign(*GlobalSlots[size_t(I.A)], std::move(Sp[-1]));
+            Drop(*--Sp);
+            break;
+        case TOp::SetG:
+            SetAssign(*GlobalSlots[size_t(I.A)], std::move(Sp[-1]));
+            Drop(*--Sp);
+            break;
         case TOp::RefG: Push(Variant::MakeRef(GlobalSlots[size_t(I.A)])); break;
         case TOp::LdF: Push(f->Me->Fields[size_t(I.A)]); break;
-        case TOp::StF: LetAssign(f->Me->Fields[size_t(I.A)], std::move(Sp[-1])); Drop(*--Sp); break;
-        case TOp::SetF: SetAssign(f->Me->Fields[size_t(I.A)], std::move(Sp[-1])); Drop(*--Sp); break;
+        case TOp::StF:
+            LetAssign(f->Me->Fields[size_t(I.A)], std::move(Sp[-1]));
+            Drop(*--Sp);
+            break;
+        case TOp::SetF:
+            SetAssign(f->Me->Fields[size_t(I.A)], std::move(Sp[-1]));
+            Drop(*--Sp);
+            break;
         case TOp::RefF: Push(Variant::MakeRef(&f->Me->Fields[size_t(I.A)])); break;
-        case TOp::LdN: LoadName(*f, I); VBS_RELOAD(); break;
-        case TOp::LdNT: LoadMemberObject(*f, I); VBS_RELOAD(); break;
+        case TOp::LdN:
+            LoadName(*f, I);
+            VBS_RELOAD();
+            break;
+        case TOp::LdNT:
+            LoadMemberObject(*f, I);
+            VBS_RELOAD();
+            break;
         case TOp::StN: StoreName(*f, I, false); break;
         case TOp::SetN: StoreName(*f, I, true); break;
-        case TOp::CallN: CallName(*f, I); VBS_RELOAD(); break;
+        case TOp::CallN:
+            CallName(*f, I);
+            VBS_RELOAD();
+            break;
         case TOp::StIdxN: StoreIndexedName(*f, I); break;
         case TOp::RefN: {
             const TCache &c = ResolveName(*f, I.A, I.C);
@@ -280,8 +313,12 @@ void TVbsRuntime::Loop(size_t BaseDepth)
             VBS_RELOAD();
             break;
         }
-        case TOp::IdxL: case TOp::IdxG: case TOp::IdxF: {
-            const Variant &src = I.Op == TOp::IdxL ? *L[I.A] : I.Op == TOp::IdxG ? Globals[size_t(I.A)] : f->Me->Fields[size_t(I.A)];
+        case TOp::IdxL:
+        case TOp::IdxG:
+        case TOp::IdxF: {
+            const Variant &src = I.Op == TOp::IdxL   ? *L[I.A]
+                                 : I.Op == TOp::IdxG ? Globals[size_t(I.A)]
+                                                     : f->Me->Fields[size_t(I.A)];
             int32_t k;
             if (I.B == 1 && PlainIndex(Sp[-1], k)) {
                 // the usual a(i): the element over its index's slot, which holds no resources
@@ -294,7 +331,9 @@ void TVbsRuntime::Loop(size_t BaseDepth)
                 // an index out of range, or one index into more dimensions, is the variant's
                 // bad index: Subscript out of range
                 const Variant &ix = Sp[-1];
-                const int32_t i = ix.VarType() == varInteger ? ix.VInteger() : ix.VarType() == varSmallint ? ix.VSmallint() : ToLong(ix);
+                const int32_t i = ix.VarType() == varInteger    ? ix.VInteger()
+                                  : ix.VarType() == varSmallint ? ix.VSmallint()
+                                                                : ToLong(ix);
                 MoveInto(Sp[-1], src.ArrayGet({i}));
                 break;
             }
@@ -303,8 +342,12 @@ void TVbsRuntime::Loop(size_t BaseDepth)
             VBS_RELOAD();
             break;
         }
-        case TOp::StIdxL: case TOp::StIdxG: case TOp::StIdxF: {
-            Variant &target = I.Op == TOp::StIdxL ? *L[I.A] : I.Op == TOp::StIdxG ? *GlobalSlots[size_t(I.A)] : f->Me->Fields[size_t(I.A)];
+        case TOp::StIdxL:
+        case TOp::StIdxG:
+        case TOp::StIdxF: {
+            Variant &target = I.Op == TOp::StIdxL   ? *L[I.A]
+                              : I.Op == TOp::StIdxG ? *GlobalSlots[size_t(I.A)]
+                                                    : f->Me->Fields[size_t(I.A)];
             Variant &v = Sp[-1];
             int32_t k;
             if (I.B == 1 && I.C == 0 && !v.IsByRef() && !IsObjectValue(v) && PlainIndex(Sp[-2], k)) {
@@ -319,11 +362,25 @@ void TVbsRuntime::Loop(size_t BaseDepth)
             StoreIndexed(target, I.B, I.C);
             break;
         }
-        case TOp::GetM: GetMember(*f, I); VBS_RELOAD(); break;
-        case TOp::CallM: CallMember(*f, I); VBS_RELOAD(); break;
-        case TOp::PutM: PutMember(*f, I); VBS_RELOAD(); break;
-        case TOp::New: NewObject(I); VBS_RELOAD(); break;
-        case TOp::Add: case TOp::Sub: case TOp::Mul: {
+        case TOp::GetM:
+            GetMember(*f, I);
+            VBS_RELOAD();
+            break;
+        case TOp::CallM:
+            CallMember(*f, I);
+            VBS_RELOAD();
+            break;
+        case TOp::PutM:
+            PutMember(*f, I);
+            VBS_RELOAD();
+            break;
+        case TOp::New:
+            NewObject(I);
+            VBS_RELOAD();
+            break;
+        case TOp::Add:
+        case TOp::Sub:
+        case TOp::Mul: {
             Variant &a = Sp[-2];
             const Variant &b = Sp[-1];
             int64_t x, y;
@@ -338,7 +395,8 @@ void TVbsRuntime::Loop(size_t BaseDepth)
             Drop(*--Sp);
             break;
         }
-        case TOp::IntDiv: case TOp::Mod: {
+        case TOp::IntDiv:
+        case TOp::Mod: {
             Variant &a = Sp[-2];
             const Variant &b = Sp[-1];
             int64_t x, y;
@@ -361,7 +419,13 @@ void TVbsRuntime::Loop(size_t BaseDepth)
             Drop(*--Sp);
             break;
         }
-        case TOp::Div: case TOp::Pow: case TOp::And: case TOp::Or: case TOp::Xor: case TOp::Eqv: case TOp::Imp: {
+        case TOp::Div:
+        case TOp::Pow:
+        case TOp::And:
+        case TOp::Or:
+        case TOp::Xor:
+        case TOp::Eqv:
+        case TOp::Imp: {
             Variant &a = Sp[-2];
             a = ArithOp(I.Op, a, Sp[-1]);
             Drop(*--Sp);
@@ -369,7 +433,12 @@ void TVbsRuntime::Loop(size_t BaseDepth)
         }
         case TOp::Neg: Sp[-1] = OpNeg(Sp[-1]); break;
         case TOp::Not: Sp[-1] = OpNot(Sp[-1]); break;
-        case TOp::Eq: case TOp::Ne: case TOp::Lt: case TOp::Gt: case TOp::Le: case TOp::Ge: {
+        case TOp::Eq:
+        case TOp::Ne:
+        case TOp::Lt:
+        case TOp::Gt:
+        case TOp::Le:
+        case TOp::Ge: {
             Variant &a = Sp[-2];
             const Variant &b = Sp[-1];
             int64_t x, y;
@@ -443,7 +512,10 @@ void TVbsRuntime::Loop(size_t BaseDepth)
                 VbsRaise(vbeInterrupted);
             pc = f->Fn->Code.data() + I.A;
             break;
-        case TOp::ForInit: ForInit(*f, I); pc = f->Pc; break;
+        case TOp::ForInit:
+            ForInit(*f, I);
+            pc = f->Pc;
+            break;
         case TOp::ForNext:
             if (FInterrupt.load(std::memory_order_relaxed))
                 VbsRaise(vbeInterrupted);

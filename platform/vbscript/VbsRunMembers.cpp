@@ -25,7 +25,7 @@ const TCache &TVbsRuntime::ResolveInto(TCache &c, int32_t NameIdx)
 {
     if (c.Gen == Generation)
         return c;
-    Variant lent = std::move(c.Lent);  // a member access below may still use it
+    Variant lent = std::move(c.Lent); // a member access below may still use it
     c = TCache();
     c.Lent = std::move(lent);
     c.Gen = Generation;
@@ -95,7 +95,7 @@ void TVbsRuntime::LoadMemberObject(TFrame &F, const TInstr &I)
         // a member of a global item that is a component of the host's: lent from the site's own value
         if (site.Lent.VarType() != varDispatch || site.Lent.VDispatch() != held) {
             if (!site.Lent.IsEmpty())
-                FRetiredLent.push_back(std::move(site.Lent));  // a member access below may still use it
+                FRetiredLent.push_back(std::move(site.Lent)); // a member access below may still use it
             site.Lent = Variant(held);
         }
         Push(Variant::MakeRef(&site.Lent));
@@ -117,8 +117,8 @@ void TVbsRuntime::StoreName(TFrame &F, const TInstr &I, bool IsSet)
             VbsRaise(vbeObjectRequired);
         Invoke(c.Disp, c.Id, IsSet ? DISPATCH_PROPERTYPUTREF : DISPATCH_PROPERTYPUT, &v, 1);
         return;
-    case ckFunction: case ckItem:
-        VbsRaise(vbeIllegalAssign);
+    case ckFunction:
+    case ckItem: VbsRaise(vbeIllegalAssign);
     default:
         if (I.B >= 0) {
             Variant &dst = *FLocalRefs[size_t(F.LocalBase + I.B)];
@@ -138,9 +138,7 @@ void TVbsRuntime::CallName(TFrame &F, const TInstr &I)
     const int retSp = int(Sp - FStack.get()) - argc;
     const TCache &c = ResolveName(F, I.A, I.C);
     switch (c.Kind) {
-    case ckFunction:
-        PushCall(c.Fn, nullptr, argc, retSp, false);
-        return;
+    case ckFunction: PushCall(c.Fn, nullptr, argc, retSp, false); return;
     case ckGlobal: {
         const Variant callee = Globals[size_t(c.Index)];
         ApplyValue(callee, argc, retSp);
@@ -152,14 +150,14 @@ void TVbsRuntime::CallName(TFrame &F, const TInstr &I)
         return;
     }
     case ckMember: {
-        Variant r = InvokeNamed(F.Caches[I.C], c.Disp, I.A, c.Id, DISPATCH_METHOD | DISPATCH_PROPERTYGET, Sp - argc, argc);
+        Variant r =
+            InvokeNamed(F.Caches[I.C], c.Disp, I.A, c.Id, DISPATCH_METHOD | DISPATCH_PROPERTYGET, Sp - argc, argc);
         for (int i = 0; i < argc; ++i)
             (--Sp)->Clear();
         Push(std::move(r));
         return;
     }
-    default:
-        RaiseNamed(vbeTypeMismatch, Names[size_t(I.A)]);
+    default: RaiseNamed(vbeTypeMismatch, Names[size_t(I.A)]);
     }
 }
 
@@ -169,9 +167,7 @@ void TVbsRuntime::StoreIndexedName(TFrame &F, const TInstr &I)
     TCache c;
     ResolveInto(c, I.A);
     switch (c.Kind) {
-    case ckGlobal:
-        StoreIndexed(Globals[size_t(c.Index)], I.B, I.C != 0 ? 1 : 0);
-        return;
+    case ckGlobal: StoreIndexed(Globals[size_t(c.Index)], I.B, I.C != 0 ? 1 : 0); return;
     case ckItem: {
         Variant target(ItemObject(c.Index));
         StoreIndexed(target, I.B, I.C != 0 ? 1 : 0);
@@ -182,8 +178,7 @@ void TVbsRuntime::StoreIndexedName(TFrame &F, const TInstr &I)
         StoreIndexed(target, I.B, I.C != 0 ? 1 : 0);
         return;
     }
-    default:
-        RaiseNamed(vbeTypeMismatch, Names[size_t(I.A)]);
+    default: RaiseNamed(vbeTypeMismatch, Names[size_t(I.A)]);
     }
 }
 
@@ -240,11 +235,13 @@ void TVbsRuntime::StoreIndexed(Variant &Target, int Argc, int Mode)
         // the usual a(i) = x: a bad index throws the variant's error (Subscript out of range),
         // and the failing statement's operands are cleared where the error is taken
         const Variant &ix = Val(Sp[-2]);
-        const int32_t i = ix.VarType() == varInteger ? ix.VInteger() : ix.VarType() == varSmallint ? ix.VSmallint() : ToLong(ix);
+        const int32_t i = ix.VarType() == varInteger    ? ix.VInteger()
+                          : ix.VarType() == varSmallint ? ix.VSmallint()
+                                                        : ToLong(ix);
         Variant *slot = Target.ArrayElement({i});
         Variant &v = Sp[-1];
         if (!IsSet && !v.IsByRef() && !IsObjectValue(v))
-            MoveInto(*slot, std::move(v));  // a plain value: what Let does
+            MoveInto(*slot, std::move(v)); // a plain value: what Let does
         else
             IsSet ? SetAssign(*slot, std::move(v)) : LetAssign(*slot, std::move(v));
         Sp -= 2;
@@ -268,7 +265,9 @@ void TVbsRuntime::StoreIndexed(Variant &Target, int Argc, int Mode)
     }
     if (Target.IsArray() && Argc == 1 && Target.ArrayDimCount() == 1) {
         const Variant &ix = Val(args[0]);
-        const int32_t i = ix.VarType() == varInteger ? ix.VInteger() : ix.VarType() == varSmallint ? ix.VSmallint() : ToLong(ix);
+        const int32_t i = ix.VarType() == varInteger    ? ix.VInteger()
+                          : ix.VarType() == varSmallint ? ix.VSmallint()
+                                                        : ToLong(ix);
         if (i < Target.ArrayLowBound(1) || i > Target.ArrayHighBound(1))
             VbsRaise(vbeSubscript);
         Variant *slot = Target.ArrayElement({i});
@@ -289,7 +288,8 @@ void TVbsRuntime::StoreIndexed(Variant &Target, int Argc, int Mode)
             VbsRaise(vbeObjectRequired);
         std::vector<Variant> all(args, args + Argc);
         all.push_back(std::move(v));
-        Invoke(d.Get(), DISPID_VALUE, IsSet ? DISPATCH_PROPERTYPUTREF : DISPATCH_PROPERTYPUT, all.data(), int(all.size()));
+        Invoke(d.Get(), DISPID_VALUE, IsSet ? DISPATCH_PROPERTYPUTREF : DISPATCH_PROPERTYPUT, all.data(),
+               int(all.size()));
         return;
     }
     VbsRaise(vbeTypeMismatch);
@@ -334,7 +334,7 @@ void TVbsRuntime::GetMember(TFrame &F, const TInstr &I)
     // reference to a named item's own value or a call site's) by the runtime
     ComPtr<IDispatch> held;
     IDispatch *d = (!top.IsByRef() || I.B != 0) && obj.VarType() == varDispatch ? obj.VDispatch()
-                                                                                 : (held = obj.AsDispatch()).Get();
+                                                                                : (held = obj.AsDispatch()).Get();
     if (!d)
         RaiseNamed(vbeObjectRequired, Names[size_t(I.A)]);
     top = InvokeNamed(F.Caches[I.C], d, I.A, DISPID_UNKNOWN, DISPATCH_PROPERTYGET | DISPATCH_METHOD, nullptr, 0);
@@ -365,7 +365,8 @@ void TVbsRuntime::CallMember(TFrame &F, const TInstr &I)
     IDispatch *d = obj.VarType() == varDispatch ? obj.VDispatch() : (held = obj.AsDispatch()).Get();
     if (!d)
         RaiseNamed(vbeObjectRequired, Names[size_t(I.A)]);
-    Variant r = InvokeNamed(F.Caches[I.C], d, I.A, DISPID_UNKNOWN, DISPATCH_METHOD | DISPATCH_PROPERTYGET, Sp - argc, argc);
+    Variant r =
+        InvokeNamed(F.Caches[I.C], d, I.A, DISPID_UNKNOWN, DISPATCH_METHOD | DISPATCH_PROPERTYGET, Sp - argc, argc);
     while (Sp > objSlot)
         (--Sp)->Clear();
     Push(std::move(r));
@@ -456,7 +457,7 @@ void TVbsRuntime::NewObject(const TInstr &I)
 
 Variant TVbsRuntime::Invoke(IDispatch *Disp, DISPID Id, uint16_t Flags, const Variant *Args, int Argc)
 {
-    TCallArgs args;  // in IDispatch order (last first)
+    TCallArgs args; // in IDispatch order (last first)
     args.reserve(Argc);
     for (int i = Argc - 1; i >= 0; --i) {
         const Variant &a = Args[i];
@@ -480,7 +481,6 @@ Variant TVbsRuntime::Invoke(IDispatch *Disp, DISPID Id, uint16_t Flags, const Va
         RaiseDispatchFailure(hr, info);
     return Normalize(std::move(result));
 }
-
 
 void SetVbsMemberPath(IVbsMemberPath *Path)
 {
@@ -530,7 +530,8 @@ Variant TVbsRuntime::InvokeNamed(TCache &C, IDispatch *Disp, int32_t NameIdx, DI
             return Normalize(std::move(result));
         }
     }
-    return Invoke(Disp, KnownId != DISPID_UNKNOWN ? KnownId : MemberId(Disp, Names[size_t(NameIdx)]), Flags, Args, Argc);
+    return Invoke(Disp, KnownId != DISPID_UNKNOWN ? KnownId : MemberId(Disp, Names[size_t(NameIdx)]), Flags, Args,
+                  Argc);
 }
 
 DISPID TVbsRuntime::MemberId(IDispatch *Disp, const QString &Name)

@@ -36,7 +36,10 @@ enum TCacheKind : uint8_t { ckNone, ckGlobal, ckFunction, ckItem, ckMember };
         dst.SetDouble(double(r));
 }
 
-inline bool IsObjectValue(const Variant &v) { return v.VarType() == varDispatch || v.VarType() == varUnknown; }
+inline bool IsObjectValue(const Variant &v)
+{
+    return v.VarType() == varDispatch || v.VarType() == varUnknown;
+}
 
 // Empties a stack slot; one that owns nothing is reset in place, without a call.
 [[gnu::always_inline]] inline void Drop(Variant &v)
@@ -68,7 +71,7 @@ inline bool IsObjectValue(const Variant &v) { return v.VarType() == varDispatch 
 {
     const TVarType t = dst.VarType();
     if (t < varOleStr || t == varBoolean)
-        new (&dst) Variant(std::move(src));  // nothing in dst to release
+        new (&dst) Variant(std::move(src)); // nothing in dst to release
     else
         dst = std::move(src);
 }

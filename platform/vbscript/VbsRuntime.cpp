@@ -249,8 +249,7 @@ void TVbsRuntime::UnwindTo(size_t Depth)
         PopFrame();
 }
 
-template <class PushArgs>
-Variant TVbsRuntime::RunCall(TFunction *Fn, TVbsObject *Me, int Argc, PushArgs &&PushAll)
+template <class PushArgs> Variant TVbsRuntime::RunCall(TFunction *Fn, TVbsObject *Me, int Argc, PushArgs &&PushAll)
 {
     if (FClosed)
         VbsRaise(vbeInterrupted);

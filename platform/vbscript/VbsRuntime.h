@@ -89,7 +89,12 @@ public:
                         Variant &Result, HRESULT &Code, EXCEPINFO &Info) = 0;
     // The object a read of the site's member of Disp gives, when the site knows it as one the
     // host holds itself (a form's component), without a reference taken; null otherwise.
-    virtual IDispatch *HeldObject(void *Site, IDispatch *Disp) { (void)Site; (void)Disp; return nullptr; }
+    virtual IDispatch *HeldObject(void *Site, IDispatch *Disp)
+    {
+        (void)Site;
+        (void)Disp;
+        return nullptr;
+    }
 };
 // Installed once, for the life of the process.
 void SetVbsMemberPath(IVbsMemberPath *Path);
@@ -99,7 +104,7 @@ struct TNamedItem {
     uint32_t Flags = 0;
     bool Fetched = false;
     ComPtr<IDispatch> Object;
-    Variant Value;  // Object as a value: what LdNT lends a member access a reference to
+    Variant Value; // Object as a value: what LdNT lends a member access a reference to
 };
 
 struct TFrame {
@@ -268,7 +273,7 @@ private:
     void DimArray(TFrame &F, const TInstr &I, bool ReDim);
 
     IVbsHost *FHost;
-    std::deque<TNamedItem> FItems;  // a deque: LdNT's references to an item's Value stay valid
+    std::deque<TNamedItem> FItems; // a deque: LdNT's references to an item's Value stay valid
     QHash<QString, int> FItemIndex;
     std::unique_ptr<Variant[]> FStack;
     std::unique_ptr<Variant[]> FLocalStore;
@@ -278,9 +283,8 @@ private:
     std::vector<TFrame> FFrames;
     int FHostDepth = 0;
     int FRunDepth = 0;
-    std::atomic<int> FRunsShown{0};  // FRunDepth, stored without a locked instruction
-    template <class PushArgs>
-    Variant RunCall(TFunction *Fn, TVbsObject *Me, int Argc, PushArgs &&Push);
+    std::atomic<int> FRunsShown{0}; // FRunDepth, stored without a locked instruction
+    template <class PushArgs> Variant RunCall(TFunction *Fn, TVbsObject *Me, int Argc, PushArgs &&Push);
     std::atomic<bool> FInterrupt{false};
     std::atomic<TVbsDebugger *> FDebugger{nullptr};
     bool FInDebugger = false;
@@ -289,7 +293,7 @@ private:
     bool FClosed = false;
     ComPtr<IDispatch> FErrObject;
     std::vector<TVbsObject *> FPendingTerminate;
-    std::vector<Variant> FRetiredLent;  // objects lent before at a site that now lends another: kept while the run lasts
+    std::vector<Variant> FRetiredLent; // objects lent before at a site that now lends another: kept while the run lasts
     EXCEPINFO FCallInfo;  // the member path's, blank between calls
 
 public:

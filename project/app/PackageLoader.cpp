@@ -194,7 +194,8 @@ void TPackageLoader::Unload(Entry &e)
     try {
         Lookup(handle, PackageFiniEntry)();
     } catch (...) {
-        throw EPackageError(QStringLiteral("Ошибка завершения пакета %1.\n%2").arg(e.Path, ExceptionText(std::current_exception())));
+        throw EPackageError(
+            QStringLiteral("Ошибка завершения пакета %1.\n%2").arg(e.Path, ExceptionText(std::current_exception())));
     }
     ::dlclose(handle);
     if (OnPackageUnloaded)

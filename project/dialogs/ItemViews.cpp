@@ -176,7 +176,14 @@ QWidget *TItemTree::CreatePeerWidget(QWidget *ParentWidget)
         FromPeer([&] { SetSelected(reinterpret_cast<TNode *>(current->data(0, NodeRole).value<quintptr>())); });
     });
     ConnectActivation(
-        tree, this, [this] { FromPeer([&] { if (OnActivate) OnActivate(); }); }, [this] { return bool(OnActivate); });
+        tree, this,
+        [this] {
+            FromPeer([&] {
+                if (OnActivate)
+                    OnActivate();
+            });
+        },
+        [this] { return bool(OnActivate); });
     QObject::connect(tree, &QTreeWidget::itemClicked, this, [this] {
         FromPeer([&] { if (OnClickNode) OnClickNode(); });
     });
@@ -331,7 +338,14 @@ QWidget *TItemList::CreatePeerWidget(QWidget *ParentWidget)
         FromPeer([&] { SetItemIndex(current ? list->indexOfTopLevelItem(current) : -1); });
     });
     ConnectActivation(
-        list, this, [this] { FromPeer([&] { if (OnActivate) OnActivate(); }); }, [this] { return bool(OnActivate); });
+        list, this,
+        [this] {
+            FromPeer([&] {
+                if (OnActivate)
+                    OnActivate();
+            });
+        },
+        [this] { return bool(OnActivate); });
     return list;
 }
 
@@ -350,7 +364,14 @@ QWidget *TItemList::CreateIconGrid(QWidget *ParentWidget)
         FromPeer([&] { SetItemIndex(row); });
     });
     ConnectActivation(
-        list, this, [this] { FromPeer([&] { if (OnActivate) OnActivate(); }); }, [this] { return bool(OnActivate); });
+        list, this,
+        [this] {
+            FromPeer([&] {
+                if (OnActivate)
+                    OnActivate();
+            });
+        },
+        [this] { return bool(OnActivate); });
     return list;
 }
 
@@ -369,8 +390,10 @@ void TItemList::UpdateIconGrid()
             width = std::max(width, metrics.horizontalAdvance(word) + 2 * margin + 8);
     int textHeight = metrics.lineSpacing();
     for (const auto &row : FRows)
-        textHeight = std::max(textHeight, metrics.boundingRect(QRect(0, 0, width - 2 * margin, 10000),
-                                                               Qt::AlignHCenter | Qt::TextWordWrap, row->Caption()).height());
+        textHeight = std::max(textHeight, metrics
+                                              .boundingRect(QRect(0, 0, width - 2 * margin, 10000),
+                                                            Qt::AlignHCenter | Qt::TextWordWrap, row->Caption())
+                                              .height());
     list->setGridSize(QSize(width, std::max(72, list->iconSize().height() + textHeight + 2 * margin + 8)));
     list->setCurrentRow(FItemIndex);
 }

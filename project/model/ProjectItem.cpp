@@ -347,8 +347,8 @@ int TProjectItem::CrlExportToFile()
     QString folder;
     if (const auto *root = dynamic_cast<const TRootItem *>(GetRoot()); root && !root->FileName().isEmpty())
         folder = QFileInfo(root->FileName()).absolutePath();
-    if (!PromptForFileName(fileName, QStringLiteral("Pascal files|*.PAS;*.DPK;*.DPR"), QStringLiteral("pas"), {}, folder,
-                           true))
+    if (!PromptForFileName(fileName, QStringLiteral("Pascal files|*.PAS;*.DPK;*.DPR"), QStringLiteral("pas"), {},
+                           folder, true))
         return 0;
     QFile script(fileName);
     if (!script.open(QIODevice::WriteOnly | QIODevice::Truncate))

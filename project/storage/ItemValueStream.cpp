@@ -96,16 +96,12 @@ Variant DecodeValueStream(const QByteArray &bytes, const Variant &fallback)
     const qsizetype payload = bytes.size() - 2;
     switch (qFromLittleEndian<uint16_t>(bytes.constData())) {
     case varSmallint:
-    case varInteger:
-        return payload >= 4 ? Variant(int(qFromLittleEndian<int32_t>(p))) : fallback;
+    case varInteger: return payload >= 4 ? Variant(int(qFromLittleEndian<int32_t>(p))) : fallback;
     case varSingle:
     case varDouble:
-    case varDate:
-        return payload >= 8 ? Variant(ReadDouble(p)) : fallback;
-    case varCurrency:
-        return payload >= 8 ? Variant(Currency::FromScaled(qFromLittleEndian<int64_t>(p))) : fallback;
-    case varBoolean:
-        return payload >= 1 ? Variant(*p != 0) : fallback;
+    case varDate: return payload >= 8 ? Variant(ReadDouble(p)) : fallback;
+    case varCurrency: return payload >= 8 ? Variant(Currency::FromScaled(qFromLittleEndian<int64_t>(p))) : fallback;
+    case varBoolean: return payload >= 1 ? Variant(*p != 0) : fallback;
     case varOleStr:
     case varString: {
         // The whole rest is the text, trimmed of blanks and control characters. Texts of
@@ -114,8 +110,7 @@ Variant DecodeValueStream(const QByteArray &bytes, const Variant &fallback)
             return fallback.IsString() ? fallback : Variant::FromAnsiString(QString());
         return Variant::FromAnsiString(Trim(AnsiToString(bytes.mid(2))));
     }
-    default:
-        return fallback;
+    default: return fallback;
     }
 }
 

@@ -76,8 +76,8 @@ TEST_F(StdFormsTest, EachFormComesFromItsLayoutWithTheNamedComponents)
 TEST_F(StdFormsTest, TheFormsDeriveFromTheProjectFormBase)
 {
     const std::pair<TClass, const char *> parents[] = {
-        {TfrmGuide::StaticClass(), "TKRForm"},       {Tfrmtreeguide::StaticClass(), "TKRForm"},
-        {TfrmTreeGuidsim::StaticClass(), "TKRForm"}, {TfrmGuideExt::StaticClass(), "TKRForm"},
+        {TfrmGuide::StaticClass(), "TKRForm"},           {Tfrmtreeguide::StaticClass(), "TKRForm"},
+        {TfrmTreeGuidsim::StaticClass(), "TKRForm"},     {TfrmGuideExt::StaticClass(), "TKRForm"},
         {TfrmPeriodList::StaticClass(), "TfrmGuideExt"}, {TfrmInvoice::StaticClass(), "TKRForm"},
     };
     for (const auto &[cls, parent] : parents) {

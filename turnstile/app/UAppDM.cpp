@@ -120,12 +120,11 @@ void TAppDM::SetUpComponents()
     TurnStylerDeviceD241.OnError = [this](QObject *, const QString &s) {
         WriteErrorLog(QStringLiteral("Error in compenent ") + s);
     };
-    TurnStylerDeviceD241.OnCheckSQL = [this](QObject *sender, const QVariant &ip, const QVariant &device,
-                                             const QVariant &type, const QVariant &card, const QVariant &status,
-                                             TRequestPicture *img, const QVariant &index, QVariant &mess,
-                                             QVariant &result) {
-        TurnStylerDeviceD241CheckSQL(sender, ip, device, type, card, status, img, index, mess, result);
-    };
+    TurnStylerDeviceD241.OnCheckSQL =
+        [this](QObject *sender, const QVariant &ip, const QVariant &device, const QVariant &type, const QVariant &card,
+               const QVariant &status, TRequestPicture *img, const QVariant &index, QVariant &mess, QVariant &result) {
+            TurnStylerDeviceD241CheckSQL(sender, ip, device, type, card, status, img, index, mess, result);
+        };
     TurnStylerDeviceD241.OnCheckStatus = [this](QObject *sender, const QVariant &name, const QVariant &ip,
                                                 const QVariant &device, const QVariant &type,
                                                 const QVariant &card, const QVariant &s1, const QVariant &s2) {

@@ -67,9 +67,9 @@ public:
     void WriteProtocolLog(const QString &text);
 
     void TurnStylerDeviceD241CheckSQL(QObject *Sender, const QVariant &IP, const QVariant &Device,
-                                      const QVariant &DeviceType, const QVariant &Cardnumber,
-                                      const QVariant &Status, TRequestPicture *picture, const QVariant &AIndex,
-                                      QVariant &Mess, QVariant &AResult);
+                                      const QVariant &DeviceType, const QVariant &Cardnumber, const QVariant &Status,
+                                      TRequestPicture *picture, const QVariant &AIndex, QVariant &Mess,
+                                      QVariant &AResult);
 
     TComponent Components{nullptr};
     TpFIBDatabase *BellDatabase;

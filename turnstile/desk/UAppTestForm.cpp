@@ -149,10 +149,9 @@ TAppTestForm::TAppTestForm(const QString &programPath, Clock *clock, QWidget *pa
     FTurnStyler->ButtonSize = 80;
     FTurnStyler->DefaultImage = -1;
     FTurnStyler->SetScrollBox(NewHostedScrollBox(PanelBox, FTurnStyler));
-    FTurnStyler->OnTurnStylerBtnClick = TTurnStylerBtnClick::FromFunction(
-        [this](TTurnStylerItem *, const Variant &, const Variant &ip, const Variant &gate) {
-            HandOpen(ip.AsString(), gate.AsString());
-        });
+    FTurnStyler->OnTurnStylerBtnClick =
+        TTurnStylerBtnClick::FromFunction([this](TTurnStylerItem *, const Variant &, const Variant &ip,
+                                                 const Variant &gate) { HandOpen(ip.AsString(), gate.AsString()); });
 
     const TAppSetting s = FDM->ReadSetting();
     SettingToControls(s);
@@ -440,7 +439,8 @@ void TAppTestForm::SetRowsOfAddress(const QString &IP, int picture, const QStrin
     QStringList gates;
     for (int i = 0; i < FTurnStyler->Count(); ++i)
         if (FTurnStyler->Items(i)->IP() == IP)
-            gates << (FTurnStyler->Items(i)->GateA().isEmpty() ? FTurnStyler->Items(i)->GateB() : FTurnStyler->Items(i)->GateA());
+            gates << (FTurnStyler->Items(i)->GateA().isEmpty() ? FTurnStyler->Items(i)->GateB()
+                                                               : FTurnStyler->Items(i)->GateA());
     for (const auto &info : FDM->DeviceConnector1.DeviceArray())
         if (info->IP == IP)
             gates << info->Device;

@@ -23,7 +23,8 @@ struct Rig {
     {
         driver.SetConnector(&connector);
         driver.OnCheckSQL = [this](QObject *, const QVariant &, const QVariant &, const QVariant &, const QVariant &,
-                                   const QVariant &, TRequestPicture *, const QVariant &, QVariant &mess, QVariant &result) {
+                                   const QVariant &, TRequestPicture *, const QVariant &, QVariant &mess,
+                                   QVariant &result) {
             result = answer;
             mess = QStringLiteral("|a|b|||");
         };

@@ -47,8 +47,14 @@ VEL_PUBLISHED(TTurnStyler)
 namespace {
 
 // A row's measures, from the gate buttons' side.
-int RowHeight(int ButtonSize) { return ButtonSize + 5; }
-int CaptionHeight(int ButtonSize) { return int(std::lround(ButtonSize / 4.0)); }
+int RowHeight(int ButtonSize)
+{
+    return ButtonSize + 5;
+}
+int CaptionHeight(int ButtonSize)
+{
+    return int(std::lround(ButtonSize / 4.0));
+}
 // The caption bar's colours, as the class library writes them (blue-green-red).
 constexpr TColor CaptionColor = TColor(0x8A8A8A);     // RGB 138,138,138
 constexpr TColor CaptionTextColor = TColor(0xFCFCFC); // RGB 252,252,252
@@ -171,7 +177,8 @@ void TTurnStylerItem::BuildRow(TScrollBox *Box)
     MainPanel->SetHeight(RowHeight(size));
     // Rows stack from the top in list order: each new one goes below the last.
     MainPanel->SetTop(Box->ClientHeight() + Index() * RowHeight(size));
-    const auto gateButton = [&](TAlign Side, const QString &Gate, int Glyph, void (TTurnStylerItem::*Click)(TObject *)) {
+    const auto gateButton = [&](TAlign Side, const QString &Gate, int Glyph,
+                                void (TTurnStylerItem::*Click)(TObject *)) {
         TPanel *side = RowPanel(owner, MainPanel, Side);
         side->SetWidth(size);
         auto *button = new TGateButton(owner, owner->ButtonGlyph(Glyph), qMax(0, size - 9));
@@ -245,8 +252,7 @@ void TTurnStylerItem::imgBtnclick(TObject *)
 
 TTurnStylerList::TTurnStylerList(TTurnStyler *ATurnStyler)
     : TCollection(TTurnStylerItem::StaticClass()), FTurnStyler(ATurnStyler)
-{
-}
+{}
 
 TPersistent *TTurnStylerList::GetOwner() const
 {
@@ -255,9 +261,9 @@ TPersistent *TTurnStylerList::GetOwner() const
 
 // ---------------------------------------------------------------- TTurnStyler
 
-TTurnStyler::TTurnStyler(TComponent *AOwner) : TComponent(AOwner), FTurnStylerList(std::make_unique<TTurnStylerList>(this))
-{
-}
+TTurnStyler::TTurnStyler(TComponent *AOwner)
+    : TComponent(AOwner), FTurnStylerList(std::make_unique<TTurnStylerList>(this))
+{}
 
 TTurnStyler::~TTurnStyler()
 {

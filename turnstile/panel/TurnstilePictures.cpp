@@ -29,8 +29,8 @@ const QList<QImage> &TTurnStylerPictures::States()
     static const QList<QImage> pictures = [] {
         QStringList names(PictureCount, QStringLiteral("closed"));
         const std::pair<int, const char *> set[] = {
-            {PicOpenA, "open"},     {PicOpenB, "open"},       {PicProgressA, "open"}, {PicProgressB, "open"},
-            {PicTimeout, "closed"}, {PicRefused, "refused"}, {PicPassed, "passed"},  {PicAlive, "closed"},
+            {PicOpenA, "open"},     {PicOpenB, "open"},      {PicProgressA, "open"},    {PicProgressB, "open"},
+            {PicTimeout, "closed"}, {PicRefused, "refused"}, {PicPassed, "passed"},     {PicAlive, "closed"},
             {PicPanic, "open"},     {PicLost, "lost"},       {PicHandOpen, "hand-open"}};
         for (const auto &[index, name] : set)
             names[index] = QString::fromLatin1(name);

@@ -150,16 +150,16 @@ TEST(PanelFormRun, RowsShowGatesCaptionsAndPicturesAndAPressChangesThem)
     WriteBytes(dir.filePath("MainForm.dfm"), Form);
     WriteBytes(dir.filePath("MainUnit.pas"), Script);
     WriteBytes(dir.filePath("gates.vappsrc"), "[Project]\nClass=PROJECT\nName=MainForm\nCaption=Gates\n"
-                                             "Language=DelphiScript\nForm=MainForm.dfm\nScript=MainUnit.pas\n");
+                                              "Language=DelphiScript\nForm=MainForm.dfm\nScript=MainUnit.pas\n");
     // The project's package list names the devices package, which holds the panel.
     WriteBytes(dir.filePath("gates.ini"), "[Packages]\r\n0=Devices," VEL_DEVICES_PACKAGE ",1\r\n");
     auto env = QProcessEnvironment::systemEnvironment();
     for (const char *folder : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
         env.insert(QString::fromLatin1(folder), dir.filePath(QString::fromLatin1(folder).toLower()));
     env.insert("VELMORA_LOG_DIR", dir.filePath("logs"));
-    const test::TProgramRun built = test::RunProgram(
-        QStringLiteral(VEL_VAPPBUILD), {dir.filePath("gates.vappsrc"), dir.filePath("gates.vapp")},
-        {.MergeChannels = true, .Base = env});
+    const test::TProgramRun built =
+        test::RunProgram(QStringLiteral(VEL_VAPPBUILD), {dir.filePath("gates.vappsrc"), dir.filePath("gates.vapp")},
+                         {.MergeChannels = true, .Base = env});
     ASSERT_TRUE(built.Finished);
     ASSERT_EQ(built.ExitCode, 0) << built.Out.constData();
 
@@ -190,7 +190,8 @@ TEST(PanelFormRun, RowsShowGatesCaptionsAndPicturesAndAPressChangesThem)
     // Where the window is: its client area on the screen.
     QString window;
     QDeadlineTimer shown(15000);
-    while ((window = x.Tool("xdotool", {"search", "--onlyvisible", "--name", "Проходная"}).section(u'\n', 0, 0)).isEmpty() &&
+    while ((window = x.Tool("xdotool", {"search", "--onlyvisible", "--name", "Проходная"}).section(u'\n', 0, 0))
+               .isEmpty() &&
            !shown.hasExpired())
         QThread::msleep(100);
     ASSERT_FALSE(window.isEmpty()) << "no window \"Проходная\" on screen\n" << run.readAll().constData();

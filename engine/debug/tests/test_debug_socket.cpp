@@ -204,14 +204,14 @@ TEST_F(DebugSocket, AnErrorStopGoesOnAsTheDebuggerAnswers)
                                           "procedure Handler;\n"
                                           "begin\n"
                                           "  g := 1; z := 0;\n"
-                                          "  g := g div z;\n"  // line 4
+                                          "  g := g div z;\n" // line 4
                                           "  g := g + 10;\n"
                                           "end;\n"
                                           "begin\nend.");
     const QString vbs = QStringLiteral("Dim g, z\n"
                                        "Sub Handler()\n"
                                        "  g = 1 : z = 0\n"
-                                       "  g = g \\ z\n"  // line 3
+                                       "  g = g \\ z\n" // line 3
                                        "  g = g + 10\n"
                                        "End Sub\n");
     for (const axdebug::TErrorAction answer : {axdebug::eaSkipStatement, axdebug::eaAbortCall}) {

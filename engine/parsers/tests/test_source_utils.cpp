@@ -123,16 +123,15 @@ TEST(ConstantSearch, ReportsUnresourcedStrings)
 {
     QTemporaryDir dir;
     QDir(dir.path()).mkdir("sub");
-    WriteBytes(dir.filePath("a.pas"),
-              "s := 'Hello';\n"
-              "t := '123'; u := 'a';\n"
-              "v := 'Two' + 'Same line';\n"
-              "w := 'Kept'; // don't resource\n"
-              "//BeginSkipConst\n"
-              "x := 'Skipped';\n"
-              "//EndSkipConst\n"
-              "y := '{Form}';\n"
-              "z := 'Last';\n");
+    WriteBytes(dir.filePath("a.pas"), "s := 'Hello';\n"
+                                      "t := '123'; u := 'a';\n"
+                                      "v := 'Two' + 'Same line';\n"
+                                      "w := 'Kept'; // don't resource\n"
+                                      "//BeginSkipConst\n"
+                                      "x := 'Skipped';\n"
+                                      "//EndSkipConst\n"
+                                      "y := '{Form}';\n"
+                                      "z := 'Last';\n");
     WriteBytes(dir.filePath("b.pas"), "q := 'Skipped file';\n");
     WriteBytes(dir.filePath("sub/c.pas"), "r := 'Deep';\n");
     WriteBytes(dir.filePath("skip.lst"), "b.pas\n");

@@ -105,7 +105,7 @@ public:
     QStringList Exceptions;
     TRunToLineInfo RunTo;
     bool IsConnected = true;
-    bool SkipErrors = false;  // the answer to an error stop: skip the statement in error
+    bool SkipErrors = false; // the answer to an error stop: skip the statement in error
     int Unloads = 0;
 
 private:
@@ -255,42 +255,42 @@ TEST_F(PascalDebug, CallsAndExceptionsReachTheProject)
 // An error the script itself takes (an except block) still goes to the script.
 TEST_F(PascalDebug, SkippingTheStatementInErrorGoesOnAfterIt)
 {
-    const QString routines = QStringLiteral(
-        "var s, z, a, b;\n"
-        "procedure Add(x, y); begin s := s + x + y; end;\n"
-        "function Twice(x); begin result := x + x; end;\n"
-        "function Sign(x); begin if x < 0 then result := '-' else result := '+'; end;\n"
-        "procedure Outer;\n"
-        "  procedure Inner;\n"
-        "  begin\n"
-        "    s := s + 'i';\n"
-        "    s := s + Sign(1 div z);\n"
-        "    s := s + 'j';\n"
-        "  end;\n"
-        "begin\n"
-        "  s := s + '<';\n"
-        "  Inner;\n"
-        "  s := s + '>';\n"
-        "end;\n");
+    const QString routines =
+        QStringLiteral("var s, z, a, b;\n"
+                       "procedure Add(x, y); begin s := s + x + y; end;\n"
+                       "function Twice(x); begin result := x + x; end;\n"
+                       "function Sign(x); begin if x < 0 then result := '-' else result := '+'; end;\n"
+                       "procedure Outer;\n"
+                       "  procedure Inner;\n"
+                       "  begin\n"
+                       "    s := s + 'i';\n"
+                       "    s := s + Sign(1 div z);\n"
+                       "    s := s + 'j';\n"
+                       "  end;\n"
+                       "begin\n"
+                       "  s := s + '<';\n"
+                       "  Inner;\n"
+                       "  s := s + '>';\n"
+                       "end;\n");
     struct TCase {
         const char *Name;
-        const char *Body;  // the main block's statements; s starts empty, z is 0
-        const char *S;     // s after the run
-        int Stops;         // error stops
+        const char *Body; // the main block's statements; s starts empty, z is 0
+        const char *S;    // s after the run
+        int Stops;        // error stops
     } cases[] = {
         {"an assignment", "s := 'a'; s := Sign(1 div z); s := s + 'b';", "ab", 1},
         {"a call's argument (another call's result pushed before it)",
          "Add('a', 'b'); Add(Twice('x'), Sign(1 div z)); Add('c', 'd');", "abcd", 1},
-        {"a function's argument inside an expression",
-         "s := 'a' + Twice(Sign(1 div z)); s := s + 'b';", "b", 1},
-        {"a loop's body, every time it fails", "for a := -1 to 1 do begin s := s + '['; s := s + Sign(6 div a); s := s + ']'; end;",
-         "[-][][+]", 1},
-        {"a loop's condition: the whole loop", "a := 0; while 6 div a > 0 do s := s + 'x'; s := s + 'after';", "after", 1},
+        {"a function's argument inside an expression", "s := 'a' + Twice(Sign(1 div z)); s := s + 'b';", "b", 1},
+        {"a loop's body, every time it fails",
+         "for a := -1 to 1 do begin s := s + '['; s := s + Sign(6 div a); s := s + ']'; end;", "[-][][+]", 1},
+        {"a loop's condition: the whole loop", "a := 0; while 6 div a > 0 do s := s + 'x'; s := s + 'after';", "after",
+         1},
         {"a nested routine, which goes on after it", "Outer; s := s + '.';", "<ij>.", 1},
         {"a protected block's finally part still runs",
          "try s := 'a'; s := Sign(1 div z); s := s + 'b'; finally s := s + 'f'; end;", "abf", 1},
-        {"an except block takes its own error", "try s := 'a'; s := Sign(1 div z); s := s + 'b'; except s := s + 'e'; end;",
-         "ae", 1},
+        {"an except block takes its own error",
+         "try s := 'a'; s := Sign(1 div z); s := s + 'b'; except s := s + 'e'; end;", "ae", 1},
         {"a raise", "s := 'a'; raise('bad'); s := s + 'b';", "ab", 1},
     };
     for (const TCase &c : cases) {
@@ -321,7 +321,7 @@ TEST_F(PascalDebug, ASkippedStatementLeavesTheStacksAsItsStartFoundThem)
                            "  z := 0; n := 0;\n"
                            "  for i := 1 to 3 do\n"
                            "    P(F(1), F(2), 1 div z);\n"
-                           "  n := n + 100;\n"  // line 7
+                           "  n := n + 100;\n" // line 7
                            "end."));
     qint32 before = -1, after = -1;
     Project.Breakpoints = {4, 7};

@@ -26,55 +26,72 @@ TEST_F(PascalTest, StatementFormsGiveThePascalResults)
         {"assignment and precedence", "function F; begin result := 1 + 2 * 3 - 8 div 3; end;", Variant(5)},
         {"if else", "function F; var a; begin a := 3; if a > 2 then result := 'big' else result := 'small'; end;",
          Variant(QStringLiteral("big"))},
-        {"while", "function F; var i, s; begin i := 0; s := 0; while i < 5 do begin i := i + 1; s := s + i; end; "
-                  "result := s; end;",
+        {"while",
+         "function F; var i, s; begin i := 0; s := 0; while i < 5 do begin i := i + 1; s := s + i; end; "
+         "result := s; end;",
          Variant(15)},
-        {"repeat", "function F; var i; begin i := 10; repeat i := i - 3; until i < 0; result := i; end;",
-         Variant(-2)},
-        {"for to and downto", "function F; var i, s; begin s := 0; for i := 1 to 3 do s := s * 10 + i; "
-                              "for i := 3 downto 1 do s := s * 10 + i; result := s; end;",
+        {"repeat", "function F; var i; begin i := 10; repeat i := i - 3; until i < 0; result := i; end;", Variant(-2)},
+        {"for to and downto",
+         "function F; var i, s; begin s := 0; for i := 1 to 3 do s := s * 10 + i; "
+         "for i := 3 downto 1 do s := s * 10 + i; result := s; end;",
          Variant(123321)},
-        {"break and continue", "function F; var i, s; begin s := 0; for i := 1 to 10 do begin "
-                               "if i mod 2 = 0 then continue; if i > 7 then break; s := s + i; end; result := s; end;",
+        {"break and continue",
+         "function F; var i, s; begin s := 0; for i := 1 to 10 do begin "
+         "if i mod 2 = 0 then continue; if i > 7 then break; s := s + i; end; result := s; end;",
          Variant(16)},
-        {"case with ranges and else", "function F; var k, s; begin s := ''; for k := 1 to 4 do case k of 1: s := s + 'a'; "
-                                      "2..3: s := s + 'b'; else s := s + 'z'; end; result := s; end;",
+        {"case with ranges and else",
+         "function F; var k, s; begin s := ''; for k := 1 to 4 do case k of 1: s := s + 'a'; "
+         "2..3: s := s + 'b'; else s := s + 'z'; end; result := s; end;",
          Variant(QStringLiteral("abbz"))},
-        {"try except catches a raise", "function F; begin try raise('bad'); result := 1; except result := "
-                                       "ExceptionMessage; end; end;",
+        {"try except catches a raise",
+         "function F; begin try raise('bad'); result := 1; except result := "
+         "ExceptionMessage; end; end;",
          Variant(QStringLiteral("bad"))},
-        {"finally then outer except", "function F; var s; begin s := ''; try try raise('x'); finally s := s + 'f'; end; "
-                                      "except s := s + 'e'; end; result := s; end;",
+        {"finally then outer except",
+         "function F; var s; begin s := ''; try try raise('x'); finally s := s + 'f'; end; "
+         "except s := s + 'e'; end; result := s; end;",
          Variant(QStringLiteral("fe"))},
-        {"goto out of finally", "function F; label L; var s; begin s := ''; try s := s + 'a'; goto L; finally "
-                                "s := s + 'f'; end; s := s + 'never'; L: result := s + 'L'; end;",
+        {"goto out of finally",
+         "function F; label L; var s; begin s := ''; try s := s + 'a'; goto L; finally "
+         "s := s + 'f'; end; s := s + 'never'; L: result := s + 'L'; end;",
          Variant(QStringLiteral("afL"))},
-        {"recursion", "function Fib(n); begin if n < 2 then result := n else result := Fib(n - 1) + Fib(n - 2); end;\n"
-                      "function F; begin result := Fib(15); end;",
+        {"recursion",
+         "function Fib(n); begin if n < 2 then result := n else result := Fib(n - 1) + Fib(n - 2); end;\n"
+         "function F; begin result := Fib(15); end;",
          Variant(610)},
-        {"var parameter", "procedure Twice(var x); begin x := x * 2; end;\n"
-                          "function F; var v; begin v := 21; Twice(v); result := v; end;",
+        {"var parameter",
+         "procedure Twice(var x); begin x := x * 2; end;\n"
+         "function F; var v; begin v := 21; Twice(v); result := v; end;",
          Variant(42)},
-        {"default parameters", "function Sum(a; b: Integer = 10; c: Integer = 100); begin result := a + b + c; end;\n"
-                               "function F; begin result := Sum(1) + Sum(1, 2) + Sum(1, 2, 3); end;",
+        {"default parameters",
+         "function Sum(a; b: Integer = 10; c: Integer = 100); begin result := a + b + c; end;\n"
+         "function F; begin result := Sum(1) + Sum(1, 2) + Sum(1, 2, 3); end;",
          Variant(111 + 103 + 6)},
-        {"arrays", "var a: array[1..3] of integer;\nfunction F; var i, s; begin for i := 1 to 3 do a[i] := i * i; "
-                   "s := 0; for i := 1 to 3 do s := s + a[i]; result := s; end;",
+        {"arrays",
+         "var a: array[1..3] of integer;\nfunction F; var i, s; begin for i := 1 to 3 do a[i] := i * i; "
+         "s := 0; for i := 1 to 3 do s := s + a[i]; result := s; end;",
          Variant(14)},
         {"array literal", "function F; var a; begin a := [4, 5, 6]; result := a[0] + a[2]; end;", Variant(10)},
-        {"strings", "function F; var s; begin s := 'Hello'; result := Copy(s, 2, 3) + Copy('0123456789', Pos('l', s) + 1, 1) + "
-                    "Copy('0123456789', Length(s) + 1, 1); end;",
+        {"strings",
+         "function F; var s; begin s := 'Hello'; result := Copy(s, 2, 3) + Copy('0123456789', Pos('l', s) + 1, 1) + "
+         "Copy('0123456789', Length(s) + 1, 1); end;",
          Variant(QStringLiteral("ell35"))},
         {"texts kept by other variables between appends",
          "function F; var s, t, u, i; begin s := ''; for i := 1 to 4 do begin s := s + 'ab'; t := s; end; "
          "u := t; s := s + 'y'; t := t + 'x'; u := u + s; s := s + 'q'; result := s + '|' + t + '|' + u; end;",
-         Variant(QStringLiteral("abababab" "yq|abababab" "x|abababab" "abababab" "y"))},
-        {"booleans short-circuit", "function F; var a; begin a := 0; if (a <> 0) and (10 div a > 1) then result := 1 "
-                                   "else result := 2; end;",
+         Variant(QStringLiteral("abababab"
+                                "yq|abababab"
+                                "x|abababab"
+                                "abababab"
+                                "y"))},
+        {"booleans short-circuit",
+         "function F; var a; begin a := 0; if (a <> 0) and (10 div a > 1) then result := 1 "
+         "else result := 2; end;",
          Variant(2)},
         {"real arithmetic", "function F; begin result := 7 / 2; end;", Variant(3.5)},
-        {"nested routine calls", "function G(x); begin result := x + 1; end;\nfunction H(x); begin result := G(x) * 2; "
-                                 "end;\nfunction F; begin result := H(G(1)); end;",
+        {"nested routine calls",
+         "function G(x); begin result := x + 1; end;\nfunction H(x); begin result := G(x) * 2; "
+         "end;\nfunction F; begin result := H(G(1)); end;",
          Variant(6)},
     };
     for (const TStatementCase &c : cases) {

@@ -239,7 +239,8 @@ TEST_F(CommandTable, WhatTheCommandsDo)
         std::function<void()> Before;  // answers, fixtures
         std::function<void()> Check;
     } cases[] = {
-        {"FileNew", sProject, [&] { QueueNew(QStringLiteral("Модуль"), [](QObject *f) { f->setProperty("Name", "Extra"); }); },
+        {"FileNew", sProject,
+         [&] { QueueNew(QStringLiteral("Модуль"), [](QObject *f) { f->setProperty("Name", "Extra"); }); },
          [&] { EXPECT_EQ(Ide().CurrentItem(), Item("Extra")); }},
         {"FileOpen", sProject, [&] { projectDialog([&](TProjectDialogForm *d) { d->SetSelectedItem(Item("Calc")); }); },
          [&] {
@@ -276,7 +277,9 @@ TEST_F(CommandTable, WhatTheCommandsDo)
          }},
         {"FilePrint", sUnit, {}, [&] { EXPECT_TRUE(Editor->Calls.contains("Print Calc")); }},
         {"FilePrintSetup", sNone, {}, [&] { EXPECT_EQ(LastAskedCaption(), QStringLiteral("Настройка печати")); }},
-        {"CloseProject", sProject, {},
+        {"CloseProject",
+         sProject,
+         {},
          [&] {
              EXPECT_FALSE(Ide().CurrentProject());
              EXPECT_EQ(Ide().windowTitle(), QStringLiteral("VelmoraIDE"));
@@ -284,12 +287,20 @@ TEST_F(CommandTable, WhatTheCommandsDo)
          }},
         {"CloseAll", sProject, {}, [&] { EXPECT_TRUE(Projects->isEmpty()); }},
         {"BrowseUnits", sProject,
-         [&] { dialogs.QueueFormAnswer(mrCancel, [](QObject *f) { EXPECT_EQ(static_cast<TProjectDialogForm *>(f)->FilterIndex, 2); }); },
+         [&] {
+             dialogs.QueueFormAnswer(
+                 mrCancel, [](QObject *f) { EXPECT_EQ(static_cast<TProjectDialogForm *>(f)->FilterIndex, 2); });
+         },
          [&] { EXPECT_EQ(dialogs.PendingAnswers(), 0); }},
         {"BrowseForms", sProject,
-         [&] { dialogs.QueueFormAnswer(mrCancel, [](QObject *f) { EXPECT_EQ(static_cast<TProjectDialogForm *>(f)->FilterIndex, 0); }); },
+         [&] {
+             dialogs.QueueFormAnswer(
+                 mrCancel, [](QObject *f) { EXPECT_EQ(static_cast<TProjectDialogForm *>(f)->FilterIndex, 0); });
+         },
          [&] { EXPECT_EQ(dialogs.PendingAnswers(), 0); }},
-        {"Switch", sForm, {},
+        {"Switch",
+         sForm,
+         {},
          [&] {
              EXPECT_EQ(Item("Payment")->State(), isEditing);
              EXPECT_EQ(Editor->ActiveItem(), Item("Payment"));
@@ -299,8 +310,14 @@ TEST_F(CommandTable, WhatTheCommandsDo)
              Designer()->Select(Place("TButton", QPoint(16, 16)));
              Designer()->MoveSelection(3, 0);
          },
-         [&] { EXPECT_EQ(Designer()->Selection().value(0) ? dynamic_cast<TControl *>(Designer()->Selection()[0])->Left() % 8 : -1, 0); }},
-        {"EditBringToFront", sForm, [&] {
+         [&] {
+             EXPECT_EQ(Designer()->Selection().value(0)
+                           ? dynamic_cast<TControl *>(Designer()->Selection()[0])->Left() % 8
+                           : -1,
+                       0);
+         }},
+        {"EditBringToFront", sForm,
+         [&] {
              TControl *first = Place("TButton", QPoint(16, 16));
              Place("TButton", QPoint(24, 24));
              Designer()->Select(first);
@@ -309,7 +326,8 @@ TEST_F(CommandTable, WhatTheCommandsDo)
              auto *root = dynamic_cast<TWinControl *>(Designer()->Root());
              EXPECT_EQ(root->Controls(root->ControlCount() - 1)->Name(), QStringLiteral("Button1"));
          }},
-        {"EditSendToBack", sForm, [&] {
+        {"EditSendToBack", sForm,
+         [&] {
              Place("TButton", QPoint(16, 16));
              Designer()->Select(Place("TButton", QPoint(24, 24)));
          },
@@ -376,7 +394,9 @@ TEST_F(CommandTable, WhatTheCommandsDo)
         {"Replace", sUnit, {}, [&] { EXPECT_TRUE(Editor->Calls.contains("Replace")); }},
         {"ViewAdm", sNone, {}, [&] { EXPECT_TRUE(Browser->Shown); }},
         {"ViewObjIsp", sNone, {}, [&] { EXPECT_TRUE(Ide().InspectorWindow()->isVisible()); }},
-        {"ViewAlignPalette", sForm, {},
+        {"ViewAlignPalette",
+         sForm,
+         {},
          [&] { EXPECT_TRUE(Ide().DesignerWindow(Item("Payment"))->findChild<TAlignPaletteWidget *>()); }},
         {"ViewEdit", sUnit, {}, [&] { EXPECT_TRUE(Editor->Calls.contains("Activate")); }},
         {"ViewCodeExpl", sNone, {}, [&] { EXPECT_EQ(Desktop->Shown, QStringList{"TCodeNavigator"}); }},
@@ -388,7 +408,9 @@ TEST_F(CommandTable, WhatTheCommandsDo)
         {"ProjectExport", sUnit, [&] { dialogs.QueueFileName(Path("calc.pas")); },
          [&] { EXPECT_TRUE(QFile::exists(Path("calc.pas"))); }},
         {"ProjectCheckSyntax", sUnit, {}, [&] { EXPECT_EQ(Debugger->Lines.value(0), QStringLiteral("Calc - OK")); }},
-        {"ProjectCheckAll", sProject, {},
+        {"ProjectCheckAll",
+         sProject,
+         {},
          [&] {
              EXPECT_TRUE(Debugger->Lines.contains(QStringLiteral("Calc - OK"))) << Debugger->Lines.join('\n').toStdString();
              EXPECT_FALSE(Item("Calc")->Loaded()) << "an item the check loaded is closed again";
@@ -416,12 +438,16 @@ TEST_F(CommandTable, WhatTheCommandsDo)
              ASSERT_TRUE(wait.open(QIODevice::ReadOnly));
              EXPECT_GT(wait.readAll().trimmed().toInt(), 0);
          }},
-        {"DebugRun", sBreak, {},
+        {"DebugRun",
+         sBreak,
+         {},
          [&] {
              EXPECT_TRUE(Debugger->Calls.contains("Resume 5"));
              EXPECT_TRUE(Ide().RunningApplications().isEmpty()) << "in break mode Run resumes";
          }},
-        {"DebugMode", sNone, {},
+        {"DebugMode",
+         sNone,
+         {},
          [&] {
              EXPECT_FALSE(Debugger->Connected());
              EXPECT_FALSE(Ide().Actions()->Peer("DebugMode")->isChecked());

@@ -143,12 +143,13 @@ protected:
                         const QString &Source = QStringLiteral("hello.vappsrc"))
     {
         const QString file = CopySample(QStringLiteral(VEL_HELLO_VAPP));
-        vel::test::BuildChangedSample(QStringLiteral(VEL_HELLO_SOURCES), Dir.filePath("src"), Source, file,
-                           [&](const QString &Name, QString &Text) {
-                               if (Name == Script)
-                                   Change(Text);
-                           },
-                           QStringLiteral(VEL_VAPPBUILD));
+        vel::test::BuildChangedSample(
+            QStringLiteral(VEL_HELLO_SOURCES), Dir.filePath("src"), Source, file,
+            [&](const QString &Name, QString &Text) {
+                if (Name == Script)
+                    Change(Text);
+            },
+            QStringLiteral(VEL_VAPPBUILD));
         return file;
     }
     QProcessEnvironment ChildEnvironment() const

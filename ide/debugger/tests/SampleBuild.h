@@ -9,7 +9,8 @@
 
 namespace vel::test {
 
-inline void BuildChangedSample(const QString &Sources, const QString &Folder, const QString &Source, const QString &File,
+inline void BuildChangedSample(const QString &Sources, const QString &Folder, const QString &Source,
+                               const QString &File,
                                const std::function<void(const QString &Name, QString &Text)> &Change,
                                const QString &Vappbuild)
 {

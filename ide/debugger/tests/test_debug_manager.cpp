@@ -270,9 +270,12 @@ TEST(ScriptParser, MapsPositionsToLinesAndColumns)
 
 TEST(ScriptParser, LanguageKindsAreExact)
 {
-    const std::pair<const char *, TKindOfScript> cases[] = {
-        {"JavaScript", kscJavaScript}, {"VBScript", kscVBScript}, {"DelphiScript", kscDelphiScript},
-        {"vbscript", kscNone},         {"", kscNone},             {"Perl", kscNone}};
+    const std::pair<const char *, TKindOfScript> cases[] = {{"JavaScript", kscJavaScript},
+                                                            {"VBScript", kscVBScript},
+                                                            {"DelphiScript", kscDelphiScript},
+                                                            {"vbscript", kscNone},
+                                                            {"", kscNone},
+                                                            {"Perl", kscNone}};
     for (const auto &[name, kind] : cases)
         EXPECT_EQ(ScriptKindOfLanguage(QString::fromLatin1(name)), kind) << name;
 }
@@ -400,7 +403,7 @@ TEST(DebugOptions, EditedOnTheirPageAndKeptForTheNextStart)
         ini.WriteString(QStringLiteral("Debugger"), QStringLiteral("ToolTipEval"), QStringLiteral("0"));
         ini.UpdateFile();
     }
-    EXPECT_TRUE(CurrentDebugOptions().ToolTipEval);  // no set yet: the defaults
+    EXPECT_TRUE(CurrentDebugOptions().ToolTipEval); // no set yet: the defaults
     KRDebugOptInitialize();
     ASSERT_TRUE(DebugOptions);
     EXPECT_FALSE(DebugOptions->ToolTipEval);
@@ -425,7 +428,7 @@ TEST(DebugOptions, EditedOnTheirPageAndKeptForTheNextStart)
         EXPECT_EQ(check(b.Box)->Checked(), b.Checked) << b.Box;
     }
     check("BreakOnExceptionCheck")->SetChecked(false);
-    EXPECT_TRUE(DebugOptions->BreakOnException);  // only when the dialog applies its pages
+    EXPECT_TRUE(DebugOptions->BreakOnException); // only when the dialog applies its pages
     dialog->ApplyPages();
     EXPECT_FALSE(DebugOptions->BreakOnException);
     EXPECT_FALSE(CurrentDebugOptions().BreakOnException);

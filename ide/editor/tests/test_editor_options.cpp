@@ -61,7 +61,7 @@ TEST_F(EditorOptionsTest, PagesThreeAndFourChangeTheOpenMemosAndAreKept)
     tabWidth->SetText(QStringLiteral("4"));
     numbers->SetChecked(false);
     margin->SetText(QStringLiteral("80"));
-    EXPECT_TRUE(memo->autoIndent());  // nothing before the dialog applies
+    EXPECT_TRUE(memo->autoIndent()); // nothing before the dialog applies
     dialog->ApplyPages();
     EXPECT_FALSE(memo->autoIndent());
     EXPECT_EQ(memo->tabWidth(), 4);

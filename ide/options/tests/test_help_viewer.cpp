@@ -205,12 +205,18 @@ TEST(ShippedHelp, EveryContentsEntryHasItsTopic)
     const struct {
         THelpContext Context;
         const char *Title;
-    } windows[] = {{hcMainWindow, "Главное окно"},          {hcScriptEditor, "Редактор"},
-                   {hcFormDesigner, "Конструктор формы"},    {hcObjectInspector, "Инспектор объектов"},
-                   {hcProjectBrowser, "Администратор проекта"}, {hcCodeNavigator, "Навигатор кода"},
-                   {hcWatchList, "Контрольные значения"},    {hcBreakPointList, "Контрольные точки"},
-                   {hcCallStack, "Очередь вызовов"},         {hcMessageLog, "Протокол"},
-                   {hcDebuggerView, "Выполняемые приложения"}, {hcEvaluate, "Вычисление выражений"},
+    } windows[] = {{hcMainWindow, "Главное окно"},
+                   {hcScriptEditor, "Редактор"},
+                   {hcFormDesigner, "Конструктор формы"},
+                   {hcObjectInspector, "Инспектор объектов"},
+                   {hcProjectBrowser, "Администратор проекта"},
+                   {hcCodeNavigator, "Навигатор кода"},
+                   {hcWatchList, "Контрольные значения"},
+                   {hcBreakPointList, "Контрольные точки"},
+                   {hcCallStack, "Очередь вызовов"},
+                   {hcMessageLog, "Протокол"},
+                   {hcDebuggerView, "Выполняемые приложения"},
+                   {hcEvaluate, "Вычисление выражений"},
                    {hcOptionsDialog, "Параметры среды"}};
     for (const auto &w : windows) {
         const QString file = help.TopicForContext(w.Context);

@@ -327,20 +327,20 @@ TEST(PaletteToRun, ADataFormPlacedFromThePaletteAndLinkedInTheInspectorShowsTheT
         EXPECT_TRUE(text.contains(QString::fromLatin1(stored))) << stored << "\n" << text.toStdString();
     WriteBytes(dir.filePath("MainForm.dfm"), text.toUtf8());
     // What the form shows, written once it is up: the grid's rows through the links made.
-    WriteBytes(dir.filePath("MainUnit.pas"),
-              "var F: TextFile;\nbegin\n"
-              "  AssignFile(F, 'shown.txt'); Rewrite(F);\n"
-              "  with DBGrid1.DataSource.DataSet do begin\n"
-              "    First;\n"
-              "    while not Eof do begin Writeln(F, FieldByName('ID').AsString, '|', FieldByName('NAME').AsString); Next; end;\n"
-              "    First;\n"
-              "  end;\n"
-              "  CloseFile(F);\nend.\n");
+    WriteBytes(dir.filePath("MainUnit.pas"), "var F: TextFile;\nbegin\n"
+                                             "  AssignFile(F, 'shown.txt'); Rewrite(F);\n"
+                                             "  with DBGrid1.DataSource.DataSet do begin\n"
+                                             "    First;\n"
+                                             "    while not Eof do begin Writeln(F, FieldByName('ID').AsString, '|', "
+                                             "FieldByName('NAME').AsString); Next; end;\n"
+                                             "    First;\n"
+                                             "  end;\n"
+                                             "  CloseFile(F);\nend.\n");
     WriteBytes(dir.filePath("goods.vappsrc"), "[Project]\nClass=PROJECT\nName=MainForm\nCaption=Goods\n"
-                                             "Language=DelphiScript\nForm=MainForm.dfm\nScript=MainUnit.pas\n");
-    const test::TProgramRun build = test::RunProgram(
-        QStringLiteral(VEL_VAPPBUILD), {dir.filePath("goods.vappsrc"), dir.filePath("goods.vapp")},
-        {.MergeChannels = true, .Base = env});
+                                              "Language=DelphiScript\nForm=MainForm.dfm\nScript=MainUnit.pas\n");
+    const test::TProgramRun build =
+        test::RunProgram(QStringLiteral(VEL_VAPPBUILD), {dir.filePath("goods.vappsrc"), dir.filePath("goods.vapp")},
+                         {.MergeChannels = true, .Base = env});
     ASSERT_TRUE(build.Finished);
     ASSERT_EQ(build.ExitCode, 0) << build.Out.constData();
 

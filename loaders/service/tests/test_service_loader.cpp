@@ -228,7 +228,7 @@ TEST_F(ServiceProgramTest, InstallAndUninstallRoundTripTheUnitFile)
     EXPECT_TRUE(unit.contains("Type=notify"));
     EXPECT_EQ(RunService({"uninstall"}, env), 0);
     EXPECT_FALSE(QFile::exists(units + "/VilmoraService.service"));
-    EXPECT_EQ(RunService({"uninstall", units}), 0);  // missing: still fine
+    EXPECT_EQ(RunService({"uninstall", units}), 0); // missing: still fine
     // What install writes, systemd accepts.
     EXPECT_EQ(RunService({"install"}, env), 0);
     test::ExpectSystemdAccepts(units + "/VilmoraService.service");

@@ -227,7 +227,8 @@ TEST(Velmora, AFormsVBScriptUsesTheRuntimeObjects)
         "  t.Close\n");
     WriteBytes(dir.filePath("MainForm.vbs"), script.toUtf8());
     QByteArray built;
-    ASSERT_EQ(BuildProject(dir.filePath("hellovbs.vappsrc"), dir.filePath("objects.vapp"), built), 0) << built.constData();
+    ASSERT_EQ(BuildProject(dir.filePath("hellovbs.vappsrc"), dir.filePath("objects.vapp"), built), 0)
+        << built.constData();
 
     const TRunResult r = Velmora({dir.filePath("objects.vapp")}, dir.path(), dir.filePath("share"));
     EXPECT_EQ(r.Code, 0) << r.Output.constData();
@@ -260,16 +261,18 @@ TEST(Velmora, SigtermEndsTheApplicationWithItsDatabaseAttached)
         QDir().mkpath(dir.filePath("lock"));
         ASSERT_EQ(vel::test::CreateDatabaseWithIsql(dir.filePath("shop.fdb"), env), QByteArray());
 
-        WriteBytes(dir.filePath("shop.vappsrc"), "[Project]\n" + c.Root + "Caption=Shop\nLanguage=DelphiScript\n"
-                                                "[Items]\nCount=1\nItem0=Data\n"
-                                                "[Data]\nClass=DM\nCaption=Data\nForm=Data.dfm\nScript=Data.pas\nAutoLoad=1\n");
+        WriteBytes(dir.filePath("shop.vappsrc"),
+                   "[Project]\n" + c.Root +
+                       "Caption=Shop\nLanguage=DelphiScript\n"
+                       "[Items]\nCount=1\nItem0=Data\n"
+                       "[Data]\nClass=DM\nCaption=Data\nForm=Data.dfm\nScript=Data.pas\nAutoLoad=1\n");
         WriteBytes(dir.filePath("MainForm.dfm"), "object MainForm: TMainForm\n  Caption = 'Shop'\nend\n");
         WriteBytes(dir.filePath("MainUnit.pas"), "begin\nend.\n");
         WriteBytes(dir.filePath("Data.dfm"), "object Data: TKRDataModule\n  object Db: TpFIBDatabase\n    DBName = '" +
-                                                dir.filePath("shop.fdb").toUtf8() + "'\n  end\nend\n");
+                                                 dir.filePath("shop.fdb").toUtf8() + "'\n  end\nend\n");
         WriteBytes(dir.filePath("Data.pas"), "var F: TextFile;\nbegin\n  Db.Connected := True;\n"
-                                            "  AssignFile(F, 'attached.txt'); Rewrite(F);\n"
-                                            "  if Db.Connected then Writeln(F, 'attached');\n  CloseFile(F);\nend.\n");
+                                             "  AssignFile(F, 'attached.txt'); Rewrite(F);\n"
+                                             "  if Db.Connected then Writeln(F, 'attached');\n  CloseFile(F);\nend.\n");
         QByteArray built;
         ASSERT_EQ(BuildProject(dir.filePath("shop.vappsrc"), dir.filePath(c.File), built), 0) << built.constData();
 

@@ -36,11 +36,12 @@ QString BuildApplication(const QTemporaryDir &Dir, const char *Language, const Q
 {
     const bool vbs = QByteArray(Language) == "VBScript";
     const QString script = vbs ? "MainForm.vbs" : "MainForm.pas";
-    WriteBytes(Dir.filePath("app.vappsrc"), QByteArray("[Project]\nClass=PROJECT\nName=MainForm\nCaption=Loop\nLanguage=") +
-                                               Language + "\nForm=MainForm.dfm\nScript=" + script.toUtf8() +
-                                               "\n[Items]\nCount=0\n");
-    WriteBytes(Dir.filePath("MainForm.dfm"), "object MainForm: TMainForm\n  Caption = 'Loop'\n" + FormEvents +
-                                            "  object Timer1: TTimer\n    Interval = 50\n    OnTimer = Timer1Timer\n  end\nend\n");
+    WriteBytes(Dir.filePath("app.vappsrc"),
+               QByteArray("[Project]\nClass=PROJECT\nName=MainForm\nCaption=Loop\nLanguage=") + Language +
+                   "\nForm=MainForm.dfm\nScript=" + script.toUtf8() + "\n[Items]\nCount=0\n");
+    WriteBytes(Dir.filePath("MainForm.dfm"),
+               "object MainForm: TMainForm\n  Caption = 'Loop'\n" + FormEvents +
+                   "  object Timer1: TTimer\n    Interval = 50\n    OnTimer = Timer1Timer\n  end\nend\n");
     WriteBytes(Dir.filePath(script), Script);
     const vel::test::TProgramRun build =
         vel::test::RunProgram(QStringLiteral(VEL_VAPPBUILD), {Dir.filePath("app.vappsrc"), Dir.filePath("app.vapp")},
@@ -156,8 +157,9 @@ TEST(VelmoraRunaway, GrowingValuesStopAtTheMemoryLimit)
     QTemporaryDir dir;
     constexpr qint64 limitMB = 400;
     QDir().mkpath(dir.filePath("config/velmora"));
-    WriteBytes(dir.filePath("config/velmora/registry.ini"),
-              "[Software\\Velmora\\Script]\n\"MaxMemoryMB\"=dword:" + QByteArray::number(limitMB, 16).rightJustified(8, '0') + "\n");
+    WriteBytes(dir.filePath("config/velmora/registry.ini"), "[Software\\Velmora\\Script]\n\"MaxMemoryMB\"=dword:" +
+                                                                QByteArray::number(limitMB, 16).rightJustified(8, '0') +
+                                                                "\n");
     const QString project = BuildApplication(dir, "DelphiScript",
                                              "procedure Note(Text);\nvar F: TextFile;\nbegin\n"
                                              "  AssignFile(F, 'caught.txt'); Append(F); Writeln(F, Text); CloseFile(F);\nend;\n"
@@ -203,7 +205,8 @@ TEST(VelmoraRunaway, TheErrorLogStaysWithinItsSize)
         QTemporaryDir dir;
         QDir().mkpath(dir.filePath("config/velmora"));
         WriteBytes(dir.filePath("config/velmora/registry.ini"),
-                  "[Software\\Velmora\\Script]\n\"MaxErrorLogKB\"=dword:" + QByteArray::number(maxKB, 16).rightJustified(8, '0') + "\n");
+                   "[Software\\Velmora\\Script]\n\"MaxErrorLogKB\"=dword:" +
+                       QByteArray::number(maxKB, 16).rightJustified(8, '0') + "\n");
         const QString project = BuildApplication(dir, "DelphiScript",
                                                  "var N, Z;\nprocedure Timer1Timer(Sender);\nbegin\n" + c.Handler + "end;\n");
         QProcess p;

@@ -511,7 +511,8 @@ TEST_F(FormsTest, AScrollBoxReachesControlsPlacedAfterItIsShown)
     EXPECT_EQ(top->Width(), 700 - 2 * TScrollBox::FrameWidth);
     EXPECT_EQ(content().width(), 700 - 2 * TScrollBox::FrameWidth);
     // The viewport is the client area: nothing to scroll sideways once everything fits.
-    EXPECT_EQ(area->viewport()->width() + (area->verticalScrollBar()->isVisible() ? area->verticalScrollBar()->width() : 0),
+    EXPECT_EQ(area->viewport()->width() +
+                  (area->verticalScrollBar()->isVisible() ? area->verticalScrollBar()->width() : 0),
               box->ClientWidth());
     box->SetBorderStyle(bsNone);
     EXPECT_EQ(top->Width(), 700);

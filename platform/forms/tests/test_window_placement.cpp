@@ -10,8 +10,8 @@ TEST(WindowPlacement, AFreePlaceNearestTheWantedOneInsideTheArea)
 {
     const QRect area(0, 0, 1000, 800);
     const QSize frame(300, 200);
-    const QRect bar(0, 0, 1000, 150);       // a bar across the top, like the IDE's main window
-    const QRect left(0, 150, 250, 650);     // a tool window down the left side
+    const QRect bar(0, 0, 1000, 150);   // a bar across the top, like the IDE's main window
+    const QRect left(0, 150, 250, 650); // a tool window down the left side
     const struct {
         const char *Case;
         QPoint Wanted;

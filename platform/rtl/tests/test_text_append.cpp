@@ -34,10 +34,10 @@ TEST(TextAppend, EveryHolderKeepsItsOwnCharacters)
     // string values would have.
     QString s = Grown(3); // "ababab"
     QString t = s;
-    AppendText(s, u"x");  // the longest holder
-    AppendText(t, u"y");  // the shorter holder: must not write over s's "x"
+    AppendText(s, u"x"); // the longest holder
+    AppendText(t, u"y"); // the shorter holder: must not write over s's "x"
     QString u = s;
-    AppendText(u, s);     // a tail from the same buffer
+    AppendText(u, s); // a tail from the same buffer
     AppendText(s, u"z");
     AppendText(s, u"");
     EXPECT_EQ(s, QStringLiteral("abababxz"));

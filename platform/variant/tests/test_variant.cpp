@@ -281,9 +281,9 @@ TEST(VariantArray, OneDimensionalItemsWithinTheBoundsAndWritesToTheCopy)
     }
     for (int32_t outside : {0, 4, -1})
         EXPECT_EQ(ca.ArrayItem1(outside), nullptr) << outside;
-    EXPECT_EQ(Variant(VarArrayCreate({0, 2, 0, 2})).ArrayItem1(0), nullptr);  // two dimensions
+    EXPECT_EQ(Variant(VarArrayCreate({0, 2, 0, 2})).ArrayItem1(0), nullptr); // two dimensions
     EXPECT_EQ(Variant(5).ArrayItem1(0), nullptr);
-    EXPECT_EQ(Variant::MakeRef(&a).ArrayItem1(1), nullptr);  // behind a reference: the general way
+    EXPECT_EQ(Variant::MakeRef(&a).ArrayItem1(1), nullptr); // behind a reference: the general way
     Variant b = a;
     *b.MutableArrayItem1(1) = 11;
     EXPECT_EQ(a.ArrayGet({1}).AsInteger(), 10);

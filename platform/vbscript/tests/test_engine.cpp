@@ -197,7 +197,7 @@ public:
     {
         ids[0] = names[0].compare(QLatin1String("Drop"), Qt::CaseInsensitive) == 0   ? 1
                  : names[0].compare(QLatin1String("Done"), Qt::CaseInsensitive) == 0 ? 2
-                                                                                      : DISPID_UNKNOWN;
+                                                                                     : DISPID_UNKNOWN;
         return ids[0] == DISPID_UNKNOWN ? DISP_E_UNKNOWNNAME : S_OK;
     }
     HRESULT Invoke(DISPID id, const TGUID &, LCID, uint16_t, DISPPARAMS *, Variant *, EXCEPINFO *, uint32_t *) override
@@ -224,14 +224,15 @@ TEST(VbsEngine, AnEngineLetGoDuringItsOwnRunGoesWhenTheRunEnds)
     parse->InitNew();
     site->Items.insert(QStringLiteral("Host"), ComPtr<IUnknown>(static_cast<IUnknown *>(host.Get())));
     script->AddNamedItem(QStringLiteral("Host"), SCRIPTITEM_ISVISIBLE);
-    ASSERT_EQ(parse->ParseScriptText(QStringLiteral("Function Work(n)\n Host.Drop\n Dim i\n For i = 1 To n : Host.Done : Next\n"
-                                                    " Work = n * 2\nEnd Function"),
-                                     {}, nullptr, {}, 0, 0, 0, nullptr, nullptr),
+    ASSERT_EQ(parse->ParseScriptText(
+                  QStringLiteral("Function Work(n)\n Host.Drop\n Dim i\n For i = 1 To n : Host.Done : Next\n"
+                                 " Work = n * 2\nEnd Function"),
+                  {}, nullptr, {}, 0, 0, 0, nullptr, nullptr),
               S_OK);
     ASSERT_EQ(script->SetScriptState(SCRIPTSTATE_CONNECTED), S_OK);
     ComPtr<IDispatch> module;
     ASSERT_EQ(script->GetScriptDispatch(QString(), module.Put()), S_OK);
-    const uint32_t siteRefsAlone = site->RefCount() - 1;  // the engine holds the site once
+    const uint32_t siteRefsAlone = site->RefCount() - 1; // the engine holds the site once
     // the last holds: ours and the module's, which is in its own call (the test's copy of the
     // pointer is not used again)
     IDispatch *calling = module.Get();
@@ -240,8 +241,10 @@ TEST(VbsEngine, AnEngineLetGoDuringItsOwnRunGoesWhenTheRunEnds)
         script.Reset();
         module.Reset();
     };
-    EXPECT_EQ(DispatchInvoke(calling, QStringLiteral("Work"), DISPATCH_METHOD, std::vector<Variant>{Variant(3)}).AsInteger(), 6);
+    EXPECT_EQ(
+        DispatchInvoke(calling, QStringLiteral("Work"), DISPATCH_METHOD, std::vector<Variant>{Variant(3)}).AsInteger(),
+        6);
     EXPECT_EQ(host->Done, 3);
     EXPECT_TRUE(site->Errors.empty());
-    EXPECT_EQ(site->RefCount(), siteRefsAlone);  // the engine is gone, and with it its hold on the site
+    EXPECT_EQ(site->RefCount(), siteRefsAlone); // the engine is gone, and with it its hold on the site
 }

@@ -96,20 +96,26 @@ TEST(VbsLanguage, Statements)
         {"s = 0\nFor i = 1 To 10\n s = s + i\nNext", "s", "Integer:55"},
         {"s = \"\"\nFor i = 10 To 1 Step -3 : s = s & i & \",\" : Next", "s", "String:10,7,4,1,"},
         {"s = \"\"\nFor i = 1 To 3 : s = s & \"ab\" : t = s : Next\nu = t : s = s + \"y\" : t = t & \"x\" : u = u + s",
-         "s & \"|\" & t & \"|\" & u", "String:abababy|abababx|abababababab" "y"},
+         "s & \"|\" & t & \"|\" & u",
+         "String:abababy|abababx|abababababab"
+         "y"},
         {"For i = 1 To 3 : Next", "i", "Integer:4"},
         {"s = 0\nFor i = 0.5 To 2 Step 0.5\n s = s + i\nNext", "s", "Double:5"},
         {"For i = 1 To 0 : x = 1 : Next", "IsEmpty(x)", "Boolean:True"},
         {"s = 0\nFor i = 1 To 10\n If i = 4 Then Exit For\n s = s + i\nNext", "s", "Integer:6"},
         {"a = Array(1, 2, 3) : s = 0\nFor Each v In a : s = s + v : Next", "s", "Integer:6"},
-        {"Dim m(1, 1) : m(0,0) = 1 : m(1,0) = 2 : m(0,1) = 3 : m(1,1) = 4 : s = \"\"\nFor Each v In m : s = s & v : Next", "s", "String:1234"},
+        {"Dim m(1, 1) : m(0,0) = 1 : m(1,0) = 2 : m(0,1) = 3 : m(1,1) = 4 : s = \"\"\nFor Each v In m : s = s & v : "
+         "Next",
+         "s", "String:1234"},
         {"For Each v In 5 : Next", "1", "error 451"},
         {"i = 0\nDo While i < 5\n i = i + 1\nLoop", "i", "Integer:5"},
         {"i = 0\nDo Until i >= 5\n i = i + 2\nLoop", "i", "Integer:6"},
         {"i = 10\nDo\n i = i + 1\nLoop While i < 5", "i", "Integer:11"},
         {"i = 0\nDo\n i = i + 1\n If i = 7 Then Exit Do\nLoop", "i", "Integer:7"},
         {"i = 0\nWhile i < 3\n i = i + 1\nWend", "i", "Integer:3"},
-        {"x = 3\nSelect Case x\n Case 1, 2\n r = \"low\"\n Case 3\n r = \"three\"\n Case Else\n r = \"other\"\nEnd Select", "r", "String:three"},
+        {"x = 3\nSelect Case x\n Case 1, 2\n r = \"low\"\n Case 3\n r = \"three\"\n Case Else\n r = \"other\"\nEnd "
+         "Select",
+         "r", "String:three"},
         {"x = \"q\"\nSelect Case x\n Case \"a\" : r = 1\n Case Else : r = 2\nEnd Select", "r", "Integer:2"},
         {"Dim a(3)\na(3) = 7", "UBound(a) & a(3)", "String:37"},
         {"Dim a()\nReDim a(2)\na(2) = 5\nReDim Preserve a(4)", "UBound(a) & a(2)", "String:45"},
@@ -124,7 +130,8 @@ TEST(VbsLanguage, Statements)
         {"Sub S(a)\n a = 9\nEnd Sub\nx = 1\nCall S(x)", "x", "Integer:9"},
         {"Function F(n)\n F = n * 2\nEnd Function", "F(21)", "Integer:42"},
         {"Function F()\n F = 1\n Exit Function\n F = 2\nEnd Function", "F()", "Integer:1"},
-        {"Function Fact(n)\n If n <= 1 Then\n  Fact = 1\n Else\n  Fact = n * Fact(n - 1)\n End If\nEnd Function", "Fact(10)", "Long:3628800"},
+        {"Function Fact(n)\n If n <= 1 Then\n  Fact = 1\n Else\n  Fact = n * Fact(n - 1)\n End If\nEnd Function",
+         "Fact(10)", "Long:3628800"},
         {"Function F(a, b)\nEnd Function", "F(1)", "error 450"},
         {"x = Later()\nFunction Later()\n Later = 5\nEnd Function", "x", "Integer:5"},
         {"Set d = Nothing", "d Is Nothing", "Boolean:True"},
@@ -140,8 +147,11 @@ TEST(VbsLanguage, Statements)
         {"Execute \"y = 4\"", "y", "Integer:4"},
         {"Sub S()\n x = 1\n Exit Sub\n Reached = 1\nEnd Sub\nS", "IsEmpty(Reached)", "Boolean:True"},
         {"Class A\n Public B\nEnd Class\nClass Bx\n Public C\nEnd Class\nSet o = New A : Set o.B = New Bx\n"
-         "With o\n With .B\n  .C = 7\n End With\nEnd With", "o.B.C", "Integer:7"},
-        {"s = \"\"\nFor Each w In Split(\"a b\")\n Select Case w\n  Case \"a\" : s = s & 1\n  Case \"b\" : s = s & 2\n End Select\nNext", "s", "String:12"},
+         "With o\n With .B\n  .C = 7\n End With\nEnd With",
+         "o.B.C", "Integer:7"},
+        {"s = \"\"\nFor Each w In Split(\"a b\")\n Select Case w\n  Case \"a\" : s = s & 1\n  Case \"b\" : s = s & 2\n "
+         "End Select\nNext",
+         "s", "String:12"},
         {"ExecuteGlobal \"Function G() : G = 3 : End Function\"", "G()", "Integer:3"},
         {"", "Eval(\"1 + 2 * 3\")", "Integer:7"},
     });
@@ -321,7 +331,8 @@ TEST(VbsLanguage, AppendingToAVariable)
         {"x = \"ab\" : x = x & x", "x", "String:abab"},
         {"x = \"a\" : x = x & \"b\" & \"c\"", "x", "String:abc"},
         {"Dim a(1) : x = \"q\" : On Error Resume Next : x = x & a", "x & \"/\" & Err.Number", "String:q/13"},
-        {"Function F() : Dim s, i : For i = 1 To 3 : s = s & i : Next : t = s : s = s & \"!\" : F = t & s : End Function",
+        {"Function F() : Dim s, i : For i = 1 To 3 : s = s & i : Next : t = s : s = s & \"!\" : F = t & s : End "
+         "Function",
          "F()", "String:123123!"},
         {"Sub Tail(ByRef t) : t = t & \"!\" : End Sub : x = \"hi\" : Tail x", "x", "String:hi!"},
         {"g = \"x\" : Sub G2() : g = g & \"y\" : End Sub : G2 : G2", "g", "String:xyy"},
@@ -434,7 +445,7 @@ TEST(VbsLanguage, ErrorTextsFollowTheLanguageOfTheSystem)
     const QByteArray kept = qgetenv("LC_ALL");
     const auto restore = qScopeGuard([&] { kept.isNull() ? qunsetenv("LC_ALL") : qputenv("LC_ALL", kept); });
     const struct {
-        const char *Raise;  // a statement that raises the error
+        const char *Raise; // a statement that raises the error
         int Number;
         const char *English, *Russian;
     } cases[] = {
@@ -454,8 +465,9 @@ TEST(VbsLanguage, ErrorTextsFollowTheLanguageOfTheSystem)
             TEngine e;
             const QString script = QStringLiteral("On Error Resume Next\n") + QString::fromUtf8(c.Raise) +
                                    QStringLiteral("\nn = Err.Number : d = Err.Description");
-            EXPECT_EQ(Describe(e, script, QStringLiteral("n & \":\" & d")),
-                      QStringLiteral("String:%1:%2").arg(c.Number).arg(QString::fromUtf8(russian ? c.Russian : c.English)))
+            EXPECT_EQ(
+                Describe(e, script, QStringLiteral("n & \":\" & d")),
+                QStringLiteral("String:%1:%2").arg(c.Number).arg(QString::fromUtf8(russian ? c.Russian : c.English)))
                 << locale << ": " << c.Raise;
         }
         // Not caught: the site is told the same text, from the engine's own source.
@@ -463,7 +475,8 @@ TEST(VbsLanguage, ErrorTextsFollowTheLanguageOfTheSystem)
         e.Run(QStringLiteral("x = 1 / 0"));
         ASSERT_EQ(e.Site->Errors.size(), 1u) << locale;
         EXPECT_EQ(e.Site->Errors.front().Number, 11);
-        EXPECT_EQ(e.Site->Errors.front().Description, QString::fromUtf8(russian ? "Деление на ноль" : "Division by zero"));
+        EXPECT_EQ(e.Site->Errors.front().Description,
+                  QString::fromUtf8(russian ? "Деление на ноль" : "Division by zero"));
     }
 }
 

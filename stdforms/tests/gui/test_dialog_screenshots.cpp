@@ -112,7 +112,8 @@ TEST(DialogScreenshot, LoginShowsTheRememberedNameOnceAmongTheUsers)
         ASSERT_NE(combo, nullptr);
         EXPECT_EQ(combo->currentText(), QStringLiteral("admin"));
         EXPECT_EQ(combo->count(), 3);
-        EXPECT_EQ(QApplication::focusWidget(), login->PasswordEDlg->Peer()) << "a remembered name: the password comes first";
+        EXPECT_EQ(QApplication::focusWidget(), login->PasswordEDlg->Peer())
+            << "a remembered name: the password comes first";
         login->Free();
     }
     qunsetenv("VELMORA_MACHINE_CONFIG");

@@ -68,29 +68,31 @@ TEST(TurnStylerPanel, RowsAreBuiltInTheScrollBoxAndTheirGatesRaiseTheEvent)
         ASSERT_TRUE(row->MainPanel->Peer()) << i;
         EXPECT_TRUE(row->MainPanel->Peer()->isVisible()) << i;
         EXPECT_EQ(row->MainPanel->Parent(), f.Box);
-        EXPECT_EQ(row->MainPanel->Height(), 85);     // ButtonSize 80 + 5
-        EXPECT_EQ(row->CaptionPanel->Height(), 20);  // 80 / 4
-        EXPECT_EQ(row->MainPanel->Top(), i * 85);    // stacked from the top in order
+        EXPECT_EQ(row->MainPanel->Height(), 85);    // ButtonSize 80 + 5
+        EXPECT_EQ(row->CaptionPanel->Height(), 20); // 80 / 4
+        EXPECT_EQ(row->MainPanel->Top(), i * 85);   // stacked from the top in order
         EXPECT_TRUE(row->ButtonA->Peer()->isVisible());
         EXPECT_EQ(row->ButtonA->Width(), 79);
     }
     EXPECT_EQ(f.Row(0)->CaptionPanel->Caption(), QStringLiteral("Main entrance"));
     EXPECT_TRUE(f.Row(0)->ButtonB->Peer()->isEnabled());
-    EXPECT_FALSE(f.Row(1)->ButtonB->Peer()->isEnabled());  // no gate B on that side
+    EXPECT_FALSE(f.Row(1)->ButtonB->Peer()->isEnabled()); // no gate B on that side
 
     QStringList pressed;
-    f.Panel->OnTurnStylerBtnClick = TTurnStylerBtnClick::FromFunction(
-        [&](TTurnStylerItem *Sender, const Variant &Index, const Variant &IP, const Variant &Gate) {
-            pressed << QStringLiteral("%1 %2 %3 %4").arg(Sender->Caption(), Index.AsString(), IP.AsString(), Gate.AsString());
-        });
+    f.Panel->OnTurnStylerBtnClick = TTurnStylerBtnClick::FromFunction([&](TTurnStylerItem *Sender, const Variant &Index,
+                                                                          const Variant &IP, const Variant &Gate) {
+        pressed
+            << QStringLiteral("%1 %2 %3 %4").arg(Sender->Caption(), Index.AsString(), IP.AsString(), Gate.AsString());
+    });
     QTest::mouseClick(static_cast<QAbstractButton *>(f.Row(0)->ButtonB->Peer()), Qt::LeftButton);
     QTest::mouseClick(static_cast<QAbstractButton *>(f.Row(1)->ButtonA->Peer()), Qt::LeftButton);
-    QTest::mouseClick(static_cast<QAbstractButton *>(f.Row(1)->ButtonB->Peer()), Qt::LeftButton);  // disabled
-    EXPECT_EQ(pressed, (QStringList{QStringLiteral("Main entrance 0 10.0.0.5 2"), QStringLiteral("Staff door 1 10.0.0.6 3")}));
+    QTest::mouseClick(static_cast<QAbstractButton *>(f.Row(1)->ButtonB->Peer()), Qt::LeftButton); // disabled
+    EXPECT_EQ(pressed,
+              (QStringList{QStringLiteral("Main entrance 0 10.0.0.5 2"), QStringLiteral("Staff door 1 10.0.0.6 3")}));
     EXPECT_EQ(f.Panel->ASelectedIndex(), 1);
     EXPECT_EQ(f.Row(1)->MainPanel->BorderStyle(), bsSingle);
     EXPECT_EQ(f.Row(0)->MainPanel->BorderStyle(), bsNone);
-    f.Panel->SetASelectedIndex(2);  // beyond the rows: none highlighted
+    f.Panel->SetASelectedIndex(2); // beyond the rows: none highlighted
     EXPECT_EQ(f.Row(1)->MainPanel->BorderStyle(), bsNone);
 
     // A status report shows on the caption bar of the first row with the gate.
@@ -131,7 +133,7 @@ TEST(TurnStylerPanel, WithoutAScrollBoxNothingIsBuiltAndAFreedBoxTakesItsRows)
     f.Box->Free();
     EXPECT_EQ(f.Panel->ScrollBox(), nullptr);
     EXPECT_FALSE(f.Row(0)->Built());
-    f.Panel->ClearItems();  // nothing left to free twice
+    f.Panel->ClearItems(); // nothing left to free twice
 }
 
 namespace {
@@ -141,7 +143,8 @@ QRgb ShownPixel(const TTurnStylerItem *Row, int x, int y)
 {
     QWidget *w = Row->StateImage->Peer();
     const QImage shown = w->grab().toImage();
-    const QPoint origin((w->width() - TTurnStylerPictures::StateSize) / 2, (w->height() - TTurnStylerPictures::StateSize) / 2);
+    const QPoint origin((w->width() - TTurnStylerPictures::StateSize) / 2,
+                        (w->height() - TTurnStylerPictures::StateSize) / 2);
     return shown.pixel(origin + QPoint(x, y));
 }
 

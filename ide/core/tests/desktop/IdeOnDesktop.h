@@ -72,7 +72,8 @@ protected:
 
     static QWidget *DesignerWindow()
     {
-        return desktop::Visible<QWidget>([](QWidget *w) { return w->isWindow() && w->findChild<TDesignSurfaceWidget *>(); })
+        return desktop::Visible<QWidget>(
+                   [](QWidget *w) { return w->isWindow() && w->findChild<TDesignSurfaceWidget *>(); })
             .value(0);
     }
     static TDesignSurfaceWidget *Surface()
@@ -88,7 +89,8 @@ protected:
     static QsciScintilla *Memo()
     {
         QWidget *e = EditorWindow();
-        return e ? desktop::Visible<QsciScintilla>([e](QsciScintilla *m) { return m->window() == e; }).value(0) : nullptr;
+        return e ? desktop::Visible<QsciScintilla>([e](QsciScintilla *m) { return m->window() == e; }).value(0)
+                 : nullptr;
     }
     // What the help window shows: its text, empty while it is not on screen.
     static QString HelpShown()

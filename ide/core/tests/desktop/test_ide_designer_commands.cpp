@@ -92,10 +92,11 @@ protected:
     {
         if (!Browser())
             ChooseMenu(Main->menuBar(), {QStringLiteral("Вид"), QStringLiteral("Администратор")});
-        ASSERT_TRUE(WaitUntil([&] { return BrowserList() != nullptr; }, 5000)) << "the project browser is not on screen";
+        ASSERT_TRUE(WaitUntil([&] { return BrowserList() != nullptr; }, 5000))
+            << "the project browser is not on screen";
         QAbstractItemView *view = BrowserList();
-        const QModelIndexList hits =
-            view->model()->match(view->model()->index(0, 0, view->rootIndex()), Qt::DisplayRole, Text, 1, Qt::MatchExactly);
+        const QModelIndexList hits = view->model()->match(view->model()->index(0, 0, view->rootIndex()),
+                                                          Qt::DisplayRole, Text, 1, Qt::MatchExactly);
         ASSERT_FALSE(hits.isEmpty()) << "the browser shows no " << Text.toStdString();
         const QPoint at = view->visualRect(hits.first()).center();
         if (Open)
@@ -116,7 +117,8 @@ protected:
     {
         return Visible<QWidget>([](QWidget *w) {
                    return w->isWindow() && w->windowTitle() == "Payment" && w->findChild<TDesignSurfaceWidget *>();
-               }).value(0);
+               })
+            .value(0);
     }
     static QWidget *EditorWindow()
     {
@@ -162,7 +164,8 @@ protected:
         for (int i = 0; bar && i < bar->count(); ++i)
             if (bar->tabText(i) == QStringLiteral("Свойства") && bar->currentIndex() != i)
                 Click(bar, bar->tabRect(i).center());
-        QTreeWidget *page = Visible<QTreeWidget>([inspector](QTreeWidget *t) { return t->window() == inspector; }).value(0);
+        QTreeWidget *page =
+            Visible<QTreeWidget>([inspector](QTreeWidget *t) { return t->window() == inspector; }).value(0);
         const auto rows = page ? page->findItems(Property, Qt::MatchExactly, 0) : QList<QTreeWidgetItem *>{};
         return rows.isEmpty() ? QString() : rows.first()->text(1);
     }
@@ -308,14 +311,18 @@ TEST_F(DesignerCommands, AlignmentSizeAndTabOrderDialogsChangeTheForm)
     Click(Surface(), QPoint(165, 125), Qt::ShiftModifier);
 
     bool seen = false;
-    WhenDialog(QStringLiteral("Выравнивание"), [&](QWidget *d) {
-        ExpectWholeOnScreen(d);
-        for (const char *text : {"По горизонтали", "По вертикали", "По левому краю", "По центру окна", "OK", "Отмена"})
-            EXPECT_TRUE(ButtonIn(d, QString::fromUtf8(text)) || d->findChildren<QGroupBox *>().size() == 2) << text;
-        ClickIn(d, QStringLiteral("По левому краю"), QStringLiteral("По горизонтали"));
-        Shot(QStringLiteral("align_dialog"));
-        ClickIn(d, QStringLiteral("OK"));
-    }, &seen);
+    WhenDialog(
+        QStringLiteral("Выравнивание"),
+        [&](QWidget *d) {
+            ExpectWholeOnScreen(d);
+            for (const char *text :
+                 {"По горизонтали", "По вертикали", "По левому краю", "По центру окна", "OK", "Отмена"})
+                EXPECT_TRUE(ButtonIn(d, QString::fromUtf8(text)) || d->findChildren<QGroupBox *>().size() == 2) << text;
+            ClickIn(d, QStringLiteral("По левому краю"), QStringLiteral("По горизонтали"));
+            Shot(QStringLiteral("align_dialog"));
+            ClickIn(d, QStringLiteral("OK"));
+        },
+        &seen);
     ChooseMenu(Main->menuBar(), {QStringLiteral("Правка"), QStringLiteral("Выравнивание...")});
     ASSERT_TRUE(seen) << "no alignment dialog";
     // The second button now stands under the first.
@@ -325,17 +332,20 @@ TEST_F(DesignerCommands, AlignmentSizeAndTabOrderDialogsChangeTheForm)
 
     seen = false;
     Click(Surface(), QPoint(45, 45), Qt::ShiftModifier);
-    WhenDialog(QStringLiteral("Размер"), [&](QWidget *d) {
-        ExpectWholeOnScreen(d);
-        ASSERT_TRUE(ButtonIn(d, QStringLiteral("Уменьшить до наименьшей"), QStringLiteral("Ширина")));
-        ClickIn(d, QStringLiteral("Ширина:"), QStringLiteral("Ширина"));
-        QSpinBox *spin = d->findChildren<QSpinBox *>().value(0);
-        ASSERT_TRUE(spin && spin->isEnabled());
-        spin->selectAll();
-        Type(QStringLiteral("150"));
-        Shot(QStringLiteral("size_dialog"));
-        ClickIn(d, QStringLiteral("OK"));
-    }, &seen);
+    WhenDialog(
+        QStringLiteral("Размер"),
+        [&](QWidget *d) {
+            ExpectWholeOnScreen(d);
+            ASSERT_TRUE(ButtonIn(d, QStringLiteral("Уменьшить до наименьшей"), QStringLiteral("Ширина")));
+            ClickIn(d, QStringLiteral("Ширина:"), QStringLiteral("Ширина"));
+            QSpinBox *spin = d->findChildren<QSpinBox *>().value(0);
+            ASSERT_TRUE(spin && spin->isEnabled());
+            spin->selectAll();
+            Type(QStringLiteral("150"));
+            Shot(QStringLiteral("size_dialog"));
+            ClickIn(d, QStringLiteral("OK"));
+        },
+        &seen);
     ChooseMenu(Main->menuBar(), {QStringLiteral("Правка"), QStringLiteral("Размер...")});
     ASSERT_TRUE(seen) << "no size dialog";
     SelectOnly(QPoint(45, 125));
@@ -349,15 +359,18 @@ TEST_F(DesignerCommands, AlignmentSizeAndTabOrderDialogsChangeTheForm)
     EXPECT_EQ(Shows(QStringLiteral("Left")), left);
 
     seen = false;
-    WhenDialog(QStringLiteral("Порядок перехода"), [&](QWidget *d) {
-        ExpectWholeOnScreen(d);
-        EXPECT_EQ(LinesOf(d), (QStringList{"Button1: TButton", "Button2: TButton"}));
-        EXPECT_FALSE(ButtonIn(d, QStringLiteral("Вверх"))->isEnabled()) << "the first line cannot go up";
-        MoveUp(d, QStringLiteral("Button2: TButton"));
-        EXPECT_EQ(LinesOf(d), (QStringList{"Button2: TButton", "Button1: TButton"}));
-        Shot(QStringLiteral("tab_order_dialog"));
-        ClickIn(d, QStringLiteral("OK"));
-    }, &seen);
+    WhenDialog(
+        QStringLiteral("Порядок перехода"),
+        [&](QWidget *d) {
+            ExpectWholeOnScreen(d);
+            EXPECT_EQ(LinesOf(d), (QStringList{"Button1: TButton", "Button2: TButton"}));
+            EXPECT_FALSE(ButtonIn(d, QStringLiteral("Вверх"))->isEnabled()) << "the first line cannot go up";
+            MoveUp(d, QStringLiteral("Button2: TButton"));
+            EXPECT_EQ(LinesOf(d), (QStringList{"Button2: TButton", "Button1: TButton"}));
+            Shot(QStringLiteral("tab_order_dialog"));
+            ClickIn(d, QStringLiteral("OK"));
+        },
+        &seen);
     ChooseMenu(Main->menuBar(), {QStringLiteral("Правка"), QStringLiteral("Порядок перехода...")});
     ASSERT_TRUE(seen) << "no tab order dialog";
     SelectOnly(QPoint(45, 125));
@@ -374,47 +387,58 @@ TEST_F(DesignerCommands, CreationOrderAndWindowList)
     ASSERT_NO_FATAL_FAILURE(Place(QStringLiteral("TTimer"), QPoint(40, 40)));
     ASSERT_NO_FATAL_FAILURE(Place(QStringLiteral("TTimer"), QPoint(120, 40)));
     bool seen = false;
-    WhenDialog(QStringLiteral("Порядок создания"), [&](QWidget *d) {
-        ExpectWholeOnScreen(d);
-        EXPECT_EQ(LinesOf(d), (QStringList{"Timer1: TTimer", "Timer2: TTimer"}));
-        MoveUp(d, QStringLiteral("Timer2: TTimer"));
-        Shot(QStringLiteral("creation_order_dialog"));
-        ClickIn(d, QStringLiteral("OK"));
-    }, &seen);
+    WhenDialog(
+        QStringLiteral("Порядок создания"),
+        [&](QWidget *d) {
+            ExpectWholeOnScreen(d);
+            EXPECT_EQ(LinesOf(d), (QStringList{"Timer1: TTimer", "Timer2: TTimer"}));
+            MoveUp(d, QStringLiteral("Timer2: TTimer"));
+            Shot(QStringLiteral("creation_order_dialog"));
+            ClickIn(d, QStringLiteral("OK"));
+        },
+        &seen);
     ChooseMenu(Main->menuBar(), {QStringLiteral("Правка"), QStringLiteral("Порядок создания...")});
     ASSERT_TRUE(seen) << "no creation order dialog";
     seen = false;
-    WhenDialog(QStringLiteral("Порядок создания"), [&](QWidget *d) {
-        EXPECT_EQ(LinesOf(d), (QStringList{"Timer2: TTimer", "Timer1: TTimer"})) << "the new order was not kept";
-        ClickIn(d, QStringLiteral("Отмена"));
-    }, &seen);
+    WhenDialog(
+        QStringLiteral("Порядок создания"),
+        [&](QWidget *d) {
+            EXPECT_EQ(LinesOf(d), (QStringList{"Timer2: TTimer", "Timer1: TTimer"})) << "the new order was not kept";
+            ClickIn(d, QStringLiteral("Отмена"));
+        },
+        &seen);
     ChooseMenu(Main->menuBar(), {QStringLiteral("Правка"), QStringLiteral("Порядок создания...")});
     ASSERT_TRUE(seen);
 
     // The form's designer and its module's editor, both named after the form.
     Click(Surface(), QPoint(250, 200));
     Press(Qt::Key_F12);
-    ASSERT_TRUE(WaitUntil([&] { return EditorWindow() && EditorWindow()->windowTitle() == QStringLiteral("Payment"); }));
+    ASSERT_TRUE(
+        WaitUntil([&] { return EditorWindow() && EditorWindow()->windowTitle() == QStringLiteral("Payment"); }));
     ASSERT_EQ(DesignerWindow()->windowTitle(), QStringLiteral("Payment"));
 
     // From the browser, the window chosen in the list comes up; every line names one window.
     OpenInBrowser(QStringLiteral("Calc"), false);
     ASSERT_TRUE(WaitUntil([&] { return HasFocus(Browser()); }));
     seen = false;
-    WhenDialog(QStringLiteral("Список окон"), [&](QWidget *d) {
-        ExpectWholeOnScreen(d);
-        const QStringList lines = LinesOf(d);
-        for (const QString &title : {QStringLiteral("Дизайнер: Payment"), QStringLiteral("Редактор: Payment"),
-                                     Main->windowTitle(), QStringLiteral("Инспектор объектов")})
-            EXPECT_TRUE(lines.contains(title)) << title.toStdString() << " not in " << lines.join(", ").toStdString();
-        EXPECT_EQ(QSet<QString>(lines.begin(), lines.end()).size(), lines.size()) << lines.join(", ").toStdString();
-        auto *list = d->findChild<QListWidget *>();
-        const auto found = list->findItems(QStringLiteral("Инспектор объектов"), Qt::MatchExactly);
-        ASSERT_FALSE(found.isEmpty());
-        Click(list->viewport(), list->visualItemRect(found.first()).center());
-        Shot(QStringLiteral("window_list"));
-        ClickIn(d, QStringLiteral("OK"));
-    }, &seen);
+    WhenDialog(
+        QStringLiteral("Список окон"),
+        [&](QWidget *d) {
+            ExpectWholeOnScreen(d);
+            const QStringList lines = LinesOf(d);
+            for (const QString &title : {QStringLiteral("Дизайнер: Payment"), QStringLiteral("Редактор: Payment"),
+                                         Main->windowTitle(), QStringLiteral("Инспектор объектов")})
+                EXPECT_TRUE(lines.contains(title))
+                    << title.toStdString() << " not in " << lines.join(", ").toStdString();
+            EXPECT_EQ(QSet<QString>(lines.begin(), lines.end()).size(), lines.size()) << lines.join(", ").toStdString();
+            auto *list = d->findChild<QListWidget *>();
+            const auto found = list->findItems(QStringLiteral("Инспектор объектов"), Qt::MatchExactly);
+            ASSERT_FALSE(found.isEmpty());
+            Click(list->viewport(), list->visualItemRect(found.first()).center());
+            Shot(QStringLiteral("window_list"));
+            ClickIn(d, QStringLiteral("OK"));
+        },
+        &seen);
     ChooseMenu(Main->menuBar(), {QStringLiteral("Окна"), QStringLiteral("Найти окно...")});
     ASSERT_TRUE(seen) << "no window list";
     EXPECT_TRUE(WaitUntil([&] { return HasFocus(Inspector()); })) << "the chosen window did not come up";
@@ -422,13 +446,16 @@ TEST_F(DesignerCommands, CreationOrderAndWindowList)
     // Of the two named after the form, the one chosen comes up.
     for (const QString &line : {QStringLiteral("Редактор: Payment"), QStringLiteral("Дизайнер: Payment")}) {
         seen = false;
-        WhenDialog(QStringLiteral("Список окон"), [&](QWidget *d) {
-            auto *list = d->findChild<QListWidget *>();
-            const auto found = list->findItems(line, Qt::MatchExactly);
-            ASSERT_FALSE(found.isEmpty()) << line.toStdString();
-            Click(list->viewport(), list->visualItemRect(found.first()).center());
-            ClickIn(d, QStringLiteral("OK"));
-        }, &seen);
+        WhenDialog(
+            QStringLiteral("Список окон"),
+            [&](QWidget *d) {
+                auto *list = d->findChild<QListWidget *>();
+                const auto found = list->findItems(line, Qt::MatchExactly);
+                ASSERT_FALSE(found.isEmpty()) << line.toStdString();
+                Click(list->viewport(), list->visualItemRect(found.first()).center());
+                ClickIn(d, QStringLiteral("OK"));
+            },
+            &seen);
         ChooseMenu(Main->menuBar(), {QStringLiteral("Окна"), QStringLiteral("Найти окно...")});
         ASSERT_TRUE(seen) << "no window list";
         QWidget *wanted = line.startsWith(QStringLiteral("Редактор")) ? EditorWindow() : DesignerWindow();
@@ -451,7 +478,8 @@ TEST_F(DesignerCommands, TheEditMenuDoesWhatTheKeysDo)
     EXPECT_TRUE(WaitUntil([&] { return InspectedObject() == QStringLiteral("Button2: TButton"); }))
         << "the paste made no second button: " << InspectedObject().toStdString();
     ChooseMenu(Main->menuBar(), {QStringLiteral("Правка"), QStringLiteral("Удалить")});
-    EXPECT_FALSE(OfferedObjects().contains(QStringLiteral("Button2: TButton"))) << OfferedObjects().join(", ").toStdString();
+    EXPECT_FALSE(OfferedObjects().contains(QStringLiteral("Button2: TButton")))
+        << OfferedObjects().join(", ").toStdString();
     ChooseMenu(Main->menuBar(), {QStringLiteral("Правка"), QStringLiteral("Отменить")});
     EXPECT_TRUE(OfferedObjects().contains(QStringLiteral("Button2: TButton"))) << "the delete was not undone";
     EXPECT_TRUE(MenuEntryEnabled(QStringLiteral("Правка"), QStringLiteral("Повторить")));
@@ -520,23 +548,28 @@ TEST_F(DesignerCommands, TheBrowserExportsAnItemAndOrdersItsFolder)
     ASSERT_NO_FATAL_FAILURE(OpenInBrowser(QStringLiteral("Payment"), false));
 
     seen = false;
-    WhenDialog(QStringLiteral("Свойства"), [&](QWidget *d) {
-        ExpectWholeOnScreen(d);
-        Shot(QStringLiteral("item_properties"));
-        Press(Qt::Key_Escape);
-    }, &seen);
+    WhenDialog(
+        QStringLiteral("Свойства"),
+        [&](QWidget *d) {
+            ExpectWholeOnScreen(d);
+            Shot(QStringLiteral("item_properties"));
+            Press(Qt::Key_Escape);
+        },
+        &seen);
     Click(props);
     EXPECT_TRUE(seen) << "no properties dialog";
 
     // The folder's creation order from the list's menu: the rows sorted by it follow.
     QAbstractItemView *list = BrowserList();
-    const QRect last = list->visualRect(list->model()->index(list->model()->rowCount(list->rootIndex()) - 1, 0, list->rootIndex()));
+    const QRect last =
+        list->visualRect(list->model()->index(list->model()->rowCount(list->rootIndex()) - 1, 0, list->rootIndex()));
     const QPoint empty(list->viewport()->width() - 5, std::min(list->viewport()->height() - 5, last.bottom() + 30));
     const auto listMenu = [&](const QString &Entry, const QString &Sub = {}) {
         Click(list->viewport(), empty);
         QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, empty, list->viewport()->mapToGlobal(empty));
         QApplication::sendEvent(list->viewport(), &menuEvent);
-        ASSERT_TRUE(WaitUntil([] { return qobject_cast<QMenu *>(QApplication::activePopupWidget()) != nullptr; }, 3000));
+        ASSERT_TRUE(
+            WaitUntil([] { return qobject_cast<QMenu *>(QApplication::activePopupWidget()) != nullptr; }, 3000));
         auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
         for (QAction *a : menu->actions())
             if (Shown(a->text()) == Entry) {
@@ -554,18 +587,23 @@ TEST_F(DesignerCommands, TheBrowserExportsAnItemAndOrdersItsFolder)
         FAIL() << "no " << Entry.toStdString() << " in the list's menu";
     };
     ASSERT_NO_FATAL_FAILURE(listMenu(QStringLiteral("Упорядочить значки"), QStringLiteral("По порядку создания")));
-    ASSERT_TRUE(WaitUntil([&] { return BrowserRows() == QStringList({"Payment", "Calc", "Store", "Копия Calc"}); }))
-        << BrowserRows().join(", ").toStdString();
+    ASSERT_TRUE(WaitUntil([&] {
+        return BrowserRows() == QStringList({"Payment", "Calc", "Store", "Копия Calc"});
+    })) << BrowserRows().join(", ").toStdString();
     seen = false;
-    WhenDialog(QStringLiteral("Порядок создания"), [&](QWidget *d) {
-        ExpectWholeOnScreen(d);
-        EXPECT_EQ(LinesOf(d), (QStringList{"Payment", "Calc", "Store", "Копия Calc"}));
-        MoveUp(d, QStringLiteral("Store"));
-        Shot(QStringLiteral("browser_creation_order"));
-        ClickIn(d, QStringLiteral("OK"));
-    }, &seen);
+    WhenDialog(
+        QStringLiteral("Порядок создания"),
+        [&](QWidget *d) {
+            ExpectWholeOnScreen(d);
+            EXPECT_EQ(LinesOf(d), (QStringList{"Payment", "Calc", "Store", "Копия Calc"}));
+            MoveUp(d, QStringLiteral("Store"));
+            Shot(QStringLiteral("browser_creation_order"));
+            ClickIn(d, QStringLiteral("OK"));
+        },
+        &seen);
     ASSERT_NO_FATAL_FAILURE(listMenu(QStringLiteral("Порядок создания...")));
     ASSERT_TRUE(seen) << "no creation order dialog";
-    EXPECT_TRUE(WaitUntil([&] { return BrowserRows() == QStringList({"Payment", "Store", "Calc", "Копия Calc"}); }))
-        << BrowserRows().join(", ").toStdString();
+    EXPECT_TRUE(WaitUntil([&] {
+        return BrowserRows() == QStringList({"Payment", "Store", "Calc", "Копия Calc"});
+    })) << BrowserRows().join(", ").toStdString();
 }

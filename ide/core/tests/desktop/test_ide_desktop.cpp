@@ -206,10 +206,12 @@ protected:
         const QPoint value(properties->header()->sectionPosition(1) + 8, properties->visualItemRect(row).center().y());
         Click(properties->viewport(), value);
         QComboBox *combo = nullptr;
-        WaitUntil([&] {
-            combo = Visible<QComboBox>([properties](QComboBox *c) { return properties->isAncestorOf(c); }).value(0);
-            return combo != nullptr;
-        }, 3000);
+        WaitUntil(
+            [&] {
+                combo = Visible<QComboBox>([properties](QComboBox *c) { return properties->isAncestorOf(c); }).value(0);
+                return combo != nullptr;
+            },
+            3000);
         EXPECT_TRUE(combo) << Name.toStdString() << " has no drop-down";
         if (!combo)
             return {};
@@ -218,7 +220,8 @@ protected:
             offered << combo->itemText(i);
         Click(combo);
         QAbstractItemView *list = combo->view();
-        EXPECT_TRUE(WaitUntil([&] { return list->isVisible(); }, 3000)) << Name.toStdString() << ": the list did not open";
+        EXPECT_TRUE(WaitUntil([&] { return list->isVisible(); }, 3000))
+            << Name.toStdString() << ": the list did not open";
         const int at = combo->findText(Choice);
         EXPECT_GE(at, 0) << Choice.toStdString() << " is not offered for " << Name.toStdString();
         if (at < 0)
@@ -230,7 +233,8 @@ protected:
         Click(list->viewport(), list->visualRect(index).center());
         Pause(200);
         row = Row(InspectorPage(QStringLiteral("Свойства")), Name);
-        EXPECT_TRUE(row && row->text(1) == Choice) << Name.toStdString() << " shows " << (row ? row->text(1).toStdString() : "");
+        EXPECT_TRUE(row && row->text(1) == Choice)
+            << Name.toStdString() << " shows " << (row ? row->text(1).toStdString() : "");
         return offered;
     }
     // A string list: a double click on its name opens the lines' dialog, where the lines are
@@ -515,7 +519,8 @@ TEST_F(IdeDesktop, TheMainWindowShowsEveryToolButtonAndTheInspectorItsTitle)
     EXPECT_LE(Main->frameGeometry().width(), Main->screen()->availableGeometry().width());
 
     ChooseMenu(Main->menuBar(), {QStringLiteral("Вид"), QStringLiteral("Инспектор")});
-    ASSERT_TRUE(WaitUntil([&] { return Inspector() != nullptr && Inspector()->frameGeometry() != Inspector()->geometry(); }));
+    ASSERT_TRUE(
+        WaitUntil([&] { return Inspector() != nullptr && Inspector()->frameGeometry() != Inspector()->geometry(); }));
     QWidget *inspector = Inspector();
     // The title in the bold face title bars use; the icon and three buttons, each about as
     // wide as the bar is high; the gaps between the five and the label's padding, about two
@@ -528,7 +533,6 @@ TEST_F(IdeDesktop, TheMainWindowShowsEveryToolButtonAndTheInspectorItsTitle)
     EXPECT_LE(inspector->frameGeometry().right(), inspector->screen()->availableGeometry().right());
     Shot(QStringLiteral("tool_buttons_and_inspector"));
 }
-
 
 namespace {
 
@@ -688,7 +692,7 @@ public:
         });
         FPoll.start();
     }
-    QStringList Texts;  // what each answered dialog said
+    QStringList Texts; // what each answered dialog said
 
 private:
     QString FText;
@@ -715,10 +719,10 @@ TEST_F(IdeDesktop, ADataApplicationIsDebuggedKeptAndStillRuns)
     const QString database = Path("goods.fdb");
     ASSERT_EQ(CreateDatabaseWithIsql(database, env), QByteArray());
     ASSERT_EQ(RunIsql(database,
-                            "CREATE TABLE GOODS (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(40));\nCOMMIT;\n"
-                            "INSERT INTO GOODS VALUES (1, 'Bread');\nINSERT INTO GOODS VALUES (2, 'Milk');\n"
-                            "INSERT INTO GOODS VALUES (3, 'Tea');\nCOMMIT;",
-                            env),
+                      "CREATE TABLE GOODS (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(40));\nCOMMIT;\n"
+                      "INSERT INTO GOODS VALUES (1, 'Bread');\nINSERT INTO GOODS VALUES (2, 'Milk');\n"
+                      "INSERT INTO GOODS VALUES (3, 'Tea');\nCOMMIT;",
+                      env),
               QByteArray());
     // The loader's window is read as a screen reader reads it: the environment's children
     // join the accessibility bus.
@@ -727,8 +731,8 @@ TEST_F(IdeDesktop, ADataApplicationIsDebuggedKeptAndStillRuns)
     if (!noReader.isEmpty())
         GTEST_SKIP() << "no accessibility bus: " << noReader.toStdString();
     const QProcessEnvironment readable = bus.Environment();
-    for (const QString &name : {QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"),
-                                QStringLiteral("QT_ACCESSIBILITY")})
+    for (const QString &name : {QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                                QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("QT_ACCESSIBILITY")})
         qputenv(name.toUtf8().constData(), readable.value(name).toUtf8());
     qunsetenv("AT_SPI_BUS_ADDRESS");
     // The session's own folder, where the loader opens its debug socket for the environment.
@@ -748,7 +752,8 @@ TEST_F(IdeDesktop, ADataApplicationIsDebuggedKeptAndStillRuns)
     });
 
     Start(project);
-    ASSERT_TRUE(WaitUntil([&] { return Surface(QStringLiteral("MainForm")) != nullptr; })) << "the main form is not designed";
+    ASSERT_TRUE(WaitUntil([&] { return Surface(QStringLiteral("MainForm")) != nullptr; }))
+        << "the main form is not designed";
     TDesignSurfaceWidget *surface = Surface(QStringLiteral("MainForm"));
     QWidget *designer = Designer(QStringLiteral("MainForm"));
     designer->resize(560, 420);
@@ -757,7 +762,7 @@ TEST_F(IdeDesktop, ADataApplicationIsDebuggedKeptAndStillRuns)
         const char *Class;
         QPoint At;
     } placed[] = {{"TpFIBDatabase", {16, 16}}, {"TpFIBTransaction", {64, 16}}, {"TpFIBDataSet", {112, 16}},
-                  {"TDataSource", {160, 16}}, {"TTimer", {208, 16}},         {"TButton", {260, 16}},
+                  {"TDataSource", {160, 16}},  {"TTimer", {208, 16}},          {"TButton", {260, 16}},
                   {"TDBGrid", {16, 80}}};
     for (const auto &p : placed) {
         QAbstractButton *button = PaletteButton(QString::fromLatin1(p.Class));
@@ -777,7 +782,8 @@ TEST_F(IdeDesktop, ADataApplicationIsDebuggedKeptAndStillRuns)
     select({112, 16});
     ChooseValue(QStringLiteral("Database"), QStringLiteral("pFIBDatabase1"));
     ChooseValue(QStringLiteral("Transaction"), QStringLiteral("pFIBTransaction1"));
-    ASSERT_NO_FATAL_FAILURE(TypeLines(QStringLiteral("SelectSQL"), QStringLiteral("SELECT ID, NAME FROM GOODS ORDER BY ID")));
+    ASSERT_NO_FATAL_FAILURE(
+        TypeLines(QStringLiteral("SelectSQL"), QStringLiteral("SELECT ID, NAME FROM GOODS ORDER BY ID")));
     select({160, 16});
     EXPECT_EQ(ChooseValue(QStringLiteral("DataSet"), QStringLiteral("pFIBDataSet1")),
               (QStringList{QString(), QStringLiteral("pFIBDataSet1")}));
@@ -837,9 +843,11 @@ TEST_F(IdeDesktop, ADataApplicationIsDebuggedKeptAndStillRuns)
     const bool stopped = WaitUntil([&] { return memo->markersAtLine(first) != breakMarks; }, 60000);
     Shot(QStringLiteral("data_breakpoint"));
     EXPECT_TRUE(stopped) << "the run did not stop at line " << first << "\n" << memo->text().toStdString();
-    EXPECT_TRUE(WaitUntil([&] { return EditorWindow() && EditorWindow()->windowTitle().endsWith(QStringLiteral(" - [отладка]")); }))
-        << (EditorWindow() ? EditorWindow()->windowTitle().toStdString() : std::string("no editor"));
-    ASSERT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == Memo(); })) << "the editor has no focus at the stop";
+    EXPECT_TRUE(WaitUntil([&] {
+        return EditorWindow() && EditorWindow()->windowTitle().endsWith(QStringLiteral(" - [отладка]"));
+    })) << (EditorWindow() ? EditorWindow()->windowTitle().toStdString() : std::string("no editor"));
+    ASSERT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == Memo(); }))
+        << "the editor has no focus at the stop";
     // F8: the execution point goes to the next line; F9 goes on.
     Press(Qt::Key_F8);
     EXPECT_TRUE(WaitUntil([&] { return memo->markersAtLine(first + 1) != plainMarks; }, 30000))
@@ -857,7 +865,8 @@ TEST_F(IdeDesktop, ADataApplicationIsDebuggedKeptAndStillRuns)
     const screenreader::TWidget window = windowTitled(pid, QStringLiteral("Нажато и дальше"));
     Shot(QStringLiteral("data_run"));
     EXPECT_EQ(skip->Texts.size(), 1);
-    EXPECT_TRUE(skip->Texts.value(0).contains(QStringLiteral("Division by zero"))) << skip->Texts.join(u'|').toStdString();
+    EXPECT_TRUE(skip->Texts.value(0).contains(QStringLiteral("Division by zero")))
+        << skip->Texts.join(u'|').toStdString();
     skip.reset();
     ASSERT_FALSE(window.IsNull()) << "the loader shows: " << reader.WindowTitles(pid).join(u'|').toStdString()
                                   << (reader.Application(pid, 1000).IsNull() ? " (not on the accessibility bus)" : "");
@@ -882,7 +891,8 @@ TEST_F(IdeDesktop, ADataApplicationIsDebuggedKeptAndStillRuns)
 
     // Reopened: a control moved and saved again; the run's handler still does its work.
     Start(project);
-    ASSERT_TRUE(WaitUntil([&] { return Surface(QStringLiteral("MainForm")) != nullptr; })) << "the main form is not designed";
+    ASSERT_TRUE(WaitUntil([&] { return Surface(QStringLiteral("MainForm")) != nullptr; }))
+        << "the main form is not designed";
     surface = Surface(QStringLiteral("MainForm"));
     select({260, 16});
     QTreeWidgetItem *left = Row(InspectorPage(QStringLiteral("Свойства")), QStringLiteral("Left"));
@@ -903,6 +913,7 @@ TEST_F(IdeDesktop, ADataApplicationIsDebuggedKeptAndStillRuns)
     const qint64 again = LoaderPids(project).value(0);
     const screenreader::TWidget reopened = windowTitled(again, QStringLiteral("Нажато и дальше"));
     Shot(QStringLiteral("data_reopened_run"));
-    EXPECT_FALSE(reopened.IsNull()) << "after reopening the loader shows: " << reader.WindowTitles(again).join(u'|').toStdString();
+    EXPECT_FALSE(reopened.IsNull()) << "after reopening the loader shows: "
+                                    << reader.WindowTitles(again).join(u'|').toStdString();
     EXPECT_EQ(skipAgain.Texts.size(), 1);
 }

@@ -44,8 +44,11 @@ protected:
     }
     void OpenOptions(const std::function<void()> &Steps)
     {
-        InModal([&] { ChooseMenu(Main->menuBar(), {QStringLiteral("Настройки"), QStringLiteral("Среда разработки")}); },
-                Steps);
+        InModal(
+            [&] {
+                ChooseMenu(Main->menuBar(), {QStringLiteral("Настройки"), QStringLiteral("Среда разработки")});
+            },
+            Steps);
     }
 };
 
@@ -174,14 +177,15 @@ TEST_F(HelpAndOptions, TheDebuggerPageKeepsItsOptionAcrossARestartAndTheDebugger
         EXPECT_EQ(dialog, ErrorDialogExpected);
         ASSERT_TRUE(stopped) << "no stop at the breakpoint on line " << line + 1 << "; the caret is on " << caret + 1;
         Press(Qt::Key_F9);
-        EXPECT_TRUE(WaitUntil([] { return !EditorWindow()->windowTitle().endsWith(QStringLiteral(" - [отладка]")); },
-                              30000))
+        EXPECT_TRUE(
+            WaitUntil([] { return !EditorWindow()->windowTitle().endsWith(QStringLiteral(" - [отладка]")); }, 30000))
             << "the application did not end";
     };
 
     Start(project);
     ASSERT_NO_FATAL_FAILURE(run(true));
-    EXPECT_TRUE(dialogText.join(u'\n').contains(QStringLiteral("Деление на ноль"))) << dialogText.join(u'|').toStdString();
+    EXPECT_TRUE(dialogText.join(u'\n').contains(QStringLiteral("Деление на ноль")))
+        << dialogText.join(u'|').toStdString();
     EXPECT_FALSE(dialogText.join(u'\n').contains(QStringLiteral("Division"))) << dialogText.join(u'|').toStdString();
     OpenOptions([&] {
         QWidget *dialog = OptionsPage(QStringLiteral("Отладчик"));
@@ -301,7 +305,7 @@ TEST_F(HelpAndOptions, NewWindowsOpenInsideTheWorkAreaWithTheirFrames)
         QStringLiteral(VEL_HELLO_SOURCES), Path("src"), QStringLiteral("hellovbs.vappsrc"), project,
         [](const QString &Name, QString &Text) {
             if (Name == QLatin1String("MainForm.vbs"))
-                Text.replace(QStringLiteral("  Timer1.Enabled = True\n"), QString());  // it stays open
+                Text.replace(QStringLiteral("  Timer1.Enabled = True\n"), QString()); // it stays open
             if (Name == QLatin1String("MainForm.dfm")) {
                 Text.replace(QStringLiteral("  Left = 200\n"), QStringLiteral("  Left = 0\n"));
                 Text.replace(QStringLiteral("  Top = 120\n"), QStringLiteral("  Top = 0\n"));
@@ -333,13 +337,15 @@ TEST_F(HelpAndOptions, NewWindowsOpenInsideTheWorkAreaWithTheirFrames)
     QList<int> frame;
     ASSERT_TRUE(WaitUntil(
         [&] {
-            frame = PropertyNumbers(Said(QStringLiteral("xprop"), {QStringLiteral("-id"), window, QStringLiteral("_NET_FRAME_EXTENTS")}));
+            frame = PropertyNumbers(
+                Said(QStringLiteral("xprop"), {QStringLiteral("-id"), window, QStringLiteral("_NET_FRAME_EXTENTS")}));
             return frame.size() == 4 && frame[2] > 0;
         },
         10000))
         << "the window has no frame";
     Pause(500);
-    const QList<int> area = PropertyNumbers(Said(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_WORKAREA")}));
+    const QList<int> area =
+        PropertyNumbers(Said(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_WORKAREA")}));
     ASSERT_GE(area.size(), 4);
     // The client's place on the screen as the X server has it (xwininfo's absolute corner).
     int x = 0, y = 0, width = 0, height = 0;
@@ -374,5 +380,6 @@ TEST_F(HelpAndOptions, NewWindowsOpenInsideTheWorkAreaWithTheirFrames)
     const QRect available = eval->screen()->availableGeometry();
     Shot(QStringLiteral("evaluation_window"));
     EXPECT_TRUE(available.contains(eval->frameGeometry())) << "the evaluation window is not inside the work area";
-    EXPECT_FALSE(eval->frameGeometry().intersects(Main->frameGeometry())) << "the evaluation window covers the main window";
+    EXPECT_FALSE(eval->frameGeometry().intersects(Main->frameGeometry()))
+        << "the evaluation window covers the main window";
 }
