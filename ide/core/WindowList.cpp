@@ -1,3 +1,5 @@
+// The window list dialog: the environment's visible windows by a title that tells a designer
+// from a script editor, and bringing the chosen one up.
 #include "ide/core/WindowList.h"
 #include "platform/forms/Dialogs.h"
 #include <QApplication>

@@ -1,3 +1,4 @@
+// The editor's option set, its two option pages, and the memos that follow a change at once.
 #include "ide/editor/EditorOptions.h"
 #include <Qsci/qsciscintilla.h>
 #include <QPointer>

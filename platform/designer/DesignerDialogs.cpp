@@ -1,3 +1,4 @@
+// The alignment, size and order dialogs of the designer and the edits they make, each one undo step.
 #include "platform/designer/DesignerDialogs.h"
 #include "platform/forms/Dialogs.h"
 #include <QApplication>

@@ -1,3 +1,5 @@
+// Placing new top-level windows inside the work area with their frames, clear of the others,
+// and a window's width that fits its title.
 #include "platform/forms/WindowPlacement.h"
 #include <QApplication>
 #include <QEvent>

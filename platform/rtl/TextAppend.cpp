@@ -1,3 +1,5 @@
+// In-place appends to a text shared with other holders: the used length in the buffer's header,
+// claimed atomically, and terminated copies for readers that look for the zero.
 #include "platform/rtl/TextAppend.h"
 #include <atomic>
 #include <cstring>

@@ -1,3 +1,4 @@
+// The opcodes' names for listings and traces.
 #include "platform/vbscript/VbsCode.h"
 
 namespace vel::vbs {

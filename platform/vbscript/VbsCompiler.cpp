@@ -1,3 +1,5 @@
+// The compiler: names resolved to slots, statements and expressions to instructions, loops'
+// exits, classes and procedures added to the runtime's name space.
 #include "platform/vbscript/VbsCompiler.h"
 #include "platform/vbscript/VbsOps.h"
 #include "platform/vbscript/VbsParser.h"

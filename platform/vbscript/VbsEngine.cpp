@@ -1,3 +1,5 @@
+// The engine's script interfaces: parsing, named items, states, errors reported to the site,
+// interrupt and close.
 #include "platform/vbscript/VbsEngine.h"
 #include "platform/vbscript/VbsObjects.h"
 #include "platform/vbscript/VbsCompiler.h"

@@ -1,3 +1,5 @@
+// The table of error numbers with their English and Russian texts, chosen by the system's
+// message language, and the error sources.
 #include "platform/vbscript/VbsErrors.h"
 #include <QHash>
 

@@ -1,3 +1,4 @@
+// The tokenizer: reserved words, identifiers, numbers, strings, dates, operators and statement ends.
 #include "platform/vbscript/VbsLexer.h"
 #include "platform/vbscript/VbsCode.h"
 #include "platform/vbscript/VbsErrors.h"

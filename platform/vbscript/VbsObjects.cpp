@@ -1,3 +1,5 @@
+// Dictionary, FileSystemObject with its streams, files, folders and drives, and RegExp with
+// its matches: native dispatch objects over member tables.
 #include "platform/vbscript/VbsObjects.h"
 #include "platform/com/ClassFactory.h"
 #include "platform/vbscript/VbsOps.h"

@@ -1,3 +1,5 @@
+// The operators, comparisons and conversions with the language's result types, overflow and
+// Null rules.
 #include "platform/vbscript/VbsOps.h"
 #include <QLocale>
 #include <atomic>

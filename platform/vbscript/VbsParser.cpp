@@ -1,3 +1,4 @@
+// The recursive-descent parser of statements and expressions, with the language's compile errors.
 #include "platform/vbscript/VbsParser.h"
 #include "platform/vbscript/VbsErrors.h"
 #include "platform/vbscript/VbsLexer.h"

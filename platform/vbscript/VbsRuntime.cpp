@@ -7,6 +7,7 @@
 #include "platform/vbscript/VbsOps.h"
 #include "platform/vbscript/VbsParser.h"
 #include "platform/vbscript/VbsRunValues.h"
+#include "platform/rtl/DroppedError.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/variant/VariantOps.h"
 #include <QScopeGuard>
@@ -399,9 +400,10 @@ void TVbsRuntime::RunTerminators()
             try {
                 Call(o->Class()->Terminate, o, {});
             } catch (const EVbsError &) {
-                // an error in Class_Terminate ends the handler only
+                // An error in Class_Terminate ends the handler only: the object is released either way.
+                DropError("a script error in Class_Terminate ends only the handler");
             } catch (const std::exception &) {
-                // so does any other failure inside it: the object is released either way
+                DropError("a failure in Class_Terminate ends only the handler");
             }
             FClosed = wasClosed;
         }

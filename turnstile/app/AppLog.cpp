@@ -1,3 +1,4 @@
+// Log lines of the day and error logs: their stamp and appending, the day log started anew.
 #include "turnstile/app/AppLog.h"
 #include <QFile>
 #include <QFileInfo>

@@ -1,3 +1,5 @@
+// Reading and writing the turnstile programs' settings, their defaults and the database's
+// connection parameters.
 #include "turnstile/app/AppSetting.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/SysUtils.h"

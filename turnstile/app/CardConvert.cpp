@@ -1,3 +1,4 @@
+// Card numbers converted for the pass decision by the chosen algorithm.
 #include "turnstile/app/CardConvert.h"
 #include "platform/rtl/SysUtils.h"
 

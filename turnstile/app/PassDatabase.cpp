@@ -1,4 +1,7 @@
+// Creating and opening the pass database: its script split into statements and run, a half-made
+// file removed.
 #include "turnstile/app/PassDatabase.h"
+#include "platform/rtl/DroppedError.h"
 #include "platform/db/FIBQuery.h"
 #include "platform/db/FIBTransaction.h"
 #include "platform/rtl/SysUtils.h"
@@ -85,7 +88,7 @@ bool OpenPassDatabase(TpFIBDatabase *database)
         try {
             database->Close();
         } catch (const Exception &) {
-            // the error that stopped the creation is the one to report (rethrown below)
+            DropError("the error that stopped the creation is the one reported (rethrown below)");
         }
         QFile::remove(name);
         throw;

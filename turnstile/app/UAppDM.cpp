@@ -1,3 +1,5 @@
+// The turnstile programs' data module: connecting, the pass decisions over the database, the
+// device events and the logs.
 #include "turnstile/app/UAppDM.h"
 #include "turnstile/LinkSettings.h"
 #include "turnstile/app/PassDatabase.h"

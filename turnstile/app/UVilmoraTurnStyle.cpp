@@ -1,3 +1,4 @@
+// The turnstile service's start, stop and connection retries, logged to the day log.
 #include "turnstile/app/UVilmoraTurnStyle.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/svc/ServiceShell.h"

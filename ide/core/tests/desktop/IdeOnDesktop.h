@@ -14,7 +14,8 @@
 
 namespace vel::test {
 
-class IdeOnDesktop : public IdeFixture {
+// velmoraide started and ended as its main does, on a private desktop with its window manager.
+class IdeDesktopSession : public IdeFixture {
 protected:
     void SetUp() override
     {
@@ -24,6 +25,51 @@ protected:
         desktop::GuiApplication();
         IdeFixture::SetUp();
         qunsetenv("VELMORA_DIALOGS");
+    }
+    void TearDown() override
+    {
+        Quit();
+        IdeFixture::TearDown();
+    }
+    // velmoraide started on the project, as its main starts it.
+    void Start(const QString &Project)
+    {
+        Workbench = std::make_unique<TIdeWorkbench>(Path("bin/velmoraide"));
+        IDEOptions->ProjectsDir = Dir.path() + QLatin1Char('/');
+        IDEOptions->StoreDesktop = false;
+        IDEOptions->ConfirmOnClose = false;
+        Main = std::make_unique<TIDEForm>(Workbench->Parts());
+        Workbench->Attach(Main.get());
+        Main->SetLoaderProgram(QStringLiteral(VEL_VELMORA));
+        Main->show();
+        Main->InitIDE({Project});
+        desktop::Pause(300);
+    }
+    // As the program ends: the main window closes, the environment goes.
+    void Quit()
+    {
+        if (!Main)
+            return;
+        if (Main->isVisible())
+            Main->close();
+        Main.reset();
+        Workbench.reset();
+        desktop::Pause(100);
+    }
+
+    std::unique_ptr<TIdeWorkbench> Workbench;
+    std::unique_ptr<TIDEForm> Main;
+};
+
+// The same with the IDE's help beside it and debug sockets of the test's own, the child
+// waiting for the debugger.
+class IdeOnDesktop : public IdeDesktopSession {
+protected:
+    void SetUp() override
+    {
+        IdeDesktopSession::SetUp();
+        if (IsSkipped())
+            return;
         qputenv("VELMORA_DEBUG_WAIT", "15000");
         // The environment and the applications it runs meet through debug sockets of this test.
         KeptRuntime = qgetenv("XDG_RUNTIME_DIR");
@@ -44,30 +90,7 @@ protected:
             qunsetenv("XDG_RUNTIME_DIR");
         else
             qputenv("XDG_RUNTIME_DIR", KeptRuntime);
-        IdeFixture::TearDown();
-    }
-    void Start(const QString &Project)
-    {
-        Workbench = std::make_unique<TIdeWorkbench>(Path("bin/velmoraide"));
-        IDEOptions->ProjectsDir = Dir.path() + QLatin1Char('/');
-        IDEOptions->StoreDesktop = false;
-        IDEOptions->ConfirmOnClose = false;
-        Main = std::make_unique<TIDEForm>(Workbench->Parts());
-        Workbench->Attach(Main.get());
-        Main->SetLoaderProgram(QStringLiteral(VEL_VELMORA));
-        Main->show();
-        Main->InitIDE({Project});
-        desktop::Pause(300);
-    }
-    void Quit()
-    {
-        if (!Main)
-            return;
-        if (Main->isVisible())
-            Main->close();
-        Main.reset();
-        Workbench.reset();
-        desktop::Pause(100);
+        IdeDesktopSession::TearDown();
     }
 
     static QWidget *DesignerWindow()
@@ -115,8 +138,6 @@ protected:
     }
 
     QByteArray KeptRuntime;
-    std::unique_ptr<TIdeWorkbench> Workbench;
-    std::unique_ptr<TIDEForm> Main;
 };
 
 } // namespace vel::test

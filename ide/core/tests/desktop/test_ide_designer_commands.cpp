@@ -3,7 +3,7 @@
 // person's clicks in it change the designed form (shown by the inspector and the designer),
 // the Edit menu does what the keys do, the browser exports an item to files.
 #include "ide/core/IdeWiring.h"
-#include "ide/core/tests/IdeFixture.h"
+#include "ide/core/tests/desktop/IdeOnDesktop.h"
 #include "ide/core/tests/desktop/DesktopPerson.h"
 #include "ide/options/IdeOpt.h"
 #include "platform/designer/DesignerWidgets.h"
@@ -36,39 +36,12 @@ using namespace vel::desktop;
 
 namespace {
 
-class DesignerCommands : public IdeFixture {
+class DesignerCommands : public IdeDesktopSession {
 protected:
-    void SetUp() override
-    {
-        QString why;
-        if (!StartPrivateDesktop(why))
-            GTEST_SKIP() << why.toStdString();
-        GuiApplication();
-        IdeFixture::SetUp();
-        qunsetenv("VELMORA_DIALOGS");
-    }
-    void TearDown() override
-    {
-        if (Main && Main->isVisible())
-            Main->close();
-        Main.reset();
-        Workbench.reset();
-        Pause(100);
-        IdeFixture::TearDown();
-    }
-
     // velmoraide on the shop project with its form "Payment" in the designer.
     void StartOnPayment()
     {
-        Workbench = std::make_unique<TIdeWorkbench>(Path("bin/velmoraide"));
-        IDEOptions->ProjectsDir = Dir.path() + QLatin1Char('/');
-        IDEOptions->StoreDesktop = false;
-        IDEOptions->ConfirmOnClose = false;
-        Main = std::make_unique<TIDEForm>(Workbench->Parts());
-        Workbench->Attach(Main.get());
-        Main->show();
-        Main->InitIDE({MakeShopFile()});
-        Pause(300);
+        Start(MakeShopFile());
         OpenInBrowser(QStringLiteral("Payment"), true);
         ASSERT_TRUE(WaitUntil([&] { return Surface() != nullptr; })) << "no designer for the form";
     }
@@ -203,9 +176,6 @@ protected:
         ADD_FAILURE() << "no menu " << Menu.toStdString();
         return false;
     }
-
-    std::unique_ptr<TIdeWorkbench> Workbench;
-    std::unique_ptr<TIDEForm> Main;
 };
 
 // Runs Step on the dialog titled Title once it is up (from inside its modal loop, started by

@@ -3,7 +3,7 @@
 // calls into the environment's objects after it has started; what is checked is what is on
 // the screen (windows, their titles, the focus, the texts of rows).
 #include "ide/core/IdeWiring.h"
-#include "ide/core/tests/IdeFixture.h"
+#include "ide/core/tests/desktop/IdeOnDesktop.h"
 #include "ide/core/tests/desktop/DesktopPerson.h"
 #include "ide/options/IdeOpt.h"
 #include "platform/db/testing/IsqlDatabase.h"
@@ -44,49 +44,8 @@ using namespace vel::desktop;
 
 namespace {
 
-class IdeDesktop : public IdeFixture {
+class IdeDesktop : public IdeDesktopSession {
 protected:
-    void SetUp() override
-    {
-        QString why;
-        if (!StartPrivateDesktop(why))
-            GTEST_SKIP() << why.toStdString();
-        GuiApplication();
-        IdeFixture::SetUp();
-        qunsetenv("VELMORA_DIALOGS");
-    }
-    void TearDown() override
-    {
-        Quit();
-        IdeFixture::TearDown();
-    }
-
-    // velmoraide started on the project, as its main starts it.
-    void Start(const QString &Project)
-    {
-        Workbench = std::make_unique<TIdeWorkbench>(Path("bin/velmoraide"));
-        IDEOptions->ProjectsDir = Dir.path() + QLatin1Char('/');
-        IDEOptions->StoreDesktop = false;
-        IDEOptions->ConfirmOnClose = false;
-        Main = std::make_unique<TIDEForm>(Workbench->Parts());
-        Workbench->Attach(Main.get());
-        Main->SetLoaderProgram(QStringLiteral(VEL_VELMORA));
-        Main->show();
-        Main->InitIDE({Project});
-        Pause(300);
-    }
-    // As the program ends: the main window closes, the environment goes.
-    void Quit()
-    {
-        if (!Main)
-            return;
-        if (Main->isVisible())
-            Main->close();
-        Main.reset();
-        Workbench.reset();
-        Pause(100);
-    }
-
     QWidget *EditorWindow() { return Visible<QWidget>([](QWidget *w) { return w->isWindow() && w->objectName() == "ScriptEditor"; }).value(0); }
     QsciScintilla *Memo()
     {
@@ -283,9 +242,6 @@ protected:
         }
         return nullptr;
     }
-
-    std::unique_ptr<TIdeWorkbench> Workbench;
-    std::unique_ptr<TIDEForm> Main;
 };
 
 } // namespace
