@@ -127,7 +127,7 @@ void TBPListForm::Edit(TBreakPoint *B)
 {
     TBPPropForm dialog(this);
     dialog.Fill(*B);
-    if (ExecuteDebugDialog(&dialog) != mrOk)
+    if (ExecuteQtDialog(&dialog) != mrOk)
         return;
     const int line = B->Line;
     dialog.Read(*B);
@@ -154,7 +154,7 @@ void TBPListForm::AddAtCaret()
     TBPPropForm dialog(this);
     dialog.LineEdit->setEnabled(true);
     dialog.LineEdit->setText(QString::number(line + 1));
-    if (ExecuteDebugDialog(&dialog) != mrOk)
+    if (ExecuteQtDialog(&dialog) != mrOk)
         return;
     TBreakPoint *b = item->BreakPoints()->Add(line);
     dialog.Read(*b);

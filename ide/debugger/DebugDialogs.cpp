@@ -15,30 +15,7 @@
 
 namespace vel::ide {
 
-TModalResult ExecuteDebugDialog(QDialog *Dialog)
-{
-    TDialogRequest r;
-    r.Kind = TDialogRequest::dkForm;
-    r.Caption = Dialog->windowTitle();
-    r.Form = Dialog;
-    r.Show = [Dialog] { return Dialog->exec() == QDialog::Accepted ? mrOk : mrCancel; };
-    const TDialogRecord answer = TDialogService::Instance().Ask(r);
-    if (answer.Result == mrNone)
-        return Dialog->result() == QDialog::Accepted ? mrOk : mrCancel;
-    return answer.Result;
-}
-
 namespace {
-
-QDialogButtonBox *OkCancel(QDialog *D)
-{
-    auto *b = new QDialogButtonBox(D);
-    b->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole)->setDefault(true);
-    b->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
-    QObject::connect(b, &QDialogButtonBox::accepted, D, &QDialog::accept);
-    QObject::connect(b, &QDialogButtonBox::rejected, D, &QDialog::reject);
-    return b;
-}
 
 // A box that enables its edit; an edit that becomes disabled is emptied.
 void Couple(QCheckBox *Box, QLineEdit *Edit)
@@ -78,7 +55,7 @@ TWatchPropForm::TWatchPropForm(QWidget *Parent) : QDialog(Parent)
     auto *box = new QVBoxLayout(this);
     box->addLayout(form);
     box->addWidget(group);
-    box->addWidget(OkCancel(this));
+    box->addWidget(OkCancelButtons(this));
 }
 
 int TWatchPropForm::FormatIndex() const
@@ -150,7 +127,7 @@ TBPPropForm::TBPPropForm(QWidget *Parent) : QDialog(Parent)
     box->addLayout(main);
     box->addWidget(MoreBtn);
     box->addWidget(Additional);
-    box->addWidget(OkCancel(this));
+    box->addWidget(OkCancelButtons(this));
     connect(MoreBtn, &QPushButton::clicked, this, &TBPPropForm::ToggleMore);
     ShowMore(MoreVisible());
 }

@@ -17,10 +17,6 @@ class TBreakPoint;
 
 namespace vel::ide {
 
-// The dialog through the dialog service: mrOk or mrCancel (a scripted mrNone takes the
-// dialog's own result).
-TModalResult ExecuteDebugDialog(QDialog *Dialog);
-
 class TWatchPropForm : public QDialog {
 public:
     explicit TWatchPropForm(QWidget *Parent = nullptr);

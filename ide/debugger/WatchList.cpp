@@ -154,7 +154,7 @@ void TWatchListForm::AddOrInsert(bool Insert)
     if (!CanEdit())
         return;
     TWatchPropForm dialog(this);
-    if (ExecuteDebugDialog(&dialog) != mrOk)
+    if (ExecuteQtDialog(&dialog) != mrOk)
         return;
     const int at = Insert ? qMax(0, Focused()) : Count();
     TDebugExpression *w = item->DebugExpressions()->Insert(at);
@@ -188,7 +188,7 @@ void TWatchListForm::EditWatch()
     }
     TWatchPropForm dialog(this);
     dialog.Fill(*w);
-    if (ExecuteDebugDialog(&dialog) != mrOk)
+    if (ExecuteQtDialog(&dialog) != mrOk)
         return;
     try {
         dialog.Read(*w);

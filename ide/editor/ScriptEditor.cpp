@@ -745,7 +745,7 @@ bool TScriptEditor::PrintSetup()
     dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
     dialog.setOptions(dialog.options() & ~QAbstractPrintDialog::PrintPageRange & ~QAbstractPrintDialog::PrintSelection);
     dialog.setWindowTitle(QStringLiteral("Настройка печати"));
-    return AskEditorDialog(&dialog) == mrOk;
+    return ExecuteQtDialog(&dialog) == mrOk;
 }
 
 bool TScriptEditor::Print(TProjectItem *Item)
@@ -754,7 +754,7 @@ bool TScriptEditor::Print(TProjectItem *Item)
         return false;
     QPrintDialog dialog(&Printer(), this);
     dialog.setWindowTitle(QStringLiteral("Печать"));
-    if (AskEditorDialog(&dialog) != mrOk)
+    if (ExecuteQtDialog(&dialog) != mrOk)
         return false;
     return PrintTo(Item, Printer());
 }

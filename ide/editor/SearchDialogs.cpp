@@ -70,30 +70,9 @@ void TSearchDialog::SetOptions(const TSearchOptions &Options)
     FBackward->setChecked(Options.Backward);
 }
 
-namespace {
-
-TModalResult ResultOf(int Code)
-{
-    return Code == QDialog::Accepted ? mrOk : Code == QDialog::Rejected ? mrCancel : Code;
-}
-
-} // namespace
-
-TModalResult AskEditorDialog(QDialog *Dialog)
-{
-    Dialog->setResult(QDialog::Rejected);
-    TDialogRequest request;
-    request.Kind = TDialogRequest::dkForm;
-    request.Caption = Dialog->windowTitle();
-    request.Form = Dialog;
-    request.Show = [Dialog] { return ResultOf(Dialog->exec()); };
-    const TDialogRecord record = TDialogService::Instance().Ask(request);
-    return record.Result != mrNone ? record.Result : ResultOf(Dialog->result());
-}
-
 TModalResult TSearchDialog::Ask()
 {
-    return AskEditorDialog(this);
+    return ExecuteQtDialog(this);
 }
 
 // ---- the search on a memo ----

@@ -12,10 +12,6 @@ class QsciScintilla;
 
 namespace vel {
 
-// Asks a dialog of the editor through the dialog service: the scripted answer, else the
-// dialog's own result (accepted mrOk, rejected mrCancel, any other code as it is).
-TModalResult AskEditorDialog(QDialog *Dialog);
-
 struct TSearchOptions {
     QString Text{};
     QString ReplaceText{};

@@ -79,7 +79,7 @@ TSyntaxScheme TSchemeEditDialog::Scheme() const
 bool TSchemeEditDialog::Execute(TSyntaxScheme &Scheme, QWidget *Parent)
 {
     TSchemeEditDialog dialog(Scheme, Parent);
-    if (AskEditorDialog(&dialog) != mrOk)
+    if (ExecuteQtDialog(&dialog) != mrOk)
         return false;
     const TSyntaxScheme edited = dialog.Scheme();
     if (edited.Name.isEmpty())
@@ -250,7 +250,7 @@ void TSyntaxSetupForm::Apply()
 bool OpenSyntaxSetup(const TSyntaxSettings &Settings, QWidget *Parent)
 {
     TSyntaxSetupForm form(Settings, Parent);
-    const TModalResult result = AskEditorDialog(&form);
+    const TModalResult result = ExecuteQtDialog(&form);
     if (result == mrOk)
         form.Apply();
     return result == mrOk;

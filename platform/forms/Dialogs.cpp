@@ -383,6 +383,17 @@ bool PromptForFileName(QString &fileName, const QString &filter, const QString &
     return true;
 }
 
+namespace {
+
+// A dialog's result code as a modal result: accepted OK, rejected Cancel, any other code a
+// dialog ends with by done() (a "replace all", say) as it stands.
+TModalResult ModalResultOf(int Code)
+{
+    return Code == QDialog::Accepted ? mrOk : Code == QDialog::Rejected ? mrCancel : Code;
+}
+
+} // namespace
+
 TModalResult ExecuteQtDialog(QDialog *Dialog)
 {
     Dialog->setResult(QDialog::Rejected);
@@ -390,11 +401,11 @@ TModalResult ExecuteQtDialog(QDialog *Dialog)
     request.Kind = TDialogRequest::dkForm;
     request.Caption = Dialog->windowTitle();
     request.Form = Dialog;
-    request.Show = [Dialog] { return Dialog->exec() == QDialog::Accepted ? mrOk : mrCancel; };
+    request.Show = [Dialog] { return ModalResultOf(Dialog->exec()); };
     const TDialogRecord record = TDialogService::Instance().Ask(request);
     if (record.Result != mrNone)
         return record.Result;
-    return Dialog->result() == QDialog::Accepted ? mrOk : mrCancel;
+    return ModalResultOf(Dialog->result());
 }
 
 QDialogButtonBox *OkCancelButtons(QDialog *Dialog)
