@@ -449,9 +449,12 @@ bool TDebugManager::Start(const QString &ApplicationName, QString *Error)
             *Error = what;
         return false;
     };
-    const QString folder = DebugSocketFolder();
+    QString refused;
+    const QString folder = DebugSocketFolder(&refused);
     if (folder.isEmpty())
-        return fail(QStringLiteral("XDG_RUNTIME_DIR is not set"));
+        return fail(QStringLiteral("The runtime folder %1 is not this user's alone (its owner or rights); "
+                                   "no debug socket")
+                        .arg(refused));
     QDir().mkpath(folder);
     const QByteArray f = QFile::encodeName(folder);
     struct stat st{};
