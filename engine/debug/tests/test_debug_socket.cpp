@@ -198,22 +198,26 @@ namespace {
 
 // An error stop answered "skip the statement" goes on at the next statement in both
 // languages; answered "abort the call", the error ends the handler there.
+// Handlers that divide by zero, then add 10 to g.
+const QString DividingPascal = QStringLiteral("var g, z;\n"
+                                              "procedure Handler;\n"
+                                              "begin\n"
+                                              "  g := 1; z := 0;\n"
+                                              "  g := g div z;\n"  // line 4
+                                              "  g := g + 10;\n"
+                                              "end;\n"
+                                              "begin\nend.");
+const QString DividingVbs = QStringLiteral("Dim g, z\n"
+                                           "Sub Handler()\n"
+                                           "  g = 1 : z = 0\n"
+                                           "  g = g \\ z\n"  // line 3
+                                           "  g = g + 10\n"
+                                           "End Sub\n");
+
 TEST_F(DebugSocket, AnErrorStopGoesOnAsTheDebuggerAnswers)
 {
-    const QString pascal = QStringLiteral("var g, z;\n"
-                                          "procedure Handler;\n"
-                                          "begin\n"
-                                          "  g := 1; z := 0;\n"
-                                          "  g := g div z;\n"  // line 4
-                                          "  g := g + 10;\n"
-                                          "end;\n"
-                                          "begin\nend.");
-    const QString vbs = QStringLiteral("Dim g, z\n"
-                                       "Sub Handler()\n"
-                                       "  g = 1 : z = 0\n"
-                                       "  g = g \\ z\n"  // line 3
-                                       "  g = g + 10\n"
-                                       "End Sub\n");
+    const QString &pascal = DividingPascal;
+    const QString &vbs = DividingVbs;
     for (const axdebug::TErrorAction answer : {axdebug::eaSkipStatement, axdebug::eaAbortCall}) {
         SCOPED_TRACE(answer == axdebug::eaSkipStatement ? "skip" : "abort");
         LoadBoth(pascal, vbs);
@@ -401,20 +405,6 @@ namespace {
 // was answered ("skip" runs the next statement, "abort" ends the handler), in both languages.
 TEST_F(DebugSocket, AnErrorStopAnsweredJustBeforeTheDebuggerGoesKeepsItsAnswer)
 {
-    const QString pascal = QStringLiteral("var g, z;\n"
-                                          "procedure Handler;\n"
-                                          "begin\n"
-                                          "  g := 1; z := 0;\n"
-                                          "  g := g div z;\n"
-                                          "  g := g + 10;\n"
-                                          "end;\n"
-                                          "begin\nend.");
-    const QString vbs = QStringLiteral("Dim g, z\n"
-                                       "Sub Handler()\n"
-                                       "  g = 1 : z = 0\n"
-                                       "  g = g \\ z\n"
-                                       "  g = g + 10\n"
-                                       "End Sub\n");
     const struct {
         bool Pascal;
         axdebug::TErrorAction ErrorAction;
@@ -425,7 +415,7 @@ TEST_F(DebugSocket, AnErrorStopAnsweredJustBeforeTheDebuggerGoesKeepsItsAnswer)
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.Pascal ? "DelphiScript " : "VBScript ") + (c.Expected == 11 ? "skip" : "abort"));
         for (int round = 0; round < 5; ++round) {  // the answer and the end of the link race
-            LoadBoth(pascal, vbs);
+            LoadBoth(DividingPascal, DividingVbs);
             std::promise<void> ready;
             std::thread debugger([&] {
                 TClient client;
