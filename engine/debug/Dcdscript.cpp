@@ -546,7 +546,9 @@ void TDSProject::DisconnectDebugger()
     }
     FConnected = false;
     ClearBreakPoints();
-    FResumeType = brtContinue;
+    // An abort the debugger answered just before it went still ends the run; steps go on.
+    if (FResumeType != brtAbort)
+        FResumeType = brtContinue;
     FBreakAtNextLine = false;
     FRunToLine.Active = false;
     ResumeThread();

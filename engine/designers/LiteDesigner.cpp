@@ -198,12 +198,16 @@ void TCustomLiteDesigner::Modified() { TNotifyEvent::Call(OnChange, this); }
 
 void TCustomLiteDesigner::CloseForm() { TNotifyEvent::Call(OnCloseForm, this); }
 
-TComponent *TCustomLiteDesigner::CreateFromStream(QIODevice &Stream, TClass ComponentClass)
+TComponent *TCustomLiteDesigner::CreateFromStream(QIODevice &Stream, TClass ComponentClass, bool ForDesign)
 {
     if (!ComponentClass)
         throw EComponentError(QStringLiteral("No component class to read the stream into"));
     std::unique_ptr<TComponent, void (*)(TComponent *)> made(ComponentClass->CreateComponent(nullptr),
                                                              [](TComponent *c) { c->Free(); });
+    // Designing before the first property is set: every component the reader makes inherits
+    // it from its owner, so no setter or Loaded connects, opens or starts anything.
+    if (ForDesign)
+        made->SetDesigning(true);
     ReadComponent(Stream, made.get());
     SetDesignedComponent(made.get());
     return made.release();

@@ -94,7 +94,8 @@ public:
 
     // Reads a new component of ComponentClass (no owner) from Stream and makes it
     // the designed component. Raises what the reader raises; nothing is kept then.
-    TComponent *CreateFromStream(QIODevice &Stream, TClass ComponentClass);
+    // ForDesign: the component and all it owns are read in the designing state.
+    TComponent *CreateFromStream(QIODevice &Stream, TClass ComponentClass, bool ForDesign = false);
     // Writes the designed component; against OnGetAncestor's ancestor when
     // UseAncestor is on and one is given (the ancestor is freed afterwards).
     void SaveToStream(QIODevice &Stream);

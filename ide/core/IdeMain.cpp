@@ -10,6 +10,7 @@
 #include "platform/rtl/DroppedError.h"
 #include "platform/settings/SettingsRegistry.h"
 #include "project/app/KRApp.h"
+#include "project/model/ItemDesigner.h"
 #include "project/model/Projects.h"
 #include <QApplication>
 #include <QCloseEvent>
@@ -56,6 +57,8 @@ TIDEForm::TIDEForm(TIdeParts Parts, QWidget *Parent) : QMainWindow(Parent), FPar
 {
     FParts.Complete();
     IDEForm = this;
+    // The environment designs the forms it opens; the loader runs them.
+    SetItemsReadForDesign(true);
     FOwner = std::make_unique<TComponent>(nullptr);
     FOwner->SetName(QStringLiteral("IDEForm"));
     // The design caption until a project has been current.
@@ -90,8 +93,10 @@ TIDEForm::~TIDEForm()
     FActions.reset();
     FOwner.reset();
     delete FInspectorWindow;
-    if (IDEForm == this)
+    if (IDEForm == this) {
         IDEForm = nullptr;
+        SetItemsReadForDesign(false);
+    }
 }
 
 bool TIDEForm::eventFilter(QObject *Watched, QEvent *Event)

@@ -234,6 +234,14 @@ void TDebugManager::Connect()
         return;
     FConnected = true;
     FSeen.clear();
+    // Applications put their sockets in a folder this user alone may use; one that is not
+    // stays unread, and the person learns why no breakpoint will be hit.
+    if (QString refused; axdebug::DebugSocketFolder(&refused).isEmpty() && !refused.isEmpty()) {
+        const QString text = QStringLiteral("Отладка невозможна: папка %1 доступна не только этому пользователю "
+                                            "(владелец или права)").arg(refused);
+        std::fprintf(stderr, "velmoraide: %s\n", qPrintable(text));
+        Output(text);
+    }
     Scan();
     FScan.start();
 }

@@ -58,10 +58,12 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "velmora: %s\n", qPrintable(problem));  // the list comes up in its place
     // A debugger of this user may attach through the application's debug socket; with
     // VELMORA_DEBUG_WAIT (milliseconds) the run waits that long for one first.
-    if (vel::StartScriptDebugging(QFileInfo(param).fileName())) {
+    if (QString debugError; vel::StartScriptDebugging(QFileInfo(param).fileName(), &debugError)) {
         const int wait = qEnvironmentVariableIntValue("VELMORA_DEBUG_WAIT");
         if (wait > 0)
             vel::WaitForScriptDebugger(wait);
+    } else if (!debugError.isEmpty()) {
+        std::fprintf(stderr, "velmora: %s\n", qPrintable(debugError));  // the run goes on, undebugged
     }
     try {
         vel::RunProject(param);

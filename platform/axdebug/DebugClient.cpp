@@ -8,16 +8,46 @@
 #include <csignal>
 #include <cstring>
 #include <poll.h>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 namespace vel::axdebug {
 
-QString DebugSocketFolder()
+QString UserRuntimeFolder(QString *Refused)
 {
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    return runtime.isEmpty() ? QString() : QString::fromLocal8Bit(runtime) + QStringLiteral("/velmora/debug");
+    if (const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR"); !runtime.isEmpty())
+        return QString::fromLocal8Bit(runtime);
+    // As Qt does for its runtime folder; the user's name from the password database, not from
+    // the environment, so that the application and the debugger agree.
+    QString user;
+    if (const passwd *pw = ::getpwuid(::getuid()); pw && pw->pw_name && *pw->pw_name)
+        user = QString::fromLocal8Bit(pw->pw_name);
+    else
+        user = QString::number(::getuid());
+    const QString folder = QDir::tempPath() + QStringLiteral("/runtime-") + user;
+    const QByteArray f = QFile::encodeName(folder);
+    if (::mkdir(f.constData(), 0700) != 0 && errno != EEXIST) {
+        if (Refused)
+            *Refused = folder;
+        return {};
+    }
+    struct stat st{};
+    if (::lstat(f.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() ||
+        (st.st_mode & 07777) != 0700) {
+        if (Refused)
+            *Refused = folder;
+        return {};
+    }
+    return folder;
+}
+
+QString DebugSocketFolder(QString *Refused)
+{
+    const QString runtime = UserRuntimeFolder(Refused);
+    return runtime.isEmpty() ? QString() : runtime + QStringLiteral("/velmora/debug");
 }
 
 namespace {

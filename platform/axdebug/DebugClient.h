@@ -7,8 +7,12 @@
 
 namespace vel::axdebug {
 
-// The folder of the applications' debug sockets; empty without $XDG_RUNTIME_DIR.
-QString DebugSocketFolder();
+// The user's runtime folder: $XDG_RUNTIME_DIR, or else <temp>/runtime-<user>, made with mode
+// 0700. A fallback folder that is not a directory of this user's alone (another owner, wider
+// rights, a link) is refused: empty, with its path in Refused.
+QString UserRuntimeFolder(QString *Refused = nullptr);
+// The folder of the applications' debug sockets in the runtime folder; empty when refused.
+QString DebugSocketFolder(QString *Refused = nullptr);
 // Removes the sockets there whose application is gone (one that was killed leaves its
 // socket behind); sockets of live processes stay.
 void RemoveStaleDebugSockets();

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <fcntl.h>
 #include <poll.h>
@@ -17,6 +18,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <thread>
+#include <vector>
 #include <unistd.h>
 
 namespace vel::axdebug {
@@ -239,17 +241,28 @@ struct TDebugManager::TImpl {
     // The debugger went: every stopped program continues, nothing is traced any more.
     void Detach()
     {
+        // Answers to programs that wait on their own, still queued behind evaluations: each
+        // is given to its stop before the debuggees detach, as the evaluator would have.
+        std::vector<std::pair<std::unique_ptr<TStopped>, TMessage>> answered;
         {
             std::lock_guard l(Lock);
             if (Client >= 0)
                 ::close(Client);
             Client = -1;
             PendingBreak = false;
+            std::deque<TMessage> resumes;
+            for (const auto &[program, m] : AsyncEvaluations)
+                if (!program)
+                    resumes.push_back(m);
             AsyncEvaluations.clear();
             for (int i = Stops.size(); i-- > 0;) {
                 if (Stops[i]->OnResume) {
-                    delete Stops.takeAt(i);  // the program goes on when its debuggee detaches
-                    continue;
+                    std::unique_ptr<TStopped> stop(Stops.takeAt(i));
+                    if (!resumes.empty()) {
+                        answered.emplace_back(std::move(stop), resumes.front());
+                        resumes.pop_front();
+                    }
+                    continue;  // an unanswered one goes on when its debuggee detaches
                 }
                 // A stop the debugger answered before it went keeps its answer.
                 if (Stops[i]->Resumed)
@@ -262,6 +275,8 @@ struct TDebugManager::TImpl {
         Wake.notify_all();
         // Nobody waits for its answer any more, and the program must go on.
         AbortRunningEvaluation();
+        for (const auto &[stop, m] : answered)
+            stop->OnResume(TResumeAction(m.A), ErrorActionOf(m.B));
         for (IDebuggee *d : DebuggeeList())
             d->DebuggerAttached(false);
     }
@@ -434,9 +449,12 @@ bool TDebugManager::Start(const QString &ApplicationName, QString *Error)
             *Error = what;
         return false;
     };
-    const QString folder = DebugSocketFolder();
+    QString refused;
+    const QString folder = DebugSocketFolder(&refused);
     if (folder.isEmpty())
-        return fail(QStringLiteral("XDG_RUNTIME_DIR is not set"));
+        return fail(QStringLiteral("The runtime folder %1 is not this user's alone (its owner or rights); "
+                                   "no debug socket")
+                        .arg(refused));
     QDir().mkpath(folder);
     const QByteArray f = QFile::encodeName(folder);
     struct stat st{};

@@ -10,7 +10,7 @@ namespace vel {
 
 VEL_PUBLISHED(TDataSet)
 {
-    p.Property("Active", &TDataSet::Active, &TDataSet::SetActive).Default(false);
+    p.Property("Active", &TDataSet::ActiveValue, &TDataSet::SetActive).Default(false);
     p.Property("CachedUpdates", &TDataSet::CachedUpdates, &TDataSet::SetCachedUpdates).Default(false);
     p.Event<TDataSetNotifyEvent>("BeforeOpen", &TDataSet::FBeforeOpen);
     p.Event<TDataSetNotifyEvent>("AfterOpen", &TDataSet::FAfterOpen);
@@ -56,9 +56,11 @@ void TDataSet::CheckActive() const
 
 void TDataSet::SetActive(bool Value)
 {
-    if (ComponentState().Contains(csLoading)) {
+    // A designed data set keeps the value for the running application and opens nothing.
+    if (ComponentState().Contains(csLoading) || ComponentState().Contains(csDesigning)) {
         FStreamedActive = Value;
-        return;
+        if (Value || ComponentState().Contains(csLoading) || !Active())
+            return;
     }
     if (Value == Active())
         return;

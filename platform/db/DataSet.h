@@ -24,6 +24,8 @@ public:
 
     // ---- opening ----
     bool Active() const { return FState != dsInactive; }
+    // The published value: while designed, the one kept for the running application.
+    bool ActiveValue() const { return Active() || (ComponentState().Contains(csDesigning) && FStreamedActive); }
     void SetActive(bool Value);
     void Open() { SetActive(true); }
     void Close() { SetActive(false); }

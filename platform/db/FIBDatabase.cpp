@@ -17,7 +17,7 @@ VEL_PUBLISHED(TpFIBDatabase)
     p.Property("DefaultTransaction", &TpFIBDatabase::DefaultTransactionRef, &TpFIBDatabase::SetDefaultTransactionRef);
     p.Property("DefaultUpdateTransaction", &TpFIBDatabase::DefaultUpdateTransactionRef,
                &TpFIBDatabase::SetDefaultUpdateTransactionRef);
-    p.Property("Connected", &TpFIBDatabase::Connected, &TpFIBDatabase::SetConnected).Default(false);
+    p.Property("Connected", &TpFIBDatabase::ConnectedValue, &TpFIBDatabase::SetConnected).Default(false);
 }
 
 QString DatabaseServerSetting() { return qEnvironmentVariable("VELMORA_DB_SERVER").trimmed(); }
@@ -124,8 +124,11 @@ void TpFIBDatabase::Notification(TComponent *AComponent, TOperation Operation)
 
 void TpFIBDatabase::SetConnected(bool Value)
 {
-    if (ComponentState().Contains(csLoading)) {
+    // A designed database keeps the value for the running application and connects to nothing.
+    if (ComponentState().Contains(csLoading) || ComponentState().Contains(csDesigning)) {
         FStreamedConnected = Value;
+        if (!Value && !ComponentState().Contains(csLoading) && Connected())
+            Close();
         return;
     }
     if (Value)

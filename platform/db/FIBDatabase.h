@@ -56,6 +56,11 @@ public:
     void SetDefaultUpdateTransactionRef(TComponent *Value);
 
     bool Connected() const { return FHandle != 0; }
+    // The published value: while designed, the one kept for the running application.
+    bool ConnectedValue() const
+    {
+        return Connected() || (ComponentState().Contains(csDesigning) && FStreamedConnected);
+    }
     void SetConnected(bool Value);
     void Open();
     // Makes the database named DBName (with the user of DBParams, pages in the character

@@ -9,7 +9,7 @@ VEL_PUBLISHED(TpFIBTransaction)
 {
     p.Property("DefaultDatabase", &TpFIBTransaction::DefaultDatabase, &TpFIBTransaction::SetDefaultDatabase);
     p.Property("TRParams", &TpFIBTransaction::TRParams, &TpFIBTransaction::SetTRParams);
-    p.Property("Active", &TpFIBTransaction::Active, &TpFIBTransaction::SetActive).Default(false);
+    p.Property("Active", &TpFIBTransaction::ActiveValue, &TpFIBTransaction::SetActive).Default(false);
 }
 
 TpFIBTransaction::TpFIBTransaction(TComponent *AOwner) : TComponent(AOwner), FTRParams(new TStringList) {}
@@ -55,9 +55,11 @@ void TpFIBTransaction::Notification(TComponent *AComponent, TOperation Operation
 
 void TpFIBTransaction::SetActive(bool Value)
 {
-    if (ComponentState().Contains(csLoading)) {
+    // A designed transaction keeps the value for the running application and starts nothing.
+    if (ComponentState().Contains(csLoading) || ComponentState().Contains(csDesigning)) {
         FStreamedActive = Value;
-        return;
+        if (Value || ComponentState().Contains(csLoading) || !Active())
+            return;
     }
     if (Value == Active())
         return;

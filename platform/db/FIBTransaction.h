@@ -19,6 +19,8 @@ public:
     TStrings *TRParams() const { return FTRParams; }
     void SetTRParams(TStrings *Value) { FTRParams->Assign(Value); }
     bool Active() const { return FHandle != 0; }
+    // The published value: while designed, the one kept for the running application.
+    bool ActiveValue() const { return Active() || (ComponentState().Contains(csDesigning) && FStreamedActive); }
     void SetActive(bool Value);
     bool InTransaction() const { return Active(); }
 

@@ -539,8 +539,11 @@ void TAnimate::SetStopFrame(int v) { FStopFrame = qMax(0, v); }
 
 void TAnimate::SetActive(bool v)
 {
-    if (ComponentState().Contains(csLoading)) {
-        FActive = v;  // Loaded starts it
+    // Loaded starts it; a designed animation keeps the value and plays nothing.
+    if (ComponentState().Contains(csLoading) || ComponentState().Contains(csDesigning)) {
+        FActive = v;
+        if (!ComponentState().Contains(csLoading))
+            FTimer->stop();
         return;
     }
     if (v)
@@ -554,7 +557,9 @@ void TAnimate::Loaded()
     TWinControl::Loaded();
     const bool active = std::exchange(FActive, false);
     LoadFrames();
-    if (active && !ComponentState().Contains(csDesigning))
+    if (ComponentState().Contains(csDesigning))
+        FActive = active;
+    else if (active)
         SetActive(true);
 }
 

@@ -103,7 +103,10 @@ TComponent *TReader::ReadRootComponent(TComponent *Root)
             result = Root;
             ReadStr(); // the class name of an existing root is not checked
             if (result->ComponentState().Contains(csDesigning)) {
-                ReadStr();
+                // A designed root keeps its name; one made for the designer has none yet.
+                const QString name = ReadStr();
+                if (result->Name().isEmpty())
+                    result->SetName(name);
             } else {
                 result->IncludeState(csLoading);
                 result->IncludeState(csReading);

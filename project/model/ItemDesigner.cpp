@@ -82,12 +82,12 @@ public:
         return bytes;
     }
 
-    TComponent *CreateFromStream(const QByteArray &Data, TClass ComponentClass) override
+    TComponent *CreateFromStream(const QByteArray &Data, TClass ComponentClass, bool ForDesign) override
     {
         QByteArray copy = Data;
         QBuffer buffer(&copy);
         buffer.open(QIODevice::ReadOnly);
-        return FDesigner->CreateFromStream(buffer, ComponentClass);
+        return FDesigner->CreateFromStream(buffer, ComponentClass, ForDesign);
     }
 
     void AddUsedModule(TComponent *Module) override { FDesigner->FormDesigner().AddUsedModule(Module); }
@@ -145,6 +145,17 @@ void SetItemDesignerFactory(TItemDesignerFactory F)
 {
     Factory() = std::move(F);
 }
+
+namespace {
+bool &ReadForDesign()
+{
+    static bool value = false;
+    return value;
+}
+} // namespace
+
+void SetItemsReadForDesign(bool Value) { ReadForDesign() = Value; }
+bool ItemsReadForDesign() { return ReadForDesign(); }
 
 std::unique_ptr<TItemScriptDesigner> CreateItemDesigner()
 {

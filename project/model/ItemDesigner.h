@@ -42,7 +42,7 @@ public:
     virtual QByteArray WriteRoot() = 0;
     // A new component of ComponentClass read from a binary component stream; raises when
     // the stream cannot be read (nothing is left behind then).
-    virtual TComponent *CreateFromStream(const QByteArray &Data, TClass ComponentClass) = 0;
+    virtual TComponent *CreateFromStream(const QByteArray &Data, TClass ComponentClass, bool ForDesign) = 0;
     // Another module whose components the designed one may reference.
     virtual void AddUsedModule(TComponent *Module) = 0;
     // The procedure a design-time event id stands for (empty when unknown).
@@ -69,6 +69,10 @@ using TItemDesignerFactory = std::function<std::unique_ptr<TItemScriptDesigner>(
 // Installs the factory items make their designers with; an empty one restores the engine's
 // script designer.
 void SetItemDesignerFactory(TItemDesignerFactory Factory);
+// In the environment items are read to be designed, never run: their components are read in the
+// designing state (no database connects, no timer ticks). The loader leaves it off.
+void SetItemsReadForDesign(bool Value);
+bool ItemsReadForDesign();
 std::unique_ptr<TItemScriptDesigner> CreateItemDesigner();
 
 } // namespace vel

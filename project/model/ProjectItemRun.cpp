@@ -397,7 +397,7 @@ HRESULT TProjectItem::Load()
             TComponent *component = nullptr;
             BeginGlobalLoading();
             try {
-                component = FDesigner->CreateFromStream(bytes, FComponentClass);
+                component = FDesigner->CreateFromStream(bytes, FComponentClass, ItemsReadForDesign());
                 NotifyGlobalLoading();
             } catch (const Exception &e) {
                 qWarning().noquote() << "Form of" << FName << "cannot be read:" << e.Message();

@@ -61,7 +61,7 @@ bool TRxTrayIcon::Shown() const { return FTray && FTray->isVisible(); }
 
 void TRxTrayIcon::UpdateShown()
 {
-    const bool want = FActive && FEnabled && qobject_cast<QGuiApplication *>(QCoreApplication::instance())
+    const bool want = FActive && FEnabled && !ComponentState().Contains(csDesigning) && qobject_cast<QGuiApplication *>(QCoreApplication::instance())
                       && QSystemTrayIcon::isSystemTrayAvailable();
     if (!want) {
         FTray.reset();

@@ -198,22 +198,26 @@ namespace {
 
 // An error stop answered "skip the statement" goes on at the next statement in both
 // languages; answered "abort the call", the error ends the handler there.
+// Handlers that divide by zero, then add 10 to g.
+const QString DividingPascal = QStringLiteral("var g, z;\n"
+                                              "procedure Handler;\n"
+                                              "begin\n"
+                                              "  g := 1; z := 0;\n"
+                                              "  g := g div z;\n"  // line 4
+                                              "  g := g + 10;\n"
+                                              "end;\n"
+                                              "begin\nend.");
+const QString DividingVbs = QStringLiteral("Dim g, z\n"
+                                           "Sub Handler()\n"
+                                           "  g = 1 : z = 0\n"
+                                           "  g = g \\ z\n"  // line 3
+                                           "  g = g + 10\n"
+                                           "End Sub\n");
+
 TEST_F(DebugSocket, AnErrorStopGoesOnAsTheDebuggerAnswers)
 {
-    const QString pascal = QStringLiteral("var g, z;\n"
-                                          "procedure Handler;\n"
-                                          "begin\n"
-                                          "  g := 1; z := 0;\n"
-                                          "  g := g div z;\n" // line 4
-                                          "  g := g + 10;\n"
-                                          "end;\n"
-                                          "begin\nend.");
-    const QString vbs = QStringLiteral("Dim g, z\n"
-                                       "Sub Handler()\n"
-                                       "  g = 1 : z = 0\n"
-                                       "  g = g \\ z\n" // line 3
-                                       "  g = g + 10\n"
-                                       "End Sub\n");
+    const QString &pascal = DividingPascal;
+    const QString &vbs = DividingVbs;
     for (const axdebug::TErrorAction answer : {axdebug::eaSkipStatement, axdebug::eaAbortCall}) {
         SCOPED_TRACE(answer == axdebug::eaSkipStatement ? "skip" : "abort");
         LoadBoth(pascal, vbs);
@@ -389,6 +393,47 @@ TEST_F(DebugSocket, AResumeSentRightAfterAnEvaluationWaitsForItsAnswer)
     EXPECT_EQ(answer.A, 9001);
     EXPECT_EQ(answer.S1, "7") << "the value at the stop, before the program ran on";
     EXPECT_EQ(Var("g").AsInt64(), 8);
+}
+
+} // namespace
+} // namespace vel::test
+
+namespace vel::test {
+namespace {
+
+// A debugger that answers an error stop and goes at once: the program still goes on as it
+// was answered ("skip" runs the next statement, "abort" ends the handler), in both languages.
+TEST_F(DebugSocket, AnErrorStopAnsweredJustBeforeTheDebuggerGoesKeepsItsAnswer)
+{
+    const struct {
+        bool Pascal;
+        axdebug::TErrorAction ErrorAction;
+        TResumeAction Action;
+        int Expected;
+    } cases[] = {{true, axdebug::eaSkipStatement, raContinue, 11}, {true, axdebug::eaAbortCall, axdebug::raAbort, 1},
+                 {false, axdebug::eaSkipStatement, raContinue, 11}, {false, axdebug::eaAbortCall, axdebug::raAbort, 1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.Pascal ? "DelphiScript " : "VBScript ") + (c.Expected == 11 ? "skip" : "abort"));
+        for (int round = 0; round < 5; ++round) {  // the answer and the end of the link race
+            LoadBoth(DividingPascal, DividingVbs);
+            std::promise<void> ready;
+            std::thread debugger([&] {
+                TClient client;
+                OpenDebugger(client, ready);
+                client.NextOf(TMsg::Stop);
+                client.Resume(c.Action, c.ErrorAction);
+                client.Close();
+            });
+            ready.get_future().wait();
+            ContinueOnError = true;
+            TDCScripter *scripter = c.Pascal ? S : V;
+            scripter->DispatchMethod(QStringLiteral("Handler"), {});
+            debugger.join();
+            EXPECT_EQ(scripter->GetScriptVar(QStringLiteral("g")).AsInt64(), c.Expected) << "round " << round;
+            V->Free();
+            V = nullptr;
+        }
+    }
 }
 
 } // namespace

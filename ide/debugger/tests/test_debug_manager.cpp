@@ -16,6 +16,8 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPlainTextEdit>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vel::ide::test {
@@ -375,6 +377,28 @@ TEST_F(DebuggerTest, TheLogStartsAnewPastItsLimitAndTheViewShowsANodeOnce)
     view->RemoveNode(&app);
     EXPECT_EQ(view->Tree()->topLevelItemCount(), 0);
     EXPECT_FALSE(doc->TreeNode);
+}
+
+// Without XDG_RUNTIME_DIR the debugger looks in <temp>/runtime-<user>; one that others may use
+// is refused, and its log says why no application will be found.
+TEST_F(DebuggerTest, ARuntimeFolderOthersMayUseIsRefusedAndTheLogSaysSo)
+{
+    const QByteArray tempBefore = qgetenv("TMPDIR");
+    auto restore = qScopeGuard([&] {
+        tempBefore.isEmpty() ? void(qunsetenv("TMPDIR")) : void(qputenv("TMPDIR", tempBefore));
+    });
+    const QString temp = Dir.filePath("tmp");
+    ASSERT_TRUE(QDir().mkpath(temp));
+    const QString runtime = temp + "/runtime-" + QString::fromLocal8Bit(::getpwuid(::getuid())->pw_name);
+    ASSERT_EQ(::mkdir(QFile::encodeName(runtime).constData(), 0777), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(runtime).constData(), 0777), 0);
+    qunsetenv("XDG_RUNTIME_DIR");
+    qputenv("TMPDIR", QFile::encodeName(temp));
+    DebugManager->Connect();
+    ASSERT_EQ(Display->Log()->Count(), 1);
+    EXPECT_TRUE(Display->Log()->Line(0).startsWith(QStringLiteral("Отладка невозможна: папка ") + runtime))
+        << Display->Log()->Line(0).toStdString();
+    EXPECT_EQ(DebugManager->NodeCount(), 0);
 }
 
 } // namespace

@@ -9,6 +9,9 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -183,6 +186,73 @@ TEST(VelmoraDebug, SocketsOfKilledApplicationsAreRemoved)
     EXPECT_TRUE(running.isEmpty()) << running.join(' ').toStdString();
     EXPECT_FALSE(QFileInfo::exists(second)) << "removed by the scan";
     EXPECT_TRUE(QDir(folder).entryList(QDir::System | QDir::Files).isEmpty());
+}
+
+// Without XDG_RUNTIME_DIR the application and the debugger both take <temp>/runtime-<user>,
+// made for this user alone; a folder there that others may use is refused by both, and the
+// application says so.
+TEST(VelmoraDebug, WithoutARuntimeFolderBothSidesUseTheUsersOwnFolderUnderTemp)
+{
+    const QString user = QString::fromLocal8Bit(::getpwuid(::getuid())->pw_name);
+    struct TEnvKeep {
+        QByteArray Runtime = qgetenv("XDG_RUNTIME_DIR"), Temp = qgetenv("TMPDIR");
+        ~TEnvKeep()
+        {
+            Runtime.isEmpty() ? void(qunsetenv("XDG_RUNTIME_DIR")) : void(qputenv("XDG_RUNTIME_DIR", Runtime));
+            Temp.isEmpty() ? void(qunsetenv("TMPDIR")) : void(qputenv("TMPDIR", Temp));
+        }
+    } keep;
+    for (const bool open : {true, false}) {
+        SCOPED_TRACE(open ? "a new folder" : "a folder others may read");
+        QTemporaryDir dir;
+        const QString project = dir.filePath("app.vapp");
+        ASSERT_TRUE(QFile::copy(QStringLiteral(VEL_HELLO_VAPP), project));  // no demo.txt: it waits for a click
+        const QString temp = dir.filePath("tmp");
+        ASSERT_TRUE(QDir().mkpath(temp));
+        const QString runtime = temp + "/runtime-" + user;
+        if (!open)
+            ASSERT_EQ(::mkdir(QFile::encodeName(runtime).constData(), 0755), 0);
+        auto env = HeadlessEnv(dir);
+        env.remove("XDG_RUNTIME_DIR");
+        env.insert("TMPDIR", temp);
+        qunsetenv("XDG_RUNTIME_DIR");
+        qputenv("TMPDIR", QFile::encodeName(temp));
+
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(dir.path());
+        p.start(QStringLiteral(VEL_VELMORA), {project});
+        ASSERT_TRUE(p.waitForStarted());
+        const QString socket = runtime + "/velmora/debug/" + QString::number(p.processId()) + ".sock";
+        if (open) {
+            EXPECT_EQ(DebugSocketFolder(), runtime + "/velmora/debug");
+            QStringList running;
+            for (int i = 0; i < 3000 && running.isEmpty(); ++i, QThread::msleep(10))
+                running = TDebugClient::RunningApplications();
+            EXPECT_EQ(running, QStringList{socket});
+            TDebugClient c;
+            ASSERT_TRUE(c.Open(socket));
+            EXPECT_EQ(c.NextOf(TMsg::Hello).S1, "app.vapp");
+            struct stat st{};
+            ASSERT_EQ(::stat(QFile::encodeName(runtime).constData(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0700u);
+        } else {
+            QByteArray said;
+            for (int i = 0; i < 300 && !said.contains('\n'); ++i) {
+                p.waitForReadyRead(100);
+                said += p.readAllStandardError();
+            }
+            EXPECT_TRUE(said.contains(QFile::encodeName(runtime)) && said.contains("not this user's alone"))
+                << said.constData();
+            QString refused;
+            EXPECT_EQ(DebugSocketFolder(&refused), QString());
+            EXPECT_EQ(refused, runtime);
+            EXPECT_TRUE(TDebugClient::RunningApplications().isEmpty());
+            EXPECT_FALSE(QFileInfo::exists(socket));
+        }
+        p.kill();
+        p.waitForFinished();
+    }
 }
 
 } // namespace

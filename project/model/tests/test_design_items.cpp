@@ -6,6 +6,7 @@
 #include "engine/pascal/DelphiRunner.h"
 #include "engine/registry/NativeThunks.h"
 #include "platform/db/DataSource.h"
+#include "platform/db/FIBDataSet.h"
 #include "platform/designer/ComponentPalette.h"
 #include "platform/designer/ObjectInspector.h"
 #include "platform/designer/PropertyText.h"
@@ -21,10 +22,14 @@
 #include "platform/vcl/ObjectText.h"
 #include "project/storage/Stgutils.h"
 #include "project/forms/KRFrm.h"
+#include "project/model/ItemDesigner.h"
 #include "project/model/Projects.h"
 #include "project/model/tests/ProjectFixture.h"
 #include <QFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QDeadlineTimer>
+#include <QCoreApplication>
 
 using namespace vel;
 using namespace vel::test;
@@ -358,4 +363,100 @@ TEST_F(DesignItems, AHandlerReadBackIsShownAndKeptByTheNextSave)
     EXPECT_EQ(button->Left(), 40);
     button->Click();
     EXPECT_EQ(Probed(), QStringList{"clicked Button1"});
+}
+
+// The environment reads a stored form to design it: a database that the running application
+// connects, a data set it opens and a timer it starts all keep their values without acting,
+// and the next save keeps them; the loader reading the same form does connect.
+TEST_F(DesignItems, AFormReadForDesignKeepsConnectedActiveAndEnabledWithoutActing)
+{
+    RegisterClasses<TpFIBDatabase, TpFIBDataSet>();
+    TRootItem *root = NewProject(QStringLiteral("design-state.vapp"));
+    TProjectItem *item = NewItem(root, ITEMID_FORM, QStringLiteral("Форма"), QStringLiteral("Form1"));
+    item->Designer()->SetScriptText(item->Designer()->ModuleTemplate(QStringLiteral("Form1")));
+    item->ShowDesigner();
+    TFormDesigner *d = item->Designer()->FormDesigner();
+    ASSERT_TRUE(d);
+    TComponent *form = d->Root();
+    {
+        // Connecting would fail: the file's folder does not exist.
+        auto *db = new TpFIBDatabase(form);
+        db->SetName(QStringLiteral("DB1"));
+        db->SetDBName(Path(QStringLiteral("missing/none.fdb")));
+        auto *data = new TpFIBDataSet(form);
+        data->SetName(QStringLiteral("Data1"));
+        data->SetDatabase(db);
+        data->SelectSQL()->SetText(QStringLiteral("select 1 from rdb$database"));
+        TObjectInspector inspector(d);
+        d->Select(db);
+        inspector.SetValue(QStringLiteral("Connected"), QStringLiteral("True"));
+        d->Select(data);
+        inspector.SetValue(QStringLiteral("Active"), QStringLiteral("True"));
+        auto *timer = static_cast<TTimer *>(Place(d, "TTimer", QPoint()));
+        d->Select(timer);
+        inspector.SetValue(QStringLiteral("Interval"), QStringLiteral("1"));
+        ASSERT_EQ(inspector.EventDoubleClick(QStringLiteral("OnTimer")), "Timer1Timer");
+        QString code = item->Designer()->ScriptText();
+        const int body = int(code.indexOf(QStringLiteral("begin"), code.indexOf(QStringLiteral("Timer1Timer")))) + 5;
+        code.insert(body, QStringLiteral("\r\n  DesignProbe('tick');"));
+        item->Designer()->SetScriptText(code);
+        EXPECT_FALSE(db->Connected());
+        EXPECT_FALSE(data->Active());
+    }
+    ASSERT_EQ(item->Save(), S_OK);
+    root->Unlock();
+    CloseProjects();
+
+    SetItemsReadForDesign(true);
+    auto designOff = qScopeGuard([] { SetItemsReadForDesign(false); });
+    {
+        TRootItem *again = LoadProject(Path(QStringLiteral("design-state.vapp")));
+        ASSERT_TRUE(again);
+        TProjectItem *stored = again->ItemByName(QStringLiteral("Form1"));
+        ASSERT_TRUE(stored);
+        ASSERT_EQ(stored->Load(), S_OK);
+        ASSERT_TRUE(stored->VCLObject()) << "the form was read";
+        stored->ShowDesigner();
+        TFormDesigner *surface = stored->Designer()->FormDesigner();
+        ASSERT_TRUE(surface);
+        auto *db = static_cast<TpFIBDatabase *>(surface->Root()->FindComponent(QStringLiteral("DB1")));
+        auto *data = static_cast<TpFIBDataSet *>(surface->Root()->FindComponent(QStringLiteral("Data1")));
+        ASSERT_TRUE(db && data);
+        EXPECT_FALSE(db->Connected());
+        EXPECT_FALSE(data->Active());
+        TObjectInspector inspector(surface);
+        const struct {
+            TComponent *Component;
+            const char *Property;
+        } kept[] = {{db, "Connected"}, {data, "Active"}, {surface->Root()->FindComponent(QStringLiteral("Timer1")), "Enabled"}};
+        for (const auto &k : kept) {
+            ASSERT_TRUE(k.Component) << k.Property;
+            surface->Select(k.Component);
+            EXPECT_EQ(inspector.Value(QString::fromLatin1(k.Property)), "True") << k.Property;
+        }
+        for (QDeadlineTimer wait(100); !wait.hasExpired();)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        EXPECT_TRUE(Probed().isEmpty()) << Probed().join(' ').toStdString();
+        surface->DragSelection(8, 8);
+        ASSERT_EQ(stored->Save(), S_OK);
+        stored->UnlockProject();
+        const QString text = StoredForm(stored);
+        EXPECT_TRUE(text.contains(QStringLiteral("Connected = True"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("Active = True"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("OnTimer = Timer1Timer"))) << text.toStdString();
+        stored->CloseDesigner();
+        EXPECT_TRUE(Probed().isEmpty());
+        CloseProjects();
+    }
+    SetItemsReadForDesign(false);
+
+    // Read to run, the database connects at once and fails on the missing file: the form
+    // cannot be made.
+    TRootItem *run = LoadProject(Path(QStringLiteral("design-state.vapp")));
+    ASSERT_TRUE(run);
+    TProjectItem *running = run->ItemByName(QStringLiteral("Form1"));
+    ASSERT_TRUE(running);
+    running->Load();
+    running->UnlockProject();
+    EXPECT_EQ(running->VCLObject(), nullptr);
 }
