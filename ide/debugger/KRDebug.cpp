@@ -238,7 +238,8 @@ void TDebugManager::Connect()
     // stays unread, and the person learns why no breakpoint will be hit.
     if (QString refused; axdebug::DebugSocketFolder(&refused).isEmpty() && !refused.isEmpty()) {
         const QString text = QStringLiteral("Отладка невозможна: папка %1 доступна не только этому пользователю "
-                                            "(владелец или права)").arg(refused);
+                                            "(владелец или права)")
+                                 .arg(refused);
         std::fprintf(stderr, "velmoraide: %s\n", qPrintable(text));
         Output(text);
     }

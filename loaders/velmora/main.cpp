@@ -63,7 +63,7 @@ int main(int argc, char **argv)
         if (wait > 0)
             vel::WaitForScriptDebugger(wait);
     } else if (!debugError.isEmpty()) {
-        std::fprintf(stderr, "velmora: %s\n", qPrintable(debugError));  // the run goes on, undebugged
+        std::fprintf(stderr, "velmora: %s\n", qPrintable(debugError)); // the run goes on, undebugged
     }
     try {
         vel::RunProject(param);

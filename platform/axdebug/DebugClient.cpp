@@ -34,7 +34,7 @@ QString UserRuntimeFolder(QString *Refused)
             *Refused = folder;
         return {};
     }
-    struct stat st{};
+    struct stat st {};
     if (::lstat(f.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() ||
         (st.st_mode & 07777) != 0700) {
         if (Refused)

@@ -262,7 +262,7 @@ struct TDebugManager::TImpl {
                         answered.emplace_back(std::move(stop), resumes.front());
                         resumes.pop_front();
                     }
-                    continue;  // an unanswered one goes on when its debuggee detaches
+                    continue; // an unanswered one goes on when its debuggee detaches
                 }
                 // A stop the debugger answered before it went keeps its answer.
                 if (Stops[i]->Resumed)

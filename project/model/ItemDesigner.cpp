@@ -154,8 +154,14 @@ bool &ReadForDesign()
 }
 } // namespace
 
-void SetItemsReadForDesign(bool Value) { ReadForDesign() = Value; }
-bool ItemsReadForDesign() { return ReadForDesign(); }
+void SetItemsReadForDesign(bool Value)
+{
+    ReadForDesign() = Value;
+}
+bool ItemsReadForDesign()
+{
+    return ReadForDesign();
+}
 
 std::unique_ptr<TItemScriptDesigner> CreateItemDesigner()
 {

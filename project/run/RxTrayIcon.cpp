@@ -61,8 +61,9 @@ bool TRxTrayIcon::Shown() const { return FTray && FTray->isVisible(); }
 
 void TRxTrayIcon::UpdateShown()
 {
-    const bool want = FActive && FEnabled && !ComponentState().Contains(csDesigning) && qobject_cast<QGuiApplication *>(QCoreApplication::instance())
-                      && QSystemTrayIcon::isSystemTrayAvailable();
+    const bool want = FActive && FEnabled && !ComponentState().Contains(csDesigning) &&
+                      qobject_cast<QGuiApplication *>(QCoreApplication::instance()) &&
+                      QSystemTrayIcon::isSystemTrayAvailable();
     if (!want) {
         FTray.reset();
         return;

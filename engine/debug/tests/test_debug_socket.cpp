@@ -203,14 +203,14 @@ const QString DividingPascal = QStringLiteral("var g, z;\n"
                                               "procedure Handler;\n"
                                               "begin\n"
                                               "  g := 1; z := 0;\n"
-                                              "  g := g div z;\n"  // line 4
+                                              "  g := g div z;\n" // line 4
                                               "  g := g + 10;\n"
                                               "end;\n"
                                               "begin\nend.");
 const QString DividingVbs = QStringLiteral("Dim g, z\n"
                                            "Sub Handler()\n"
                                            "  g = 1 : z = 0\n"
-                                           "  g = g \\ z\n"  // line 3
+                                           "  g = g \\ z\n" // line 3
                                            "  g = g + 10\n"
                                            "End Sub\n");
 
@@ -410,11 +410,13 @@ TEST_F(DebugSocket, AnErrorStopAnsweredJustBeforeTheDebuggerGoesKeepsItsAnswer)
         axdebug::TErrorAction ErrorAction;
         TResumeAction Action;
         int Expected;
-    } cases[] = {{true, axdebug::eaSkipStatement, raContinue, 11}, {true, axdebug::eaAbortCall, axdebug::raAbort, 1},
-                 {false, axdebug::eaSkipStatement, raContinue, 11}, {false, axdebug::eaAbortCall, axdebug::raAbort, 1}};
+    } cases[] = {{true, axdebug::eaSkipStatement, raContinue, 11},
+                 {true, axdebug::eaAbortCall, axdebug::raAbort, 1},
+                 {false, axdebug::eaSkipStatement, raContinue, 11},
+                 {false, axdebug::eaAbortCall, axdebug::raAbort, 1}};
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.Pascal ? "DelphiScript " : "VBScript ") + (c.Expected == 11 ? "skip" : "abort"));
-        for (int round = 0; round < 5; ++round) {  // the answer and the end of the link race
+        for (int round = 0; round < 5; ++round) { // the answer and the end of the link race
             LoadBoth(DividingPascal, DividingVbs);
             std::promise<void> ready;
             std::thread debugger([&] {

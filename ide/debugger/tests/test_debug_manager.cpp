@@ -384,9 +384,8 @@ TEST_F(DebuggerTest, TheLogStartsAnewPastItsLimitAndTheViewShowsANodeOnce)
 TEST_F(DebuggerTest, ARuntimeFolderOthersMayUseIsRefusedAndTheLogSaysSo)
 {
     const QByteArray tempBefore = qgetenv("TMPDIR");
-    auto restore = qScopeGuard([&] {
-        tempBefore.isEmpty() ? void(qunsetenv("TMPDIR")) : void(qputenv("TMPDIR", tempBefore));
-    });
+    auto restore =
+        qScopeGuard([&] { tempBefore.isEmpty() ? void(qunsetenv("TMPDIR")) : void(qputenv("TMPDIR", tempBefore)); });
     const QString temp = Dir.filePath("tmp");
     ASSERT_TRUE(QDir().mkpath(temp));
     const QString runtime = temp + "/runtime-" + QString::fromLocal8Bit(::getpwuid(::getuid())->pw_name);

@@ -206,12 +206,13 @@ TEST(VelmoraDebug, WithoutARuntimeFolderBothSidesUseTheUsersOwnFolderUnderTemp)
         SCOPED_TRACE(open ? "a new folder" : "a folder others may read");
         QTemporaryDir dir;
         const QString project = dir.filePath("app.vapp");
-        ASSERT_TRUE(QFile::copy(QStringLiteral(VEL_HELLO_VAPP), project));  // no demo.txt: it waits for a click
+        ASSERT_TRUE(QFile::copy(QStringLiteral(VEL_HELLO_VAPP), project)); // no demo.txt: it waits for a click
         const QString temp = dir.filePath("tmp");
         ASSERT_TRUE(QDir().mkpath(temp));
         const QString runtime = temp + "/runtime-" + user;
-        if (!open)
+        if (!open) {
             ASSERT_EQ(::mkdir(QFile::encodeName(runtime).constData(), 0755), 0);
+        }
         auto env = HeadlessEnv(dir);
         env.remove("XDG_RUNTIME_DIR");
         env.insert("TMPDIR", temp);
@@ -233,7 +234,7 @@ TEST(VelmoraDebug, WithoutARuntimeFolderBothSidesUseTheUsersOwnFolderUnderTemp)
             TDebugClient c;
             ASSERT_TRUE(c.Open(socket));
             EXPECT_EQ(c.NextOf(TMsg::Hello).S1, "app.vapp");
-            struct stat st{};
+            struct stat st {};
             ASSERT_EQ(::stat(QFile::encodeName(runtime).constData(), &st), 0);
             EXPECT_EQ(st.st_mode & 07777, 0700u);
         } else {

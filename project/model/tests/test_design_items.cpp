@@ -428,7 +428,8 @@ TEST_F(DesignItems, AFormReadForDesignKeepsConnectedActiveAndEnabledWithoutActin
         const struct {
             TComponent *Component;
             const char *Property;
-        } kept[] = {{db, "Connected"}, {data, "Active"}, {surface->Root()->FindComponent(QStringLiteral("Timer1")), "Enabled"}};
+        } kept[] = {
+            {db, "Connected"}, {data, "Active"}, {surface->Root()->FindComponent(QStringLiteral("Timer1")), "Enabled"}};
         for (const auto &k : kept) {
             ASSERT_TRUE(k.Component) << k.Property;
             surface->Select(k.Component);
