@@ -79,10 +79,15 @@ function(vel_add_tests name)
   # The test environment travels as a launcher: gtest_discover_tests splits list-valued
   # PROPERTIES, so an ENVIRONMENT list or a second label would be torn apart there.
   # Settings a test writes without choosing a folder land in the build tree, never in the
-  # user's or the machine's own settings.
+  # user's or the machine's own settings. Each program has a runtime folder of its own, so
+  # that an environment under test attaches its debugger only to the applications its own
+  # tests start, not to those of every other test of the user.
+  set(_run ${CMAKE_BINARY_DIR}/test-settings/run/${name})
+  file(MAKE_DIRECTORY ${_run})
+  file(CHMOD ${_run} DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
   set(_env QT_QPA_PLATFORM=offscreen VELMORA_SOURCE_DIR=${CMAKE_SOURCE_DIR} VELMORA_BINARY_DIR=${CMAKE_BINARY_DIR}
            XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-settings/user
-           VELMORA_MACHINE_CONFIG=${CMAKE_BINARY_DIR}/test-settings/machine
+           VELMORA_MACHINE_CONFIG=${CMAKE_BINARY_DIR}/test-settings/machine XDG_RUNTIME_DIR=${_run}
            LSAN_OPTIONS=suppressions=${VEL_LSAN_SUPPRESSIONS} ${T_ENV})
   set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "env;${_env}")
   # One label only (see above). The sanitizer trees label their programs by tree, so that

@@ -25,10 +25,20 @@ protected:
         desktop::GuiApplication();
         IdeFixture::SetUp();
         qunsetenv("VELMORA_DIALOGS");
+        // The environment and the applications it runs meet through debug sockets of this test
+        // alone: its debugger attaches to what it finds there.
+        KeptRuntime = qgetenv("XDG_RUNTIME_DIR");
+        QDir().mkpath(Path("run"));
+        QFile::setPermissions(Path("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(Path("run")));
     }
     void TearDown() override
     {
         Quit();
+        if (KeptRuntime.isEmpty())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", KeptRuntime);
         IdeFixture::TearDown();
     }
     // velmoraide started on the project, as its main starts it.
@@ -57,12 +67,12 @@ protected:
         desktop::Pause(100);
     }
 
+    QByteArray KeptRuntime;
     std::unique_ptr<TIdeWorkbench> Workbench;
     std::unique_ptr<TIDEForm> Main;
 };
 
-// The same with the IDE's help beside it and debug sockets of the test's own, the child
-// waiting for the debugger.
+// The same with the IDE's help beside it, the child waiting for the debugger.
 class IdeOnDesktop : public IdeDesktopSession {
 protected:
     void SetUp() override
@@ -71,11 +81,6 @@ protected:
         if (IsSkipped())
             return;
         qputenv("VELMORA_DEBUG_WAIT", "15000");
-        // The environment and the applications it runs meet through debug sockets of this test.
-        KeptRuntime = qgetenv("XDG_RUNTIME_DIR");
-        QDir().mkpath(Path("run"));
-        QFile::setPermissions(Path("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(Path("run")));
         // The help the build puts beside the binaries, beside this test's executable.
         QDir().mkpath(Path("Help"));
         const QDir help(QStringLiteral(VEL_IDE_HELP_DIR));
@@ -86,10 +91,6 @@ protected:
     {
         Quit();
         qunsetenv("VELMORA_DEBUG_WAIT");
-        if (KeptRuntime.isEmpty())
-            qunsetenv("XDG_RUNTIME_DIR");
-        else
-            qputenv("XDG_RUNTIME_DIR", KeptRuntime);
         IdeDesktopSession::TearDown();
     }
 
@@ -137,7 +138,6 @@ protected:
         desktop::WaitUntil([&] { return done; }, 30000);
     }
 
-    QByteArray KeptRuntime;
 };
 
 } // namespace vel::test
