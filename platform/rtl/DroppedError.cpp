@@ -25,15 +25,15 @@ QString ExceptionText(std::exception_ptr Error)
     return QStringLiteral("unknown error");
 }
 
-void DropError(const char *Why, TDropKind Kind, std::source_location Where)
+void DropError(const char *Why, TDropKind Kind, const char *File, int Line, const char *Function)
 {
     const bool warn = Kind == TDropKind::Noteworthy;
     if (warn ? !lcDroppedError().isWarningEnabled() : !lcDroppedError().isInfoEnabled())
         return; // the rethrow that fetches the error's text is not paid for a disabled entry
     const QString entry = QStringLiteral("%1:%2 (%3): %4: %5")
-                              .arg(QString::fromUtf8(Where.file_name()))
-                              .arg(Where.line())
-                              .arg(QString::fromUtf8(Where.function_name()), QString::fromUtf8(Why), ExceptionText());
+                              .arg(QString::fromUtf8(File))
+                              .arg(Line)
+                              .arg(QString::fromUtf8(Function), QString::fromUtf8(Why), ExceptionText());
     if (warn)
         qCWarning(lcDroppedError).noquote() << entry;
     else

@@ -7,7 +7,6 @@
 #include <QLoggingCategory>
 #include <QString>
 #include <exception>
-#include <source_location>
 
 namespace vel {
 
@@ -19,8 +18,10 @@ enum class TDropKind {
 };
 
 // Call only inside a catch block: the message of the exception being handled joins the entry.
-void DropError(const char *Why, TDropKind Kind = TDropKind::Expected,
-               std::source_location Where = std::source_location::current());
+// Where the call stands comes from the compiler's builtins as default arguments (what
+// std::source_location holds; clang 14 with this standard library has no source_location).
+void DropError(const char *Why, TDropKind Kind = TDropKind::Expected, const char *File = __builtin_FILE(),
+               int Line = __builtin_LINE(), const char *Function = __builtin_FUNCTION());
 
 // The message of an exception: the system's own by their message, any other by what().
 QString ExceptionText(const std::exception &e);
