@@ -26,8 +26,8 @@ if [ -z "$label" ]; then
   echo "run-tests: make run ended and printed the sample's greeting"
 fi
 # A failed test is run once more only when it carries the label "timing": the few tests known
-# to be timing-sensitive on a heavily loaded machine (vel_add_tests TIMING). Any other failure
-# fails the run at once. The first failure stays in the log, and every repeated test is named.
+# to be timing-sensitive on a heavily loaded machine (vel_add_tests TIMING), or when the leak
+# checker crashed after it passed (below). Any other failure fails the run at once. The first failure stays in the log, and every repeated test is named.
 args=(--test-dir "$tree" --output-on-failure -j "$(nproc)" --timeout 600)
 [ -n "$label" ] && args+=(-L "$label")
 # Tests that need a display run under a virtual X server.
@@ -53,9 +53,22 @@ if [ -z "$failed" ]; then
   echo "run-tests: ctest failed without naming a failed test" >&2
   exit 1
 fi
+# A test whose own run passed but whose process the leak checker could not examine (its
+# tracer crashed: "LeakSanitizer has encountered a fatal error") failed in the tool, not in
+# our code; it is run once more like a timing-sensitive one and named as such. A leak the
+# checker reports is a failure like any other.
+checker_crashed=$(awk -v names="$failed" '
+  BEGIN { n = split(names, list, "\n"); for (i = 1; i <= n; i++) wanted[list[i]] = 1 }
+  / Testing: / { name = $0; sub(/^[0-9]+\/[0-9]+ Testing: /, "", name); passed[name] = 0; crashed[name] = 0 }
+  /^\[  PASSED  \] / { passed[name] = 1 }
+  /LeakSanitizer has encountered a fatal error/ { crashed[name] = 1 }
+  END { for (t in wanted) if (passed[t] && crashed[t]) print t }
+' "$tree/Testing/Temporary/LastTest.log" 2>/dev/null || true)
+# (ctest -N rewrites LastTest.log, so it is read first.)
 timing=$(ctest --test-dir "$tree" -N -L timing | sed -n 's/^ *Test *#[0-9]*: //p')
-repeat=$(grep -Fxf <(printf '%s\n' "$timing") <<<"$failed" || true)
-other=$(grep -Fvxf <(printf '%s\n' "$timing") <<<"$failed" || true)
+repeatable=$(printf '%s\n%s\n' "$timing" "$checker_crashed")
+repeat=$(grep -Fxf <(printf '%s\n' "$repeatable") <<<"$failed" || true)
+other=$(grep -Fvxf <(printf '%s\n' "$repeatable") <<<"$failed" || true)
 if [ -n "$other" ]; then
   echo "run-tests: failed (not repeated: not labelled timing-sensitive):"
   sed 's/^/  /' <<<"$other"
@@ -63,7 +76,13 @@ if [ -n "$other" ]; then
   exit 1
 fi
 echo "run-tests: timing-sensitive tests failed on the first try, run once more:"
-sed 's/^/  REPEATED /' <<<"$repeat"
+while IFS= read -r t; do
+  if grep -Fxq -- "$t" <<<"$checker_crashed"; then
+    echo "  REPEATED $t (the leak checker crashed after the test passed)"
+  else
+    echo "  REPEATED $t"
+  fi
+done <<<"$repeat"
 # Exact names: every regular-expression character of a name is escaped.
 regex="^($(sed 's/[][\\.*+?^$(){}|]/\\&/g' <<<"$repeat" | paste -sd '|'))\$"
 rm -f "$failed_log"
