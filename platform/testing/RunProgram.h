@@ -56,7 +56,8 @@ inline TProgramRun RunProgram(const QString &Program, const QStringList &Args, c
         run.ExitCode = p.exitCode();
     }
     run.Out = p.readAllStandardOutput();
-    run.Err = p.readAllStandardError();
+    if (!Options.MergeChannels)
+        run.Err = p.readAllStandardError();
     return run;
 }
 
