@@ -77,6 +77,7 @@ struct TDebugManager::TImpl {
     QString Path;
     int Listen = -1;
     int Client = -1;
+    uint64_t Connection = 0; // counts the debuggers' connections, under Lock
     int WakePipe[2] = {-1, -1};
     uid_t ExpectedUid = ::getuid();
     std::thread Io;
@@ -200,6 +201,21 @@ struct TDebugManager::TImpl {
         std::lock_guard l(SendLock);
         SendAll(fd, Encode(m));
     }
+    // Sent only while the connection Connection, as read when the change was made, is the
+    // debugger's: a change made before it came is in its greeting, one made for an earlier
+    // debugger is not for this one.
+    void SendFor(uint64_t ForConnection, const TMessage &m)
+    {
+        std::lock_guard s(SendLock);
+        int fd;
+        {
+            std::lock_guard l(Lock);
+            if (Client < 0 || Connection != ForConnection)
+                return;
+            fd = Client;
+        }
+        SendAll(fd, Encode(m));
+    }
     static TMessage DocumentMessage(int32_t id, const TDocument &d)
     {
         TMessage m;
@@ -212,9 +228,9 @@ struct TDebugManager::TImpl {
         m.S4 = d.Text;
         return m;
     }
-    void Greet(int fd)
+    // Under SendLock, before anything else goes to fd.
+    void Greet(int fd, const QMap<int32_t, TDocument> &docs)
     {
-        std::lock_guard l(SendLock);
         TMessage hello;
         hello.Kind = TMsg::Hello;
         hello.A = int32_t(::getpid());
@@ -225,11 +241,6 @@ struct TDebugManager::TImpl {
         app.A = 1;
         app.S1 = AppName;
         SendAll(fd, Encode(app));
-        QMap<int32_t, TDocument> docs;
-        {
-            std::lock_guard l2(Lock);
-            docs = Documents;
-        }
         for (auto it = docs.cbegin(); it != docs.cend(); ++it)
             SendAll(fd, Encode(DocumentMessage(it.key(), it.value())));
     }
@@ -287,19 +298,33 @@ struct TDebugManager::TImpl {
             return;
         ucred cred{};
         socklen_t len = sizeof cred;
-        bool busy;
+        uid_t expected;
         {
             std::lock_guard l(Lock);
-            busy = Client >= 0;
+            expected = ExpectedUid;
         }
-        if (busy || ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.uid != ExpectedUid) {
+        if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.uid != expected) {
             ::close(fd);
             return;
         }
-        Greet(fd);
+        // The connection becomes the debugger's in one step with the copy of the documents its
+        // greeting lists, and the greeting goes out before any later message: a script's
+        // document added or removed meanwhile is in the greeting or told after it, never lost
+        // (a debugger that never heard of a script cannot set its breakpoints).
         {
-            std::lock_guard l(Lock);
-            Client = fd;
+            std::lock_guard s(SendLock);
+            QMap<int32_t, TDocument> docs;
+            {
+                std::lock_guard l(Lock);
+                if (Client >= 0) {
+                    ::close(fd);
+                    return;
+                }
+                Client = fd;
+                ++Connection;
+                docs = Documents;
+            }
+            Greet(fd, docs);
         }
         Wake.notify_all();
         for (IDebuggee *d : DebuggeeList())
@@ -561,26 +586,32 @@ int32_t TDebugManager::AddDocument(IDebuggee *Owner, int32_t Parent, const QStri
 {
     TDocument doc{Owner, Parent, ShortName, LongName, Language, Text};
     int32_t id;
+    uint64_t connection;
     {
         std::lock_guard l(D->Lock);
         id = ++D->NextDocument;
         D->Documents.insert(id, doc);
+        if (D->Client < 0)
+            return id; // the greeting of the next debugger lists it
+        connection = D->Connection;
     }
-    D->Send(TImpl::DocumentMessage(id, doc));
+    D->SendFor(connection, TImpl::DocumentMessage(id, doc));
     return id;
 }
 
 void TDebugManager::RemoveDocument(int32_t Document)
 {
+    uint64_t connection;
     {
         std::lock_guard l(D->Lock);
-        if (!D->Documents.remove(Document))
+        if (!D->Documents.remove(Document) || D->Client < 0)
             return;
+        connection = D->Connection;
     }
     TMessage m;
     m.Kind = TMsg::DocumentRemoved;
     m.A = Document;
-    D->Send(m);
+    D->SendFor(connection, m);
 }
 
 int32_t TDebugManager::LineOfPosition(int32_t Document, int32_t CharPosition) const

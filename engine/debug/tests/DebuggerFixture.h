@@ -3,6 +3,8 @@
 // through a TDSDebuggerLink and acts on the program while the script's thread
 // (the test's main thread) is stopped.
 #include "engine/debug/Dcdscript.h"
+#include "platform/testing/Waits.h"
+#include <gtest/gtest.h>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -40,11 +42,15 @@ public:
     }
     void CloseProject(TDSProjectRun *) override {}
 
-    // Waits for the next stop (the script's thread is then suspended).
-    TStop NextStop()
+    // Waits for the next stop (the script's thread is then suspended). None in time fails
+    // the test and gives Line -2; What names the stop awaited.
+    TStop NextStop(const char *What = "the program's next stop")
     {
         std::unique_lock lock(FLock);
-        FCond.wait(lock, [this] { return !FStops.empty(); });
+        if (!FCond.wait_for(lock, std::chrono::milliseconds(StepWaitMs), [this] { return !FStops.empty(); })) {
+            ADD_FAILURE() << "waited " << StepWaitMs << " ms for " << What << "; it did not come";
+            return {nullptr, -2, {}};
+        }
         TStop s = FStops.front();
         FStops.pop_front();
         return s;

@@ -9,7 +9,9 @@
 #include "engine/pascal/tests/PascalFixture.h"
 #include "platform/axdebug/DebugClient.h"
 #include "platform/axdebug/DebugManager.h"
+#include <functional>
 #include <future>
+#include <stdexcept>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <thread>
@@ -29,7 +31,69 @@ using axdebug::raContinue;
 using axdebug::raStepOver;
 using axdebug::raStepOut;
 
-using TClient = axdebug::TDebugClient;
+// The debugger's end of the socket with every wait limited: a message that does not come
+// in time throws, naming what was awaited; the debugger thread (DebuggerThread) reports it
+// and ends, and its closed connection lets the application go on.
+class TClient {
+public:
+    bool Open(const QString &SocketPath) { return FClient.Open(SocketPath); }
+    void Close() { FClient.Close(); }
+    bool Send(const TMessage &M) { return FClient.Send(M); }
+    std::optional<TMessage> Next(int TimeoutMs) { return FClient.Next(TimeoutMs); }
+    TMessage NextOf(TMsg Kind, const std::string &What, int TimeoutMs = StepWaitMs)
+    {
+        const TMessage m = FClient.NextOf(Kind, TimeoutMs);
+        if (m.Kind != Kind)
+            throw std::runtime_error("waited " + std::to_string(TimeoutMs) + " ms for " + What +
+                                     "; it did not come (or the application closed the connection)");
+        return m;
+    }
+    QString Evaluate(int32_t Frame, const QString &Expr)
+    {
+        TMessage e;
+        e.Kind = TMsg::Evaluate;
+        e.A = ++FRequest;
+        e.B = Frame;
+        e.S1 = Expr;
+        FClient.Send(e);
+        for (;;) {
+            const TMessage r = NextOf(TMsg::EvaluateResult, "the value of " + Expr.toStdString());
+            if (r.A == e.A)
+                return r.S1;
+        }
+    }
+    void Resume(TResumeAction Action, axdebug::TErrorAction Error = axdebug::eaAbortCall)
+    {
+        FClient.Resume(Action, Error);
+    }
+    void SetLineBreakpoint(int32_t Document, const QString &Text, int Line)
+    {
+        FClient.SetLineBreakpoint(Document, Text, Line);
+    }
+    // Returns once every message sent before has been handled by the application.
+    void Sync() { Evaluate(0, QStringLiteral("1")); }
+
+private:
+    axdebug::TDebugClient FClient;
+    int32_t FRequest = 0;
+};
+
+// The debugger's thread: a failure in Body (a message that did not come) is reported, and
+// Ready is set however Body ends, so that the test's own wait for it ends too.
+std::thread DebuggerThread(std::promise<void> &Ready, std::function<void()> Body)
+{
+    return std::thread([&Ready, Body = std::move(Body)] {
+        try {
+            Body();
+        } catch (const std::exception &e) {
+            ADD_FAILURE() << e.what();
+        }
+        try {
+            Ready.set_value();
+        } catch (const std::future_error &) {
+        }
+    });
+}
 
 const QString &PascalText = Program;
 
@@ -87,7 +151,7 @@ protected:
 void OpenDebugger(TClient &C, std::promise<void> &Ready)
 {
     ASSERT_TRUE(C.Open(TDebugManager::Instance().SocketPath()));
-    C.NextOf(TMsg::Hello);
+    C.NextOf(TMsg::Hello, "the application's greeting");
     C.Sync();
     Ready.set_value();
 }
@@ -105,12 +169,12 @@ TEST_F(DebugSocket, BreakpointsStepsEvaluationAndTheCallStackInBothLanguages)
     TSeenStop pas, vbs;
     QMap<QString, int32_t> docs;
     QMap<QString, QString> texts;
-    std::thread debugger([&] {
+    std::thread debugger = DebuggerThread(ready, [&] {
         TClient c;
         ASSERT_TRUE(c.Open(TDebugManager::Instance().SocketPath()));
-        EXPECT_EQ(c.NextOf(TMsg::Hello).S1, "Debugged");
+        EXPECT_EQ(c.NextOf(TMsg::Hello, "the application's greeting").S1, "Debugged");
         for (int i = 0; i < 2; ++i) {
-            const TMessage d = c.NextOf(TMsg::DocumentAdded);
+            const TMessage d = c.NextOf(TMsg::DocumentAdded, "the scripts' documents");
             docs.insert(d.S3, d.A);
             texts.insert(d.S3, d.S4);
         }
@@ -119,22 +183,23 @@ TEST_F(DebugSocket, BreakpointsStepsEvaluationAndTheCallStackInBothLanguages)
         c.Sync();
         ready.set_value();
         for (TSeenStop *s : {&pas, &vbs}) {
-            s->Frames = c.NextOf(TMsg::Stop).Frames;
+            s->Frames = c.NextOf(TMsg::Stop, "the stop at the breakpoint").Frames;
             s->Local = c.Evaluate(0, s == &pas ? "loc" : "x");
             s->Global = c.Evaluate(0, "g,H");
             c.Resume(raStepOver);
-            const TMessage over = c.NextOf(TMsg::Stop);
+            const TMessage over = c.NextOf(TMsg::Stop, "the stop after the step over");
             s->SteppedTo = over.Frames.value(0).Line;
             c.Resume(raStepOut);
-            const TMessage out = c.NextOf(TMsg::Stop);
+            const TMessage out = c.NextOf(TMsg::Stop, "the stop after the step out");
             s->OutTo = out.Frames.value(0).Line;
             c.Resume(raContinue);
         }
     });
-    ready.get_future().wait();
-    S->Run();
-    V->DispatchMethod(QStringLiteral("Handler"), {});
-    debugger.join();
+    Await("the debugger's attach", [&] { ready.get_future().wait(); });
+    Await("the script's run to its end, stopped and resumed by the debugger", [&] { S->Run(); });
+    Await("the script's run to its end, stopped and resumed by the debugger",
+          [&] { V->DispatchMethod(QStringLiteral("Handler"), {}); });
+    Await("the debugger thread's end", [&] { debugger.join(); });
 
     ASSERT_EQ(docs.size(), 2);
     ASSERT_GE(pas.Frames.size(), 2);
@@ -161,13 +226,13 @@ TEST_F(DebugSocket, ADebuggerThatDiesLetsTheApplicationGoOnAndAnotherUserIsRefus
 {
     LoadBoth();
     std::promise<void> ready;
-    std::thread debugger([&] {
+    std::thread debugger = DebuggerThread(ready, [&] {
         TClient c;
         ASSERT_TRUE(c.Open(TDebugManager::Instance().SocketPath()));
         int32_t doc = 0;
         QString text;
         for (int i = 0; i < 2; ++i) {
-            const TMessage d = c.NextOf(TMsg::DocumentAdded);
+            const TMessage d = c.NextOf(TMsg::DocumentAdded, "the scripts' documents");
             if (d.S3 == "VBScript") {
                 doc = d.A;
                 text = d.S4;
@@ -176,12 +241,13 @@ TEST_F(DebugSocket, ADebuggerThatDiesLetsTheApplicationGoOnAndAnotherUserIsRefus
         c.SetLineBreakpoint(doc, text, 5);
         c.Sync();
         ready.set_value();
-        c.NextOf(TMsg::Stop);
+        c.NextOf(TMsg::Stop, "the stop at the breakpoint");
         c.Close();  // gone while the application is stopped
     });
-    ready.get_future().wait();
-    V->DispatchMethod(QStringLiteral("Handler"), {});
-    debugger.join();
+    Await("the debugger's attach", [&] { ready.get_future().wait(); });
+    Await("the script's run to its end, stopped and resumed by the debugger",
+          [&] { V->DispatchMethod(QStringLiteral("Handler"), {}); });
+    Await("the debugger thread's end", [&] { debugger.join(); });
     EXPECT_EQ(V->GetScriptVar(QStringLiteral("g")).AsInt64(), 255 + 6 + 1);
 
     TDebugManager::Instance().SetExpectedUid(::getuid() + 1);
@@ -223,19 +289,21 @@ TEST_F(DebugSocket, AnErrorStopGoesOnAsTheDebuggerAnswers)
         LoadBoth(pascal, vbs);
         std::promise<void> ready;
         QList<TMessage> stops;
-        std::thread debugger([&] {
+        std::thread debugger = DebuggerThread(ready, [&] {
             TClient c;
             OpenDebugger(c, ready);
             for (int i = 0; i < 2; ++i) {
-                stops << c.NextOf(TMsg::Stop);
+                stops << c.NextOf(TMsg::Stop, "the error stop");
                 c.Resume(raContinue, answer);
             }
         });
-        ready.get_future().wait();
+        Await("the debugger's attach", [&] { ready.get_future().wait(); });
         ContinueOnError = true;
-        S->DispatchMethod(QStringLiteral("Handler"), {});
-        V->DispatchMethod(QStringLiteral("Handler"), {});
-        debugger.join();
+        Await("the script's run to its end, stopped and resumed by the debugger",
+              [&] { S->DispatchMethod(QStringLiteral("Handler"), {}); });
+        Await("the script's run to its end, stopped and resumed by the debugger",
+              [&] { V->DispatchMethod(QStringLiteral("Handler"), {}); });
+        Await("the debugger thread's end", [&] { debugger.join(); });
         ASSERT_EQ(stops.size(), 2);
         EXPECT_EQ(stops[0].A, axdebug::srError);
         EXPECT_EQ(stops[0].Frames.value(0).Line, 4);
@@ -254,20 +322,21 @@ TEST_F(DebugSocket, AScriptsOwnBreakRequestStopsTheNextStatement)
     LoadBoth();
     std::promise<void> ready;
     axdebug::TMessage stop;
-    std::thread debugger([&] {
+    std::thread debugger = DebuggerThread(ready, [&] {
         TClient c;
         OpenDebugger(c, ready);
-        stop = c.NextOf(TMsg::Stop);
+        stop = c.NextOf(TMsg::Stop, "the stop the script asked for");
         c.Resume(raContinue);
     });
-    ready.get_future().wait();
+    Await("the debugger's attach", [&] { ready.get_future().wait(); });
     {
         std::lock_guard lock(fPDMLock);
         ASSERT_TRUE(_DebugApplication);
         _DebugApplication->CauseBreak();
     }
-    V->DispatchMethod(QStringLiteral("Handler"), {});
-    debugger.join();
+    Await("the script's run to its end, stopped and resumed by the debugger",
+          [&] { V->DispatchMethod(QStringLiteral("Handler"), {}); });
+    Await("the debugger thread's end", [&] { debugger.join(); });
     ASSERT_FALSE(stop.Frames.isEmpty());
     EXPECT_EQ(stop.Frames[0].Description.toLower(), "handler");
     EXPECT_EQ(stop.Frames[0].Line, 9);
@@ -320,12 +389,12 @@ TEST_F(DebugSocket, AnEvaluationThatNeverEndsIsAbortedAndTheProgramGoesOn)
         bool Answered = false;
         QString Aborted, After;
     } pas, vbs;
-    std::thread debugger([&] {
+    std::thread debugger = DebuggerThread(ready, [&] {
         TClient c;
         ASSERT_TRUE(c.Open(TDebugManager::Instance().SocketPath()));
         QMap<QString, TMessage> docs;
         for (int i = 0; i < 2; ++i) {
-            const TMessage d = c.NextOf(TMsg::DocumentAdded);
+            const TMessage d = c.NextOf(TMsg::DocumentAdded, "the scripts' documents");
             docs.insert(d.S3, d);
         }
         c.SetLineBreakpoint(docs["DelphiScript"].A, docs["DelphiScript"].S4, 5);
@@ -333,22 +402,23 @@ TEST_F(DebugSocket, AnEvaluationThatNeverEndsIsAbortedAndTheProgramGoesOn)
         c.Sync();
         ready.set_value();
         for (TSeen *s : {&pas, &vbs}) {
-            c.NextOf(TMsg::Stop);
+            c.NextOf(TMsg::Stop, "the stop at the breakpoint");
             SendRequest(c, TMsg::Evaluate, 9000, QStringLiteral("Forever()"));
             // Give it time to be well inside its loop.
             EXPECT_FALSE(c.Next(300).has_value());
             SendRequest(c, TMsg::EvaluateAbort, 9000);
-            const TMessage r = c.NextOf(TMsg::EvaluateResult, 10000);
+            const TMessage r = c.NextOf(TMsg::EvaluateResult, "the aborted evaluation's answer", 10000);
             s->Answered = r.Kind == TMsg::EvaluateResult && r.A == 9000 && r.B == 1;
             s->Aborted = r.S1;
             s->After = c.Evaluate(0, "g");
             c.Resume(raContinue);
         }
     });
-    ready.get_future().wait();
-    Call(QStringLiteral("Handler"));
-    V->DispatchMethod(QStringLiteral("Handler"), {});
-    debugger.join();
+    Await("the debugger's attach", [&] { ready.get_future().wait(); });
+    Await("the script's run to its end, stopped and resumed by the debugger", [&] { Call(QStringLiteral("Handler")); });
+    Await("the script's run to its end, stopped and resumed by the debugger",
+          [&] { V->DispatchMethod(QStringLiteral("Handler"), {}); });
+    Await("the debugger thread's end", [&] { debugger.join(); });
 
     for (const TSeen *s : {&pas, &vbs}) {
         EXPECT_TRUE(s->Answered);
@@ -372,24 +442,24 @@ TEST_F(DebugSocket, AResumeSentRightAfterAnEvaluationWaitsForItsAnswer)
     LoadBoth(PascalForever, VbsForever);
     std::promise<void> ready;
     TMessage answer;
-    std::thread debugger([&] {
+    std::thread debugger = DebuggerThread(ready, [&] {
         TClient c;
         ASSERT_TRUE(c.Open(TDebugManager::Instance().SocketPath()));
         TMessage doc;
         do
-            doc = c.NextOf(TMsg::DocumentAdded);
+            doc = c.NextOf(TMsg::DocumentAdded, "the scripts' documents");
         while (doc.S3 != "DelphiScript");
         c.SetLineBreakpoint(doc.A, doc.S4, 5);
         c.Sync();
         ready.set_value();
-        c.NextOf(TMsg::Stop);
+        c.NextOf(TMsg::Stop, "the stop at the breakpoint");
         SendRequest(c, TMsg::Evaluate, 9001, QStringLiteral("g"));
         c.Resume(raContinue);
-        answer = c.NextOf(TMsg::EvaluateResult, 10000);
+        answer = c.NextOf(TMsg::EvaluateResult, "the answer to the evaluation sent before the resume", 10000);
     });
-    ready.get_future().wait();
-    Call(QStringLiteral("Handler"));
-    debugger.join();
+    Await("the debugger's attach", [&] { ready.get_future().wait(); });
+    Await("the script's run to its end, stopped and resumed by the debugger", [&] { Call(QStringLiteral("Handler")); });
+    Await("the debugger thread's end", [&] { debugger.join(); });
     EXPECT_EQ(answer.A, 9001);
     EXPECT_EQ(answer.S1, "7") << "the value at the stop, before the program ran on";
     EXPECT_EQ(Var("g").AsInt64(), 8);
@@ -419,18 +489,19 @@ TEST_F(DebugSocket, AnErrorStopAnsweredJustBeforeTheDebuggerGoesKeepsItsAnswer)
         for (int round = 0; round < 5; ++round) { // the answer and the end of the link race
             LoadBoth(DividingPascal, DividingVbs);
             std::promise<void> ready;
-            std::thread debugger([&] {
+            std::thread debugger = DebuggerThread(ready, [&] {
                 TClient client;
                 OpenDebugger(client, ready);
-                client.NextOf(TMsg::Stop);
+                client.NextOf(TMsg::Stop, "the error stop");
                 client.Resume(c.Action, c.ErrorAction);
                 client.Close();
             });
-            ready.get_future().wait();
+            Await("the debugger's attach", [&] { ready.get_future().wait(); });
             ContinueOnError = true;
             TDCScripter *scripter = c.Pascal ? S : V;
-            scripter->DispatchMethod(QStringLiteral("Handler"), {});
-            debugger.join();
+            Await("the script's run to its end, stopped and resumed by the debugger",
+                  [&] { scripter->DispatchMethod(QStringLiteral("Handler"), {}); });
+            Await("the debugger thread's end", [&] { debugger.join(); });
             EXPECT_EQ(scripter->GetScriptVar(QStringLiteral("g")).AsInt64(), c.Expected) << "round " << round;
             V->Free();
             V = nullptr;

@@ -87,21 +87,30 @@ public:
     void EndRead()
     {
         Ack->Signal();
-        Mutex->Get(-1);
+        TakeMutex("the block's mutex, to free the block");
         Block->Buffer()[4] = 0;
         Mutex->Release();
+    }
+    void TakeMutex(const char *What)
+    {
+        if (!Mutex->Get(PeerWait))
+            throw std::runtime_error(std::string("waited for ") + What + "; the program kept it");
     }
 
     // ---- writing: one chunk here (requests are short) ----
     void Send(const QByteArray &Body, TEvent &First)
     {
+        TWaitBudget budget(PeerWait);
         for (;;) {
-            Mutex->Get(-1);
+            TakeMutex("the block's mutex, to send");
             const bool free = Block->Buffer()[4] == 0;
             if (free) Block->Buffer()[4] = 1;
             Mutex->Release();
             if (free) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (!budget.Spend(1))
+                throw std::runtime_error("the block stayed taken; command " + std::to_string(int(uint8_t(Body[0]))) +
+                                         " not sent");
         }
         const uint32_t n = uint32_t(Body.size());
         std::memcpy(Block->Buffer(), &n, 4);
@@ -232,12 +241,14 @@ TEST_F(DebuggerLink, APeerAttachesBreaksReadsTheStackEvaluatesAndResumes)
     });
     SetText(text);
     ASSERT_TRUE(S->CreateScriptRunner());
-    ready.get_future().wait();
-    S->Run();
+    Await("the peer's attach and breakpoint", [&] { ready.get_future().wait(); });
+    Await("the run past the breakpoint, resumed by the peer", [&] { S->Run(); });
     EXPECT_EQ(Var("g").AsInt64(), 262);
-    S->Free();
-    S = nullptr;
-    debugger.join();
+    Await("the program's unregistering", [&] {
+        S->Free();
+        S = nullptr;
+    });
+    Await("the peer's end", [&] { debugger.join(); });
 
     EXPECT_EQ(seen.Number, 7);
     EXPECT_EQ(seen.BreakLine, 5);

@@ -49,8 +49,10 @@ TEST_F(DSProject, StopsAtABreakpointEvaluatesReadsTheStackStepsAndResumes)
         qint32 SteppedTo = -1, SteppedOutTo = -1;
     } seen;
     std::thread debugger([&] {
-        TStop s = Link.NextStop();
+        TStop s = Link.NextStop("the stop at the breakpoint on line 5");
         seen.Line = s.Line;
+        if (s.Line < 0)
+            return p->DisconnectDebugger();
         bool err = false;
         p->Evaluate(s.Unit, QStringLiteral("loc"), err, seen.Local);
         p->Evaluate(s.Unit, QStringLiteral("g,H"), err, seen.Global);
@@ -59,12 +61,14 @@ TEST_F(DSProject, StopsAtABreakpointEvaluatesReadsTheStackStepsAndResumes)
         qint32 u = 0;
         p->GetStackFrame(seen.Frames - 1, u, seen.FrameLine, seen.FrameText);
         p->ResumeFromBreakPoint(brtStepOver);
-        seen.SteppedTo = Link.NextStop().Line;
+        seen.SteppedTo = Link.NextStop("the stop after the step over").Line;
+        if (seen.SteppedTo < 0)
+            return p->DisconnectDebugger();
         p->ResumeFromBreakPoint(brtStepOver);
         p->ResumeFromBreakPoint(brtContinue);
     });
-    S->Run();
-    debugger.join();
+    Await("the run past the breakpoint and the steps", [&] { S->Run(); });
+    Await("the debugger thread's end", [&] { debugger.join(); });
     EXPECT_EQ(seen.Line, 5);
     EXPECT_EQ(seen.Local, "6");
     EXPECT_EQ(seen.Global, "$FF");
@@ -96,11 +100,11 @@ TEST_F(DSProject, NoDebuggerNoStopsAndADisconnectLetsAStoppedProgramGoOn)
     ASSERT_NE(p, nullptr);
     p->AddBreakPoint(p->GetUnits(0), 9, true);
     std::thread debugger([&] {
-        Link.NextStop();
+        Link.NextStop("the stop at the breakpoint on line 9");
         p->DisconnectDebugger();
     });
-    S->Run();
-    debugger.join();
+    Await("the run on after the debugger disconnected", [&] { S->Run(); });
+    Await("the debugger thread's end", [&] { debugger.join(); });
     EXPECT_EQ(Var("g").AsInt64(), 262);
     EXPECT_EQ(p->GetBreakPointCount(), 0);
 }
@@ -146,7 +150,9 @@ TEST_F(DSProject, ConditionsAndPassCounts)
         QList<QString> got;
         std::thread debugger([&] {
             for (int i = 0; i < c.Expect.size(); ++i) {
-                TStop s = Link.NextStop();
+                TStop s = Link.NextStop("the next stop at the loop's breakpoint");
+                if (s.Line == -2)
+                    return p->DisconnectDebugger();
                 if (s.Line < 0)
                     return;
                 if (!s.Exception.isEmpty()) {
@@ -161,9 +167,9 @@ TEST_F(DSProject, ConditionsAndPassCounts)
                 p->ResumeFromBreakPoint(brtContinue);
             }
         });
-        S->Run();
+        Await("the loop's run to its end", [&] { S->Run(); });
         Link.Finish();
-        debugger.join();
+        Await("the debugger thread's end", [&] { debugger.join(); });
         EXPECT_EQ(got, c.Expect);
         Link.Drain();
     }
@@ -188,8 +194,8 @@ TEST_F(DSProject, AnErrorStopResumedBeforeItsReportReturnsGoesOn)
     EXPECT_TRUE(ended) << "the program still waits at its error stop";
     if (!ended)
         p->DisconnectDebugger();
-    run.wait();
-    const TStop s = Link.NextStop();
+    Await("the run's end after the debugger disconnected", [&] { run.wait(); });
+    const TStop s = Link.NextStop("the error stop's report");
     EXPECT_EQ(s.Line, 3);
     EXPECT_TRUE(s.Exception.contains(QStringLiteral("zero"), Qt::CaseInsensitive)) << s.Exception.toStdString();
 }

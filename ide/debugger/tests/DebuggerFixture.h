@@ -5,13 +5,13 @@
 #include "ide/debugger/BreakDisplay.h"
 #include "ide/debugger/tests/SampleBuild.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/testing/Waits.h"
 #include "project/model/ItemFactory.h"
 #include "project/model/Projects.h"
 #include "project/model/RootItem.h"
 #include "project/run/VelStdInit.h"
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -69,17 +69,9 @@ public:
 };
 
 // Waits, handling events, until Condition holds; false after Milliseconds.
-inline bool WaitFor(const std::function<bool()> &Condition, int Milliseconds = 120000)
+inline bool WaitFor(const std::function<bool()> &Condition, int Milliseconds = vel::test::StepWaitMs)
 {
-    QElapsedTimer t;
-    t.start();
-    while (!Condition()) {
-        if (t.elapsed() > Milliseconds)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return true;
+    return vel::test::WaitUntil(Condition, Milliseconds);
 }
 
 // The zero-based line of the first line whose trimmed text is Text.
@@ -193,7 +185,10 @@ protected:
                 return &at;
         return nullptr;
     }
-    bool WaitForBreak(int Ms = 120000) { return WaitFor([this] { return Display->InBreak(); }, Ms); }
+    bool WaitForBreak(int Ms = vel::test::StepWaitMs)
+    {
+        return WaitFor([this] { return Display->InBreak(); }, Ms);
+    }
     bool WaitForEnd(QProcess *P)
     {
         return WaitFor([P] { return P->state() == QProcess::NotRunning; });

@@ -1,0 +1,116 @@
+// The application's debug socket against a debugger that connects while the application's
+// scripts come and go: the debugger learns of every document there is, once.
+#include "platform/axdebug/DebugClient.h"
+#include "platform/axdebug/DebugManager.h"
+#include "platform/testing/Waits.h"
+#include <QScopeGuard>
+#include <QSet>
+#include <atomic>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <thread>
+
+namespace vel::axdebug {
+namespace {
+
+class TQuietDebuggee : public IDebuggee {
+public:
+    void SetBreakpoint(int32_t, int32_t, bool) override {}
+    void DebuggerAttached(bool) override {}
+    void CauseBreak() override {}
+    QString Evaluate(int32_t, const QString &, bool &IsError) override
+    {
+        IsError = true;
+        return {};
+    }
+};
+
+// What a debugger has been told of documents: the greeting's and those added since,
+// without those removed.
+struct TToldDocuments {
+    QList<int32_t> Seen;
+    // Takes a message; true when it is the answer to Request.
+    bool Take(const TMessage &M, int32_t Request)
+    {
+        if (M.Kind == TMsg::DocumentAdded)
+            Seen << M.A;
+        else if (M.Kind == TMsg::DocumentRemoved)
+            Seen.removeAll(M.A);
+        return M.Kind == TMsg::EvaluateResult && M.A == Request;
+    }
+};
+
+// The greeting lists the documents there are; one added meanwhile was neither in it nor
+// sent (the connection was not yet the debugger's), one removed meanwhile stayed listed.
+TEST(DebugManager, ADebuggerConnectingWhileScriptsComeAndGoSeesEachDocumentOnce)
+{
+    TDebugManager &m = TDebugManager::Instance();
+    QString error;
+    ASSERT_TRUE(m.Start(QStringLiteral("Racing"), &error)) << error.toStdString();
+    auto stop = qScopeGuard([&] { m.Stop(); });
+    TQuietDebuggee owner;
+    m.AddDebuggee(&owner);
+    auto remove = qScopeGuard([&] { m.RemoveDebuggee(&owner); });
+    // A long greeting: the debugger connects while the scripts below come and go.
+    const QString text(4000, QLatin1Char('x'));
+    std::mutex lock;
+    QSet<int32_t> there;
+    for (int i = 0; i < 200; ++i)
+        there.insert(
+            m.AddDocument(&owner, 0, QStringLiteral("Old"), QStringLiteral("Old"), QStringLiteral("VBScript"), text));
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        std::atomic<bool> go{false};
+        std::thread scripts([&] {
+            while (!go.load())
+                std::this_thread::yield();
+            for (int i = 0; i < 300; ++i) {
+                const int32_t d = m.AddDocument(&owner, 0, QStringLiteral("New"), QStringLiteral("New"),
+                                                QStringLiteral("VBScript"), QStringLiteral("x"));
+                std::lock_guard l(lock);
+                if (i % 2) {
+                    there.insert(d);
+                } else {
+                    m.RemoveDocument(d);
+                }
+            }
+        });
+        TDebugClient c;
+        TToldDocuments told;
+        std::atomic<bool> added{false};
+        go = true;
+        const bool open = c.Open(m.SocketPath());
+        // A debugger reads all the while (the greeting is longer than the socket holds).
+        std::thread reader([&] {
+            while (!added.load())
+                if (const std::optional<TMessage> r = c.Next(5))
+                    told.Take(*r, 0);
+        });
+        vel::test::Await("the scripts' thread's end", [&] { scripts.join(); });
+        added = true;
+        reader.join();
+        ASSERT_TRUE(open);
+        // Once its answer comes, every message sent before it has come.
+        TMessage e;
+        e.Kind = TMsg::Evaluate;
+        e.A = round + 1;
+        e.S1 = QStringLiteral("1");
+        c.Send(e);
+        for (;;) {
+            const std::optional<TMessage> r = c.Next(vel::test::StepWaitMs);
+            ASSERT_TRUE(r) << "the answer to the request sent after the documents did not come";
+            if (told.Take(*r, e.A))
+                break;
+        }
+        const QList<int32_t> &seen = told.Seen;
+        const QSet<int32_t> seenSet(seen.cbegin(), seen.cend());
+        EXPECT_EQ(seen.size(), seenSet.size()) << "a document told twice";
+        EXPECT_EQ(seenSet - there, QSet<int32_t>()) << "documents told that are gone";
+        EXPECT_EQ(there - seenSet, QSet<int32_t>()) << "documents never told";
+        c.Close();
+        ASSERT_TRUE(vel::test::WaitUntil([&] { return !m.DebuggerAttached(); })) << "the debugger's going";
+    }
+}
+
+} // namespace
+} // namespace vel::axdebug
