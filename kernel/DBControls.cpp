@@ -21,15 +21,23 @@ VEL_PUBLISHED(TDBGrid)
     p.Property("DataSource", &TDBGrid::DataSource, &TDBGrid::SetDataSource);
     p.Property("ReadOnly", &TDBGrid::ReadOnly, &TDBGrid::SetReadOnly).Default(false);
 }
+namespace {
+
+template <typename C> void PublishFieldControl(TClassBuilder<C> &p)
+{
+    p.Property("DataField", &C::DataField, &C::SetDataField);
+    p.Property("DataSource", &C::DataSource, &C::SetDataSource);
+}
+
+} // namespace
+
 VEL_PUBLISHED(TDBText)
 {
-    p.Property("DataField", &TDBText::DataField, &TDBText::SetDataField);
-    p.Property("DataSource", &TDBText::DataSource, &TDBText::SetDataSource);
+    PublishFieldControl(p);
 }
 VEL_PUBLISHED(TDBEdit)
 {
-    p.Property("DataField", &TDBEdit::DataField, &TDBEdit::SetDataField);
-    p.Property("DataSource", &TDBEdit::DataSource, &TDBEdit::SetDataSource);
+    PublishFieldControl(p);
 }
 VEL_PUBLISHED(TDBCtrlGrid)
 {
@@ -242,28 +250,91 @@ bool TDataSetAction::Execute()
 }
 
 namespace {
-bool Editing(const TDataSet *ds) { return ds->State() == dsEdit || ds->State() == dsInsert; }
+bool Editing(const TDataSet *DataSet)
+{
+    return DataSet->State() == dsEdit || DataSet->State() == dsInsert;
+}
 } // namespace
 
-bool TDataSetCancel::EnabledFor(TDataSet *ds) const { return Editing(ds); }
-void TDataSetCancel::Run(TDataSet *ds) { ds->Cancel(); }
-bool TDataSetDelete::EnabledFor(TDataSet *ds) const { return ds->Active() && !(ds->Bof() && ds->Eof()) && ds->CanModify(); }
-void TDataSetDelete::Run(TDataSet *ds) { ds->Delete(); }
-bool TDataSetEdit::EnabledFor(TDataSet *ds) const { return ds->CanModify() && !Editing(ds) && !(ds->Bof() && ds->Eof()); }
-void TDataSetEdit::Run(TDataSet *ds) { ds->Edit(); }
-bool TDataSetFirst::EnabledFor(TDataSet *ds) const { return ds->Active() && !ds->Bof(); }
-void TDataSetFirst::Run(TDataSet *ds) { ds->First(); }
-bool TDataSetInsert::EnabledFor(TDataSet *ds) const { return ds->CanModify(); }
-void TDataSetInsert::Run(TDataSet *ds) { ds->Insert(); }
-bool TDataSetLast::EnabledFor(TDataSet *ds) const { return ds->Active() && !ds->Eof(); }
-void TDataSetLast::Run(TDataSet *ds) { ds->Last(); }
-bool TDataSetNext::EnabledFor(TDataSet *ds) const { return ds->Active() && !ds->Eof(); }
-void TDataSetNext::Run(TDataSet *ds) { ds->Next(); }
-bool TDataSetPost::EnabledFor(TDataSet *ds) const { return Editing(ds); }
-void TDataSetPost::Run(TDataSet *ds) { ds->Post(); }
-bool TDataSetPrior::EnabledFor(TDataSet *ds) const { return ds->Active() && !ds->Bof(); }
-void TDataSetPrior::Run(TDataSet *ds) { ds->Prior(); }
-bool TDataSetRefresh::EnabledFor(TDataSet *ds) const { return ds->Active(); }
-void TDataSetRefresh::Run(TDataSet *ds) { ds->Refresh(); }
+bool TDataSetCancel::EnabledFor(TDataSet *DataSet) const
+{
+    return Editing(DataSet);
+}
+void TDataSetCancel::Run(TDataSet *DataSet)
+{
+    DataSet->Cancel();
+}
+bool TDataSetDelete::EnabledFor(TDataSet *DataSet) const
+{
+    return DataSet->Active() && !(DataSet->Bof() && DataSet->Eof()) && DataSet->CanModify();
+}
+void TDataSetDelete::Run(TDataSet *DataSet)
+{
+    DataSet->Delete();
+}
+bool TDataSetEdit::EnabledFor(TDataSet *DataSet) const
+{
+    return DataSet->CanModify() && !Editing(DataSet) && !(DataSet->Bof() && DataSet->Eof());
+}
+void TDataSetEdit::Run(TDataSet *DataSet)
+{
+    DataSet->Edit();
+}
+bool TDataSetFirst::EnabledFor(TDataSet *DataSet) const
+{
+    return DataSet->Active() && !DataSet->Bof();
+}
+void TDataSetFirst::Run(TDataSet *DataSet)
+{
+    DataSet->First();
+}
+bool TDataSetInsert::EnabledFor(TDataSet *DataSet) const
+{
+    return DataSet->CanModify();
+}
+void TDataSetInsert::Run(TDataSet *DataSet)
+{
+    DataSet->Insert();
+}
+bool TDataSetLast::EnabledFor(TDataSet *DataSet) const
+{
+    return DataSet->Active() && !DataSet->Eof();
+}
+void TDataSetLast::Run(TDataSet *DataSet)
+{
+    DataSet->Last();
+}
+bool TDataSetNext::EnabledFor(TDataSet *DataSet) const
+{
+    return DataSet->Active() && !DataSet->Eof();
+}
+void TDataSetNext::Run(TDataSet *DataSet)
+{
+    DataSet->Next();
+}
+bool TDataSetPost::EnabledFor(TDataSet *DataSet) const
+{
+    return Editing(DataSet);
+}
+void TDataSetPost::Run(TDataSet *DataSet)
+{
+    DataSet->Post();
+}
+bool TDataSetPrior::EnabledFor(TDataSet *DataSet) const
+{
+    return DataSet->Active() && !DataSet->Bof();
+}
+void TDataSetPrior::Run(TDataSet *DataSet)
+{
+    DataSet->Prior();
+}
+bool TDataSetRefresh::EnabledFor(TDataSet *DataSet) const
+{
+    return DataSet->Active();
+}
+void TDataSetRefresh::Run(TDataSet *DataSet)
+{
+    DataSet->Refresh();
+}
 
 } // namespace vel

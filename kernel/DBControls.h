@@ -161,38 +161,42 @@ private:
     QString FFieldName;
 };
 
-// A field's text as a label, and as an edit box that writes it back when left.
-class TDBText : public TLabel {
-    VEL_CLASS(TDBText, TLabel)
+// What the field controls share: the field they show, published as DataSource and DataField;
+// DataChanged shows it anew.
+class TFieldControl {
 public:
-    explicit TDBText(TComponent *AOwner);
     TDataSource *DataSource() const { return FData.DataSource(); }
     void SetDataSource(TDataSource *Value) { FData.SetDataSource(Value); }
     QString DataField() const { return FData.FieldName(); }
-    void SetDataField(const QString &v) { FData.SetFieldName(v); }
+    void SetDataField(const QString &Value) { FData.SetFieldName(Value); }
     TField *Field() const { return FData.Field(); }
-    void DataChanged();
+    virtual void DataChanged() = 0;
 
-private:
+protected:
+    explicit TFieldControl(TControl *Control) : FData(Control, [this] { DataChanged(); }) {}
+    virtual ~TFieldControl() = default;
+
     TFieldDataLink FData;
 };
 
-class TDBEdit : public TEdit {
+// A field's text as a label, and as an edit box that writes it back when left.
+class TDBText : public TLabel, public TFieldControl {
+    VEL_CLASS(TDBText, TLabel)
+public:
+    explicit TDBText(TComponent *AOwner);
+    void DataChanged() override;
+};
+
+class TDBEdit : public TEdit, public TFieldControl {
     VEL_CLASS(TDBEdit, TEdit)
 public:
     explicit TDBEdit(TComponent *AOwner);
-    TDataSource *DataSource() const { return FData.DataSource(); }
-    void SetDataSource(TDataSource *Value) { FData.SetDataSource(Value); }
-    QString DataField() const { return FData.FieldName(); }
-    void SetDataField(const QString &v) { FData.SetFieldName(v); }
-    TField *Field() const { return FData.Field(); }
-    void DataChanged();
+    void DataChanged() override;
     void DoExit() override;
     // Puts the text into the field (the data set goes into edit) when it differs.
     void UpdateRecord();
 
 private:
-    TFieldDataLink FData;
     bool FShowing = false;
 };
 

@@ -68,7 +68,7 @@ void TFieldDataLink::Attach()
         }
 }
 
-TDBText::TDBText(TComponent *AOwner) : TLabel(AOwner), FData(this, [this] { DataChanged(); }) {}
+TDBText::TDBText(TComponent *AOwner) : TLabel(AOwner), TFieldControl(this) {}
 
 void TDBText::DataChanged()
 {
@@ -77,7 +77,7 @@ void TDBText::DataChanged()
     SetCaption(f ? f->DisplayText() : (ComponentState().Contains(csDesigning) ? Name() : QString()));
 }
 
-TDBEdit::TDBEdit(TComponent *AOwner) : TEdit(AOwner), FData(this, [this] { DataChanged(); }) {}
+TDBEdit::TDBEdit(TComponent *AOwner) : TEdit(AOwner), TFieldControl(this) {}
 
 void TDBEdit::DataChanged()
 {
@@ -274,11 +274,8 @@ int TDBCtrlGrid::CurrentPanel() const
 QString TDBCtrlGrid::PanelText(TControl *Control, int Record) const
 {
     TDataSet *ds = DataSet();
-    TField *field = nullptr;
-    if (auto *text = dynamic_cast<TDBText *>(Control))
-        field = text->Field();
-    else if (auto *edit = dynamic_cast<TDBEdit *>(Control))
-        field = edit->Field();
+    auto *bound = dynamic_cast<TFieldControl *>(Control);
+    TField *field = bound ? bound->Field() : nullptr;
     if (!field)
         return dynamic_cast<TLabel *>(Control) ? Control->Caption() : QString();
     if (!ds || !ds->FetchRow(Record))
@@ -301,12 +298,9 @@ void TDBCtrlGrid::DataChanged()
         FTop = 0;
     }
     // Field controls of the panel follow the grid's source.
-    for (TControl *c : ControlList()) {
-        if (auto *text = dynamic_cast<TDBText *>(c))
-            text->DataChanged();
-        else if (auto *edit = dynamic_cast<TDBEdit *>(c))
-            edit->DataChanged();
-    }
+    for (TControl *c : ControlList())
+        if (auto *bound = dynamic_cast<TFieldControl *>(c))
+            bound->DataChanged();
     Relayout();
 }
 

@@ -116,35 +116,35 @@ TRegKind KindOf(const Variant &V)
     }
 }
 
-Variant ReadAs(TRegistry &reg, const QString &name, const Variant &def)
+Variant ReadAs(TRegistry &Reg, const QString &Name, const Variant &Default)
 {
-    const TRegKind kind = KindOf(def);
+    const TRegKind kind = KindOf(Default);
     if (kind == TRegKind::Other)
-        return def;
-    const TRegDataType stored = reg.GetDataType(name);
+        return Default;
+    const TRegDataType stored = Reg.GetDataType(Name);
     if (kind != TRegKind::String && (stored == rdString || stored == rdExpandString)) {
         // Text where a number was expected: its reading as the default's type, if it has one.
         try {
-            return VarAsType(Variant(reg.ReadString(name)), def.BaseType());
+            return VarAsType(Variant(Reg.ReadString(Name)), Default.BaseType());
         } catch (const Exception &) {
             DropError("text that is no value of that type reads as the default");
-            return def;
+            return Default;
         }
     }
     try {
         switch (kind) {
-        case TRegKind::Integer: return Variant(reg.ReadInteger(name));
-        case TRegKind::Float: return Variant(reg.ReadFloat(name));
-        case TRegKind::Currency: return Variant(Currency::FromScaled(reg.ReadCurrency(name)));
-        case TRegKind::Date: return Variant::FromDate(reg.ReadDate(name));
-        case TRegKind::String: return Variant(reg.ReadString(name));
-        case TRegKind::Boolean: return Variant(reg.ReadBool(name));
+        case TRegKind::Integer: return Variant(Reg.ReadInteger(Name));
+        case TRegKind::Float: return Variant(Reg.ReadFloat(Name));
+        case TRegKind::Currency: return Variant(Currency::FromScaled(Reg.ReadCurrency(Name)));
+        case TRegKind::Date: return Variant::FromDate(Reg.ReadDate(Name));
+        case TRegKind::String: return Variant(Reg.ReadString(Name));
+        case TRegKind::Boolean: return Variant(Reg.ReadBool(Name));
         case TRegKind::Other: break;
         }
     } catch (const ERegistryException &) {
         DropError("a value that cannot be read as its kind reads as the default");
     }
-    return def;
+    return Default;
 }
 
 QString FormSection(TCustomForm *Form)

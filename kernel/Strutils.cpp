@@ -19,24 +19,24 @@ namespace vel {
 
 // ------------------------------------------------------------------ character sets
 
-TCharSet::TCharSet(std::initializer_list<char16_t> chars)
+TCharSet::TCharSet(std::initializer_list<char16_t> Chars)
 {
-    for (char16_t c : chars)
+    for (char16_t c : Chars)
         Include(QChar(c));
 }
 
-TCharSet TCharSet::Range(unsigned char first, unsigned char last)
+TCharSet TCharSet::Range(unsigned char First, unsigned char Last)
 {
     TCharSet s;
-    for (int b = first; b <= last; ++b)
+    for (int b = First; b <= Last; ++b)
         s.FBits.set(size_t(b));
     return s;
 }
 
-TCharSet TCharSet::FromText(const QString &chars)
+TCharSet TCharSet::FromText(const QString &Chars)
 {
     TCharSet s;
-    for (QChar c : chars)
+    for (QChar c : Chars)
         s.Include(c);
     return s;
 }
@@ -75,9 +75,9 @@ namespace {
 
 QString gSendmail;
 
-[[noreturn]] void ConvertError(const QString &text)
+[[noreturn]] void ConvertError(const QString &Text)
 {
-    throw EConvertError(text);
+    throw EConvertError(Text);
 }
 
 // Start (0-based) of each word, and its end (exclusive).

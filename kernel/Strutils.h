@@ -24,9 +24,9 @@ class TCustomForm;
 class TCharSet {
 public:
     TCharSet() = default;
-    TCharSet(std::initializer_list<char16_t> chars);
-    static TCharSet Range(unsigned char first, unsigned char last);
-    static TCharSet FromText(const QString &chars);
+    TCharSet(std::initializer_list<char16_t> Chars);
+    static TCharSet Range(unsigned char First, unsigned char Last);
+    static TCharSet FromText(const QString &Chars);
     bool Contains(QChar c) const;
     void Include(QChar c);
     TCharSet operator+(const TCharSet &other) const;

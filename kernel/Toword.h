@@ -40,18 +40,18 @@ extern TTriadaTable TriadaUkr;
 extern TTriadaTable TriadaEng;
 
 // Callers pass level 0. A negative number is spelled with a leading minus word.
-QString IntToWordRus(qint32 Value, int Level = 0);
-QString IntToWordUkr(qint32 Value, int Level = 0);
-QString IntToWordEng(qint32 Value, int Level = 0);
+QString IntToWordRus(qint32 value, int level = 0);
+QString IntToWordUkr(qint32 value, int level = 0);
+QString IntToWordEng(qint32 value, int level = 0);
 
 // Whole amounts of the currency (the full 64-bit range up to the trillions;
 // larger amounts raise EConvertError).
-QString GrivnaToWordRus(qint64 Amount);
-QString RubToWordRus(qint64 Amount);
-QString DollarToWordRus(qint64 Amount);
-QString GrivnaToWordUkr(qint64 Amount);
-QString RubToWordUkr(qint64 Amount);
-QString DollarToWordUkr(qint64 Amount);
+QString GrivnaToWordRus(qint64 amount);
+QString RubToWordRus(qint64 amount);
+QString DollarToWordRus(qint64 amount);
+QString GrivnaToWordUkr(qint64 amount);
+QString RubToWordUkr(qint64 amount);
+QString DollarToWordUkr(qint64 amount);
 
 namespace numberwords {
 

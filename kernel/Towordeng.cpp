@@ -30,9 +30,9 @@ TTriadaTable TriadaEng({{
     {QStringLiteral("trillion "), QStringLiteral("trillions "), QStringLiteral("trillions "), false},
 }});
 
-QString IntToWordEng(qint32 Value, int Level)
+QString IntToWordEng(qint32 value, int level)
 {
-    return numberwords::Spell(Words, TriadaEng.Snapshot(), Value, Level);
+    return numberwords::Spell(Words, TriadaEng.Snapshot(), value, level);
 }
 
 } // namespace vel

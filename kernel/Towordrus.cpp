@@ -31,27 +31,27 @@ TTriadaTable TriadaRus({{
     {QStringLiteral("триллион "), QStringLiteral("триллиона "), QStringLiteral("триллионов "), false},
 }});
 
-QString IntToWordRus(qint32 Value, int Level)
+QString IntToWordRus(qint32 value, int level)
 {
-    return numberwords::Spell(Words, TriadaRus.Snapshot(), Value, Level);
+    return numberwords::Spell(Words, TriadaRus.Snapshot(), value, level);
 }
 
-QString GrivnaToWordRus(qint64 Amount)
+QString GrivnaToWordRus(qint64 amount)
 {
-    return vel::Amount({QStringLiteral("гривна "), QStringLiteral("гривны "), QStringLiteral("гривен "), true},
-                       "ноль гривен", Amount);
+    return Amount({QStringLiteral("гривна "), QStringLiteral("гривны "), QStringLiteral("гривен "), true},
+                  "ноль гривен", amount);
 }
 
-QString RubToWordRus(qint64 Amount)
+QString RubToWordRus(qint64 amount)
 {
-    return vel::Amount({QStringLiteral("рубль "), QStringLiteral("рубля "), QStringLiteral("рублей "), false},
-                       "ноль рублей", Amount);
+    return Amount({QStringLiteral("рубль "), QStringLiteral("рубля "), QStringLiteral("рублей "), false}, "ноль рублей",
+                  amount);
 }
 
-QString DollarToWordRus(qint64 Amount)
+QString DollarToWordRus(qint64 amount)
 {
-    return vel::Amount({QStringLiteral("доллар "), QStringLiteral("доллара "), QStringLiteral("долларов "), false},
-                       "ноль долларов", Amount);
+    return Amount({QStringLiteral("доллар "), QStringLiteral("доллара "), QStringLiteral("долларов "), false},
+                  "ноль долларов", amount);
 }
 
 } // namespace vel

@@ -32,27 +32,27 @@ TTriadaTable TriadaUkr({{
     {QStringLiteral("трильйон "), QStringLiteral("трильйона "), QStringLiteral("трильйонів "), false},
 }});
 
-QString IntToWordUkr(qint32 Value, int Level)
+QString IntToWordUkr(qint32 value, int level)
 {
-    return numberwords::Spell(Words, TriadaUkr.Snapshot(), Value, Level);
+    return numberwords::Spell(Words, TriadaUkr.Snapshot(), value, level);
 }
 
-QString GrivnaToWordUkr(qint64 Amount)
+QString GrivnaToWordUkr(qint64 amount)
 {
-    return vel::Amount({QStringLiteral("гривня "), QStringLiteral("гривні "), QStringLiteral("гривень "), true},
-                       "нуль гривень", Amount);
+    return Amount({QStringLiteral("гривня "), QStringLiteral("гривні "), QStringLiteral("гривень "), true},
+                  "нуль гривень", amount);
 }
 
-QString RubToWordUkr(qint64 Amount)
+QString RubToWordUkr(qint64 amount)
 {
-    return vel::Amount({QStringLiteral("рубль "), QStringLiteral("рублі "), QStringLiteral("рублів "), false},
-                       "нуль рублів", Amount);
+    return Amount({QStringLiteral("рубль "), QStringLiteral("рублі "), QStringLiteral("рублів "), false}, "нуль рублів",
+                  amount);
 }
 
-QString DollarToWordUkr(qint64 Amount)
+QString DollarToWordUkr(qint64 amount)
 {
-    return vel::Amount({QStringLiteral("долар "), QStringLiteral("долари "), QStringLiteral("доларів "), false},
-                       "нуль доларів", Amount);
+    return Amount({QStringLiteral("долар "), QStringLiteral("долари "), QStringLiteral("доларів "), false},
+                  "нуль доларів", amount);
 }
 
 } // namespace vel

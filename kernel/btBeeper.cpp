@@ -35,19 +35,19 @@ quint16 NoteFrequency(const QString &Name)
 
 namespace {
 
-QList<TBeepCommand> Each(std::initializer_list<quint16> freqs, quint32 duration)
+QList<TBeepCommand> Each(std::initializer_list<quint16> Freqs, quint32 Duration)
 {
     QList<TBeepCommand> r;
-    for (quint16 f : freqs)
-        r.append({f, duration});
+    for (quint16 f : Freqs)
+        r.append({f, Duration});
     return r;
 }
 
-QList<TBeepCommand> Times(int n, const QList<TBeepCommand> &part)
+QList<TBeepCommand> Times(int Count, const QList<TBeepCommand> &Part)
 {
     QList<TBeepCommand> r;
-    for (int i = 0; i < n; ++i)
-        r += part;
+    for (int i = 0; i < Count; ++i)
+        r += Part;
     return r;
 }
 

@@ -161,15 +161,15 @@ TAppDesigner::~TAppDesigner()
     delete FTreeForm;
 }
 
-HRESULT TAppDesigner::QueryInterface(const TGUID &iid, void **obj)
+HRESULT TAppDesigner::QueryInterface(const TGUID &Iid, void **Obj)
 {
-    if (!obj)
+    if (!Obj)
         return E_POINTER;
-    if (iid == IID_IClipboard || iid == IID_IUnknown) {
-        *obj = static_cast<IClipboard *>(this);
+    if (Iid == IID_IClipboard || Iid == IID_IUnknown) {
+        *Obj = static_cast<IClipboard *>(this);
         return S_OK;
     }
-    *obj = nullptr;
+    *Obj = nullptr;
     return E_NOINTERFACE;
 }
 

@@ -120,7 +120,7 @@ public:
     void UpdateActions();
 
     // ---- IClipboard ----
-    HRESULT QueryInterface(const TGUID &iid, void **obj) override;
+    HRESULT QueryInterface(const TGUID &Iid, void **Obj) override;
     uint32_t AddRef() override { return 1; }
     uint32_t Release() override { return 1; }
     bool CanRedo() override { return false; }

@@ -55,10 +55,10 @@ protected:
 
 public:
     // ---- IClipboard ----
-    HRESULT QueryInterface(const TGUID &iid, void **obj) override
+    HRESULT QueryInterface(const TGUID &Iid, void **Obj) override
     {
-        *obj = iid == IID_IClipboard || iid == IID_IUnknown ? static_cast<IClipboard *>(this) : nullptr;
-        return *obj ? S_OK : E_NOINTERFACE;
+        *Obj = Iid == IID_IClipboard || Iid == IID_IUnknown ? static_cast<IClipboard *>(this) : nullptr;
+        return *Obj ? S_OK : E_NOINTERFACE;
     }
     uint32_t AddRef() override { return 1; }
     uint32_t Release() override { return 1; }

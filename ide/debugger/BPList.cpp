@@ -10,9 +10,10 @@
 namespace vel::ide {
 
 TBPListForm::TBPListForm(TBreakDisplay *Display)
-    : TReportListForm(QStringLiteral("Контрольные точки"),
-                      {{QStringLiteral("Строка"), 150}, {QStringLiteral("Условие"), 150}, {QStringLiteral("Пропусков"), 80}}),
-      FDisplay(Display)
+    : TItemReportForm(
+          QStringLiteral("Контрольные точки"),
+          {{QStringLiteral("Строка"), 150}, {QStringLiteral("Условие"), 150}, {QStringLiteral("Пропусков"), 80}},
+          Display)
 {
     connect(FList, &QTreeWidget::itemDoubleClicked, this, [this] { ViewSource(); });
     AddAction(QStringLiteral("&Добавить"), QKeySequence(Qt::CTRL | Qt::Key_A), [this] { AddAtCaret(); });
@@ -23,11 +24,6 @@ TBPListForm::TBPListForm(TBreakDisplay *Display)
     AddAction(QStringLiteral("Разрешена"), QKeySequence(Qt::CTRL | Qt::Key_N), [this] { ToggleEnabled(); });
     AddAction(QStringLiteral("&Запретить все"), {}, [this] { SetAllEnabled(false); });
     AddAction(QStringLiteral("&Разрешить все"), {}, [this] { SetAllEnabled(true); });
-}
-
-TProjectItem *TBPListForm::Item() const
-{
-    return FItem ? TProjectItem::FromHandle(FItem) : nullptr;
 }
 
 TBreakPoint *TBPListForm::At(int Row) const
@@ -43,12 +39,8 @@ void TBPListForm::Clear()
 
 void TBPListForm::ShowItem(TProjectItem *Item)
 {
-    FItem = Item ? Item->Handle() : 0;
-    FList->clear();
-    if (!Item)
+    if (!BeginShow(Item))
         return;
-    if (!Item->Loaded())
-        FDisplay->LoadDebugInfo(Item);
     for (int i = 0; i < Item->BreakPoints()->Count(); ++i) {
         const TBreakPoint *b = Item->BreakPoints()->GetItems(i);
         auto *r = new QTreeWidgetItem(FList, {QString::number(b->Line + 1), b->Condition, QString::number(b->PassCount())});

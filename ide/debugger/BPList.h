@@ -12,13 +12,12 @@ namespace vel::ide {
 
 class TBreakDisplay;
 
-class TBPListForm : public TReportListForm {
+class TBPListForm : public TItemReportForm {
 public:
     explicit TBPListForm(TBreakDisplay *Display);
 
     void ShowItem(TProjectItem *Item);
-    void Clear();  // the rows go; the item stays
-    TProjectItem *Item() const;
+    void Clear(); // the rows go; the item stays
 
     // ---- the editor's gutter and menu ----
     void AddAtLine(int Line);
@@ -44,8 +43,6 @@ private:
     void ClearInDocuments(TBreakPoint *B);
     void Save();
     TBreakPoint *At(int Row) const;
-    TBreakDisplay *FDisplay;
-    quint32 FItem = 0;
 };
 
 } // namespace vel::ide

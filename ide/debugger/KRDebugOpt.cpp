@@ -1,6 +1,5 @@
 // The debugger's options and their page "Отладчик" of the options dialog.
 #include "ide/debugger/KRDebugOpt.h"
-#include <memory>
 
 namespace vel::ide {
 
@@ -34,18 +33,13 @@ void KRDebugOptInitialize()
 
 void KRDebugOptFinalize()
 {
-    if (!DebugOptions)
-        return;
-    UnregisterOptionsPage(TDebugOptForm::PagePosition);
-    std::unique_ptr<TDebugOptions, void (*)(TDebugOptions *)> set(DebugOptions, [](TDebugOptions *s) { s->Free(); });
-    DebugOptions = nullptr;
-    set->SaveValues();
+    FinalizeOptionSet(DebugOptions, {TDebugOptForm::PagePosition});
 }
 
 TDebugOptForm::TDebugOptForm(TComponent *AOwner, TDebugOptions *Options) : TOptionSetPage(AOwner, Options)
 {
     SetName(QStringLiteral("DebugOptForm"));
-    SetCaption(QStringLiteral("Debugger options"));
+    SetCaption(PageTitle());
     AddGroup(QStringLiteral("DebugGroup"), QStringLiteral("Отладчик сценариев"), 3);
     AddCheck(QStringLiteral("BreakOnException"), QStringLiteral("Показывать ошибки времени выполнения"));
     AddCheck(QStringLiteral("ToolTipEval"), QStringLiteral("Всплывающее вычисление выражений"));

@@ -1,5 +1,7 @@
 // TReportListForm: the read-only report list the debugger's list windows are made of.
 #include "ide/debugger/ReportList.h"
+#include "ide/debugger/BreakDisplay.h"
+#include "project/model/ProjectItem.h"
 #include <QAction>
 #include <QHeaderView>
 #include <QTreeWidget>
@@ -76,6 +78,27 @@ void TReportListForm::AddAction(const QString &Caption, const QKeySequence &Key,
     a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     connect(a, &QAction::triggered, this, std::move(Run));
     addAction(a);
+}
+
+TItemReportForm::TItemReportForm(const QString &Caption, const QList<std::pair<QString, int>> &Columns,
+                                 TBreakDisplay *Display)
+    : TReportListForm(Caption, Columns), FDisplay(Display)
+{}
+
+TProjectItem *TItemReportForm::Item() const
+{
+    return FItem ? TProjectItem::FromHandle(FItem) : nullptr;
+}
+
+bool TItemReportForm::BeginShow(TProjectItem *Item)
+{
+    FItem = Item ? Item->Handle() : 0;
+    FList->clear();
+    if (!Item)
+        return false;
+    if (!Item->Loaded())
+        FDisplay->LoadDebugInfo(Item);
+    return true;
 }
 
 } // namespace vel::ide

@@ -8,7 +8,13 @@
 class QTreeWidget;
 class QTreeWidgetItem;
 
+namespace vel {
+class TProjectItem;
+}
+
 namespace vel::ide {
+
+class TBreakDisplay;
 
 class TReportListForm : public QWidget {
 public:
@@ -25,6 +31,21 @@ protected:
     static void SetCut(QTreeWidgetItem *Row, bool Cut);
     void AddAction(const QString &Caption, const QKeySequence &Key, std::function<void()> Run);
     QTreeWidget *FList;
+};
+
+// A report list of one item's debugging data (its breakpoints, its watches). The item is kept
+// by its handle: one freed meanwhile is no longer shown.
+class TItemReportForm : public TReportListForm {
+public:
+    TItemReportForm(const QString &Caption, const QList<std::pair<QString, int>> &Columns, TBreakDisplay *Display);
+    TProjectItem *Item() const;
+
+protected:
+    // Item shown from now on: the rows go and its debugging data is loaded; false for none.
+    bool BeginShow(TProjectItem *Item);
+
+    TBreakDisplay *FDisplay;
+    quint32 FItem = 0;
 };
 
 } // namespace vel::ide

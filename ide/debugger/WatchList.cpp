@@ -14,9 +14,8 @@ constexpr int WatchImage = 71;
 }
 
 TWatchListForm::TWatchListForm(TBreakDisplay *Display)
-    : TReportListForm(QStringLiteral("Контрольные значения"),
-                      {{QStringLiteral("Выражение"), 150}, {QStringLiteral("Значение"), 250}}),
-      FDisplay(Display)
+    : TItemReportForm(QStringLiteral("Контрольные значения"),
+                      {{QStringLiteral("Выражение"), 150}, {QStringLiteral("Значение"), 250}}, Display)
 {
     connect(FList, &QTreeWidget::itemDoubleClicked, this, [this] { EditWatch(); });
     FList->installEventFilter(this);
@@ -47,11 +46,6 @@ bool TWatchListForm::eventFilter(QObject *Watched, QEvent *Event)
     return TReportListForm::eventFilter(Watched, Event);
 }
 
-TProjectItem *TWatchListForm::Item() const
-{
-    return FItem ? TProjectItem::FromHandle(FItem) : nullptr;
-}
-
 TDebugExpression *TWatchListForm::Watch(int Row) const
 {
     TProjectItem *item = Item();
@@ -74,12 +68,8 @@ void TWatchListForm::ShowItem(TProjectItem *Item)
 {
     TDebugAppNode *node = FDisplay->BreakNode();
     FShowValues = Item && node && node->Item() == Item && FDisplay->InBreak();
-    FItem = Item ? Item->Handle() : 0;
-    FList->clear();
-    if (!Item)
+    if (!BeginShow(Item))
         return;
-    if (!Item->Loaded())
-        FDisplay->LoadDebugInfo(Item);
     for (int i = 0; i < Item->DebugExpressions()->Count(); ++i) {
         new QTreeWidgetItem(FList);
         ShowRow(i, false);

@@ -12,13 +12,12 @@ namespace vel::ide {
 
 class TBreakDisplay;
 
-class TWatchListForm : public TReportListForm {
+class TWatchListForm : public TItemReportForm {
 public:
     explicit TWatchListForm(TBreakDisplay *Display);
 
     void ShowItem(TProjectItem *Item);
     void Clear();
-    TProjectItem *Item() const;
     bool ShowValues() const { return FShowValues; }
     // Break mode began: every enabled watch is evaluated, one after another; each row shows
     // its value when it comes.
@@ -47,8 +46,6 @@ private:
     void EvaluateRow(int Row);
     void Save();
     TDebugExpression *Watch(int Row) const;
-    TBreakDisplay *FDisplay;
-    quint32 FItem = 0;
     bool FShowValues = false;
 };
 

@@ -2,7 +2,6 @@
 #include "ide/editor/EditorOptions.h"
 #include <Qsci/qsciscintilla.h>
 #include <QPointer>
-#include <memory>
 
 namespace vel {
 
@@ -83,14 +82,7 @@ void EditorOptInitialize()
 
 void EditorOptFinalize()
 {
-    if (!EditorOptions)
-        return;
-    UnregisterOptionsPage(EditorPage);
-    UnregisterOptionsPage(ViewPage);
-    std::unique_ptr<TEditorOptions, void (*)(TEditorOptions *)> set(EditorOptions,
-                                                                    [](TEditorOptions *s) { s->Free(); });
-    EditorOptions = nullptr;
-    set->SaveValues();
+    FinalizeOptionSet(EditorOptions, {EditorPage, ViewPage});
 }
 
 TEditorOptForm::TEditorOptForm(TComponent *AOwner, TEditorOptions *Options) : TOptionSetPage(AOwner, Options)

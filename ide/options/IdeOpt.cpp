@@ -77,12 +77,7 @@ void IdeOptInitialize(const TIdeOptEnvironment &Environment)
 
 void IdeOptFinalize()
 {
-    if (!IDEOptions)
-        return;
-    UnregisterOptionsPage(1);
-    std::unique_ptr<TIDEOptions, void (*)(TIDEOptions *)> set(IDEOptions, [](TIDEOptions *s) { s->Free(); });
-    IDEOptions = nullptr;
-    set->SaveValues();
+    FinalizeOptionSet(IDEOptions, {1});
 }
 
 // ------------------------------------------------------------------ interface language

@@ -8,6 +8,8 @@
 #include "platform/forms/StdCtrls.h"
 #include "platform/settings/SettingsRegistry.h"
 #include <functional>
+#include <initializer_list>
+#include <memory>
 
 namespace vel {
 
@@ -94,6 +96,18 @@ using TOptionsPageFactory = std::function<TOptionsPage *(TComponent *Owner)>;
 // replaces the first.
 void RegisterOptionsPage(int Index, const QString &Caption, TOptionsPageFactory Factory);
 void UnregisterOptionsPage(int Index);
+// Ends the option set held in Set: its pages leave the dialog, it is saved and freed (freed
+// also when saving fails); nothing happens when there is none.
+template <typename T> void FinalizeOptionSet(T *&Set, std::initializer_list<int> Pages)
+{
+    if (!Set)
+        return;
+    for (int page : Pages)
+        UnregisterOptionsPage(page);
+    std::unique_ptr<T, void (*)(T *)> set(Set, [](T *s) { s->Free(); });
+    Set = nullptr;
+    set->SaveValues();
+}
 struct TOptionsPageEntry {
     int Index;
     QString Caption;

@@ -28,7 +28,7 @@ struct TRecorded {
 
 class TRecordingSink : public TToneSink {
 public:
-    explicit TRecordingSink(std::shared_ptr<TManualClock> clock) : FClock(std::move(clock)) {}
+    explicit TRecordingSink(std::shared_ptr<TManualClock> Clock) : FClock(std::move(Clock)) {}
     void Start(quint16 Hz) override
     {
         std::lock_guard lock(FLock);

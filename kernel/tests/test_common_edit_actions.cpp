@@ -19,7 +19,7 @@ class TClipControl : public TWinControl, public IClipboard {
     VEL_CLASS(TClipControl, TWinControl)
 
 public:
-    explicit TClipControl(TComponent *AOwner) : TWinControl(AOwner) {}
+    explicit TClipControl(TComponent *owner) : TWinControl(owner) {}
     HRESULT QueryInterface(const TGUID &iid, void **obj) override
     {
         *obj = iid == IID_IClipboard || iid == IID_IUnknown ? static_cast<IClipboard *>(this) : nullptr;

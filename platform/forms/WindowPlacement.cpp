@@ -29,6 +29,21 @@ QMargins FrameMargins(const QWidget *Window)
             frame.bottom() - client.bottom()};
 }
 
+namespace {
+
+// The title as Qt hands it to the window manager: the application's display name after an em
+// dash, unless the title already ends with it. A program that never set a display name gets
+// its application name counted (Qt then adds none): a little room to spare.
+QString TitleWithDisplayName(const QWidget *Window)
+{
+    const QString title = Window->windowTitle(), name = QGuiApplication::applicationDisplayName();
+    if (name.isEmpty() || title.endsWith(name))
+        return title;
+    return title.isEmpty() ? name : title + QStringLiteral(" \u2014 ") + name;
+}
+
+} // namespace
+
 int TitleFitWidth(const QWidget *Window)
 {
     QFont bold = Window->font();
@@ -41,7 +56,7 @@ int TitleFitWidth(const QWidget *Window)
         bar = metrics.height() + 8;
     // The icon and three buttons, their spacing and the label's padding, with room to spare
     // for a title font a little wider than ours.
-    return metrics.horizontalAdvance(Window->windowTitle()) + 8 * bar;
+    return metrics.horizontalAdvance(TitleWithDisplayName(Window)) + 8 * bar;
 }
 
 QMargins KnownFrameMargins(const QWidget *Except)

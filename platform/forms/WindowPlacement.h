@@ -23,9 +23,10 @@ QMargins FrameMargins(const QWidget *Window);
 // The frame margins of a shown, framed top-level window of the program other than Except;
 // none when there is none.
 QMargins KnownFrameMargins(const QWidget *Except = nullptr);
-// A client width at which the window manager shows Window's title whole: the title in a bold
-// face of the window's font and room for the title bar's icon, three buttons and the spacing
-// between them, measured in heights of the title bar.
+// A client width at which the window manager shows Window's title whole: the title with the
+// application's display name that Qt adds to it, in a bold face of the window's font, and room
+// for the title bar's icon, three buttons and the spacing between them, measured in heights of
+// the title bar.
 int TitleFitWidth(const QWidget *Window);
 // The work area of the primary screen (the screen less the window manager's panels).
 QRect WorkArea();

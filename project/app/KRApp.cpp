@@ -41,29 +41,30 @@ TMethod gInstalledHook;   // what InstallExceptionHook put into Application->OnE
 
 // Reads a string value of a machine key; missing keys or values, values of other types
 // and unreadable hives read as empty: start-up never fails on them.
-QString MachineString(const TSettingsFolders &folders, const QString &key, const QString &name, bool *keyOpened = nullptr)
+QString MachineString(const TSettingsFolders &Folders, const QString &Key, const QString &Name,
+                      bool *KeyOpened = nullptr)
 {
-    if (keyOpened)
-        *keyOpened = false;
+    if (KeyOpened)
+        *KeyOpened = false;
     try {
-        TRegistry reg(folders);
+        TRegistry reg(Folders);
         reg.SetRootKey(HKEY_LOCAL_MACHINE);
-        if (!reg.OpenKeyReadOnly(key))
+        if (!reg.OpenKeyReadOnly(Key))
             return {};
-        if (keyOpened)
-            *keyOpened = true;
-        return reg.ReadString(name);
+        if (KeyOpened)
+            *KeyOpened = true;
+        return reg.ReadString(Name);
     } catch (const Exception &e) {
-        qWarning().noquote() << "Setting" << key << name << "could not be read:" << e.Message();
+        qWarning().noquote() << "Setting" << Key << Name << "could not be read:" << e.Message();
         return {};
     }
 }
 
-QString ComputeBinPath(const QString &installPath, const QString &executablePath)
+QString ComputeBinPath(const QString &InstallPath, const QString &ExecutablePath)
 {
-    if (installPath.isEmpty())
-        return IncludeTrailingPathDelimiter(ExtractFileDir(executablePath));
-    return IncludeTrailingPathDelimiter(installPath) + QStringLiteral("Bin/");
+    if (InstallPath.isEmpty())
+        return IncludeTrailingPathDelimiter(ExtractFileDir(ExecutablePath));
+    return IncludeTrailingPathDelimiter(InstallPath) + QStringLiteral("Bin/");
 }
 
 QString ExecutableFromProcess()
@@ -80,11 +81,11 @@ QString TraceLogFromEnvironment()
     return state + QStringLiteral("/velmora/krlog.txt");
 }
 
-QString TraceLine(const QString &text)
+QString TraceLine(const QString &Text)
 {
     const TFormatSettings &fs = TFormatSettings::Default();
     const QString stamp = FormatDateTime(fs.ShortDateFormat + QLatin1Char(' ') + fs.LongTimeFormat, Now(), fs);
-    return QStringLiteral("%1, Process: %2, Message: %3\r\n").arg(stamp).arg(qint64(::gettid())).arg(text);
+    return QStringLiteral("%1, Process: %2, Message: %3\r\n").arg(stamp).arg(qint64(::gettid())).arg(Text);
 }
 
 // Unit initialisation and finalisation with the process's environment. They run while
@@ -92,11 +93,10 @@ QString TraceLine(const QString &text)
 struct KRAppUnit {
     KRAppUnit() { Guarded([] { KRAppInitialize(TKRAppEnvironment::FromProcess()); }); }
     ~KRAppUnit() { Guarded(KRAppFinalize); }
-    template <class F>
-    static void Guarded(F step)
+    template <class F> static void Guarded(F Step)
     {
         try {
-            step();
+            Step();
         } catch (const Exception &e) {
             qCritical().noquote() << "Project runtime:" << e.Message();
         }

@@ -19,9 +19,9 @@ TPackageLoader *gLoader = nullptr;
 
 using EntryFunc = void (*)();
 
-EntryFunc Lookup(void *handle, const char *name)
+EntryFunc Lookup(void *Handle, const char *Name)
 {
-    return reinterpret_cast<EntryFunc>(::dlsym(handle, name));
+    return reinterpret_cast<EntryFunc>(::dlsym(Handle, Name));
 }
 
 } // namespace

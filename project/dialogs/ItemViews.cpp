@@ -150,15 +150,22 @@ private:
     std::function<bool(int)> FKey;
 };
 
-// A double click on an item and Enter activate: Fire runs the control's handler; Enter is left
-// to the dialog when Handled says there is none.
-void ConnectActivation(QAbstractItemView *View, QObject *Context, const std::function<void()> &Fire,
-                       const std::function<bool()> &Handled)
+// A double click on an item and Enter run the control's OnActivate, Handler, as coming from
+// the peer (Run is the control's FromPeer); Enter is left to the dialog while there is none.
+void ConnectActivation(QAbstractItemView *View, QObject *Context,
+                       const std::function<void(const std::function<void()> &)> &Run,
+                       const std::function<void()> *Handler)
 {
-    QObject::connect(View, &QAbstractItemView::doubleClicked, Context, [Fire] { Fire(); });
-    View->installEventFilter(new TKeyFilter(View, [Fire, Handled](int) {
-        Fire();
-        return Handled();
+    const auto fire = [Run, Handler] {
+        Run([Handler] {
+            if (*Handler)
+                (*Handler)();
+        });
+    };
+    QObject::connect(View, &QAbstractItemView::doubleClicked, Context, fire);
+    View->installEventFilter(new TKeyFilter(View, [fire, Handler](int) {
+        fire();
+        return bool(*Handler);
     }));
 }
 
@@ -176,14 +183,7 @@ QWidget *TItemTree::CreatePeerWidget(QWidget *ParentWidget)
         FromPeer([&] { SetSelected(reinterpret_cast<TNode *>(current->data(0, NodeRole).value<quintptr>())); });
     });
     ConnectActivation(
-        tree, this,
-        [this] {
-            FromPeer([&] {
-                if (OnActivate)
-                    OnActivate();
-            });
-        },
-        [this] { return bool(OnActivate); });
+        tree, this, [this](const std::function<void()> &Call) { FromPeer(Call); }, &OnActivate);
     QObject::connect(tree, &QTreeWidget::itemClicked, this, [this] {
         FromPeer([&] { if (OnClickNode) OnClickNode(); });
     });
@@ -338,14 +338,7 @@ QWidget *TItemList::CreatePeerWidget(QWidget *ParentWidget)
         FromPeer([&] { SetItemIndex(current ? list->indexOfTopLevelItem(current) : -1); });
     });
     ConnectActivation(
-        list, this,
-        [this] {
-            FromPeer([&] {
-                if (OnActivate)
-                    OnActivate();
-            });
-        },
-        [this] { return bool(OnActivate); });
+        list, this, [this](const std::function<void()> &Call) { FromPeer(Call); }, &OnActivate);
     return list;
 }
 
@@ -364,14 +357,7 @@ QWidget *TItemList::CreateIconGrid(QWidget *ParentWidget)
         FromPeer([&] { SetItemIndex(row); });
     });
     ConnectActivation(
-        list, this,
-        [this] {
-            FromPeer([&] {
-                if (OnActivate)
-                    OnActivate();
-            });
-        },
-        [this] { return bool(OnActivate); });
+        list, this, [this](const std::function<void()> &Call) { FromPeer(Call); }, &OnActivate);
     return list;
 }
 

@@ -24,14 +24,14 @@ TWinControl *FindIn(TWinControl *Control, HWND Handle)
 
 QPointer<TWinControl> gLocked;
 
-qint32 ScriptSendMessage(quint32 hWnd, quint32 Msg, qint32 wParam, qint32 lParam)
+qint32 ScriptSendMessage(quint32 Window, quint32 Msg, qint32 WParam, qint32 LParam)
 {
-    return qint32(SendMessage(hWnd, Msg, wParam, lParam));
+    return qint32(SendMessage(Window, Msg, WParam, LParam));
 }
 
-bool ScriptLockWindowUpdate(quint32 hWnd)
+bool ScriptLockWindowUpdate(quint32 Window)
 {
-    return LockWindowUpdate(hWnd);
+    return LockWindowUpdate(Window);
 }
 
 } // namespace

@@ -12,10 +12,10 @@ namespace KRDebugObj {
 
 VEL_PUBLISHED(TDebugObject) {}
 
-void TDebugObject::Print(const QString &strOutput)
+void TDebugObject::Print(const QString &Output)
 {
     if (DebugApplicationLink)
-        DebugApplicationLink->DebugOutput(strOutput);
+        DebugApplicationLink->DebugOutput(Output);
 }
 
 void TDebugObject::Break()

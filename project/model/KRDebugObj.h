@@ -23,7 +23,7 @@ class TDebugObject : public TPersistent {
     VEL_CLASS(TDebugObject, TPersistent)
 
 public:
-    void Print(const QString &strOutput);
+    void Print(const QString &Output);
     void Break();
     void StartSession();
 };

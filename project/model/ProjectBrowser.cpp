@@ -48,12 +48,12 @@ QString StripTrailingNonLetters(const QString &Base)
     return Base.left(end);
 }
 
-template <typename Key>
-QString FirstFree(const TProjectItem *Item, const QString &Base, const TProjectItem *Except, Key key)
+template <typename F>
+QString FirstFree(const TProjectItem *Item, const QString &Base, const TProjectItem *Except, F NameOf)
 {
     const auto taken = [&](const QString &candidate) {
         for (const TProjectItem *child : Item->Children())
-            if (child != Except && key(child).compare(candidate, Qt::CaseInsensitive) == 0)
+            if (child != Except && NameOf(child).compare(candidate, Qt::CaseInsensitive) == 0)
                 return true;
         return false;
     };

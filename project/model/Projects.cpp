@@ -19,10 +19,10 @@ void CopyManagerEvents(TRootItem *Root)
 }
 
 // Fills a new root; a failure frees it again. The project file is closed either way.
-template <class Fill> TRootItem *BuildRoot(TRootItem *Root, Fill fill)
+template <class F> TRootItem *BuildRoot(TRootItem *Root, F Fill)
 {
     try {
-        fill();
+        Fill();
     } catch (...) {
         Root->Unlock();
         delete Root;

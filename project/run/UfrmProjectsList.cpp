@@ -12,9 +12,9 @@ namespace vel {
 namespace {
 
 // The memo's text without the line break its last line ends with.
-QString DescText(const TMemo *memo)
+QString DescText(const TMemo *Memo)
 {
-    QString text = memo->Text();
+    QString text = Memo->Text();
     if (text.endsWith(QLatin1Char('\n')))
         text.chop(1);
     if (text.endsWith(QLatin1Char('\r')))

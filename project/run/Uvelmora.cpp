@@ -24,34 +24,34 @@ TShellLaunch gShellLaunch;
 const QString kSection = QStringLiteral("Projects");
 
 // A value of the INI file is one line: line breaks of a description travel as "\n".
-QString EncodeLines(QString text)
+QString EncodeLines(QString Text)
 {
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return text.replace(QLatin1Char('\n'), QLatin1String("\\n"));
+    Text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    Text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return Text.replace(QLatin1Char('\n'), QLatin1String("\\n"));
 }
 
-QString DecodeLines(QString text)
+QString DecodeLines(QString Text)
 {
-    return text.replace(QLatin1String("\\n"), QLatin1String("\n"));
+    return Text.replace(QLatin1String("\\n"), QLatin1String("\n"));
 }
 
-void WriteWhole(const QString &fileName, const QByteArray &bytes)
+void WriteWhole(const QString &FileName, const QByteArray &Bytes)
 {
-    const QString folder = QFileInfo(fileName).absolutePath();
+    const QString folder = QFileInfo(FileName).absolutePath();
     if (!QDir().mkpath(folder))
         throw Exception(QStringLiteral("Cannot create the folder ") + folder);
-    QSaveFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        throw Exception(QStringLiteral("Cannot write %1: %2").arg(fileName, f.errorString()));
+    QSaveFile f(FileName);
+    if (!f.open(QIODevice::WriteOnly) || f.write(Bytes) != Bytes.size() || !f.commit())
+        throw Exception(QStringLiteral("Cannot write %1: %2").arg(FileName, f.errorString()));
 }
 
 // An argument of a desktop entry's Exec key: quoted, with the characters the quoting reserves
 // escaped, then the backslashes doubled again for the string value itself.
-QString ExecArgument(const QString &arg)
+QString ExecArgument(const QString &Arg)
 {
     QString quoted;
-    for (QChar c : arg) {
+    for (QChar c : Arg) {
         if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
             quoted += QLatin1Char('\\');
         quoted += c;

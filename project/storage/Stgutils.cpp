@@ -12,30 +12,30 @@ namespace {
 constexpr uint32_t ExclusiveRW = STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
 constexpr uint32_t ExclusiveRO = STGM_READ | STGM_SHARE_EXCLUSIVE;
 
-QStringList SplitPath(const QString &path)
+QStringList SplitPath(const QString &Path)
 {
-    return path.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
+    return Path.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
 }
 
-// Opens the storages of path below from, one after the other; the chain holds each level
+// Opens the storages of Names below From, one after the other; Chain holds each level
 // open (a sub-storage lives only while its parents do). The last one is the result.
-HRESULT OpenChain(IStorage *from, const QStringList &names, std::vector<ComPtr<IStorage>> &chain)
+HRESULT OpenChain(IStorage *From, const QStringList &Names, std::vector<ComPtr<IStorage>> &Chain)
 {
-    ComPtr<IStorage> current(from);
-    for (const QString &name : names) {
+    ComPtr<IStorage> current(From);
+    for (const QString &name : Names) {
         ComPtr<IStorage> next;
         const HRESULT hr = current->OpenStorage(name, ExclusiveRW, next.Put());
         if (Failed(hr))
             return hr;
-        chain.push_back(next);
+        Chain.push_back(next);
         current = next;
     }
     return S_OK;
 }
 
-IStorage *Last(IStorage *from, const std::vector<ComPtr<IStorage>> &chain)
+IStorage *Last(IStorage *From, const std::vector<ComPtr<IStorage>> &Chain)
 {
-    return chain.empty() ? from : chain.back().Get();
+    return Chain.empty() ? From : Chain.back().Get();
 }
 
 } // namespace

@@ -12,7 +12,7 @@ namespace vel::stdformstest {
 // The user's language for the forms made while it lives (the locale of messages), then back.
 class UserLocale {
 public:
-    explicit UserLocale(const char *Locale) : FKept(qgetenv("LC_ALL")) { qputenv("LC_ALL", Locale); }
+    explicit UserLocale(const char *locale) : FKept(qgetenv("LC_ALL")) { qputenv("LC_ALL", locale); }
     ~UserLocale() { qputenv("LC_ALL", FKept); }
 
 private:
@@ -41,9 +41,9 @@ inline void CreateShop(const dbtest::TTestDatabase &t)
 }
 
 // Points every data set and transaction of the form at the test's database.
-inline void Attach(TComponent *Form, const dbtest::TTestDatabase &t)
+inline void Attach(TComponent *form, const dbtest::TTestDatabase &t)
 {
-    for (TComponent *c : Form->ComponentList()) {
+    for (TComponent *c : form->ComponentList()) {
         if (auto *ds = dynamic_cast<TpFIBDataSet *>(c))
             ds->SetDatabase(t.Database);
         if (auto *tr = dynamic_cast<TpFIBTransaction *>(c))
@@ -67,11 +67,25 @@ protected:
     dbtest::TTestDatabase T;
 };
 
-template <class T> T *Get(TComponent *Form, const char *Name)
+template <class T> T *Get(TComponent *form, const char *name)
 {
-    auto *c = dynamic_cast<T *>(Form->FindComponent(QString::fromLatin1(Name)));
-    EXPECT_NE(c, nullptr) << Name;
+    auto *c = dynamic_cast<T *>(form->FindComponent(QString::fromLatin1(name)));
+    EXPECT_NE(c, nullptr) << name;
     return c;
+}
+
+// The form's "GroupsDataSet" over the shop's GROUPS as its tree edits them: read, insert, move
+// and rename (and delete, with deletes), keys from GEN_KEYS; not yet open.
+inline TpFIBDataSet *GroupsSet(TComponent *form, bool deletes = false)
+{
+    auto *groups = Get<TpFIBDataSet>(form, "GroupsDataSet");
+    SetSQL(groups, QStringLiteral("SELECT IDKEY, IDPARENT, TEXT FROM GROUPS ORDER BY IDKEY"),
+           QStringLiteral("INSERT INTO GROUPS (IDKEY, IDPARENT, TEXT) VALUES (:IDKEY, :IDPARENT, :TEXT)"),
+           QStringLiteral("UPDATE GROUPS SET IDPARENT = :IDPARENT, TEXT = :TEXT WHERE IDKEY = :OLD_IDKEY"),
+           deletes ? QStringLiteral("DELETE FROM GROUPS WHERE IDKEY = :OLD_IDKEY") : QString());
+    groups->SetKeyFields(QStringLiteral("IDKEY"));
+    groups->SetGeneratorName(QStringLiteral("GEN_KEYS"));
+    return groups;
 }
 
 } // namespace vel::stdformstest

@@ -56,13 +56,7 @@ TEST_F(StdFormsTest, TreeCommandsAddRootsAndSubgroupsAndDeleteAskedRows)
 {
     auto *f = new TfrmTreeGuidsim(nullptr);
     Attach(f, T);
-    auto *groups = Get<TpFIBDataSet>(f, "GroupsDataSet");
-    SetSQL(groups, QStringLiteral("SELECT IDKEY, IDPARENT, TEXT FROM GROUPS ORDER BY IDKEY"),
-           QStringLiteral("INSERT INTO GROUPS (IDKEY, IDPARENT, TEXT) VALUES (:IDKEY, :IDPARENT, :TEXT)"),
-           QStringLiteral("UPDATE GROUPS SET IDPARENT = :IDPARENT, TEXT = :TEXT WHERE IDKEY = :OLD_IDKEY"),
-           QStringLiteral("DELETE FROM GROUPS WHERE IDKEY = :OLD_IDKEY"));
-    groups->SetKeyFields(QStringLiteral("IDKEY"));
-    groups->SetGeneratorName(QStringLiteral("GEN_KEYS"));
+    auto *groups = GroupsSet(f, true);
     groups->Open();
     Get<TBasicAction>(f, "AddRoot")->Execute();
     ASSERT_EQ(groups->State(), dsInsert);

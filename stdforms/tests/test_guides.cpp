@@ -267,12 +267,7 @@ TEST_F(StdFormsTest, TheGroupTreeShowsItsGroupsAndAMovedGroupChangesItsParent)
 {
     auto *t = new Tfrmtreeguide(nullptr);
     Attach(t, T);
-    auto *groups = Get<TpFIBDataSet>(t, "GroupsDataSet");
-    SetSQL(groups, QStringLiteral("SELECT IDKEY, IDPARENT, TEXT FROM GROUPS ORDER BY IDKEY"),
-           QStringLiteral("INSERT INTO GROUPS (IDKEY, IDPARENT, TEXT) VALUES (:IDKEY, :IDPARENT, :TEXT)"),
-           QStringLiteral("UPDATE GROUPS SET IDPARENT = :IDPARENT, TEXT = :TEXT WHERE IDKEY = :OLD_IDKEY"));
-    groups->SetKeyFields(QStringLiteral("IDKEY"));
-    groups->SetGeneratorName(QStringLiteral("GEN_KEYS"));
+    auto *groups = GroupsSet(t);
     auto *list = Get<TpFIBDataSet>(t, "ListDataSet");
     SetSQL(list, QStringLiteral("SELECT IDKEY, IDGROUP, TEXT, PRICE FROM GOODS WHERE IDGROUP = :IDKEY ORDER BY IDKEY"));
     groups->Open();

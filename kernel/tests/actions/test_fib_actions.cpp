@@ -12,7 +12,10 @@ using namespace vel;
 using dbtest::ReadOne;
 
 QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString &Text, std::ostream *Out)
+{
+    *Out << '"' << Text.toStdString() << '"';
+}
 QT_END_NAMESPACE
 
 namespace {
@@ -56,7 +59,7 @@ protected:
     }
 
     static TDialogService &Dialogs() { return TDialogService::Instance(); }
-    QString Read(const QString &sql) const { return ReadOne(T->Database, sql); }
+    QString Read(const QString &Sql) const { return ReadOne(T->Database, Sql); }
     template <class A> A *Action()
     {
         auto *a = new A(&T->Owner);

@@ -21,10 +21,10 @@
 namespace vel {
 namespace {
 
-QStringList Names(const QList<TClass> &Classes)
+QStringList Names(const QList<TClass> &classes)
 {
     QStringList names;
-    for (TClass c : Classes)
+    for (TClass c : classes)
         names << c->ClassName();
     return names;
 }

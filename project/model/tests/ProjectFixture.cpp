@@ -11,46 +11,48 @@ TRootItem *OpenProjectTree(const QString &FileName)
 
 namespace {
 
-void DumpItem(TProjectItem *item, int depth, QStringList &out)
+void DumpItem(TProjectItem *Item, int Depth, QStringList &Out)
 {
-    item->Load();
-    item->LoadDebugInfo();
-    item->Unlock();
-    const QString pad(depth * 2, QLatin1Char(' '));
-    out << pad + QStringLiteral("%1 caption=%2 name=%3 index=%4 autoload=%5 loaded=%6")
-                     .arg(GUIDToString(item->ClassID()), item->Caption(), item->Name())
-                     .arg(item->GetIndex())
-                     .arg(item->AutoLoad())
-                     .arg(item->Loaded());
-    for (int i = 0; i < item->GetMetaInfoCount(); ++i) {
-        TMetaInfo *m = item->GetMetaInfos(Variant(i));
+    Item->Load();
+    Item->LoadDebugInfo();
+    Item->Unlock();
+    const QString pad(Depth * 2, QLatin1Char(' '));
+    Out << pad + QStringLiteral("%1 caption=%2 name=%3 index=%4 autoload=%5 loaded=%6")
+                     .arg(GUIDToString(Item->ClassID()), Item->Caption(), Item->Name())
+                     .arg(Item->GetIndex())
+                     .arg(Item->AutoLoad())
+                     .arg(Item->Loaded());
+    for (int i = 0; i < Item->GetMetaInfoCount(); ++i) {
+        TMetaInfo *m = Item->GetMetaInfos(Variant(i));
         // Text reads back as single-byte text whatever kind of text was written.
         const QString type = VarIsStr(m->Value()) ? QStringLiteral("Text") : VarTypeAsText(m->Value().VarType());
-        out << pad + QStringLiteral("  meta %1 [%2] = %3:%4").arg(m->Name(), m->Description(), type, VarToStr(m->Value()));
+        Out << pad + QStringLiteral("  meta %1 [%2] = %3:%4")
+                         .arg(m->Name(), m->Description(), type, VarToStr(m->Value()));
     }
-    if (item->Designer())
-        out << pad + QStringLiteral("  script %1: %2").arg(item->Designer()->Language(), item->ScriptText());
-    if (item->VCLObject())
-        out << pad + QStringLiteral("  component %1: %2").arg(item->VCLObject()->ClassName(), item->VCLObject()->Name());
-    for (int i = 0; i < item->BreakPoints()->Count(); ++i) {
-        TBreakPoint *b = item->BreakPoints()->GetItems(i);
-        out << pad + QStringLiteral("  break %1 pass=%2 cond=%3 expr=%4 msg=%5 enabled=%6 break=%7")
+    if (Item->Designer())
+        Out << pad + QStringLiteral("  script %1: %2").arg(Item->Designer()->Language(), Item->ScriptText());
+    if (Item->VCLObject())
+        Out << pad +
+                   QStringLiteral("  component %1: %2").arg(Item->VCLObject()->ClassName(), Item->VCLObject()->Name());
+    for (int i = 0; i < Item->BreakPoints()->Count(); ++i) {
+        TBreakPoint *b = Item->BreakPoints()->GetItems(i);
+        Out << pad + QStringLiteral("  break %1 pass=%2 cond=%3 expr=%4 msg=%5 enabled=%6 break=%7")
                          .arg(b->Line)
                          .arg(b->PassCount())
                          .arg(b->Condition, b->Expression, b->DebugMessage)
                          .arg(b->Enabled)
                          .arg(b->Break);
     }
-    for (int i = 0; i < item->DebugExpressions()->Count(); ++i) {
-        TDebugExpression *w = item->DebugExpressions()->GetItems(i);
-        out << pad + QStringLiteral("  watch %1 enabled=%2 digits=%3 format=%4")
+    for (int i = 0; i < Item->DebugExpressions()->Count(); ++i) {
+        TDebugExpression *w = Item->DebugExpressions()->GetItems(i);
+        Out << pad + QStringLiteral("  watch %1 enabled=%2 digits=%3 format=%4")
                          .arg(w->Expression)
                          .arg(w->Enabled)
                          .arg(w->NumDigits)
                          .arg(int(w->Format));
     }
-    for (TProjectItem *child : item->Children())
-        DumpItem(child, depth + 1, out);
+    for (TProjectItem *child : Item->Children())
+        DumpItem(child, Depth + 1, Out);
 }
 
 } // namespace

@@ -145,7 +145,7 @@ struct Node : TBrowserNode {
     QString Text() const override { return text; }
     TProjectItem *Data() const override { return data; }
     int ImageIndex() const override { return image; }
-    void SetImages(int i, int s, int st) override { image = i, selected = s, state = st; }
+    void SetImages(int i, int s, int State) override { image = i, selected = s, state = State; }
     void BeginUpdate() override { ++updates; }
     void EndUpdate() override { --updates; }
     QString Dump() const

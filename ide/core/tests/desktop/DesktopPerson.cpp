@@ -294,4 +294,12 @@ void Shot(const QString &Name)
 
 bool HasFocus(QWidget *Window) { return Window && QApplication::activeWindow() == Window->window(); }
 
+QString Said(const QString &Program, const QStringList &Arguments)
+{
+    QProcess p;
+    p.start(Program, Arguments);
+    p.waitForFinished(10000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
 } // namespace vel::desktop

@@ -57,4 +57,7 @@ void Shot(const QString &Name);
 // The window has the keyboard focus (active, as the window manager set it).
 bool HasFocus(QWidget *Window);
 
+// What a command line tool prints, trimmed (within ten seconds).
+QString Said(const QString &Program, const QStringList &Arguments);
+
 } // namespace vel::desktop

@@ -2,6 +2,7 @@
 // velmoraide on a private desktop as its main starts it, for tests that drive it by keys and
 // the mouse: the real parts, the IDE's own help beside its executable, a child `velmora` that
 // waits for the debugger before its first statement.
+#include "ide/core/IdeMain.h"
 #include "ide/core/IdeWiring.h"
 #include "ide/core/tests/IdeFixture.h"
 #include "ide/core/tests/desktop/DesktopPerson.h"
@@ -44,6 +45,8 @@ protected:
     // velmoraide started on the project, as its main starts it.
     void Start(const QString &Project)
     {
+        // The name Qt adds to every window's title.
+        QApplication::setApplicationDisplayName(SIdeTitle);
         Workbench = std::make_unique<TIdeWorkbench>(Path("bin/velmoraide"));
         IDEOptions->ProjectsDir = Dir.path() + QLatin1Char('/');
         IDEOptions->StoreDesktop = false;

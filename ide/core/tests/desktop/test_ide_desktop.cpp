@@ -478,13 +478,19 @@ TEST_F(IdeDesktop, TheMainWindowShowsEveryToolButtonAndTheInspectorItsTitle)
     ASSERT_TRUE(
         WaitUntil([&] { return Inspector() != nullptr && Inspector()->frameGeometry() != Inspector()->geometry(); }));
     QWidget *inspector = Inspector();
+    // The title as the window manager has it: with the name Qt adds to every window's title.
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "xdotool is needed to read the title the window manager shows";
+    const QString title =
+        Said(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), QString::number(inspector->winId())});
+    EXPECT_EQ(title, QStringLiteral("Инспектор объектов — VelmoraIDE"));
     // The title in the bold face title bars use; the icon and three buttons, each about as
     // wide as the bar is high; the gaps between the five and the label's padding, about two
     // bars more.
     QFont bold = inspector->font();
     bold.setBold(true);
     const int bar = inspector->geometry().top() - inspector->frameGeometry().top();
-    const int needed = QFontMetrics(bold).horizontalAdvance(QStringLiteral("Инспектор объектов")) + 6 * bar;
+    const int needed = QFontMetrics(bold).horizontalAdvance(title) + 6 * bar;
     EXPECT_GE(inspector->width(), needed) << "the title is cut (a title bar " << bar << " high)";
     EXPECT_LE(inspector->frameGeometry().right(), inspector->screen()->availableGeometry().right());
     Shot(QStringLiteral("tool_buttons_and_inspector"));

@@ -272,15 +272,6 @@ TEST_F(HelpAndOptions, TheEditorsSettingsShowItsTwoPagesAndChangeTheText)
 
 namespace {
 
-// What a command line tool prints, trimmed.
-QString Said(const QString &Program, const QStringList &Arguments)
-{
-    QProcess p;
-    p.start(Program, Arguments);
-    p.waitForFinished(10000);
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
-
 // The numbers after the '=' of an X property ("_NET_WORKAREA(CARDINAL) = 0, 0, 1280, 1024").
 QList<int> PropertyNumbers(const QString &Line)
 {
