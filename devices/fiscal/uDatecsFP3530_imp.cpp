@@ -104,9 +104,9 @@ void RegisterPortFunction(TBindingUnit &u, const QString &Name, void *Address, i
 }
 
 template <auto Get, auto Set>
-void FiscalProperty(TBindingUnit &u, TClass cls, const char *Name)
+void FiscalProperty(TBindingUnit &u, TClass AClass, const char *Name)
 {
-    u.Property<Get, Set>(cls, QString::fromLatin1(Name));
+    u.Property<Get, Set>(AClass, QString::fromLatin1(Name));
 }
 
 } // namespace
