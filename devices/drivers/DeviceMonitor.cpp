@@ -59,23 +59,9 @@ bool TDeviceMonitor::Connected(bool portReady, const std::function<void(const QS
     case TConState::velNone:
         return portReady;
     case TConState::velServer:
-        if (!FServerSocket->Active()) {
-            try {
-                FServerSocket->Open();
-            } catch (const Exception &e) {
-                onOpenError(e.Message());
-            }
-        }
-        return portReady && FServerSocket->Active();
+        return OpenedEnd(*FServerSocket, onOpenError) && portReady;
     case TConState::VelClient:
-        if (!FClient->Active()) {
-            try {
-                FClient->Open();
-            } catch (const Exception &e) {
-                onOpenError(e.Message());
-            }
-        }
-        return FClient->Active();
+        return OpenedEnd(*FClient, onOpenError);
     }
     return false;
 }
