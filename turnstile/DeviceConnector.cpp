@@ -216,7 +216,8 @@ void TDeviceConnector::SendDisplay(const QString &command, const QString &ip, co
         frames << clear;
     for (int n = 0; n < 4; ++n)
         if (!display.Lines[n].trimmed().isEmpty())
-            frames << AppendCrc8(u'$' + device + QStringLiteral("PSN100") + QString::number(n + 1) + CenterText(display.Lines[n], width));
+            frames << AppendCrc8(u'$' + device + QStringLiteral("PSN100") + QString::number(n + 1) +
+                                 CenterText(display.Lines[n], width));
     const QString lastLine = frames.isEmpty() ? clear : frames.last();
     const QString flags = display.Flags.trimmed();
     const QString side = device.left(3) + u'B';

@@ -131,9 +131,9 @@ private:
     void Log(const QString &AText);
     void Error(const QString &AText);
     void OnConnectorData(QObject *ASender, const QString &ALine);
-    void ShowinternalStatus(const QString &AName, const QString &IP, const QString &Device,
-                            const QString &DeviceType, const QString &Cardnumber, const QString &Status1,
-                            const QString &Status2, bool AToMonitor = true);
+    void ShowinternalStatus(const QString &AName, const QString &IP, const QString &Device, const QString &DeviceType,
+                            const QString &Cardnumber, const QString &Status1, const QString &Status2,
+                            bool AToMonitor = true);
     void ReportRequest(const QString &AName, const TRFidInfo &r);
     bool PortReady();
     void ReportPortFailure();

@@ -110,8 +110,8 @@ void TBankPos::SetUpComport()
 
 bool TBankPos::SetConnection(bool open)
 {
-    const bool done =
-        FLink.SetConnection(open, [this] { SetUpComport(); }, [this](const QString &t) { Error(t); }, GetMessage(0));
+    const bool done = FLink.SetConnection(
+        open, [this] { SetUpComport(); }, [this](const QString &t) { Error(t); }, GetMessage(0));
     if (done && open)
         Log(GetMessage(7));
     return done;

@@ -58,10 +58,8 @@ bool TDeviceMonitor::Connected(bool portReady, const std::function<void(const QS
     switch (FRole) {
     case TConState::velNone:
         return portReady;
-    case TConState::velServer:
-        return OpenedEnd(*FServerSocket, onOpenError) && portReady;
-    case TConState::VelClient:
-        return OpenedEnd(*FClient, onOpenError);
+    case TConState::velServer: return OpenedEnd(*FServerSocket, onOpenError) && portReady;
+    case TConState::VelClient: return OpenedEnd(*FClient, onOpenError);
     }
     return false;
 }

@@ -149,7 +149,8 @@ void TScalesDevice::SetUpComport()
 
 bool TScalesDevice::SetConnection(bool open)
 {
-    return FLink.SetConnection(open, [this] { SetUpComport(); }, [this](const QString &t) { Error(t); }, GetMessage(0));
+    return FLink.SetConnection(
+        open, [this] { SetUpComport(); }, [this](const QString &t) { Error(t); }, GetMessage(0));
 }
 
 // ---- packets ----

@@ -31,17 +31,17 @@ VEL_PUBLISHED(TSwitchDevice)
 TSwitchDevice::TSwitchDevice(TComponent *AOwner, Clock *AClock, bool ADesigning)
     : TComponent(AOwner), FClock(AClock ? *AClock : Clock::System()), FDesigning(ADesigning),
       FLine(ADesigning, {.ProtocolIn = [this](const QString &p) { Guarded([&] { p_hw_ProtocolIn(p); }); },
-                        .Log = [this](const QString &t) { Log(t); },
-                        .Error = [this](const QString &t) { Error(t); },
-                        .Status =
-                            [this](const std::array<QString, 7> &f) {
-                                if (OnCheckStatus)
-                                    Guarded([&] {
-                                        TCheckStatusSwitch::Call(OnCheckStatus, this, f[0], f[1], f[2], f[3], f[4],
-                                                                 QString());
-                                    });
-                            },
-                        .ReportsErrors = [this] { return bool(OnError); }})
+                         .Log = [this](const QString &t) { Log(t); },
+                         .Error = [this](const QString &t) { Error(t); },
+                         .Status =
+                             [this](const std::array<QString, 7> &f) {
+                                 if (OnCheckStatus)
+                                     Guarded([&] {
+                                         TCheckStatusSwitch::Call(OnCheckStatus, this, f[0], f[1], f[2], f[3], f[4],
+                                                                  QString());
+                                     });
+                             },
+                         .ReportsErrors = [this] { return bool(OnError); }})
 {
     if (!FDesigning) {
         StackTime = FClock.NewTimer(StackInterval);

@@ -57,10 +57,10 @@ VEL_PUBLISHED(TTurnStylerDevice)
 TTurnStylerDevice::TTurnStylerDevice(TComponent *AOwner, Clock *AClock, bool ADesigning)
     : TComponent(AOwner), FClock(AClock ? *AClock : Clock::System()), FDesigning(ADesigning),
       FLine(ADesigning, {.ProtocolIn = [this](const QString &p) { Guarded([&] { p_hw_ProtocolIn(p); }); },
-                        .Log = [this](const QString &t) { Log(t); },
-                        .Error = [this](const QString &t) { Error(t); },
-                        .Status = [this](const std::array<QString, 7> &f) { ClientStatus(f); },
-                        .ReportsErrors = [this] { return bool(OnError); }})
+                         .Log = [this](const QString &t) { Log(t); },
+                         .Error = [this](const QString &t) { Error(t); },
+                         .Status = [this](const std::array<QString, 7> &f) { ClientStatus(f); },
+                         .ReportsErrors = [this] { return bool(OnError); }})
 {
     if (!FDesigning) {
         StackTime = FClock.NewTimer(StackInterval);
@@ -81,11 +81,20 @@ void TTurnStylerDevice::SetComPort(TComPort *APort)
 }
 
 QString TTurnStylerDevice::Server() const { return FLine.Monitor().Server(); }
-void TTurnStylerDevice::SetServer(const QString &AAddress) { FLine.Monitor().SetServer(AAddress); }
+void TTurnStylerDevice::SetServer(const QString &AAddress)
+{
+    FLine.Monitor().SetServer(AAddress);
+}
 int TTurnStylerDevice::Port() const { return FLine.Monitor().Port(); }
-void TTurnStylerDevice::SetPort(int APort) { FLine.Monitor().SetPort(APort); }
+void TTurnStylerDevice::SetPort(int APort)
+{
+    FLine.Monitor().SetPort(APort);
+}
 TConState TTurnStylerDevice::RemoutDevice() const { return FLine.Monitor().Role(); }
-void TTurnStylerDevice::SetRemoutDevice(TConState ARole) { FLine.Monitor().SetRole(ARole); }
+void TTurnStylerDevice::SetRemoutDevice(TConState ARole)
+{
+    FLine.Monitor().SetRole(ARole);
+}
 
 TRFidInfo &TTurnStylerDevice::Request(int i)
 {

@@ -60,7 +60,10 @@ public:
     {
         return FDriver->p_hw_FindDeviceByRelay(IP, Device, DeviceType, Relay);
     }
-    bool p_hw_SendComCommand(int i, int AYesnot) { return FDriver->p_hw_SendComCommand(i, AYesnot); }
+    bool p_hw_SendComCommand(int i, int AYesnot)
+    {
+        return FDriver->p_hw_SendComCommand(i, AYesnot);
+    }
     QString p_hw_CheckStatus(const QString &IP, const QString &Device, const QString &DeviceType,
                              const QString &Cardnumber, const QString &Status)
     {

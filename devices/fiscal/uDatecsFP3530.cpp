@@ -137,7 +137,10 @@ void TzDatecsFP3530::Log(const QString &Text, TLogLevel Level) { FLogFile->Add(L
 TzDatecsFP3530::TLibraryCall::TLibraryCall(TzDatecsFP3530 &c) : FPrevious(gCaller) { gCaller = &c; }
 TzDatecsFP3530::TLibraryCall::~TLibraryCall() { gCaller = FPrevious; }
 
-QByteArray ToCp1251(const QString &AText) { return EncodeCodePage(AText, CodePage::Windows1251); }
+QByteArray ToCp1251(const QString &AText)
+{
+    return EncodeCodePage(AText, CodePage::Windows1251);
+}
 
 int32_t CharArg(QChar c)
 {

@@ -54,7 +54,8 @@ QString LevelMark(TLogLevel ALevel)
 [[noreturn]] void RaiseIO(const QString &AWhat, const QString &AFileName, const QFileDevice &AFile)
 {
     const bool folderMissing = !QFileInfo(AFileName).absoluteDir().exists();
-    throw EInOutError(QStringLiteral("%1 \"%2\": %3").arg(AWhat, AFileName, AFile.errorString()), folderMissing ? 3 : 5);
+    throw EInOutError(QStringLiteral("%1 \"%2\": %3").arg(AWhat, AFileName, AFile.errorString()),
+                      folderMissing ? 3 : 5);
 }
 
 QString ExecutableDir()

@@ -379,8 +379,8 @@ void TAppTestForm::ConnectorLog(const QString &text)
     new QTreeWidgetItem(ControllerList, {caption, QStringLiteral("В сети")});
 }
 
-void TAppTestForm::CheckStatus(const QString &name, const QString &ip, const QString &device,
-                               const QString &status1, const QString &cardnumber)
+void TAppTestForm::CheckStatus(const QString &name, const QString &ip, const QString &device, const QString &status1,
+                               const QString &cardnumber)
 {
     QString key = ip;
     if (ip == QLatin1String("0.0.0.0")) {

@@ -75,8 +75,7 @@ private:
 
 // Opens a closed end of the monitor link (a server or a client socket); a failure goes to
 // onError and the end stays closed. Whether it is open.
-template <class End>
-bool OpenedEnd(End &end, const std::function<void(const QString &)> &onError)
+template <class End> bool OpenedEnd(End &end, const std::function<void(const QString &)> &onError)
 {
     if (!end.Active()) {
         try {

@@ -37,8 +37,7 @@ bool ConvertVariantToTRFidInfo(const Variant &V, TRFidInfo &R);
 
 // The controller commands the turnstile device and the turnstile driver both offer, in
 // their binding order.
-template <class D>
-void BindControllerCommands(TBindingUnit &u, TClass AClass)
+template <class D> void BindControllerCommands(TBindingUnit &u, TClass AClass)
 {
     u.Method<&D::p_hw_FindDevice>(AClass, QStringLiteral("p_hw_FindDevice"));
     u.Method<&D::p_hw_FindDeviceByRelay>(AClass, QStringLiteral("p_hw_FindDeviceByRelay"));

@@ -64,8 +64,7 @@ QStringList EntryTexts(const QByteArray &ALog)
     return texts;
 }
 
-template <class F>
-bool WaitFor(F ACondition)
+template <class F> bool WaitFor(F ACondition)
 {
     for (int i = 0; i < 600; ++i) {
         if (ACondition())

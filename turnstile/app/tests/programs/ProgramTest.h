@@ -30,7 +30,8 @@ inline QString PlaceProgram(const QTemporaryDir &Dir, const QString &Name, const
         ADD_FAILURE() << "cannot place " << Name.toStdString() << " in " << Dir.path().toStdString();
         return QString();
     }
-    ini.write("[Database Setting]\nProtocol=0\nDataBase=" + Dir.filePath("pass.fdb").toUtf8() + "\nCodePage=WIN1251\n" + Rest);
+    ini.write("[Database Setting]\nProtocol=0\nDataBase=" + Dir.filePath("pass.fdb").toUtf8() + "\nCodePage=WIN1251\n" +
+              Rest);
     QDir().mkpath(Dir.filePath("lock"));
     return program;
 }

@@ -145,7 +145,8 @@ TEST(TurnstileDeskProgram, SecondCopyRefusesAndQuitWithYesEnds)
     const vel::test::TUserFolders user;
 
     QTemporaryDir dir;
-    const QString program = vel::test::PlaceProgram(dir, "vilsrv", VEL_VILSRV, "[Device Setting]\nServerType=0\nAutoStart=1\n");
+    const QString program =
+        vel::test::PlaceProgram(dir, "vilsrv", VEL_VILSRV, "[Device Setting]\nServerType=0\nAutoStart=1\n");
     ASSERT_FALSE(program.isEmpty());
     Desk first;
     first.Start(desktop, program, dir);

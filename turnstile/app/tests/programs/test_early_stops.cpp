@@ -21,8 +21,9 @@ TEST_P(EarlyStops, AStopAtAnyMomentOfStartUpEndsTheProgramCleanly)
     const TProgram &c = GetParam();
     QTemporaryDir dir;
     // No controller link and no monitor: nothing on a fixed port.
-    const QString program = vel::test::PlaceProgram(dir, QString::fromLatin1(c.Name), QString::fromLatin1(c.Path),
-                                                    "UserName=\n[Device Setting]\nServerType=0\nAutoStart=1\nRemote=0\n");
+    const QString program =
+        vel::test::PlaceProgram(dir, QString::fromLatin1(c.Name), QString::fromLatin1(c.Path),
+                                "UserName=\n[Device Setting]\nServerType=0\nAutoStart=1\nRemote=0\n");
     ASSERT_FALSE(program.isEmpty());
     vel::test::TEarlyStops run;
     run.LogFile = program + ".log";

@@ -51,9 +51,10 @@ TEST_P(ProgramStops, SigtermEndsTheProgramCleanly)
     // The programs read the defaults beside them and this test's own user folders.
     const test::TUserFolders user;
     QTemporaryDir dir;
-    const QString program = test::PlaceProgram(dir, QString::fromLatin1(c.Name), QString::fromLatin1(c.Path),
-                                               "UserName=\n[Device Setting]\nServerType=" + QByteArray::number(c.ServerType) +
-                                                   "\nAutoStart=1\nRemote=1\nRemotePort=" + QByteArray::number(monitorPort) + "\n");
+    const QString program =
+        test::PlaceProgram(dir, QString::fromLatin1(c.Name), QString::fromLatin1(c.Path),
+                           "UserName=\n[Device Setting]\nServerType=" + QByteArray::number(c.ServerType) +
+                               "\nAutoStart=1\nRemote=1\nRemotePort=" + QByteArray::number(monitorPort) + "\n");
     ASSERT_FALSE(program.isEmpty());
     test::TNotifySocket notify("velmora-stop-test");
     ASSERT_TRUE(notify.Bound);
