@@ -174,17 +174,17 @@ void TDeviceConnector::SetIsConnected(bool value)
     }
 }
 
-void TDeviceConnector::GetCommand(const QString &AMess)
+void TDeviceConnector::GetCommand(const QString &mess)
 {
     if (OnGetData)
-        OnGetData(this, AMess);
+        OnGetData(this, mess);
 }
 
-QString TDeviceConnector::SendCommand(const QString &AMess)
+QString TDeviceConnector::SendCommand(const QString &mess)
 {
-    const TCommandText c = ParseCommandText(AMess);
+    const TCommandText c = ParseCommandText(mess);
     if (c.Code == u"SH") {
-        SendDisplay(AMess, c.IP, c.Device);
+        SendDisplay(mess, c.IP, c.Device);
         return {};
     }
     QString frame;
@@ -203,23 +203,24 @@ QString TDeviceConnector::SendCommand(const QString &AMess)
     return Crc8Hex(frame);
 }
 
-void TDeviceConnector::SendDisplay(const QString &command, const QString &IP, const QString &Device)
+void TDeviceConnector::SendDisplay(const QString &command, const QString &ip, const QString &device)
 {
-    const TDeviceInfo *info = FindDeviceInfo(IP, Device);
+    const TDeviceInfo *info = FindDeviceInfo(ip, device);
     const int width = info ? info->DisplayLine : -1;
     if (width <= 0)
         return;
     const TDisplayText display = ParseDisplayText(command);
-    const QString clear = AppendCrc8(u'$' + Device + QStringLiteral("CS"));
+    const QString clear = AppendCrc8(u'$' + device + QStringLiteral("CS"));
     QStringList frames;
     if (display.AnyLine())
         frames << clear;
     for (int n = 0; n < 4; ++n)
         if (!display.Lines[n].trimmed().isEmpty())
-            frames << AppendCrc8(u'$' + Device + QStringLiteral("PSN100") + QString::number(n + 1) + CenterText(display.Lines[n], width));
+            frames << AppendCrc8(u'$' + device + QStringLiteral("PSN100") + QString::number(n + 1) +
+                                 CenterText(display.Lines[n], width));
     const QString lastLine = frames.isEmpty() ? clear : frames.last();
     const QString flags = display.Flags.trimmed();
-    const QString side = Device.left(3) + u'B';
+    const QString side = device.left(3) + u'B';
     if (flags.contains(u'L'))
         frames << AppendCrc8(u'$' + side + QStringLiteral("FL1"));
     if (flags.contains(u'S'))
@@ -228,31 +229,31 @@ void TDeviceConnector::SendDisplay(const QString &command, const QString &IP, co
     for (const QString &f : frames)
         ToWire(f);
     for (const QString &f : frames)
-        SendFrame(IP, f, false);
+        SendFrame(ip, f, false);
     Log(QStringLiteral("Lines send ") + lastLine);
 }
 
-void TDeviceConnector::SendDirectCommand(const QString &IP, const QString &AMess)
+void TDeviceConnector::SendDirectCommand(const QString &ip, const QString &mess)
 {
-    SendFrame(IP, AppendCrc8(AMess), true);
+    SendFrame(ip, AppendCrc8(mess), true);
 }
 
-TTcpSrvClient *TDeviceConnector::ClientOf(const QString &IP) const
+TTcpSrvClient *TDeviceConnector::ClientOf(const QString &ip) const
 {
     for (int i = FWSocketServer->ClientCount() - 1; i >= 0; --i) {
         TTcpSrvClient *c = FWSocketServer->Client(i);
-        if (c->GetPeerAddr() == IP && c->Connected())
+        if (c->GetPeerAddr() == ip && c->Connected())
             return c;
     }
     return nullptr;
 }
 
-void TDeviceConnector::SendFrame(const QString &IP, const QString &frame, bool direct)
+void TDeviceConnector::SendFrame(const QString &ip, const QString &frame, bool direct)
 {
     if (FConnectorType == TConnectorType::velNet) {
         if (!FWSocketServer || !FWSocketServer->Listening())
             return;
-        TTcpSrvClient *client = ClientOf(IP);
+        TTcpSrvClient *client = ClientOf(ip);
         if (!client)
             return;
         client->SendStr(ToWire(frame));
@@ -284,77 +285,77 @@ void TDeviceConnector::CloseAll()
     }
 }
 
-const TDeviceInfo *TDeviceConnector::FindDeviceInfo(const QString &IP, const QString &Device) const
+const TDeviceInfo *TDeviceConnector::FindDeviceInfo(const QString &ip, const QString &device) const
 {
     for (const auto &d : FDeviceArray)
-        if (d->IP == IP && d->Device == Device)
+        if (d->IP == ip && d->Device == device)
             return d.get();
     return nullptr;
 }
 
-TDeviceInfo &TDeviceConnector::TouchDevice(const QString &IP, const QString &Device)
+TDeviceInfo &TDeviceConnector::TouchDevice(const QString &ip, const QString &device)
 {
-    auto *info = const_cast<TDeviceInfo *>(FindDeviceInfo(IP, Device));
+    auto *info = const_cast<TDeviceInfo *>(FindDeviceInfo(ip, device));
     if (!info) {
-        FDeviceArray.push_back(std::make_unique<TDeviceInfo>(TDeviceInfo{IP, Device, {}, {}, -1}));
+        FDeviceArray.push_back(std::make_unique<TDeviceInfo>(TDeviceInfo{ip, device, {}, {}, -1}));
         info = FDeviceArray.back().get();
     }
     info->LastPing = FClock.Now();
     return *info;
 }
 
-void TDeviceConnector::RaiseBuilt(const QString &IP, const QString &Device, const QString &code)
+void TDeviceConnector::RaiseBuilt(const QString &ip, const QString &device, const QString &code)
 {
-    GetCommand(AppendCrc8(u'#' + IP + u':' + Device + code));
+    GetCommand(AppendCrc8(u'#' + ip + u':' + device + code));
 }
 
-bool TDeviceConnector::DroppedAsCorrupt(const QString &line, const QString &IP) const
+bool TDeviceConnector::DroppedAsCorrupt(const QString &line, const QString &ip) const
 {
     if (line.size() >= 5 && !HasControlCharacter(line))
         return false;
-    Log(QStringLiteral("Corrupt line from %1 dropped: %2").arg(IP, Printable(line)));
+    Log(QStringLiteral("Corrupt line from %1 dropped: %2").arg(ip, Printable(line)));
     return true;
 }
 
-void TDeviceConnector::NormalizeIncomingLine(const QString &line, const QString &IP)
+void TDeviceConnector::NormalizeIncomingLine(const QString &line, const QString &ip)
 {
     if (line.isEmpty() || (line[0] != u'$' && line[0] != u'#'))
         return;
-    if (DroppedAsCorrupt(line, IP))
+    if (DroppedAsCorrupt(line, ip))
         return;
     const QString dev = line.mid(1, 4);
     const QString rest = line.mid(1);
-    TDeviceInfo &info = TouchDevice(IP, dev);
+    TDeviceInfo &info = TouchDevice(ip, dev);
     if (line[0] == u'$') {
         if (line.contains(QLatin1String("PING"))) {
-            SendDirectCommand(IP, u'$' + dev + QStringLiteral("ECHO"));
+            SendDirectCommand(ip, u'$' + dev + QStringLiteral("ECHO"));
             if (info.DisplayLine == -1) {
-                SendDirectCommand(IP, u'$' + dev + QStringLiteral("HW"));
+                SendDirectCommand(ip, u'$' + dev + QStringLiteral("HW"));
                 if (line[4] == u'A')
-                    SendDirectCommand(IP, u'$' + dev.left(3) + QStringLiteral("BHW"));
+                    SendDirectCommand(ip, u'$' + dev.left(3) + QStringLiteral("BHW"));
                 else if (line[4] == u'B')
-                    SendDirectCommand(IP, u'$' + dev.left(3) + QStringLiteral("AHW"));
+                    SendDirectCommand(ip, u'$' + dev.left(3) + QStringLiteral("AHW"));
             }
-            RaiseBuilt(IP, dev, QStringLiteral("PING"));
+            RaiseBuilt(ip, dev, QStringLiteral("PING"));
         } else if (line.contains(QLatin1String("ET"))) {
-            RaiseBuilt(IP, dev, QStringLiteral("PING"));
-            GetCommand(u'$' + IP + u':' + rest);
+            RaiseBuilt(ip, dev, QStringLiteral("PING"));
+            GetCommand(u'$' + ip + u':' + rest);
         } else {
-            GetCommand(u'$' + IP + u':' + rest);
+            GetCommand(u'$' + ip + u':' + rest);
         }
         return;
     }
     if (line.contains(QLatin1String("BT"))) {
-        RaiseBuilt(IP, dev, QStringLiteral("BTPH"));
+        RaiseBuilt(ip, dev, QStringLiteral("BTPH"));
     } else if (line.contains(QLatin1String("ET"))) {
-        GetCommand(u'$' + IP + u':' + rest);
+        GetCommand(u'$' + ip + u':' + rest);
     } else if (line.contains(QLatin1String("HW"))) {
         // A reply that does not say leaves the width as it was.
         if (const std::optional<int> width = DisplayWidthFromHW(line))
             info.DisplayLine = *width;
-        GetCommand(u'#' + IP + u':' + rest);
+        GetCommand(u'#' + ip + u':' + rest);
     } else if (line.contains(QLatin1String("GO"))) {
-        RaiseBuilt(IP, dev, QStringLiteral("CROSS"));
+        RaiseBuilt(ip, dev, QStringLiteral("CROSS"));
     }
 }
 

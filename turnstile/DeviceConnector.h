@@ -52,27 +52,27 @@ public:
     bool IsConnected();
     void SetIsConnected(bool value);
 
-    void GetCommand(const QString &AMess);
-    QString SendCommand(const QString &AMess);
-    void SendDirectCommand(const QString &IP, const QString &AMess);
+    void GetCommand(const QString &mess);
+    QString SendCommand(const QString &mess);
+    void SendDirectCommand(const QString &ip, const QString &mess);
     void CloseAll();
 
     // A controller line (start character included) that arrived from IP.
-    void NormalizeIncomingLine(const QString &line, const QString &IP);
+    void NormalizeIncomingLine(const QString &line, const QString &ip);
 
     const std::vector<std::unique_ptr<TDeviceInfo>> &DeviceArray() const { return FDeviceArray; }
-    const TDeviceInfo *FindDeviceInfo(const QString &IP, const QString &Device) const;
+    const TDeviceInfo *FindDeviceInfo(const QString &ip, const QString &device) const;
     bool SupervisionRunning() const { return FSoketTime && FSoketTime->Enabled(); }
 
 private:
     void Log(const QString &text) const;
     void Error(const QString &text) const;
-    TDeviceInfo &TouchDevice(const QString &IP, const QString &Device);
-    void RaiseBuilt(const QString &IP, const QString &Device, const QString &code);
-    void SendFrame(const QString &IP, const QString &frame, bool direct);
-    TTcpSrvClient *ClientOf(const QString &IP) const;
-    void SendDisplay(const QString &command, const QString &IP, const QString &Device);
-    bool DroppedAsCorrupt(const QString &line, const QString &IP) const;
+    TDeviceInfo &TouchDevice(const QString &ip, const QString &device);
+    void RaiseBuilt(const QString &ip, const QString &device, const QString &code);
+    void SendFrame(const QString &ip, const QString &frame, bool direct);
+    TTcpSrvClient *ClientOf(const QString &ip) const;
+    void SendDisplay(const QString &command, const QString &ip, const QString &device);
+    bool DroppedAsCorrupt(const QString &line, const QString &ip) const;
 
     void ComException(int errorNumber, const QString &text);
     void OnComData(QChar start, const QByteArray &packet);

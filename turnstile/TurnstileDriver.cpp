@@ -27,8 +27,8 @@ int VariantToInt(const QVariant &v)
 
 } // namespace
 
-TTurnStylerDeviceD24::TTurnStylerDeviceD24(QObject *owner, Clock *clock, bool designing)
-    : QObject(owner), FClock(clock ? *clock : Clock::System()), FDesigning(designing)
+TTurnStylerDeviceD24::TTurnStylerDeviceD24(QObject *AOwner, Clock *AClock, bool ADesigning)
+    : QObject(AOwner), FClock(AClock ? *AClock : Clock::System()), FDesigning(ADesigning)
 {
     FMonitorReader.OnLog = [this](const QString &text) { Log(text); };
     FMonitorReader.OnError = [this](const QString &text) { Log(text); };
@@ -69,16 +69,16 @@ TTurnStylerDeviceD24::~TTurnStylerDeviceD24()
     SetConnector(nullptr);
 }
 
-void TTurnStylerDeviceD24::Log(const QString &text)
+void TTurnStylerDeviceD24::Log(const QString &AText)
 {
     if (OnLog)
-        OnLog(this, text);
+        OnLog(this, AText);
 }
 
-void TTurnStylerDeviceD24::Error(const QString &text)
+void TTurnStylerDeviceD24::Error(const QString &AText)
 {
     if (OnError)
-        OnError(this, text);
+        OnError(this, AText);
 }
 
 void TTurnStylerDeviceD24::Guarded(const std::function<void()> &work)
@@ -87,48 +87,48 @@ void TTurnStylerDeviceD24::Guarded(const std::function<void()> &work)
     CallGuarded(work, [](const QString &m) { qWarning("Turnstile driver: %s", qPrintable(m)); });
 }
 
-void TTurnStylerDeviceD24::SetConnector(TDeviceConnector *connector)
+void TTurnStylerDeviceD24::SetConnector(TDeviceConnector *AConnector)
 {
-    if (FConnector && FConnector != connector)
+    if (FConnector && FConnector != AConnector)
         FConnector->OnGetData = nullptr;
-    FConnector = connector;
+    FConnector = AConnector;
     if (FConnector)
         FConnector->OnGetData = [this](QObject *sender, const QString &line) { OnConnectorData(sender, line); };
 }
 
-void TTurnStylerDeviceD24::OnConnectorData(QObject *, const QString &line)
+void TTurnStylerDeviceD24::OnConnectorData(QObject *, const QString &ALine)
 {
-    p_hw_ProtocolIn(line);
+    p_hw_ProtocolIn(ALine);
 }
 
-void TTurnStylerDeviceD24::SetServer(const QString &address)
+void TTurnStylerDeviceD24::SetServer(const QString &AAddress)
 {
-    FServer = address;
+    FServer = AAddress;
     if (DeviceClient) {
         DeviceClient->Close();
-        DeviceClient->Address = address;
+        DeviceClient->Address = AAddress;
     }
 }
 
-void TTurnStylerDeviceD24::SetPort(int port)
+void TTurnStylerDeviceD24::SetPort(int APort)
 {
-    Fport = port;
+    Fport = APort;
     if (DeviceServer) {
         DeviceServer->Close();
-        DeviceServer->Port = port;
+        DeviceServer->Port = APort;
     }
     if (DeviceClient) {
         DeviceClient->Close();
-        DeviceClient->Port = port;
+        DeviceClient->Port = APort;
     }
 }
 
-void TTurnStylerDeviceD24::SetRemoutDevice(TConState role)
+void TTurnStylerDeviceD24::SetRemoutDevice(TConState ARole)
 {
-    FRemoutDevice = role;
+    FRemoutDevice = ARole;
     if (FDesigning)
         return;
-    if (role == TConState::velServer)
+    if (ARole == TConState::velServer)
         DeviceClient->Close();
     else
         DeviceServer->Close();
@@ -139,18 +139,18 @@ QString TTurnStylerDeviceD24::MonitorAddress() const
     return DeviceServer ? DeviceServer->Address : QString();
 }
 
-void TTurnStylerDeviceD24::SetMonitorAddress(const QString &address)
+void TTurnStylerDeviceD24::SetMonitorAddress(const QString &AAddress)
 {
     if (!DeviceServer)
         return;
     DeviceServer->Close();
-    DeviceServer->Address = address;
+    DeviceServer->Address = AAddress;
 }
 
-void TTurnStylerDeviceD24::SetMonitorAllowedPeers(const QStringList &entries)
+void TTurnStylerDeviceD24::SetMonitorAllowedPeers(const QStringList &AEntries)
 {
     if (DeviceServer)
-        DeviceServer->SetAllowedPeers(entries);
+        DeviceServer->SetAllowedPeers(AEntries);
 }
 
 quint16 TTurnStylerDeviceD24::MonitorListeningPort() const
@@ -169,7 +169,7 @@ TRFidInfo &TTurnStylerDeviceD24::Request(int i)
 
 void TTurnStylerDeviceD24::ShowinternalStatus(const QString &AName, const QString &IP, const QString &Device,
                                               const QString &DeviceType, const QString &Cardnumber,
-                                              const QString &Status1, const QString &Status2, bool toMonitor)
+                                              const QString &Status1, const QString &Status2, bool AToMonitor)
 {
     if (OnCheckStatus) {
         // The report of a failed report goes no further.
@@ -177,7 +177,7 @@ void TTurnStylerDeviceD24::ShowinternalStatus(const QString &AName, const QStrin
         CallGuarded([&] { OnCheckStatus(this, AName, IP, Device, DeviceType, Cardnumber, Status1, Status2); }, report,
                     QStringLiteral("[07] "));
     }
-    if (toMonitor)
+    if (AToMonitor)
         SendToMonitor(MonitorStatusMessage(AName, IP, Device, DeviceType, Cardnumber, Status1, Status2));
 }
 
@@ -208,13 +208,13 @@ void TTurnStylerDeviceD24::p_hw_ProtocolIn(const QString &AMess)
     }
 }
 
-void TTurnStylerDeviceD24::SetRequestStatus(const QString &IP, const QString &Device, const QString &status)
+void TTurnStylerDeviceD24::SetRequestStatus(const QString &IP, const QString &Device, const QString &AStatus)
 {
     const int i = p_hw_FindDevice(IP, Device);
     if (i < 0)
         return;
     TRFidInfo &r = Request(i);
-    r.Status = status;
+    r.Status = AStatus;
     ReportRequest(QStringLiteral("COME"), r);
 }
 
@@ -361,17 +361,17 @@ void TTurnStylerDeviceD24::ReportPortFailure()
     SendToMonitor(MonitorErrorMessage(QStringLiteral("[04] ") + PortFailure));
 }
 
-bool TTurnStylerDeviceD24::p_hw_SendComCommand(int i, int yesnot)
+bool TTurnStylerDeviceD24::p_hw_SendComCommand(int i, int AYesnot)
 {
     if (!PortReady()) {
         ReportPortFailure();
         return true;
     }
-    if (yesnot != 0 && yesnot != 1)
+    if (AYesnot != 0 && AYesnot != 1)
         return true;
     TRFidInfo &r = Request(i);
     const QString tail = r.IP + u':' + r.Device + r.InfoMess;
-    const QString code = yesnot == 1 ? QStringLiteral("GO") : QStringLiteral("PH");
+    const QString code = AYesnot == 1 ? QStringLiteral("GO") : QStringLiteral("PH");
     QString command;
     QString display;
     if (r.DeviceType == u"G") {
@@ -392,7 +392,7 @@ bool TTurnStylerDeviceD24::p_hw_SendComCommand(int i, int yesnot)
         r.CRC = command.isEmpty() ? QString() : FConnector->SendCommand(command);
         r.CRCtime = FClock.TimeOfDay();
     } catch (const Exception &e) {
-        const QString failure = (yesnot == 1 ? QStringLiteral("[045] ") : QStringLiteral("[044] ")) + e.Message();
+        const QString failure = (AYesnot == 1 ? QStringLiteral("[045] ") : QStringLiteral("[044] ")) + e.Message();
         Error(failure);
         SendToMonitor(MonitorErrorMessage(failure));
     }
@@ -499,25 +499,11 @@ bool TTurnStylerDeviceD24::Connected()
     case TConState::velServer:
         if (!DeviceServer)
             return false;
-        if (!DeviceServer->Active()) {
-            try {
-                DeviceServer->Open();
-            } catch (const Exception &e) {
-                Error(QStringLiteral("[06] ") + e.Message());
-            }
-        }
+        OpenedEnd(*DeviceServer, [this](const QString &AMessage) { Error(QStringLiteral("[06] ") + AMessage); });
         return FConnector && FConnector->IsConnected() && DeviceServer->Active();
     case TConState::VelClient:
-        if (!DeviceClient)
-            return false;
-        if (!DeviceClient->Active()) {
-            try {
-                DeviceClient->Open();
-            } catch (const Exception &e) {
-                Error(QStringLiteral("[01] ") + e.Message());
-            }
-        }
-        return DeviceClient->Active();
+        return DeviceClient &&
+               OpenedEnd(*DeviceClient, [this](const QString &AMessage) { Error(QStringLiteral("[01] ") + AMessage); });
     }
     return false;
 }
@@ -552,14 +538,14 @@ void TTurnStylerDeviceD24::SendToMonitor(const QString &AMess)
     }
 }
 
-void TTurnStylerDeviceD24::ServerRead(const QString &, const QByteArray &block)
+void TTurnStylerDeviceD24::ServerRead(const QString &, const QByteArray &ABlock)
 {
-    Guarded([&] { p_hw_ProtocolIn(FromWire(block)); });
+    Guarded([&] { p_hw_ProtocolIn(FromWire(ABlock)); });
 }
 
-void TTurnStylerDeviceD24::ClientRead(const QByteArray &block)
+void TTurnStylerDeviceD24::ClientRead(const QByteArray &ABlock)
 {
-    Guarded([&] { FMonitorReader.Feed(FromWire(block)); });
+    Guarded([&] { FMonitorReader.Feed(FromWire(ABlock)); });
 }
 
 void TTurnStylerDeviceD24::DeliverMonitorStatus(const std::array<QString, 7> &f)
@@ -567,11 +553,11 @@ void TTurnStylerDeviceD24::DeliverMonitorStatus(const std::array<QString, 7> &f)
     ShowinternalStatus(f[0], f[1], f[2], f[3], f[4], f[5], f[6], false);
 }
 
-bool TTurnStylerDeviceD24::ClientSocketError(int number)
+bool TTurnStylerDeviceD24::ClientSocketError(int ANumber)
 {
     if (!OnError)
         return false;
-    Error(QStringLiteral("[12] Client Error Code %1").arg(number));
+    Error(QStringLiteral("[12] Client Error Code %1").arg(ANumber));
     return true;
 }
 

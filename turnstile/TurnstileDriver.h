@@ -66,7 +66,7 @@ public:
     static constexpr int StackInterval = 10;
     static constexpr int PingInterval = 2000;
 
-    explicit TTurnStylerDeviceD24(QObject *owner = nullptr, Clock *clock = nullptr, bool designing = false);
+    explicit TTurnStylerDeviceD24(QObject *AOwner = nullptr, Clock *AClock = nullptr, bool ADesigning = false);
     ~TTurnStylerDeviceD24() override;
 
     // Published properties.
@@ -86,17 +86,17 @@ public:
 
     std::vector<std::unique_ptr<TDevicelist>> &DeviceList() { return FDeviceList; }
     TDeviceConnector *Connector() const { return FConnector; }
-    void SetConnector(TDeviceConnector *connector);
+    void SetConnector(TDeviceConnector *AConnector);
     QString Server() const { return FServer; }
-    void SetServer(const QString &address);
+    void SetServer(const QString &AAddress);
     int Port() const { return Fport; }
-    void SetPort(int port);
+    void SetPort(int APort);
     TConState RemoutDevice() const { return FRemoutDevice; }
-    void SetRemoutDevice(TConState role);
+    void SetRemoutDevice(TConState ARole);
     // Where the monitor server listens and who may connect to it.
     QString MonitorAddress() const;
-    void SetMonitorAddress(const QString &address);
-    void SetMonitorAllowedPeers(const QStringList &entries);
+    void SetMonitorAddress(const QString &AAddress);
+    void SetMonitorAllowedPeers(const QStringList &AEntries);
 
     // Requests in list order.
     int RequestCount() const { return int(StackArray.size()); }
@@ -112,9 +112,9 @@ public:
     int p_hw_FindDeviceByRelay(const QString &IP, const QString &Device, const QString &DeviceType,
                                const QString &Relay);
     void p_hw_manual(const QString &IP, const QString &Device, const QString &Status);
-    bool p_hw_SendComCommand(int i, int yesnot);
+    bool p_hw_SendComCommand(int i, int AYesnot);
     int p_hw_SQLCheck(int i, int AIndex);
-    bool p_hw_relay(const QString &IP, const QString &Device, const QString &Relay, int yesnot);
+    bool p_hw_relay(const QString &IP, const QString &Device, const QString &Relay, int AYesnot);
     bool p_hw_CheckStatusAll();
     // One pass of the request state machine.
     void p_hw_CallStackArray();
@@ -128,21 +128,21 @@ public:
     void DevicePingTime();
 
 private:
-    void Log(const QString &text);
-    void Error(const QString &text);
-    void OnConnectorData(QObject *sender, const QString &line);
-    void ShowinternalStatus(const QString &AName, const QString &IP, const QString &Device,
-                            const QString &DeviceType, const QString &Cardnumber, const QString &Status1,
-                            const QString &Status2, bool toMonitor = true);
+    void Log(const QString &AText);
+    void Error(const QString &AText);
+    void OnConnectorData(QObject *ASender, const QString &ALine);
+    void ShowinternalStatus(const QString &AName, const QString &IP, const QString &Device, const QString &DeviceType,
+                            const QString &Cardnumber, const QString &Status1, const QString &Status2,
+                            bool AToMonitor = true);
     void ReportRequest(const QString &AName, const TRFidInfo &r);
     bool PortReady();
     void ReportPortFailure();
     void ProtocolInDollar(const QString &AMess);
     void ProtocolInHash(const QString &AMess);
-    void SetRequestStatus(const QString &IP, const QString &Device, const QString &status);
+    void SetRequestStatus(const QString &IP, const QString &Device, const QString &AStatus);
     TRFidInfo &AppendRequest(const QString &IP, const QString &Device, const QString &DeviceType,
                              const QString &Cardnumber);
-    bool p_hw_checktimeout(int i, int seconds) const;
+    bool p_hw_checktimeout(int i, int ASeconds) const;
     // State machine: the action of one request; true when the request is to be freed.
     bool StepRequest(int i);
     void StepOpen(TRFidInfo &r, int i);
@@ -151,9 +151,9 @@ private:
     void Guarded(const std::function<void()> &work);
 
     // Monitor link.
-    void ServerRead(const QString &peer, const QByteArray &block);
-    void ClientRead(const QByteArray &block);
-    bool ClientSocketError(int number);
+    void ServerRead(const QString &APeer, const QByteArray &ABlock);
+    void ClientRead(const QByteArray &ABlock);
+    bool ClientSocketError(int ANumber);
     void DeliverMonitorStatus(const std::array<QString, 7> &f);
 
     Clock &FClock;

@@ -4,12 +4,12 @@
 
 namespace vel::bench {
 
-inline void PopulateGoods(const QString &Name, int Rows)
+inline void PopulateGoods(const QString &name, int rows)
 {
-    dbtest::CreateDatabase(Name);
+    dbtest::CreateDatabase(name);
     TComponent owner(nullptr);
     auto *db = new TpFIBDatabase(&owner);
-    db->SetDBName(Name);
+    db->SetDBName(name);
     db->Open();
     auto *tr = new TpFIBTransaction(&owner);
     tr->SetDefaultDatabase(db);
@@ -20,10 +20,12 @@ inline void PopulateGoods(const QString &Name, int Rows)
     q->SQL()->SetText(QStringLiteral("CREATE TABLE GOODS (IDKEY INTEGER NOT NULL PRIMARY KEY, TEXT VARCHAR(60),"
                                      " PRICE NUMERIC(15,2), CREATED TIMESTAMP)"));
     q->ExecQuery();
-    q->SQL()->SetText(QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN\n"
-                                     " WHILE (I < %1) DO BEGIN\n"
-                                     "  INSERT INTO GOODS VALUES (:I, 'Товар номер ' || :I, :I * 1.25, CURRENT_TIMESTAMP);\n"
-                                     "  I = I + 1;\n END\nEND").arg(Rows));
+    q->SQL()->SetText(
+        QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN\n"
+                       " WHILE (I < %1) DO BEGIN\n"
+                       "  INSERT INTO GOODS VALUES (:I, 'Товар номер ' || :I, :I * 1.25, CURRENT_TIMESTAMP);\n"
+                       "  I = I + 1;\n END\nEND")
+            .arg(rows));
     q->ExecQuery();
 }
 

@@ -64,19 +64,19 @@ struct Project {
         while (!Projects->isEmpty())
             delete Projects->last();
     }
-    TProjectItem *NewUnit(const QString &Name, const QString &Script)
+    TProjectItem *NewUnit(const QString &name, const QString &script)
     {
         TProjectItem *item = ProjectItemManager->GetItemFactory(ITEMID_UNIT)->CreateItem();
         item->SetParent(Root);
-        item->SetCaption(Name);
-        item->SetName(Name);
+        item->SetCaption(name);
+        item->SetName(name);
         item->Events = Root->Events;
         if (item->Init() != S_OK)
-            throw Exception(QStringLiteral("the unit cannot be made: ") + Name);
+            throw Exception(QStringLiteral("the unit cannot be made: ") + name);
         item->Load();
-        item->Designer()->SetScriptText(Script);
+        item->Designer()->SetScriptText(script);
         if (item->Save() != S_OK)
-            throw Exception(QStringLiteral("the unit cannot be saved: ") + Name);
+            throw Exception(QStringLiteral("the unit cannot be saved: ") + name);
         item->Unlock();
         return item;
     }

@@ -66,10 +66,10 @@ public:
     std::mutex LatencyLock;
     std::vector<double> LatenciesMs;
 
-    void Build(quint16 port, int First, int Count)
+    void Build(quint16 port, int first, int count)
     {
-        FFirst = First;
-        for (int i = First; i < First + Count; ++i) {
+        FFirst = first;
+        for (int i = first; i < first + count; ++i) {
             auto c = std::make_unique<sim::TControllerSimulator>();
             sim::TControllerSimulator *controller = c.get();
             const QString dev = DeviceOf(i);

@@ -47,8 +47,8 @@ VEL_PUBLISHED(TBankPos)
     p.Property("CodeOk", &TBankPos::CodeOk);
 }
 
-TBankPos::TBankPos(TComponent *AOwner, Clock *clock, bool designing)
-    : TComponent(AOwner), FClock(clock ? *clock : Clock::System()), FDesigning(designing)
+TBankPos::TBankPos(TComponent *owner, Clock *clock, bool designing)
+    : TComponent(owner), FClock(clock ? *clock : Clock::System()), FDesigning(designing)
 {
     FLastTime = FClock.TimeOfDay();
     if (!FDesigning) {
@@ -71,9 +71,9 @@ QString TBankPos::GetMessage(int code) const
     return TextOf(Texts, IDLang, code);
 }
 
-void TBankPos::GetPosList(QStringList &List)
+void TBankPos::GetPosList(QStringList &list)
 {
-    List = {QStringLiteral("Не выбрано"), QStringLiteral("«Ingenico» ICT220 Ver. 3"),
+    list = {QStringLiteral("Не выбрано"), QStringLiteral("«Ingenico» ICT220 Ver. 3"),
             QStringLiteral("«Ingenico» ICT220 Ver. 3+"), QStringLiteral("«Ingenico» ICT220 Ver. 3.2")};
 }
 
@@ -108,11 +108,11 @@ void TBankPos::SetUpComport()
     FLink.SetLine(9600, QSerialPort::NoParity);
 }
 
-bool TBankPos::SetConnection(bool Open)
+bool TBankPos::SetConnection(bool open)
 {
-    const bool done =
-        FLink.SetConnection(Open, [this] { SetUpComport(); }, [this](const QString &t) { Error(t); }, GetMessage(0));
-    if (done && Open)
+    const bool done = FLink.SetConnection(
+        open, [this] { SetUpComport(); }, [this](const QString &t) { Error(t); }, GetMessage(0));
+    if (done && open)
         Log(GetMessage(7));
     return done;
 }

@@ -27,7 +27,7 @@ class TBankPos : public TComponent {
     VEL_CLASS(TBankPos, TComponent)
 
 public:
-    explicit TBankPos(TComponent *AOwner = nullptr, Clock *clock = nullptr, bool designing = false);
+    explicit TBankPos(TComponent *owner = nullptr, Clock *clock = nullptr, bool designing = false);
     ~TBankPos() override;
 
     // Published properties.
@@ -45,9 +45,9 @@ public:
     TComPort *ComPort() const { return FLink.Port(); }
     void SetComPort(TComPort *port);
 
-    bool SetConnection(bool Open);
+    bool SetConnection(bool open);
     bool IsConnected() const;
-    static void GetPosList(QStringList &List);
+    static void GetPosList(QStringList &list);
     void SetUpComport();
     QString GetMessage(int code) const;
 

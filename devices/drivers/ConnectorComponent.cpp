@@ -50,8 +50,8 @@ VEL_PUBLISHED(TDeviceConnector)
     p.Event<TLogEvent>("OnGetData", &TDeviceConnector::OnGetData);
 }
 
-TDeviceConnector::TDeviceConnector(TComponent *AOwner, Clock *clock, bool designing)
-    : TComponent(AOwner), FConnector(std::make_unique<vel::TDeviceConnector>(nullptr, clock, designing))
+TDeviceConnector::TDeviceConnector(TComponent *AOwner, Clock *AClock, bool ADesigning)
+    : TComponent(AOwner), FConnector(std::make_unique<vel::TDeviceConnector>(nullptr, AClock, ADesigning))
 {
     FConnector->OnError = [this](QObject *, const QString &s) { RaiseText(OnError, this, s); };
     FConnector->OnLog = [this](QObject *, const QString &s) { RaiseText(OnLog, this, s); };

@@ -19,7 +19,7 @@ class TDeviceConnector : public TComponent {
     VEL_CLASS(TDeviceConnector, TComponent)
 
 public:
-    explicit TDeviceConnector(TComponent *AOwner = nullptr, Clock *clock = nullptr, bool designing = false);
+    explicit TDeviceConnector(TComponent *AOwner = nullptr, Clock *AClock = nullptr, bool ADesigning = false);
     ~TDeviceConnector() override;
 
     // Published properties.

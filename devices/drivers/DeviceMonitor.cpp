@@ -58,24 +58,8 @@ bool TDeviceMonitor::Connected(bool portReady, const std::function<void(const QS
     switch (FRole) {
     case TConState::velNone:
         return portReady;
-    case TConState::velServer:
-        if (!FServerSocket->Active()) {
-            try {
-                FServerSocket->Open();
-            } catch (const Exception &e) {
-                onOpenError(e.Message());
-            }
-        }
-        return portReady && FServerSocket->Active();
-    case TConState::VelClient:
-        if (!FClient->Active()) {
-            try {
-                FClient->Open();
-            } catch (const Exception &e) {
-                onOpenError(e.Message());
-            }
-        }
-        return FClient->Active();
+    case TConState::velServer: return OpenedEnd(*FServerSocket, onOpenError) && portReady;
+    case TConState::VelClient: return OpenedEnd(*FClient, onOpenError);
     }
     return false;
 }

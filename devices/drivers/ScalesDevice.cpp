@@ -40,8 +40,8 @@ VEL_PUBLISHED(TScalesDevice)
     p.Event<TWeightEvent>("OnWeight", &TScalesDevice::OnWeight);
 }
 
-TScalesDevice::TScalesDevice(TComponent *AOwner, Clock *clock, bool designing)
-    : TComponent(AOwner), FClock(clock ? *clock : Clock::System()), FDesigning(designing)
+TScalesDevice::TScalesDevice(TComponent *owner, Clock *clock, bool designing)
+    : TComponent(owner), FClock(clock ? *clock : Clock::System()), FDesigning(designing)
 {
     FLastTime = FClock.TimeOfDay();
     if (!FDesigning) {
@@ -62,9 +62,9 @@ QString TScalesDevice::GetMessage(int code) const
     return TextOf(Texts, IDLang, code);
 }
 
-void TScalesDevice::GetScalesList(QStringList &List)
+void TScalesDevice::GetScalesList(QStringList &list)
 {
-    List = {QStringLiteral("Не выбрано"), QStringLiteral("«МАССА-К» МК_ТВ, МК_ТН"),
+    list = {QStringLiteral("Не выбрано"), QStringLiteral("«МАССА-К» МК_ТВ, МК_ТН"),
             QStringLiteral("«CAS» АР, AD, DB, ER, EM"),
             QStringLiteral("ВА-xx, ВЕ-xx, ПВ-xx, ПВм-xx, ВТА-60, ICSxxNT, TigerE"),
             QStringLiteral("ВР4149, BS-15D1.3T")};
@@ -147,9 +147,10 @@ void TScalesDevice::SetUpComport()
     SetRules();
 }
 
-bool TScalesDevice::SetConnection(bool Open)
+bool TScalesDevice::SetConnection(bool open)
 {
-    return FLink.SetConnection(Open, [this] { SetUpComport(); }, [this](const QString &t) { Error(t); }, GetMessage(0));
+    return FLink.SetConnection(
+        open, [this] { SetUpComport(); }, [this](const QString &t) { Error(t); }, GetMessage(0));
 }
 
 // ---- packets ----
@@ -326,7 +327,7 @@ bool TScalesDevice::Late() const
     return SecondsBetweenTimes(FLastTime, FClock.TimeOfDay()) > 2;
 }
 
-int TScalesDevice::GetWeight(bool NoWait)
+int TScalesDevice::GetWeight(bool noWait)
 {
     // A timer tick or a handler inside our own wait: the outer call gets the reading.
     if (FWaiting)
@@ -356,7 +357,7 @@ int TScalesDevice::GetWeight(bool NoWait)
             SendRequest();
         }
         FLastTime = FClock.TimeOfDay();
-        if (NoWait)
+        if (noWait)
             return FLastWeight;
         FWaiting = true;
         // The application's events go on while we wait: a reading quits the wait at

@@ -36,7 +36,7 @@ class TScalesDevice : public TComponent {
     VEL_CLASS(TScalesDevice, TComponent)
 
 public:
-    explicit TScalesDevice(TComponent *AOwner = nullptr, Clock *clock = nullptr, bool designing = false);
+    explicit TScalesDevice(TComponent *owner = nullptr, Clock *clock = nullptr, bool designing = false);
     ~TScalesDevice() override;
 
     // Published properties.
@@ -54,10 +54,10 @@ public:
     int SendInterval() const { return FSendInterval; }
     void SetSendInterval(int ms);
 
-    int GetWeight(bool NoWait);
-    bool SetConnection(bool Open);
+    int GetWeight(bool noWait);
+    bool SetConnection(bool open);
     bool IsConnected() const;
-    static void GetScalesList(QStringList &List);
+    static void GetScalesList(QStringList &list);
     void SetUpComport();
     void Reset();
     QString GetMessage(int code) const;

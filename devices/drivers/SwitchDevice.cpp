@@ -28,20 +28,20 @@ VEL_PUBLISHED(TSwitchDevice)
     PublishMonitorLink(p);
 }
 
-TSwitchDevice::TSwitchDevice(TComponent *AOwner, Clock *clock, bool designing)
-    : TComponent(AOwner), FClock(clock ? *clock : Clock::System()), FDesigning(designing),
-      FLine(designing, {.ProtocolIn = [this](const QString &p) { Guarded([&] { p_hw_ProtocolIn(p); }); },
-                        .Log = [this](const QString &t) { Log(t); },
-                        .Error = [this](const QString &t) { Error(t); },
-                        .Status =
-                            [this](const std::array<QString, 7> &f) {
-                                if (OnCheckStatus)
-                                    Guarded([&] {
-                                        TCheckStatusSwitch::Call(OnCheckStatus, this, f[0], f[1], f[2], f[3], f[4],
-                                                                 QString());
-                                    });
-                            },
-                        .ReportsErrors = [this] { return bool(OnError); }})
+TSwitchDevice::TSwitchDevice(TComponent *AOwner, Clock *AClock, bool ADesigning)
+    : TComponent(AOwner), FClock(AClock ? *AClock : Clock::System()), FDesigning(ADesigning),
+      FLine(ADesigning, {.ProtocolIn = [this](const QString &p) { Guarded([&] { p_hw_ProtocolIn(p); }); },
+                         .Log = [this](const QString &t) { Log(t); },
+                         .Error = [this](const QString &t) { Error(t); },
+                         .Status =
+                             [this](const std::array<QString, 7> &f) {
+                                 if (OnCheckStatus)
+                                     Guarded([&] {
+                                         TCheckStatusSwitch::Call(OnCheckStatus, this, f[0], f[1], f[2], f[3], f[4],
+                                                                  QString());
+                                     });
+                             },
+                         .ReportsErrors = [this] { return bool(OnError); }})
 {
     if (!FDesigning) {
         StackTime = FClock.NewTimer(StackInterval);
@@ -60,10 +60,10 @@ TSwitchDevice::~TSwitchDevice()
         CheckTime->SetEnabled(false);
 }
 
-void TSwitchDevice::SetComPort(TComPort *port)
+void TSwitchDevice::SetComPort(TComPort *APort)
 {
     if (!FDesigning)
-        FLine.SetPort(port);
+        FLine.SetPort(APort);
 }
 
 TRelayInfo &TSwitchDevice::Record(int i)
@@ -75,14 +75,14 @@ TRelayInfo &TSwitchDevice::Record(int i)
 
 // ---- texts and reports ----
 
-void TSwitchDevice::Log(const QString &text)
+void TSwitchDevice::Log(const QString &AText)
 {
-    RaiseText(OnLog, this, text);
+    RaiseText(OnLog, this, AText);
 }
 
-void TSwitchDevice::Error(const QString &text)
+void TSwitchDevice::Error(const QString &AText)
 {
-    RaiseText(OnError, this, text);
+    RaiseText(OnError, this, AText);
 }
 
 bool TSwitchDevice::Guarded(const std::function<void()> &work)
@@ -90,11 +90,11 @@ bool TSwitchDevice::Guarded(const std::function<void()> &work)
     return CallGuarded(work, [this](const QString &m) { Error(m); });
 }
 
-void TSwitchDevice::Echo(const QString &text)
+void TSwitchDevice::Echo(const QString &AText)
 {
     if (FLine.Monitor().Role() != TConState::velServer || !Connected())
         return;
-    FLine.Monitor().Echo(text, false, [this](const QString &m) { Error(m); });
+    FLine.Monitor().Echo(AText, false, [this](const QString &m) { Error(m); });
 }
 
 void TSwitchDevice::ShowinternalStatus(const QString &N, const QString &Device, const QString &Relay,
@@ -104,11 +104,11 @@ void TSwitchDevice::ShowinternalStatus(const QString &N, const QString &Device, 
         Guarded([&] { TCheckStatusSwitch::Call(OnCheckStatus, this, N, Device, Relay, Status1, Status2, QString()); });
 }
 
-void TSwitchDevice::Report(const QString &N, const TRelayInfo &r, const QString &monitorName)
+void TSwitchDevice::Report(const QString &N, const TRelayInfo &r, const QString &AMonitorName)
 {
     const QString device = r.Device, relay = r.Relay, status = r.Status, statusDevice = r.StatusDevice;
     ShowinternalStatus(N, device, relay, status, statusDevice);
-    Echo(DeviceStatusMessage(monitorName.isEmpty() ? N : monitorName, device, relay, status, statusDevice));
+    Echo(DeviceStatusMessage(AMonitorName.isEmpty() ? N : AMonitorName, device, relay, status, statusDevice));
 }
 
 // ---- frames ----
@@ -118,12 +118,12 @@ bool TSwitchDevice::PortReady() const
     return FLine.PortReady();
 }
 
-QString TSwitchDevice::CloseFrameOf(const QString &frame)
+QString TSwitchDevice::CloseFrameOf(const QString &AFrame)
 {
-    return CloseFrame(frame);
+    return CloseFrame(AFrame);
 }
 
-void TSwitchDevice::WriteRaw(const QString &frame)
+void TSwitchDevice::WriteRaw(const QString &AFrame)
 {
     if (!PortReady()) {
         Error(PortNotReady);
@@ -131,13 +131,13 @@ void TSwitchDevice::WriteRaw(const QString &frame)
         return;
     }
     try {
-        FLine.Port()->WriteStr(ToWire(frame));
+        FLine.Port()->WriteStr(ToWire(AFrame));
     } catch (const std::exception &e) {
         Error(ExceptionText(e));
         Echo(MonitorErrorMessage(ExceptionText(e)));
     }
-    Log(SentPrefix + frame);
-    Echo(MonitorLogMessage(SentPrefix + frame));
+    Log(SentPrefix + AFrame);
+    Echo(MonitorLogMessage(SentPrefix + AFrame));
 }
 
 bool TSwitchDevice::p_hw_relay(const QString &Device, const QString &Relay)
@@ -146,12 +146,12 @@ bool TSwitchDevice::p_hw_relay(const QString &Device, const QString &Relay)
     return true;
 }
 
-bool TSwitchDevice::p_hw_SendComCommand(int i, int kind)
+bool TSwitchDevice::p_hw_SendComCommand(int i, int AKind)
 {
     const QString device = Record(i).Device;
-    if (kind == 0)
+    if (AKind == 0)
         WriteFrame(u'$' + device + QStringLiteral("000"));
-    else if (kind == 1)
+    else if (AKind == 1)
         WriteFrame(u'$' + device + QStringLiteral("10") + QString::number(TimeDelayOpen + 1));
     return true;
 }

@@ -32,7 +32,7 @@ public:
     static constexpr int StackInterval = 3000;
     static constexpr int CheckInterval = 30000;
 
-    explicit TSwitchDevice(TComponent *AOwner = nullptr, Clock *clock = nullptr, bool designing = false);
+    explicit TSwitchDevice(TComponent *AOwner = nullptr, Clock *AClock = nullptr, bool ADesigning = false);
     ~TSwitchDevice() override;
 
     // Published properties.
@@ -46,13 +46,13 @@ public:
     TMethod OnNewItem;
 
     TComPort *ComPort() const { return FLine.Port(); }
-    void SetComPort(TComPort *port);
+    void SetComPort(TComPort *APort);
     QString Server() const { return FLine.Monitor().Server(); }
-    void SetServer(const QString &address) { FLine.Monitor().SetServer(address); }
+    void SetServer(const QString &AAddress) { FLine.Monitor().SetServer(AAddress); }
     int Port() const { return FLine.Monitor().Port(); }
-    void SetPort(int port) { FLine.Monitor().SetPort(port); }
+    void SetPort(int APort) { FLine.Monitor().SetPort(APort); }
     TConState RemoutDevice() const { return FLine.Monitor().Role(); }
-    void SetRemoutDevice(TConState role) { FLine.Monitor().SetRole(role); }
+    void SetRemoutDevice(TConState ARole) { FLine.Monitor().SetRole(ARole); }
     TDeviceMonitor *Monitor() { return &FLine.Monitor(); }
 
     TRelayInfo &Record(int i); // raises EListError for an index out of range
@@ -63,7 +63,7 @@ public:
     QString p_hw_CheckStatus(const QString &Device, const QString &Relay, const QString &Status,
                              const QDateTime &EndTime);
     bool p_hw_relay(const QString &Device, const QString &Relay);
-    bool p_hw_SendComCommand(int i, int kind);
+    bool p_hw_SendComCommand(int i, int AKind);
     bool p_hw_CheckStatusAll();
     int p_hw_SQLCheck(int i, int AIndex);
     int p_hw_checktimeout(const QDateTime &T1, const QDateTime &T2);
@@ -76,18 +76,18 @@ public:
     bool StackItemSetValue(int Index, const QString &Name, const Variant &Value);
 
 private:
-    void Log(const QString &text);
-    void Error(const QString &text);
+    void Log(const QString &AText);
+    void Error(const QString &AText);
     // Runs outside code at the component boundary; false when it raised (reported through OnError).
     bool Guarded(const std::function<void()> &work);
-    void Echo(const QString &text);
+    void Echo(const QString &AText);
     void ShowinternalStatus(const QString &N, const QString &Device, const QString &Relay, const QString &Status1,
                             const QString &Status2);
-    void Report(const QString &N, const TRelayInfo &r, const QString &monitorName = {});
+    void Report(const QString &N, const TRelayInfo &r, const QString &AMonitorName = {});
     bool PortReady() const;
-    void WriteRaw(const QString &frame);
-    void WriteFrame(const QString &frame) { WriteRaw(CloseFrameOf(frame)); }
-    static QString CloseFrameOf(const QString &frame);
+    void WriteRaw(const QString &AFrame);
+    void WriteFrame(const QString &AFrame) { WriteRaw(CloseFrameOf(AFrame)); }
+    static QString CloseFrameOf(const QString &AFrame);
     void ProtocolInDollar(const QString &S);
     void ProtocolInHash(const QString &S);
     void StepRecord(int i);

@@ -21,9 +21,9 @@ QString LoggedPacket(const QString &S)
 }
 } // namespace
 
-QString StateText(TDoorState state)
+QString StateText(TDoorState AState)
 {
-    switch (state) {
+    switch (AState) {
     case TDoorState::New: return QStringLiteral("NEW");
     case TDoorState::Open: return QStringLiteral("OPEN");
     case TDoorState::Close: return QStringLiteral("CLOSE");
@@ -54,13 +54,13 @@ VEL_PUBLISHED(TTurnStylerDevice)
     p.Property("DoorIndex", &TTurnStylerDevice::DoorIndex);
 }
 
-TTurnStylerDevice::TTurnStylerDevice(TComponent *AOwner, Clock *clock, bool designing)
-    : TComponent(AOwner), FClock(clock ? *clock : Clock::System()), FDesigning(designing),
-      FLine(designing, {.ProtocolIn = [this](const QString &p) { Guarded([&] { p_hw_ProtocolIn(p); }); },
-                        .Log = [this](const QString &t) { Log(t); },
-                        .Error = [this](const QString &t) { Error(t); },
-                        .Status = [this](const std::array<QString, 7> &f) { ClientStatus(f); },
-                        .ReportsErrors = [this] { return bool(OnError); }})
+TTurnStylerDevice::TTurnStylerDevice(TComponent *AOwner, Clock *AClock, bool ADesigning)
+    : TComponent(AOwner), FClock(AClock ? *AClock : Clock::System()), FDesigning(ADesigning),
+      FLine(ADesigning, {.ProtocolIn = [this](const QString &p) { Guarded([&] { p_hw_ProtocolIn(p); }); },
+                         .Log = [this](const QString &t) { Log(t); },
+                         .Error = [this](const QString &t) { Error(t); },
+                         .Status = [this](const std::array<QString, 7> &f) { ClientStatus(f); },
+                         .ReportsErrors = [this] { return bool(OnError); }})
 {
     if (!FDesigning) {
         StackTime = FClock.NewTimer(StackInterval);
@@ -74,18 +74,27 @@ TTurnStylerDevice::~TTurnStylerDevice()
         StackTime->SetEnabled(false);
 }
 
-void TTurnStylerDevice::SetComPort(TComPort *port)
+void TTurnStylerDevice::SetComPort(TComPort *APort)
 {
     if (!FDesigning)
-        FLine.SetPort(port);
+        FLine.SetPort(APort);
 }
 
 QString TTurnStylerDevice::Server() const { return FLine.Monitor().Server(); }
-void TTurnStylerDevice::SetServer(const QString &address) { FLine.Monitor().SetServer(address); }
+void TTurnStylerDevice::SetServer(const QString &AAddress)
+{
+    FLine.Monitor().SetServer(AAddress);
+}
 int TTurnStylerDevice::Port() const { return FLine.Monitor().Port(); }
-void TTurnStylerDevice::SetPort(int port) { FLine.Monitor().SetPort(port); }
+void TTurnStylerDevice::SetPort(int APort)
+{
+    FLine.Monitor().SetPort(APort);
+}
 TConState TTurnStylerDevice::RemoutDevice() const { return FLine.Monitor().Role(); }
-void TTurnStylerDevice::SetRemoutDevice(TConState role) { FLine.Monitor().SetRole(role); }
+void TTurnStylerDevice::SetRemoutDevice(TConState ARole)
+{
+    FLine.Monitor().SetRole(ARole);
+}
 
 TRFidInfo &TTurnStylerDevice::Request(int i)
 {
@@ -96,15 +105,15 @@ TRFidInfo &TTurnStylerDevice::Request(int i)
 
 // ---- texts and reports ----
 
-void TTurnStylerDevice::Log(const QString &text)
+void TTurnStylerDevice::Log(const QString &AText)
 {
     if (OnLog)
-        Guarded([&] { TLogEvent::Call(OnLog, this, text); }, Codes::Report);
+        Guarded([&] { TLogEvent::Call(OnLog, this, AText); }, Codes::Report);
 }
 
-void TTurnStylerDevice::Error(const QString &text)
+void TTurnStylerDevice::Error(const QString &AText)
 {
-    RaiseText(OnError, this, text);
+    RaiseText(OnError, this, AText);
 }
 
 void TTurnStylerDevice::Guarded(const std::function<void()> &work, const QString &code)
@@ -112,11 +121,11 @@ void TTurnStylerDevice::Guarded(const std::function<void()> &work, const QString
     CallGuarded(work, [this](const QString &m) { Error(m); }, code);
 }
 
-void TTurnStylerDevice::ServerEcho(const QString &text)
+void TTurnStylerDevice::ServerEcho(const QString &AText)
 {
     if (FLine.Monitor().Role() != TConState::velServer || !Connected())
         return;
-    FLine.Monitor().Echo(text, true, [this](const QString &m) { Error(Codes::Report + m); });
+    FLine.Monitor().Echo(AText, true, [this](const QString &m) { Error(Codes::Report + m); });
 }
 
 void TTurnStylerDevice::ShowinternalStatus(const QString &N, const QString &Device, const QString &Cardnumber,
@@ -142,7 +151,7 @@ bool TTurnStylerDevice::PortReady() const
     return FLine.PortReady();
 }
 
-void TTurnStylerDevice::WriteFrame(const QString &frame, const QString &code)
+void TTurnStylerDevice::WriteFrame(const QString &AFrame, const QString &ACode)
 {
     if (!PortReady()) {
         Error(Codes::Frame + PortNotReady);
@@ -151,11 +160,11 @@ void TTurnStylerDevice::WriteFrame(const QString &frame, const QString &code)
     }
     QString closed;
     try {
-        closed = CloseFrame(frame);
+        closed = CloseFrame(AFrame);
         FLine.Port()->WriteStr(ToWire(closed));
     } catch (const std::exception &e) {
-        Error(code + ExceptionText(e));
-        ServerEcho(MonitorErrorMessage(code + ExceptionText(e)));
+        Error(ACode + ExceptionText(e));
+        ServerEcho(MonitorErrorMessage(ACode + ExceptionText(e)));
         if (closed.isEmpty())
             return; // no frame could be made: nothing to log as sent
     }
@@ -163,15 +172,15 @@ void TTurnStylerDevice::WriteFrame(const QString &frame, const QString &code)
     ServerEcho(MonitorLogMessage(SentPrefix + closed));
 }
 
-bool TTurnStylerDevice::p_hw_SendComCommand(int i, int kind)
+bool TTurnStylerDevice::p_hw_SendComCommand(int i, int AKind)
 {
     const TRFidInfo &r = Request(i);
     const QString head = u'$' + r.Device;
-    if (kind == 0)
+    if (AKind == 0)
         WriteFrame(head + QString::number(RelayClose) + u'0' + u'0', Codes::Frame);
-    else if (kind == 1 && IsTurnstile(r.Device))
+    else if (AKind == 1 && IsTurnstile(r.Device))
         WriteFrame(head + QString::number(RelayOpen) + u'0' + QString::number(TimeDelayOpen + 1), Codes::Frame);
-    else if (kind == 1)
+    else if (AKind == 1)
         WriteFrame(head + QString::number(RelayOpenDoor) + u'2' + QString::number(TimeDelayOpen + 1), Codes::Frame);
     return true;
 }
@@ -209,9 +218,9 @@ bool TTurnStylerDevice::p_hw_checktimeout(const QTime &T1, const QTime &T2, int 
     return SecondsBetweenTimes(T1, T2) > N;
 }
 
-bool TTurnStylerDevice::Older(const TRFidInfo &r, int seconds) const
+bool TTurnStylerDevice::Older(const TRFidInfo &r, int ASeconds) const
 {
-    return p_hw_checktimeout(r.Starttime, FClock.TimeOfDay(), seconds);
+    return p_hw_checktimeout(r.Starttime, FClock.TimeOfDay(), ASeconds);
 }
 
 int TTurnStylerDevice::p_hw_FindDevice(const QString &Device) const
@@ -287,17 +296,17 @@ void TTurnStylerDevice::FreeRequest(int i)
 
 // ---- packets ----
 
-void TTurnStylerDevice::p_hw_ProtocolIn(const QString &packet)
+void TTurnStylerDevice::p_hw_ProtocolIn(const QString &APacket)
 {
-    const std::optional<QString> body = StripReceivedCheck(packet);
+    const std::optional<QString> body = StripReceivedCheck(APacket);
     if (!body) {
-        Error(Codes::BadCheck + QStringLiteral("Bad CRC ") + LoggedPacket(packet));
+        Error(Codes::BadCheck + QStringLiteral("Bad CRC ") + LoggedPacket(APacket));
         return;
     }
     const QString &S = *body;
     Log(ReadPrefix + LoggedPacket(S));
     ServerEcho(MonitorLogMessage(ReadPrefix + LoggedPacket(S)));
-    if (FLine.HandedToServer(packet, Connected(), Codes::Client))
+    if (FLine.HandedToServer(APacket, Connected(), Codes::Client))
         return;
     if (S == QLatin1String("$000900")) {
         p_hw_CheckStatusAll();

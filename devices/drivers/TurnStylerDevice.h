@@ -32,7 +32,7 @@ VEL_EVENT(TGetImg, void(TObject *Sender, const QString &Device, TPicture *Img))
 
 // The states of a request; handlers and reports see them as text (StateText).
 enum class TDoorState { New, Open, Close, NoAnswer, Timeout, Progress, Finish };
-QString StateText(TDoorState state);
+QString StateText(TDoorState AState);
 
 // One pending request.
 struct TRFidInfo {
@@ -51,7 +51,7 @@ class TTurnStylerDevice : public TComponent {
 public:
     static constexpr int StackInterval = 100;
 
-    explicit TTurnStylerDevice(TComponent *AOwner = nullptr, Clock *clock = nullptr, bool designing = false);
+    explicit TTurnStylerDevice(TComponent *AOwner = nullptr, Clock *AClock = nullptr, bool ADesigning = false);
     ~TTurnStylerDevice() override;
 
     // Published properties.
@@ -72,13 +72,13 @@ public:
     TMethod OnGetImg;
 
     TComPort *ComPort() const { return FLine.Port(); }
-    void SetComPort(TComPort *port);
+    void SetComPort(TComPort *APort);
     QString Server() const;
-    void SetServer(const QString &address);
+    void SetServer(const QString &AAddress);
     int Port() const;
-    void SetPort(int port);
+    void SetPort(int APort);
     TConState RemoutDevice() const;
-    void SetRemoutDevice(TConState role);
+    void SetRemoutDevice(TConState ARole);
     TDeviceMonitor *Monitor() { return &FLine.Monitor(); }
 
     int RequestCount() const { return int(StackArray.size()); }
@@ -89,7 +89,7 @@ public:
     QString p_hw_CheckStatus(const QString &Device, const QString &Cardnumber, const QString &Kind);
     int p_hw_FindDevice(const QString &Device) const;
     int p_hw_FindDeviceByRelay(const QString &Device, const QString &Cardnumber);
-    bool p_hw_SendComCommand(int i, int kind);
+    bool p_hw_SendComCommand(int i, int AKind);
     bool p_hw_relay(const QString &Device, const QString &Relay, int Mode);
     bool p_hw_CheckStatusAll();
     int p_hw_SQLCheck(int i, int AIndex);
@@ -99,20 +99,20 @@ public:
     void SetTimerInterval(int AValue);
 
 private:
-    void Log(const QString &text);
-    void Error(const QString &text);
+    void Log(const QString &AText);
+    void Error(const QString &AText);
     // Runs outside code at the component boundary: what it raises goes to OnError with the code.
     void Guarded(const std::function<void()> &work, const QString &code = {});
-    void ServerEcho(const QString &text);
+    void ServerEcho(const QString &AText);
     void ShowinternalStatus(const QString &N, const QString &Device, const QString &Cardnumber,
                             const QString &Status1, const QString &Status2);
     void Report(const QString &N, const TRFidInfo &r);
-    void WriteFrame(const QString &frame, const QString &code);
+    void WriteFrame(const QString &AFrame, const QString &ACode);
     bool PortReady() const;
     TRFidInfo &AppendRequest(const QString &Device, const QString &Cardnumber);
     bool IsDoor(const QString &Device) const;
     static bool IsTurnstile(const QString &Device);
-    bool Older(const TRFidInfo &r, int seconds) const;
+    bool Older(const TRFidInfo &r, int ASeconds) const;
     void ProtocolInDollar(const QString &S);
     void ProtocolInHash(const QString &S);
     void ButtonPressed(const QString &Device);

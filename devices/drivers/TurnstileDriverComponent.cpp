@@ -26,8 +26,8 @@ VEL_PUBLISHED(TTurnStylerDeviceD24)
     PublishMonitorLink(p);
 }
 
-TTurnStylerDeviceD24::TTurnStylerDeviceD24(TComponent *AOwner, Clock *clock, bool designing)
-    : TComponent(AOwner), FDriver(std::make_unique<vel::TTurnStylerDeviceD24>(nullptr, clock, designing))
+TTurnStylerDeviceD24::TTurnStylerDeviceD24(TComponent *AOwner, Clock *AClock, bool ADesigning)
+    : TComponent(AOwner), FDriver(std::make_unique<vel::TTurnStylerDeviceD24>(nullptr, AClock, ADesigning))
 {
     FDriver->OnLog = [this](QObject *, const QString &s) { RaiseText(OnLog, this, s); };
     FDriver->OnError = [this](QObject *, const QString &s) { RaiseText(OnError, this, s); };

@@ -24,7 +24,7 @@ class TTurnStylerDeviceD24 : public TComponent {
     VEL_CLASS(TTurnStylerDeviceD24, TComponent)
 
 public:
-    explicit TTurnStylerDeviceD24(TComponent *AOwner = nullptr, Clock *clock = nullptr, bool designing = false);
+    explicit TTurnStylerDeviceD24(TComponent *AOwner = nullptr, Clock *AClock = nullptr, bool ADesigning = false);
     ~TTurnStylerDeviceD24() override;
 
     // Published properties: the driver's own fields.
@@ -60,16 +60,19 @@ public:
     {
         return FDriver->p_hw_FindDeviceByRelay(IP, Device, DeviceType, Relay);
     }
-    bool p_hw_SendComCommand(int i, int yesnot) { return FDriver->p_hw_SendComCommand(i, yesnot); }
+    bool p_hw_SendComCommand(int i, int AYesnot)
+    {
+        return FDriver->p_hw_SendComCommand(i, AYesnot);
+    }
     QString p_hw_CheckStatus(const QString &IP, const QString &Device, const QString &DeviceType,
                              const QString &Cardnumber, const QString &Status)
     {
         return FDriver->p_hw_CheckStatus(IP, Device, DeviceType, Cardnumber, Status);
     }
     void p_hw_ProtocolIn(const QString &AMess) { FDriver->p_hw_ProtocolIn(AMess); }
-    bool p_hw_relay(const QString &IP, const QString &Device, const QString &Relay, int yesnot)
+    bool p_hw_relay(const QString &IP, const QString &Device, const QString &Relay, int AYesnot)
     {
-        return FDriver->p_hw_relay(IP, Device, Relay, yesnot);
+        return FDriver->p_hw_relay(IP, Device, Relay, AYesnot);
     }
     bool p_hw_CheckStatusAll() { return FDriver->p_hw_CheckStatusAll(); }
     bool Connected() { return FDriver->Connected(); }

@@ -52,7 +52,7 @@ template <typename F, typename... A> int32_t TzDatecsFP3530::Command(F TCashRegI
 }
 
 // Text for the library: code page 1251 (a character without a byte there is an error).
-QByteArray ToCp1251(const QString &text);
+QByteArray ToCp1251(const QString &AText);
 // A character argument of the library: its 1251 byte in the low byte.
 int32_t CharArg(QChar c);
 

@@ -9,19 +9,19 @@ namespace {
 
 const QString NoPrinter = QStringLiteral("Включен режим без фискального регистртора. ");
 
-QString SaleOrReturn(bool sale, const char *saleText, const char *returnText)
+QString SaleOrReturn(bool ASale, const char *ASaleText, const char *AReturnText)
 {
-    return QString::fromUtf8(sale ? saleText : returnText);
+    return QString::fromUtf8(ASale ? ASaleText : AReturnText);
 }
 
 bool BothNonZero(double a, double b) { return std::fabs(a) > 0.001 && std::fabs(b) > 0.001; }
 
 // The tax group letter of an item's group number: 1 to 4 are А, Б, В, Г; any other number
 // is the first group.
-QChar TaxOfGroup(qint32 group)
+QChar TaxOfGroup(qint32 AGroup)
 {
     static const QString letters = QStringLiteral("АБВГ");
-    return group >= 1 && group <= 4 ? letters[group - 1] : letters[0];
+    return AGroup >= 1 && AGroup <= 4 ? letters[AGroup - 1] : letters[0];
 }
 
 } // namespace

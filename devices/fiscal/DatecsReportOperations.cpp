@@ -14,39 +14,39 @@ const QString NoPrinter = QStringLiteral("Включен режим без фи�
 QString TwoDigits(int v) { return QStringLiteral("%1").arg(v % 100, 2, 10, QLatin1Char('0')); }
 
 // The printer's fixed formats, independent of the user's settings.
-QString PrinterDate(TDateTime dt, const QString &separator)
+QString PrinterDate(TDateTime ADateTime, const QString &ASeparator)
 {
     int y, m, d;
-    DecodeDate(dt, y, m, d);
-    return TwoDigits(d) + separator + TwoDigits(m) + separator + TwoDigits(y);
+    DecodeDate(ADateTime, y, m, d);
+    return TwoDigits(d) + ASeparator + TwoDigits(m) + ASeparator + TwoDigits(y);
 }
 
-QString PrinterTime(TDateTime dt)
+QString PrinterTime(TDateTime ADateTime)
 {
     int h, n, s, ms;
-    DecodeTime(dt, h, n, s, ms);
+    DecodeTime(ADateTime, h, n, s, ms);
     return TwoDigits(h) + QLatin1Char(':') + TwoDigits(n);
 }
 
 // "DD-MM-YYYY hh:mm[:ss]" as the printer's clock reads.
-TDateTime ReadPrinterDateTime(const QString &text)
+TDateTime ReadPrinterDateTime(const QString &AText)
 {
     static const QRegularExpression form(QStringLiteral(R"(^\s*(\d{2})-(\d{2})-(\d{4})\s+(\d{1,2}):(\d{2})(?::(\d{2}))?\s*$)"));
-    const QRegularExpressionMatch m = form.match(text);
+    const QRegularExpressionMatch m = form.match(AText);
     TDateTime date = 0, time = 0;
     if (!m.hasMatch() || !TryEncodeDate(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt(), date) ||
         !TryEncodeTime(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt(), 0, time))
-        throw EConvertError(QStringLiteral("'%1' is not a valid date and time").arg(text));
+        throw EConvertError(QStringLiteral("'%1' is not a valid date and time").arg(AText));
     return ComposeDateTime(date, time);
 }
 
 // A sum of the cash report: the item without its first character, in hundredths.
-double ReadSum(const QString &item)
+double ReadSum(const QString &AItem)
 {
     bool ok = false;
-    const double v = item.mid(1).trimmed().toDouble(&ok);
+    const double v = AItem.mid(1).trimmed().toDouble(&ok);
     if (!ok)
-        throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(item.mid(1)));
+        throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(AItem.mid(1)));
     return v / 100;
 }
 

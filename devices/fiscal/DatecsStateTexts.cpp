@@ -68,7 +68,10 @@ const std::array<std::array<const char *, 8>, 6> BitTexts = {{
      "cMsg_S5_5_7\tрезерв"},
 }};
 
-QString WithLineEnd(const char *text) { return text ? QString::fromUtf8(text) + QStringLiteral("\n\r") : QString(); }
+QString WithLineEnd(const char *AText)
+{
+    return AText ? QString::fromUtf8(AText) + QStringLiteral("\n\r") : QString();
+}
 
 } // namespace
 

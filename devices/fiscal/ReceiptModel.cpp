@@ -35,9 +35,9 @@ void TVisit::DeleteItem(int Index)
 }
 
 namespace {
-int ComparePriceAndName(double priceA, const QString &nameA, double priceB, const QString &nameB)
+int ComparePriceAndName(double APriceA, const QString &ANameA, double APriceB, const QString &ANameB)
 {
-    return std::fabs(priceA - priceB) < 0.00001 && AnsiUpperCase(nameA) == AnsiUpperCase(nameB) ? 0 : -1;
+    return std::fabs(APriceA - APriceB) < 0.00001 && AnsiUpperCase(ANameA) == AnsiUpperCase(ANameB) ? 0 : -1;
 }
 } // namespace
 

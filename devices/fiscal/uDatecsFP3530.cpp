@@ -51,10 +51,10 @@ void RegisterModelClasses()
     RegisterExternalClass(typeid(TVisit), &visitClass);
 }
 
-QString LastSystemErrorText(int code)
+QString LastSystemErrorText(int ACode)
 {
     char buffer[256] = {};
-    return QString::fromLocal8Bit(strerror_r(code, buffer, sizeof buffer));
+    return QString::fromLocal8Bit(strerror_r(ACode, buffer, sizeof buffer));
 }
 
 } // namespace
@@ -137,7 +137,10 @@ void TzDatecsFP3530::Log(const QString &Text, TLogLevel Level) { FLogFile->Add(L
 TzDatecsFP3530::TLibraryCall::TLibraryCall(TzDatecsFP3530 &c) : FPrevious(gCaller) { gCaller = &c; }
 TzDatecsFP3530::TLibraryCall::~TLibraryCall() { gCaller = FPrevious; }
 
-QByteArray ToCp1251(const QString &text) { return EncodeCodePage(text, CodePage::Windows1251); }
+QByteArray ToCp1251(const QString &AText)
+{
+    return EncodeCodePage(AText, CodePage::Windows1251);
+}
 
 int32_t CharArg(QChar c)
 {
@@ -147,14 +150,14 @@ int32_t CharArg(QChar c)
 
 // ---------------------------------------------------------------- results
 
-void CASHREG_CALL PrinterResults(TRetData *data)
+void CASHREG_CALL PrinterResults(TRetData *AData)
 {
     TzDatecsFP3530 *target = gCaller ? gCaller : zDatecsFP3530;
-    if (!target || !data)
+    if (!target || !AData)
         return;
     // Nothing may unwind through the library: the error is raised again after its call.
     try {
-        target->ReceiveResults(*data);
+        target->ReceiveResults(*AData);
     } catch (...) {
         target->FCallbackError = std::current_exception();
     }
@@ -373,27 +376,27 @@ bool TzDatecsFP3530::OpenPort(bool Connecting)
     const QString errorText = Connecting
                                   ? QStringLiteral("Ошибка при подключении  вне зависимости от KeepOpened к регистратору. ")
                                   : QStringLiteral("Ошибка при подключении к регистратору. ");
-    if (FLogOptions.Contains(loAddToLogConnectParams)) {
-        Log(QStringLiteral("  Serialport:") + QString::number(FSerialPortNumber), llTRACE);
-        Log(QStringLiteral("  BaudRate:") + QString::number(FBaudRate), llTRACE);
-    }
-    bool result = true;
+    LogPortParams();
+    bool result = false;
     try {
         Fire<TOnBeforeRegistratorEvent>(Connecting ? FOnBeforeConnect : FOnBeforeOpen);
         const int32_t r = CashRegImports().InitFPport(FSerialPortNumber, FBaudRate);
         Fire<TOnAfterRegistratorEvent>(Connecting ? FOnAfterConnect : FOnAfterOpen);
-        if (r < 0 || FFatalError) {
-            FFatalError = false;
-            result = false;
-            LogException(llERROR, errorText, nullptr, raise);
-        }
+        result = CommandSucceeded(r, errorText, raise);
         FConnected = result;
     } catch (...) {
-        result = false;
         FConnected = false;
         LogCaught(llERROR, errorText, raise);
     }
     return result;
+}
+
+void TzDatecsFP3530::LogPortParams()
+{
+    if (FLogOptions.Contains(loAddToLogConnectParams)) {
+        Log(QStringLiteral("  Serialport:") + QString::number(FSerialPortNumber), llTRACE);
+        Log(QStringLiteral("  BaudRate:") + QString::number(FBaudRate), llTRACE);
+    }
 }
 
 bool TzDatecsFP3530::ClosePort(bool Disconnecting)
@@ -418,11 +421,8 @@ bool TzDatecsFP3530::ClosePort(bool Disconnecting)
     const QString errorText =
         Disconnecting ? QStringLiteral("Ошибка при отключении от регистратора  в не зависимости от флага KeepOpened.")
                       : QStringLiteral("Ошибка при отключении от регистратора. ");
-    if (FLogOptions.Contains(loAddToLogConnectParams)) {
-        Log(QStringLiteral("  Serialport:") + QString::number(FSerialPortNumber), llTRACE);
-        Log(QStringLiteral("  BaudRate:") + QString::number(FBaudRate), llTRACE);
-    }
-    bool result = true;
+    LogPortParams();
+    bool result = false;
     try {
         Fire<TOnBeforeRegistratorEvent>(Disconnecting ? FOnBeforeDisConnect : FOnBeforeClose);
         const int32_t r = CashRegImports().CloseFPport();
@@ -430,14 +430,9 @@ bool TzDatecsFP3530::ClosePort(bool Disconnecting)
             Fire<TOnAfterRegistratorEvent>(FOnAfterDisConnect);
         else
             Fire<TOnBeforeRegistratorEvent>(FOnAfterClose);
-        if (r < 0 || FFatalError) {
-            FFatalError = false;
-            result = false;
-            LogException(llERROR, errorText, nullptr, raise);
-        }
         FConnected = false;
+        result = CommandSucceeded(r, errorText, raise);
     } catch (...) {
-        result = false;
         FConnected = false;
         LogCaught(llERROR, errorText, raise);
     }

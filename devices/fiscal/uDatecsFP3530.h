@@ -101,7 +101,7 @@ class TzDatecsFP3530;
 extern TzDatecsFP3530 *zDatecsFP3530;
 
 // Handed to every library call.
-void CASHREG_CALL PrinterResults(TRetData *data);
+void CASHREG_CALL PrinterResults(TRetData *AData);
 
 class TzDatecsFP3530 : public TComponent {
     VEL_CLASS(TzDatecsFP3530, TComponent)
@@ -240,7 +240,7 @@ public:
     void ReceiveResults(const TRetData &Data);
 
 private:
-    friend void CASHREG_CALL PrinterResults(TRetData *data);
+    friend void CASHREG_CALL PrinterResults(TRetData *AData);
     class TCallDepth;
     class TLibraryCall;
 
@@ -267,6 +267,8 @@ private:
     template <typename F, typename... A> int32_t Command(F TCashRegImports::*Function, A... Args);
     bool OpenPort(bool Connecting);
     bool ClosePort(bool Disconnecting);
+    // The port's number and speed in the log, when the log options ask for them.
+    void LogPortParams();
     bool TotalCommand(const QString &Comment, QChar Payment, double Amount);
     // Raises an event with the component, FatalError, RetData and the event's own arguments.
     template <typename E, typename... Extra> void Fire(const TMethod &Event, Extra... Args)

@@ -103,10 +103,9 @@ void RegisterPortFunction(TBindingUnit &u, const QString &Name, void *Address, i
                  RegisterProcedure(Name, data, types, reinterpret_cast<intptr_t>(Address), cStdCall));
 }
 
-template <auto Get, auto Set>
-void FiscalProperty(TBindingUnit &u, TClass cls, const char *Name)
+template <auto Get, auto Set> void FiscalProperty(TBindingUnit &u, TClass AClass, const char *Name)
 {
-    u.Property<Get, Set>(cls, QString::fromLatin1(Name));
+    u.Property<Get, Set>(AClass, QString::fromLatin1(Name));
 }
 
 } // namespace

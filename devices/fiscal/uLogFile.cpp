@@ -40,9 +40,9 @@ VEL_PUBLISHED(TzLogFile)
 
 namespace {
 
-QString LevelMark(TLogLevel level)
+QString LevelMark(TLogLevel ALevel)
 {
-    switch (level) {
+    switch (ALevel) {
     case llINFO: return QStringLiteral("I ");
     case llERROR: return QStringLiteral("E ");
     case llTRACE: return QStringLiteral("T ");
@@ -51,10 +51,11 @@ QString LevelMark(TLogLevel level)
 }
 
 // The class library's I/O error codes: path not found, access denied.
-[[noreturn]] void RaiseIO(const QString &what, const QString &fileName, const QFileDevice &file)
+[[noreturn]] void RaiseIO(const QString &AWhat, const QString &AFileName, const QFileDevice &AFile)
 {
-    const bool folderMissing = !QFileInfo(fileName).absoluteDir().exists();
-    throw EInOutError(QStringLiteral("%1 \"%2\": %3").arg(what, fileName, file.errorString()), folderMissing ? 3 : 5);
+    const bool folderMissing = !QFileInfo(AFileName).absoluteDir().exists();
+    throw EInOutError(QStringLiteral("%1 \"%2\": %3").arg(AWhat, AFileName, AFile.errorString()),
+                      folderMissing ? 3 : 5);
 }
 
 QString ExecutableDir()
@@ -65,16 +66,16 @@ QString ExecutableDir()
 }
 
 // Bytes of a stream as text: UTF-8 when they are valid UTF-8, else the system's 8-bit code page.
-QString StreamText(const QByteArray &bytes)
+QString StreamText(const QByteArray &ABytes)
 {
     QStringDecoder utf8(QStringDecoder::Utf8);
-    QString text = utf8.decode(bytes);
-    return utf8.hasError() ? DecodeCodePage(bytes, AnsiCodePage) : text;
+    QString text = utf8.decode(ABytes);
+    return utf8.hasError() ? DecodeCodePage(ABytes, AnsiCodePage) : text;
 }
 
-QStringList TextLines(const QString &text)
+QStringList TextLines(const QString &AText)
 {
-    QString t = text;
+    QString t = AText;
     t.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
     QStringList lines = t.split(u'\n');
     if (!lines.isEmpty() && lines.last().isEmpty())
@@ -108,12 +109,12 @@ void TzLogFile::SetFileDir(const QString &Value)
     FFileDir = IncludeTrailingPathDelimiter(dir);
 }
 
-void TzLogFile::OpenForAppend(const QString &name)
+void TzLogFile::OpenForAppend(const QString &AName)
 {
     CloseFile();
-    auto file = std::make_unique<QFile>(name);
+    auto file = std::make_unique<QFile>(AName);
     if (!file->open(QIODevice::WriteOnly | QIODevice::Append))
-        RaiseIO(QStringLiteral("Cannot open log file"), name, *file);
+        RaiseIO(QStringLiteral("Cannot open log file"), AName, *file);
     FFile = std::move(file);
 }
 
@@ -246,9 +247,9 @@ bool TzLogFile::LoadFromIniFile()
     }
 }
 
-void TzLogFile::ShowError(const QString &text, const Exception &e) const
+void TzLogFile::ShowError(const QString &AText, const Exception &e) const
 {
-    MessageBox(text + e.Message(), Application->Name(), MB_OK | MB_ICONSTOP);
+    MessageBox(AText + e.Message(), Application->Name(), MB_OK | MB_ICONSTOP);
 }
 
 } // namespace vel

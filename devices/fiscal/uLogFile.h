@@ -72,10 +72,10 @@ public:
     void SetLogLevel(TLogLevel v) { FLogLevel = v; }
 
 private:
-    void OpenForAppend(const QString &name);
+    void OpenForAppend(const QString &AName);
     void CloseFile();
     void WriteLine(TLogLevel Level, const QString &Text);
-    void ShowError(const QString &text, const Exception &e) const;
+    void ShowError(const QString &AText, const Exception &e) const;
 
     bool FActive = false;
     QString FFileName;

@@ -16,9 +16,9 @@ namespace vel {
 namespace {
 
 // The extension from the last point, point included; empty when the name has none.
-QString ExtensionOf(const QString &path)
+QString ExtensionOf(const QString &APath)
 {
-    const QString name = QFileInfo(path).fileName();
+    const QString name = QFileInfo(APath).fileName();
     const int dot = name.lastIndexOf(QLatin1Char('.'));
     return dot < 0 ? QString() : name.mid(dot);
 }

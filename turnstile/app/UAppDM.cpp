@@ -311,7 +311,7 @@ void TAppDM::PassCommand(const QString &device, const QString &card, const QStri
     pFIBQuery1->ExecQuery();
 }
 
-void TAppDM::BalanceMessage(const QString &card, QVariant &Mess)
+void TAppDM::BalanceMessage(const QString &card, QVariant &mess)
 {
     try {
         InfoSQL->Close();
@@ -322,32 +322,32 @@ void TAppDM::BalanceMessage(const QString &card, QVariant &Mess)
         WriteErrorLog(e.Message());
     }
     if (!FScreen) {
-        Mess = QString();
+        mess = QString();
         return;
     }
     if (!InfoSQL->Active())
-        Mess = QStringLiteral("|Системная|ошибка|||");
+        mess = QStringLiteral("|Системная|ошибка|||");
     else if (InfoSQL->FieldByName(QStringLiteral("amountcredit"))->IsNull())
-        Mess = QStringLiteral("|Счет|не найден|||");
+        mess = QStringLiteral("|Счет|не найден|||");
     else
-        Mess = QStringLiteral("|Ваш баланс|") + InfoSQL->FieldByName(QStringLiteral("amountcredit"))->AsString() +
+        mess = QStringLiteral("|Ваш баланс|") + InfoSQL->FieldByName(QStringLiteral("amountcredit"))->AsString() +
                QStringLiteral("|||");
 }
 
-void TAppDM::TurnStylerDeviceD241CheckSQL(QObject *, const QVariant &, const QVariant &Device,
-                                          const QVariant &DeviceType, const QVariant &Cardnumber,
-                                          const QVariant &Status, TRequestPicture *, const QVariant &AIndex,
-                                          QVariant &Mess, QVariant &AResult)
+void TAppDM::TurnStylerDeviceD241CheckSQL(QObject *, const QVariant &, const QVariant &deviceId,
+                                          const QVariant &deviceType, const QVariant &cardnumber,
+                                          const QVariant &status, TRequestPicture *, const QVariant &requestIndex,
+                                          QVariant &mess, QVariant &result)
 {
-    const QString raw = Cardnumber.toString();
+    const QString raw = cardnumber.toString();
     const bool placeholder = IsPlaceholderCard(raw);
     // A card that cannot be converted raises out of here: the driver reports it.
     const QString card = placeholder ? raw : ConvertCard(FAlgo, raw);
-    const QString device = Device.toString();
-    WriteProtocolLog(QStringList{QStringLiteral("SQL"), Status.toString(), device, card}.join(u'\t'));
-    AResult = 1;
-    const QString type = DeviceType.toString();
-    const int index = AIndex.toInt();
+    const QString device = deviceId.toString();
+    WriteProtocolLog(QStringList{QStringLiteral("SQL"), status.toString(), device, card}.join(u'\t'));
+    result = 1;
+    const QString type = deviceType.toString();
+    const int index = requestIndex.toInt();
     // Gates hold access rights as turnstiles do: the pass database decides for both.
     const bool gate = type == QLatin1String("G");
     if (type == QLatin1String("T") || gate) {
@@ -367,21 +367,21 @@ void TAppDM::TurnStylerDeviceD241CheckSQL(QObject *, const QVariant &, const QVa
                                                                    : QString();
                 if (pFIBTransaction2->Active())
                     pFIBTransaction2->Commit();
-                AResult = refuse ? 0 : 1;
-                Mess = FScreen ? text : QString();
+                result = refuse ? 0 : 1;
+                mess = FScreen ? text : QString();
             } else if (!placeholder) {
                 PassCommand(device, card, index == 1 ? QStringLiteral("F") : QStringLiteral("G"));
                 if (pFIBTransaction2->Active())
                     pFIBTransaction2->Commit();
             }
         } catch (const Exception &e) {
-            AResult = 0;
+            result = 0;
             RollbackPass();
             WriteErrorLog(e.Message());
         }
     } else if (type == QLatin1String("I") && index == 0) {
-        BalanceMessage(card, Mess);
-        AResult = 1;
+        BalanceMessage(card, mess);
+        result = 1;
     }
 }
 

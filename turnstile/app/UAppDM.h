@@ -66,10 +66,10 @@ public:
     // settings ask for it there.
     void WriteProtocolLog(const QString &text);
 
-    void TurnStylerDeviceD241CheckSQL(QObject *Sender, const QVariant &IP, const QVariant &Device,
-                                      const QVariant &DeviceType, const QVariant &Cardnumber, const QVariant &Status,
-                                      TRequestPicture *picture, const QVariant &AIndex, QVariant &Mess,
-                                      QVariant &AResult);
+    void TurnStylerDeviceD241CheckSQL(QObject *sender, const QVariant &ip, const QVariant &deviceId,
+                                      const QVariant &deviceType, const QVariant &cardnumber, const QVariant &status,
+                                      TRequestPicture *picture, const QVariant &requestIndex, QVariant &mess,
+                                      QVariant &result);
 
     TComponent Components{nullptr};
     TpFIBDatabase *BellDatabase;
@@ -89,7 +89,7 @@ private:
     void SetUpComponents();
     void WriteDayLine(const QString &text, bool show);
     void PassCommand(const QString &device, const QString &card, const QString &command);
-    void BalanceMessage(const QString &card, QVariant &Mess);
+    void BalanceMessage(const QString &card, QVariant &mess);
     void RollbackPass();
 
     QString FProgramPath;

@@ -379,35 +379,35 @@ void TAppTestForm::ConnectorLog(const QString &text)
     new QTreeWidgetItem(ControllerList, {caption, QStringLiteral("В сети")});
 }
 
-void TAppTestForm::CheckStatus(const QString &AName, const QString &IP, const QString &Device,
-                               const QString &Status1, const QString &Cardnumber)
+void TAppTestForm::CheckStatus(const QString &name, const QString &ip, const QString &device, const QString &status1,
+                               const QString &cardnumber)
 {
-    QString key = IP;
-    if (IP == QLatin1String("0.0.0.0")) {
-        key = IP + u':' + Device.left(4);
+    QString key = ip;
+    if (ip == QLatin1String("0.0.0.0")) {
+        key = ip + u':' + device.left(4);
         ConnectorLog(QStringLiteral("IP") + key);
     }
     // The connection events of a TCP controller name no device: they stand for every
     // device behind that address.
-    if (Device == NoDeviceAddress) {
-        ConnectionEvent(IP, Status1);
+    if (device == NoDeviceAddress) {
+        ConnectionEvent(ip, status1);
         return;
     }
-    const int row = FTurnStyler->FindItemByGate(Device);
+    const int row = FTurnStyler->FindItemByGate(device);
     if (row < 0) {
-        FDM->WriteProtocolLog(AName + QStringLiteral("Не найдено Device ") + Device);
+        FDM->WriteProtocolLog(name + QStringLiteral("Не найдено Device ") + device);
         return;
     }
-    SetEntryState(key, Status1);
+    SetEntryState(key, status1);
     TTurnStylerItem *item = FTurnStyler->Items(row);
     // A ping refreshes the link, not the decision shown: only a row that was lost or
     // showed nothing yet comes alive.
-    if (LinkStatus(Status1) && item->StateIndex() != -1 && item->StateIndex() != PicLost)
+    if (LinkStatus(status1) && item->StateIndex() != -1 && item->StateIndex() != PicLost)
         return;
     int picture = -1;
     QString message;
-    if (StatePicture(Status1, item->GateA() == Device, IsPlaceholderCard(Cardnumber), picture, message))
-        FTurnStyler->Setitemstate(Device, picture, message);
+    if (StatePicture(status1, item->GateA() == device, IsPlaceholderCard(cardnumber), picture, message))
+        FTurnStyler->Setitemstate(device, picture, message);
 }
 
 void TAppTestForm::SetEntryState(const QString &key, const QString &state)
@@ -421,28 +421,28 @@ void TAppTestForm::SetEntryState(const QString &key, const QString &state)
     }
 }
 
-void TAppTestForm::ConnectionEvent(const QString &IP, const QString &Status1)
+void TAppTestForm::ConnectionEvent(const QString &ip, const QString &status1)
 {
-    if (Status1 == QLatin1String("CONNECTED")) {
-        ConnectorLog(QStringLiteral("IP") + IP);
-        SetEntryState(IP, Status1);
-        SetRowsOfAddress(IP, PicAlive, QStringLiteral("Ожил"), true);
-    } else if (Status1 == QLatin1String("DISCONNECTED")) {
-        SetEntryState(IP, Status1);
-        SetRowsOfAddress(IP, PicLost, QStringLiteral("Отключено"), false);
+    if (status1 == QLatin1String("CONNECTED")) {
+        ConnectorLog(QStringLiteral("IP") + ip);
+        SetEntryState(ip, status1);
+        SetRowsOfAddress(ip, PicAlive, QStringLiteral("Ожил"), true);
+    } else if (status1 == QLatin1String("DISCONNECTED")) {
+        SetEntryState(ip, status1);
+        SetRowsOfAddress(ip, PicLost, QStringLiteral("Отключено"), false);
     }
 }
 
-void TAppTestForm::SetRowsOfAddress(const QString &IP, int picture, const QString &message, bool onlyWhenLost)
+void TAppTestForm::SetRowsOfAddress(const QString &ip, int picture, const QString &message, bool onlyWhenLost)
 {
     // The rows configured for the address and the devices heard from it.
     QStringList gates;
     for (int i = 0; i < FTurnStyler->Count(); ++i)
-        if (FTurnStyler->Items(i)->IP() == IP)
+        if (FTurnStyler->Items(i)->IP() == ip)
             gates << (FTurnStyler->Items(i)->GateA().isEmpty() ? FTurnStyler->Items(i)->GateB()
                                                                : FTurnStyler->Items(i)->GateA());
     for (const auto &info : FDM->DeviceConnector1.DeviceArray())
-        if (info->IP == IP)
+        if (info->IP == ip)
             gates << info->Device;
     QList<int> done;
     for (const QString &gate : gates) {
@@ -600,11 +600,11 @@ void TAppTestForm::LogClick()
         FDM->DeviceConnector1.SendCommand(QStringLiteral("SD") + entry->text(0));
 }
 
-void TAppTestForm::HandOpen(const QString &IP, const QString &Gate)
+void TAppTestForm::HandOpen(const QString &ip, const QString &gate)
 {
-    if (FDM->Setting().ConfirmHandOpen && !Ask(QStringLiteral("Открыть проход %1 вручную?").arg(Gate)))
+    if (FDM->Setting().ConfirmHandOpen && !Ask(QStringLiteral("Открыть проход %1 вручную?").arg(gate)))
         return;
-    FDM->TurnStylerDeviceD241.p_hw_ProtocolIn(u'$' + IP + u':' + Gate + QStringLiteral("RQ-1-1-1-1-100"));
+    FDM->TurnStylerDeviceD241.p_hw_ProtocolIn(u'$' + ip + u':' + gate + QStringLiteral("RQ-1-1-1-1-100"));
 }
 
 void TAppTestForm::RefreshLogGrid()

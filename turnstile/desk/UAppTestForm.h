@@ -48,8 +48,8 @@ public:
 
     void Display(const QString &line);
     void ConnectorLog(const QString &text);
-    void CheckStatus(const QString &AName, const QString &IP, const QString &Device, const QString &Status1,
-                     const QString &Cardnumber = {});
+    void CheckStatus(const QString &name, const QString &ip, const QString &device, const QString &status1,
+                     const QString &cardnumber = {});
     void BuildPanel();
     void StartClick();
     void StopClick();
@@ -57,7 +57,7 @@ public:
     void SaveClick();
     void TestClick();
     void LogClick();
-    void HandOpen(const QString &IP, const QString &Gate);
+    void HandOpen(const QString &ip, const QString &gate);
     // Ends the program as a stop does: the server stops and the database is detached.
     void Quit();
     // The key of the copy of this program that serves a settings file: one per file.
@@ -90,9 +90,9 @@ private:
     void BuildControls();
     void SetRunning(bool running);
     void RefreshLogGrid();
-    void ConnectionEvent(const QString &IP, const QString &Status1);
+    void ConnectionEvent(const QString &ip, const QString &status1);
     void SetEntryState(const QString &key, const QString &state);
-    void SetRowsOfAddress(const QString &IP, int picture, const QString &message, bool onlyWhenLost);
+    void SetRowsOfAddress(const QString &ip, int picture, const QString &message, bool onlyWhenLost);
 
     Clock &FClock;
     std::unique_ptr<TAppDM> FDM;

@@ -36,10 +36,10 @@ QString MonitorErrorMessage(const QString &text)
     return ErrorMarker + text + u'&';
 }
 
-QString MonitorStatusMessage(const QString &name, const QString &IP, const QString &Device, const QString &DeviceType,
-                             const QString &Cardnumber, const QString &Status1, const QString &Status2)
+QString MonitorStatusMessage(const QString &name, const QString &ip, const QString &device, const QString &deviceType,
+                             const QString &cardnumber, const QString &status1, const QString &status2)
 {
-    return StatusMarker + QStringList{name, IP, Device, DeviceType, Cardnumber, Status1, Status2}.join(u'!') + u'&';
+    return StatusMarker + QStringList{name, ip, device, deviceType, cardnumber, status1, status2}.join(u'!') + u'&';
 }
 
 void TMonitorReader::Feed(const QString &block)

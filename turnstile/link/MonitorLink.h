@@ -9,8 +9,8 @@ namespace vel {
 
 QString MonitorLogMessage(const QString &text);
 QString MonitorErrorMessage(const QString &text);
-QString MonitorStatusMessage(const QString &name, const QString &IP, const QString &Device, const QString &DeviceType,
-                             const QString &Cardnumber, const QString &Status1, const QString &Status2);
+QString MonitorStatusMessage(const QString &name, const QString &ip, const QString &device, const QString &deviceType,
+                             const QString &cardnumber, const QString &status1, const QString &status2);
 
 // Reads monitor messages out of received blocks, in the order they arrive. A message cut
 // by the transport waits for the rest; text outside any message is skipped.

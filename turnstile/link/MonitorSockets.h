@@ -73,4 +73,18 @@ private:
     QTcpSocket FSocket;
 };
 
+// Opens a closed end of the monitor link (a server or a client socket); a failure goes to
+// onError and the end stays closed. Whether it is open.
+template <class End> bool OpenedEnd(End &end, const std::function<void(const QString &)> &onError)
+{
+    if (!end.Active()) {
+        try {
+            end.Open();
+        } catch (const Exception &e) {
+            onError(e.Message());
+        }
+    }
+    return end.Active();
+}
+
 } // namespace vel

@@ -77,6 +77,14 @@ struct DriverRig : SerialLink {
     QString LastStatus(const QString &name) const;
     // Makes the controller's display width known (ping, HW reply).
     void KnowDisplay(const QString &dev, const QString &gx = QStringLiteral("N20x4"));
+    // Makes the driver the monitor server on 127.0.0.1 at port (0: a free one); whether it listens.
+    bool ServeMonitor(int port = 0)
+    {
+        driver.SetRemoutDevice(TConState::velServer);
+        driver.SetMonitorAddress(QStringLiteral("127.0.0.1"));
+        driver.SetPort(port);
+        return driver.Connected();
+    }
 };
 
 } // namespace vel::test

@@ -86,10 +86,7 @@ TEST(MonitorLink, ReaderTakesMessagesInOrder)
 TEST(MonitorLink, ClientFollowsTheServerAndForwardsHandOpens)
 {
     DriverRig server;
-    server.driver.SetRemoutDevice(TConState::velServer);
-    server.driver.SetMonitorAddress("127.0.0.1");
-    server.driver.SetPort(0);
-    ASSERT_TRUE(server.driver.Connected());
+    ASSERT_TRUE(server.ServeMonitor());
     MonitorClient client(server.driver.MonitorListeningPort());
     ASSERT_TRUE(client.driver.Connected());
     ASSERT_TRUE(WaitUntil([&] { return server.Logs.contains("%Client Connected% 127.0.0.1"); }));
@@ -138,18 +135,12 @@ TEST(MonitorLink, ServerRefusesMonitorsOffTheList)
 TEST(MonitorLink, SocketFailuresAreReported)
 {
     DriverRig first;
-    first.driver.SetRemoutDevice(TConState::velServer);
-    first.driver.SetMonitorAddress("127.0.0.1");
-    first.driver.SetPort(0);
-    ASSERT_TRUE(first.driver.Connected());
+    ASSERT_TRUE(first.ServeMonitor());
     const quint16 port = first.driver.MonitorListeningPort();
 
     // A second server on the same port cannot open.
     DriverRig second;
-    second.driver.SetRemoutDevice(TConState::velServer);
-    second.driver.SetMonitorAddress("127.0.0.1");
-    second.driver.SetPort(port);
-    EXPECT_FALSE(second.driver.Connected());
+    EXPECT_FALSE(second.ServeMonitor(port));
     ASSERT_EQ(second.Errors.size(), 1);
     EXPECT_TRUE(second.Errors[0].startsWith("[06] "));
 

@@ -37,17 +37,16 @@ bool ConvertVariantToTRFidInfo(const Variant &V, TRFidInfo &R);
 
 // The controller commands the turnstile device and the turnstile driver both offer, in
 // their binding order.
-template <class D>
-void BindControllerCommands(TBindingUnit &u, TClass cls)
+template <class D> void BindControllerCommands(TBindingUnit &u, TClass AClass)
 {
-    u.Method<&D::p_hw_FindDevice>(cls, QStringLiteral("p_hw_FindDevice"));
-    u.Method<&D::p_hw_FindDeviceByRelay>(cls, QStringLiteral("p_hw_FindDeviceByRelay"));
-    u.Method<&D::p_hw_SendComCommand>(cls, QStringLiteral("p_hw_SendComCommand"));
-    u.Method<&D::p_hw_CheckStatus>(cls, QStringLiteral("p_hw_CheckStatus"));
-    u.Method<&D::p_hw_ProtocolIn>(cls, QStringLiteral("p_hw_ProtocolIn"));
-    u.Method<&D::p_hw_relay>(cls, QStringLiteral("p_hw_relay"));
-    u.Method<&D::p_hw_CheckStatusAll>(cls, QStringLiteral("p_hw_CheckStatusAll"));
-    u.Method<&D::Connected>(cls, QStringLiteral("Connected"));
+    u.Method<&D::p_hw_FindDevice>(AClass, QStringLiteral("p_hw_FindDevice"));
+    u.Method<&D::p_hw_FindDeviceByRelay>(AClass, QStringLiteral("p_hw_FindDeviceByRelay"));
+    u.Method<&D::p_hw_SendComCommand>(AClass, QStringLiteral("p_hw_SendComCommand"));
+    u.Method<&D::p_hw_CheckStatus>(AClass, QStringLiteral("p_hw_CheckStatus"));
+    u.Method<&D::p_hw_ProtocolIn>(AClass, QStringLiteral("p_hw_ProtocolIn"));
+    u.Method<&D::p_hw_relay>(AClass, QStringLiteral("p_hw_relay"));
+    u.Method<&D::p_hw_CheckStatusAll>(AClass, QStringLiteral("p_hw_CheckStatusAll"));
+    u.Method<&D::Connected>(AClass, QStringLiteral("Connected"));
 }
 
 // The names a list method hands a script: the list's lines replaced.

@@ -46,10 +46,10 @@ struct FakeProject : IServiceProject {
 };
 
 // The entry texts of a log, without date and time; every entry must end with CR CR LF.
-QStringList EntryTexts(const QByteArray &log)
+QStringList EntryTexts(const QByteArray &ALog)
 {
     QStringList texts;
-    QByteArray rest = log;
+    QByteArray rest = ALog;
     while (!rest.isEmpty()) {
         const int end = rest.indexOf("\r\r\n");
         if (end < 0) {
@@ -64,11 +64,10 @@ QStringList EntryTexts(const QByteArray &log)
     return texts;
 }
 
-template <class F>
-bool WaitFor(F condition)
+template <class F> bool WaitFor(F ACondition)
 {
     for (int i = 0; i < 600; ++i) {
-        if (condition())
+        if (ACondition())
             return true;
         QThread::msleep(50);
     }
@@ -78,10 +77,10 @@ bool WaitFor(F condition)
 class ServiceLoaderTest : public ::testing::Test {
 protected:
     QString Program() const { return Dir.filePath("vilmoraserviceapp"); }
-    void Configure(const QString &line) { WriteBytes(Dir.filePath("vilmoraserviceapp.ini"), line.toUtf8()); }
-    QString Package(const QString &name)
+    void Configure(const QString &ALine) { WriteBytes(Dir.filePath("vilmoraserviceapp.ini"), ALine.toUtf8()); }
+    QString Package(const QString &AName)
     {
-        const QString path = Dir.filePath(name);
+        const QString path = Dir.filePath(AName);
         WriteBytes(path, "package");
         return path;
     }
@@ -176,10 +175,10 @@ TEST_F(ServiceLoaderTest, AnUnwritableLogLosesEntriesSilently)
 class ServiceProgramTest : public ServiceLoaderTest {
 protected:
     void SetUp() override { ASSERT_TRUE(QFile::copy(QStringLiteral(VEL_SERVICE_APP), Program())); }
-    int RunService(const QStringList &args, QMap<QString, QString> env = {})
+    int RunService(const QStringList &AArgs, QMap<QString, QString> AEnv = {})
     {
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        const test::TProgramRun run = test::RunProgram(Program(), args, {.Env = env});
+        AEnv.insert("QT_QPA_PLATFORM", "offscreen");
+        const test::TProgramRun run = test::RunProgram(Program(), AArgs, {.Env = AEnv});
         EXPECT_TRUE(run.Finished);
         Output = run.Err + run.Out;
         return run.ExitCode;

@@ -1,5 +1,6 @@
 // The application loader as users start it: the sample project run headless, the file
 // association written and removed, the first argument alone counting.
+#include "LoaderTest.h"
 #include "platform/db/testing/IsqlDatabase.h"
 #include "platform/svc/testing/ProcessProbe.h"
 #include "platform/testing/RunProgram.h"
@@ -53,6 +54,29 @@ int BuildProject(const QString &Source, const QString &Target, QByteArray &Outpu
     const vel::test::TProgramRun run = vel::test::RunProgram(QStringLiteral(VEL_VAPPBUILD), {Source, Target}, options);
     Output = run.Out;
     return run.Finished ? run.ExitCode : -1;
+}
+
+// The sample's sources copied into Dir, to be changed and built there.
+void CopyHelloSources(const QTemporaryDir &Dir)
+{
+    const QDir sources(QStringLiteral(VEL_HELLO_SOURCES));
+    for (const QString &name : sources.entryList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(sources.filePath(name), Dir.filePath(name)));
+}
+
+// The sample's sources in Dir with From replaced by To in Script, built from Project into
+// "<Dir>/broken.vapp" beside the demo input.
+void BuildChangedSample(const QTemporaryDir &Dir, const QString &Project, const QString &Script, const QString &From,
+                        const QString &To)
+{
+    ASSERT_NO_FATAL_FAILURE(CopyHelloSources(Dir));
+    QString script = ReadText(Dir.filePath(Script));
+    ASSERT_TRUE(script.contains(From)) << Script.toStdString();
+    script.replace(From, To);
+    ASSERT_NO_FATAL_FAILURE(WriteBytes(Dir.filePath(Script), script.toUtf8()));
+    QByteArray built;
+    ASSERT_EQ(BuildProject(Dir.filePath(Project), Dir.filePath("broken.vapp"), built), 0) << built.constData();
+    ASSERT_NO_FATAL_FAILURE(WriteBytes(Dir.filePath("demo.txt"), "World\n"));
 }
 
 // The sample in "<dir>/hello app" with its demo input; the name is what the script greets.
@@ -132,23 +156,9 @@ TEST(Velmora, WithoutADesktopAnUnusableArgumentEndsWithAMessage)
 TEST(Velmora, WithoutADesktopAScriptErrorIsPrinted)
 {
     QTemporaryDir dir;
-    const QDir sources(QStringLiteral(VEL_HELLO_SOURCES));
-    for (const QString &name : sources.entryList(QDir::Files))
-        ASSERT_TRUE(QFile::copy(sources.filePath(name), dir.filePath(name)));
     // The timer's handler fails after it has closed the main form.
-    QString script = ReadText(dir.filePath("MainForm.pas"));
-    script.replace("  Self.Release;\nend;", "  Self.Release;\n  Count := Count div (Count - Count);\nend;");
-    ASSERT_TRUE(script.contains("div (Count - Count)"));
-    QFile pas(dir.filePath("MainForm.pas"));
-    ASSERT_TRUE(pas.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    pas.write(script.toUtf8());
-    pas.close();
-    QByteArray built;
-    ASSERT_EQ(BuildProject(dir.filePath("hello.vappsrc"), dir.filePath("broken.vapp"), built), 0) << built.constData();
-    QFile demo(dir.filePath("demo.txt"));
-    ASSERT_TRUE(demo.open(QIODevice::WriteOnly));
-    demo.write("World\n");
-    demo.close();
+    ASSERT_NO_FATAL_FAILURE(BuildChangedSample(dir, "hello.vappsrc", "MainForm.pas", "  Self.Release;\nend;",
+                                               "  Self.Release;\n  Count := Count div (Count - Count);\nend;"));
 
     const TRunResult r = Velmora({dir.filePath("broken.vapp")}, dir.path(), dir.filePath("share"));
     EXPECT_TRUE(r.Output.contains("MainForm")) << r.Output.constData();
@@ -168,22 +178,7 @@ TEST(Velmora, WithoutADesktopACompileErrorOfTheMainScriptEndsTheRun)
     };
     for (const TBroken &c : cases) {
         QTemporaryDir dir;
-        const QDir sources(QStringLiteral(VEL_HELLO_SOURCES));
-        for (const QString &name : sources.entryList(QDir::Files))
-            ASSERT_TRUE(QFile::copy(sources.filePath(name), dir.filePath(name)));
-        QString script = ReadText(dir.filePath(c.Script));
-        ASSERT_TRUE(script.contains(c.From)) << c.Script;
-        script.replace(c.From, c.To);
-        QFile f(dir.filePath(c.Script));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(script.toUtf8());
-        f.close();
-        QByteArray built;
-        ASSERT_EQ(BuildProject(dir.filePath(c.Project), dir.filePath("broken.vapp"), built), 0) << built.constData();
-        QFile demo(dir.filePath("demo.txt"));
-        ASSERT_TRUE(demo.open(QIODevice::WriteOnly));
-        demo.write("World\n");
-        demo.close();
+        ASSERT_NO_FATAL_FAILURE(BuildChangedSample(dir, c.Project, c.Script, c.From, c.To));
 
         const TRunResult r = Velmora({dir.filePath("broken.vapp")}, dir.path(), dir.filePath("share"));
         EXPECT_EQ(r.Code, 1) << c.Script << ": " << r.Output.constData();
@@ -209,9 +204,7 @@ TEST(Velmora, RunsTheSampleScriptedInVBScript)
 TEST(Velmora, AFormsVBScriptUsesTheRuntimeObjects)
 {
     QTemporaryDir dir;
-    const QDir sources(QStringLiteral(VEL_HELLO_SOURCES));
-    for (const QString &name : sources.entryList(QDir::Files))
-        ASSERT_TRUE(QFile::copy(sources.filePath(name), dir.filePath(name)));
+    ASSERT_NO_FATAL_FAILURE(CopyHelloSources(dir));
     QString script = ReadText(dir.filePath("MainForm.vbs"));
     const QString create = "Sub MainFormCreate(Sender)\n";
     ASSERT_TRUE(script.contains(create));
@@ -251,11 +244,7 @@ TEST(Velmora, SigtermEndsTheApplicationWithItsDatabaseAttached)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Kind);
         QTemporaryDir dir;
-        auto env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("VELMORA_DIALOGS", "headless");
-        env.insert("XDG_DATA_HOME", dir.filePath("share"));
-        env.insert("VELMORA_LOG_DIR", dir.path());
+        auto env = vel::test::HeadlessEnv(dir);
         env.insert("FIREBIRD", VEL_DB_FIREBIRD_ROOT);
         env.insert("FIREBIRD_LOCK", dir.filePath("lock"));
         QDir().mkpath(dir.filePath("lock"));

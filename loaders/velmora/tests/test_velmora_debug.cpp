@@ -1,6 +1,7 @@
 // A debugger attached to a running velmora: it sees the sample's documents, breaks
 // in a DelphiScript and in a VBScript click handler with the caller on the stack,
 // evaluates a global with ",H" and a local, steps over and out, and lets the run end.
+#include "LoaderTest.h"
 #include "platform/axdebug/DebugClient.h"
 #include <QDir>
 #include <QFile>
@@ -16,6 +17,7 @@
 namespace {
 
 using namespace vel::axdebug;
+using vel::test::HeadlessEnv;
 
 struct TSample {
     const char *Name;
@@ -37,18 +39,6 @@ int LineOf(const QString &DocumentText, const QString &Text)
     return -1;
 }
 
-// A headless run whose runtime folder (for the debug sockets) is Dir's "run".
-QProcessEnvironment HeadlessEnv(const QTemporaryDir &Dir)
-{
-    auto env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("VELMORA_DIALOGS", "headless");
-    env.insert("XDG_DATA_HOME", Dir.filePath("share"));
-    env.insert("VELMORA_LOG_DIR", Dir.path());
-    env.insert("XDG_RUNTIME_DIR", Dir.filePath("run"));
-    return env;
-}
-
 TEST(VelmoraDebug, ADebuggerBreaksStepsAndEvaluatesInTheRunningApplication)
 {
     const TSample samples[] = {
@@ -66,8 +56,6 @@ TEST(VelmoraDebug, ADebuggerBreaksStepsAndEvaluatesInTheRunningApplication)
         ASSERT_TRUE(demo.open(QIODevice::WriteOnly));
         demo.write("World\n");
         demo.close();
-        QDir().mkpath(dir.filePath("run"));
-        QFile::setPermissions(dir.filePath("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
         QProcess p;
         auto env = HeadlessEnv(dir);
@@ -156,8 +144,6 @@ TEST(VelmoraDebug, SocketsOfKilledApplicationsAreRemoved)
     QTemporaryDir dir;
     const QString project = dir.filePath("app.vapp");
     ASSERT_TRUE(QFile::copy(QStringLiteral(VEL_HELLO_VAPP), project));  // no demo.txt: it waits for a click
-    QDir().mkpath(dir.filePath("run"));
-    QFile::setPermissions(dir.filePath("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const auto env = HeadlessEnv(dir);
     const QString folder = dir.filePath("run/velmora/debug/");
     // Starts an application, waits for its socket and kills it: the socket stays.

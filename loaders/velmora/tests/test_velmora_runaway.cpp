@@ -1,5 +1,6 @@
 // Scripts that never return, as a careless project has them, in the real loader: a stop
 // signal still ends the program.
+#include "LoaderTest.h"
 #include "platform/svc/testing/ProcessProbe.h"
 #include "platform/testing/RunProgram.h"
 #include "platform/testing/TestFiles.h"
@@ -14,21 +15,11 @@
 #include <csignal>
 #include <gtest/gtest.h>
 
+using vel::test::HeadlessEnv;
 using vel::test::ReadText;
 using vel::test::WriteBytes;
 
 namespace {
-
-QProcessEnvironment HeadlessEnv(const QTemporaryDir &Dir)
-{
-    auto env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("VELMORA_DIALOGS", "headless");
-    env.insert("XDG_DATA_HOME", Dir.filePath("share"));
-    env.insert("XDG_CONFIG_HOME", Dir.filePath("config"));
-    env.insert("VELMORA_LOG_DIR", Dir.path());
-    return env;
-}
 
 // A one-form application whose timer runs Script's Timer1Timer; built into "app.vapp".
 QString BuildApplication(const QTemporaryDir &Dir, const char *Language, const QByteArray &Script,

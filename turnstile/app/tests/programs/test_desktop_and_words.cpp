@@ -115,11 +115,9 @@ struct Desktop {
 
 struct Desk {
     QProcess P;
-    void Start(const Desktop &d, const QString &program, const QString &lock)
+    void Start(const Desktop &d, const QString &program, const QTemporaryDir &dir)
     {
-        auto env = d.Env();
-        env.insert("FIREBIRD", VEL_DB_FIREBIRD_ROOT);
-        env.insert("FIREBIRD_LOCK", lock);
+        auto env = vel::test::WithPassDatabase(d.Env(), dir);
         // In the sanitizer trees: the X libraries keep their caches to the end; the leak
         // check of these programs is the signal test's.
         const QString asan = env.value("ASAN_OPTIONS");
@@ -147,17 +145,11 @@ TEST(TurnstileDeskProgram, SecondCopyRefusesAndQuitWithYesEnds)
     const vel::test::TUserFolders user;
 
     QTemporaryDir dir;
-    const QString program = dir.filePath("vilsrv");
-    ASSERT_TRUE(QFile::copy(VEL_VILSRV, program));
-    {
-        QFile ini(dir.filePath("setting.ini"));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write("[Database Setting]\nProtocol=0\nDataBase=" + dir.filePath("pass.fdb").toUtf8() +
-                  "\nCodePage=WIN1251\n[Device Setting]\nServerType=0\nAutoStart=1\n");
-    }
-    QDir().mkpath(dir.filePath("lock"));
+    const QString program =
+        vel::test::PlaceProgram(dir, "vilsrv", VEL_VILSRV, "[Device Setting]\nServerType=0\nAutoStart=1\n");
+    ASSERT_FALSE(program.isEmpty());
     Desk first;
-    first.Start(desktop, program, dir.filePath("lock"));
+    first.Start(desktop, program, dir);
     ASSERT_TRUE(first.P.waitForStarted());
     // No tray on this desktop: the window is shown, and the server starts by itself.
     ASSERT_TRUE(WaitFor([&] { return desktop.Windows(first.P.processId()).size() == 1; }, 20000));
@@ -168,7 +160,7 @@ TEST(TurnstileDeskProgram, SecondCopyRefusesAndQuitWithYesEnds)
 
     // A second copy says so on the desktop and on stderr, and stops.
     Desk second;
-    second.Start(desktop, program, dir.filePath("lock"));
+    second.Start(desktop, program, dir);
     ASSERT_TRUE(second.P.waitForStarted());
     ASSERT_TRUE(WaitFor([&] { return !desktop.Windows(second.P.processId()).isEmpty() ||
                                      second.P.state() == QProcess::NotRunning; }, 20000));

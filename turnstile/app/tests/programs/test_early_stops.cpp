@@ -1,6 +1,7 @@
 // The turnstile programs stopped at random moments of their start-up, while the embedded
 // pass database is being made or attached: every stop ends them cleanly.
 #include "platform/svc/testing/EarlyStops.h"
+#include "ProgramTest.h"
 #include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -19,15 +20,11 @@ TEST_P(EarlyStops, AStopAtAnyMomentOfStartUpEndsTheProgramCleanly)
 {
     const TProgram &c = GetParam();
     QTemporaryDir dir;
-    const QString program = dir.filePath(QString::fromLatin1(c.Name));
-    ASSERT_TRUE(QFile::copy(QString::fromLatin1(c.Path), program));
-    QFile ini(dir.filePath("setting.ini"));
-    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
     // No controller link and no monitor: nothing on a fixed port.
-    ini.write("[Database Setting]\nProtocol=0\nDataBase=" + dir.filePath("pass.fdb").toUtf8() +
-              "\nCodePage=WIN1251\nUserName=\n[Device Setting]\nServerType=0\nAutoStart=1\nRemote=0\n");
-    ini.close();
-    QDir().mkpath(dir.filePath("lock"));
+    const QString program =
+        vel::test::PlaceProgram(dir, QString::fromLatin1(c.Name), QString::fromLatin1(c.Path),
+                                "UserName=\n[Device Setting]\nServerType=0\nAutoStart=1\nRemote=0\n");
+    ASSERT_FALSE(program.isEmpty());
     vel::test::TEarlyStops run;
     run.LogFile = program + ".log";
     run.StopLine = QByteArray("\t") + c.StopLine + "\r";
@@ -37,9 +34,7 @@ TEST_P(EarlyStops, AStopAtAnyMomentOfStartUpEndsTheProgramCleanly)
             QFile::remove(dir.filePath("pass.fdb"));  // every other start makes the database anew
     };
     run.Start = [&](QProcess &p) {
-        auto env = QProcessEnvironment::systemEnvironment();
-        env.insert("FIREBIRD", VEL_DB_FIREBIRD_ROOT);
-        env.insert("FIREBIRD_LOCK", dir.filePath("lock"));
+        auto env = vel::test::WithPassDatabase(QProcessEnvironment::systemEnvironment(), dir);
         env.insert("QT_QPA_PLATFORM", "offscreen");
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(dir.path());

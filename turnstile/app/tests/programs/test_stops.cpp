@@ -51,22 +51,15 @@ TEST_P(ProgramStops, SigtermEndsTheProgramCleanly)
     // The programs read the defaults beside them and this test's own user folders.
     const test::TUserFolders user;
     QTemporaryDir dir;
-    const QString program = dir.filePath(QString::fromLatin1(c.Name));
-    ASSERT_TRUE(QFile::copy(QString::fromLatin1(c.Path), program));
-    {
-        QFile ini(dir.filePath("setting.ini"));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write("[Database Setting]\nProtocol=0\nDataBase=" + dir.filePath("pass.fdb").toUtf8() +
-                  "\nCodePage=WIN1251\nUserName=\n[Device Setting]\nServerType=" + QByteArray::number(c.ServerType) +
-                  "\nAutoStart=1\nRemote=1\nRemotePort=" + QByteArray::number(monitorPort) + "\n");
-    }
-    QDir().mkpath(dir.filePath("lock"));
+    const QString program =
+        test::PlaceProgram(dir, QString::fromLatin1(c.Name), QString::fromLatin1(c.Path),
+                           "UserName=\n[Device Setting]\nServerType=" + QByteArray::number(c.ServerType) +
+                               "\nAutoStart=1\nRemote=1\nRemotePort=" + QByteArray::number(monitorPort) + "\n");
+    ASSERT_FALSE(program.isEmpty());
     test::TNotifySocket notify("velmora-stop-test");
     ASSERT_TRUE(notify.Bound);
     QProcess p;
-    auto env = QProcessEnvironment::systemEnvironment();
-    env.insert("FIREBIRD", VEL_DB_FIREBIRD_ROOT);
-    env.insert("FIREBIRD_LOCK", dir.filePath("lock"));
+    auto env = test::WithPassDatabase(QProcessEnvironment::systemEnvironment(), dir);
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("NOTIFY_SOCKET", QString::fromLatin1(notify.Name));
     p.setProcessEnvironment(env);
