@@ -3,6 +3,7 @@
 #include "engine/designers/LiteDesigner.h"
 #include "ide/options/NewItemDlg.h"
 #include "ide/core/IdeMain.h"
+#include "ide/debugger/KRDebug.h"
 #include "platform/com/HResult.h"
 #include "platform/forms/Dialogs.h"
 #include "project/app/KRApp.h"
@@ -198,7 +199,7 @@ void TIDEForm::CheckItemSyntax(TProjectItem *Item, bool WithChildren)
 void TIDEForm::RunCurrentProject()
 {
     if (InBreak()) {
-        FParts.Debugger->ResumeDebugging(5);
+        FParts.Debugger->ResumeDebugging(ide::braContinue);
         return;
     }
     TRootItem *project = FCurrentProject;

@@ -15,6 +15,10 @@ class QObject;
 
 namespace vel {
 
+namespace ide {
+enum TBreakResumeAction : int; // the debugger's (KRDebug.h)
+}
+
 class TProjectItem;
 class TRootItem;
 class TItemFactory;
@@ -145,8 +149,8 @@ public:
     virtual void SetConnected(bool Value) = 0;
     virtual void Reconnect() {}
     virtual bool InBreak() const { return false; }
-    // The resume action of a command tag (Run 5, step over 1, step in 2, step out 3, stop 4).
-    virtual void ResumeDebugging(int Tag) { (void)Tag; }
+    // Goes on from the break: run, a step, or stop.
+    virtual void ResumeDebugging(ide::TBreakResumeAction Action) { (void)Action; }
     virtual void DetachProjectDebugging(TProjectItem *Item) { (void)Item; }
     virtual void AttachRunningProject(TRootItem *Project) { (void)Project; }
     virtual void RemoveItemBreakpoints(TProjectItem *Item) { (void)Item; }
@@ -259,7 +263,9 @@ public:
     bool Connected() const override { return FConnected; }
     void SetConnected(bool Value) override;
     void Reconnect() override { Calls << QStringLiteral("Reconnect"); }
-    void ResumeDebugging(int Tag) override { Calls << QStringLiteral("Resume %1").arg(Tag); }
+    void ResumeDebugging(ide::TBreakResumeAction Action) override { Calls << Resumed(Action); }
+    // What a resume leaves in Calls.
+    static QString Resumed(ide::TBreakResumeAction Action) { return QStringLiteral("Resume %1").arg(int(Action)); }
     void DetachProjectDebugging(TProjectItem *Item) override;
     void ShowItem(TProjectItem *Item) override { Listed = Item; }
     void ClearLists() override { Listed = nullptr; }

@@ -389,7 +389,7 @@ public:
     void SetConnected(bool Value) override { FManager->SetConnected(Value); }
     void Reconnect() override { FManager->Reconnect(); }
     bool InBreak() const override { return FDisplay->InBreak(); }
-    void ResumeDebugging(int Tag) override { FDisplay->ResumeDebugging(Tag); }
+    void ResumeDebugging(ide::TBreakResumeAction Action) override { FDisplay->ResumeDebugging(Action); }
     void DetachProjectDebugging(TProjectItem *Item) override { FDisplay->DetachProjectDebugging(Item); }
     void AttachRunningProject(TRootItem *Project) override { FDisplay->AttachRunningProject(Project); }
     void RemoveItemBreakpoints(TProjectItem *Item) override

@@ -4,6 +4,7 @@
 #include "ide/core/IdeAbout.h"
 #include "ide/core/IdeMain.h"
 #include "ide/core/WindowList.h"
+#include "ide/debugger/KRDebug.h"
 #include "kernel/CommonEditActions.h"
 #include "platform/designer/DesignerDialogs.h"
 #include "platform/designer/DesignerWidgets.h"
@@ -277,7 +278,7 @@ std::vector<TActionRow> MakeRows()
          "F8",
          R::Rule,
          rule(ItemInBreak),
-         [](TIDEForm &I) { I.Parts().Debugger->ResumeDebugging(1); },
+         [](TIDEForm &I) { I.Parts().Debugger->ResumeDebugging(ide::braStepOver); },
          {},
          1},
         {"DebugStepIn",
@@ -285,7 +286,7 @@ std::vector<TActionRow> MakeRows()
          "F7",
          R::Rule,
          rule(ItemInBreak),
-         [](TIDEForm &I) { I.Parts().Debugger->ResumeDebugging(2); },
+         [](TIDEForm &I) { I.Parts().Debugger->ResumeDebugging(ide::braStepInto); },
          {},
          2},
         {"DebugStepOut",
@@ -293,11 +294,11 @@ std::vector<TActionRow> MakeRows()
          "Ctrl+F8",
          R::Rule,
          rule(ItemInBreak),
-         [](TIDEForm &I) { I.Parts().Debugger->ResumeDebugging(3); },
+         [](TIDEForm &I) { I.Parts().Debugger->ResumeDebugging(ide::braStepOut); },
          {},
          3},
         {"DebugStop", "&Прервать инструкцию", "Ctrl+F2", R::Rule, rule(ItemInBreak),
-         [](TIDEForm &I) { I.Parts().Debugger->ResumeDebugging(4); }, "Прервать выполнение инструкции", 4},
+         [](TIDEForm &I) { I.Parts().Debugger->ResumeDebugging(ide::braAbort); }, "Прервать выполнение инструкции", 4},
         {"DebugRunToCursor", "Выполнить до курсора", "F4", R::Rule, rule(ItemInBreak), [](TIDEForm &) {}, {}, 0, false},
         {"DebugShowExecutionPoint", "Текущая инструкция", "", R::Rule, rule(ItemInBreak),
          [](TIDEForm &I) { I.Parts().Debugger->ShowExecutionPoint(); }, "Показать текущую инструкцию"},

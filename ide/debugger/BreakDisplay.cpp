@@ -377,22 +377,14 @@ void TBreakDisplay::ResumeAfterError(int ErrorAction)
     LeaveBreak();
 }
 
-void TBreakDisplay::ResumeDebugging(int Tag)
+void TBreakDisplay::ResumeDebugging(TBreakResumeAction Action)
 {
-    int action = braContinue;
-    switch (Tag) {
-    case 1: action = braStepOver; break;
-    case 2: action = braStepInto; break;
-    case 3: action = braStepOut; break;
-    case 4: action = braAbort; break;
-    default: break;
-    }
     TDebugAppNode *node = FBreakNode;
     ActivateApplicationOf(node);
     LeaveBreak();
     // A stop whose node went before break mode began has nothing left to resume.
     if (node)
-        FManager->ResumeNode(node, action, eraSkipErrorStatement, true);
+        FManager->ResumeNode(node, Action, eraSkipErrorStatement, true);
 }
 
 void TBreakDisplay::LeaveBreak()
@@ -444,7 +436,7 @@ void TBreakDisplay::DetachProjectDebugging(TProjectItem *Item)
             DropError("an application that no longer answers has no breakpoints left to remove");
         }
         if (FInBreak && FBreakNode == node)
-            ResumeDebugging(5);
+            ResumeDebugging(braContinue);
         ForgetNode(node);  // the lock the node took goes with it
         node->SetItem(nullptr);
     }
@@ -538,17 +530,17 @@ void TBreakDisplay::Execute(TDebugCommand Command)
     switch (Command) {
     case TDebugCommand::Run:
         if (FInBreak)
-            ResumeDebugging(5);
+            ResumeDebugging(braContinue);
         else
             FHost->RunCurrentProject();
         break;
     case TDebugCommand::Mode: FManager->SetConnected(!FManager->Connected()); break;
     case TDebugCommand::Refresh: FManager->Reconnect(); break;
     case TDebugCommand::Reset: DetachProjectDebugging(FHost->CurrentProject()); break;
-    case TDebugCommand::StepOver: ResumeDebugging(1); break;
-    case TDebugCommand::StepIn: ResumeDebugging(2); break;
-    case TDebugCommand::StepOut: ResumeDebugging(3); break;
-    case TDebugCommand::Stop: ResumeDebugging(4); break;
+    case TDebugCommand::StepOver: ResumeDebugging(braStepOver); break;
+    case TDebugCommand::StepIn: ResumeDebugging(braStepInto); break;
+    case TDebugCommand::StepOut: ResumeDebugging(braStepOut); break;
+    case TDebugCommand::Stop: ResumeDebugging(braAbort); break;
     case TDebugCommand::RunToCursor: break;
     case TDebugCommand::ShowExecutionPoint:
         if (FBreakNode && FExecutionPos >= 0) {

@@ -95,8 +95,8 @@ public:
     void DetachProjectDebugging(TProjectItem *Item);
     // Right after a project was opened while the manager is connected.
     void AttachRunningProject(TRootItem *Project);
-    // The run and step commands in break mode; Tag as the command table's.
-    void ResumeDebugging(int Tag);
+    // The run and step commands in break mode.
+    void ResumeDebugging(TBreakResumeAction Action);
     void LeaveBreak();
     // The debug nodes attached to an item (its running documents), in attach order.
     QList<TDebugAppNode *> ItemNodes(TProjectItem *Item) const;

@@ -1,6 +1,7 @@
 // The command table: each command's enabled state in the environment's states (no project,
 // a project, a modified unit, a designed form, break mode) and what it does.
 #include "ide/core/tests/IdeFixture.h"
+#include "ide/debugger/KRDebug.h"
 #include "platform/designer/DesignerWidgets.h"
 #include "platform/designer/FormDesigner.h"
 #include "platform/forms/Controls.h"
@@ -233,6 +234,9 @@ TEST_F(CommandTable, WhatTheCommandsDo)
     const auto projectDialog = [](const std::function<void(TProjectDialogForm *)> &Fill) {
         TDialogService::Instance().QueueFormAnswer(mrOk, [Fill](QObject *f) { Fill(static_cast<TProjectDialogForm *>(f)); });
     };
+    const auto resumed = [&](ide::TBreakResumeAction Action) {
+        return Debugger->Calls.contains(TRecordingDebugger::Resumed(Action));
+    };
     const struct {
         const char *Action;
         TState State;
@@ -442,7 +446,7 @@ TEST_F(CommandTable, WhatTheCommandsDo)
          sBreak,
          {},
          [&] {
-             EXPECT_TRUE(Debugger->Calls.contains("Resume 5"));
+             EXPECT_TRUE(resumed(ide::braContinue));
              EXPECT_TRUE(Ide().RunningApplications().isEmpty()) << "in break mode Run resumes";
          }},
         {"DebugMode",
@@ -453,10 +457,10 @@ TEST_F(CommandTable, WhatTheCommandsDo)
              EXPECT_FALSE(Ide().Actions()->Peer("DebugMode")->isChecked());
          }},
         {"DebugRefresh", sNone, {}, [&] { EXPECT_TRUE(Debugger->Calls.contains("Reconnect")); }},
-        {"DebugStepOver", sBreak, {}, [&] { EXPECT_TRUE(Debugger->Calls.contains("Resume 1")); }},
-        {"DebugStepIn", sBreak, {}, [&] { EXPECT_TRUE(Debugger->Calls.contains("Resume 2")); }},
-        {"DebugStepOut", sBreak, {}, [&] { EXPECT_TRUE(Debugger->Calls.contains("Resume 3")); }},
-        {"DebugStop", sBreak, {}, [&] { EXPECT_TRUE(Debugger->Calls.contains("Resume 4")); }},
+        {"DebugStepOver", sBreak, {}, [&] { EXPECT_TRUE(resumed(ide::braStepOver)); }},
+        {"DebugStepIn", sBreak, {}, [&] { EXPECT_TRUE(resumed(ide::braStepInto)); }},
+        {"DebugStepOut", sBreak, {}, [&] { EXPECT_TRUE(resumed(ide::braStepOut)); }},
+        {"DebugStop", sBreak, {}, [&] { EXPECT_TRUE(resumed(ide::braAbort)); }},
         {"DebugRunToCursor", sBreak, {}, [&] { EXPECT_FALSE(Debugger->Calls.join(' ').contains("Resume")); }},
         {"DebugShowExecutionPoint", sBreak, {}, [&] { EXPECT_TRUE(Debugger->Calls.contains("ShowExecutionPoint")); }},
         {"DebugEvaluate", sUnit, {}, [&] { EXPECT_EQ(Desktop->Shown, QStringList{"TEvalForm"}); }},
