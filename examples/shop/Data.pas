@@ -33,24 +33,13 @@ begin
   Run('INSERT INTO GOODS VALUES (4, 3, ''Болт М8'', 0.10)');
 end;
 
-{ The price of a goods row. }
-function PriceOf(Goods);
+{ A column of a goods row (PRICE, TEXT). }
+function GoodsColumn(Goods, Column);
 begin
-  Schema.SQL.Text := 'SELECT PRICE FROM GOODS WHERE IDKEY = ' + IntToStr(Goods);
+  Schema.SQL.Text := 'SELECT ' + Column + ' FROM GOODS WHERE IDKEY = ' + IntToStr(Goods);
   SchemaTransaction.StartTransaction;
   Schema.ExecQuery;
-  Result := Schema.FieldByName('PRICE').AsFloat;
-  Schema.Close;
-  SchemaTransaction.Commit;
-end;
-
-{ The name of a goods row. }
-function NameOf(Goods);
-begin
-  Schema.SQL.Text := 'SELECT TEXT FROM GOODS WHERE IDKEY = ' + IntToStr(Goods);
-  SchemaTransaction.StartTransaction;
-  Schema.ExecQuery;
-  Result := Schema.FieldByName('TEXT').AsString;
+  Result := Schema.FieldByName(Column).Value;
   Schema.Close;
   SchemaTransaction.Commit;
 end;

@@ -8,9 +8,9 @@ begin
   DocInside.Append;
   DocInside.FieldByName('IDDOC').AsInteger := DocTitle.FieldByName('IDKEY').AsInteger;
   DocInside.FieldByName('IDGOODS').AsInteger := Goods;
-  DocInside.FieldByName('GOODSNAME').AsString := Data.NameOf(Goods);
+  DocInside.FieldByName('GOODSNAME').AsString := Data.GoodsColumn(Goods, 'TEXT');
   DocInside.FieldByName('QTY').AsFloat := Qty;
-  DocInside.FieldByName('PRICE').AsFloat := Data.PriceOf(Goods);
+  DocInside.FieldByName('PRICE').AsFloat := Data.GoodsColumn(Goods, 'PRICE');
   DocInside.Post;
   InvoiceParams.Edited := True;
 end;

@@ -52,6 +52,20 @@ template <class D> void BindControllerCommands(TBindingUnit &u, TClass AClass)
 // The names a list method hands a script: the list's lines replaced.
 void FillStrings(TStrings *List, const QStringList &Lines);
 
+// A list method for scripts: the device class's own list, as GetList gives it.
+template <class D, void (*GetList)(QStringList &)> void ListMethod(D *, TStrings *List)
+{
+    QStringList names;
+    GetList(names);
+    FillStrings(List, names);
+}
+
+// The monitor link's roles and report kinds, as the device units give them to scripts.
+inline void BindMonitorLinkConsts(TBindingUnit &u)
+{
+    u.Consts({{"velNone", 0}, {"velServer", 1}, {"VelClient", 2}, {"vellog", 0}, {"velError", 1}, {"VelState", 2}});
+}
+
 // The seven components on the palette page "Devices"; once until Unregister.
 namespace Uvel_reg {
 void Register();

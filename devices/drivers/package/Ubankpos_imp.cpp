@@ -13,13 +13,6 @@ TBindingUnit &Unit()
     return u;
 }
 
-void GetPosList(TBankPos *, TStrings *List)
-{
-    QStringList names;
-    TBankPos::GetPosList(names);
-    FillStrings(List, names);
-}
-
 } // namespace
 
 void RegisterUbankposImp()
@@ -29,7 +22,7 @@ void RegisterUbankposImp()
         const TClass cls = D::StaticClass();
         u.Method<&D::IsConnected>(cls, QStringLiteral("IsConnected"));
         u.Method<&D::SetConnection>(cls, QStringLiteral("SetConnection"));
-        u.MethodFn<&GetPosList>(cls, QStringLiteral("GetPosList"));
+        u.MethodFn<&ListMethod<D, &D::GetPosList>>(cls, QStringLiteral("GetPosList"));
         u.Method<&D::SetUpComport>(cls, QStringLiteral("SetUpComport"));
         u.ComponentConstructor(cls);
 

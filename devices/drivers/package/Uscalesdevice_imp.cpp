@@ -13,13 +13,6 @@ TBindingUnit &Unit()
     return u;
 }
 
-void GetScalesList(TScalesDevice *, TStrings *List)
-{
-    QStringList names;
-    TScalesDevice::GetScalesList(names);
-    FillStrings(List, names);
-}
-
 } // namespace
 
 void RegisterUscalesdeviceImp()
@@ -29,7 +22,7 @@ void RegisterUscalesdeviceImp()
         const TClass cls = D::StaticClass();
         u.Method<&D::IsConnected>(cls, QStringLiteral("IsConnected"));
         u.Method<&D::SetConnection>(cls, QStringLiteral("SetConnection"));
-        u.MethodFn<&GetScalesList>(cls, QStringLiteral("GetScalesList"));
+        u.MethodFn<&ListMethod<D, &D::GetScalesList>>(cls, QStringLiteral("GetScalesList"));
         u.Method<&D::GetWeight>(cls, QStringLiteral("GetWeight"));
         u.Method<&D::SetUpComport>(cls, QStringLiteral("SetUpComport"));
         u.ComponentConstructor(cls);

@@ -52,7 +52,7 @@ void RegisterUswitchdeviceImp()
 
         u.Classes({cls});
 
-        u.Consts({{"velNone", 0}, {"velServer", 1}, {"VelClient", 2}, {"vellog", 0}, {"velError", 1}, {"VelState", 2}});
+        BindMonitorLinkConsts(u);
     });
 }
 

@@ -19,29 +19,30 @@ inline QByteArray ReadFile(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// The program at Path copied into Dir as Name, beside a setting.ini on the embedded pass
-// database "<Dir>/pass.fdb" (Rest: the settings after its code page) and the database's lock
+// The program at path copied into dir as name, beside a setting.ini on the embedded pass
+// database "<dir>/pass.fdb" (rest: the settings after its code page) and the database's lock
 // folder; empty when it could not be placed.
-inline QString PlaceProgram(const QTemporaryDir &Dir, const QString &Name, const QString &Path, const QByteArray &Rest)
+inline QString PlaceProgram(const QTemporaryDir &dir, const QString &name, const QString &path, const QByteArray &rest)
 {
-    const QString program = Dir.filePath(Name);
-    QFile ini(Dir.filePath("setting.ini"));
-    if (!QFile::copy(Path, program) || !ini.open(QIODevice::WriteOnly)) {
-        ADD_FAILURE() << "cannot place " << Name.toStdString() << " in " << Dir.path().toStdString();
+    const QString program = dir.filePath(name);
+    QFile ini(dir.filePath("setting.ini"));
+    if (!QFile::copy(path, program) || !ini.open(QIODevice::WriteOnly)) {
+        ADD_FAILURE() << "cannot place " << name.toStdString() << " in " << dir.path().toStdString();
         return QString();
     }
-    ini.write("[Database Setting]\nProtocol=0\nDataBase=" + Dir.filePath("pass.fdb").toUtf8() + "\nCodePage=WIN1251\n" +
-              Rest);
-    QDir().mkpath(Dir.filePath("lock"));
+    ini.write("[Database Setting]\nProtocol=0\nDataBase=" + dir.filePath("pass.fdb").toUtf8() + "\nCodePage=WIN1251\n" +
+              rest);
+    QDir().mkpath(dir.filePath("lock"));
     return program;
 }
 
-// Env with the embedded database engine's root and the lock folder PlaceProgram made in Dir.
-inline QProcessEnvironment WithPassDatabase(QProcessEnvironment Env, const QTemporaryDir &Dir)
+// The environment env with the embedded database engine's root and the lock folder PlaceProgram
+// made in dir.
+inline QProcessEnvironment WithPassDatabase(QProcessEnvironment env, const QTemporaryDir &dir)
 {
-    Env.insert("FIREBIRD", VEL_DB_FIREBIRD_ROOT);
-    Env.insert("FIREBIRD_LOCK", Dir.filePath("lock"));
-    return Env;
+    env.insert("FIREBIRD", VEL_DB_FIREBIRD_ROOT);
+    env.insert("FIREBIRD_LOCK", dir.filePath("lock"));
+    return env;
 }
 
 template <class F>
