@@ -46,40 +46,40 @@ HRESULT TActiveScriptSite::GetLCID(LCID *)
     return S_OK;
 }
 
-HRESULT TActiveScriptSite::GetItemInfo(const QString *name, uint32_t returnMask, IUnknown **item, ITypeInfo **typeInfo)
+HRESULT TActiveScriptSite::GetItemInfo(const QString *AName, uint32_t ReturnMask, IUnknown **Item, ITypeInfo **TypeInfo)
 {
-    if (item)
-        *item = nullptr;
-    if (typeInfo)
-        *typeInfo = nullptr;
-    if (!name)
+    if (Item)
+        *Item = nullptr;
+    if (TypeInfo)
+        *TypeInfo = nullptr;
+    if (!AName)
         return E_NOTIMPL;
     int index = 0;
-    const bool known = Items.Find(*name, index);
-    if (returnMask == SCRIPTINFO_IUNKNOWN) {
-        if (!item)
+    const bool known = Items.Find(*AName, index);
+    if (ReturnMask == SCRIPTINFO_IUNKNOWN) {
+        if (!Item)
             return E_POINTER;
         if (known) {
-            *item = static_cast<IUnknown *>(Items.Objects(index));
-            if (*item)
-                (*item)->AddRef();
-        } else if (SameText(*name, Name)) {
+            *Item = static_cast<IUnknown *>(Items.Objects(index));
+            if (*Item)
+                (*Item)->AddRef();
+        } else if (SameText(*AName, Name)) {
             // the site's own name: an empty wrapper of the current wrapper class
             ComPtr<TDCompWrapper> w(CompWrapperClass());
-            *item = static_cast<IDispatch *>(w.Detach());
+            *Item = static_cast<IDispatch *>(w.Detach());
         }
-    } else if (returnMask == SCRIPTINFO_ITYPEINFO && known && typeInfo) {
+    } else if (ReturnMask == SCRIPTINFO_ITYPEINFO && known && TypeInfo) {
         ComPtr<IDispatch> d = ComPtr<IUnknown>(static_cast<IUnknown *>(Items.Objects(index))).As<IDispatch>();
         if (d)
-            d->GetTypeInfo(0, 0, typeInfo);
+            d->GetTypeInfo(0, 0, TypeInfo);
     }
     return S_OK;
 }
 
-HRESULT TActiveScriptSite::GetDocVersionString(QString *version)
+HRESULT TActiveScriptSite::GetDocVersionString(QString *Version)
 {
-    if (version)
-        *version = QStringLiteral("12345");
+    if (Version)
+        *Version = QStringLiteral("12345");
     return S_OK;
 }
 
@@ -95,72 +95,72 @@ HRESULT TActiveScriptSite::OnEnterScript()
     return S_OK;
 }
 
-HRESULT TActiveScriptSite::OnScriptError(IActiveScriptError *error)
+HRESULT TActiveScriptSite::OnScriptError(IActiveScriptError *Error)
 {
-    if (!error)
+    if (!Error)
         return E_POINTER;
     EXCEPINFO info;
-    error->GetExceptionInfo(&info);
+    Error->GetExceptionInfo(&info);
     uint32_t context = 0, line = 0;
     int32_t ch = 0;
-    error->GetSourcePosition(&context, &line, &ch);
+    Error->GetSourcePosition(&context, &line, &ch);
     bool handled = false;
     if (Runner)
         Runner->ScriptError(Runner, info, ch, int(line), handled);
     return handled ? S_OK : E_FAIL;
 }
 
-HRESULT TActiveScriptSite::GetWindow(HWND *window)
+HRESULT TActiveScriptSite::GetWindow(HWND *Window)
 {
     // no hidden application window on this platform
-    if (window)
-        *window = 0;
+    if (Window)
+        *Window = 0;
     return S_OK;
 }
 
-HRESULT TActiveScriptSite::GetDocumentContextFromPosition(uint32_t sourceContext, uint32_t charOffset,
-                                                          uint32_t numChars, IDebugDocumentContext **context)
+HRESULT TActiveScriptSite::GetDocumentContextFromPosition(uint32_t SourceContext, uint32_t CharOffset,
+                                                          uint32_t NumChars, IDebugDocumentContext **Context)
 {
-    if (context)
-        *context = nullptr;
+    if (Context)
+        *Context = nullptr;
     if (!DocHelper)
         return E_FAIL;
     uint32_t start = 0, chars = 0;
-    if (Failed(DocHelper->GetScriptBlockInfo(sourceContext, nullptr, &start, &chars)))
+    if (Failed(DocHelper->GetScriptBlockInfo(SourceContext, nullptr, &start, &chars)))
         return E_FAIL;
-    return DocHelper->CreateDebugDocumentContext(start + charOffset, numChars, context);
+    return DocHelper->CreateDebugDocumentContext(start + CharOffset, NumChars, Context);
 }
 
-HRESULT TActiveScriptSite::GetApplication(IDebugApplication **app)
+HRESULT TActiveScriptSite::GetApplication(IDebugApplication **App)
 {
-    if (!app)
+    if (!App)
         return E_POINTER;
     std::lock_guard lock(fPDMLock);
-    *app = _DebugApplication.Get();
-    if (!*app)
+    *App = _DebugApplication.Get();
+    if (!*App)
         return E_FAIL;
-    (*app)->AddRef();
+    (*App)->AddRef();
     return S_OK;
 }
 
-HRESULT TActiveScriptSite::GetRootApplicationNode(IDebugApplicationNode **node)
+HRESULT TActiveScriptSite::GetRootApplicationNode(IDebugApplicationNode **Node)
 {
-    if (node)
-        *node = nullptr;
+    if (Node)
+        *Node = nullptr;
     if (!DocHelper)
         return E_FAIL;
-    return DocHelper->GetDebugApplicationNode(node);
+    return DocHelper->GetDebugApplicationNode(Node);
 }
 
-HRESULT TActiveScriptSite::OnScriptErrorDebug(IActiveScriptErrorDebug *, bool *enterDebugger,
-                                              bool *callOnScriptErrorWhenContinuing)
+HRESULT TActiveScriptSite::OnScriptErrorDebug(IActiveScriptErrorDebug *, bool *EnterDebugger,
+                                              bool *CallOnScriptErrorWhenContinuing)
 {
     if (!ErrorCancelledFlag)
         return E_FAIL;
-    if (enterDebugger)
-        *enterDebugger = false;
-    if (callOnScriptErrorWhenContinuing)
-        *callOnScriptErrorWhenContinuing = false;
+    if (EnterDebugger)
+        *EnterDebugger = false;
+    if (CallOnScriptErrorWhenContinuing)
+        *CallOnScriptErrorWhenContinuing = false;
     return S_OK;
 }
 

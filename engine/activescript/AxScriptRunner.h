@@ -29,24 +29,24 @@ public:
     void AddItem(const QString &Name, IUnknown *Item, uint32_t Flags);
 
     // IActiveScriptSite
-    HRESULT GetLCID(LCID *lcid) override;
-    HRESULT GetItemInfo(const QString *name, uint32_t returnMask, IUnknown **item, ITypeInfo **typeInfo) override;
-    HRESULT GetDocVersionString(QString *version) override;
-    HRESULT OnScriptTerminate(const Variant *result, const EXCEPINFO *info) override;
-    HRESULT OnStateChange(SCRIPTSTATE state) override;
-    HRESULT OnScriptError(IActiveScriptError *error) override;
+    HRESULT GetLCID(LCID *Lcid) override;
+    HRESULT GetItemInfo(const QString *AName, uint32_t ReturnMask, IUnknown **Item, ITypeInfo **TypeInfo) override;
+    HRESULT GetDocVersionString(QString *Version) override;
+    HRESULT OnScriptTerminate(const Variant *Result, const EXCEPINFO *Info) override;
+    HRESULT OnStateChange(SCRIPTSTATE State) override;
+    HRESULT OnScriptError(IActiveScriptError *Error) override;
     HRESULT OnEnterScript() override;
     HRESULT OnLeaveScript() override;
     // IActiveScriptSiteWindow
-    HRESULT GetWindow(HWND *window) override;
-    HRESULT EnableModeless(bool enable) override;
+    HRESULT GetWindow(HWND *Window) override;
+    HRESULT EnableModeless(bool Enable) override;
     // IActiveScriptSiteDebug
-    HRESULT GetDocumentContextFromPosition(uint32_t sourceContext, uint32_t charOffset, uint32_t numChars,
-                                           IDebugDocumentContext **context) override;
-    HRESULT GetApplication(IDebugApplication **app) override;
-    HRESULT GetRootApplicationNode(IDebugApplicationNode **node) override;
-    HRESULT OnScriptErrorDebug(IActiveScriptErrorDebug *error, bool *enterDebugger,
-                               bool *callOnScriptErrorWhenContinuing) override;
+    HRESULT GetDocumentContextFromPosition(uint32_t SourceContext, uint32_t CharOffset, uint32_t NumChars,
+                                           IDebugDocumentContext **Context) override;
+    HRESULT GetApplication(IDebugApplication **App) override;
+    HRESULT GetRootApplicationNode(IDebugApplicationNode **Node) override;
+    HRESULT OnScriptErrorDebug(IActiveScriptErrorDebug *Error, bool *EnterDebugger,
+                               bool *CallOnScriptErrorWhenContinuing) override;
 
     // Named items: name -> item, the first of a name kept (plain references: the runner keeps them alive).
     TStringList Items;

@@ -15,12 +15,12 @@ TBuiltinTable *gTable = nullptr;
 
 } // namespace
 
-void RegisterDelphiBuiltins(TClass RunnerClass)
+void RegisterDelphiBuiltins(TClass runnerClass)
 {
     std::lock_guard lock(gLock);
     if (gInitCount++ > 0)
         return;
-    gTable = new TBuiltinTable(RunnerClass);
+    gTable = new TBuiltinTable(runnerClass);
     RegisterNumberBuiltins(*gTable);
     RegisterStringBuiltins(*gTable);
     RegisterMemoryBuiltins(*gTable);

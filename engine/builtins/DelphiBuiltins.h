@@ -9,7 +9,7 @@ namespace vel {
 
 // Registers every built-in routine under RunnerClass. Counted: only the first
 // call registers; each call wants a matching UnregisterDelphiBuiltins.
-void RegisterDelphiBuiltins(TClass RunnerClass);
+void RegisterDelphiBuiltins(TClass runnerClass);
 // Removes the routines when the count returns to zero, and frees the
 // registered-type table.
 void UnregisterDelphiBuiltins();

@@ -38,7 +38,7 @@ public:
     }
     bool AtEnd() const { return FParser.Token() == tokEOF; }
     bool IsChar(char c) const { return FParser.Token() == tokWhiteChar && Text() == QLatin1Char(c); }
-    bool IsWord(qint32 id) const { return FParser.Token() == tokResWord && FParser.ResWordID() == id; }
+    bool IsWord(qint32 Id) const { return FParser.Token() == tokResWord && FParser.ResWordID() == Id; }
     bool IsName() const { return FParser.Token() == tokSymbol || FParser.Token() == tokResWord; }
     QString Text() const { return FParser.TokenString(); }
 

@@ -75,9 +75,9 @@ bool TTextReader::ReadLine(QString &Line)
     return true;
 }
 
-void TTextReader::SkipBlanks(bool lineEnds)
+void TTextReader::SkipBlanks(bool LineEnds)
 {
-    for (int c = Peek(); c >= 0 && (IsBlank(c) || (lineEnds && IsLineEnd(c))); c = Peek())
+    for (int c = Peek(); c >= 0 && (IsBlank(c) || (LineEnds && IsLineEnd(c))); c = Peek())
         Get();
 }
 

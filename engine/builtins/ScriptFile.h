@@ -43,7 +43,7 @@ public:
     // False when there was nothing at all to read.
     bool ReadLine(QString &Line);
     // Skips blanks (and, with lineEnds, line ends too).
-    void SkipBlanks(bool lineEnds);
+    void SkipBlanks(bool LineEnds);
     bool AtLineEnd();
 };
 

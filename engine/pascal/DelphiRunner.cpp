@@ -20,29 +20,29 @@ const QString SNotParsed = QStringLiteral("Script is not parsed");
 const QString SBadParamCount = QStringLiteral("Bad parameters count");
 const QString SStreamReadError = QStringLiteral("Stream read error");
 
-int ArgCount(const DISPPARAMS *Params) { return Params ? int(Params->cArgs) : 0; }
+int ArgCount(const DISPPARAMS *params) { return params ? int(params->cArgs) : 0; }
 
 // Argument I in call order (the array holds the last one first).
-const Variant &CallArg(const DISPPARAMS &Params, int I)
+const Variant &CallArg(const DISPPARAMS &params, int I)
 {
-    return Params.rgvarg[Params.cArgs - 1 - uint32_t(I)].Deref();
+    return params.rgvarg[params.cArgs - 1 - uint32_t(I)].Deref();
 }
 
 // Selects from a variable's value by one index: an array element, the default
 // member of an object, or a character of the text.
-Variant SelectByIndex(const Variant &Value, int32_t Index)
+Variant SelectByIndex(const Variant &value, int32_t index)
 {
-    const Variant &v = Value.Deref();
+    const Variant &v = value.Deref();
     if (v.IsArray())
-        return v.ArrayGet({Index});
+        return v.ArrayGet({index});
     if (v.VarType() == varDispatch && v.VDispatch()) {
-        const Variant arg(Index);
+        const Variant arg(index);
         return GetDefaultMember(v.VDispatch(), std::span(&arg, 1));
     }
     const QString text = VarToStr(v);
-    if (Index < 1 || Index > text.size())
+    if (index < 1 || index > text.size())
         return Variant(QString());
-    return Variant(QString(text[Index - 1]));
+    return Variant(QString(text[index - 1]));
 }
 
 // As ExceptionText, with the codes' texts for running out of memory and for the unknown.
@@ -60,24 +60,24 @@ QString InvokeExceptionText(std::exception_ptr e)
 }
 
 // The text of a script exception made from an error record: source, CR LF, description.
-QString ErrorText(const EXCEPINFO &Info)
+QString ErrorText(const EXCEPINFO &info)
 {
-    QString text = Info.bstrSource;
+    QString text = info.bstrSource;
     if (!text.isEmpty())
         text += QStringLiteral("\r\n");
-    return text + Info.bstrDescription;
+    return text + info.bstrDescription;
 }
 
 // Whether routine D takes Given arguments; when not, Info says so.
-bool TakesArgCount(const TIdentListItem &D, int Given, EXCEPINFO &Info)
+bool TakesArgCount(const TIdentListItem &D, int given, EXCEPINFO &info)
 {
     const int n = int(D.Params().size());
     const int m = int(D.DefaultValues.size());
-    if (Given >= n - m && Given <= n)
+    if (given >= n - m && given <= n)
         return true;
-    Info.Clear();
-    Info.wCode = 9999;
-    Info.bstrDescription = SBadParamCount;
+    info.Clear();
+    info.wCode = 9999;
+    info.bstrDescription = SBadParamCount;
     return false;
 }
 
@@ -93,34 +93,34 @@ bool IsSilentAbort(std::exception_ptr e)
 }
 
 // The image bytes of a payload: a 32-bit little-endian length, then that many bytes.
-QByteArray ReadImage(QIODevice &Stream)
+QByteArray ReadImage(QIODevice &stream)
 {
-    const QByteArray head = Stream.read(4);
+    const QByteArray head = stream.read(4);
     if (head.size() != 4)
         throw EReadError(SStreamReadError);
     const qint32 length = qFromLittleEndian<qint32>(head.constData());
     if (length < 0)
         throw EReadError(SStreamReadError);
-    QByteArray image = Stream.read(length);
+    QByteArray image = stream.read(length);
     if (image.size() != length)
         throw EReadError(SStreamReadError);
     return image;
 }
 
-void WriteImage(QIODevice &Stream, const QByteArray &Image)
+void WriteImage(QIODevice &stream, const QByteArray &image)
 {
     char head[4];
-    qToLittleEndian<qint32>(qint32(Image.size()), head);
-    if (Stream.write(head, 4) != 4 || Stream.write(Image) != Image.size())
+    qToLittleEndian<qint32>(qint32(image.size()), head);
+    if (stream.write(head, 4) != 4 || stream.write(image) != image.size())
         throw EWriteError(QStringLiteral("Stream write error"));
 }
 
-std::unique_ptr<TInterpreter> LoadProgram(const QByteArray &Image, IInterpreterHost *Host)
+std::unique_ptr<TInterpreter> LoadProgram(const QByteArray &image, IInterpreterHost *host)
 {
     QBuffer in;
-    in.setData(Image);
+    in.setData(image);
     in.open(QIODevice::ReadOnly);
-    return std::make_unique<TInterpreter>(in, Host);
+    return std::make_unique<TInterpreter>(in, host);
 }
 
 } // namespace
@@ -129,7 +129,7 @@ std::unique_ptr<TInterpreter> LoadProgram(const QByteArray &Image, IInterpreterH
 // published fields carry the same names as the host's questions.
 class TDelphiRunner::TCompilerHost : public ICompilerHost {
 public:
-    explicit TCompilerHost(TDelphiRunner *Runner) : FRunner(Runner) {}
+    explicit TCompilerHost(TDelphiRunner *runner) : FRunner(runner) {}
     bool HasNamedItem(const QString &name) const override { return FRunner->IndexOfItem(name) >= 0; }
     bool StrictSyntaxCheck() const override { return FRunner->TScriptRunner::StrictSyntaxCheck; }
     int GetUserVarID(const QString &name) const override { return FRunner->TScriptRunner::GetUserVarID(name); }
@@ -155,8 +155,8 @@ quint64 NextProgramGeneration()
 
 } // namespace
 
-TDelphiRunner::TDelphiRunner(TDCScripter *AScripter, const QString &AScriptName)
-    : TScriptRunner(AScripter, AScriptName), FHost(std::make_unique<TCompilerHost>(this)),
+TDelphiRunner::TDelphiRunner(TDCScripter *scripter, const QString &scriptName)
+    : TScriptRunner(scripter, scriptName), FHost(std::make_unique<TCompilerHost>(this)),
       FGeneration(NextProgramGeneration())
 {
     FDebugUnit = CreateDebugUnit(this);
@@ -209,24 +209,24 @@ uint32_t TDelphiRunner::Release()
 
 // ---------------------------------------------------------------- compiling
 
-std::unique_ptr<THalCompiler> TDelphiRunner::CompileSource(const QString &Text, QByteArray &Image)
+std::unique_ptr<THalCompiler> TDelphiRunner::CompileSource(const QString &text, QByteArray &image)
 {
-    QBuffer out(&Image);
+    QBuffer out(&image);
     out.open(QIODevice::WriteOnly);
-    auto compiler = std::make_unique<THalCompiler>(Text, FHost.get(), &out);
+    auto compiler = std::make_unique<THalCompiler>(text, FHost.get(), &out);
     compiler->Compile();
     return compiler;
 }
 
-bool TDelphiRunner::ParseScript(const QString &Text)
+bool TDelphiRunner::ParseScript(const QString &text)
 {
     FreeProg();
     QByteArray image;
-    std::unique_ptr<THalCompiler> compiler = CompileSource(Text, image);
+    std::unique_ptr<THalCompiler> compiler = CompileSource(text, image);
     FProg = LoadProgram(image, this);
     FProg->SetStatements(compiler->Statements());
     FCompiler = std::move(compiler);
-    FSource = Text;
+    FSource = text;
     UpdateTracing();
     if (FDebugUnit) {
         FDebugUnit->Init(FSource);
@@ -250,43 +250,43 @@ void TDelphiRunner::FreeProg()
     ClearNameCache();
 }
 
-void TDelphiRunner::SaveToStream(QIODevice &Stream)
+void TDelphiRunner::SaveToStream(QIODevice &stream)
 {
     if (!FCompiler || !FProg)
         throw Exception(SNotParsed);
     if (!FSource.isEmpty()) {
         QByteArray image;
         std::unique_ptr<THalCompiler> fresh = CompileSource(FSource, image);
-        fresh->SaveState(Stream);
-        WriteImage(Stream, image);
+        fresh->SaveState(stream);
+        WriteImage(stream, image);
         return;
     }
-    FCompiler->SaveState(Stream);
-    WriteImage(Stream, FProg->Prog().Image());
+    FCompiler->SaveState(stream);
+    WriteImage(stream, FProg->Prog().Image());
 }
 
-void TDelphiRunner::LoadFromStream(QIODevice &Stream)
+void TDelphiRunner::LoadFromStream(QIODevice &stream)
 {
     FreeProg();
     FSource.clear();
-    std::unique_ptr<THalCompiler> compiler = THalCompiler::LoadState(Stream, FHost.get());
-    FProg = LoadProgram(ReadImage(Stream), this);
+    std::unique_ptr<THalCompiler> compiler = THalCompiler::LoadState(stream, FHost.get());
+    FProg = LoadProgram(ReadImage(stream), this);
     FCompiler = std::move(compiler);
     UpdateTracing();
 }
 
-void ReportCompileError(TObject *Sender, TScriptRunner *Runner, const QString &Message, qint32 Line, qint32 Column)
+void ReportCompileError(TObject *sender, TScriptRunner *runner, const QString &message, qint32 line, qint32 column)
 {
-    if (Runner) {
+    if (runner) {
         EXCEPINFO info;
-        info.bstrDescription = Message;
+        info.bstrDescription = message;
         bool handled = false;
-        Runner->ScriptError(Sender, info, Column, Line, handled);
-        if (handled || Runner->Silent)
+        runner->ScriptError(sender, info, column, line, handled);
+        if (handled || runner->Silent)
             Abort();
     }
     // Shown to the user: positions count from 1 there.
-    throw ECompilerError(CompileErrorText(Message, Line + 1, Column + 1));
+    throw ECompilerError(CompileErrorText(message, line + 1, column + 1));
 }
 
 void TDelphiRunner::ReportCompileError(const QString &message, qint32 line, qint32 column)
@@ -305,20 +305,20 @@ void TDelphiRunner::ClearNameCache()
     FNameCache.ID = DISPID_UNKNOWN;
 }
 
-void TDelphiRunner::AddItem(const QString &Name, bool IsGlobal, IDispatch *Dispatch)
+void TDelphiRunner::AddItem(const QString &name, bool isGlobal, IDispatch *dispatch)
 {
     // Item ids are positions in a sorted list: a new item moves the ones after it.
     ClearNameCache();
-    TScriptRunner::AddItem(Name, IsGlobal, Dispatch);
+    TScriptRunner::AddItem(name, isGlobal, dispatch);
 }
 
-void TDelphiRunner::DoRemoveItem(const QString &Name)
+void TDelphiRunner::DoRemoveItem(const QString &name)
 {
     ClearNameCache();
-    TScriptRunner::DoRemoveItem(Name);
+    TScriptRunner::DoRemoveItem(name);
 }
 
-DISPID TDelphiRunner::LookupName(const QString &Name) const
+DISPID TDelphiRunner::LookupName(const QString &name) const
 {
     int index = 0;
     auto identID = [&](const QString &n) -> DISPID {
@@ -326,20 +326,20 @@ DISPID TDelphiRunner::LookupName(const QString &Name) const
             return index + 1;
         return DISPID_UNKNOWN;
     };
-    DISPID id = identID(Name);
+    DISPID id = identID(name);
     if (id == DISPID_UNKNOWN && DefaultObject())
-        id = identID(QStringLiteral("T") + DefaultObject()->Name() + QLatin1Char('.') + Name);
+        id = identID(QStringLiteral("T") + DefaultObject()->Name() + QLatin1Char('.') + name);
     if (id == DISPID_UNKNOWN && Scripter() && !ScripterDestroyed && !Scripter()->ModuleClassName().isEmpty())
-        id = identID(Scripter()->ModuleClassName() + QLatin1Char('.') + Name);
+        id = identID(Scripter()->ModuleClassName() + QLatin1Char('.') + name);
     if (id != DISPID_UNKNOWN)
         return id;
-    index = IndexOfItem(Name);
+    index = IndexOfItem(name);
     if (index >= 0 && index < -LastItemDispID)
         return -(index + 1);
     if (FCompiler) {
         const TDeclConstList &consts = FCompiler->DeclConsts();
         for (int i = 0; i < consts.Count(); ++i)
-            if (SameText(consts.Names(i), Name))
+            if (SameText(consts.Names(i), name))
                 return FirstConstDispID + i;
     }
     return DISPID_UNKNOWN;
@@ -408,14 +408,14 @@ HRESULT TDelphiRunner::Invoke(DISPID dispId, const TGUID &, LCID, uint16_t flags
     }
 }
 
-Variant TDelphiRunner::DispatchMethod(const QString &Name, int ParamCount, Variant *Params)
+Variant TDelphiRunner::DispatchMethod(const QString &name, int paramCount, Variant *params)
 {
     Variant result;
-    const int id = GetIDByName(Name);
+    const int id = GetIDByName(name);
     if (id == -1)
         return result;
     TRunCounter running(this);
-    DISPPARAMS args{Params, nullptr, uint32_t(ParamCount), 0};
+    DISPPARAMS args{params, nullptr, uint32_t(paramCount), 0};
     EXCEPINFO info;
     const HRESULT hr = Invoke(id, IID_NULL, LOCALE_SYSTEM_DEFAULT, DISPATCH_METHOD, &args, &result, &info, nullptr);
     if (hr == DISP_E_EXCEPTION && FProg && FProg->HasOpenBlock())
@@ -423,29 +423,29 @@ Variant TDelphiRunner::DispatchMethod(const QString &Name, int ParamCount, Varia
     return result;
 }
 
-Variant TDelphiRunner::DispatchBound(TBoundCall &Bound, const QString &Name, int ParamCount, Variant *Params)
+Variant TDelphiRunner::DispatchBound(TBoundCall &bound, const QString &name, int paramCount, Variant *params)
 {
     const quint64 generation = FGeneration.load(std::memory_order_acquire);
-    if (Bound.Runner != this || Bound.Generation != generation) {
-        Bound = {};
-        const int id = GetIDByName(Name);
+    if (bound.Runner != this || bound.Generation != generation) {
+        bound = {};
+        const int id = GetIDByName(name);
         if (id <= 0 || id >= FirstConstDispID)
-            return DispatchMethod(Name, ParamCount, Params);
+            return DispatchMethod(name, paramCount, params);
         const TIdentListItem *d = Identifier(id - 1);
         if (!d || d->IdentType == tivariable || d->Name.isEmpty())
-            return DispatchMethod(Name, ParamCount, Params);
-        Bound = {this, generation, d};
+            return DispatchMethod(name, paramCount, params);
+        bound = {this, generation, d};
     }
-    const TIdentListItem &d = *Bound.Routine;
+    const TIdentListItem &d = *bound.Routine;
     const int n = int(d.Params().size());
-    if (ParamCount < n - int(d.DefaultValues.size()) || ParamCount > n)
-        return DispatchMethod(Name, ParamCount, Params);
+    if (paramCount < n - int(d.DefaultValues.size()) || paramCount > n)
+        return DispatchMethod(name, paramCount, params);
     // What Invoke does for a routine, without finding it again. The interpreter counts
     // the run (RunCount), so there is no counter of its own per event. (One return of
     // one variable: the result is made where the caller wants it.)
     const auto run = [&]() -> Variant {
         Variant result;
-        DISPPARAMS args{Params, nullptr, uint32_t(ParamCount), 0};
+        DISPPARAMS args{params, nullptr, uint32_t(paramCount), 0};
         try {
             if (!FProg) [[unlikely]]
                 CheckCompiled();
@@ -538,49 +538,49 @@ HRESULT TDelphiRunner::InvokeIdent(const TIdentListItem &d, uint16_t flags, DISP
     return DISP_E_MEMBERNOTFOUND;
 }
 
-HRESULT TDelphiRunner::MethodCall(const TIdentListItem &Descriptor, DISPPARAMS *Params, Variant *Result)
+HRESULT TDelphiRunner::MethodCall(const TIdentListItem &descriptor, DISPPARAMS *params, Variant *result)
 {
-    if (!Descriptor.Name.isEmpty())
-        FProg->RunRoutine(Descriptor.Address, Params, &Descriptor, Result);
+    if (!descriptor.Name.isEmpty())
+        FProg->RunRoutine(descriptor.Address, params, &descriptor, result);
     else
         FProg->RunMain();
     return S_OK;
 }
 
-HRESULT TDelphiRunner::GetProperty(const TIdentListItem &Descriptor, Variant *Result)
+HRESULT TDelphiRunner::GetProperty(const TIdentListItem &descriptor, Variant *result)
 {
-    if (!Result)
+    if (!result)
         return S_OK;
-    if (Variant *slot = FProg->GetSlot(Descriptor.Address))
-        *Result = *slot;
+    if (Variant *slot = FProg->GetSlot(descriptor.Address))
+        *result = *slot;
     return S_OK;
 }
 
-HRESULT TDelphiRunner::PutProperty(const TIdentListItem &Descriptor, DISPPARAMS *Params)
+HRESULT TDelphiRunner::PutProperty(const TIdentListItem &descriptor, DISPPARAMS *params)
 {
-    const int given = ArgCount(Params);
+    const int given = ArgCount(params);
     if (given == 0)
         return DISP_E_BADPARAMCOUNT;
-    Variant *slot = FProg->GetSlot(Descriptor.Address);
+    Variant *slot = FProg->GetSlot(descriptor.Address);
     if (!slot)
         return DISP_E_MEMBERNOTFOUND;
-    const Variant &value = Params->rgvarg[0].Deref();
+    const Variant &value = params->rgvarg[0].Deref();
     if (given < 2) {
         *slot = value;
         return S_OK;
     }
     std::vector<int32_t> indexes;
     for (int i = 0; i < given - 1; ++i)
-        indexes.push_back(CallArg(*Params, i).AsInteger());
+        indexes.push_back(CallArg(*params, i).AsInteger());
     slot->ArrayPut(indexes, value);
     return S_OK;
 }
 
 // ---------------------------------------------------------------- errors
 
-QString InvokeErrorText(HRESULT Code)
+QString InvokeErrorText(HRESULT code)
 {
-    switch (uint32_t(Code)) {
+    switch (uint32_t(code)) {
     case 1001:
         return Format(QStringLiteral("Неизвестный идентификатор: %s"), {QString()});
     case 0x80020001:
@@ -772,46 +772,46 @@ void TDelphiRunner::SetStackState(qint32 state)
 
 // ---------------------------------------------------------------- module information
 
-void TDelphiRunner::GetWatchesPreffixes(QString &HexPrefix, QString &StringQuote)
+void TDelphiRunner::GetWatchesPreffixes(QString &hexPrefix, QString &stringQuote)
 {
-    HexPrefix = QStringLiteral("$");
-    StringQuote = QStringLiteral("'");
+    hexPrefix = QStringLiteral("$");
+    stringQuote = QStringLiteral("'");
 }
 
-void TDelphiRunner::GetVarList(TStrings &List)
+void TDelphiRunner::GetVarList(TStrings &list)
 {
-    List.Clear();
+    list.Clear();
     if (!FCompiler)
         return;
     const TIdentList &idents = FCompiler->Idents();
     for (int i = 0; i < idents.Count(); ++i) {
         const TIdentListItem *d = idents.Items(i);
         if (d->IdentType == tivariable && !d->Name.contains(QStringLiteral(".RESULT")))
-            List.Add(d->Name);
+            list.Add(d->Name);
     }
 }
 
-bool TDelphiRunner::FindConstant(const QString &Name, Variant &Value) const
+bool TDelphiRunner::FindConstant(const QString &name, Variant &value) const
 {
-    return FCompiler && FCompiler->DeclConsts().GetValue(Name, Value);
+    return FCompiler && FCompiler->DeclConsts().GetValue(name, value);
 }
 
-void TDelphiRunner::GetProgramCodes(QIODevice &Stream) const
+void TDelphiRunner::GetProgramCodes(QIODevice &stream) const
 {
     if (FProg)
-        FProg->Prog().Listing(Stream);
+        FProg->Prog().Listing(stream);
 }
 
-Variant TDelphiRunner::EvaluateExpression(const QString &Expr)
+Variant TDelphiRunner::EvaluateExpression(const QString &expr)
 {
-    if (Expr.isEmpty())
+    if (expr.isEmpty())
         return Variant();
     TExprParser parser(this);
-    parser.SetLinePtr(Expr);
+    parser.SetLinePtr(expr);
     return parser.EvaluateOne();
 }
 
-const TIdentListItem *TDelphiRunner::FindScriptIdent(const QString &Name) const
+const TIdentListItem *TDelphiRunner::FindScriptIdent(const QString &name) const
 {
     if (!FCompiler)
         return nullptr;
@@ -820,26 +820,26 @@ const TIdentListItem *TDelphiRunner::FindScriptIdent(const QString &Name) const
     if (FProg) {
         const qint32 routine = FProg->CurrentRoutine();
         if (const TIdentListItem *r = Identifier(routine); r && routine > 0)
-            if (idents.Find(r->Name + QLatin1Char('.') + Name, index))
+            if (idents.Find(r->Name + QLatin1Char('.') + name, index))
                 return idents.Items(index);
     }
-    return idents.Find(Name, index) ? idents.Items(index) : nullptr;
+    return idents.Find(name, index) ? idents.Items(index) : nullptr;
 }
 
-Variant TDelphiRunner::VariableValue(const TIdentListItem &Descriptor) const
+Variant TDelphiRunner::VariableValue(const TIdentListItem &descriptor) const
 {
     if (!FProg)
         return Variant();
-    const Variant *slot = FProg->GetSlot(Descriptor.Address);
+    const Variant *slot = FProg->GetSlot(descriptor.Address);
     return slot ? slot->Deref() : Variant();
 }
 
-Variant TDelphiRunner::CallFunction(const TIdentListItem &Descriptor, std::vector<Variant> &ArgsLastFirst)
+Variant TDelphiRunner::CallFunction(const TIdentListItem &descriptor, std::vector<Variant> &argsLastFirst)
 {
     CheckCompiled();
-    DISPPARAMS params{ArgsLastFirst.data(), nullptr, uint32_t(ArgsLastFirst.size()), 0};
+    DISPPARAMS params{argsLastFirst.data(), nullptr, uint32_t(argsLastFirst.size()), 0};
     Variant result;
-    FProg->RunRoutine(Descriptor.Address, &params, &Descriptor, &result);
+    FProg->RunRoutine(descriptor.Address, &params, &descriptor, &result);
     return result;
 }
 
@@ -868,11 +868,11 @@ int TDelphiRunner::CurrentExecutionLine()
     return FProg ? FProg->CurrentExecutionLine() : -1;
 }
 
-void TDelphiRunner::SetOnExecuteLine(const TMethod &Handler)
+void TDelphiRunner::SetOnExecuteLine(const TMethod &handler)
 {
-    FOnExecuteLine = Handler;
+    FOnExecuteLine = handler;
     if (FProg)
-        FProg->Prog().Tracing = bool(Handler);
+        FProg->Prog().Tracing = bool(handler);
 }
 
 IInProcessDebugger *TDelphiRunner::InProcessDebugger() const
@@ -930,33 +930,33 @@ void TDelphiRunner::_OnDebuggerDisconnect(IDebugUnit *)
     FProg->OnException = nullptr;
 }
 
-bool TDelphiRunner::StopHere(const TLineDebugInfo &DebugInfo, qint32 Line)
+bool TDelphiRunner::StopHere(const TLineDebugInfo &debugInfo, qint32 line)
 {
     IDebugProject &p = *FDebugProject;
     const IDebugUnit *unit = FDebugUnit.get();
-    const bool afterReturn = DebugInfo.Previous && DebugInfo.Previous->Opcode == ocreturn;
+    const bool afterReturn = debugInfo.Previous && debugInfo.Previous->Opcode == ocreturn;
     const qint32 calls = p.GetCallsCount();
     const qint32 target = p.StackDepthTarget();
     if (!p.BreakAtNextLine()) {
         if (p.ResumeType() == brtStepOver) {
             if (calls != target) {
                 if (target >= calls + 1 && afterReturn && p.LeftLine() != p.BreakLine()) {
-                    p.SetBreakAtNextLine(Line == p.LeftLine());
-                    if (Line != p.LeftLine())
+                    p.SetBreakAtNextLine(line == p.LeftLine());
+                    if (line != p.LeftLine())
                         return true;
                 }
-            } else if (p.BreakUnit() == unit && p.BreakLine() != Line && p.LeftLine() != Line)
+            } else if (p.BreakUnit() == unit && p.BreakLine() != line && p.LeftLine() != line)
                 return true;
         }
-        if (p.CheckBreakPoint(unit, Line))
+        if (p.CheckBreakPoint(unit, line))
             return true;
         const TRunToLineInfo runTo = p.GetPRunToLineInfo();
-        if (runTo.Active && runTo.Line == Line && runTo.Unit == unit)
+        if (runTo.Active && runTo.Line == line && runTo.Unit == unit)
             return true;
     }
     if (p.BreakAtNextLine()) {
         if (afterReturn)
-            return p.LeftUnit() == unit && p.LeftLine() != Line;
+            return p.LeftUnit() == unit && p.LeftLine() != line;
         if (p.ResumeType() != brtStepOver)
             return true;
         return calls + 1 == target;
@@ -964,24 +964,24 @@ bool TDelphiRunner::StopHere(const TLineDebugInfo &DebugInfo, qint32 Line)
     return false;
 }
 
-void TDelphiRunner::ChangeTraceLine(const TLineDebugInfo &DebugInfo)
+void TDelphiRunner::ChangeTraceLine(const TLineDebugInfo &debugInfo)
 {
-    if (!FDebugProject || !DebugInfo.Current || FDebugProject->ResumeType() == brtEvaluate)
+    if (!FDebugProject || !debugInfo.Current || FDebugProject->ResumeType() == brtEvaluate)
         return;
-    const qint32 line = DebugInfo.Current->Line;
+    const qint32 line = debugInfo.Current->Line;
     FDebugProject->SetPrevParams(FDebugUnit.get(), line);
-    if (StopHere(DebugInfo, line))
+    if (StopHere(debugInfo, line))
         FDebugProject->SuspendThread(FDebugUnit.get(), line, false);
 }
 
-void TDelphiRunner::FunctionEnter(qint32 ANewLine, qint32 AOldLine, const QString &ACallName, int cArgs,
+void TDelphiRunner::FunctionEnter(qint32 newLine, qint32 oldLine, const QString &callName, int cArgs,
                                   const Variant *pArgs)
 {
     if (!FDebugProject)
         return;
     if (FDebugProject->GetCallsCount() == 0)
-        FDebugProject->SetPrevParams(FDebugUnit.get(), ANewLine);
-    FDebugProject->OnEnterProcedure(FDebugUnit.get(), AOldLine, ACallName, cArgs, pArgs);
+        FDebugProject->SetPrevParams(FDebugUnit.get(), newLine);
+    FDebugProject->OnEnterProcedure(FDebugUnit.get(), oldLine, callName, cArgs, pArgs);
 }
 
 void TDelphiRunner::FunctionExit()
@@ -990,11 +990,11 @@ void TDelphiRunner::FunctionExit()
         FDebugProject->OnLeaveProcedure();
 }
 
-bool TDelphiRunner::CatchException(const Exception &E, const TLineDebugInfo &DebugInfo)
+bool TDelphiRunner::CatchException(const Exception &E, const TLineDebugInfo &debugInfo)
 {
     if (!FDebugProject || FDebugProject->ResumeType() == brtEvaluate || !FDebugProject->Connected())
         return false;
-    return FDebugProject->OnException(E, FDebugUnit.get(), DebugInfo.Current ? DebugInfo.Current->Line : 0);
+    return FDebugProject->OnException(E, FDebugUnit.get(), debugInfo.Current ? debugInfo.Current->Line : 0);
 }
 
 } // namespace vel

@@ -30,7 +30,7 @@ class TDelphiRunner : public TScriptRunner, public IDispatch, public IInterprete
     VEL_CLASS(TDelphiRunner, TScriptRunner)
 
 public:
-    TDelphiRunner(TDCScripter *AScripter, const QString &AScriptName);
+    TDelphiRunner(TDCScripter *scripter, const QString &scriptName);
     ~TDelphiRunner() override;
 
     // ---- TScriptRunner ----
@@ -42,20 +42,20 @@ public:
     // As the base, but an error that a protected block of a run on this thread is
     // to take is raised here, on the host's side of the call, since Invoke itself
     // only reports it.
-    Variant DispatchMethod(const QString &Name, int ParamCount, Variant *Params) override;
+    Variant DispatchMethod(const QString &name, int paramCount, Variant *params) override;
     // Compile errors raise (ReportCompileError); it never returns false.
-    bool ParseScript(const QString &Text) override;
-    void AddItem(const QString &Name, bool IsGlobal, IDispatch *Dispatch) override;
-    void DoRemoveItem(const QString &Name) override;
-    void GetVarList(TStrings &List) override;
-    void SaveToStream(QIODevice &Stream) override;
-    void LoadFromStream(QIODevice &Stream) override;
-    Variant EvaluateExpression(const QString &Expr) override;
+    bool ParseScript(const QString &text) override;
+    void AddItem(const QString &name, bool isGlobal, IDispatch *dispatch) override;
+    void DoRemoveItem(const QString &name) override;
+    void GetVarList(TStrings &list) override;
+    void SaveToStream(QIODevice &stream) override;
+    void LoadFromStream(QIODevice &stream) override;
+    Variant EvaluateExpression(const QString &expr) override;
     void TraceInto() override;
     void StepOver() override;
     int CurrentExecutionLine() override;
     void DebugObjectChanged() override;
-    void GetWatchesPreffixes(QString &HexPrefix, QString &StringQuote) override;
+    void GetWatchesPreffixes(QString &hexPrefix, QString &stringQuote) override;
 
     // ---- IUnknown / IDispatch ----
     HRESULT QueryInterface(const TGUID &iid, void **obj) override;
@@ -78,7 +78,7 @@ public:
     bool BindScriptRoutine(IDispatch *object, DISPID id, TScriptRoutineBinding &binding) override;
     HRESULT CallBoundRoutine(const TIdentListItem &routine, Variant *const *args, int argCount, Variant &result,
                              EXCEPINFO &excepInfo) override;
-    Variant DispatchBound(TBoundCall &Bound, const QString &Name, int ParamCount, Variant *Params) override;
+    Variant DispatchBound(TBoundCall &bound, const QString &name, int paramCount, Variant *params) override;
     int RunCount() const override;
     void ProcessProcedureCall(const QString &name, Variant *args, Variant &result, bool &found, HRESULT &code,
                               EXCEPINFO &excepInfo, uint16_t flags, int argCount) override;
@@ -100,32 +100,32 @@ public:
     const QString &Source() const { return FSource; }
 
     // ---- dispatch members ----
-    HRESULT MethodCall(const TIdentListItem &Descriptor, DISPPARAMS *Params, Variant *Result);
-    HRESULT GetProperty(const TIdentListItem &Descriptor, Variant *Result);
-    HRESULT PutProperty(const TIdentListItem &Descriptor, DISPPARAMS *Params);
+    HRESULT MethodCall(const TIdentListItem &descriptor, DISPPARAMS *params, Variant *result);
+    HRESULT GetProperty(const TIdentListItem &descriptor, Variant *result);
+    HRESULT PutProperty(const TIdentListItem &descriptor, DISPPARAMS *params);
 
     // ---- module information ----
-    bool FindConstant(const QString &Name, Variant &Value) const;
-    void GetProgramCodes(QIODevice &Stream) const;
+    bool FindConstant(const QString &name, Variant &value) const;
+    void GetProgramCodes(QIODevice &stream) const;
     void DoOut(const QString &) {}
     // The evaluator's view of the module: a script identifier as the current
     // routine sees it, its value, and a call of a script function.
-    const TIdentListItem *FindScriptIdent(const QString &Name) const;
-    Variant VariableValue(const TIdentListItem &Descriptor) const;
-    Variant CallFunction(const TIdentListItem &Descriptor, std::vector<Variant> &ArgsLastFirst);
+    const TIdentListItem *FindScriptIdent(const QString &name) const;
+    Variant VariableValue(const TIdentListItem &descriptor) const;
+    Variant CallFunction(const TIdentListItem &descriptor, std::vector<Variant> &argsLastFirst);
 
     // ---- execution control and debugging ----
-    void SetOnExecuteLine(const TMethod &Handler);
+    void SetOnExecuteLine(const TMethod &handler);
     const TMethod &OnExecuteLine() const { return FOnExecuteLine; }
     int GetExecutionLine() { return CurrentExecutionLine(); }
     IDebugUnit *DebugUnit() const { return FDebugUnit.get(); }
     IDebugProject *DebugProject() const { return FDebugProject; }
     // The line hook: decides, at every new traced line, whether a debugger stops here.
-    void ChangeTraceLine(const TLineDebugInfo &DebugInfo);
-    void FunctionEnter(qint32 ANewLine, qint32 AOldLine, const QString &ACallName, int cArgs, const Variant *pArgs);
+    void ChangeTraceLine(const TLineDebugInfo &debugInfo);
+    void FunctionEnter(qint32 newLine, qint32 oldLine, const QString &callName, int cArgs, const Variant *pArgs);
     void FunctionExit();
     // True: the debugger has the statement in error skipped.
-    bool CatchException(const Exception &E, const TLineDebugInfo &DebugInfo);
+    bool CatchException(const Exception &E, const TLineDebugInfo &debugInfo);
 
 private:
     class TCompilerHost;
@@ -143,13 +143,13 @@ private:
     HRESULT InvokeIdent(const TIdentListItem &d, uint16_t flags, DISPPARAMS *params, Variant *result,
                         EXCEPINFO &info);
     HRESULT InvokeFailed(std::exception_ptr error, const TIdentListItem *descriptor, EXCEPINFO &info);
-    DISPID LookupName(const QString &Name) const;
+    DISPID LookupName(const QString &name) const;
     bool UsesExceptions() const;
     void ClearNameCache();
-    std::unique_ptr<THalCompiler> CompileSource(const QString &Text, QByteArray &Image);
-    void _OnDebuggerConnect(IDebugUnit *Sender);
-    void _OnDebuggerDisconnect(IDebugUnit *Sender);
-    bool StopHere(const TLineDebugInfo &DebugInfo, qint32 Line);
+    std::unique_ptr<THalCompiler> CompileSource(const QString &text, QByteArray &image);
+    void _OnDebuggerConnect(IDebugUnit *sender);
+    void _OnDebuggerDisconnect(IDebugUnit *sender);
+    bool StopHere(const TLineDebugInfo &debugInfo, qint32 line);
 
     std::unique_ptr<TCompilerHost> FHost;
     std::unique_ptr<TInterpreter> FProg;
@@ -169,11 +169,11 @@ private:
 // there is a runner (a handled error or a silent runner ends with the silent
 // abort), else, and when the error is not handled, raises ECompilerError with
 // the 1-based position. Line and Column are the zero-based ones of the caller.
-[[noreturn]] void ReportCompileError(TObject *Sender, TScriptRunner *Runner, const QString &Message, qint32 Line,
-                                     qint32 Column);
+[[noreturn]] void ReportCompileError(TObject *sender, TScriptRunner *runner, const QString &message, qint32 line,
+                                     qint32 column);
 
 // The text of a result code that the interpreter left undescribed.
-QString InvokeErrorText(HRESULT Code);
+QString InvokeErrorText(HRESULT code);
 
 // Registers the runner under "pas" / "DelphiScript" with its built-in routines;
 // later calls do nothing until UnregisterDelphiRunner.

@@ -66,15 +66,15 @@ bool TExprParser::LookChar(int n, char16_t c)
     return l.Kind == tokWhiteChar && l.Text.size() == 1 && l.Text[0] == c;
 }
 
-bool TExprParser::LookWord(int n, const char *word)
+bool TExprParser::LookWord(int n, const char *Word)
 {
     const TLook &l = FLook[n];
-    return l.Kind == tokResWord && l.Text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+    return l.Kind == tokResWord && l.Text.compare(QLatin1String(Word), Qt::CaseInsensitive) == 0;
 }
 
-bool TExprParser::IsWord(const char *word) const
+bool TExprParser::IsWord(const char *Word) const
 {
-    return Token() == tokResWord && TokenString().compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+    return Token() == tokResWord && TokenString().compare(QLatin1String(Word), Qt::CaseInsensitive) == 0;
 }
 
 void TExprParser::Take(int n)

@@ -33,8 +33,8 @@ private:
     // The two tokens after the current position; the position is left alone.
     void FillLookAhead();
     bool LookChar(int n, char16_t c);
-    bool LookWord(int n, const char *word);
-    bool IsWord(const char *word) const;
+    bool LookWord(int n, const char *Word);
+    bool IsWord(const char *Word) const;
     void Take(int n);
 
     Variant Expression();

@@ -20,22 +20,22 @@ TClassClaims &Claims()
     return *c;
 }
 
-bool RecordIsEmpty(const TRegisteredClassInfo *rec)
+bool RecordIsEmpty(const TRegisteredClassInfo *Rec)
 {
-    return rec->Methods.Count() == 0 && rec->Properties.Count() == 0 && !rec->Children;
+    return Rec->Methods.Count() == 0 && Rec->Properties.Count() == 0 && !Rec->Children;
 }
 
-void ReleaseClaim(TClass cls)
+void ReleaseClaim(TClass Cls)
 {
     TClassClaims &c = Claims();
-    auto it = c.Count.find(cls);
+    auto it = c.Count.find(Cls);
     if (it == c.Count.end() || --*it > 0)
         return;
     c.Count.erase(it);
-    if (!c.MadeByUnits.remove(cls))
+    if (!c.MadeByUnits.remove(Cls))
         return;
-    if (const TRegisteredClassInfo *rec = FindClassInfo(cls); rec && RecordIsEmpty(rec))
-        UnRegisterClassInScript(cls);
+    if (const TRegisteredClassInfo *rec = FindClassInfo(Cls); rec && RecordIsEmpty(rec))
+        UnRegisterClassInScript(Cls);
 }
 
 } // namespace

@@ -28,15 +28,15 @@ namespace vel {
 
 namespace thunk {
 // F(C *Self, args...): a method written as a free function.
-template <auto F> void SelfFnThunk(const TMethodInfo &info, TInstance self, int, Variant *args, Variant &result)
+template <auto F> void SelfFnThunk(const TMethodInfo &Info, TInstance Self, int, Variant *Args, Variant &Result)
 {
     using Sig = typename Free<decltype(F)>::Sig;
     [&]<typename R, typename C, typename... A>(R (*)(C *, A...)) {
-        auto *obj = self.Object ? dynamic_cast<C *>(self.Object) : nullptr;
+        auto *obj = Self.Object ? dynamic_cast<C *>(Self.Object) : nullptr;
         if (!obj)
-            RaiseWrongSelf(info, self.Object);
+            RaiseWrongSelf(Info, Self.Object);
         Signature<R(A...)>::Call([&](auto &&...a) -> decltype(auto) { return F(obj, std::forward<decltype(a)>(a)...); },
-                                 info, args, result);
+                                 Info, Args, Result);
     }(static_cast<Sig *>(nullptr));
 }
 template <auto F> using SelfFnSig = Signature<typename DropFirst<typename Free<decltype(F)>::Sig>::Type>;

@@ -239,42 +239,42 @@ TFfiCallData *TMethodInfo::FfiData() const
     return FFfi;
 }
 
-void CallMethod(TInstance Instance, const TMethodInfo &Info, int ArgCount, Variant *Args, Variant &Result)
+void CallMethod(TInstance instance, const TMethodInfo &info, int argCount, Variant *args, Variant &result)
 {
-    if (Info.MethodType == mtScriptProc) {
-        reinterpret_cast<TScriptProc>(Info.Address)(ArgCount, Args, Result);
+    if (info.MethodType == mtScriptProc) {
+        reinterpret_cast<TScriptProc>(info.Address)(argCount, args, result);
         return;
     }
-    if (Info.MethodType == mtScriptMethod) {
-        reinterpret_cast<TScriptMethod>(Info.Address)(Instance.Object, ArgCount, Args, Result);
+    if (info.MethodType == mtScriptMethod) {
+        reinterpret_cast<TScriptMethod>(info.Address)(instance.Object, argCount, args, result);
         return;
     }
-    if (ArgCount != Info.ParamCount)
-        throw EInvalidArgument(QStringLiteral("%1 takes %2 arguments, not %3").arg(Info.Name).arg(Info.ParamCount).arg(ArgCount));
-    TMethodThunk thunk = Info.Thunk;
-    intptr_t address = Info.Address;
-    if (Info.IsVirtual || Info.IsDynamic) {
-        if (!FindSlotCode(Instance.Class, Info, thunk, address))
+    if (argCount != info.ParamCount)
+        throw EInvalidArgument(QStringLiteral("%1 takes %2 arguments, not %3").arg(info.Name).arg(info.ParamCount).arg(argCount));
+    TMethodThunk thunk = info.Thunk;
+    intptr_t address = info.Address;
+    if (info.IsVirtual || info.IsDynamic) {
+        if (!FindSlotCode(instance.Class, info, thunk, address))
             throw EInvalidOperation(QStringLiteral("%1: class %2 has no code for this virtual method")
-                                        .arg(Info.Name, Instance.Class ? Instance.Class->ClassName() : QStringLiteral("nil")));
+                                        .arg(info.Name, instance.Class ? instance.Class->ClassName() : QStringLiteral("nil")));
     }
     if (thunk) {
-        thunk(Info, Instance, ArgCount, Args, Result);
+        thunk(info, instance, argCount, args, result);
         return;
     }
     if (!address)
-        throw EInvalidOperation(QStringLiteral("%1 has no entry point").arg(Info.Name));
-    FfiCall(Instance, Info, reinterpret_cast<void *>(address), ArgCount, Args, Result);
+        throw EInvalidOperation(QStringLiteral("%1 has no entry point").arg(info.Name));
+    FfiCall(instance, info, reinterpret_cast<void *>(address), argCount, args, result);
 }
 
-QList<TFrameEntry> BuildFrameLayout(const TMethodInfo &Info)
+QList<TFrameEntry> BuildFrameLayout(const TMethodInfo &info)
 {
     QList<TFrameEntry> entries;
     const int pointerWords = GetDWordSize(int(sizeof(void *)));
-    if (Info.HasSelf)
+    if (info.HasSelf)
         entries.append(TFrameEntry{TEntryRole::Self, TEntryKind::Register, -1, pointerWords});
-    for (int k = 0; k < Info.ParamCount; ++k) {
-        const TParamRec &p = Info.Params[k];
+    for (int k = 0; k < info.ParamCount; ++k) {
+        const TParamRec &p = info.Params[k];
         TFrameEntry e{TEntryRole::Param, TEntryKind::Value, k, GetDWordSize(p.PSize)};
         if (p.IsByRef())
             e.Kind = TEntryKind::ByAddress;
@@ -282,7 +282,7 @@ QList<TFrameEntry> BuildFrameLayout(const TMethodInfo &Info)
             e.Kind = TEntryKind::Register;
         entries.append(e);
     }
-    if (Info.CallType == cSafeCall)
+    if (info.CallType == cSafeCall)
         entries.append(TFrameEntry{TEntryRole::SafeCallResult, TEntryKind::ByAddress, -1, pointerWords});
     return entries;
 }

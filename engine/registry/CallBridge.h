@@ -9,7 +9,7 @@ namespace vel {
 
 // Instance is the object (or class) the method is called on; ignored without Self.
 // A conversion or the routine may raise; temporaries are released on every path.
-void CallMethod(TInstance Instance, const TMethodInfo &Info, int ArgCount, Variant *Args, Variant &Result);
+void CallMethod(TInstance instance, const TMethodInfo &info, int argCount, Variant *args, Variant &result);
 
 // One entry of a native call frame, in the order the platform's convention takes
 // the arguments (hidden Self first, then the parameters in declaration order, a
@@ -23,6 +23,6 @@ struct TFrameEntry {
     int DWordCount = 0;   // size of the value in 32-bit words
 };
 // The entry list CallMethod builds for Info (pure data: no arguments involved).
-QList<TFrameEntry> BuildFrameLayout(const TMethodInfo &Info);
+QList<TFrameEntry> BuildFrameLayout(const TMethodInfo &info);
 
 } // namespace vel

@@ -34,7 +34,7 @@ TWrapperState &State()
 // The one-entry name cache; a wrapper may be used from several threads at once.
 class TCacheGuard {
 public:
-    explicit TCacheGuard(std::atomic_flag &flag) : FFlag(flag)
+    explicit TCacheGuard(std::atomic_flag &Flag) : FFlag(Flag)
     {
         while (FFlag.test_and_set(std::memory_order_acquire))
             FFlag.wait(true, std::memory_order_relaxed);
@@ -51,25 +51,25 @@ private:
 
 
 // One reference more, unless the wrapper is already on its way out.
-bool TryAddRef(std::atomic<uint32_t> &refs)
+bool TryAddRef(std::atomic<uint32_t> &Refs)
 {
-    uint32_t n = refs.load(std::memory_order_acquire);
+    uint32_t n = Refs.load(std::memory_order_acquire);
     while (n != 0)
-        if (refs.compare_exchange_weak(n, n + 1, std::memory_order_acq_rel))
+        if (Refs.compare_exchange_weak(n, n + 1, std::memory_order_acq_rel))
             return true;
     return false;
 }
 
-bool ServesClass(TClass owner, TClass cls)
+bool ServesClass(TClass Owner, TClass Cls)
 {
-    return !owner || (cls && cls->InheritsFrom(owner));
+    return !Owner || (Cls && Cls->InheritsFrom(Owner));
 }
 
-TArgs ArgsOf(DISPPARAMS *params)
+TArgs ArgsOf(DISPPARAMS *Params)
 {
-    if (!params)
+    if (!Params)
         return {};
-    return TArgs{params->rgvarg, int(params->cArgs)};
+    return TArgs{Params->rgvarg, int(Params->cArgs)};
 }
 
 // Default property of X read with Args: the first class up X's chain whose default
@@ -119,14 +119,14 @@ TComponent *AsComponent(TObject *O)
 
 // A child's id (1 and up) as the class's children resolver gives it (fields of a data set,
 // components of a component).
-TObject *ChildAt(TObject *O, int id)
+TObject *ChildAt(TObject *O, int Id)
 {
     if (TChildObjInfo *children = O ? GetChildrenInfo(ClassOf(O)) : nullptr; children && children->GetChild)
-        return children->GetChild(O, id);
+        return children->GetChild(O, Id);
     auto *c = AsComponent(O);
-    if (!c || id < 1 || id > c->ComponentCount())
+    if (!c || Id < 1 || Id > c->ComponentCount())
         return nullptr;
-    return c->Components(id - 1);
+    return c->Components(Id - 1);
 }
 
 bool IsBooleanProp(const TPropInfo *p) { return p->PropType == TypeInfoBoolean(); }
@@ -557,22 +557,22 @@ bool TDCompWrapper::InvokeAtSite(const QString &Name, TMemberSite &Site, uint16_
     return true;
 }
 
-HRESULT TDCompWrapper::GetIDsOfNames(const TGUID &, const QString *names, uint32_t count, LCID, DISPID *dispIds)
+HRESULT TDCompWrapper::GetIDsOfNames(const TGUID &, const QString *Names, uint32_t Count, LCID, DISPID *DispIds)
 {
-    if (!names || !dispIds || count == 0)
+    if (!Names || !DispIds || Count == 0)
         return E_INVALIDARG;
-    for (uint32_t i = 1; i < count; ++i)
-        dispIds[i] = DISPID_UNKNOWN;  // named arguments are not supported
-    dispIds[0] = FindID(names[0]);
-    return dispIds[0] == DISPID_UNKNOWN ? DISP_E_UNKNOWNNAME : S_OK;
+    for (uint32_t i = 1; i < Count; ++i)
+        DispIds[i] = DISPID_UNKNOWN;  // named arguments are not supported
+    DispIds[0] = FindID(Names[0]);
+    return DispIds[0] == DISPID_UNKNOWN ? DISP_E_UNKNOWNNAME : S_OK;
 }
 
 // ------------------------------------------------------------------ invoke
 
-HRESULT TDCompWrapper::Invoke(DISPID dispId, const TGUID &, LCID, uint16_t flags, DISPPARAMS *params, Variant *result,
-                              EXCEPINFO *excepInfo, uint32_t *)
+HRESULT TDCompWrapper::Invoke(DISPID DispId, const TGUID &, LCID, uint16_t Flags, DISPPARAMS *Params, Variant *Result,
+                              EXCEPINFO *ExcepInfo, uint32_t *)
 {
-    return NativeDispatchGuard(excepInfo, [&] { return InvokeID(dispId, flags, ArgsOf(params), result); });
+    return NativeDispatchGuard(ExcepInfo, [&] { return InvokeID(DispId, Flags, ArgsOf(Params), Result); });
 }
 
 HRESULT TDCompWrapper::InvokeID(DISPID DispID, uint16_t Flags, TArgs Args, Variant *Result, const TDispEntry *Known)
@@ -614,9 +614,9 @@ HRESULT MethodCall(TDCompWrapper &w, TObject *O, const TMethodInfo &Info, Varian
 }
 
 // The object a class cast names: a wrapper's object, or a live object handle.
-TObject *CastTarget(const Variant &arg)
+TObject *CastTarget(const Variant &Arg)
 {
-    const Variant &v = GetRefVariant(arg);
+    const Variant &v = GetRefVariant(Arg);
     if (v.VarType() == varDispatch)
         if (TObject *o = VarToObject(v))
             return o;

@@ -93,9 +93,9 @@ public:
     void SetModuleMode() override;
 
     // IDispatch
-    HRESULT GetIDsOfNames(const TGUID &iid, const QString *names, uint32_t count, LCID lcid, DISPID *dispIds) override;
-    HRESULT Invoke(DISPID dispId, const TGUID &iid, LCID lcid, uint16_t flags, DISPPARAMS *params, Variant *result,
-                   EXCEPINFO *excepInfo, uint32_t *argErr) override;
+    HRESULT GetIDsOfNames(const TGUID &Iid, const QString *Names, uint32_t Count, LCID Lcid, DISPID *DispIds) override;
+    HRESULT Invoke(DISPID DispId, const TGUID &Iid, LCID Lcid, uint16_t Flags, DISPPARAMS *Params, Variant *Result,
+                   EXCEPINFO *ExcepInfo, uint32_t *ArgErr) override;
     uint32_t AddRef() override;
     uint32_t Release() override;
 
@@ -145,7 +145,7 @@ public:
 
 protected:
     ~TDCompWrapper() override;
-    HRESULT QueryOtherInterface(const TGUID &iid, void **obj) override;
+    HRESULT QueryOtherInterface(const TGUID &Iid, void **Obj) override;
 
 private:
     friend ComPtr<IDispatch> FindOrMakeWrapper(TObject *, TWrapperList *);

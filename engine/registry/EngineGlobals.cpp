@@ -45,9 +45,9 @@ void MkSetRoutine(int ArgCount, Variant *Args, Variant &Result)
 }
 
 // The nearest constructor named "Create" up the class chain.
-const TMethodInfo *FindCreate(TClass cls)
+const TMethodInfo *FindCreate(TClass Cls)
 {
-    for (TClass c = cls; c; c = c->ClassParent())
+    for (TClass c = Cls; c; c = c->ClassParent())
         if (TRegisteredClassInfo *rec = FindClassInfo(c))
             if (TMethodInfo *m = rec->Methods.Find(QStringLiteral("Create")))
                 if (m->MethodType == mtConstructor)
@@ -91,15 +91,15 @@ TObject *ComponentChild(TObject *Instance, int Index)
     return c && Index >= 1 && Index <= c->ComponentCount() ? c->Components(Index - 1) : nullptr;
 }
 
-void ComponentCreateThunk(const TMethodInfo &info, TInstance self, int, Variant *args, Variant &result)
+void ComponentCreateThunk(const TMethodInfo &Info, TInstance Self, int, Variant *Args, Variant &Result)
 {
-    if (!self.Class || !self.Class->IsComponentClass())
-        throw EInvalidOperation(QStringLiteral("%1 is not a component class").arg(self.Class ? self.Class->ClassName() : QStringLiteral("nil")));
-    TObject *ownerObj = VarToObject(args[0]);
+    if (!Self.Class || !Self.Class->IsComponentClass())
+        throw EInvalidOperation(QStringLiteral("%1 is not a component class").arg(Self.Class ? Self.Class->ClassName() : QStringLiteral("nil")));
+    TObject *ownerObj = VarToObject(Args[0]);
     auto *owner = ownerObj ? dynamic_cast<TComponent *>(ownerObj) : nullptr;
     if (ownerObj && !owner)
-        throw EInvalidCast(QStringLiteral("The owner of a %1 must be a component").arg(self.Class->ClassName()));
-    VarFromObject(self.Class->CreateComponent(owner), result);
+        throw EInvalidCast(QStringLiteral("The owner of a %1 must be a component").arg(Self.Class->ClassName()));
+    VarFromObject(Self.Class->CreateComponent(owner), Result);
 }
 
 } // namespace

@@ -4,18 +4,18 @@
 
 namespace vel {
 
-void DestroyFfiData(TFfiCallData *data);  // CallBridge.cpp
+void DestroyFfiData(TFfiCallData *Data);  // CallBridge.cpp
 
-TInstance::TInstance(TObject *object) : Object(object), Class(object ? ClassOf(object) : nullptr) {}
+TInstance::TInstance(TObject *AObject) : Object(AObject), Class(AObject ? ClassOf(AObject) : nullptr) {}
 
-TMethodTypeData TMethodTypeData::FromEvent(const TEventTypeInfo &event)
+TMethodTypeData TMethodTypeData::FromEvent(const TEventTypeInfo &Event)
 {
     TMethodTypeData d;
-    d.IsFunction = event.ResultType != nullptr;
-    for (const TEventParamInfo &p : event.Params)
+    d.IsFunction = Event.ResultType != nullptr;
+    for (const TEventParamInfo &p : Event.Params)
         d.Params.append(TParamTypeData{p.Flags, p.Name, p.Type ? p.Type->Name : QString()});
-    if (event.ResultType)
-        d.ResultTypeName = event.ResultType->Name;
+    if (Event.ResultType)
+        d.ResultTypeName = Event.ResultType->Name;
     return d;
 }
 

@@ -72,9 +72,9 @@ template <typename T> TTypeDesc TypeDescOf()
         return TypeInfoOf<U>();
 }
 
-const TTypeConvertInfo &ConvertInfoOf(TTypeDesc Type);  // raises for a type without conversions
-[[noreturn]] void RaiseWrongSelf(const TMethodInfo &Info, TObject *Obj);
-[[noreturn]] void RaiseWrongObjectType(TObject *Obj, TClass Expected);
+const TTypeConvertInfo &ConvertInfoOf(TTypeDesc type);  // raises for a type without conversions
+[[noreturn]] void RaiseWrongSelf(const TMethodInfo &info, TObject *obj);
+[[noreturn]] void RaiseWrongObjectType(TObject *obj, TClass expected);
 
 template <typename C> C *CastObject(TObject *obj)
 {
@@ -306,29 +306,29 @@ template <typename R, typename First, typename... A> struct DropFirst<R(First, A
 } // namespace thunk
 
 // ---- routines ----
-template <auto M> TMethodInfo *RegisterNativeMethod(TClass AClass, const QString &Name)
+template <auto M> TMethodInfo *RegisterNativeMethod(TClass cls, const QString &name)
 {
     using Sig = thunk::Signature<typename thunk::Member<decltype(M)>::Sig>;
-    return RegisterThunk(AClass, Name, mtMethod, Sig::TypeData(), Sig::Types(), &thunk::MethodThunk<M>, nullptr,
+    return RegisterThunk(cls, name, mtMethod, Sig::TypeData(), Sig::Types(), &thunk::MethodThunk<M>, nullptr,
                          &thunk::MethodSlotThunk<M>);
 }
 // A global routine (AClass nullptr) or a routine filed under a class without Self.
-template <auto F> TMethodInfo *RegisterNativeProc(const QString &Name, TClass AClass = nullptr)
+template <auto F> TMethodInfo *RegisterNativeProc(const QString &name, TClass cls = nullptr)
 {
     using Sig = thunk::Signature<typename thunk::Free<decltype(F)>::Sig>;
-    return RegisterThunk(AClass, Name, mtProc, Sig::TypeData(), Sig::Types(), &thunk::ProcThunk<F>);
+    return RegisterThunk(cls, name, mtProc, Sig::TypeData(), Sig::Types(), &thunk::ProcThunk<F>);
 }
 // F(TClass Self, args...): called with the class the script named (or the object's class).
-template <auto F> TMethodInfo *RegisterNativeClassMethod(TClass AClass, const QString &Name)
+template <auto F> TMethodInfo *RegisterNativeClassMethod(TClass cls, const QString &name)
 {
     using Sig = thunk::Signature<typename thunk::DropFirst<typename thunk::Free<decltype(F)>::Sig>::Type>;
-    return RegisterThunk(AClass, Name, mtClassMethod, Sig::TypeData(), Sig::Types(), &thunk::ClassMethodThunk<F>);
+    return RegisterThunk(cls, name, mtClassMethod, Sig::TypeData(), Sig::Types(), &thunk::ClassMethodThunk<F>);
 }
 // A routine reserved to a runner class (the built-ins of a language).
-template <auto F> TMethodInfo *RegisterNativeReservedProc(TClass RunnerClass, const QString &Name)
+template <auto F> TMethodInfo *RegisterNativeReservedProc(TClass runnerClass, const QString &name)
 {
     using Sig = thunk::Signature<typename thunk::Free<decltype(F)>::Sig>;
-    return RegisterReservedThunk(RunnerClass, Name, mtProc, Sig::TypeData(), Sig::Types(), &thunk::ProcThunk<F>);
+    return RegisterReservedThunk(runnerClass, name, mtProc, Sig::TypeData(), Sig::Types(), &thunk::ProcThunk<F>);
 }
 // A constructor "new C(A...)" filed as Name (usually "Create") under AClass.
 template <typename C, typename... A> TMethodInfo *RegisterNativeConstructor(TClass AClass, const QString &Name = QStringLiteral("Create"))
@@ -338,13 +338,13 @@ template <typename C, typename... A> TMethodInfo *RegisterNativeConstructor(TCla
 }
 // "Create(AOwner)" for a component class and its descendants: the class the script
 // named makes the instance (its own factory, run-time classes included).
-TMethodInfo *RegisterComponentConstructor(TClass AClass);
+TMethodInfo *RegisterComponentConstructor(TClass cls);
 
 // A slot of a virtual method registered with a slot selector (RegRegisterMethod with a
 // small Address): the class's own code for it.
-template <auto M> void RegisterNativeVirtualSlot(TClass AClass, int SlotOffset)
+template <auto M> void RegisterNativeVirtualSlot(TClass cls, int slotOffset)
 {
-    RegisterVirtualSlot(AClass, SlotOffset, &thunk::MethodThunk<M>);
+    RegisterVirtualSlot(cls, slotOffset, &thunk::MethodThunk<M>);
 }
 
 // ---- properties ----
@@ -390,7 +390,7 @@ template <typename C> C *SelfAs(TObject *o)
 } // namespace thunk
 
 // A plain property through a getter (and a setter, or nullptr for read-only).
-template <auto G, auto S = nullptr> TPropertyInfo *RegisterNativeProperty(TClass AClass, const QString &Name)
+template <auto G, auto S = nullptr> TPropertyInfo *RegisterNativeProperty(TClass cls, const QString &name)
 {
     using T = thunk::Getter<decltype(G)>;
     using C = typename T::Class;
@@ -398,7 +398,7 @@ template <auto G, auto S = nullptr> TPropertyInfo *RegisterNativeProperty(TClass
     TPropWriteProc writer = nullptr;
     if constexpr (!std::is_null_pointer_v<decltype(S)>)
         writer = [](TObject *o, TArgs a) { (thunk::SelfAs<C>(o)->*S)(thunk::FromVariant<typename T::Value>(a[0])); };
-    return RegisterProperty(AClass, Name,
+    return RegisterProperty(cls, name,
                             [](TObject *o, TArgs) {
                                 Variant v;
                                 thunk::ToVariant((thunk::SelfAs<C>(o)->*G)(), v);
@@ -408,7 +408,7 @@ template <auto G, auto S = nullptr> TPropertyInfo *RegisterNativeProperty(TClass
 }
 // A property with one index: G(Index) and S(Index, Value).
 template <auto G, auto S = nullptr>
-TPropertyInfo *RegisterNativeIndexedProperty(TClass AClass, const QString &Name, bool IsDefault)
+TPropertyInfo *RegisterNativeIndexedProperty(TClass cls, const QString &name, bool isDefault)
 {
     using T = thunk::Getter<decltype(G)>;
     using C = typename T::Class;
@@ -418,7 +418,7 @@ TPropertyInfo *RegisterNativeIndexedProperty(TClass AClass, const QString &Name,
         writer = [](TObject *o, TArgs a) {
             (thunk::SelfAs<C>(o)->*S)(thunk::FromVariant<I>(a[1]), thunk::FromVariant<typename T::Value>(a[0]));
         };
-    return RegisterPropertyFn(AClass, Name, 1, IsDefault,
+    return RegisterPropertyFn(cls, name, 1, isDefault,
                               [](TObject *o, TArgs a) {
                                   Variant v;
                                   thunk::ToVariant((thunk::SelfAs<C>(o)->*G)(thunk::FromVariant<I>(a[0])), v);
@@ -429,16 +429,16 @@ TPropertyInfo *RegisterNativeIndexedProperty(TClass AClass, const QString &Name,
 
 // ---- variables and events ----
 // A global variable of the program as a script variable (read-write).
-template <typename T> TVarInfo *RegisterNativeVar(const QString &Name, T *Variable)
+template <typename T> TVarInfo *RegisterNativeVar(const QString &name, T *variable)
 {
     return RegisterVarFn(
-        Name,
-        [Variable](TObject *, TArgs) {
+        name,
+        [variable](TObject *, TArgs) {
             Variant v;
-            thunk::ToVariant(*Variable, v);
+            thunk::ToVariant(*variable, v);
             return v;
         },
-        [Variable](TObject *, TArgs a) { *Variable = thunk::FromVariant<T>(a[0]); });
+        [variable](TObject *, TArgs a) { *variable = thunk::FromVariant<T>(a[0]); });
 }
 // An event type of the component model (VEL_EVENT), with its parameter types.
 template <typename E> TEventInfo *RegisterNativeEvent()

@@ -14,33 +14,33 @@ namespace vel {
 
 // ------------------------------------------------------------------ name lists
 
-template <typename T> int TNameList<T>::Position(const QString &name, bool &found) const
+template <typename T> int TNameList<T>::Position(const QString &Name, bool &Found) const
 {
-    auto it = std::lower_bound(FItems.begin(), FItems.end(), name, [](const QPair<QString, T *> &e, const QString &n) {
+    auto it = std::lower_bound(FItems.begin(), FItems.end(), Name, [](const QPair<QString, T *> &e, const QString &n) {
         return e.first.compare(n, Qt::CaseInsensitive) < 0;
     });
-    found = it != FItems.end() && it->first.compare(name, Qt::CaseInsensitive) == 0;
+    Found = it != FItems.end() && it->first.compare(Name, Qt::CaseInsensitive) == 0;
     return int(it - FItems.begin());
 }
-template <typename T> bool TNameList<T>::Add(const QString &name, T *item)
+template <typename T> bool TNameList<T>::Add(const QString &Name, T *Item)
 {
     bool found;
-    const int pos = Position(name, found);
+    const int pos = Position(Name, found);
     if (found)
         return false;
-    FItems.insert(pos, qMakePair(name, item));
+    FItems.insert(pos, qMakePair(Name, Item));
     return true;
 }
-template <typename T> T *TNameList<T>::Find(const QString &name) const
+template <typename T> T *TNameList<T>::Find(const QString &Name) const
 {
     bool found;
-    const int pos = Position(name, found);
+    const int pos = Position(Name, found);
     return found ? FItems[pos].second : nullptr;
 }
-template <typename T> bool TNameList<T>::Remove(const QString &name)
+template <typename T> bool TNameList<T>::Remove(const QString &Name)
 {
     bool found;
-    const int pos = Position(name, found);
+    const int pos = Position(Name, found);
     if (found)
         FItems.removeAt(pos);
     return found;
@@ -84,25 +84,25 @@ struct TSlotCode {
 class TRegisteredClassesList {
 public:
     ~TRegisteredClassesList() { Clear(); }
-    int IndexOf(TClass cls, bool &found) const
+    int IndexOf(TClass Cls, bool &Found) const
     {
-        auto it = std::lower_bound(FItems.begin(), FItems.end(), cls,
+        auto it = std::lower_bound(FItems.begin(), FItems.end(), Cls,
                                    [](const TRegisteredClassInfo *e, TClass c) { return std::less<TClass>()(e->ClassRef, c); });
-        found = it != FItems.end() && (*it)->ClassRef == cls;
+        Found = it != FItems.end() && (*it)->ClassRef == Cls;
         return int(it - FItems.begin());
     }
-    TRegisteredClassInfo *Find(TClass cls) const
+    TRegisteredClassInfo *Find(TClass Cls) const
     {
         bool found;
-        const int i = IndexOf(cls, found);
+        const int i = IndexOf(Cls, found);
         return found ? FItems[size_t(i)] : nullptr;
     }
-    int Insert(int pos, TRegisteredClassInfo *info)
+    int Insert(int Pos, TRegisteredClassInfo *Info)
     {
-        FItems.insert(FItems.begin() + pos, info);
-        return pos;
+        FItems.insert(FItems.begin() + Pos, Info);
+        return Pos;
     }
-    void Erase(int pos) { FItems.erase(FItems.begin() + pos); }
+    void Erase(int Pos) { FItems.erase(FItems.begin() + Pos); }
     int Count() const { return int(FItems.size()); }
     TRegisteredClassInfo *At(int i) const { return FItems[size_t(i)]; }
     void Clear()
@@ -159,88 +159,88 @@ TRegistryData &Data()
 std::atomic<uint32_t> gCounter{0};
 void Bump() { gCounter.fetch_add(1, std::memory_order_acq_rel); }
 
-QString Key(const QString &name) { return name.toUpper(); }
+QString Key(const QString &Name) { return Name.toUpper(); }
 
-TRegisteredClassInfo *ClassRecord(TRegisteredClassesList &list, TClass cls, bool addName)
+TRegisteredClassInfo *ClassRecord(TRegisteredClassesList &List, TClass Cls, bool AddName)
 {
     TRegistryData &d = Data();
-    if (&list == &d.Classes && d.CachedInfo && d.CachedClass == cls)
+    if (&List == &d.Classes && d.CachedInfo && d.CachedClass == Cls)
         return d.CachedInfo;
     bool found;
-    const int pos = list.IndexOf(cls, found);
-    TRegisteredClassInfo *info = found ? list.At(pos) : nullptr;
+    const int pos = List.IndexOf(Cls, found);
+    TRegisteredClassInfo *info = found ? List.At(pos) : nullptr;
     if (!info) {
-        info = new TRegisteredClassInfo(cls);
-        list.Insert(pos, info);
-        if (&list == &d.Classes) {
+        info = new TRegisteredClassInfo(Cls);
+        List.Insert(pos, info);
+        if (&List == &d.Classes) {
             info->DispID = DispTable().Add(TDispKind::Class, info);
-            if (cls && addName)
-                d.ClassNames.Add(cls->ClassName(), info);
+            if (Cls && AddName)
+                d.ClassNames.Add(Cls->ClassName(), info);
         }
     }
-    if (&list == &d.Classes) {
-        d.CachedClass = cls;
+    if (&List == &d.Classes) {
+        d.CachedClass = Cls;
         d.CachedInfo = info;
     }
     return info;
 }
 
-void AddProcName(const QString &name)
+void AddProcName(const QString &Name)
 {
-    TProcCount &c = Data().Procs[Key(name)];
+    TProcCount &c = Data().Procs[Key(Name)];
     if (c.Count++ == 0)
-        c.Name = name;
+        c.Name = Name;
 }
-void RemoveProcName(const QString &name)
+void RemoveProcName(const QString &Name)
 {
     auto &procs = Data().Procs;
-    auto it = procs.find(Key(name));
+    auto it = procs.find(Key(Name));
     if (it != procs.end() && --it->Count <= 0)
         procs.erase(it);
 }
 
-TMethodInfo *NewMethod(TClass cls, const QString &name, TMethodType type, const TMethodTypeData &data,
-                       const QList<TTypeDesc> &params, intptr_t address, TCallType call, bool withSelf,
-                       TMethodThunk thunk, const void *thunkData)
+TMethodInfo *NewMethod(TClass Cls, const QString &Name, TMethodType Type, const TMethodTypeData &Data,
+                       const QList<TTypeDesc> &Params, intptr_t Address, TCallType Call, bool WithSelf,
+                       TMethodThunk Thunk, const void *ThunkData)
 {
     auto info = std::make_unique<TMethodInfo>();
-    info->Name = name;
-    info->OwnerClass = cls;
-    info->Thunk = thunk;
-    info->ThunkData = thunkData;
-    info->Fill(type, data, params, address, call, withSelf);
+    info->Name = Name;
+    info->OwnerClass = Cls;
+    info->Thunk = Thunk;
+    info->ThunkData = ThunkData;
+    info->Fill(Type, Data, Params, Address, Call, WithSelf);
     return info.release();
 }
 
-TMethodInfo *FileMethod(TClass cls, const QString &name, TMethodInfo *info)
+TMethodInfo *FileMethod(TClass Cls, const QString &Name, TMethodInfo *Info)
 {
-    TRegisteredClassInfo *rec = ClassRecord(Data().Classes, cls, true);
-    if (!rec->Methods.Add(name, info)) {
-        delete info;
+    TRegisteredClassInfo *rec = ClassRecord(Data().Classes, Cls, true);
+    if (!rec->Methods.Add(Name, Info)) {
+        delete Info;
         Bump();
         return nullptr;
     }
-    info->DispID = DispTable().Add(TDispKind::Method, info);
-    AddProcName(name);
+    Info->DispID = DispTable().Add(TDispKind::Method, Info);
+    AddProcName(Name);
     Bump();
-    return info;
+    return Info;
 }
 
-TMethodInfo *FileReserved(TClass cls, const QString &name, TMethodInfo *info)
+TMethodInfo *FileReserved(TClass Cls, const QString &Name, TMethodInfo *Info)
 {
-    TRegisteredClassInfo *rec = ClassRecord(Data().Reserved, cls, false);
-    if (rec->Methods.Add(name, info))
-        info->DispID = DispTable().Add(TDispKind::Method, info);
-    AddProcName(name);
+    TRegisteredClassInfo *rec = ClassRecord(Data().Reserved, Cls, false);
+    if (rec->Methods.Add(Name, Info))
+        Info->DispID = DispTable().Add(TDispKind::Method, Info);
+    AddProcName(Name);
     Bump();
-    return info;
+    return Info;
 }
 
-template <typename Find> auto ChainLookup(TRegisteredClassesList &list, TClass cls, Find find) -> decltype(find(nullptr))
+template <typename Find> auto ChainLookup(TRegisteredClassesList &List, TClass Cls, Find Lookup) -> decltype(Lookup(nullptr))
 {
-    for (TClass c = cls;; c = c->ClassParent()) {
-        if (TRegisteredClassInfo *rec = list.Find(c))
-            if (auto *hit = find(rec))
+    for (TClass c = Cls;; c = c->ClassParent()) {
+        if (TRegisteredClassInfo *rec = List.Find(c))
+            if (auto *hit = Lookup(rec))
                 return hit;
         if (!c)
             return nullptr;
@@ -259,12 +259,12 @@ TMethodInfo *RegisterProc(TClass AClass, const QString &Name, TMethodType Method
 }
 
 namespace {
-const TMethodTypeData &TypeDataOf(const TTypeInfo *TypeInfo, TMethodTypeData &storage)
+const TMethodTypeData &TypeDataOf(const TTypeInfo *TypeInfo, TMethodTypeData &Storage)
 {
     if (!TypeInfo || TypeInfo->Kind != tkMethod || !TypeInfo->EventType)
         throw EInvalidArgument(QStringLiteral("A routine's signature must be a method type"));
-    storage = TMethodTypeData::FromEvent(*TypeInfo->EventType);
-    return storage;
+    Storage = TMethodTypeData::FromEvent(*TypeInfo->EventType);
+    return Storage;
 }
 } // namespace
 
@@ -347,11 +347,11 @@ TMethodInfo *RegisterReservedThunk(TClass AClass, const QString &Name, TMethodTy
 }
 
 namespace {
-void UnfileMethod(TRegisteredClassesList &list, TClass AClass, const QString &Name, TMethodInfo *Info)
+void UnfileMethod(TRegisteredClassesList &List, TClass AClass, const QString &Name, TMethodInfo *Info)
 {
     if (!Info)
         return;
-    if (TRegisteredClassInfo *rec = list.Find(AClass)) {
+    if (TRegisteredClassInfo *rec = List.Find(AClass)) {
         // Only the record given leaves the list: another record of that name stays.
         if (rec->Methods.Find(Name) == Info) {
             rec->Methods.Remove(Name);
@@ -380,13 +380,13 @@ void UnregisterReservedProc(TClass AClass, const QString &Name, TMethodInfo *Inf
 }
 
 namespace {
-void RWThunk(const TMethodInfo &info, TInstance, int, Variant *, Variant &result)
+void RWThunk(const TMethodInfo &Info, TInstance, int, Variant *, Variant &Result)
 {
-    auto creator = reinterpret_cast<IDispatch *(*)()>(const_cast<void *>(info.ThunkData));
+    auto creator = reinterpret_cast<IDispatch *(*)()>(const_cast<void *>(Info.ThunkData));
     // The creator hands over the reference it took.
-    result = Variant();
+    Result = Variant();
     IDispatch *disp = creator();
-    result = Variant(disp);
+    Result = Variant(disp);
     if (disp)
         disp->Release();
 }
@@ -662,34 +662,34 @@ TEventInfo *FindEventInfo(const TTypeInfo *TypeInfo)
 }
 
 namespace {
-int AddArrayType(bool dynamic, TTypeDesc elem)
+int AddArrayType(bool Dynamic, TTypeDesc Elem)
 {
     TRegistryData &d = Data();
     std::lock_guard lock(d.ArrayLock);
-    auto &list = dynamic ? d.DynArrayTypes : d.ArrayTypes;
-    const int base = dynamic ? DynArrayInfoBase : ArrayInfoBase;
-    const int last = dynamic ? DynArrayInfoLast : ArrayInfoLast;
+    auto &list = Dynamic ? d.DynArrayTypes : d.ArrayTypes;
+    const int base = Dynamic ? DynArrayInfoBase : ArrayInfoBase;
+    const int last = Dynamic ? DynArrayInfoLast : ArrayInfoLast;
     if (base + int(list.size()) > last)
         throw EInvalidArgument(QStringLiteral("Too many array types registered"));
-    list.push_back(std::make_unique<TArrayType>(TArrayType{elem, MakeArrayConvertInfo(dynamic, elem)}));
+    list.push_back(std::make_unique<TArrayType>(TArrayType{Elem, MakeArrayConvertInfo(Dynamic, Elem)}));
     Bump();
     return base + int(list.size()) - 1;
 }
-const TArrayType *FindArrayType(int number)
+const TArrayType *FindArrayType(int Number)
 {
     TRegistryData &d = Data();
     std::lock_guard lock(d.ArrayLock);
-    if (number >= ArrayInfoBase && number < ArrayInfoBase + int(d.ArrayTypes.size()))
-        return d.ArrayTypes[size_t(number - ArrayInfoBase)].get();
-    if (number >= DynArrayInfoBase && number < DynArrayInfoBase + int(d.DynArrayTypes.size()))
-        return d.DynArrayTypes[size_t(number - DynArrayInfoBase)].get();
+    if (Number >= ArrayInfoBase && Number < ArrayInfoBase + int(d.ArrayTypes.size()))
+        return d.ArrayTypes[size_t(Number - ArrayInfoBase)].get();
+    if (Number >= DynArrayInfoBase && Number < DynArrayInfoBase + int(d.DynArrayTypes.size()))
+        return d.DynArrayTypes[size_t(Number - DynArrayInfoBase)].get();
     return nullptr;
 }
 } // namespace
 
-const TTypeConvertInfo *ArrayConvertInfo(int number)
+const TTypeConvertInfo *ArrayConvertInfo(int Number)
 {
-    const TArrayType *t = FindArrayType(number);
+    const TArrayType *t = FindArrayType(Number);
     return t ? &t->Info : nullptr;
 }
 

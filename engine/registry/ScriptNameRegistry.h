@@ -68,22 +68,22 @@ struct TChildObjInfo {
 template <typename T> class TNameList {
 public:
     // False (and nothing changes) when the name is present.
-    bool Add(const QString &name, T *item);
-    T *Find(const QString &name) const;
-    bool Remove(const QString &name);
+    bool Add(const QString &Name, T *Item);
+    T *Find(const QString &Name) const;
+    bool Remove(const QString &Name);
     int Count() const { return int(FItems.size()); }
     const QString &NameAt(int i) const { return FItems[i].first; }
     T *At(int i) const { return FItems[i].second; }
     QStringList Names() const;
 
 private:
-    int Position(const QString &name, bool &found) const;
+    int Position(const QString &Name, bool &Found) const;
     QList<QPair<QString, T *>> FItems;
 };
 
 class TRegisteredClassInfo {
 public:
-    explicit TRegisteredClassInfo(TClass cls) : ClassRef(cls) {}
+    explicit TRegisteredClassInfo(TClass Cls) : ClassRef(Cls) {}
     ~TRegisteredClassInfo();
     TRegisteredClassInfo(const TRegisteredClassInfo &) = delete;
     TRegisteredClassInfo &operator=(const TRegisteredClassInfo &) = delete;

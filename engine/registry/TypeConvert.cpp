@@ -32,11 +32,11 @@ namespace {
 bool IsOleString(const Variant &v) { return v.VarType() == varOleStr; }
 
 // A character as the 8-bit byte of the user's code page; an unmappable one is an error.
-quint8 AnsiByteOf(QChar ch)
+quint8 AnsiByteOf(QChar Ch)
 {
-    if (auto b = EncodeChar(ch, AnsiCodePage))
+    if (auto b = EncodeChar(Ch, AnsiCodePage))
         return *b;
-    throw EConvertError(QStringLiteral("Character U+%1 has no windows-1251 code").arg(ch.unicode(), 4, 16, QLatin1Char('0')));
+    throw EConvertError(QStringLiteral("Character U+%1 has no windows-1251 code").arg(Ch.unicode(), 4, 16, QLatin1Char('0')));
 }
 
 template <typename T> void StoreInt(void *d, int64_t v) { *static_cast<T *>(d) = static_cast<T>(v); }
@@ -159,11 +159,11 @@ void IntfTo(const Variant &v, void *d, TTypeDesc)
     VarToInterface(v, disp);
     *static_cast<IDispatch **>(d) = disp.Detach();
 }
-void IntfFrom(const void *s, Variant &v, int flags)
+void IntfFrom(const void *s, Variant &v, int Flags)
 {
     auto **slot = const_cast<IDispatch **>(static_cast<IDispatch *const *>(s));
     VarFromInterface(*slot, v);
-    if (!(flags & KeepNative) && *slot) {
+    if (!(Flags & KeepNative) && *slot) {
         (*slot)->Release();
         *slot = nullptr;
     }
@@ -319,45 +319,45 @@ void ArrayOfConstFinal(void *p)
 void ArrayOfConstVar(void *d, const Variant &v) { ArrayOfConstTo(GetRefVariant(v), d, {}); }
 
 // A block of count native elements, each constructed and converted.
-void *MakeElementBlock(const TTypeConvertInfo &elem, const std::vector<Variant> &elems, size_t header)
+void *MakeElementBlock(const TTypeConvertInfo &Elem, const std::vector<Variant> &Elems, size_t Header)
 {
-    const size_t size = size_t(std::max(elem.tSize, 1));
-    auto *block = static_cast<unsigned char *>(::operator new(header + size * std::max<size_t>(elems.size(), 1)));
-    unsigned char *data = block + header;
-    std::memset(data, 0, size * elems.size());
+    const size_t size = size_t(std::max(Elem.tSize, 1));
+    auto *block = static_cast<unsigned char *>(::operator new(Header + size * std::max<size_t>(Elems.size(), 1)));
+    unsigned char *data = block + Header;
+    std::memset(data, 0, size * Elems.size());
     size_t made = 0;
     try {
-        for (; made < elems.size(); ++made) {
-            ConstructNative(elem.Shape, data + made * size);
-            if (elem.ToNative)
-                elem.ToNative(GetRefVariant(elems[made]), data + made * size, elem.ElemType);
+        for (; made < Elems.size(); ++made) {
+            ConstructNative(Elem.Shape, data + made * size);
+            if (Elem.ToNative)
+                Elem.ToNative(GetRefVariant(Elems[made]), data + made * size, Elem.ElemType);
         }
     } catch (...) {
-        for (size_t i = 0; i <= made && i < elems.size(); ++i) {
-            if (elem.Finalizer)
-                elem.Finalizer(data + i * size);
-            DestroyNative(elem.Shape, data + i * size);
+        for (size_t i = 0; i <= made && i < Elems.size(); ++i) {
+            if (Elem.Finalizer)
+                Elem.Finalizer(data + i * size);
+            DestroyNative(Elem.Shape, data + i * size);
         }
         ::operator delete(block);
         throw;
     }
     return block;
 }
-void FreeElementBlock(const TTypeConvertInfo &elem, void *block, size_t header, intptr_t count)
+void FreeElementBlock(const TTypeConvertInfo &Elem, void *Block, size_t Header, intptr_t Count)
 {
-    const size_t size = size_t(std::max(elem.tSize, 1));
-    unsigned char *data = static_cast<unsigned char *>(block) + header;
-    for (intptr_t i = 0; i < count; ++i) {
-        if (elem.Finalizer)
-            elem.Finalizer(data + size_t(i) * size);
-        DestroyNative(elem.Shape, data + size_t(i) * size);
+    const size_t size = size_t(std::max(Elem.tSize, 1));
+    unsigned char *data = static_cast<unsigned char *>(Block) + Header;
+    for (intptr_t i = 0; i < Count; ++i) {
+        if (Elem.Finalizer)
+            Elem.Finalizer(data + size_t(i) * size);
+        DestroyNative(Elem.Shape, data + size_t(i) * size);
     }
-    ::operator delete(block);
+    ::operator delete(Block);
 }
 
-void OpenArrayTo(const Variant &v, void *d, TTypeDesc elemType)
+void OpenArrayTo(const Variant &v, void *d, TTypeDesc ElemType)
 {
-    const TTypeConvertInfo *elem = GetConvertInfo(elemType);
+    const TTypeConvertInfo *elem = GetConvertInfo(ElemType);
     if (!elem)
         RaiseParamTypeMismatch();
     const std::vector<Variant> elems = ArrayElements(v);
@@ -374,9 +374,9 @@ void OpenArrayFinal(void *p)
     *arr = TOpenArray();
 }
 
-void DynArrayTo(const Variant &v, void *d, TTypeDesc elemType)
+void DynArrayTo(const Variant &v, void *d, TTypeDesc ElemType)
 {
-    const TTypeConvertInfo *elem = GetConvertInfo(elemType);
+    const TTypeConvertInfo *elem = GetConvertInfo(ElemType);
     if (!elem)
         RaiseParamTypeMismatch();
     const std::vector<Variant> elems = ArrayElements(v);
@@ -435,9 +435,9 @@ bool IsBooleanType(const TTypeInfo *t)
     return t == TypeInfoBoolean() || (t->Kind == tkEnumeration && t->Name.compare(QLatin1String("Boolean"), Qt::CaseInsensitive) == 0);
 }
 
-const TTypeConvertInfo *OrdinalInfo(TOrdType ord)
+const TTypeConvertInfo *OrdinalInfo(TOrdType Ord)
 {
-    switch (ord) {
+    switch (Ord) {
     case otSByte: return &cInt8;
     case otUByte: return &cUInt8;
     case otSWord: return &cInt16;
@@ -463,15 +463,15 @@ const TTypeConvertInfo *FloatInfo(TFloatType f)
 } // namespace
 
 // Entries of array numbers are made per element type (never one shared working entry).
-TTypeConvertInfo MakeArrayConvertInfo(bool dynamic, TTypeDesc elem)
+TTypeConvertInfo MakeArrayConvertInfo(bool Dynamic, TTypeDesc Elem)
 {
-    TTypeConvertInfo info = dynamic ? TTypeConvertInfo{S::DynArray, int(sizeof(TDynArray)), DynArrayTo, nullptr, nullptr, DynArrayFinal}
+    TTypeConvertInfo info = Dynamic ? TTypeConvertInfo{S::DynArray, int(sizeof(TDynArray)), DynArrayTo, nullptr, nullptr, DynArrayFinal}
                                     : TTypeConvertInfo{S::OpenArray, int(sizeof(TOpenArray)), OpenArrayTo, nullptr, nullptr, OpenArrayFinal};
-    info.ElemType = elem;
+    info.ElemType = Elem;
     return info;
 }
 
-const TTypeConvertInfo *ArrayConvertInfo(int number);  // Registry.cpp
+const TTypeConvertInfo *ArrayConvertInfo(int Number);  // Registry.cpp
 
 namespace {
 struct TRecordConversions {

@@ -107,13 +107,13 @@ QString RepeatedErrorLine(qint64 Count)
     return DateToStr(now) + QStringLiteral("\tThe error above came %1 more times\r\r\n").arg(Count);
 }
 
-void WriteAll(int fd, const QByteArray &bytes, int &error)
+void WriteAll(int Fd, const QByteArray &Bytes, int &Error)
 {
     qsizetype done = 0;
-    while (done < bytes.size() && !error) {
-        const ssize_t n = write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+    while (done < Bytes.size() && !Error) {
+        const ssize_t n = write(Fd, Bytes.constData() + done, size_t(Bytes.size() - done));
         if (n < 0 && errno != EINTR)
-            error = errno;
+            Error = errno;
         else if (n > 0)
             done += n;
     }

@@ -36,7 +36,7 @@ std::function<QStringList()> &PackagesProvider()
 }
 std::atomic<int> gGraceMs{3000};
 
-QString SystemError(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
+QString SystemError(int Err) { return QString::fromLocal8Bit(std::strerror(Err)); }
 
 [[noreturn]] void RaiseStartError(const QString &Why)
 {
@@ -154,9 +154,9 @@ public:
     }
 
 private:
-    void Map(int fd)
+    void Map(int Fd)
     {
-        void *p = mmap(nullptr, BlockSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        void *p = mmap(nullptr, BlockSize, PROT_READ | PROT_WRITE, MAP_SHARED, Fd, 0);
         FBlock = p == MAP_FAILED ? nullptr : p;
     }
     QByteArray FEventName, FBlockName;

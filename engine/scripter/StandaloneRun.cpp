@@ -177,13 +177,13 @@ struct THandleTable {
         Entries.insert(h, std::move(e));
         return h;
     }
-    bool Get(TRunningModule h, THandleEntry &out)
+    bool Get(TRunningModule h, THandleEntry &Out)
     {
         std::lock_guard lock(Lock);
         auto it = Entries.find(h);
         if (it == Entries.end())
             return false;
-        out = *it;
+        Out = *it;
         return true;
     }
 };

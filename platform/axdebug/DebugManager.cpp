@@ -56,11 +56,11 @@ TMessage StopMessage(TStopReason Reason, int32_t ErrorLine, const QString &Error
     return m;
 }
 
-bool SendAll(int fd, const QByteArray &b)
+bool SendAll(int Fd, const QByteArray &b)
 {
     qsizetype done = 0;
     while (done < b.size()) {
-        const ssize_t n = ::send(fd, b.constData() + done, size_t(b.size() - done), MSG_NOSIGNAL);
+        const ssize_t n = ::send(Fd, b.constData() + done, size_t(b.size() - done), MSG_NOSIGNAL);
         if (n <= 0)
             return false;
         done += n;
@@ -216,11 +216,11 @@ struct TDebugManager::TImpl {
         }
         SendAll(fd, Encode(m));
     }
-    static TMessage DocumentMessage(int32_t id, const TDocument &d)
+    static TMessage DocumentMessage(int32_t Id, const TDocument &d)
     {
         TMessage m;
         m.Kind = TMsg::DocumentAdded;
-        m.A = id;
+        m.A = Id;
         m.B = d.Parent;
         m.S1 = d.ShortName;
         m.S2 = d.LongName;
@@ -229,20 +229,20 @@ struct TDebugManager::TImpl {
         return m;
     }
     // Under SendLock, before anything else goes to fd.
-    void Greet(int fd, const QMap<int32_t, TDocument> &docs)
+    void Greet(int Fd, const QMap<int32_t, TDocument> &Docs)
     {
         TMessage hello;
         hello.Kind = TMsg::Hello;
         hello.A = int32_t(::getpid());
         hello.S1 = AppName;
-        SendAll(fd, Encode(hello));
+        SendAll(Fd, Encode(hello));
         TMessage app;
         app.Kind = TMsg::ApplicationAdded;
         app.A = 1;
         app.S1 = AppName;
-        SendAll(fd, Encode(app));
-        for (auto it = docs.cbegin(); it != docs.cend(); ++it)
-            SendAll(fd, Encode(DocumentMessage(it.key(), it.value())));
+        SendAll(Fd, Encode(app));
+        for (auto it = Docs.cbegin(); it != Docs.cend(); ++it)
+            SendAll(Fd, Encode(DocumentMessage(it.key(), it.value())));
     }
     QList<IDebuggee *> DebuggeeList()
     {
@@ -409,10 +409,10 @@ struct TDebugManager::TImpl {
         default: break;  // other kinds are not for us
         }
     }
-    int32_t LineOf(int32_t doc, int32_t pos) const
+    int32_t LineOf(int32_t Doc, int32_t Pos) const
     {
-        const QString &t = Documents.value(doc).Text;
-        return int32_t(QStringView(t).left(qBound(qsizetype(0), qsizetype(pos), t.size())).count(QLatin1Char('\n')));
+        const QString &t = Documents.value(Doc).Text;
+        return int32_t(QStringView(t).left(qBound(qsizetype(0), qsizetype(Pos), t.size())).count(QLatin1Char('\n')));
     }
     void Run()
     {

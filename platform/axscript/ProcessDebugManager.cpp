@@ -1,7 +1,7 @@
 // The in-process process debug manager: debug applications, their document trees, and the debugger
 // connection point.
 #include "platform/axscript/ProcessDebugManager.h"
-#include "platform/com/ClassFactory.h"
+#include "platform/axscript/ProcessRegistration.h"
 #include "platform/com/ComObject.h"
 #include <QMap>
 #include <mutex>
@@ -225,16 +225,10 @@ private:
     uint32_t FNext = 0;
 };
 
-std::mutex &Lock()
-{
-    static std::mutex m;
-    return m;
-}
-
 // Never destroyed: the registry it revokes from may be gone at exit.
-ClassRegistration &Registration()
+TProcessRegistration &Registration()
 {
-    static ClassRegistration *r = new ClassRegistration;
+    static auto *r = new TProcessRegistration;
     return *r;
 }
 
@@ -242,54 +236,51 @@ ClassRegistration &Registration()
 
 void RegisterProcessDebugManager()
 {
-    std::lock_guard lock(Lock());
-    if (!Registration().IsRegistered())
-        Registration() = ClassRegistration(CLSID_ProcessDebugManager, [] {
-            return ComPtr<IUnknown>(static_cast<IProcessDebugManager *>(new TProcessDebugManager));
-        });
+    Registration().Register(CLSID_ProcessDebugManager, [] {
+        return ComPtr<IUnknown>(static_cast<IProcessDebugManager *>(new TProcessDebugManager));
+    });
 }
 
 void UnregisterProcessDebugManager()
 {
-    std::lock_guard lock(Lock());
     Registration().Revoke();
 }
 
-QString DebugApplicationName(IDebugApplication *App)
+QString DebugApplicationName(IDebugApplication *app)
 {
     QString n;
-    if (App) App->GetName(&n);
+    if (app) app->GetName(&n);
     return n;
 }
 
-TDebugDocumentRecord DebugDocumentOf(IDebugDocumentHelper *Helper);
+TDebugDocumentRecord DebugDocumentOf(IDebugDocumentHelper *helper);
 
-QList<TDebugDocumentRecord> DebugDocumentsOf(IDebugApplication *App)
+QList<TDebugDocumentRecord> DebugDocumentsOf(IDebugApplication *app)
 {
     QList<TDebugDocumentRecord> out;
-    auto *app = dynamic_cast<TDebugApplication *>(App);
-    if (!app) return out;
-    for (TDocumentHelper *h : app->Documents)
+    auto *debugApp = dynamic_cast<TDebugApplication *>(app);
+    if (!debugApp) return out;
+    for (TDocumentHelper *h : debugApp->Documents)
         out.append(DebugDocumentOf(h));
     return out;
 }
 
-void SetDebugDocumentObserver(TDebugDocumentObserver Observer)
+void SetDebugDocumentObserver(TDebugDocumentObserver observer)
 {
     std::lock_guard lock(ObserverSlot().Lock);
-    ObserverSlot().Observer = std::move(Observer);
+    ObserverSlot().Observer = std::move(observer);
 }
 
-void SetDebugBreakObserver(std::function<void()> Observer)
+void SetDebugBreakObserver(std::function<void()> observer)
 {
     std::lock_guard lock(ObserverSlot().Lock);
-    ObserverSlot().Break = std::move(Observer);
+    ObserverSlot().Break = std::move(observer);
 }
 
-TDebugDocumentRecord DebugDocumentOf(IDebugDocumentHelper *Helper)
+TDebugDocumentRecord DebugDocumentOf(IDebugDocumentHelper *helper)
 {
     TDebugDocumentRecord r;
-    auto *h = dynamic_cast<TDocumentHelper *>(Helper);
+    auto *h = dynamic_cast<TDocumentHelper *>(helper);
     if (!h) return r;
     r.ShortName = h->ShortName;
     r.LongName = h->LongName;
@@ -301,22 +292,22 @@ TDebugDocumentRecord DebugDocumentOf(IDebugDocumentHelper *Helper)
     return r;
 }
 
-ComPtr<IActiveScript> DebugDocumentEngine(IDebugDocumentHelper *Helper, uint32_t *SourceContext)
+ComPtr<IActiveScript> DebugDocumentEngine(IDebugDocumentHelper *helper, uint32_t *sourceContext)
 {
-    auto *h = dynamic_cast<TDocumentHelper *>(Helper);
-    if (SourceContext) *SourceContext = h ? h->FirstContext : 0;
+    auto *h = dynamic_cast<TDocumentHelper *>(helper);
+    if (sourceContext) *sourceContext = h ? h->FirstContext : 0;
     return h ? h->Engine : ComPtr<IActiveScript>();
 }
 
-int DebugApplicationBreakCount(IDebugApplication *App)
+int DebugApplicationBreakCount(IDebugApplication *app)
 {
-    auto *app = dynamic_cast<TDebugApplication *>(App);
-    return app ? app->Breaks : 0;
+    auto *debugApp = dynamic_cast<TDebugApplication *>(app);
+    return debugApp ? debugApp->Breaks : 0;
 }
 
-int DebugApplicationsAdded(IProcessDebugManager *Pdm)
+int DebugApplicationsAdded(IProcessDebugManager *pdm)
 {
-    auto *p = dynamic_cast<TProcessDebugManager *>(Pdm);
+    auto *p = dynamic_cast<TProcessDebugManager *>(pdm);
     return p ? p->Added() : 0;
 }
 

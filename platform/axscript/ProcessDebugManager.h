@@ -18,20 +18,20 @@ struct TDebugDocumentRecord {
     bool Attached = false;
     bool ReadOnly = false;
 };
-QString DebugApplicationName(IDebugApplication *App);
-QList<TDebugDocumentRecord> DebugDocumentsOf(IDebugApplication *App);
-int DebugApplicationBreakCount(IDebugApplication *App);
+QString DebugApplicationName(IDebugApplication *app);
+QList<TDebugDocumentRecord> DebugDocumentsOf(IDebugApplication *app);
+int DebugApplicationBreakCount(IDebugApplication *app);
 // Applications added to a manager and not removed.
-int DebugApplicationsAdded(IProcessDebugManager *Pdm);
+int DebugApplicationsAdded(IProcessDebugManager *pdm);
 
 // Told on the attaching thread of every document attached to (true) or detached from
 // (false) a debug application: how a debugger outside the process learns of them.
-using TDebugDocumentObserver = std::function<void(bool Attached, IDebugDocumentHelper *Helper)>;
-void SetDebugDocumentObserver(TDebugDocumentObserver Observer);
+using TDebugDocumentObserver = std::function<void(bool attached, IDebugDocumentHelper *helper)>;
+void SetDebugDocumentObserver(TDebugDocumentObserver observer);
 // Told when a debug application is asked to break (CauseBreak), on the asking thread.
-void SetDebugBreakObserver(std::function<void()> Observer);
+void SetDebugBreakObserver(std::function<void()> observer);
 // What a helper holds; the engine and source context of its (first) script block.
-TDebugDocumentRecord DebugDocumentOf(IDebugDocumentHelper *Helper);
-ComPtr<IActiveScript> DebugDocumentEngine(IDebugDocumentHelper *Helper, uint32_t *SourceContext);
+TDebugDocumentRecord DebugDocumentOf(IDebugDocumentHelper *helper);
+ComPtr<IActiveScript> DebugDocumentEngine(IDebugDocumentHelper *helper, uint32_t *sourceContext);
 
 } // namespace vel

@@ -829,7 +829,7 @@ V ErrFn(TVbsRuntime &R, V *, int) { return V(R.ErrObject()); }
 // What GetRef gives: an object whose default member calls the procedure.
 class TProcRef final : public DispatchObject<IDispatch> {
 public:
-    TProcRef(std::weak_ptr<TVbsRuntime> R, TFunction *Fn) : FRuntime(std::move(R)), FFn(Fn) {}
+    TProcRef(std::weak_ptr<TVbsRuntime> R, TFunction *fn) : FRuntime(std::move(R)), FFn(fn) {}
     HRESULT GetIDsOfNames(const TGUID &, const QString *, uint32_t count, LCID, DISPID *ids) override
     {
         for (uint32_t i = 0; i < count; ++i)
@@ -1119,12 +1119,12 @@ private:
 
 } // namespace
 
-const TBuiltin &BuiltinAt(int Index)
+const TBuiltin &BuiltinAt(int index)
 {
-    return Builtins[Index];
+    return Builtins[index];
 }
 
-int FindBuiltin(const QString &Name)
+int FindBuiltin(const QString &name)
 {
     static const QHash<QString, int> index = [] {
         QHash<QString, int> h;
@@ -1132,15 +1132,15 @@ int FindBuiltin(const QString &Name)
             h.insert(QString::fromLatin1(Builtins[i].Name).toLower(), int(i));
         return h;
     }();
-    return index.value(NameKey(Name), -1);
+    return index.value(NameKey(name), -1);
 }
 
-bool FindBuiltinConstant(const QString &Name, Variant &Value)
+bool FindBuiltinConstant(const QString &name, Variant &value)
 {
-    auto it = Constants().find(NameKey(Name));
+    auto it = Constants().find(NameKey(name));
     if (it == Constants().end())
         return false;
-    Value = *it;
+    value = *it;
     return true;
 }
 

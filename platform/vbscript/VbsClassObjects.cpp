@@ -21,8 +21,8 @@ std::atomic<const void *> GObjectVtable{nullptr};
 
 } // namespace
 
-TVbsObject::TVbsObject(std::shared_ptr<TVbsRuntime> Runtime, const TClassInfo *Class)
-    : Fields(Class->FieldNames.size()), FRuntime(std::move(Runtime)), FClass(Class)
+TVbsObject::TVbsObject(std::shared_ptr<TVbsRuntime> runtime, const TClassInfo *cls)
+    : Fields(cls->FieldNames.size()), FRuntime(std::move(runtime)), FClass(cls)
 {
     GObjectVtable.store(VtableOf(this), std::memory_order_relaxed);
 }
@@ -88,7 +88,7 @@ HRESULT TVbsObject::Invoke(DISPID id, const TGUID &, LCID, uint16_t flags, DISPP
     return FRuntime->InvokeObject(this, member, flags, params, result, info);
 }
 
-TVbsObject *AsVbsObject(const Variant &V, const TVbsRuntime *Runtime)
+TVbsObject *AsVbsObject(const Variant &V, const TVbsRuntime *runtime)
 {
     if (V.VarType() != varDispatch)
         return nullptr;
@@ -96,28 +96,28 @@ TVbsObject *AsVbsObject(const Variant &V, const TVbsRuntime *Runtime)
     if (!d || VtableOf(d) != GObjectVtable.load(std::memory_order_relaxed))
         return nullptr;
     auto *o = static_cast<TVbsObject *>(d);
-    return o->Runtime() == Runtime ? o : nullptr;
+    return o->Runtime() == runtime ? o : nullptr;
 }
 
-HRESULT TVbsRuntime::InvokeObject(TVbsObject *Obj, int Member, uint16_t Flags, DISPPARAMS *Params, Variant *Result,
-                                  EXCEPINFO *Info)
+HRESULT TVbsRuntime::InvokeObject(TVbsObject *obj, int member, uint16_t flags, DISPPARAMS *params, Variant *result,
+                                  EXCEPINFO *info)
 {
-    const TClassMember &m = Obj->Class()->Members[size_t(Member)];
+    const TClassMember &m = obj->Class()->Members[size_t(member)];
     std::vector<Variant> args;
-    const uint32_t n = Params ? Params->cArgs : 0;
-    const uint32_t named = Params ? Params->cNamedArgs : 0;
+    const uint32_t n = params ? params->cArgs : 0;
+    const uint32_t named = params ? params->cNamedArgs : 0;
     // positional arguments in call order, then the assigned value
     for (uint32_t i = n; i-- > named;)
-        args.push_back(Params->rgvarg[i]);
+        args.push_back(params->rgvarg[i]);
     for (uint32_t i = 0; i < named; ++i)
-        args.push_back(Params->rgvarg[i]);
-    Obj->AddRef();
-    auto release = qScopeGuard([&] { Obj->Release(); });
-    return HostEntry(Info, [&] {
-        const bool put = Flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF);
+        args.push_back(params->rgvarg[i]);
+    obj->AddRef();
+    auto release = qScopeGuard([&] { obj->Release(); });
+    return HostEntry(info, [&] {
+        const bool put = flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF);
         Variant r;
         if (m.Kind == TMemberKind::Field) {
-            Variant &field = Obj->Fields[size_t(m.Field)];
+            Variant &field = obj->Fields[size_t(m.Field)];
             if (put) {
                 if (args.empty())
                     VbsRaise(vbeWrongArgs);
@@ -129,14 +129,14 @@ HRESULT TVbsRuntime::InvokeObject(TVbsObject *Obj, int Member, uint16_t Flags, D
             }
         } else {
             TFunction *fn = m.Kind == TMemberKind::Method ? m.Method
-                            : put                         ? ((Flags & DISPATCH_PROPERTYPUTREF) && m.Set ? m.Set : m.Let)
+                            : put                         ? ((flags & DISPATCH_PROPERTYPUTREF) && m.Set ? m.Set : m.Let)
                                                           : m.Get;
             if (!fn)
                 VbsRaise(vbeNoMember);
-            r = Call(fn, Obj, args);
+            r = Call(fn, obj, args);
         }
-        if (Result)
-            *Result = std::move(r);
+        if (result)
+            *result = std::move(r);
     });
 }
 

@@ -13,20 +13,20 @@ namespace vel::vbs {
 // The key names are compared by (VBScript names ignore case). Names are short and nearly
 // always ASCII: those are lowered here without the general case tables, and one already
 // in lower case is shared rather than copied.
-inline QString NameKey(const QString &Name)
+inline QString NameKey(const QString &name)
 {
-    const char16_t *p = reinterpret_cast<const char16_t *>(Name.constData());
-    const qsizetype n = Name.size();
+    const char16_t *p = reinterpret_cast<const char16_t *>(name.constData());
+    const qsizetype n = name.size();
     qsizetype upper = -1;
     for (qsizetype i = 0; i < n; ++i) {
         if (p[i] >= 0x80)
-            return Name.toLower();
+            return name.toLower();
         if (upper < 0 && p[i] >= u'A' && p[i] <= u'Z')
             upper = i;
     }
     if (upper < 0)
-        return Name;
-    QString k = Name;
+        return name;
+    QString k = name;
     char16_t *q = reinterpret_cast<char16_t *>(k.data());
     for (qsizetype i = upper; i < n; ++i)
         if (q[i] >= u'A' && q[i] <= u'Z')
@@ -179,7 +179,7 @@ struct TClassInfo {
     int DefaultMember = -1;
     TFunction *Initialize = nullptr;
     TFunction *Terminate = nullptr;
-    int FindMember(const QString &Name) const { return MemberIndex.value(NameKey(Name), -1); }
+    int FindMember(const QString &name) const { return MemberIndex.value(NameKey(name), -1); }
 };
 
 } // namespace vel::vbs

@@ -1144,11 +1144,11 @@ void Rollback(TVbsRuntime &R, const TAdded &a)
 
 } // namespace
 
-TFunction *CompileScript(TVbsRuntime &R, TScript &Script)
+TFunction *CompileScript(TVbsRuntime &R, TScript &script)
 {
-    TCompiler c(R, Script.OptionExplicit);
+    TCompiler c(R, script.OptionExplicit);
     try {
-        TFunction *fn = c.Script(Script);
+        TFunction *fn = c.Script(script);
         ++R.Generation;
         return fn;
     } catch (...) {
@@ -1157,12 +1157,12 @@ TFunction *CompileScript(TVbsRuntime &R, TScript &Script)
     }
 }
 
-TFunction *CompileInScope(TVbsRuntime &R, TScript *Script, TExpr *Expr, const std::vector<QString> &Names,
-                          TFunction *Procedure)
+TFunction *CompileInScope(TVbsRuntime &R, TScript *script, TExpr *expr, const std::vector<QString> &names,
+                          TFunction *procedure)
 {
-    TCompiler c(R, Script && Script->OptionExplicit);
+    TCompiler c(R, script && script->OptionExplicit);
     try {
-        TFunction *fn = c.InScope(Script, Expr, Names, Procedure);
+        TFunction *fn = c.InScope(script, expr, names, procedure);
         ++R.Generation;
         return fn;
     } catch (...) {
@@ -1171,10 +1171,10 @@ TFunction *CompileInScope(TVbsRuntime &R, TScript *Script, TExpr *Expr, const st
     }
 }
 
-TFunction *CompileExpression(TVbsRuntime &R, TExpr &Expr)
+TFunction *CompileExpression(TVbsRuntime &R, TExpr &expr)
 {
     TCompiler c(R, false);
-    TFunction *fn = c.Expression(Expr);
+    TFunction *fn = c.Expression(expr);
     ++R.Generation;
     return fn;
 }

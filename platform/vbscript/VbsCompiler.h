@@ -9,12 +9,12 @@ namespace vel::vbs {
 
 // Raises EVbsError (compilation numbers, with position) and leaves the runtime's
 // name space as it was.
-TFunction *CompileScript(TVbsRuntime &R, TScript &Script);
+TFunction *CompileScript(TVbsRuntime &R, TScript &script);
 // An expression as a procedure whose result is its value.
-TFunction *CompileExpression(TVbsRuntime &R, TExpr &Expr);
+TFunction *CompileExpression(TVbsRuntime &R, TExpr &expr);
 // Script text (Script or Expr) in a procedure's scope: Names are its variables, taken as
 // ByRef parameters in that order (Procedure's own name among them: its result, or a call).
-TFunction *CompileInScope(TVbsRuntime &R, TScript *Script, TExpr *Expr, const std::vector<QString> &Names,
-                          TFunction *Procedure);
+TFunction *CompileInScope(TVbsRuntime &R, TScript *script, TExpr *expr, const std::vector<QString> &names,
+                          TFunction *procedure);
 
 } // namespace vel::vbs

@@ -5,7 +5,7 @@
 #include "platform/vbscript/VbsCompiler.h"
 #include "platform/vbscript/VbsOps.h"
 #include "platform/vbscript/VbsParser.h"
-#include "platform/com/ClassFactory.h"
+#include "platform/axscript/ProcessRegistration.h"
 #include "platform/com/ComObject.h"
 #include <QScopeGuard>
 #include <QStringList>
@@ -22,8 +22,8 @@ class TVbsEngine;
 // One error as the site sees it.
 class TScriptError final : public ComObject<IActiveScriptErrorDebug> {
 public:
-    TScriptError(const EVbsError &E, uint32_t Context, QString LineText)
-        : FError(E), FContext(Context), FLineText(std::move(LineText)) {}
+    TScriptError(const EVbsError &E, uint32_t context, QString lineText)
+        : FError(E), FContext(context), FLineText(std::move(lineText)) {}
     HRESULT GetExceptionInfo(EXCEPINFO *info) override
     {
         if (!info)
@@ -216,13 +216,13 @@ public:
     }
 
     // ---- IVbsHost ----
-    ComPtr<IDispatch> ItemObject(const QString &Name) override
+    ComPtr<IDispatch> ItemObject(const QString &name) override
     {
         if (!FSite)
             return {};
         ComPtr<IUnknown> unk;
         ITypeInfo *ti = nullptr;
-        if (Failed(FSite->GetItemInfo(&Name, SCRIPTINFO_IUNKNOWN, unk.Put(), &ti)) || !unk)
+        if (Failed(FSite->GetItemInfo(&name, SCRIPTINFO_IUNKNOWN, unk.Put(), &ti)) || !unk)
             return {};
         if (ti)
             ti->Release();
@@ -258,36 +258,36 @@ public:
         const TVbsRuntime *r = FRuntime.get();
         return !r || r->Closed() ? 0 : r->Serial << 32 | r->Generation;
     }
-    TFunction *FindProcedure(const QString &Name) override
+    TFunction *FindProcedure(const QString &name) override
     {
-        return FRuntime && !FRuntime->Closed() ? FRuntime->GlobalFunctions.value(NameKey(Name), nullptr) : nullptr;
+        return FRuntime && !FRuntime->Closed() ? FRuntime->GlobalFunctions.value(NameKey(name), nullptr) : nullptr;
     }
-    HRESULT CallProcedure(TFunction *Fn, int Argc, Variant *Args, Variant *Result, EXCEPINFO *Info) override
+    HRESULT CallProcedure(TFunction *fn, int argc, Variant *args, Variant *result, EXCEPINFO *info) override
     {
-        return RunProcedure(Fn, Argc, Args, true, Result, Info);
+        return RunProcedure(fn, argc, args, true, result, info);
     }
     // Args last first; Take: they are the caller's to drop (moved out), else copied (an
     // IDispatch caller's, which stay as they were).
-    HRESULT RunProcedure(TFunction *Fn, int Argc, Variant *Args, bool Take, Variant *Result, EXCEPINFO *Info)
+    HRESULT RunProcedure(TFunction *fn, int argc, Variant *args, bool take, Variant *result, EXCEPINFO *info)
     {
         TVbsRuntime *r = FRuntime.get();
         if (!r || r->Closed())
             return E_UNEXPECTED;
         Variant value;
-        const HRESULT hr = Entry(Info, uint32_t(std::max<int64_t>(0, Fn->SourceContext)), [&] {
-            if (Take) {
-                value = r->CallTaking(Fn, nullptr, Args, Argc);
+        const HRESULT hr = Entry(info, uint32_t(std::max<int64_t>(0, fn->SourceContext)), [&] {
+            if (take) {
+                value = r->CallTaking(fn, nullptr, args, argc);
                 return;
             }
             // in call order; references stay references: ByRef parameters see them
-            TCallArgs args;
-            args.reserve(Argc);
-            for (int i = Argc; i-- > 0;)
-                args.append(Args[i]);
-            value = r->Call(Fn, nullptr, std::span<const Variant>(args.data(), size_t(args.size())));
+            TCallArgs inOrder;
+            inOrder.reserve(argc);
+            for (int i = argc; i-- > 0;)
+                inOrder.append(args[i]);
+            value = r->Call(fn, nullptr, std::span<const Variant>(inOrder.data(), size_t(inOrder.size())));
         });
-        if (Succeeded(hr) && Result)
-            *Result = std::move(value);
+        if (Succeeded(hr) && result)
+            *result = std::move(value);
         return hr;
     }
     int RunsInProgress() override
@@ -549,30 +549,24 @@ HRESULT TVbsEngine::GetScriptDispatch(const QString &, IDispatch **disp)
     return S_OK;
 }
 
-std::mutex &RegistrationLock()
-{
-    static std::mutex m;
-    return m;
-}
-
 // Never destroyed: the registry it revokes from may be gone at exit.
-ClassRegistration &Registration()
+TProcessRegistration &Registration()
 {
-    static ClassRegistration *r = new ClassRegistration;
+    static auto *r = new TProcessRegistration;
     return *r;
 }
 
 } // namespace
 
-std::shared_ptr<TVbsRuntime> VbsRuntimeOf(IActiveScript *Engine)
+std::shared_ptr<TVbsRuntime> VbsRuntimeOf(IActiveScript *engine)
 {
-    auto *e = dynamic_cast<TVbsEngine *>(Engine);
+    auto *e = dynamic_cast<TVbsEngine *>(engine);
     return e ? e->SharedRuntime() : nullptr;
 }
 
-IVbsProcedureCalls *VbsProcedureCallsOf(IActiveScript *Engine)
+IVbsProcedureCalls *VbsProcedureCallsOf(IActiveScript *engine)
 {
-    return dynamic_cast<TVbsEngine *>(Engine);
+    return dynamic_cast<TVbsEngine *>(engine);
 }
 
 ComPtr<IActiveScript> CreateVBScriptEngine()
@@ -583,16 +577,12 @@ ComPtr<IActiveScript> CreateVBScriptEngine()
 
 void RegisterVBScriptEngine()
 {
-    std::lock_guard lock(RegistrationLock());
-    if (Registration().IsRegistered())
-        return;
-    Registration() = ClassRegistration(
+    Registration().Register(
         CATID_VBScript, [] { return CreateVBScriptEngine().As<IUnknown>(); }, QStringLiteral("VBScript"));
 }
 
 void UnregisterVBScriptEngine()
 {
-    std::lock_guard lock(RegistrationLock());
     Registration().Revoke();
 }
 

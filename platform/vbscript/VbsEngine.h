@@ -14,7 +14,7 @@ void UnregisterVBScriptEngine();
 // A new engine (what the class factory makes).
 ComPtr<IActiveScript> CreateVBScriptEngine();
 // The running script of one of our engines (a debugger's way in); null for other engines.
-std::shared_ptr<TVbsRuntime> VbsRuntimeOf(IActiveScript *Engine);
+std::shared_ptr<TVbsRuntime> VbsRuntimeOf(IActiveScript *engine);
 
 // A host's short way to a procedure it calls many times (an event's handler): found once,
 // then called without the module's name lookup while the stamp stands.
@@ -24,15 +24,15 @@ public:
     // Unique in the process for one state of one engine's program; 0 while it is closed.
     virtual uint64_t ProcedureStamp() = 0;
     // The global procedure named Name, or null.
-    virtual TFunction *FindProcedure(const QString &Name) = 0;
+    virtual TFunction *FindProcedure(const QString &name) = 0;
     // Runs Fn as the module's dispatch does (the site told, errors reported); Args last first,
     // the caller's to drop afterwards (values are moved out of them), references bound to
     // ByRef parameters.
-    virtual HRESULT CallProcedure(TFunction *Fn, int Argc, Variant *Args, Variant *Result, EXCEPINFO *Info) = 0;
+    virtual HRESULT CallProcedure(TFunction *fn, int argc, Variant *args, Variant *result, EXCEPINFO *info) = 0;
     // Runs of the script in progress (any thread may ask).
     virtual int RunsInProgress() = 0;
 };
 // Null for other engines.
-IVbsProcedureCalls *VbsProcedureCallsOf(IActiveScript *Engine);
+IVbsProcedureCalls *VbsProcedureCallsOf(IActiveScript *engine);
 
 } // namespace vel::vbs

@@ -200,8 +200,8 @@ qint64 TreeSize(const QString &path)
 class TTextStream final : public TNativeObject {
 public:
     // Reading streams hold the whole text; writing ones encode as they go.
-    TTextStream(std::unique_ptr<QFile> File, int Mode, bool Unicode) : FFile(std::move(File)), FMode(Mode), FUnicode(Unicode) {}
-    TTextStream(FILE *Std, int Mode) : FStd(Std), FMode(Mode) {}
+    TTextStream(std::unique_ptr<QFile> file, int mode, bool unicode) : FFile(std::move(file)), FMode(mode), FUnicode(unicode) {}
+    TTextStream(FILE *stdFile, int mode) : FStd(stdFile), FMode(mode) {}
     QString TypeName() const override { return QStringLiteral("TextStream"); }
 
     void Load()
@@ -404,7 +404,7 @@ Variant NewStream(const QString &path, int mode, bool create, int format, bool o
 // ---- File and Folder ----
 class TFileItem final : public TNativeObject {
 public:
-    TFileItem(QString Path, bool Folder) : FPath(std::move(Path)), FFolder(Folder) {}
+    TFileItem(QString path, bool folder) : FPath(std::move(path)), FFolder(folder) {}
     QString TypeName() const override { return FFolder ? QStringLiteral("Folder") : QStringLiteral("File"); }
 
 protected:

@@ -373,9 +373,9 @@ bool IsReservedKeyword(TKeyword k)
     }
 }
 
-std::vector<TToken> Tokenize(const QString &Text, int StartLine)
+std::vector<TToken> Tokenize(const QString &text, int startLine)
 {
-    return TLexer(Text, StartLine).Run();
+    return TLexer(text, startLine).Run();
 }
 
 } // namespace vel::vbs

@@ -39,6 +39,6 @@ struct TToken {
 };
 
 // Tokenizes the whole text; raises EVbsError with the position on bad input.
-std::vector<TToken> Tokenize(const QString &Text, int StartLine = 0);
+std::vector<TToken> Tokenize(const QString &text, int startLine = 0);
 
 } // namespace vel::vbs

@@ -107,16 +107,16 @@ HRESULT TValueEnum::Clone(IEnumVARIANT **copy)
     return S_OK;
 }
 
-Variant NewEnum(std::vector<Variant> Values)
+Variant NewEnum(std::vector<Variant> values)
 {
-    return Variant(ComPtr<IUnknown>(static_cast<IUnknown *>(new TValueEnum(std::move(Values)))));
+    return Variant(ComPtr<IUnknown>(static_cast<IUnknown *>(new TValueEnum(std::move(values)))));
 }
 
 
 class TCollection final : public TNativeObject {
 public:
-    TCollection(QString Type, std::vector<Variant> Values, std::vector<QString> Keys, bool ByName)
-        : FType(std::move(Type)), FValues(std::move(Values)), FKeys(std::move(Keys)), FByName(ByName)
+    TCollection(QString type, std::vector<Variant> values, std::vector<QString> keys, bool byName)
+        : FType(std::move(type)), FValues(std::move(values)), FKeys(std::move(keys)), FByName(byName)
     {}
     QString TypeName() const override { return FType; }
 
@@ -158,9 +158,9 @@ private:
     bool FByName;
 };
 
-Variant NewCollection(QString Type, std::vector<Variant> Values, std::vector<QString> Keys, bool ByName)
+Variant NewCollection(QString type, std::vector<Variant> values, std::vector<QString> keys, bool byName)
 {
-    return Variant(ComPtr<IDispatch>(new TCollection(std::move(Type), std::move(Values), std::move(Keys), ByName)));
+    return Variant(ComPtr<IDispatch>(new TCollection(std::move(type), std::move(values), std::move(keys), byName)));
 }
 
 namespace {
@@ -386,8 +386,8 @@ QString TranslatePattern(const QString &p, bool multiline)
 
 class TMatch final : public TNativeObject {
 public:
-    TMatch(QString Value, int FirstIndex, std::vector<Variant> Subs)
-        : FValue(std::move(Value)), FFirst(FirstIndex), FSubs(std::move(Subs))
+    TMatch(QString value, int firstIndex, std::vector<Variant> subs)
+        : FValue(std::move(value)), FFirst(firstIndex), FSubs(std::move(subs))
     {}
     QString TypeName() const override { return QStringLiteral("IMatch2"); }
 
@@ -588,9 +588,9 @@ void RegisterRuntimeObjects()
     });
 }
 
-ComPtr<IDispatch> TVbsRuntime::NewBuiltinObject(const QString &Name)
+ComPtr<IDispatch> TVbsRuntime::NewBuiltinObject(const QString &name)
 {
-    if (Name.compare(QLatin1String("RegExp"), Qt::CaseInsensitive) == 0)
+    if (name.compare(QLatin1String("RegExp"), Qt::CaseInsensitive) == 0)
         return NewRegExp();
     return {};
 }

@@ -41,13 +41,13 @@ public:
 protected:
     virtual std::span<const TNativeMember> Members() const = 0;
     // Raises EVbsError; DISPID_NEWENUM for For Each.
-    virtual Variant Call(DISPID Id, TNativeCall &C) = 0;
+    virtual Variant Call(DISPID id, TNativeCall &C) = 0;
 };
 
 // For Each over a fixed list of values.
 class TValueEnum final : public ComObject<IEnumVARIANT> {
 public:
-    explicit TValueEnum(std::vector<Variant> Values) : FValues(std::move(Values)) {}
+    explicit TValueEnum(std::vector<Variant> values) : FValues(std::move(values)) {}
     HRESULT Next(uint32_t count, Variant *items, uint32_t *fetched) override;
     HRESULT Skip(uint32_t count) override;
     HRESULT Reset() override { FPos = 0; return S_OK; }
@@ -57,9 +57,9 @@ private:
     std::vector<Variant> FValues;
     size_t FPos = 0;
 };
-Variant NewEnum(std::vector<Variant> Values);
+Variant NewEnum(std::vector<Variant> values);
 // A read-only collection: Item by position (from 0), or ByName by Keys; Count; For Each.
-Variant NewCollection(QString Type, std::vector<Variant> Values, std::vector<QString> Keys = {}, bool ByName = false);
+Variant NewCollection(QString type, std::vector<Variant> values, std::vector<QString> keys = {}, bool byName = false);
 
 ComPtr<IDispatch> NewDictionary();
 ComPtr<IDispatch> NewRegExp();

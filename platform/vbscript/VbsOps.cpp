@@ -243,7 +243,10 @@ Variant OpDiv(const Variant &a0, const Variant &b0)
     return CheckedDouble(x / y);
 }
 
-Variant OpIntDiv(const Variant &a0, const Variant &b0)
+namespace {
+// \ and Mod: both sides rounded to Long, Integer when both were at most Integers; only \ of
+// two Bytes stays a Byte.
+template <class Op> Variant LongDivision(const Variant &a0, const Variant &b0, Op op, bool bytesStayByte)
 {
     const Variant &a = Val(a0), &b = Val(b0);
     if (IsNullV(a) || IsNullV(b))
@@ -252,19 +255,19 @@ Variant OpIntDiv(const Variant &a0, const Variant &b0)
     if (y == 0)
         VbsRaise(vbeDivByZero);
     const TKind k = (KindOf(a) <= kInteger && KindOf(b) <= kInteger) ? kInteger : kLong;
-    return FitInteger(int64_t(x) / y, k == kInteger && KindOf(a) == kByte && KindOf(b) == kByte ? kByte : k);
+    const bool bytes = bytesStayByte && k == kInteger && KindOf(a) == kByte && KindOf(b) == kByte;
+    return FitInteger(op(int64_t(x), int64_t(y)), bytes ? kByte : k);
+}
+} // namespace
+
+Variant OpIntDiv(const Variant &a0, const Variant &b0)
+{
+    return LongDivision(a0, b0, [](int64_t x, int64_t y) { return x / y; }, true);
 }
 
 Variant OpMod(const Variant &a0, const Variant &b0)
 {
-    const Variant &a = Val(a0), &b = Val(b0);
-    if (IsNullV(a) || IsNullV(b))
-        return Variant::Null();
-    const int32_t x = ToLong(a), y = ToLong(b);
-    if (y == 0)
-        VbsRaise(vbeDivByZero);
-    const TKind k = (KindOf(a) <= kInteger && KindOf(b) <= kInteger) ? kInteger : kLong;
-    return FitInteger(int64_t(x) % y, k);
+    return LongDivision(a0, b0, [](int64_t x, int64_t y) { return x % y; }, false);
 }
 
 Variant OpPow(const Variant &a0, const Variant &b0)
@@ -703,7 +706,7 @@ constexpr TLocaleName LocaleNames[] = {
     {5129, "en-nz"}, {6153, "en-ie"}, {2073, "ru-md"}, {1072, "ru-kz"},
 };
 
-QString QtFormat(QString F, bool Time)
+QString QtFormat(QString F, bool time)
 {
     // Qt's patterns to the class library's: M is the month (m), m the minute (n), AP the marker
     F.remove(QLatin1String(" t")).remove(u't');
@@ -717,7 +720,7 @@ QString QtFormat(QString F, bool Time)
             i = end < 0 ? F.size() : end;
         } else if (c == u'M') {
             out += u'm';
-        } else if (c == u'm' && Time) {
+        } else if (c == u'm' && time) {
             out += u'n';
         } else if ((c == u'A' || c == u'a') && i + 1 < F.size() && (F[i + 1] == u'P' || F[i + 1] == u'p')) {
             out += QLatin1String("ampm");
@@ -728,7 +731,7 @@ QString QtFormat(QString F, bool Time)
             out += c;
         }
     }
-    if (!Time && !out.contains(QLatin1String("yyy")))
+    if (!time && !out.contains(QLatin1String("yyy")))
         out.replace(QLatin1String("yy"), QLatin1String("yyyy"));  // the short date shows the whole year
     return out.trimmed();
 }
@@ -751,11 +754,11 @@ bool ScriptLocalesChosen()
     return GLocalesChosen.load(std::memory_order_relaxed);
 }
 
-bool LocaleFormat(uint32_t Lcid, TFormatSettings &Out)
+bool LocaleFormat(uint32_t lcid, TFormatSettings &out)
 {
     const char *name = nullptr;
     for (const TLocaleName &l : LocaleNames)
-        if (l.Lcid == Lcid)
+        if (l.Lcid == lcid)
             name = l.Name;
     if (!name)
         return false;
@@ -800,7 +803,7 @@ bool LocaleFormat(uint32_t Lcid, TFormatSettings &Out)
         fs.LongDayNames[size_t(d)] = title(loc.standaloneDayName(qtDay, QLocale::LongFormat));
         fs.ShortDayNames[size_t(d)] = title(loc.standaloneDayName(qtDay, QLocale::ShortFormat));
     }
-    Out = fs;
+    out = fs;
     return true;
 }
 

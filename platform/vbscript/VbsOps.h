@@ -46,7 +46,7 @@ const TFormatSettings *SetScriptFormat(const TFormatSettings *F);
 // True once any script has set a locale of its own (before that runs need not set theirs).
 bool ScriptLocalesChosen();
 // The format settings of a locale identifier (LCID), or false when it is none we know.
-bool LocaleFormat(uint32_t Lcid, TFormatSettings &Out);
+bool LocaleFormat(uint32_t lcid, TFormatSettings &out);
 // A locale identifier from its number or its name ("en-us", "ru"); 0 when unknown.
 uint32_t LocaleId(const Variant &V);
 // The identifier of the system's locale (1033 when it has none of ours).

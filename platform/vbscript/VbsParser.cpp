@@ -53,15 +53,33 @@ private:
     void Next() { if (P + 1 < int(T.size())) ++P; }
     // A comma-separated list: Item once for each element, the commas between taken here. With
     // Close the list may be empty and ends before Close, which is left for the caller.
-    template <class F> void CommaList(F Item, std::optional<TTok> Close = std::nullopt)
+    template <class F> void CommaList(F item, std::optional<TTok> close = std::nullopt)
     {
-        while (!Close || !At(*Close)) {
-            Item();
+        while (!close || !At(*close)) {
+            item();
             if (!At(TTok::Comma))
                 break;
             Next();
         }
     }
+    // A block statement's body: its own lines even inside a one-line If, whose rules pause from
+    // the statement's head to its end.
+    template <class F> void MultiLineBody(F body)
+    {
+        const int saved = SingleLineIf;
+        SingleLineIf = 0;
+        EndOfStatement();
+        body();
+        SingleLineIf = saved;
+        EndOfStatement();
+    }
+    // "End" and the keyword that closes the block after it.
+    void ExpectEnd(TKeyword closing, int32_t missing)
+    {
+        ExpectKw(kwEnd, vbeExpEnd);
+        ExpectKw(closing, missing);
+    }
+    bool AtEnd(TKeyword closing) const { return IsKw(kwEnd) && PeekKw(1, closing); }
     bool AtEndOfStatement() const { return At(TTok::NewLine) || At(TTok::Colon) || At(TTok::End) || (SingleLineIf > 0 && IsKw(kwElse)); }
 
     [[noreturn]] void Fail(int32_t number) const { FailAt(number, Cur()); }
@@ -220,8 +238,7 @@ private:
         ProcKind = d.Kind;
         d.Body = Block([&] { return IsKw(kwEnd) && (PeekKw(1, kwSub) || PeekKw(1, kwFunction) || PeekKw(1, kwProperty)); });
         ProcDepth = saved;
-        ExpectKw(kwEnd, vbeExpEnd);
-        ExpectKw(endKw, endKw == kwSub ? vbeExpSub : endKw == kwFunction ? vbeExpFunction : vbeExpProperty);
+        ExpectEnd(endKw, endKw == kwSub ? vbeExpSub : endKw == kwFunction ? vbeExpFunction : vbeExpProperty);
         EndOfStatement();
         return d;
     }
@@ -242,7 +259,7 @@ private:
                 continue;
             if (At(TTok::End))
                 Fail(vbeExpEnd);
-            if (IsKw(kwEnd) && PeekKw(1, kwClass))
+            if (AtEnd(kwClass))
                 break;
             bool isPublic = true, isDefault = false, scoped = false;
             if (IsKw(kwPublic) || IsKw(kwPrivate)) {
@@ -272,8 +289,7 @@ private:
                 c.Fields.emplace_back(std::move(v), isPublic);
         }
         InClass = false;
-        ExpectKw(kwEnd, vbeExpEnd);
-        ExpectKw(kwClass, vbeExpClass);
+        ExpectEnd(kwClass, vbeExpClass);
         EndOfStatement();
         return c;
     }
@@ -454,42 +470,38 @@ private:
                 s->Blocks.push_back(std::move(other));
             }
             --SingleLineIf;
-            if (IsKw(kwEnd) && PeekKw(1, kwIf)) {
+            if (AtEnd(kwIf)) {
                 Next();
                 Next();
             }
             EndOfStatement();
             return s;
         }
-        const int savedSingle = SingleLineIf;
-        SingleLineIf = 0;
-        EndOfStatement();
-        auto stop = [&] { return IsKw(kwElseIf) || IsKw(kwElse) || (IsKw(kwEnd) && PeekKw(1, kwIf)); };
-        s->Blocks.push_back(Block(stop));
-        bool hasElse = false;
-        for (;;) {
-            if (AcceptKw(kwElseIf)) {
-                if (hasElse)
-                    Fail(vbeExpEnd);
-                s->Conds.push_back(Expression());
-                ExpectKw(kwThen, vbeExpThen);
-                EndOfStatement();
-                s->Blocks.push_back(Block(stop));
-            } else if (AcceptKw(kwElse)) {
-                if (hasElse)
-                    Fail(vbeExpEnd);
-                hasElse = true;
-                if (At(TTok::Colon) || At(TTok::NewLine))
-                    Next();
-                s->Blocks.push_back(Block(stop));
-            } else {
-                break;
+        MultiLineBody([&] {
+            auto stop = [&] { return IsKw(kwElseIf) || IsKw(kwElse) || AtEnd(kwIf); };
+            s->Blocks.push_back(Block(stop));
+            bool hasElse = false;
+            for (;;) {
+                if (AcceptKw(kwElseIf)) {
+                    if (hasElse)
+                        Fail(vbeExpEnd);
+                    s->Conds.push_back(Expression());
+                    ExpectKw(kwThen, vbeExpThen);
+                    EndOfStatement();
+                    s->Blocks.push_back(Block(stop));
+                } else if (AcceptKw(kwElse)) {
+                    if (hasElse)
+                        Fail(vbeExpEnd);
+                    hasElse = true;
+                    if (At(TTok::Colon) || At(TTok::NewLine))
+                        Next();
+                    s->Blocks.push_back(Block(stop));
+                } else {
+                    break;
+                }
             }
-        }
-        ExpectKw(kwEnd, vbeExpEnd);
-        ExpectKw(kwIf, vbeExpIf);
-        SingleLineIf = savedSingle;
-        EndOfStatement();
+            ExpectEnd(kwIf, vbeExpIf);
+        });
         return s;
     }
 
@@ -513,17 +525,14 @@ private:
             if (AcceptKw(kwStep))
                 s->Step = Expression();
         }
-        const int saved = SingleLineIf;
-        SingleLineIf = 0;
-        EndOfStatement();
-        ++LoopDepth[1];
-        s->Body = Block([&] { return IsKw(kwNext); });
-        --LoopDepth[1];
-        ExpectKw(kwNext, vbeExpNext);
-        if (At(TTok::Ident) && !IsKw(kwElse))
-            Name();
-        SingleLineIf = saved;
-        EndOfStatement();
+        MultiLineBody([&] {
+            ++LoopDepth[1];
+            s->Body = Block([&] { return IsKw(kwNext); });
+            --LoopDepth[1];
+            ExpectKw(kwNext, vbeExpNext);
+            if (At(TTok::Ident) && !IsKw(kwElse))
+                Name();
+        });
         return s;
     }
 
@@ -547,22 +556,19 @@ private:
             s->Flag = true;
             s->Value = Expression();
         }
-        const int saved = SingleLineIf;
-        SingleLineIf = 0;
-        EndOfStatement();
-        ++LoopDepth[0];
-        s->Body = Block([&] { return IsKw(kwLoop); });
-        --LoopDepth[0];
-        ExpectKw(kwLoop, vbeExpLoop);
-        if (IsKw(kwWhile) || IsKw(kwUntil)) {
-            if (s->Value)
-                Fail(vbeExpEndOfStatement);
-            s->Until = IsKw(kwUntil);
-            Next();
-            s->Value = Expression();
-        }
-        SingleLineIf = saved;
-        EndOfStatement();
+        MultiLineBody([&] {
+            ++LoopDepth[0];
+            s->Body = Block([&] { return IsKw(kwLoop); });
+            --LoopDepth[0];
+            ExpectKw(kwLoop, vbeExpLoop);
+            if (IsKw(kwWhile) || IsKw(kwUntil)) {
+                if (s->Value)
+                    Fail(vbeExpEndOfStatement);
+                s->Until = IsKw(kwUntil);
+                Next();
+                s->Value = Expression();
+            }
+        });
         return s;
     }
 
@@ -572,13 +578,10 @@ private:
         Next();
         s->Flag = true;
         s->Value = Expression();
-        const int saved = SingleLineIf;
-        SingleLineIf = 0;
-        EndOfStatement();
-        s->Body = Block([&] { return IsKw(kwWend); });
-        ExpectKw(kwWend, vbeExpWend);
-        SingleLineIf = saved;
-        EndOfStatement();
+        MultiLineBody([&] {
+            s->Body = Block([&] { return IsKw(kwWend); });
+            ExpectKw(kwWend, vbeExpWend);
+        });
         // While ... Wend cannot be left with Exit Do: mark it
         s->Exit = TExitKind::For;
         return s;
@@ -590,31 +593,27 @@ private:
         Next();
         ExpectKw(kwCase, vbeExpCase);
         s->Value = Expression();
-        const int saved = SingleLineIf;
-        SingleLineIf = 0;
-        EndOfStatement();
-        SkipNewLines();
-        bool hadElse = false;
-        while (AcceptKw(kwCase)) {
-            if (hadElse)
-                Fail(vbeExpEnd);
-            TCaseClause c;
-            if (AcceptKw(kwElse)) {
-                hadElse = true;
-            } else {
-                CommaList([&] {
-                    c.Values.push_back(Expression());
-                });
+        MultiLineBody([&] {
+            SkipNewLines();
+            bool hadElse = false;
+            while (AcceptKw(kwCase)) {
+                if (hadElse)
+                    Fail(vbeExpEnd);
+                TCaseClause c;
+                if (AcceptKw(kwElse)) {
+                    hadElse = true;
+                } else {
+                    CommaList([&] {
+                        c.Values.push_back(Expression());
+                    });
+                }
+                if (At(TTok::Colon) || At(TTok::NewLine))
+                    Next();
+                c.Body = Block([&] { return IsKw(kwCase) || AtEnd(kwSelect); });
+                s->Cases.push_back(std::move(c));
             }
-            if (At(TTok::Colon) || At(TTok::NewLine))
-                Next();
-            c.Body = Block([&] { return IsKw(kwCase) || (IsKw(kwEnd) && PeekKw(1, kwSelect)); });
-            s->Cases.push_back(std::move(c));
-        }
-        ExpectKw(kwEnd, vbeExpEnd);
-        ExpectKw(kwSelect, vbeExpSelect);
-        SingleLineIf = saved;
-        EndOfStatement();
+            ExpectEnd(kwSelect, vbeExpSelect);
+        });
         return s;
     }
 
@@ -623,14 +622,10 @@ private:
         auto s = Make(TStmtKind::With);
         Next();
         s->Value = Expression();
-        const int saved = SingleLineIf;
-        SingleLineIf = 0;
-        EndOfStatement();
-        s->Body = Block([&] { return IsKw(kwEnd) && PeekKw(1, kwWith); });
-        ExpectKw(kwEnd, vbeExpEnd);
-        ExpectKw(kwWith, vbeExpWith);
-        SingleLineIf = saved;
-        EndOfStatement();
+        MultiLineBody([&] {
+            s->Body = Block([&] { return AtEnd(kwWith); });
+            ExpectEnd(kwWith, vbeExpWith);
+        });
         return s;
     }
 
@@ -1061,14 +1056,14 @@ private:
 
 } // namespace
 
-TScript ParseScript(const QString &Text, int StartLine)
+TScript ParseScript(const QString &text, int startLine)
 {
-    return TParser(Tokenize(Text, StartLine)).Script();
+    return TParser(Tokenize(text, startLine)).Script();
 }
 
-TExprP ParseExpression(const QString &Text)
+TExprP ParseExpression(const QString &text)
 {
-    return TParser(Tokenize(Text)).OnlyExpression();
+    return TParser(Tokenize(text)).OnlyExpression();
 }
 
 } // namespace vel::vbs

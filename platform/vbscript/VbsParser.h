@@ -8,8 +8,8 @@ namespace vel::vbs {
 // Deeper nesting than this (expressions or blocks) is "Out of stack space" (28).
 inline constexpr int MaxNesting = 120;
 
-TScript ParseScript(const QString &Text, int StartLine = 0);
+TScript ParseScript(const QString &text, int startLine = 0);
 // A single expression (Eval, SCRIPTTEXT_ISEXPRESSION).
-TExprP ParseExpression(const QString &Text);
+TExprP ParseExpression(const QString &text);
 
 } // namespace vel::vbs

@@ -93,12 +93,12 @@ bool TVbsRuntime::ForNext(TFrame &F, const TInstr &I)
     return ForContinues(*var, end, step);
 }
 
-bool TVbsRuntime::EachStep(TFrame &F, const TInstr &I, bool First)
+bool TVbsRuntime::EachStep(TFrame &F, const TInstr &I, bool first)
 {
     Variant **L = &FLocalRefs[size_t(F.LocalBase)];
     Variant &source = *L[I.B];
     Variant &pos = *L[I.B + 1];
-    if (First) {
+    if (first) {
         Variant coll = Val(*--Sp);
         Sp->Clear();
         if (coll.IsArray()) {
@@ -153,7 +153,7 @@ bool TVbsRuntime::EachStep(TFrame &F, const TInstr &I, bool First)
     return true;
 }
 
-void TVbsRuntime::DimArray(TFrame &F, const TInstr &I, bool ReDim)
+void TVbsRuntime::DimArray(TFrame &F, const TInstr &I, bool reDim)
 {
     const int n = I.B;
     std::vector<int32_t> ub = Indexes(Sp - n, n);
@@ -163,7 +163,7 @@ void TVbsRuntime::DimArray(TFrame &F, const TInstr &I, bool ReDim)
     for (int32_t u : ub)
         if (u < -1)
             VbsRaise(vbeSubscript);
-    if (ReDim && I.C && v->IsArray()) {
+    if (reDim && I.C && v->IsArray()) {
         if (v->ArrayDimCount() != n)
             VbsRaise(vbeSubscript);
         for (int d = 1; d < n; ++d)
@@ -180,7 +180,7 @@ void TVbsRuntime::DimArray(TFrame &F, const TInstr &I, bool ReDim)
     *v = VarArrayCreate(bounds);
 }
 
-void TVbsRuntime::Loop(size_t BaseDepth)
+void TVbsRuntime::Loop(size_t baseDepth)
 {
     TFrame *f = &FFrames.back();
     const TInstr *pc = f->Pc;
@@ -565,7 +565,7 @@ void TVbsRuntime::Loop(size_t BaseDepth)
                 Drop(*--Sp);
             if (!discard)
                 Push(std::move(result));
-            if (FFrames.size() <= BaseDepth)
+            if (FFrames.size() <= baseDepth)
                 return;
             VBS_RELOAD();
             break;

@@ -139,9 +139,9 @@ inline TFunction *MemberReader(const TClassMember &m)
 }
 
 // "Object required: 'Name'": the error with the name it is about.
-[[noreturn]] inline void RaiseNamed(int32_t Number, const QString &Name)
+[[noreturn]] inline void RaiseNamed(int32_t number, const QString &name)
 {
-    throw EVbsError(Number, VbsErrorText(Number) + QStringLiteral(": '") + Name + u'\'');
+    throw EVbsError(number, VbsErrorText(number) + QStringLiteral(": '") + name + u'\'');
 }
 
 // x = x & v: a string appended in place (copied only when a shorter holder shares it), anything else

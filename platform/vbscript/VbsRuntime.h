@@ -309,14 +309,14 @@ public:
 class TVbsObject final : public IDispatch {
 public:
     TVbsObject(std::shared_ptr<TVbsRuntime> Runtime, const TClassInfo *Class);
-    HRESULT QueryInterface(const TGUID &iid, void **obj) override;
+    HRESULT QueryInterface(const TGUID &Iid, void **Obj) override;
     uint32_t AddRef() override { return ++FRefs; }
     uint32_t Release() override;
-    HRESULT GetTypeInfoCount(uint32_t *count) override { if (count) *count = 0; return S_OK; }
-    HRESULT GetTypeInfo(uint32_t, LCID, ITypeInfo **info) override { if (info) *info = nullptr; return E_NOTIMPL; }
-    HRESULT GetIDsOfNames(const TGUID &iid, const QString *names, uint32_t count, LCID lcid, DISPID *ids) override;
-    HRESULT Invoke(DISPID id, const TGUID &iid, LCID lcid, uint16_t flags, DISPPARAMS *params, Variant *result,
-                   EXCEPINFO *info, uint32_t *argErr) override;
+    HRESULT GetTypeInfoCount(uint32_t *Count) override { if (Count) *Count = 0; return S_OK; }
+    HRESULT GetTypeInfo(uint32_t, LCID, ITypeInfo **Info) override { if (Info) *Info = nullptr; return E_NOTIMPL; }
+    HRESULT GetIDsOfNames(const TGUID &Iid, const QString *Names, uint32_t Count, LCID Lcid, DISPID *Ids) override;
+    HRESULT Invoke(DISPID Id, const TGUID &Iid, LCID Lcid, uint16_t Flags, DISPPARAMS *Params, Variant *Result,
+                   EXCEPINFO *Info, uint32_t *ArgErr) override;
 
     const TClassInfo *Class() const { return FClass; }
     TVbsRuntime *Runtime() const { return FRuntime.get(); }

@@ -60,10 +60,10 @@ protected:
         Module->Free();
         qunsetenv("VELMORA_LOG_DIR");
     }
-    void SetText(const QString &Text)
+    void SetText(const QString &text)
     {
         TStringList lines;
-        lines.SetText(Text);
+        lines.SetText(text);
         S->SetScript(&lines);
     }
 

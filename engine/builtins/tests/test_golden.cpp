@@ -8,9 +8,9 @@
 namespace vel::builtinstest {
 namespace {
 
-double FromBits(const QString &Hex)
+double FromBits(const QString &hex)
 {
-    const quint64 bits = Hex.toULongLong(nullptr, 16);
+    const quint64 bits = hex.toULongLong(nullptr, 16);
     double d;
     std::memcpy(&d, &bits, sizeof d);
     return d;

@@ -10,8 +10,8 @@
 #include <ostream>
 
 // Readable texts in failure messages.
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
-inline void PrintTo(const QPoint &p, std::ostream *os) { *os << '(' << p.x() << ", " << p.y() << ')'; }
+inline void PrintTo(const QString &s, std::ostream *Os) { *Os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QPoint &p, std::ostream *Os) { *Os << '(' << p.x() << ", " << p.y() << ')'; }
 
 namespace vel::test {
 

@@ -21,14 +21,14 @@ inline bool operator==(const Variant &a, const Variant &b)
     auto kind = [](TVarType t) { return t == varString ? TVarType(varOleStr) : t; };
     return kind(a.VarType()) == kind(b.VarType()) && (a.IsEmpty() || VarSameValue(a, b));
 }
-inline void PrintTo(const Variant &v, std::ostream *os)
+inline void PrintTo(const Variant &v, std::ostream *Os)
 {
-    *os << "Variant(type " << v.VarType() << ", " << (v.IsEmpty() ? "" : qUtf8Printable(VarToStr(v))) << ")";
+    *Os << "Variant(type " << v.VarType() << ", " << (v.IsEmpty() ? "" : qUtf8Printable(VarToStr(v))) << ")";
 }
 } // namespace vel
 
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
-inline void PrintTo(const QStringList &l, std::ostream *os) { *os << '[' << l.join(u'|').toStdString() << ']'; }
+inline void PrintTo(const QString &s, std::ostream *Os) { *Os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QStringList &l, std::ostream *Os) { *Os << '[' << l.join(u'|').toStdString() << ']'; }
 
 namespace vel::test {
 

@@ -19,20 +19,20 @@ QByteArray Payload(TDelphiRunner &R)
     return bytes;
 }
 
-void Load(TDelphiRunner &R, const QByteArray &Bytes)
+void Load(TDelphiRunner &R, const QByteArray &bytes)
 {
     QBuffer in;
-    in.setData(Bytes);
+    in.setData(bytes);
     in.open(QIODevice::ReadOnly);
     R.LoadFromStream(in);
 }
 
-QByteArray FreshImage(const QString &Source)
+QByteArray FreshImage(const QString &source)
 {
     QByteArray image;
     QBuffer out(&image);
     out.open(QIODevice::WriteOnly);
-    THalCompiler(Source, nullptr, &out).Compile();
+    THalCompiler(source, nullptr, &out).Compile();
     return image;
 }
 

@@ -14,7 +14,7 @@ namespace vel::regtest {
 class TAnimal : public TComponent {
     VEL_CLASS(TAnimal, TComponent)
 public:
-    explicit TAnimal(TComponent *AOwner) : TComponent(AOwner) { ++Alive; }
+    explicit TAnimal(TComponent *owner) : TComponent(owner) { ++Alive; }
     ~TAnimal() override { --Alive; }
     static inline int Alive = 0;
 
@@ -44,7 +44,7 @@ public:
 class TDog : public TAnimal {
     VEL_CLASS(TDog, TAnimal)
 public:
-    explicit TDog(TComponent *AOwner) : TAnimal(AOwner) {}
+    explicit TDog(TComponent *owner) : TAnimal(owner) {}
     QString Speak() const override { return QStringLiteral("Woof"); }
     QString DogVoice() const { return QStringLiteral("bark"); }
 };

@@ -18,11 +18,11 @@ int Twice(int x) { return 2 * x; }
 class Runner : public TWrapperRunner {
 public:
     TClass RunnerClass() const override { return TFakeRunner::StaticClass(); }
-    int GetUserVarID(const QString &Name) override { return Name.compare("HostVar", Qt::CaseInsensitive) == 0 ? 3 : -1; }
-    Variant GetUserVar(int ID) override { return ID == 3 ? Value : Variant(); }
-    void SetUserVar(int ID, const Variant &V) override
+    int GetUserVarID(const QString &name) override { return name.compare("HostVar", Qt::CaseInsensitive) == 0 ? 3 : -1; }
+    Variant GetUserVar(int id) override { return id == 3 ? Value : Variant(); }
+    void SetUserVar(int id, const Variant &V) override
     {
-        if (ID == 3)
+        if (id == 3)
             Value = V;
     }
     TClass ModuleClass() const override { return TDog::StaticClass(); }
@@ -72,9 +72,9 @@ TEST(RunnerWrapper, ModuleWrapperServesTheCurrentInstanceOfItsClass)
     EXPECT_EQ(c.Get("Caption").AsString(), "first");
 }
 
-void Describe(TObject *Instance, int ArgCount, Variant *Args, Variant &Result)
+void Describe(TObject *instance, int argCount, Variant *args, Variant &result)
 {
-    Result = Variant(QStringLiteral("%1:%2:%3").arg(ClassOf(Instance)->ClassName()).arg(ArgCount).arg(Args[0].AsString()));
+    result = Variant(QStringLiteral("%1:%2:%3").arg(ClassOf(instance)->ClassName()).arg(argCount).arg(args[0].AsString()));
 }
 
 int StrictLength(const char *text, int limit)

@@ -95,13 +95,13 @@ public:
     ~TFakeRunner() override { ++Fake().Freed; }
 
     IDispatch *GetScriptDispatch() override { return FScript.Get(); }
-    bool ParseScript(const QString &Text) override
+    bool ParseScript(const QString &text) override
     {
         ++Fake().Compiles;
         auto *script = new TFakeScript;
         ComPtr<TFakeScript> hold(script);
         script->Runner = this;
-        for (const QString &line : Text.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts)) {
+        for (const QString &line : text.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts)) {
             if (line.startsWith(QLatin1Char('\'')))
                 continue;
             const QStringList w = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
@@ -135,13 +135,13 @@ public:
         FScript = hold;
         return true;
     }
-    void GetVarList(TStrings &List) override
+    void GetVarList(TStrings &list) override
     {
-        List.Clear();
+        list.Clear();
         if (FScript)
             for (int i = 0; i < FScript->Names.size(); ++i)
                 if (FScript->IsVar[i])
-                    List.Add(FScript->Names[i]);
+                    list.Add(FScript->Names[i]);
     }
 
 private:

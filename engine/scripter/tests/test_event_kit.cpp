@@ -97,14 +97,14 @@ Variant CallScriptSide(void *Data, TBoundCall *, const QString &Name, int Count,
 // Names resolve as the test language's do.
 class TEventScript : public TFakeScript {
 public:
-    HRESULT Invoke(DISPID id, const TGUID &, LCID, uint16_t, DISPPARAMS *params, Variant *result, EXCEPINFO *,
+    HRESULT Invoke(DISPID Id, const TGUID &, LCID, uint16_t, DISPPARAMS *Params, Variant *Result, EXCEPINFO *,
                    uint32_t *) override
     {
-        if (id < 1 || id > Names.size())
+        if (Id < 1 || Id > Names.size())
             return DISP_E_MEMBERNOTFOUND;
-        Variant r = Script().Call(Names[id - 1], int(params->cArgs), params->rgvarg);
-        if (result)
-            *result = r;
+        Variant r = Script().Call(Names[Id - 1], int(Params->cArgs), Params->rgvarg);
+        if (Result)
+            *Result = r;
         return S_OK;
     }
 };

@@ -14,9 +14,9 @@
 #include <gtest/gtest.h>
 
 // Readable expectations on call logs.
-inline void PrintTo(const QString &s, std::ostream *os)
+inline void PrintTo(const QString &s, std::ostream *Os)
 {
-    *os << '"' << qUtf8Printable(s) << '"';
+    *Os << '"' << qUtf8Printable(s) << '"';
 }
 
 namespace vel::test {

@@ -26,10 +26,10 @@ protected:
         Form->Free();
         EventLinkTest::TearDown();
     }
-    void SetText(const QString &Text)
+    void SetText(const QString &text)
     {
         TStringList lines;
-        lines.SetText(Text);
+        lines.SetText(text);
         S->SetScript(&lines);
     }
     TEventForm *Form = nullptr;

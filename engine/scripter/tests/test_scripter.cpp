@@ -12,9 +12,9 @@ namespace {
 // A dispatch that counts its references.
 class TCountedDispatch : public DispatchObject<IDispatch> {
 public:
-    HRESULT GetIDsOfNames(const TGUID &, const QString *, uint32_t, LCID, DISPID *ids) override
+    HRESULT GetIDsOfNames(const TGUID &, const QString *, uint32_t, LCID, DISPID *Ids) override
     {
-        ids[0] = DISPID_UNKNOWN;
+        Ids[0] = DISPID_UNKNOWN;
         return DISP_E_UNKNOWNNAME;
     }
     HRESULT Invoke(DISPID, const TGUID &, LCID, uint16_t, DISPPARAMS *, Variant *, EXCEPINFO *, uint32_t *) override
