@@ -327,7 +327,7 @@ bool TInterpreter::RunUntraced(TBinProgThreadVars &t, qint32 &current)
             goto done;
         enter_frame: {
             // EnterProc without the trace hook, for a routine whose parameter count is known.
-            if (p.Tracing || t.FrameStack.Count() / 2 >= FMaxCallDepth)
+            if (p.Tracing || t.FrameStack.Count() >= FMaxCallDepth)
                 goto general;
             const qint32 params = KnownParamCount(b);
             if (params < 0)
@@ -365,8 +365,7 @@ bool TInterpreter::RunUntraced(TBinProgThreadVars &t, qint32 &current)
             if (!d)
                 goto general;
             // The top is where it was: so is the window, unless it was empty.
-            t.ValueStack.PopLast(d);
-            t.ValueStack.Expand(1);
+            t.ValueStack.TakeTop(*d);
             windowAfterPush();
             pc = f.Last;
             goto done;
@@ -624,19 +623,17 @@ bool TInterpreter::RunUntraced(TBinProgThreadVars &t, qint32 &current)
         return_to_caller: {
             // Back to the caller when no protected block is open and the run goes on;
             // the end of the run and anything unusual take the general path.
-            if (!t.BlockStack.IsEmpty() || t.FrameStack.Count() - 2 < t.RunFrameBase)
+            if (!t.BlockStack.IsEmpty() || t.FrameStack.Count() - 1 < t.RunFrameBase)
                 goto general;
             // No return address: the routine the run was called for ends, and with it the run.
             const bool last = t.ReturnStack.IsEmpty();
             const qint32 back = last ? 0 : t.ReturnStack.Top();
-            const qint32 cleanup = t.FrameStack.Top();
-            if (quint32(back) >= quint32(count) || cleanup < 0 || t.ValueStack.Count() - cleanup < t.RunValueBase)
+            const TOpenFrame frame = t.FrameStack.Top();
+            if (quint32(back) >= quint32(count) || frame.Cleanup < 0 || t.ValueStack.Count() - frame.Cleanup < t.RunValueBase)
                 goto general;
             t.FrameStack.Pop();
-            t.ValueStack.Collapse(cleanup);
-            t.FrameBase = t.FrameStack.Pop();
-            if (!t.Routines.IsEmpty())
-                t.Routines.Pop();
+            t.ValueStack.Collapse(frame.Cleanup);
+            t.FrameBase = frame.CallerBase;
             if (last) {
                 t.InstructionIndex = pc + 1;
                 return true;
