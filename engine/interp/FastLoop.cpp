@@ -149,6 +149,27 @@ bool TInterpreter::RunUntraced(TBinProgThreadVars &t, qint32 &current)
     auto bothInt = [](const Variant *d, const Variant *s) __attribute__((always_inline)) {
         return d && s && d->VarType() == varInteger && s->VarType() == varInteger;
     };
+    // A push leaves the window as it was unless it was empty: slots above its top are only
+    // missing from it (they take the general path), never wrongly in it.
+    auto windowAfterPush = [&]() __attribute__((always_inline)) {
+        if (!w.Base)
+            w = t.ValueStack.Window(t.FrameBase);
+    };
+    // One handler body per operator family, its second operand a slot or a constant; false
+    // takes the general path.
+    auto compareInto = [&](Variant *d, const Variant *s, qint32 op) __attribute__((always_inline)) {
+        if (!bothInt(d, s))
+            return false;
+        PutBool(*d, IntRelationFor(op, d->VInteger(), s->VInteger()));
+        return true;
+    };
+    auto skipUnless = [&](const Variant *d, const Variant *s, qint32 op, qint32 &index) __attribute__((always_inline)) {
+        if (!bothInt(d, s))
+            return false;
+        if (!IntRelationFor(op, d->VInteger(), s->VInteger()))
+            ++index;
+        return true;
+    };
     // One indirect jump per instruction kind, from a table of the handlers (filled once).
     static void *table[256];
     static std::atomic<bool> tableReady{false};
@@ -222,6 +243,7 @@ bool TInterpreter::RunUntraced(TBinProgThreadVars &t, qint32 &current)
             d->IntegerRef() = op == ocincvar ? int32ops::Add(d->VInteger(), 1) : int32ops::Sub(d->VInteger(), 1);
             goto done;
         }
+        // Slot and constant forms: the same body, the second operand from the slot or the table.
         arith_slot: {
             Variant *d = at(a), *s = at(b);
             if (!d || !s || !ArithFast(op, *d, *s))
@@ -234,50 +256,29 @@ bool TInterpreter::RunUntraced(TBinProgThreadVars &t, qint32 &current)
                 goto general;
             goto done;
         }
-        compare_slot: {
-            Variant *d = at(a), *s = at(b);
-            if (!bothInt(d, s))
+        compare_slot:
+            if (!compareInto(at(a), at(b), op))
                 goto general;
-            PutBool(*d, IntRelationFor(op, d->VInteger(), s->VInteger()));
             goto done;
-        }
-        skip_unless_slot: {
-            Variant *d = at(a), *s = at(b);
-            if (!bothInt(d, s))
+        compare_const:
+            if (!compareInto(at(a), &consts[b], op))
                 goto general;
-            if (!IntRelationFor(op, d->VInteger(), s->VInteger()))
-                ++pc;
             goto done;
-        }
-        compare_const: {
-            Variant *d = at(a);
-            if (!bothInt(d, &consts[b]))
+        skip_unless_slot:
+            if (!skipUnless(at(a), at(b), op, pc))
                 goto general;
-            PutBool(*d, IntRelationFor(op, d->VInteger(), consts[b].VInteger()));
             goto done;
-        }
-        skip_unless_const: {
-            Variant *d = at(a);
-            if (!bothInt(d, &consts[b]))
+        skip_unless_const:
+            if (!skipUnless(at(a), &consts[b], op, pc))
                 goto general;
-            if (!IntRelationFor(op, d->VInteger(), consts[b].VInteger()))
-                ++pc;
             goto done;
-        }
         skip_unless_int: {
             Variant *d = at(a);
             if (!d)
                 goto general;
             // A value that is not a 32-bit integer lets the next instruction run.
-            if (d->VarType() == varInteger) {
-                const qint32 v = d->VInteger();
-                const bool holds = op == ocIfGreaterInt ? v > b
-                                 : op == ocIfLessInt    ? v < b
-                                 : op == ocIfLessEqualInt ? v <= b
-                                                          : v >= b;
-                if (!holds)
-                    ++pc;
-            }
+            if (d->VarType() == varInteger && !IntSkipRelation(op, d->VInteger(), b))
+                ++pc;
             goto done;
         }
         test_jump: {
@@ -326,7 +327,7 @@ bool TInterpreter::RunUntraced(TBinProgThreadVars &t, qint32 &current)
             goto done;
         enter_frame: {
             // EnterProc without the trace hook, for a routine whose parameter count is known.
-            if (p.Tracing || t.FrameStack.Count() / 2 >= FMaxCallDepth)
+            if (p.Tracing || t.FrameStack.Count() >= FMaxCallDepth)
                 goto general;
             const qint32 params = KnownParamCount(b);
             if (params < 0)
@@ -342,8 +343,7 @@ bool TInterpreter::RunUntraced(TBinProgThreadVars &t, qint32 &current)
             if (!s)
                 goto general;
             t.ValueStack.Push(*s);
-            if (!w.Base)
-                w = t.ValueStack.Window(t.FrameBase);
+            windowAfterPush();
             t.ReturnStack.Push(f.Last + 1);
             pc = f.Last;
             jump = f.Target;
@@ -365,27 +365,21 @@ bool TInterpreter::RunUntraced(TBinProgThreadVars &t, qint32 &current)
             if (!d)
                 goto general;
             // The top is where it was: so is the window, unless it was empty.
-            t.ValueStack.PopLast(d);
-            t.ValueStack.Expand(1);
-            if (!w.Base)
-                w = t.ValueStack.Window(t.FrameBase);
+            t.ValueStack.TakeTop(*d);
+            windowAfterPush();
             pc = f.Last;
             goto done;
         }
-        // A push leaves the window as it was unless it was empty: slots above its top are
-        // only missing from it (they take the general path), never wrongly in it.
         push_empty:
             t.ValueStack.Expand(1);
-            if (!w.Base)
-                w = t.ValueStack.Window(t.FrameBase);
+            windowAfterPush();
             goto done;
         push_slot: {
             Variant *s = at(a);
             if (!s)
                 goto general;
             t.ValueStack.Push(*s);
-            if (!w.Base)
-                w = t.ValueStack.Window(t.FrameBase);
+            windowAfterPush();
             goto done;
         }
         pop_slot: {
@@ -521,8 +515,7 @@ bool TInterpreter::RunUntraced(TBinProgThreadVars &t, qint32 &current)
                     // As ocPush and occall do it, from the push on.
                     pc = f.Last + 1;
                     t.ValueStack.PushInt(r);
-                    if (!w.Base)
-                        w = t.ValueStack.Window(t.FrameBase);
+                    windowAfterPush();
                     ++pc;
                     t.ReturnStack.Push(pc + 1);
                     jump = f.Target;
@@ -539,11 +532,7 @@ bool TInterpreter::RunUntraced(TBinProgThreadVars &t, qint32 &current)
             if (!iv || iv->VarType() != varInteger)
                 goto general;
             const qint32 v = iv->VInteger();
-            const bool holds = op == ocIfGreaterInt ? v > b
-                             : op == ocIfLessInt    ? v < b
-                             : op == ocIfLessEqualInt ? v <= b
-                                                      : v >= b;
-            if (holds) {
+            if (IntSkipRelation(op, v, b)) {
                 jump = f.Target;
                 ++pc;
                 goto done;
@@ -625,11 +614,7 @@ bool TInterpreter::RunUntraced(TBinProgThreadVars &t, qint32 &current)
                 v = s->VInteger();
             }
             const qint32 x = d->VInteger();
-            const bool holds = op == ocIfGreaterInt     ? x > v
-                             : op == ocIfLessInt        ? x < v
-                             : op == ocIfLessEqualInt   ? x <= v
-                             : op == ocIfGreaterEqualInt ? x >= v
-                                                        : IntRelationFor(op, x, v);
+            const bool holds = IsIntSkip(op) ? IntSkipRelation(op, x, v) : IntRelationFor(op, x, v);
             pc = f.Last;
             if (holds)
                 jump = f.Target;
@@ -638,19 +623,17 @@ bool TInterpreter::RunUntraced(TBinProgThreadVars &t, qint32 &current)
         return_to_caller: {
             // Back to the caller when no protected block is open and the run goes on;
             // the end of the run and anything unusual take the general path.
-            if (!t.BlockStack.IsEmpty() || t.FrameStack.Count() - 2 < t.RunFrameBase)
+            if (!t.BlockStack.IsEmpty() || t.FrameStack.Count() - 1 < t.RunFrameBase)
                 goto general;
             // No return address: the routine the run was called for ends, and with it the run.
             const bool last = t.ReturnStack.IsEmpty();
             const qint32 back = last ? 0 : t.ReturnStack.Top();
-            const qint32 cleanup = t.FrameStack.Top();
-            if (quint32(back) >= quint32(count) || cleanup < 0 || t.ValueStack.Count() - cleanup < t.RunValueBase)
+            const TOpenFrame frame = t.FrameStack.Top();
+            if (quint32(back) >= quint32(count) || frame.Cleanup < 0 || t.ValueStack.Count() - frame.Cleanup < t.RunValueBase)
                 goto general;
             t.FrameStack.Pop();
-            t.ValueStack.Collapse(cleanup);
-            t.FrameBase = t.FrameStack.Pop();
-            if (!t.Routines.IsEmpty())
-                t.Routines.Pop();
+            t.ValueStack.Collapse(frame.Cleanup);
+            t.FrameBase = frame.CallerBase;
             if (last) {
                 t.InstructionIndex = pc + 1;
                 return true;

@@ -4,11 +4,14 @@
 #include "engine/interp/Interpreter.h"
 #include "engine/pcode/FusedForms.h"
 #include "engine/pcode/IdentList.h"
+#include "engine/pcode/OpcodeEffects.h"
 #include "engine/pcode/Opcodes.h"
 
 namespace vel {
 
 namespace {
+
+using pcode::IsIntSkip;
 
 bool IsIntOp(qint32 base)
 {
@@ -18,11 +21,6 @@ bool IsIntOp(qint32 base)
 bool IsRelation(qint32 base) { return base >= ocGreaterEqual && base <= ocLess; }
 
 bool IsFrameSlot(qint32 a) { return a >= 0 && a < VarParamBase; }
-
-bool IsIntSkip(qint32 op)
-{
-    return op == ocIfGreaterInt || op == ocIfLessInt || op == ocIfLessEqualInt || op == ocIfGreaterEqualInt;
-}
 
 bool IsJump(qint32 op) { return op == ocGoto || op == ocInternalGoto; }
 

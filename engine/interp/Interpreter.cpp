@@ -294,7 +294,7 @@ template <class PushArgs>
 
 // A recursion many thousand frames deep leaves the room of its stacks behind; the idle thread
 // gives it back to the system, so that a runaway recursion's memory does not stay taken.
-constexpr std::size_t DeepFrameEntries = std::size_t(1) << 17;
+constexpr std::size_t DeepFrameEntries = std::size_t(1) << 16;
 
 [[gnu::noinline]] static void ReleaseDeepStacks(TBinProgThreadVars &t)
 {
@@ -302,7 +302,6 @@ constexpr std::size_t DeepFrameEntries = std::size_t(1) << 17;
         return;
     t.ReturnStack.ReleaseWhenEmpty();
     t.FrameStack.ReleaseWhenEmpty();
-    t.Routines.ReleaseWhenEmpty();
     t.ValueStack.ReleaseSpare();
     t.StatementMarks = {};
     malloc_trim(0);
@@ -343,7 +342,6 @@ void TInterpreter::RunIdle(TBinProgThreadVars &t, qint32 entry, const TIdentList
     t.FrameBase = 0;
     if (failure || !StacksEmpty(t)) {
         t.FrameStack.Clear();
-        t.Routines.Clear();
         t.DispatchStack.Clear();
         t.WithStack.Clear();
         t.ReturnStack.Clear();
@@ -375,7 +373,6 @@ void TInterpreter::RunWith(qint32 entry, const TIdentListItem *descriptor, Varia
     const qint32 valueBase = t.ValueStack.Count();
     const qint32 frameBase = t.FrameBase;
     const qint32 frameCount = t.FrameStack.Count();
-    const qint32 routineCount = t.Routines.Count();
     const qint32 dispatchCount = t.DispatchStack.Count();
     const qint32 withCount = t.WithStack.Count();
     t.RunValueBase = valueBase;
@@ -397,7 +394,6 @@ void TInterpreter::RunWith(qint32 entry, const TIdentListItem *descriptor, Varia
     TakeResult(t, descriptor, result, valueBase);
     t.FrameBase = frameBase;
     t.FrameStack.Truncate(frameCount);
-    t.Routines.Truncate(routineCount);
     t.DispatchStack.Truncate(dispatchCount);
     t.WithStack.Truncate(withCount);
     if (!FDestroying)
@@ -440,7 +436,7 @@ void TInterpreter::RunInStepMode()
 qint32 TInterpreter::CurrentRoutine()
 {
     TBinProgThreadVars &t = GetThreadVars();
-    return t.Routines.IsEmpty() ? -1 : t.Routines.Top();
+    return t.FrameStack.IsEmpty() ? -1 : t.FrameStack.Top().Routine;
 }
 
 QString TInterpreter::CurrentRoutineName()

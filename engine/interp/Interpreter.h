@@ -135,7 +135,7 @@ private:
     static bool StacksEmpty(const TBinProgThreadVars &t)
     {
         return t.ValueStack.IsEmpty() && t.FrameStack.HoldsNothing() && t.ReturnStack.HoldsNothing()
-            && t.BlockStack.HoldsNothing() && t.HandlerStack.HoldsNothing() && t.Routines.HoldsNothing()
+            && t.BlockStack.HoldsNothing() && t.HandlerStack.HoldsNothing()
             && t.DispatchStack.HoldsNothing() && t.WithStack.HoldsNothing();
     }
     // An argument's variant, or the one it refers to (mostly a plain value, or a reference
@@ -197,15 +197,11 @@ private:
     // The frame ocEnterProc opens, without the checks and the hook (the caller made them).
     [[gnu::always_inline]] void OpenFrame(TBinProgThreadVars &t, qint32 locals, qint32 routine, qint32 params)
     {
-        t.FrameStack.Push(t.FrameBase);
+        // Locals come with one slot more.
+        t.FrameStack.Push({t.FrameBase, locals + params + (locals > 0 ? 1 : 0), routine});
         t.FrameBase = t.ValueStack.Count();
-        t.Routines.Push(routine);
-        qint32 cleanup = locals + params;
-        if (locals > 0) {
+        if (locals > 0)
             t.ValueStack.Expand(locals + 1);
-            ++cleanup;
-        }
-        t.FrameStack.Push(cleanup);
     }
     // The routine at Entry opens its frame here instead of through the loop, when the loop
     // would take its fast way; false leaves it to the loop.

@@ -97,7 +97,7 @@ void TInterpreter::SetStatements(const TStatementList &statements)
 
 void TInterpreter::MarkStatement(TBinProgThreadVars &t, qint32 index)
 {
-    const std::size_t depth = std::size_t(t.FrameStack.Count() / 2);
+    const std::size_t depth = std::size_t(t.FrameStack.Count());
     if (t.StatementMarks.size() <= depth)
         t.StatementMarks.resize(depth + 1);
     t.StatementMarks[depth] = {index,
@@ -120,7 +120,7 @@ bool TInterpreter::SkipStatement(TBinProgThreadVars &t, qint32 index)
     const TStatementOf &s = FStatementOf[std::size_t(index)];
     if (s.End < 0 || t.BlockStack.AnyOf([](const TFinalInfo &b) { return !b.IsFinally; }))
         return false;
-    const std::size_t depth = std::size_t(t.FrameStack.Count() / 2);
+    const std::size_t depth = std::size_t(t.FrameStack.Count());
     if (depth >= t.StatementMarks.size())
         return false;
     const TStatementMark m = t.StatementMarks[depth];
@@ -148,21 +148,16 @@ bool TInterpreter::SkipStatement(TBinProgThreadVars &t, qint32 index)
 
 void TInterpreter::EnterProc(TBinProgThreadVars &t, qint32 locals, qint32 routine)
 {
-    // Two frame-stack entries per open frame.
-    if (t.FrameStack.Count() / 2 >= FMaxCallDepth)
+    if (t.FrameStack.Count() >= FMaxCallDepth)
         RaiseStackOverflow();
-    t.FrameStack.Push(t.FrameBase);
+    const qint32 params = ParamCount(routine);
+    t.FrameStack.Push({t.FrameBase, locals + params + (locals > 0 ? 1 : 0), routine});
     t.FrameBase = t.ValueStack.Count();
-    qint32 cleanup = locals + ParamCount(routine);
-    t.Routines.Push(routine);
     if (FProg->Tracing && routine >= 0)
         if (const TIdentListItem *r = FHost->Identifier(routine))
             EnterHook(t, *r);
-    if (locals > 0) {
+    if (locals > 0)
         t.ValueStack.Expand(locals + 1);
-        ++cleanup;
-    }
-    t.FrameStack.Push(cleanup);
 }
 
 // Asked of the host once per routine: the identifiers do not change while the program runs.
@@ -182,15 +177,14 @@ qint32 TInterpreter::ParamCount(qint32 routine)
 void TInterpreter::LeaveFrame(TBinProgThreadVars &t)
 {
     // Malformed p-code must not take frames or slots of an outer run with it.
-    if (t.FrameStack.Count() - 2 < t.RunFrameBase)
+    if (t.FrameStack.Count() - 1 < t.RunFrameBase)
         RaiseStackEmpty();
-    const qint32 cleanup = t.FrameStack.Pop();
-    if (cleanup < 0 || t.ValueStack.Count() - cleanup < t.RunValueBase)
+    const TOpenFrame frame = t.FrameStack.Pop();
+    if (frame.Cleanup < 0 || t.ValueStack.Count() - frame.Cleanup < t.RunValueBase)
         RaiseStackEmpty();
-    t.ValueStack.Collapse(cleanup);
-    t.FrameBase = t.FrameStack.Pop();
-    const qint32 routine = t.Routines.IsEmpty() ? -1 : t.Routines.Pop();
-    if (FProg->Tracing && routine >= 0)
+    t.ValueStack.Collapse(frame.Cleanup);
+    t.FrameBase = frame.CallerBase;
+    if (FProg->Tracing && frame.Routine >= 0)
         ExitHook(t);
 }
 
@@ -288,7 +282,6 @@ bool TInterpreter::Unwind(TBinProgThreadVars &t)
     t.ValueStack.CutTo(f.ValueCount);
     t.FrameBase = f.FrameBase;
     t.FrameStack.Truncate(f.FrameCount);
-    t.Routines.Truncate(f.FrameCount / 2);
     t.DispatchStack.Truncate(f.DispatchCount);
     t.WithStack.Truncate(f.WithCount);
     FHost->SetStackState(f.StackState);

@@ -36,6 +36,13 @@ struct TFinalInfo {
 
 using TObjectStack = TStackOf<ComPtr<IDispatch>>;
 
+// One open frame: what its return gives back. One entry, so that a call pushes and pops once.
+struct TOpenFrame {
+    qint32 CallerBase = 0;  // the caller's frame base
+    qint32 Cleanup = 0;     // the slots its return removes
+    qint32 Routine = -1;    // its identifier (-1: the main block), for the evaluator and the exit hook
+};
+
 // Where the statement a traced frame began last began, and the thread's stacks then:
 // what skipping a failed statement gives back.
 struct TStatementMark {
@@ -73,7 +80,7 @@ struct TBinProgThreadVars {
     std::thread::id ThreadId;
     TObjectStack DispatchStack;   // receivers of ocScriptDispatch; every call by name pushes one entry
     TIntStack ReturnStack;        // instruction indexes pushed by occall
-    TIntStack FrameStack;         // per frame: the caller's frame base, then the cleanup count
+    TStackOf<TOpenFrame> FrameStack;  // the open frames, innermost last
     QString ExceptionMessage;     // message of the last script exception
     qint32 ErrorIndex = -1;       // instruction at which the current error arose
     TObjectStack WithStack;       // objects of the enclosing with statements
@@ -86,10 +93,6 @@ struct TBinProgThreadVars {
     qint32 RefCount = 0;          // nesting of runs (threads other than the main thread)
     QStringList CallNames;        // routines entered while tracing, innermost last
     quint8 PendingAction = paNone;
-
-    // Identifier index of every open frame (−1 for the main block), for the
-    // evaluator's current routine and the exit hook.
-    TIntStack Routines;
     // Runs in progress on this thread; a stop request only reaches a state in a run.
     std::atomic<qint32> RunDepth{0};
     // The stop request of this thread's run: another thread's run neither

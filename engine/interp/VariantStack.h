@@ -37,8 +37,9 @@ public:
     }
     void Push(Variant &&value) { NewTop() = std::move(value); }
     void PushInt(qint32 n) { NewTop().SetInteger(n); }
-    // Copies the top value into Dest when given, then removes the top slot.
-    void PopLast(Variant *dest = nullptr)
+    // Copies the top value into Dest when given, then removes the top slot. Inline: the run
+    // loop pops a call's result after every call.
+    [[gnu::always_inline]] void PopLast(Variant *dest = nullptr)
     {
         if (FCount <= 0)
             return PopLastAcrossPage(dest);
@@ -55,6 +56,21 @@ public:
         --FCount;
     }
     void Pop(Variant &dest) { PopLast(&dest); }
+    // PopLast into Dest and a push of an empty slot in one: the top slot stays, emptied.
+    [[gnu::always_inline]] void TakeTop(Variant &dest)
+    {
+        if (FCount <= 0) {
+            PopLast(&dest);
+            return Expand(1);
+        }
+        const quint32 last = quint32(FCount - 1);
+        Variant &top = FPages.data()[last / PageSlots][last % PageSlots];
+        if (top.VarType() == varInteger)
+            dest.SetInteger(top.VInteger());
+        else
+            dest = std::move(top);
+        top.Clear();
+    }
     // N empty slots on top.
     void Expand(qint32 n)
     {

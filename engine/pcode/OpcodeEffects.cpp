@@ -25,18 +25,6 @@ TVarCompareOp RelationOf(qint32 op)
     }
 }
 
-bool IntRelation(TVarCompareOp r, qint32 a, qint32 b)
-{
-    switch (r) {
-    case TVarCompareOp::GreaterEqual: return a >= b;
-    case TVarCompareOp::LessEqual: return a <= b;
-    case TVarCompareOp::Greater: return a > b;
-    case TVarCompareOp::Less: return a < b;
-    case TVarCompareOp::NotEqual: return a != b;
-    default: return a == b;
-    }
-}
-
 bool Relation(qint32 op, const Variant &d, const Variant &s)
 {
     // Two integers: the equality rule compares them as integers too.
@@ -130,13 +118,7 @@ bool RelationHolds(qint32 op, const Variant &d, const Variant &s) { return Relat
 
 bool IntRelationHolds(qint32 op, const Variant &d, qint32 b)
 {
-    if (d.VarType() != varInteger)
-        return true;
-    const TVarCompareOp r = op == ocIfGreaterInt ? TVarCompareOp::Greater
-                          : op == ocIfLessInt    ? TVarCompareOp::Less
-                          : op == ocIfLessEqualInt ? TVarCompareOp::LessEqual
-                                                   : TVarCompareOp::GreaterEqual;
-    return IntRelation(r, d.VInteger(), b);
+    return d.VarType() != varInteger || IntSkipRelation(op, d.VInteger(), b);
 }
 
 bool EqualityRule(const Variant &a, const Variant &b)

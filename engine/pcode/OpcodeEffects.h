@@ -47,6 +47,17 @@ namespace vel::pcode {
     }
 }
 
+// The skips on a literal bound (ocIfGreaterInt, ocIfLessInt, ocIfLessEqualInt, ocIfGreaterEqualInt).
+inline constexpr bool IsIntSkip(qint32 op)
+{
+    return op == ocIfGreaterInt || op == ocIfLessInt || op == ocIfLessEqualInt || op == ocIfGreaterEqualInt;
+}
+// Their relation of V to the bound (one of the four opcodes).
+[[gnu::always_inline]] inline bool IntSkipRelation(qint32 op, qint32 v, qint32 bound)
+{
+    return op == ocIfGreaterInt ? v > bound : op == ocIfLessInt ? v < bound : op == ocIfLessEqualInt ? v <= bound : v >= bound;
+}
+
 // Opcodes 1-12 (and their 2000 + n forms, by the base opcode), 84 and 85: D := D op S.
 void Arith(qint32 op, Variant &d, const Variant &s);
 // Opcodes 8 (not), 46 (neg), 52, 53 (inc, dec) and 76-82 (the floating functions), on D alone.
