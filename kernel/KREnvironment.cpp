@@ -67,11 +67,16 @@ TKernelLanguage KernelLanguage()
 int UserFormLanguage()
 {
     switch (UserDefaultLangID() & 0x3FF) {
-    case 0x19: return 0;
-    case 0x22: return 1;
-    case 0x0E: return 3;
-    default: return 2;
+    case 0x19: return flRussian;
+    case 0x22: return flUkrainian;
+    case 0x0E: return flHungarian;
+    default: return flEnglish;
     }
+}
+
+QString FormLanguageText(int Lang, const char *Russian, const char *Ukrainian, const char *English)
+{
+    return QString::fromUtf8(Lang == flRussian ? Russian : Lang == flUkrainian ? Ukrainian : English);
 }
 
 QString KernelText(const char *Russian, const char *Ukrainian, const char *English)

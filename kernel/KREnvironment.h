@@ -21,9 +21,12 @@ quint16 UserDefaultLangID();
 enum TKernelLanguage { klRussian, klUkrainian, klEnglish };
 TKernelLanguage KernelLanguage();
 QString KernelText(const char *Russian, const char *Ukrainian, const char *English);
-// The language number the standard forms' texts take (0 Russian, 1 Ukrainian, 2 English,
-// 3 Hungarian) for the user's default language; English for any other.
+// The languages of the standard forms' texts, by the numbers scripts pass them as.
+enum TFormLanguage : int { flRussian = 0, flUkrainian = 1, flEnglish = 2, flHungarian = 3 };
+// The standard forms' language for the user's default language; English for any other.
 int UserFormLanguage();
+// One of three texts by a standard forms' language: Russian, Ukrainian, English for any other.
+QString FormLanguageText(int Lang, const char *Russian, const char *Ukrainian, const char *English);
 
 } // namespace vel
 

@@ -70,12 +70,9 @@ TfrmInvoice::~TfrmInvoice() { delete FInvoiceParams; }
 QString TfrmInvoice::SaveQuestion() const
 {
     switch (FLang) {
-    case 0:
-        return QStringLiteral("Документ был изменен. Сохранить?");
-    case 1:
-        return QStringLiteral("Документ було змінено. Зберегти?");
-    case 2:
-        return QStringLiteral("Invoice has been changed? Save?");
+    case flRussian: return QStringLiteral("Документ был изменен. Сохранить?");
+    case flUkrainian: return QStringLiteral("Документ було змінено. Зберегти?");
+    case flEnglish: return QStringLiteral("Invoice has been changed? Save?");
     default:
         return QString();
     }

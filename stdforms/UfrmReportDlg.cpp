@@ -1,5 +1,6 @@
 // TfrmReportDlg and TReportDirTree: the report chooser's folder tree, descriptions and commands.
 #include "stdforms/UfrmReportDlg.h"
+#include "kernel/KREnvironment.h"
 #include "platform/forms/PlaceControl.h"
 #include "platform/cx/DxBars.h"
 #include "platform/forms/Dialogs.h"
@@ -50,11 +51,6 @@ QString DescriptionText(const QString &Path)
     if (!f.open(QIODevice::ReadOnly))
         return {};
     return QString::fromUtf8(f.readAll());
-}
-
-QString Msg(int Lang, const char *Ru, const char *Uk, const char *En)
-{
-    return QString::fromUtf8(Lang == 0 ? Ru : Lang == 1 ? Uk : En);
 }
 
 } // namespace
@@ -177,19 +173,20 @@ void TfrmReportDlg::LDFormCreate(TObject *)
 void TfrmReportDlg::SetLang(int Lang)
 {
     FLang = Lang;
-    SetCaption(Msg(Lang, "Отчеты", "Звіти", "Reports"));
-    cxLabel1->SetCaption(Msg(Lang,
-                             "Выберите файл для печати и нажмите ОК. Для изменения  формы отчета испоьзуйте команду "
-                             "\"Изменить отчет\" на панели инструментов.",
-                             "Виберіть файл для друку і натисніть ОК. Для зміни форми звіту скористайтеся командою "
-                             "\"Змінити звіт\" на панелі інструментів.",
-                             "Select file and press Ok. Use \"Edit Report\" command on the toolbar to design report form."));
-    AddRootDir->SetCaption(Msg(Lang, "Создать папку", "Створити теку", "New folder"));
-    AddFile->SetCaption(Msg(Lang, "Создать отчет", "Створити звіт", "New report"));
-    EditReport->SetCaption(Msg(Lang, "Изменить отчет", "Змінити звіт", "Designer"));
-    DeleteFileA->SetCaption(Msg(Lang, "Удалить", "Вилучити", "Delete"));
-    BtnOK->SetCaption(Msg(Lang, "ОК", "ОК", "OK"));
-    BtnCancel->SetCaption(Msg(Lang, "Отмена", "Скасувати", "Cancel"));
+    SetCaption(FormLanguageText(Lang, "Отчеты", "Звіти", "Reports"));
+    cxLabel1->SetCaption(FormLanguageText(
+        Lang,
+        "Выберите файл для печати и нажмите ОК. Для изменения  формы отчета испоьзуйте команду "
+        "\"Изменить отчет\" на панели инструментов.",
+        "Виберіть файл для друку і натисніть ОК. Для зміни форми звіту скористайтеся командою "
+        "\"Змінити звіт\" на панелі інструментів.",
+        "Select file and press Ok. Use \"Edit Report\" command on the toolbar to design report form."));
+    AddRootDir->SetCaption(FormLanguageText(Lang, "Создать папку", "Створити теку", "New folder"));
+    AddFile->SetCaption(FormLanguageText(Lang, "Создать отчет", "Створити звіт", "New report"));
+    EditReport->SetCaption(FormLanguageText(Lang, "Изменить отчет", "Змінити звіт", "Designer"));
+    DeleteFileA->SetCaption(FormLanguageText(Lang, "Удалить", "Вилучити", "Delete"));
+    BtnOK->SetCaption(FormLanguageText(Lang, "ОК", "ОК", "OK"));
+    BtnCancel->SetCaption(FormLanguageText(Lang, "Отмена", "Скасувати", "Cancel"));
 }
 
 void TfrmReportDlg::SetReportFolder(const QString &Dir)
@@ -371,8 +368,8 @@ void TfrmReportDlg::AddRootDirExecute(TObject *)
     TcxTreeListNode *parent = focused && focused->Level() > 0 ? focused->Parent() : nullptr;
     const QString base = parent ? FullPath(parent) : FRoot;
     QString name;
-    if (!InputQuery(Msg(FLang, "Создание папки", "Створення", "New folder"),
-                    Msg(FLang, "Название папки", "Назва", "Folder name"), name))
+    if (!InputQuery(FormLanguageText(FLang, "Создание папки", "Створення", "New folder"),
+                    FormLanguageText(FLang, "Название папки", "Назва", "Folder name"), name))
         return;
     name = name.trimmed();
     if (!IsPlainEntryName(name) || QFileInfo(base + name).isDir())
@@ -392,15 +389,15 @@ void TfrmReportDlg::DeleteFileAExecute(TObject *)
     if (!node || FLang < 0 || FLang > 2)
         return;
     const QString name = node->Texts(colNameIndex);
-    const QString question = Msg(FLang, "Удалить объект %s? Вы уверены?", "Вилучити об`єкт %s? Ви впевнені?",
-                                 "Delete %s? Are you sure?");
+    const QString question = FormLanguageText(FLang, "Удалить объект %s? Вы уверены?",
+                                              "Вилучити об`єкт %s? Ви впевнені?", "Delete %s? Are you sure?");
     if (MessageDlg(QString(question).replace(QLatin1String("%s"), name), mtConfirmation, {mbYes, mbNo}) != mrYes)
         return;
     const QString path = FullPath(node);
     const bool removed = IsFile(node) ? QFile::remove(path) : QDir().rmdir(path);
     if (!removed) {
-        const QString failed =
-            Msg(FLang, "Ошибка при удалении объекта %s", "Помилка при вилучені об`єкту %s?", "Can not delete object %s");
+        const QString failed = FormLanguageText(FLang, "Ошибка при удалении объекта %s",
+                                                "Помилка при вилучені об`єкту %s?", "Can not delete object %s");
         MessageDlg(QString(failed).replace(QLatin1String("%s"), name), mtError, {mbOK});
         return;
     }

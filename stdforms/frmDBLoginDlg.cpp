@@ -1,6 +1,7 @@
 // TfrmLoginDlg and TfrmNewPasswordDlg, and logging a user in or changing a password against a
 // users table.
 #include "stdforms/frmDBLoginDlg.h"
+#include "kernel/KREnvironment.h"
 #include "platform/forms/PlaceControl.h"
 #include "platform/db/DataSet.h"
 #include "platform/forms/Application.h"
@@ -21,12 +22,6 @@ namespace {
 constexpr auto kKey = "SOFTWARE\\Vilmora";
 constexpr auto kValue = "LASTUSERNAME";
 
-// One text per language: 0 Russian, 1 Ukrainian, any other English.
-QString ByLang(int Lang, const char *Ru, const char *Uk, const char *En)
-{
-    return QString::fromUtf8(Lang == 0 ? Ru : Lang == 1 ? Uk : En);
-}
-
 QString AppTitle()
 {
     return TApplicationRef::Exists() ? Application->Title() : QString();
@@ -34,8 +29,8 @@ QString AppTitle()
 
 QString BadLoginText(int Lang)
 {
-    return ByLang(Lang, "Неверное имя пользователя или пароль!", "Невірне і`мя користувача або пароль!",
-                  "Username or password is not correct!");
+    return FormLanguageText(Lang, "Неверное имя пользователя или пароль!", "Невірне і`мя користувача або пароль!",
+                            "Username or password is not correct!");
 }
 
 // Data set open and holding both fields.
@@ -120,13 +115,13 @@ TfrmLoginDlg::~TfrmLoginDlg()
 void TfrmLoginDlg::SetLang(int Lang)
 {
     FLang = Lang;
-    SetCaption(ByLang(Lang, "Вход в систему", "Вхід в систему", "Login"));
-    HintLabel->SetCaption(ByLang(Lang, "Введите Ваше имя пользователя и пароль", "Введить Ваше ім`я користувача та пароль",
-                                 "Input username and password"));
-    UserNameL->SetCaption(ByLang(Lang, "Имя пользователя", "Ім`я користувача", "Username"));
-    PasswordL->SetCaption(ByLang(Lang, "Пароль", "Пароль", "Password"));
-    BtnOK->SetCaption(ByLang(Lang, "Вход", "Вхід", "Enter"));
-    BtnCancel->SetCaption(ByLang(Lang, "Отмена", "Скасувати", "Cancel"));
+    SetCaption(FormLanguageText(Lang, "Вход в систему", "Вхід в систему", "Login"));
+    HintLabel->SetCaption(FormLanguageText(Lang, "Введите Ваше имя пользователя и пароль",
+                                           "Введить Ваше ім`я користувача та пароль", "Input username and password"));
+    UserNameL->SetCaption(FormLanguageText(Lang, "Имя пользователя", "Ім`я користувача", "Username"));
+    PasswordL->SetCaption(FormLanguageText(Lang, "Пароль", "Пароль", "Password"));
+    BtnOK->SetCaption(FormLanguageText(Lang, "Вход", "Вхід", "Enter"));
+    BtnCancel->SetCaption(FormLanguageText(Lang, "Отмена", "Скасувати", "Cancel"));
     AppTitleLabel->SetCaption(AppTitle());
 }
 
@@ -203,10 +198,10 @@ TfrmNewPasswordDlg::TfrmNewPasswordDlg(TComponent *AOwner) : TfrmLoginDlg(AOwner
 void TfrmNewPasswordDlg::SetLang(int Lang)
 {
     TfrmLoginDlg::SetLang(Lang);
-    SetCaption(ByLang(Lang, "Смена пароля", "Зміна пороля", "New password"));
-    HintLabel->SetCaption(ByLang(Lang, "Введите новый пароль", "Введить новий пароль", "Input new password"));
-    PasswordL->SetCaption(ByLang(Lang, "Новый пароль", "Новий пароль", "New password"));
-    PasswordLnew->SetCaption(ByLang(Lang, "Повторить", "Повторити", "Validate"));
+    SetCaption(FormLanguageText(Lang, "Смена пароля", "Зміна пороля", "New password"));
+    HintLabel->SetCaption(FormLanguageText(Lang, "Введите новый пароль", "Введить новий пароль", "Input new password"));
+    PasswordL->SetCaption(FormLanguageText(Lang, "Новый пароль", "Новий пароль", "New password"));
+    PasswordLnew->SetCaption(FormLanguageText(Lang, "Повторить", "Повторити", "Validate"));
 }
 
 void TfrmNewPasswordDlg::FormShow(TObject *)
