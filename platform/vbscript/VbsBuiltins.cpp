@@ -650,16 +650,18 @@ V SetLocaleFn(TVbsRuntime &R, V *a, int argc)
     SetScriptFormat(R.Format);
     return V(previous);
 }
+// FormatDateTime's named formats, the script's vbGeneralDate to vbShortTime.
+enum TNamedFormat : int32_t { vbGeneralDate, vbLongDate, vbShortDate, vbLongTime, vbShortTime };
 V FormatDateTimeFn(TVbsRuntime &, V *a, int argc)
 {
     if (IsNullA(a[0])) return V::Null();
     const double d = DateArg(a[0]);
-    switch (Missing(a, argc, 1) ? 0 : LongArg(a[1])) {
-    case 0: return V(ToStr(V::FromDate(d)));
-    case 1: return V(FormatDateTime(ScriptFormat().LongDateFormat, d, ScriptFormat()));
-    case 2: return V(DateToStr(d, ScriptFormat()));
-    case 3: return V(TimeToStr(d, ScriptFormat()));
-    case 4: return V(FormatDateTime(QStringLiteral("hh:nn"), d, ScriptFormat()));
+    switch (Missing(a, argc, 1) ? vbGeneralDate : LongArg(a[1])) {
+    case vbGeneralDate: return V(ToStr(V::FromDate(d)));
+    case vbLongDate: return V(FormatDateTime(ScriptFormat().LongDateFormat, d, ScriptFormat()));
+    case vbShortDate: return V(DateToStr(d, ScriptFormat()));
+    case vbLongTime: return V(TimeToStr(d, ScriptFormat()));
+    case vbShortTime: return V(FormatDateTime(QStringLiteral("hh:nn"), d, ScriptFormat()));
     default: BadCall();
     }
 }
@@ -1018,11 +1020,11 @@ const QHash<QString, Variant> &Constants()
         add("vbFirstJan1", i(1));
         add("vbFirstFourDays", i(2));
         add("vbFirstFullWeek", i(3));
-        add("vbGeneralDate", i(0));
-        add("vbLongDate", i(1));
-        add("vbShortDate", i(2));
-        add("vbLongTime", i(3));
-        add("vbShortTime", i(4));
+        add("vbGeneralDate", i(vbGeneralDate));
+        add("vbLongDate", i(vbLongDate));
+        add("vbShortDate", i(vbShortDate));
+        add("vbLongTime", i(vbLongTime));
+        add("vbShortTime", i(vbShortTime));
         add("vbBlack", i(0));
         add("vbRed", i(0xFF));
         add("vbGreen", Variant(0xFF00));
