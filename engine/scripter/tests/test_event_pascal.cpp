@@ -4,6 +4,7 @@
 #include "test_event_kit.h"
 #include "engine/pascal/DelphiRunner.h"
 #include "platform/forms/StdCtrls.h"
+#include "engine/scripter/tests/ScriptText.h"
 
 namespace vel::test {
 
@@ -26,12 +27,7 @@ protected:
         Form->Free();
         EventLinkTest::TearDown();
     }
-    void SetText(const QString &text)
-    {
-        TStringList lines;
-        lines.SetText(text);
-        S->SetScript(&lines);
-    }
+    void SetText(const QString &text) { SetScriptText(S, text); }
     // Button1 on the form, its OnClick bound by name to the script's Button1Click.
     TButton *Button1()
     {
