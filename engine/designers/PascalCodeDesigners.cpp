@@ -279,15 +279,15 @@ bool TDelphiCodeDesigner::IsBlockBegin(bool Body)
     return id == rwBegin || id == rwCase || id == rwTry || id == rwRecord || id == rwAsm;
 }
 
-int TDelphiCodeDesigner::IsBlockEnd() { return GetSyntaxParser()->IsTokenResWord(rwEnd) ? 1 : 0; }
+TBlockEnd TDelphiCodeDesigner::IsBlockEnd() { return GetSyntaxParser()->IsTokenResWord(rwEnd) ? TBlockEnd::Block : TBlockEnd::None; }
 
-int TDelphiCodeDesigner::TokenAfterEnd()
+TAfterEnd TDelphiCodeDesigner::TokenAfterEnd()
 {
     TStringsParser *p = GetSyntaxParser();
     if (p->IsTokenChar(QLatin1Char(';')))
-        return 1;
+        return TAfterEnd::Part;
     // "end." closes the unit: the method itself never closed.
-    return p->IsTokenChar(QLatin1Char('.')) ? -1 : 0;
+    return p->IsTokenChar(QLatin1Char('.')) ? TAfterEnd::NotClosing : TAfterEnd::NotPart;
 }
 
 void TDelphiCodeDesigner::SkipToMethods()

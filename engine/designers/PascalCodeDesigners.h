@@ -43,8 +43,8 @@ public:
     bool IsMethodStart() override;
     QString ScanMethodName() override;
     bool IsBlockBegin(bool Body) override;
-    int IsBlockEnd() override;
-    int TokenAfterEnd() override;
+    TBlockEnd IsBlockEnd() override;
+    TAfterEnd TokenAfterEnd() override;
     int GetMethodStart(int HeaderLine) override { return HeaderLine + 2; }
     void SkipToMethods() override;
     bool IsEqualDeclaration(const TEventTypeDesc &TypeData) override;

@@ -71,15 +71,15 @@ QString TVbsCodeDesigner::GetFuncName(const TEventTypeDesc *TypeData)
     return TypeData && TypeData->IsFunction() ? QStringLiteral("Function ") : QStringLiteral("Sub ");
 }
 
-int TVbsCodeDesigner::IsBlockEnd()
+TBlockEnd TVbsCodeDesigner::IsBlockEnd()
 {
     if (!TokenTextIs(QStringLiteral("END")))
-        return 0;
+        return TBlockEnd::None;
     const QString next = GetSyntaxParser()->PeekValidTokenStr();
     return next.compare(QStringLiteral("SUB"), Qt::CaseInsensitive) == 0 ||
                    next.compare(QStringLiteral("FUNCTION"), Qt::CaseInsensitive) == 0
-               ? 2
-               : 0;
+               ? TBlockEnd::Method
+               : TBlockEnd::None;
 }
 
 void TVbsCodeDesigner::GetMethodTemplate(const QString &Name, const TEventTypeDesc *TypeData, TStrings &List)
@@ -183,7 +183,7 @@ bool TJsCodeDesigner::IsMethodStart() { return TokenTextIs(QStringLiteral("funct
 
 bool TJsCodeDesigner::IsBlockBegin(bool) { return GetSyntaxParser()->IsTokenChar(QLatin1Char('{')); }
 
-int TJsCodeDesigner::IsBlockEnd() { return GetSyntaxParser()->IsTokenChar(QLatin1Char('}')) ? 1 : 0; }
+TBlockEnd TJsCodeDesigner::IsBlockEnd() { return GetSyntaxParser()->IsTokenChar(QLatin1Char('}')) ? TBlockEnd::Block : TBlockEnd::None; }
 
 void TJsCodeDesigner::GetMethodTemplate(const QString &Name, const TEventTypeDesc *TypeData, TStrings &List)
 {
@@ -214,10 +214,11 @@ TClass TPythonCodeDesigner::GetSyntaxParserClass() { return TPythonParser::Stati
 
 bool TPythonCodeDesigner::IsMethodStart() { return TokenTextIs(QStringLiteral("def")); }
 
-int TPythonCodeDesigner::IsBlockEnd()
+TBlockEnd TPythonCodeDesigner::IsBlockEnd()
 {
-    return GetSyntaxParser()->TokenString().trimmed().compare(QStringLiteral("#def"), Qt::CaseInsensitive) == 0 ? 2
-                                                                                                              : 0;
+    return GetSyntaxParser()->TokenString().trimmed().compare(QStringLiteral("#def"), Qt::CaseInsensitive) == 0
+               ? TBlockEnd::Method
+               : TBlockEnd::None;
 }
 
 void TPythonCodeDesigner::GetMethodTemplate(const QString &Name, const TEventTypeDesc *TypeData, TStrings &List)

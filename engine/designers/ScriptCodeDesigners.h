@@ -28,10 +28,10 @@ public:
     QString GetFuncName(const TEventTypeDesc *TypeData) override;
     QString GetComment() override { return QStringLiteral("'"); }
     bool IsBlockBegin(bool) override { return true; }
-    int IsBlockEnd() override;
+    TBlockEnd IsBlockEnd() override;
     int GetMethodStart(int HeaderLine) override { return HeaderLine + 1; }
     bool BodyAfterHeaderLine() const override { return true; }
-    int TokenAfterEnd() override { return 1; }
+    TAfterEnd TokenAfterEnd() override { return TAfterEnd::Part; }
     void GetMethodTemplate(const QString &Name, const TEventTypeDesc *TypeData, TStrings &List) override;
     // An OLE variant type code as a VBScript type name.
     QString TypeToString(int TypeCode) override;
@@ -61,7 +61,7 @@ public:
     QString GetFuncName(const TEventTypeDesc *) override { return QStringLiteral("function "); }
     QString GetComment() override { return QStringLiteral("//"); }
     bool IsBlockBegin(bool) override;
-    int IsBlockEnd() override;
+    TBlockEnd IsBlockEnd() override;
     bool IdentsEqual(const QString &A, const QString &B) const override { return A == B; }
     int GetMethodStart(int HeaderLine) override { return HeaderLine + 2; }
     void GetMethodTemplate(const QString &Name, const TEventTypeDesc *TypeData, TStrings &List) override;
@@ -90,7 +90,7 @@ public:
     QString GetFuncName(const TEventTypeDesc *) override { return QStringLiteral("def "); }
     QString GetComment() override { return QStringLiteral("#"); }
     bool IsBlockBegin(bool) override { return true; }
-    int IsBlockEnd() override;
+    TBlockEnd IsBlockEnd() override;
     int GetMethodStart(int HeaderLine) override { return HeaderLine + 1; }
     bool BodyAfterHeaderLine() const override { return true; }
     void GetMethodTemplate(const QString &Name, const TEventTypeDesc *TypeData, TStrings &List) override;

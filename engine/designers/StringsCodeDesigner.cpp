@@ -214,10 +214,10 @@ bool TStringsCodeDesigner::FindMethodExtent(QPoint &End, bool &Empty)
         if (p->NextToken() == tokEOF)
             break;
         switch (IsBlockEnd()) {
-        case 1:
+        case TBlockEnd::Block:
             ended = --depth == 0;
             break;
-        case 2:
+        case TBlockEnd::Method:
             ended = true;
             depth = 0;
             break;
@@ -232,11 +232,11 @@ bool TStringsCodeDesigner::FindMethodExtent(QPoint &End, bool &Empty)
     Empty = count == 0;
     p->PushState();
     p->NextValidToken();
-    const int after = p->Token() != tokEOF ? TokenAfterEnd() : 0;
-    if (after > 0)
+    const TAfterEnd after = p->Token() != tokEOF ? TokenAfterEnd() : TAfterEnd::NotPart;
+    if (after == TAfterEnd::Part)
         End = QPoint(p->GetCharPos(), p->LinePos);
     p->PopState();
-    return after >= 0;
+    return after != TAfterEnd::NotClosing;
 }
 
 bool TStringsCodeDesigner::GetMethodEnd(QPoint &Point)
@@ -493,6 +493,6 @@ bool TStringsCodeDesigner::IsEqualDeclaration(const TEventTypeDesc &) { Abstract
 int TStringsCodeDesigner::GetMethodStart(int) { AbstractError(); }
 QString TStringsCodeDesigner::GetComment() { AbstractError(); }
 bool TStringsCodeDesigner::IsBlockBegin(bool) { AbstractError(); }
-int TStringsCodeDesigner::IsBlockEnd() { AbstractError(); }
+TBlockEnd TStringsCodeDesigner::IsBlockEnd() { AbstractError(); }
 
 } // namespace vel

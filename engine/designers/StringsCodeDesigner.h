@@ -13,6 +13,15 @@ class TStringsParser;
 // (Sender, MethodName, MethodCode): may add or change the lines of a new method.
 VEL_EVENT(TGetMethodCodeProc, void(TObject *Sender, const QString &MethodName, TStrings *MethodCode))
 
+// What the current token ends, for a method's extent.
+enum class TBlockEnd { None, Block, Method };
+// The valid token after a method's closing one.
+enum class TAfterEnd {
+    NotPart,    // it does not belong to the end
+    Part,       // it still belongs to the end ("end;")
+    NotClosing  // the closing token is not the method's own ("end." of a unit)
+};
+
 class TStringsCodeDesigner : public TCodeDesigner {
     VEL_CLASS(TStringsCodeDesigner, TCodeDesigner)
 public:
@@ -83,13 +92,10 @@ public:
     virtual QString GetComment();
     // The current token opens a block (of the method's own body, when Body).
     virtual bool IsBlockBegin(bool Body);
-    // 0 no end, 1 a block ends, 2 the method ends.
-    virtual int IsBlockEnd();
+    virtual TBlockEnd IsBlockEnd();
     // The body starts on the line after the header (no opening token).
     virtual bool BodyAfterHeaderLine() const { return false; }
-    // The valid token after the closing one: 1 it still belongs to the end
-    // ("end;"), 0 it does not, -1 the closing token is not the method's own.
-    virtual int TokenAfterEnd() { return 0; }
+    virtual TAfterEnd TokenAfterEnd() { return TAfterEnd::NotPart; }
     // Moves the parser to where methods may start (the whole text here).
     virtual void SkipToMethods() {}
 

@@ -111,54 +111,41 @@ Variant TExprParser::Expression()
     return Variant(VarCompare(left, right, op));
 }
 
-Variant TExprParser::Simple()
+Variant TExprParser::BinaryLevel(std::initializer_list<TOperator> Operators, Variant (TExprParser::*Operand)())
 {
-    Variant v = Term();
+    Variant v = (this->*Operand)();
     for (;;) {
         FillLookAhead();
-        TVarOp op;
-        if (LookChar(0, '+'))
-            op = TVarOp::Add;
-        else if (LookChar(0, '-'))
-            op = TVarOp::Sub;
-        else if (LookWord(0, "or"))
-            op = TVarOp::Or;
-        else if (LookWord(0, "xor"))
-            op = TVarOp::Xor;
-        else
+        const TOperator *found = nullptr;
+        for (const TOperator &o : Operators)
+            if (o.Char ? LookChar(0, o.Char) : LookWord(0, o.Word)) {
+                found = &o;
+                break;
+            }
+        if (!found)
             return v;
         Take(1);
-        const Variant right = Term();
-        v = VarBinaryOp(op, v, right);
+        const Variant right = (this->*Operand)();
+        v = VarBinaryOp(found->Op, v, right);
     }
+}
+
+Variant TExprParser::Simple()
+{
+    return BinaryLevel({{u'+', nullptr, TVarOp::Add}, {u'-', nullptr, TVarOp::Sub}, {0, "or", TVarOp::Or}, {0, "xor", TVarOp::Xor}},
+                       &TExprParser::Term);
 }
 
 Variant TExprParser::Term()
 {
-    Variant v = Factor();
-    for (;;) {
-        FillLookAhead();
-        TVarOp op;
-        if (LookWord(0, "shl"))
-            op = TVarOp::Shl;
-        else if (LookWord(0, "shr"))
-            op = TVarOp::Shr;
-        else if (LookWord(0, "and"))
-            op = TVarOp::And;
-        else if (LookWord(0, "div"))
-            op = TVarOp::IntDiv;
-        else if (LookWord(0, "mod"))
-            op = TVarOp::Mod;
-        else if (LookChar(0, '*'))
-            op = TVarOp::Mul;
-        else if (LookChar(0, '/'))
-            op = TVarOp::RealDiv;
-        else
-            return v;
-        Take(1);
-        const Variant right = Factor();
-        v = VarBinaryOp(op, v, right);
-    }
+    return BinaryLevel({{0, "shl", TVarOp::Shl},
+                        {0, "shr", TVarOp::Shr},
+                        {0, "and", TVarOp::And},
+                        {0, "div", TVarOp::IntDiv},
+                        {0, "mod", TVarOp::Mod},
+                        {u'*', nullptr, TVarOp::Mul},
+                        {u'/', nullptr, TVarOp::RealDiv}},
+                       &TExprParser::Factor);
 }
 
 Variant TExprParser::Factor()

@@ -5,6 +5,8 @@
 // expression into a one-function script.
 #include "engine/parsers/CustomDCParser.h"
 #include "platform/variant/Variant.h"
+#include "platform/variant/VariantOps.h"
+#include <initializer_list>
 #include <vector>
 
 namespace vel {
@@ -37,6 +39,13 @@ private:
     bool IsWord(const char *Word) const;
     void Take(int n);
 
+    // One operator of a left-associative level: a character or a reserved word.
+    struct TOperator {
+        char16_t Char;
+        const char *Word;
+        TVarOp Op;
+    };
+    Variant BinaryLevel(std::initializer_list<TOperator> Operators, Variant (TExprParser::*Operand)());
     Variant Expression();
     Variant Simple();
     Variant Term();

@@ -756,6 +756,16 @@ HRESULT TDCompWrapper::Write(DISPID DispID, TObject *O, TArgs Args)
 
 // ------------------------------------------------------------------ getting wrappers
 
+// The table's wrapper for Key with a reference taken for the caller; null when there is none
+// or it is being freed.
+namespace {
+template <class Table, class Key> TDCompWrapper *LiveWrapper(const Table &Wrappers, const Key &K)
+{
+    TDCompWrapper *w = Wrappers.value(K);
+    return w && TryAddRefLive(w) ? w : nullptr;
+}
+} // namespace
+
 ComPtr<IDispatch> FindOrMakeWrapper(TObject *Obj, TWrapperList *List)
 {
     if (!Obj)
@@ -764,14 +774,12 @@ ComPtr<IDispatch> FindOrMakeWrapper(TObject *Obj, TWrapperList *List)
     TWrapperState &s = State();
     {
         std::shared_lock lock(s.Lock);
-        if (TDCompWrapper *w = s.Wrappers.value(Obj))
-            if (TryAddRef(w->FRefs))
-                return ComPtr<IDispatch>::Attach(w);
+        if (TDCompWrapper *w = LiveWrapper(s.Wrappers, Obj))
+            return ComPtr<IDispatch>::Attach(w);
     }
     std::unique_lock lock(s.Lock);
-    if (TDCompWrapper *w = s.Wrappers.value(Obj))
-        if (TryAddRef(w->FRefs))
-            return ComPtr<IDispatch>::Attach(w);
+    if (TDCompWrapper *w = LiveWrapper(s.Wrappers, Obj))
+        return ComPtr<IDispatch>::Attach(w);
     TDCompWrapper *w = CompWrapperClass();
     w->SetWrappObject(Obj);
     w->FListed = true;
@@ -809,9 +817,8 @@ ComPtr<IDispatch> GetClassDispatch(TClass Cls)
     InitRegistry();
     TWrapperState &s = State();
     std::unique_lock lock(s.Lock);
-    if (TDCompWrapper *w = s.ClassWrappers.value(Cls))
-        if (TryAddRef(w->FRefs))
-            return ComPtr<IDispatch>::Attach(w);
+    if (TDCompWrapper *w = LiveWrapper(s.ClassWrappers, Cls))
+        return ComPtr<IDispatch>::Attach(w);
     TDCompWrapper *w = CompWrapperClass();
     w->SetWrappClass(Cls);
     s.ClassWrappers.insert(Cls, w);
@@ -824,9 +831,8 @@ ComPtr<IDispatch> GetModuleDispatch(TObject *Obj, TWrapperList *List)
     InitRegistry();
     TWrapperState &s = State();
     std::unique_lock lock(s.Lock);
-    if (TDCompWrapper *w = s.ModuleWrappers.value(Obj))
-        if (TryAddRef(w->FRefs))
-            return ComPtr<IDispatch>::Attach(w);
+    if (TDCompWrapper *w = LiveWrapper(s.ModuleWrappers, Obj))
+        return ComPtr<IDispatch>::Attach(w);
     TDCompWrapper *w = CompWrapperClass();
     w->SetModuleMode();
     w->SetWrappObject(Obj);

@@ -34,36 +34,34 @@ bool TextCompare(const Variant *a, int argc, int i)
 }
 
 // ---- strings ----
-V Len(TVbsRuntime &, V *a, int)
+// Len, Left, Right and Mid count characters (UnitBytes 1); their byte forms (LenB and so on,
+// UnitBytes 2) see a string as the bytes of its UTF-16 units, low byte first, and a byte count
+// takes every unit it touches.
+template <int UnitBytes> qsizetype UnitsOf(int32_t bytes) { return qsizetype((int64_t(bytes) + UnitBytes - 1) / UnitBytes); }
+template <int UnitBytes> V LenIn(TVbsRuntime &, V *a, int)
 {
     if (IsNullA(a[0])) return V::Null();
-    return V(int(ToStr(a[0]).size()));
+    return V(int(ToStr(a[0]).size() * UnitBytes));
 }
-V Left(TVbsRuntime &, V *a, int)
-{
-    if (IsNullA(a[0])) return V::Null();
-    const int32_t n = LongArg(a[1]);
-    if (n < 0) BadCall();
-    return V(ToStr(a[0]).left(n));
-}
-V Right(TVbsRuntime &, V *a, int)
+template <int UnitBytes, bool FromRight> V EndOf(TVbsRuntime &, V *a, int)
 {
     if (IsNullA(a[0])) return V::Null();
     const int32_t n = LongArg(a[1]);
     if (n < 0) BadCall();
-    return V(ToStr(a[0]).right(n));
+    const QString s = ToStr(a[0]);
+    return V(FromRight ? s.right(UnitsOf<UnitBytes>(n)) : s.left(UnitsOf<UnitBytes>(n)));
 }
-V Mid(TVbsRuntime &, V *a, int argc)
+template <int UnitBytes> V MidIn(TVbsRuntime &, V *a, int argc)
 {
     if (IsNullA(a[0])) return V::Null();
     const int32_t start = LongArg(a[1]);
     if (start < 1) BadCall();
     const QString s = ToStr(a[0]);
     if (Missing(a, argc, 2))
-        return V(s.mid(start - 1));
+        return V(s.mid((start - 1) / UnitBytes));
     const int32_t n = LongArg(a[2]);
     if (n < 0) BadCall();
-    return V(s.mid(start - 1, n));
+    return V(s.mid((start - 1) / UnitBytes, UnitsOf<UnitBytes>(n)));
 }
 V InStr(TVbsRuntime &, V *a, int argc)
 {
@@ -244,37 +242,6 @@ V ChrW(TVbsRuntime &, V *a, int)
 }
 
 // ---- the byte forms: a string seen as the bytes of its UTF-16 units, low byte first ----
-V LenB(TVbsRuntime &, V *a, int)
-{
-    if (IsNullA(a[0])) return V::Null();
-    return V(int(ToStr(a[0]).size() * 2));
-}
-V LeftB(TVbsRuntime &, V *a, int)
-{
-    if (IsNullA(a[0])) return V::Null();
-    const int32_t n = LongArg(a[1]);
-    if (n < 0) BadCall();
-    return V(ToStr(a[0]).left((n + 1) / 2));
-}
-V RightB(TVbsRuntime &, V *a, int)
-{
-    if (IsNullA(a[0])) return V::Null();
-    const int32_t n = LongArg(a[1]);
-    if (n < 0) BadCall();
-    return V(ToStr(a[0]).right((n + 1) / 2));
-}
-V MidB(TVbsRuntime &, V *a, int argc)
-{
-    if (IsNullA(a[0])) return V::Null();
-    const int32_t start = LongArg(a[1]);
-    if (start < 1) BadCall();
-    const QString s = ToStr(a[0]);
-    if (Missing(a, argc, 2))
-        return V(s.mid((start - 1) / 2));
-    const int32_t n = LongArg(a[2]);
-    if (n < 0) BadCall();
-    return V(s.mid((start - 1) / 2, (n + 1) / 2));
-}
 V AscB(TVbsRuntime &, V *a, int)
 {
     if (IsNullA(a[0])) VbsRaise(vbeInvalidNull);
@@ -650,16 +617,18 @@ V SetLocaleFn(TVbsRuntime &R, V *a, int argc)
     SetScriptFormat(R.Format);
     return V(previous);
 }
+// FormatDateTime's named formats, the script's vbGeneralDate to vbShortTime.
+enum TNamedFormat : int32_t { vbGeneralDate, vbLongDate, vbShortDate, vbLongTime, vbShortTime };
 V FormatDateTimeFn(TVbsRuntime &, V *a, int argc)
 {
     if (IsNullA(a[0])) return V::Null();
     const double d = DateArg(a[0]);
-    switch (Missing(a, argc, 1) ? 0 : LongArg(a[1])) {
-    case 0: return V(ToStr(V::FromDate(d)));
-    case 1: return V(FormatDateTime(ScriptFormat().LongDateFormat, d, ScriptFormat()));
-    case 2: return V(DateToStr(d, ScriptFormat()));
-    case 3: return V(TimeToStr(d, ScriptFormat()));
-    case 4: return V(FormatDateTime(QStringLiteral("hh:nn"), d, ScriptFormat()));
+    switch (Missing(a, argc, 1) ? vbGeneralDate : LongArg(a[1])) {
+    case vbGeneralDate: return V(ToStr(V::FromDate(d)));
+    case vbLongDate: return V(FormatDateTime(ScriptFormat().LongDateFormat, d, ScriptFormat()));
+    case vbShortDate: return V(DateToStr(d, ScriptFormat()));
+    case vbLongTime: return V(TimeToStr(d, ScriptFormat()));
+    case vbShortTime: return V(FormatDateTime(QStringLiteral("hh:nn"), d, ScriptFormat()));
     default: BadCall();
     }
 }
@@ -927,13 +896,13 @@ V RGBFn(TVbsRuntime &, V *a, int)
 }
 
 const TBuiltin Builtins[] = {
-    {"Len", 1, 1, Len}, {"Left", 2, 2, Left}, {"Right", 2, 2, Right}, {"Mid", 2, 3, Mid},
+    {"Len", 1, 1, LenIn<1>}, {"Left", 2, 2, EndOf<1, false>}, {"Right", 2, 2, EndOf<1, true>}, {"Mid", 2, 3, MidIn<1>},
     {"InStr", 2, 4, InStr}, {"InStrRev", 2, 4, InStrRev}, {"Replace", 3, 6, Replace}, {"UCase", 1, 1, UCase},
     {"LCase", 1, 1, LCase}, {"Trim", 1, 1, Trim}, {"LTrim", 1, 1, LTrim}, {"RTrim", 1, 1, RTrim},
     {"Space", 1, 1, Space}, {"String", 2, 2, StringFn}, {"StrComp", 2, 3, StrComp}, {"StrReverse", 1, 1, StrReverse},
     {"Split", 1, 4, Split}, {"Join", 1, 2, Join}, {"Filter", 2, 4, Filter}, {"Asc", 1, 1, Asc}, {"AscW", 1, 1, AscW},
-    {"Chr", 1, 1, Chr}, {"ChrW", 1, 1, ChrW}, {"LenB", 1, 1, LenB}, {"LeftB", 2, 2, LeftB}, {"RightB", 2, 2, RightB},
-    {"MidB", 2, 3, MidB}, {"AscB", 1, 1, AscB}, {"ChrB", 1, 1, ChrB}, {"InStrB", 2, 4, InStrB},
+    {"Chr", 1, 1, Chr}, {"ChrW", 1, 1, ChrW}, {"LenB", 1, 1, LenIn<2>}, {"LeftB", 2, 2, EndOf<2, false>}, {"RightB", 2, 2, EndOf<2, true>},
+    {"MidB", 2, 3, MidIn<2>}, {"AscB", 1, 1, AscB}, {"ChrB", 1, 1, ChrB}, {"InStrB", 2, 4, InStrB},
     {"CBool", 1, 1, CBool}, {"CByte", 1, 1, CByte}, {"CCur", 1, 1, CCur}, {"CDate", 1, 1, CDate},
     {"CDbl", 1, 1, CDbl}, {"CInt", 1, 1, CInt}, {"CLng", 1, 1, CLng}, {"CSng", 1, 1, CSng}, {"CStr", 1, 1, CStr},
     {"Hex", 1, 1, Hex}, {"Oct", 1, 1, Oct}, {"Fix", 1, 1, Fix}, {"Int", 1, 1, Int}, {"Round", 1, 2, Round},
@@ -1018,11 +987,11 @@ const QHash<QString, Variant> &Constants()
         add("vbFirstJan1", i(1));
         add("vbFirstFourDays", i(2));
         add("vbFirstFullWeek", i(3));
-        add("vbGeneralDate", i(0));
-        add("vbLongDate", i(1));
-        add("vbShortDate", i(2));
-        add("vbLongTime", i(3));
-        add("vbShortTime", i(4));
+        add("vbGeneralDate", i(vbGeneralDate));
+        add("vbLongDate", i(vbLongDate));
+        add("vbShortDate", i(vbShortDate));
+        add("vbLongTime", i(vbLongTime));
+        add("vbShortTime", i(vbShortTime));
         add("vbBlack", i(0));
         add("vbRed", i(0xFF));
         add("vbGreen", Variant(0xFF00));

@@ -360,22 +360,26 @@ private:
         TCompiler *C;
     };
 
+    // A name found in one table: its kind, and what the table holds in the field that kind uses.
+    template <class Table, class Field>
+    static bool FoundIn(const Table &table, const QString &key, TNameKind kind, Field TResolved::*field, TResolved &r)
+    {
+        const auto it = table.find(key);
+        if (it == table.end())
+            return false;
+        r.Kind = kind;
+        r.*field = *it;
+        return true;
+    }
+
     // Name resolution, innermost first.
     TResolved Resolve(const QString &name)
     {
         TResolved r;
         const QString k = Key(name);
         TScope &s = S();
-        if (auto it = s.Consts.find(k); it != s.Consts.end()) {
-            r.Kind = TNameKind::Const;
-            r.Value = *it;
+        if (FoundIn(s.Consts, k, TNameKind::Const, &TResolved::Value, r) || FoundIn(s.Locals, k, TNameKind::Local, &TResolved::Index, r))
             return r;
-        }
-        if (auto it = s.Locals.find(k); it != s.Locals.end()) {
-            r.Kind = TNameKind::Local;
-            r.Index = *it;
-            return r;
-        }
         if (s.Cls) {
             const int m = s.Cls->FindMember(k);
             if (m >= 0) {
@@ -390,21 +394,10 @@ private:
                 return r;
             }
         }
-        if (auto it = R.GlobalConsts.find(k); it != R.GlobalConsts.end()) {
-            r.Kind = TNameKind::Const;
-            r.Value = *it;
+        if (FoundIn(R.GlobalConsts, k, TNameKind::Const, &TResolved::Value, r) ||
+            FoundIn(R.GlobalIndex, k, TNameKind::Global, &TResolved::Index, r) ||
+            FoundIn(R.GlobalFunctions, k, TNameKind::Function, &TResolved::Fn, r))
             return r;
-        }
-        if (auto it = R.GlobalIndex.find(k); it != R.GlobalIndex.end()) {
-            r.Kind = TNameKind::Global;
-            r.Index = *it;
-            return r;
-        }
-        if (auto it = R.GlobalFunctions.find(k); it != R.GlobalFunctions.end()) {
-            r.Kind = TNameKind::Function;
-            r.Fn = *it;
-            return r;
-        }
         const int b = FindBuiltin(name);
         if (b >= 0) {
             r.Kind = TNameKind::Builtin;

@@ -294,13 +294,19 @@ private:
         return c;
     }
 
+    // The variable or constant a declaration names here, where its name stands.
+    TDimVar DeclaredName()
+    {
+        TDimVar v;
+        v.Line = Cur().Line;
+        v.Column = Cur().Column;
+        v.Name = Name();
+        return v;
+    }
     void DimList(std::vector<TDimVar> &vars)
     {
         CommaList([&] {
-            TDimVar v;
-            v.Line = Cur().Line;
-            v.Column = Cur().Column;
-            v.Name = Name();
+            TDimVar v = DeclaredName();
             if (At(TTok::LParen)) {
                 Next();
                 v.IsArray = true;
@@ -393,10 +399,7 @@ private:
         auto s = Make(TStmtKind::Const);
         Next();
         CommaList([&] {
-            TDimVar v;
-            v.Line = Cur().Line;
-            v.Column = Cur().Column;
-            v.Name = Name();
+            TDimVar v = DeclaredName();
             Expect(TTok::Eq, vbeExpEqual);
             v.Bounds.push_back(Expression());
             s->Vars.push_back(std::move(v));
@@ -411,10 +414,7 @@ private:
         Next();
         s->Flag = AcceptKw(kwPreserve);
         CommaList([&] {
-            TDimVar v;
-            v.Line = Cur().Line;
-            v.Column = Cur().Column;
-            v.Name = Name();
+            TDimVar v = DeclaredName();
             v.IsArray = true;
             Expect(TTok::LParen, vbeExpLParen);
             CommaList([&] {

@@ -21,6 +21,7 @@
 #include <atomic>
 #include <thread>
 #include <gtest/gtest.h>
+#include "engine/scripter/tests/ScriptText.h"
 
 namespace vel {
 namespace {
@@ -60,12 +61,7 @@ protected:
         Module->Free();
         qunsetenv("VELMORA_LOG_DIR");
     }
-    void SetText(const QString &text)
-    {
-        TStringList lines;
-        lines.SetText(text);
-        S->SetScript(&lines);
-    }
+    void SetText(const QString &text) { test::SetScriptText(S, text); }
 
     QTemporaryDir LogDir;
     TDataModule *Module = nullptr;

@@ -39,8 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         // Nesting far past the evaluator's limit.
         text = vel::fuzz::DeepNesting(data, size, QStringLiteral("1"));
     } else if (mode == 0) {
-        for (size_t i = 0; i < size; ++i)
-            text += QString::fromLatin1(kPieces[data[i] % std::size(kPieces)]);
+        text = vel::fuzz::PiecesText(kPieces, data, size);
     } else {
         text = QString::fromLatin1(reinterpret_cast<const char *>(data), qsizetype(size));
     }

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <ostream>
 #include <gtest/gtest.h>
+#include "engine/scripter/tests/ScriptText.h"
 
 namespace vel {
 // Same kind and value, for the expectations (the two string kinds count as one).
@@ -103,12 +104,7 @@ protected:
             S->Free();
         qunsetenv("VELMORA_LOG_DIR");
     }
-    void SetText(const QString &Text)
-    {
-        TStringList lines;
-        lines.SetText(Text);
-        S->SetScript(&lines);
-    }
+    void SetText(const QString &Text) { test::SetScriptText(S, Text); }
     // Runs the main block of Text.
     Variant RunText(const QString &Text)
     {

@@ -9,6 +9,15 @@
 
 namespace vel::fuzz {
 
+// Each byte picks one of the pieces; the text is the pieces joined.
+template <size_t N> QString PiecesText(const char *const (&pieces)[N], const uint8_t *data, size_t size)
+{
+    QString s;
+    for (size_t i = 0; i < size; ++i)
+        s += QString::fromLatin1(pieces[data[i] % N]);
+    return s;
+}
+
 inline QString DeepNesting(const uint8_t *data, size_t size, const QString &middle)
 {
     static const char *const shapes[][2] = {

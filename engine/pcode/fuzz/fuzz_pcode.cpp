@@ -21,10 +21,7 @@ const char *const kPieces[] = {
 
 QString SourceFrom(const uint8_t *data, size_t size)
 {
-    QString s;
-    for (size_t i = 0; i < size; ++i)
-        s += QString::fromLatin1(kPieces[data[i] % std::size(kPieces)]);
-    return s;
+    return vel::fuzz::PiecesText(kPieces, data, size);
 }
 
 void LoadImage(QByteArray image)

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include "engine/scripter/tests/ScriptText.h"
 
 namespace vel::test {
 
@@ -49,12 +50,7 @@ protected:
         SetErrorLogClock(nullptr);
         qunsetenv("VELMORA_LOG_DIR");
     }
-    void SetText(const QString &Text)
-    {
-        TStringList lines;
-        lines.SetText(Text);
-        S->SetScript(&lines);
-    }
+    void SetText(const QString &Text) { SetScriptText(S, Text); }
     // The script in a file of its own; the scripter reads it at load.
     QString WriteScript(const QString &Name, const QString &Text)
     {

@@ -5,6 +5,7 @@
 #include "engine/registry/VarConv.h"
 #include "engine/scripter/DCOleControl.h"
 #include "platform/vcl/Filer.h"
+#include "engine/scripter/tests/ScriptText.h"
 
 namespace vel::test {
 
@@ -33,9 +34,7 @@ protected:
     {
         auto *s = new TDCScripter(nullptr);
         s->SetLanguage(QStringLiteral("EventScript"));
-        TStringList lines;
-        lines.SetText(Procs);
-        s->SetScript(&lines);
+        SetScriptText(s, Procs);
         Scripters << s;
         return s;
     }

@@ -4,6 +4,7 @@
 #include "test_event_kit.h"
 #include "engine/pascal/DelphiRunner.h"
 #include "platform/forms/StdCtrls.h"
+#include "engine/scripter/tests/ScriptText.h"
 
 namespace vel::test {
 
@@ -26,11 +27,14 @@ protected:
         Form->Free();
         EventLinkTest::TearDown();
     }
-    void SetText(const QString &text)
+    void SetText(const QString &text) { SetScriptText(S, text); }
+    // Button1 on the form, its OnClick bound by name to the script's Button1Click.
+    TButton *Button1()
     {
-        TStringList lines;
-        lines.SetText(text);
-        S->SetScript(&lines);
+        auto *button = new TButton(Form);
+        button->SetName(QStringLiteral("Button1"));
+        button->OnClick = NamedMethod(QStringLiteral("Button1Click"), Form);
+        return button;
     }
     TEventForm *Form = nullptr;
     TDCScripter *S = nullptr;
@@ -40,9 +44,7 @@ protected:
 
 TEST_F(PascalEventTest, HandlersNamedInTheFormRunTheScriptProceduresOfThoseNames)
 {
-    auto *button = new TButton(Form);
-    button->SetName(QStringLiteral("Button1"));
-    button->OnClick = NamedMethod(QStringLiteral("Button1Click"), Form);
+    TButton *button = Button1();
     auto *panel = new TEventPanel(Form);
     panel->SetName(QStringLiteral("Panel1"));
     panel->FOnKeyDown = NamedMethod(QStringLiteral("Panel1KeyDown"), Form);
@@ -75,9 +77,7 @@ TEST_F(PascalEventTest, HandlersNamedInTheFormRunTheScriptProceduresOfThoseNames
 // one made where a freed one was, must still be the Sender the script sees.
 TEST_F(PascalEventTest, TheSenderIsTheObjectEachEventWasRaisedWith)
 {
-    auto *button = new TButton(Form);
-    button->SetName(QStringLiteral("Button1"));
-    button->OnClick = NamedMethod(QStringLiteral("Button1Click"), Form);
+    TButton *button = Button1();
     SetText(QStringLiteral("var who;\n"
                            "procedure Button1Click(Sender); begin who := who + Sender.Name + ';'; end;\n"
                            "begin who := ''; end."));
@@ -101,9 +101,7 @@ TEST_F(PascalEventTest, TheSenderIsTheObjectEachEventWasRaisedWith)
 // elsewhere, another body, then without the parameter) must be what the next event runs.
 TEST_F(PascalEventTest, AHandlerFollowsItsProcedureAcrossChangesOfTheScript)
 {
-    auto *button = new TButton(Form);
-    button->SetName(QStringLiteral("Button1"));
-    button->OnClick = NamedMethod(QStringLiteral("Button1Click"), Form);
+    TButton *button = Button1();
     SetText(QStringLiteral("var n;\n"
                            "procedure Button1Click(Sender); begin n := n + 1; end;\n"
                            "begin n := 0; end."));

@@ -399,6 +399,9 @@ TEST(VbsLanguage, ResultSubtypes)
         {"", "AscB(\"A\") & \",\" & AscB(ChrW(&H416))", "String:65,22"},
         {"", "TypeName(AscB(\"A\"))", "String:Byte"},
         {"", "LeftB(\"abcd\", 4) & \"|\" & RightB(\"abcd\", 2) & \"|\" & MidB(\"abcd\", 3, 4)", "String:ab|d|bc"},
+        // a count past the end takes the rest, the largest Long included
+        {"", "LeftB(\"ab\", 2147483647) & \"|\" & MidB(\"abcd\", 3, 2147483647) & \"|\" & Right(\"ab\", 2147483647)",
+         "String:ab|bcd|ab"},
         {"", "InStrB(\"abcd\", \"c\") & \",\" & InStrB(\"abcd\", \"z\")", "String:5,0"},
     });
 }
