@@ -16,8 +16,10 @@ import sys
 
 SIGNATURE = re.compile(r"\b([A-Za-z_]\w*)\s*\(([^()]*)\)\s*(?:const\s*)?(?:noexcept\s*)?(?:override\s*)?(?:final\s*)?(?:=\s*0\s*)?(?:->[^{;]*)?[{;:]")
 KEYWORDS = {"if", "for", "while", "switch", "return", "catch", "sizeof", "decltype", "alignof",
-            "static_assert", "Q_ASSERT", "defined", "emit", "new", "delete", "throw", "case"}
+            "static_assert", "Q_ASSERT", "defined", "emit", "new", "delete", "throw", "case",
+            "main"}
 IDENT = re.compile(r"[A-Za-z_]\w*$")
+OPERATOR_WORDS = {"sizeof", "new", "delete", "return", "throw", "co_await", "co_return", "typeid"}
 TYPE_WORDS = {"const", "volatile", "unsigned", "signed", "struct", "class", "enum", "typename"}
 # Names that say nothing of a style: one letter, or the COM layer's Hungarian names that
 # mirror the interfaces they implement.
@@ -49,14 +51,20 @@ def param_name(param):
     # `a * b` is a product, `T *p` a parameter: pointers and references sit on the name.
     if re.search(r"[*&]\s+[A-Za-z_]\w*$", param):
         return None
-    words = re.findall(r"[A-Za-z_]\w*|::|[*&<>]", param)
+    if re.search(r"[{}\[\]]", param):
+        return None  # a brace list or a capture
+    words = re.findall(r"(?<![\w])[A-Za-z_]\w*|::|[*&<>]", param)
     if len(words) < 2:
         return None  # a call's argument, or a type without a name
     name = words[-1]
     if not IDENT.match(name) or name in TYPE_WORDS or name == "this":
         return None
     before = [w for w in words[:-1] if w not in TYPE_WORDS]
-    if not before or before[-1] == "::":
+    # A parameter has a type before its name; `&ok`, `*it`, `sizeof x` and `new T` in a call
+    # have none.
+    if not before or before[-1] == "::" or before[0] in OPERATOR_WORDS:
+        return None
+    if not any(IDENT.match(w) for w in before):
         return None
     return name
 
