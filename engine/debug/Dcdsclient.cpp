@@ -332,6 +332,20 @@ TClientThread::TClientThread()
     Open();
 }
 
+// How often the link thread looks whether its debugger still lives.
+constexpr int DebuggerCheckInterval = 250;
+
+bool DebuggerGone();
+
+void TClientThread::DoIdle()
+{
+    if (FDebuggerGone || (FSinceCheck.isValid() && FSinceCheck.elapsed() < DebuggerCheckInterval))
+        return;
+    FSinceCheck.start();
+    if (!TSharedMem::Exists(QStringLiteral("ScriptDebuggerData")))
+        FDebuggerGone = DebuggerGone();
+}
+
 void TClientThread::Return()
 {
     FDebuggerRet->Signal();
@@ -632,6 +646,27 @@ void Disconnect()
         delete ending;
     }
     // On the link thread itself (the debugger closed) the loop ends and the thread stays.
+}
+
+// A debugger that died (its block no longer held by a living maker) answers nothing any
+// more: the programs it had go on undebugged, a stopped one included (it would wait for
+// its resume for good). Their next report to it fails and closes their link. False when
+// the programs are busy (a program closing holds them while it waits on the link thread's
+// end): the next idle turn tries again.
+bool DebuggerGone()
+{
+    QList<qint32> programs;
+    {
+        std::lock_guard l(Link().Lock);
+        programs = Link().Table.keys();
+    }
+    std::unique_lock lock(DSProgramsLock(), std::try_to_lock);
+    if (!lock.owns_lock())
+        return false;
+    for (qint32 h : programs)
+        if (auto *p = static_cast<TDSProjectRun *>(DSHandleFind(TDSHandleKind::Project, h)); p && p->Attached())
+            p->DisconnectDebugger();
+    return true;
 }
 
 int LinkConnectionCount()

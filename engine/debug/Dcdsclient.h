@@ -5,6 +5,7 @@
 // (TClientThread), and the process-wide link the debug-enabled scripter reports to.
 #include "engine/debug/Dcdscript.h"
 #include "engine/debug/Dcrpc.h"
+#include <QElapsedTimer>
 #include <QThread>
 #include <atomic>
 #include <memory>
@@ -162,10 +163,14 @@ public:
 
 protected:
     void ServeRequest() override;
+    // Now and then: whether the debugger still lives (see DebuggerGone).
+    void DoIdle() override;
 
 private:
     void Answer(const std::function<void(TCustomIPCClient &)> &Reply);
     void Return();
+    QElapsedTimer FSinceCheck;
+    bool FDebuggerGone = false; // and its programs were let go
 };
 
 // ---- the process-wide link (Dcdsclient's routines) ----

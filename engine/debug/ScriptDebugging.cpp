@@ -33,11 +33,12 @@ public:
         for (int i = 0; i < P->GetUnitCount(); ++i)
             units.append({P->GetUnits(i), P->GetUnits(i)->GetName()});
         P->UnLockUnits();
-        for (const auto &[unit, name] : units) {
-            const int32_t doc = Manager().AddDocument(this, 0, name, name, QStringLiteral("DelphiScript"), unit->GetText());
-            std::lock_guard l(FLock);
-            FDocs.insert(doc, {P->Handle(), unit->Handle()});
-        }
+        for (const auto &[unit, name] : units)
+            Manager().AddDocument(this, 0, name, name, QStringLiteral("DelphiScript"), unit->GetText(),
+                                  [&, unit = unit](int32_t doc) {
+                                      std::lock_guard l(FLock);
+                                      FDocs.insert(doc, {P->Handle(), unit->Handle()});
+                                  });
         {
             std::lock_guard l(FLock);
             FPrograms.insert(P->Handle());
@@ -311,12 +312,11 @@ public:
         }
         if (!debugger)
             debugger = std::make_shared<TRuntimeDebugger>(this);
-        const int32_t doc = Manager().AddDocument(this, 0, r.ShortName, r.LongName, QStringLiteral("VBScript"), r.Text);
-        {
+        Manager().AddDocument(this, 0, r.ShortName, r.LongName, QStringLiteral("VBScript"), r.Text, [&](int32_t doc) {
             std::lock_guard l(FLock);
             FHelpers.insert(Helper, doc);
             FScripts.insert(doc, {runtime, debugger, int64_t(context)});
-        }
+        });
         if (Manager().DebuggerAttached()) {
             if (Manager().TakePendingBreak())
                 debugger->RequestBreak();

@@ -627,18 +627,18 @@ bool TInterpreter::RunUntraced(TBinProgThreadVars &t, qint32 &current)
                 goto general;
             // No return address: the routine the run was called for ends, and with it the run.
             const bool last = t.ReturnStack.IsEmpty();
-            const qint32 back = last ? 0 : t.ReturnStack.Top();
-            const TOpenFrame frame = t.FrameStack.Top();
+            const qint32 back = last ? 0 : t.ReturnStack.Last();
+            const TOpenFrame frame = t.FrameStack.Last();  // there is one: the test above
             if (quint32(back) >= quint32(count) || frame.Cleanup < 0 || t.ValueStack.Count() - frame.Cleanup < t.RunValueBase)
                 goto general;
-            t.FrameStack.Pop();
+            t.FrameStack.DropLast();
             t.ValueStack.Collapse(frame.Cleanup);
             t.FrameBase = frame.CallerBase;
             if (last) {
                 t.InstructionIndex = pc + 1;
                 return true;
             }
-            t.ReturnStack.Pop();
+            t.ReturnStack.DropLast();
             w = t.ValueStack.Window(t.FrameBase);
             jump = back;
             goto done;

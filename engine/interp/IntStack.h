@@ -64,6 +64,9 @@ public:
             RaiseStackEmpty();
         return FData[FSize - 1];
     }
+    // The top entry and its removal where the caller has seen that there is one above the floor.
+    T &Last() { return FData[FSize - 1]; }
+    void DropLast() { FData[--FSize].~T(); }
     bool IsEmpty() const { return FSize <= FFloor; }
     // Nothing at all, below a floor either (a thread's state between runs).
     bool HoldsNothing() const { return FSize == 0; }

@@ -78,6 +78,7 @@ struct TDebugManager::TImpl {
     int Listen = -1;
     int Client = -1;
     uint64_t Connection = 0; // counts the debuggers' connections, under Lock
+    bool Greeted = false;    // the debugger has its greeting and the debuggees trace, under Lock
     int WakePipe[2] = {-1, -1};
     uid_t ExpectedUid = ::getuid();
     std::thread Io;
@@ -260,6 +261,7 @@ struct TDebugManager::TImpl {
             if (Client >= 0)
                 ::close(Client);
             Client = -1;
+            Greeted = false;
             PendingBreak = false;
             std::deque<TMessage> resumes;
             for (const auto &[program, m] : AsyncEvaluations)
@@ -326,9 +328,15 @@ struct TDebugManager::TImpl {
             }
             Greet(fd, docs);
         }
-        Wake.notify_all();
         for (IDebuggee *d : DebuggeeList())
             d->DebuggerAttached(true);
+        // Only now does a program that waits for a debugger go on: it has been told of the
+        // application and every program traces.
+        {
+            std::lock_guard l(Lock);
+            Greeted = Client == fd;
+        }
+        Wake.notify_all();
     }
     void Handle(const TMessage &m)
     {
@@ -428,8 +436,8 @@ struct TDebugManager::TImpl {
                 continue;
             if (fds[1].revents)
                 break;
-            if (fds[0].revents & POLLIN)
-                Accept();
+            // The debugger that went is let go before the one that comes is taken: a debugger
+            // that reconnects at once is not refused as a second one.
             if (client >= 0 && fds[2].revents) {
                 char chunk[65536];
                 const ssize_t n = ::recv(client, chunk, sizeof chunk, 0);
@@ -448,6 +456,8 @@ struct TDebugManager::TImpl {
                     Detach();
                 }
             }
+            if (fds[0].revents & POLLIN)
+                Accept();
         }
     }
 };
@@ -559,7 +569,7 @@ bool TDebugManager::DebuggerAttached() const
 bool TDebugManager::WaitForDebugger(int Milliseconds)
 {
     std::unique_lock l(D->Lock);
-    return D->Wake.wait_for(l, std::chrono::milliseconds(Milliseconds), [this] { return D->Client >= 0; });
+    return D->Wake.wait_for(l, std::chrono::milliseconds(Milliseconds), [this] { return D->Greeted; });
 }
 
 bool TDebugManager::TakePendingBreak()
@@ -581,15 +591,21 @@ void TDebugManager::RemoveDebuggee(IDebuggee *Debuggee)
     D->Debuggees.removeAll(Debuggee);
 }
 
-int32_t TDebugManager::AddDocument(IDebuggee *Owner, int32_t Parent, const QString &ShortName,
-                                   const QString &LongName, const QString &Language, const QString &Text)
+int32_t TDebugManager::AddDocument(IDebuggee *Owner, int32_t Parent, const QString &ShortName, const QString &LongName,
+                                   const QString &Language, const QString &Text,
+                                   const std::function<void(int32_t)> &Known)
 {
     TDocument doc{Owner, Parent, ShortName, LongName, Language, Text};
     int32_t id;
-    uint64_t connection;
     {
         std::lock_guard l(D->Lock);
         id = ++D->NextDocument;
+    }
+    if (Known)
+        Known(id);
+    uint64_t connection;
+    {
+        std::lock_guard l(D->Lock);
         D->Documents.insert(id, doc);
         if (D->Client < 0)
             return id; // the greeting of the next debugger lists it

@@ -40,15 +40,18 @@ public:
     // The uid a peer must have (this process's own unless a test changes it).
     void SetExpectedUid(uid_t Uid);
     bool DebuggerAttached() const;
-    // Waits up to Milliseconds for a debugger to connect; true when one did.
+    // Waits up to Milliseconds for a debugger to connect and be greeted, the debuggees
+    // attached; true when one did.
     bool WaitForDebugger(int Milliseconds);
     // The next statement any script runs stops (asked by a debugger before the scripts exist).
     bool TakePendingBreak();
 
     void AddDebuggee(IDebuggee *D);
     void RemoveDebuggee(IDebuggee *D);
+    // Known gets the new document's id before any debugger can hear of it: the owner files
+    // the document there, so that a breakpoint the debugger sets at once finds it.
     int32_t AddDocument(IDebuggee *Owner, int32_t Parent, const QString &ShortName, const QString &LongName,
-                        const QString &Language, const QString &Text);
+                        const QString &Language, const QString &Text, const std::function<void(int32_t)> &Known = {});
     void RemoveDocument(int32_t Document);
     // The line (zero-based) of a character position in a document's text.
     int32_t LineOfPosition(int32_t Document, int32_t CharPosition) const;

@@ -78,6 +78,10 @@ private:
     int32_t FRequest = 0;
 };
 
+// The test's wait for the debugger's thread outlasts the thread's own waits, so that they
+// say which message did not come.
+constexpr int JoinWaitMs = StepWaitMs + 60000;
+
 // The debugger's thread: a failure in Body (a message that did not come) is reported, and
 // Ready is set however Body ends, so that the test's own wait for it ends too.
 std::thread DebuggerThread(std::promise<void> &Ready, std::function<void()> Body)
@@ -199,7 +203,8 @@ TEST_F(DebugSocket, BreakpointsStepsEvaluationAndTheCallStackInBothLanguages)
     Await("the script's run to its end, stopped and resumed by the debugger", [&] { S->Run(); });
     Await("the script's run to its end, stopped and resumed by the debugger",
           [&] { V->DispatchMethod(QStringLiteral("Handler"), {}); });
-    Await("the debugger thread's end", [&] { debugger.join(); });
+    Await(
+        "the debugger thread's end", [&] { debugger.join(); }, JoinWaitMs);
 
     ASSERT_EQ(docs.size(), 2);
     ASSERT_GE(pas.Frames.size(), 2);
@@ -247,7 +252,8 @@ TEST_F(DebugSocket, ADebuggerThatDiesLetsTheApplicationGoOnAndAnotherUserIsRefus
     Await("the debugger's attach", [&] { ready.get_future().wait(); });
     Await("the script's run to its end, stopped and resumed by the debugger",
           [&] { V->DispatchMethod(QStringLiteral("Handler"), {}); });
-    Await("the debugger thread's end", [&] { debugger.join(); });
+    Await(
+        "the debugger thread's end", [&] { debugger.join(); }, JoinWaitMs);
     EXPECT_EQ(V->GetScriptVar(QStringLiteral("g")).AsInt64(), 255 + 6 + 1);
 
     TDebugManager::Instance().SetExpectedUid(::getuid() + 1);
@@ -303,7 +309,8 @@ TEST_F(DebugSocket, AnErrorStopGoesOnAsTheDebuggerAnswers)
               [&] { S->DispatchMethod(QStringLiteral("Handler"), {}); });
         Await("the script's run to its end, stopped and resumed by the debugger",
               [&] { V->DispatchMethod(QStringLiteral("Handler"), {}); });
-        Await("the debugger thread's end", [&] { debugger.join(); });
+        Await(
+            "the debugger thread's end", [&] { debugger.join(); }, JoinWaitMs);
         ASSERT_EQ(stops.size(), 2);
         EXPECT_EQ(stops[0].A, axdebug::srError);
         EXPECT_EQ(stops[0].Frames.value(0).Line, 4);
@@ -336,7 +343,8 @@ TEST_F(DebugSocket, AScriptsOwnBreakRequestStopsTheNextStatement)
     }
     Await("the script's run to its end, stopped and resumed by the debugger",
           [&] { V->DispatchMethod(QStringLiteral("Handler"), {}); });
-    Await("the debugger thread's end", [&] { debugger.join(); });
+    Await(
+        "the debugger thread's end", [&] { debugger.join(); }, JoinWaitMs);
     ASSERT_FALSE(stop.Frames.isEmpty());
     EXPECT_EQ(stop.Frames[0].Description.toLower(), "handler");
     EXPECT_EQ(stop.Frames[0].Line, 9);
@@ -418,7 +426,8 @@ TEST_F(DebugSocket, AnEvaluationThatNeverEndsIsAbortedAndTheProgramGoesOn)
     Await("the script's run to its end, stopped and resumed by the debugger", [&] { Call(QStringLiteral("Handler")); });
     Await("the script's run to its end, stopped and resumed by the debugger",
           [&] { V->DispatchMethod(QStringLiteral("Handler"), {}); });
-    Await("the debugger thread's end", [&] { debugger.join(); });
+    Await(
+        "the debugger thread's end", [&] { debugger.join(); }, JoinWaitMs);
 
     for (const TSeen *s : {&pas, &vbs}) {
         EXPECT_TRUE(s->Answered);
@@ -459,7 +468,8 @@ TEST_F(DebugSocket, AResumeSentRightAfterAnEvaluationWaitsForItsAnswer)
     });
     Await("the debugger's attach", [&] { ready.get_future().wait(); });
     Await("the script's run to its end, stopped and resumed by the debugger", [&] { Call(QStringLiteral("Handler")); });
-    Await("the debugger thread's end", [&] { debugger.join(); });
+    Await(
+        "the debugger thread's end", [&] { debugger.join(); }, JoinWaitMs);
     EXPECT_EQ(answer.A, 9001);
     EXPECT_EQ(answer.S1, "7") << "the value at the stop, before the program ran on";
     EXPECT_EQ(Var("g").AsInt64(), 8);
@@ -501,11 +511,62 @@ TEST_F(DebugSocket, AnErrorStopAnsweredJustBeforeTheDebuggerGoesKeepsItsAnswer)
             TDCScripter *scripter = c.Pascal ? S : V;
             Await("the script's run to its end, stopped and resumed by the debugger",
                   [&] { scripter->DispatchMethod(QStringLiteral("Handler"), {}); });
-            Await("the debugger thread's end", [&] { debugger.join(); });
+            Await(
+                "the debugger thread's end", [&] { debugger.join(); }, JoinWaitMs);
             EXPECT_EQ(scripter->GetScriptVar(QStringLiteral("g")).AsInt64(), c.Expected) << "round " << round;
             V->Free();
             V = nullptr;
         }
+    }
+}
+
+} // namespace
+} // namespace vel::test
+
+namespace vel::test {
+namespace {
+
+// A debugger that is there before the scripts sets its breakpoints the moment it hears of
+// their documents (as the environment does): each is kept, though the application goes on
+// filing the document meanwhile, and both scripts stop there.
+TEST_F(DebugSocket, ABreakpointSetTheMomentADocumentIsToldIsKept)
+{
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE(round);
+        std::promise<void> ready, set;
+        QList<int> lines;
+        std::thread debugger = DebuggerThread(ready, [&] {
+            TClient c;
+            if (!c.Open(TDebugManager::Instance().SocketPath()))
+                throw std::runtime_error("the application's socket did not take the debugger");
+            c.Sync();
+            ready.set_value();
+            for (int i = 0; i < 2; ++i) {
+                const TMessage d = c.NextOf(TMsg::DocumentAdded, "the document of a script made after the attach");
+                c.SetLineBreakpoint(d.A, d.S4, 5);
+            }
+            c.Sync();
+            set.set_value();
+            for (int i = 0; i < 2; ++i) {
+                lines << c.NextOf(TMsg::Stop, "the stop at a breakpoint set at once").Frames.value(0).Line;
+                c.Resume(raContinue);
+            }
+        });
+        Await("the debugger's attach", [&] { ready.get_future().wait(); });
+        LoadBoth();
+        // Both breakpoints handled by the application before the scripts run.
+        Await("the debugger's breakpoints", [&] { set.get_future().wait(); });
+        Await("the script's run to its end, stopped and resumed by the debugger", [&] { S->Run(); });
+        Await("the script's run to its end, stopped and resumed by the debugger",
+              [&] { V->DispatchMethod(QStringLiteral("Handler"), {}); });
+        Await(
+            "the debugger thread's end", [&] { debugger.join(); }, JoinWaitMs);
+        EXPECT_EQ(lines, (QList<int>{5, 5}));
+        V->Free();
+        V = nullptr;
+        S->Free();
+        S = new TDCScripter(nullptr);
+        S->SetLanguage(QStringLiteral("DelphiScript"));
     }
 }
 

@@ -148,6 +148,26 @@ public:
     int Chunks = 0;
 };
 
+// The peer takes the program's registration (numbering it 7), attaches and reads its one
+// unit: the program's and the unit's handles.
+void Attach(TPeer &Peer, qint32 &Program, qint32 &Unit)
+{
+    using P = TPeer;
+    EXPECT_EQ(Peer.NextCall(), dcAddProject);
+    const QString call = Peer.Str(), ret = Peer.Str();
+    Program = Peer.Int();
+    Peer.EndRead();
+    Peer.ProgramCall = std::make_unique<TEvent>(call);
+    Peer.ProgramRet = std::make_unique<TEvent>(ret);
+    Peer.Send(P::I(7), *Peer.ProgramRet);
+    Peer.Request(P::B(ccConnect) + P::I(Program));
+    Peer.Request(P::B(ccGetUnits) + P::I(Program));
+    Peer.BeginRead();
+    EXPECT_EQ(Peer.Int(), 1);
+    Unit = Peer.Int();
+    Peer.EndRead();
+}
+
 class DebuggerLink : public PascalTest {
 protected:
     void SetUp() override
@@ -173,20 +193,7 @@ TEST_F(DebuggerLink, APeerAttachesBreaksReadsTheStackEvaluatesAndResumes)
     std::thread debugger([&] {
         try {
             using P = TPeer;
-            EXPECT_EQ(peer.NextCall(), dcAddProject);
-            const QString call = peer.Str(), ret = peer.Str();
-            seen.Program = peer.Int();
-            peer.EndRead();
-            peer.ProgramCall = std::make_unique<TEvent>(call);
-            peer.ProgramRet = std::make_unique<TEvent>(ret);
-            peer.Send(P::I(7), *peer.ProgramRet);  // our number for the program
-
-            peer.Request(P::B(ccConnect) + P::I(seen.Program));
-            peer.Request(P::B(ccGetUnits) + P::I(seen.Program));
-            peer.BeginRead();
-            EXPECT_EQ(peer.Int(), 1);
-            seen.Unit = peer.Int();
-            peer.EndRead();
+            Attach(peer, seen.Program, seen.Unit);
             const int before = peer.Chunks;
             peer.Request(P::B(ccGetUnitText) + P::I(seen.Program) + P::I(seen.Unit));
             peer.BeginRead();
@@ -261,6 +268,52 @@ TEST_F(DebuggerLink, APeerAttachesBreaksReadsTheStackEvaluatesAndResumes)
     EXPECT_EQ(seen.Global, "$FF");
     EXPECT_FALSE(seen.GlobalIsError);
     EXPECT_EQ(seen.Closing, (QList<quint8>{dcOnClose, dcRemoveProject}));
+    EXPECT_EQ(LinkConnectionCount(), 0);
+}
+
+// A debugger that dies while the program is stopped at its breakpoint (its block no longer
+// held by a living maker) answers nothing any more: the program goes on by itself.
+TEST_F(DebuggerLink, ADebuggerThatDiesWhileTheProgramIsStoppedLetsItGoOn)
+{
+    std::promise<void> ready;
+    bool stopped = false;
+    TPeer peer;
+    std::thread debugger([&] {
+        try {
+            using P = TPeer;
+            qint32 program = 0, unit = 0;
+            Attach(peer, program, unit);
+            peer.Request(P::B(ccAddBreakPoint) + P::I(program) + P::I(unit) + P::I(5) + P::B(1));
+            peer.BeginRead();
+            EXPECT_GT(peer.Int(), 0);
+            peer.EndRead();
+            ready.set_value();
+            stopped = peer.NextCall() == dcOnBreakPoint;
+            peer.Int();
+            peer.Int();
+            peer.Int();
+            peer.EndRead();
+            peer.ReturnToProgram();
+        } catch (const std::exception &e) {
+            ADD_FAILURE() << e.what();
+            try {
+                ready.set_value();
+            } catch (...) {
+            }
+        }
+        peer.Block.reset(); // as the system does for a debugger that died
+    });
+    SetText(Program);
+    ASSERT_TRUE(S->CreateScriptRunner());
+    Await("the peer's attach and breakpoint", [&] { ready.get_future().wait(); });
+    Await("the run on past the breakpoint once the debugger died", [&] { S->Run(); });
+    Await("the peer's end", [&] { debugger.join(); });
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(Var("g").AsInt64(), 262);
+    Await("the program's unregistering from the dead debugger", [&] {
+        S->Free();
+        S = nullptr;
+    });
     EXPECT_EQ(LinkConnectionCount(), 0);
 }
 
