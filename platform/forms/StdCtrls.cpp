@@ -210,10 +210,7 @@ void TLabel::AdjustBounds()
 void TLabel::SetAlignment(TAlignment v)
 {
     FAlignment = v;
-    if (FPeer) {
-        PeerUpdateGuard guard(this);
-        UpdatePeer();
-    }
+    RefreshPeer();
 }
 
 void TLabel::SetAutoSize(bool v)
@@ -225,28 +222,19 @@ void TLabel::SetAutoSize(bool v)
 void TLabel::SetLayout(TTextLayout v)
 {
     FLayout = v;
-    if (FPeer) {
-        PeerUpdateGuard guard(this);
-        UpdatePeer();
-    }
+    RefreshPeer();
 }
 
 void TLabel::SetWordWrap(bool v)
 {
     FWordWrap = v;
-    if (FPeer) {
-        PeerUpdateGuard guard(this);
-        UpdatePeer();
-    }
+    RefreshPeer();
 }
 
 void TLabel::SetTransparent(bool v)
 {
     FTransparent = v;
-    if (FPeer) {
-        PeerUpdateGuard guard(this);
-        UpdatePeer();
-    }
+    RefreshPeer();
 }
 
 void TLabel::SetFocusControl(TWinControl *v)
@@ -339,28 +327,19 @@ void TCustomEdit::Change()
 void TCustomEdit::SetMaxLength(int v)
 {
     FMaxLength = qMax(0, v);
-    if (FPeer) {
-        PeerUpdateGuard guard(this);
-        UpdatePeer();
-    }
+    RefreshPeer();
 }
 
 void TCustomEdit::SetReadOnly(bool v)
 {
     FReadOnly = v;
-    if (FPeer) {
-        PeerUpdateGuard guard(this);
-        UpdatePeer();
-    }
+    RefreshPeer();
 }
 
 void TCustomEdit::SetBorderStyle(TBorderStyle v)
 {
     FBorderStyle = v == bsNone ? bsNone : bsSingle;
-    if (FPeer) {
-        PeerUpdateGuard guard(this);
-        UpdatePeer();
-    }
+    RefreshPeer();
 }
 
 TEdit::TEdit(TComponent *AOwner) : TCustomEdit(AOwner)
@@ -392,10 +371,7 @@ void TEdit::SetText(const QString &v)
 void TEdit::SetPasswordChar(QChar v)
 {
     FPasswordChar = v;
-    if (FPeer) {
-        PeerUpdateGuard guard(this);
-        UpdatePeer();
-    }
+    RefreshPeer();
 }
 
 void TEdit::SetCharCase(TEditCharCase v)
@@ -482,19 +458,13 @@ void TMemo::LinesChanged()
 void TMemo::SetScrollBars(TScrollStyle v)
 {
     FScrollBars = v;
-    if (FPeer) {
-        PeerUpdateGuard guard(this);
-        UpdatePeer();
-    }
+    RefreshPeer();
 }
 
 void TMemo::SetWordWrap(bool v)
 {
     FWordWrap = v;
-    if (FPeer) {
-        PeerUpdateGuard guard(this);
-        UpdatePeer();
-    }
+    RefreshPeer();
 }
 
 void TMemo::SetWantTabs(bool v)
@@ -553,10 +523,7 @@ void TCheckBox::SetState(TCheckBoxState v)
     if (v == FState)
         return;
     FState = v;
-    if (FPeer) {
-        PeerUpdateGuard guard(this);
-        UpdatePeer();
-    }
+    RefreshPeer();
     if (!IsLoading())
         Click();
 }
@@ -614,10 +581,7 @@ void TRadioButton::SetChecked(bool v)
                 if (auto *other = dynamic_cast<TRadioButton *>(c); other && other != this)
                     other->SetChecked(false);
     }
-    if (FPeer) {
-        PeerUpdateGuard guard(this);
-        UpdatePeer();
-    }
+    RefreshPeer();
     if (v && !IsLoading())
         Click();
 }
@@ -660,10 +624,7 @@ void TCustomListControl::SetItemIndex(int v)
     if (!IsLoading() && (v < -1 || v >= FItems->Count()))
         v = -1;
     FItemIndex = v;
-    if (FPeer) {
-        PeerUpdateGuard guard(this);
-        UpdatePeer();
-    }
+    RefreshPeer();
 }
 
 void TCustomListControl::SetSorted(bool v)
@@ -707,10 +668,7 @@ void TComboBox::Select()
 void TComboBox::SetStyle(TComboBoxStyle v)
 {
     FStyle = v;
-    if (FPeer) {
-        PeerUpdateGuard guard(this);
-        UpdatePeer();
-    }
+    RefreshPeer();
 }
 
 void TComboBox::SetItemIndex(int v)
@@ -794,10 +752,7 @@ void TListBox::SetMultiSelect(bool v)
     FMultiSelect = v;
     if (!v)
         FSelected.clear();
-    if (FPeer) {
-        PeerUpdateGuard guard(this);
-        UpdatePeer();
-    }
+    RefreshPeer();
 }
 
 bool TListBox::Selected(int Index) const
@@ -818,10 +773,7 @@ void TListBox::SetSelected(int Index, bool v)
     FSelected.removeAll(Index);
     if (v)
         FSelected << Index;
-    if (FPeer) {
-        PeerUpdateGuard guard(this);
-        UpdatePeer();
-    }
+    RefreshPeer();
 }
 
 int TListBox::SelCount() const
