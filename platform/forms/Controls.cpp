@@ -4,6 +4,7 @@
 #include "platform/forms/ActnList.h"
 #include "platform/forms/Forms.h"
 #include "platform/forms/Menus.h"
+#include "platform/vcl/ComponentReference.h"
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -308,13 +309,7 @@ void TControl::SetCursor(TCursor v)
 
 void TControl::SetPopupMenu(TPopupMenu *v)
 {
-    if (v == FPopupMenu)
-        return;
-    if (FPopupMenu)
-        FPopupMenu->RemoveFreeNotification(this);
-    FPopupMenu = v;
-    if (v)
-        v->FreeNotification(this);
+    SetComponentReference(this, FPopupMenu, v);
 }
 
 void TControl::SetAction(TBasicAction *v)

@@ -5,6 +5,7 @@
 #include "platform/forms/PaintedWidget.h"
 #include "platform/forms/PublishControl.h"
 #include "platform/vcl/ClassRegistry.h"
+#include "platform/vcl/ComponentReference.h"
 #include <QButtonGroup>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -696,11 +697,7 @@ void TMediaPlayer::Open()
 
 void TMediaPlayer::SetDisplay(TWinControl *Value)
 {
-    if (FDisplay)
-        FDisplay->RemoveFreeNotification(this);
-    FDisplay = Value;
-    if (Value)
-        Value->FreeNotification(this);
+    SetComponentReference(this, FDisplay, Value);
     PlaceVideo();
 }
 

@@ -3,6 +3,7 @@
 #include "platform/forms/StdCtrls.h"
 #include "platform/forms/Forms.h"
 #include "platform/forms/PublishControl.h"
+#include "platform/vcl/ComponentReference.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontMetrics>
@@ -239,11 +240,7 @@ void TLabel::SetTransparent(bool v)
 
 void TLabel::SetFocusControl(TWinControl *v)
 {
-    if (FFocusControl)
-        FFocusControl->RemoveFreeNotification(this);
-    FFocusControl = v;
-    if (v)
-        v->FreeNotification(this);
+    SetComponentReference(this, FFocusControl, v);
 }
 
 void TLabel::Notification(TComponent *AComponent, TOperation Operation)
