@@ -240,9 +240,9 @@ private:
     {
         throw EParserError(QStringLiteral("%1 on line %2").arg(What).arg(TokenLine));
     }
-    bool IsSymbol(const char *Symbol) const
+    bool IsSymbol(const char *Keyword) const
     {
-        return Kind == tkSymbol && Token.compare(QLatin1String(Symbol), Qt::CaseInsensitive) == 0;
+        return Kind == tkSymbol && Token.compare(QLatin1String(Keyword), Qt::CaseInsensitive) == 0;
     }
     void Expect(QChar c)
     {
