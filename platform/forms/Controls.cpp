@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <algorithm>
+#include <utility>
 
 namespace vel {
 
@@ -79,19 +80,17 @@ Word QtKeyToVirtualKey(int Key)
 
 TShiftState ShiftStateOf(Qt::KeyboardModifiers Modifiers, Qt::MouseButtons Buttons)
 {
+    static constexpr std::pair<Qt::KeyboardModifier, TShiftStateFlag> keys[] = {
+        {Qt::ShiftModifier, ssShift}, {Qt::AltModifier, ssAlt}, {Qt::ControlModifier, ssCtrl}};
+    static constexpr std::pair<Qt::MouseButton, TShiftStateFlag> buttons[] = {
+        {Qt::LeftButton, ssLeft}, {Qt::RightButton, ssRight}, {Qt::MiddleButton, ssMiddle}};
     TShiftState s;
-    if (Modifiers & Qt::ShiftModifier)
-        s.Include(ssShift);
-    if (Modifiers & Qt::AltModifier)
-        s.Include(ssAlt);
-    if (Modifiers & Qt::ControlModifier)
-        s.Include(ssCtrl);
-    if (Buttons & Qt::LeftButton)
-        s.Include(ssLeft);
-    if (Buttons & Qt::RightButton)
-        s.Include(ssRight);
-    if (Buttons & Qt::MiddleButton)
-        s.Include(ssMiddle);
+    for (const auto &[key, flag] : keys)
+        if (Modifiers & key)
+            s.Include(flag);
+    for (const auto &[button, flag] : buttons)
+        if (Buttons & button)
+            s.Include(flag);
     return s;
 }
 
