@@ -2,6 +2,7 @@
 // beside it.
 #include "platform/cx/CxPC.h"
 #include "platform/vcl/ClassRegistry.h"
+#include "platform/vcl/ComponentReference.h"
 #include "platform/vcl/Published.h"
 #include <QTabBar>
 
@@ -48,13 +49,7 @@ void TcxSplitter::SetAlignSplitter(TcxSplitterAlign v)
 
 void TcxSplitter::SetControl(TControl *v)
 {
-    if (v == FControl)
-        return;
-    if (FControl)
-        FControl->RemoveFreeNotification(this);
-    FControl = v;
-    if (v)
-        v->FreeNotification(this);
+    SetComponentReference(this, FControl, v);
 }
 
 void TcxSplitter::Notification(TComponent *AComponent, TOperation Operation)

@@ -3,6 +3,7 @@
 #include "platform/db/DataSet.h"
 #include "platform/vcl/ClassRegistry.h"
 #include <QStringList>
+#include <optional>
 
 namespace vel {
 
@@ -88,16 +89,21 @@ std::unique_ptr<TcxSchedulerEvent> TcxSchedulerDBStorage::ReadRow()
         e->Location = f->AsString();
     if (TField *f = field(FieldNames.Message))
         e->Message = f->AsString();
-    if (TField *f = field(FieldNames.AllDay); f && !f->IsNull())
-        e->AllDayEvent = f->AsInteger() != 0;
-    if (TField *f = field(FieldNames.State); f && !f->IsNull())
-        e->State = f->AsInteger();
-    if (TField *f = field(FieldNames.LabelColor); f && !f->IsNull())
-        e->LabelColor = f->AsInteger();
-    if (TField *f = field(FieldNames.Reminder); f && !f->IsNull())
-        e->Reminder = f->AsInteger() != 0;
-    if (TField *f = field(FieldNames.ReminderMinutes); f && !f->IsNull())
-        e->ReminderMinutesBeforeStart = f->AsInteger();
+    // The number a kept field holds; none when it is missing or null.
+    auto number = [&](const QString &Name) -> std::optional<int> {
+        TField *f = field(Name);
+        return f && !f->IsNull() ? std::optional<int>(f->AsInteger()) : std::nullopt;
+    };
+    if (const auto v = number(FieldNames.AllDay))
+        e->AllDayEvent = *v != 0;
+    if (const auto v = number(FieldNames.State))
+        e->State = *v;
+    if (const auto v = number(FieldNames.LabelColor))
+        e->LabelColor = *v;
+    if (const auto v = number(FieldNames.Reminder))
+        e->Reminder = *v != 0;
+    if (const auto v = number(FieldNames.ReminderMinutes))
+        e->ReminderMinutesBeforeStart = *v;
     if (TField *f = field(FieldNames.ResourceID); f && !f->IsNull())
         for (const QString &id : f->AsString().split(QLatin1Char(';'), Qt::SkipEmptyParts))
             e->ShareWithResource(ResourceFromText(id));

@@ -441,9 +441,9 @@ void TcxTreeList::Changed()
 }
 
 namespace {
-TcxTreeListNode *NodeOf(QTreeWidgetItem *item)
+TcxTreeListNode *NodeOf(QTreeWidgetItem *Item)
 {
-    return item ? static_cast<TcxTreeListNode *>(item->data(0, Qt::UserRole).value<void *>()) : nullptr;
+    return Item ? static_cast<TcxTreeListNode *>(Item->data(0, Qt::UserRole).value<void *>()) : nullptr;
 }
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "platform/cx/CxTexts.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/vcl/ClassRegistry.h"
+#include "platform/vcl/ComponentReference.h"
 #include "platform/vcl/Published.h"
 #include <QGuiApplication>
 #include <QPainter>
@@ -109,11 +110,7 @@ void TdxGridReportLink::SetComponentPrinter(TdxComponentPrinter *Value)
 
 void TdxGridReportLink::SetComponent(TcxGrid *v)
 {
-    if (FComponent)
-        FComponent->RemoveFreeNotification(this);
-    FComponent = v;
-    if (v)
-        v->FreeNotification(this);
+    SetComponentReference(this, FComponent, v);
 }
 
 void TdxGridReportLink::Notification(TComponent *AComponent, TOperation Operation)

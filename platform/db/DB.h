@@ -23,6 +23,18 @@ VEL_ENUM(TKindDataSetEvent, deBeforeOpen, deAfterOpen, deBeforeClose, deAfterClo
          deBeforeEdit, deAfterEdit, deBeforePost, deAfterPost, deBeforeCancel, deAfterCancel, deBeforeDelete,
          deAfterDelete, deBeforeScroll, deAfterScroll, deOnNewRecord)
 
+// A component that is loading or designed keeps a streamed Active (Connected) value for the
+// running application and opens nothing: true when Value was only kept. A designer's "off" on
+// one that is live still goes through (false), so the caller closes it.
+inline bool KeepStreamedValue(const TComponent &Component, bool Value, bool &Streamed, bool Live)
+{
+    const TComponentState state = Component.ComponentState();
+    if (!state.Contains(csLoading) && !state.Contains(csDesigning))
+        return false;
+    Streamed = Value;
+    return Value || state.Contains(csLoading) || !Live;
+}
+
 VEL_ENUM(TLocateOption, loCaseInsensitive, loPartialKey)
 VEL_SET(TLocateOptions, TLocateOption)
 

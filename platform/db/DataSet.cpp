@@ -56,13 +56,7 @@ void TDataSet::CheckActive() const
 
 void TDataSet::SetActive(bool Value)
 {
-    // A designed data set keeps the value for the running application and opens nothing.
-    if (ComponentState().Contains(csLoading) || ComponentState().Contains(csDesigning)) {
-        FStreamedActive = Value;
-        if (Value || ComponentState().Contains(csLoading) || !Active())
-            return;
-    }
-    if (Value == Active())
+    if (KeepStreamedValue(*this, Value, FStreamedActive, Active()) || Value == Active())
         return;
     if (Value) {
         Event(FBeforeOpen, deBeforeOpen);
@@ -141,15 +135,15 @@ void TDataSet::CreateFields(const std::vector<TColumnDef> &Columns)
 namespace {
 // Field classes that hold the same kind of value: a designed field may be of another
 // class than the column's own, as long as it reads the value the column gives.
-bool SameValueKind(TClass designed, TClass column)
+bool SameValueKind(TClass Designed, TClass Column)
 {
-    if (designed->InheritsFrom(column) || column->InheritsFrom(designed))
+    if (Designed->InheritsFrom(Column) || Column->InheritsFrom(Designed))
         return true;
     for (TClass family : {TStringField::StaticClass(), TNumericField::StaticClass(), TDateTimeField::StaticClass(),
                           TBinaryField::StaticClass(), TBlobField::StaticClass(), TBooleanField::StaticClass()})
-        if (designed->InheritsFrom(family))
-            return column->InheritsFrom(family);
-    return designed->InheritsFrom(TVariantField::StaticClass());
+        if (Designed->InheritsFrom(family))
+            return Column->InheritsFrom(family);
+    return Designed->InheritsFrom(TVariantField::StaticClass());
 }
 } // namespace
 

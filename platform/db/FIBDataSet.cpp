@@ -64,12 +64,12 @@ TClass FieldClassOf(const TFIBColumn &c)
 }
 
 // A generator's name as an SQL identifier (it comes from the form, and is quoted anyway).
-QString QuotedIdentifier(const QString &name)
+QString QuotedIdentifier(const QString &Name)
 {
     static const QRegularExpression plain(QStringLiteral("^[A-Z][A-Z0-9_$]*$"));
-    if (plain.match(name).hasMatch())
-        return name;
-    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+    if (plain.match(Name).hasMatch())
+        return Name;
+    return QLatin1Char('"') + QString(Name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
 }
 
 bool HasText(const TStrings *s) { return !s->Text().trimmed().isEmpty(); }
@@ -231,14 +231,14 @@ TpFIBTransaction *TpFIBDataSet::WriteTransaction() const
     return ReadTransaction();
 }
 
-TpFIBTransaction *TpFIBDataSet::StartedTransaction(TpFIBTransaction *tr) const
+TpFIBTransaction *TpFIBDataSet::StartedTransaction(TpFIBTransaction *ATransaction) const
 {
-    if (!tr->Active()) {
+    if (!ATransaction->Active()) {
         if (!FOptions.Contains(poStartTransaction))
-            throw EDatabaseError(QStringLiteral("%1: Transaction %2 is not active").arg(Name(), tr->Name()));
-        tr->StartTransaction();
+            throw EDatabaseError(QStringLiteral("%1: Transaction %2 is not active").arg(Name(), ATransaction->Name()));
+        ATransaction->StartTransaction();
     }
-    return tr;
+    return ATransaction;
 }
 
 // ---- parameters ----

@@ -112,7 +112,7 @@ private:
     TpFIBDatabase *CheckDatabase() const;
     TpFIBTransaction *ReadTransaction() const;
     TpFIBTransaction *WriteTransaction() const;
-    TpFIBTransaction *StartedTransaction(TpFIBTransaction *tr) const;
+    TpFIBTransaction *StartedTransaction(TpFIBTransaction *ATransaction) const;
     Variant MasterValue(const QString &Name, bool &Found) const;
     std::vector<Variant> SelectValues() const;
     std::vector<Variant> RowValues(const TFIBStatement &Statement, const QString &What, const std::vector<Variant> &New,

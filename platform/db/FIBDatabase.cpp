@@ -22,17 +22,17 @@ VEL_PUBLISHED(TpFIBDatabase)
 
 QString DatabaseServerSetting() { return qEnvironmentVariable("VELMORA_DB_SERVER").trimmed(); }
 
-bool IsLocalDatabaseName(const QString &name)
+bool IsLocalDatabaseName(const QString &Name)
 {
     // "host:path" and "host/port:path" name a server; a Linux path has no colon before its
     // first slash. "\\host\path" and "path@host" are the old Windows forms of a server.
-    const qsizetype colon = name.indexOf(QLatin1Char(':'));
-    const qsizetype slash = name.indexOf(QLatin1Char('/'));
-    if (name.startsWith(QLatin1String("\\\\")) || name.contains(QLatin1Char('@')))
+    const qsizetype colon = Name.indexOf(QLatin1Char(':'));
+    const qsizetype slash = Name.indexOf(QLatin1Char('/'));
+    if (Name.startsWith(QLatin1String("\\\\")) || Name.contains(QLatin1Char('@')))
         return false;
     if (colon < 0)
         return true;
-    return slash >= 0 && slash < colon && name.startsWith(QLatin1Char('/'));
+    return slash >= 0 && slash < colon && Name.startsWith(QLatin1Char('/'));
 }
 
 TpFIBDatabase::TpFIBDatabase(TComponent *AOwner) : TComponent(AOwner), FDBParams(new TStringList) {}
@@ -67,11 +67,12 @@ void TpFIBDatabase::SetSQLDialect(qint32 Value)
 }
 
 namespace {
-TpFIBTransaction *AsTransaction(TComponent *Value, const QString &property)
+TpFIBTransaction *AsTransaction(TComponent *Value, const QString &Property)
 {
     auto *tr = dynamic_cast<TpFIBTransaction *>(Value);
     if (Value && !tr)
-        throw EPropertyError(QStringLiteral("Invalid property value: %1 is no transaction for %2").arg(Value->Name(), property));
+        throw EPropertyError(
+            QStringLiteral("Invalid property value: %1 is no transaction for %2").arg(Value->Name(), Property));
     return tr;
 }
 } // namespace
@@ -87,11 +88,11 @@ void TpFIBDatabase::SetDefaultUpdateTransactionRef(TComponent *Value)
     SetDefaultUpdateTransaction(AsTransaction(Value, QStringLiteral("DefaultUpdateTransaction")));
 }
 
-void TpFIBDatabase::SetDefaultTransaction(TpFIBTransaction *Value)
+void TpFIBDatabase::LinkTransaction(TpFIBTransaction *&Field, TpFIBTransaction *Value)
 {
-    if (Value == FDefaultTransaction)
+    if (Value == Field)
         return;
-    FDefaultTransaction = Value;
+    Field = Value;
     if (Value) {
         Value->FreeNotification(this);
         if (!Value->DefaultDatabase())
@@ -99,16 +100,14 @@ void TpFIBDatabase::SetDefaultTransaction(TpFIBTransaction *Value)
     }
 }
 
+void TpFIBDatabase::SetDefaultTransaction(TpFIBTransaction *Value)
+{
+    LinkTransaction(FDefaultTransaction, Value);
+}
+
 void TpFIBDatabase::SetDefaultUpdateTransaction(TpFIBTransaction *Value)
 {
-    if (Value == FDefaultUpdateTransaction)
-        return;
-    FDefaultUpdateTransaction = Value;
-    if (Value) {
-        Value->FreeNotification(this);
-        if (!Value->DefaultDatabase())
-            Value->SetDefaultDatabase(this);
-    }
+    LinkTransaction(FDefaultUpdateTransaction, Value);
 }
 
 void TpFIBDatabase::Notification(TComponent *AComponent, TOperation Operation)
@@ -124,13 +123,8 @@ void TpFIBDatabase::Notification(TComponent *AComponent, TOperation Operation)
 
 void TpFIBDatabase::SetConnected(bool Value)
 {
-    // A designed database keeps the value for the running application and connects to nothing.
-    if (ComponentState().Contains(csLoading) || ComponentState().Contains(csDesigning)) {
-        FStreamedConnected = Value;
-        if (!Value && !ComponentState().Contains(csLoading) && Connected())
-            Close();
+    if (KeepStreamedValue(*this, Value, FStreamedConnected, Connected()))
         return;
-    }
     if (Value)
         Open();
     else
@@ -266,17 +260,17 @@ void TpFIBDatabase::CheckConnected() const
         throw EDatabaseError(QStringLiteral("Database %1 is not connected").arg(Name()));
 }
 
-void TpFIBDatabase::Check(const ISC_STATUS *status, const QString &what)
+void TpFIBDatabase::Check(const ISC_STATUS *Status, const QString &What)
 {
-    if (!StatusFailed(status))
+    if (!StatusFailed(Status))
         return;
-    if (IsConnectionLostCode(status[1])) {
+    if (IsConnectionLostCode(Status[1])) {
         ISC_STATUS_ARRAY saved;
-        std::copy(status, status + ISC_STATUS_LENGTH, saved);
+        std::copy(Status, Status + ISC_STATUS_LENGTH, saved);
         ReleaseAttachment();
-        RaiseFIBError(saved, what);
+        RaiseFIBError(saved, What);
     }
-    RaiseFIBError(status, what);
+    RaiseFIBError(Status, What);
 }
 
 void RelinkClient(TFIBClient *Client, TComponent *Self, TpFIBDatabase *&Field, TpFIBDatabase *Value)

@@ -7,6 +7,7 @@
 // plain path goes to that server instead, so one application runs embedded or against a
 // server without a change. DBParams hold "user_name=", "password=", "sql_role_name=" and
 // "lc_ctype=" lines (the connection character set, UTF8 when none is given).
+#include "platform/db/DB.h"
 #include "platform/db/FIBCharset.h"
 #include "platform/db/FIBError.h"
 #include "platform/rtl/StringList.h"
@@ -77,7 +78,7 @@ public:
     void CheckConnected() const;
     // Raises EFIBError for a failed status vector; a lost attachment is closed first (its
     // transactions are gone with it).
-    void Check(const ISC_STATUS *status, const QString &what);
+    void Check(const ISC_STATUS *Status, const QString &What);
     void AddClient(TFIBClient *Client);
     void RemoveClient(TFIBClient *Client);
     void AddTransaction(TpFIBTransaction *Transaction);
@@ -91,6 +92,8 @@ protected:
 private:
     QByteArray BuildDPB(const QString &CreateCharset = {}) const;
     void ReleaseAttachment();
+    // Value in Field: it tells this database when it goes, and takes it as its database if it has none.
+    void LinkTransaction(TpFIBTransaction *&Field, TpFIBTransaction *Value);
 
     QString FDBName;
     TStringList *FDBParams;
@@ -111,7 +114,7 @@ void RelinkClient(TFIBClient *Client, TComponent *Self, TpFIBDatabase *&Field, T
 // The server from the setting VELMORA_DB_SERVER, or empty for the embedded engine.
 QString DatabaseServerSetting();
 // True for a name Firebird reads as a local file ("/data/a.fdb", "a.fdb"), not a server's.
-bool IsLocalDatabaseName(const QString &name);
+bool IsLocalDatabaseName(const QString &Name);
 
 // The database client takes SIGTERM and SIGINT over the first time it is used, and a
 // stop that reaches its handler shuts the engine down under an attach in progress. Called

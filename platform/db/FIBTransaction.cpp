@@ -55,13 +55,7 @@ void TpFIBTransaction::Notification(TComponent *AComponent, TOperation Operation
 
 void TpFIBTransaction::SetActive(bool Value)
 {
-    // A designed transaction keeps the value for the running application and starts nothing.
-    if (ComponentState().Contains(csLoading) || ComponentState().Contains(csDesigning)) {
-        FStreamedActive = Value;
-        if (Value || ComponentState().Contains(csLoading) || !Active())
-            return;
-    }
-    if (Value == Active())
+    if (KeepStreamedValue(*this, Value, FStreamedActive, Active()) || Value == Active())
         return;
     if (Value)
         StartTransaction();
@@ -129,42 +123,47 @@ void TpFIBTransaction::EnsureActive()
         StartTransaction();
 }
 
-void TpFIBTransaction::EndTransaction(bool commit)
+void TpFIBTransaction::CheckActive() const
 {
     if (!Active())
         throw EDatabaseError(QStringLiteral("Transaction %1 is not active").arg(Name()));
-    TpFIBDatabase *db = CheckDatabase();
-    for (TFIBClient *c : QList<TFIBClient *>(FClients))
-        c->TransactionEnding(this);
-    ISC_STATUS_ARRAY status;
-    if (commit)
-        isc_commit_transaction(status, &FHandle);
-    else
-        isc_rollback_transaction(status, &FHandle);
-    db->Check(status, QStringLiteral("Cannot %1 transaction %2").arg(commit ? QStringLiteral("commit") : QStringLiteral("roll back"), Name()));
 }
 
-void TpFIBTransaction::Commit() { EndTransaction(true); }
-void TpFIBTransaction::Rollback() { EndTransaction(false); }
+void TpFIBTransaction::EndTransaction(bool Committing, bool Retaining)
+{
+    TpFIBDatabase *db = nullptr;
+    if (Retaining) {
+        db = CheckDatabase();
+        CheckActive();
+    } else {
+        CheckActive();
+        db = CheckDatabase();
+        for (TFIBClient *c : QList<TFIBClient *>(FClients))
+            c->TransactionEnding(this);
+    }
+    const auto end = Committing ? (Retaining ? isc_commit_retaining : isc_commit_transaction)
+                                : (Retaining ? isc_rollback_retaining : isc_rollback_transaction);
+    ISC_STATUS_ARRAY status;
+    end(status, &FHandle);
+    db->Check(status, QStringLiteral("Cannot %1 transaction %2")
+                          .arg(Committing ? QStringLiteral("commit") : QStringLiteral("roll back"), Name()));
+}
 
+void TpFIBTransaction::Commit()
+{
+    EndTransaction(true);
+}
+void TpFIBTransaction::Rollback()
+{
+    EndTransaction(false);
+}
 void TpFIBTransaction::CommitRetaining()
 {
-    TpFIBDatabase *db = CheckDatabase();
-    if (!Active())
-        throw EDatabaseError(QStringLiteral("Transaction %1 is not active").arg(Name()));
-    ISC_STATUS_ARRAY status;
-    isc_commit_retaining(status, &FHandle);
-    db->Check(status, QStringLiteral("Cannot commit transaction %1").arg(Name()));
+    EndTransaction(true, true);
 }
-
 void TpFIBTransaction::RollbackRetaining()
 {
-    TpFIBDatabase *db = CheckDatabase();
-    if (!Active())
-        throw EDatabaseError(QStringLiteral("Transaction %1 is not active").arg(Name()));
-    ISC_STATUS_ARRAY status;
-    isc_rollback_retaining(status, &FHandle);
-    db->Check(status, QStringLiteral("Cannot roll back transaction %1").arg(Name()));
+    EndTransaction(false, true);
 }
 
 void TpFIBTransaction::DatabaseLost()

@@ -47,7 +47,9 @@ protected:
 
 private:
     QByteArray BuildTPB() const;
-    void EndTransaction(bool commit);
+    void CheckActive() const;
+    // Ends the transaction (its clients told first), or with Retaining keeps it open.
+    void EndTransaction(bool Committing, bool Retaining = false);
 
     TpFIBDatabase *FDefaultDatabase = nullptr;
     TStringList *FTRParams;

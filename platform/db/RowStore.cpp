@@ -58,31 +58,31 @@ quint64 RawWord(const Variant &v)
     }
 }
 
-Variant FromRawWord(TVarType t, quint64 raw)
+Variant FromRawWord(TVarType t, quint64 Raw)
 {
     switch (t) {
-    case varSmallint: return Variant::FromSmallint(qint16(raw));
+    case varSmallint: return Variant::FromSmallint(qint16(Raw));
     case varSingle: {
         float f;
-        const quint32 bits = quint32(raw);
+        const quint32 bits = quint32(Raw);
         std::memcpy(&f, &bits, 4);
         return Variant::FromSingle(f);
     }
     case varDouble:
     case varDate: {
         double d;
-        std::memcpy(&d, &raw, 8);
+        std::memcpy(&d, &Raw, 8);
         return t == varDouble ? Variant::FromDouble(d) : Variant::FromDate(d);
     }
-    case varCurrency: return Variant::FromCurrency(Currency::FromScaled(qint64(raw)));
-    case varError: return Variant::FromError(qint32(raw));
-    case varBoolean: return Variant(raw != 0);
-    case varShortInt: return Variant::FromShortInt(qint8(raw));
-    case varByte: return Variant::FromByte(quint8(raw));
-    case varWord: return Variant::FromWord(quint16(raw));
-    case varLongWord: return Variant::FromLongWord(quint32(raw));
-    case varInt64: return Variant::FromInt64(qint64(raw));
-    default: return Variant::FromUInt64(raw);
+    case varCurrency: return Variant::FromCurrency(Currency::FromScaled(qint64(Raw)));
+    case varError: return Variant::FromError(qint32(Raw));
+    case varBoolean: return Variant(Raw != 0);
+    case varShortInt: return Variant::FromShortInt(qint8(Raw));
+    case varByte: return Variant::FromByte(quint8(Raw));
+    case varWord: return Variant::FromWord(quint16(Raw));
+    case varLongWord: return Variant::FromLongWord(quint32(Raw));
+    case varInt64: return Variant::FromInt64(qint64(Raw));
+    default: return Variant::FromUInt64(Raw);
     }
 }
 

@@ -39,10 +39,10 @@ struct TDesignRegistry {
     QList<TGroupEntry> Fields;          // data-set field classes (group unused)
     QList<TGroupEntry> ActionResources; // a category's resource class
 
-    void Note(const QString &package)
+    void Note(const QString &Package)
     {
-        if (!Packages.contains(package))
-            Packages.append(package);
+        if (!Packages.contains(Package))
+            Packages.append(Package);
     }
 };
 
@@ -52,42 +52,42 @@ TDesignRegistry &Reg()
     return *r;
 }
 
-bool TypeMatches(const TTypeInfo *wanted, const TPropInfo *prop)
+bool TypeMatches(const TTypeInfo *Wanted, const TPropInfo *Prop)
 {
-    if (!wanted)
+    if (!Wanted)
         return true;
-    if (!prop)
+    if (!Prop)
         return false;
-    return prop->PropType == wanted || SameText(prop->PropType->Name, wanted->Name);
+    return Prop->PropType == Wanted || SameText(Prop->PropType->Name, Wanted->Name);
 }
 
-QStringList GroupsInOrder(const QList<TGroupEntry> &list)
+QStringList GroupsInOrder(const QList<TGroupEntry> &List)
 {
     QStringList out;
-    for (const TGroupEntry &e : list)
+    for (const TGroupEntry &e : List)
         if (!out.contains(e.Group, Qt::CaseInsensitive))
             out.append(e.Group);
     return out;
 }
 
-QList<TClass> ClassesOf(const QList<TGroupEntry> &list, const QString &group)
+QList<TClass> ClassesOf(const QList<TGroupEntry> &List, const QString &Group)
 {
     QList<TClass> out;
-    for (const TGroupEntry &e : list)
-        if (SameText(e.Group, group))
+    for (const TGroupEntry &e : List)
+        if (SameText(e.Group, Group))
             out.append(e.Class);
     return out;
 }
 
 // A class sits in one group: a second registration moves it.
-void AddToGroup(QList<TGroupEntry> &list, const QString &group, const QList<TClass> &classes)
+void AddToGroup(QList<TGroupEntry> &List, const QString &Group, const QList<TClass> &Classes)
 {
     TDesignRegistry &r = Reg();
     std::lock_guard lock(r.Lock);
     r.Note(r.CurrentPackage);
-    for (TClass c : classes) {
-        list.removeIf([c](const TGroupEntry &e) { return e.Class == c; });
-        list.append({r.CurrentPackage, group, c});
+    for (TClass c : Classes) {
+        List.removeIf([c](const TGroupEntry &e) { return e.Class == c; });
+        List.append({r.CurrentPackage, Group, c});
     }
 }
 

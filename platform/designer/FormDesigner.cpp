@@ -45,7 +45,10 @@ bool AcceptsControls(const TComponent *c)
     return false;
 }
 
-bool IsControlClass(TClass cls) { return cls->InheritsFrom(TControl::StaticClass()); }
+bool IsControlClass(TClass Cls)
+{
+    return Cls->InheritsFrom(TControl::StaticClass());
+}
 
 QByteArray PersistentImage(TPersistent *Object)
 {
@@ -343,14 +346,15 @@ void TFormDesigner::CheckEditable(bool Geometry) const
         throw EDesignError(QStringLiteral("The controls are locked"));
 }
 
-static void MoveIcon(TComponent *c, int dx, int dy, const std::function<int(int, bool)> &place)
+static void MoveIcon(TComponent *c, int DeltaX, int DeltaY, const std::function<int(int, bool)> &Place)
 {
     const qint32 info = c->DesignInfo();
-    const int left = place(qint16(info & 0xFFFF) + dx, true), top = place(qint16(quint32(info) >> 16) + dy, false);
+    const int left = Place(qint16(info & 0xFFFF) + DeltaX, true),
+              top = Place(qint16(quint32(info) >> 16) + DeltaY, false);
     c->SetDesignInfo(qint32((quint32(quint16(top)) << 16) | quint16(left)));
 }
 
-void TFormDesigner::DragSelection(int dx, int dy)
+void TFormDesigner::DragSelection(int DeltaX, int DeltaY)
 {
     CheckEditable(true);
     Edit([&] {
@@ -359,15 +363,15 @@ void TFormDesigner::DragSelection(int dx, int dy)
             if (c == FRoot)
                 continue;
             if (auto *ctl = dynamic_cast<TControl *>(c))
-                ctl->SetBounds(place(ctl->Left() + dx, true), place(ctl->Top() + dy, false), ctl->Width(),
+                ctl->SetBounds(place(ctl->Left() + DeltaX, true), place(ctl->Top() + DeltaY, false), ctl->Width(),
                                ctl->Height());
             else if (!dynamic_cast<TMenuItem *>(c))
-                MoveIcon(c, dx, dy, place);
+                MoveIcon(c, DeltaX, DeltaY, place);
         }
     });
 }
 
-void TFormDesigner::MoveSelection(int dx, int dy)
+void TFormDesigner::MoveSelection(int DeltaX, int DeltaY)
 {
     CheckEditable(true);
     Edit([&] {
@@ -375,19 +379,19 @@ void TFormDesigner::MoveSelection(int dx, int dy)
             if (c == FRoot)
                 continue;
             if (auto *ctl = dynamic_cast<TControl *>(c))
-                ctl->SetBounds(ctl->Left() + dx, ctl->Top() + dy, ctl->Width(), ctl->Height());
+                ctl->SetBounds(ctl->Left() + DeltaX, ctl->Top() + DeltaY, ctl->Width(), ctl->Height());
             else if (!dynamic_cast<TMenuItem *>(c))
-                MoveIcon(c, dx, dy, [](int v, bool) { return v; });
+                MoveIcon(c, DeltaX, DeltaY, [](int v, bool) { return v; });
         }
     });
 }
 
-void TFormDesigner::ResizeSelection(int dw, int dh)
+void TFormDesigner::ResizeSelection(int DeltaWidth, int DeltaHeight)
 {
     CheckEditable(true);
     Edit([&] {
         ForEachSelectedControl([&](TControl *c) {
-            c->SetBounds(c->Left(), c->Top(), qMax(0, c->Width() + dw), qMax(0, c->Height() + dh));
+            c->SetBounds(c->Left(), c->Top(), qMax(0, c->Width() + DeltaWidth), qMax(0, c->Height() + DeltaHeight));
         });
     });
 }

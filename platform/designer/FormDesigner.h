@@ -82,11 +82,11 @@ public:
     QRect IconRect(const TComponent *Component) const;
     static constexpr int IconSize = 28;
 
-    // Moves the selection by (dx, dy), snapped to the grid when snapping (a drag).
-    void DragSelection(int dx, int dy);
+    // Moves the selection by (DeltaX, DeltaY), snapped to the grid when snapping (a drag).
+    void DragSelection(int DeltaX, int DeltaY);
     // By exact pixels (the keyboard): Ctrl+arrows move, Shift+arrows size.
-    void MoveSelection(int dx, int dy);
-    void ResizeSelection(int dw, int dh);
+    void MoveSelection(int DeltaX, int DeltaY);
+    void ResizeSelection(int DeltaWidth, int DeltaHeight);
     // A handle drag: the control takes Rect (parent coordinates), snapped when snapping.
     void SetControlBounds(TControl *Control, const QRect &Rect);
     void AlignSelection(TAlignMode Horizontal, TAlignMode Vertical);

@@ -12,32 +12,32 @@ namespace {
         QStringLiteral("Invalid value for property %1: '%2' is not %3").arg(Prop->Name, Text, What));
 }
 
-QString KindWord(const TTypeInfo *type)
+QString KindWord(const TTypeInfo *Type)
 {
-    switch (type->Kind) {
+    switch (Type->Kind) {
     case tkInteger: case tkInt64: return QStringLiteral("a valid integer value");
     case tkFloat: return QStringLiteral("a valid floating point value");
     case tkChar: case tkWChar: return QStringLiteral("a single character");
-    case tkEnumeration: return QStringLiteral("a value of ") + type->Name;
-    case tkSet: return QStringLiteral("a set of ") + (type->CompType ? type->CompType->Name : type->Name);
+    case tkEnumeration: return QStringLiteral("a value of ") + Type->Name;
+    case tkSet: return QStringLiteral("a set of ") + (Type->CompType ? Type->CompType->Name : Type->Name);
     case tkClass: return QStringLiteral("a component of the form");
     default: return QStringLiteral("a valid value");
     }
 }
 
 // "$FF" and "0x" hexadecimals as the class library's StrToInt takes them.
-bool ParseInteger(const QString &text, qint64 &value)
+bool ParseInteger(const QString &Text, qint64 &Value)
 {
-    const QString t = text.trimmed();
+    const QString t = Text.trimmed();
     bool ok = false;
     if (t.startsWith(QLatin1Char('$')))
-        value = t.mid(1).toLongLong(&ok, 16);
+        Value = t.mid(1).toLongLong(&ok, 16);
     else if (t.startsWith(QLatin1String("-$")))
-        value = -t.mid(2).toLongLong(&ok, 16);
+        Value = -t.mid(2).toLongLong(&ok, 16);
     else if (t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
-        value = t.mid(2).toLongLong(&ok, 16);
+        Value = t.mid(2).toLongLong(&ok, 16);
     else
-        value = t.toLongLong(&ok, 10);
+        Value = t.toLongLong(&ok, 10);
     return ok;
 }
 

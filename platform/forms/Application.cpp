@@ -4,6 +4,7 @@
 #include "platform/forms/Forms.h"
 #include "platform/forms/Screen.h"
 #include "platform/forms/DataModule.h"
+#include "platform/vcl/ComponentReference.h"
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCoreApplication>
@@ -54,13 +55,7 @@ QString TApplication::Title() const
 
 void TApplication::SetMainForm(TCustomForm *v)
 {
-    if (v == FMainForm)
-        return;
-    if (FMainForm)
-        FMainForm->RemoveFreeNotification(this);
-    FMainForm = v;
-    if (v)
-        v->FreeNotification(this);
+    SetComponentReference(this, FMainForm, v);
 }
 
 void TApplication::Notification(TComponent *AComponent, TOperation Operation)

@@ -405,10 +405,7 @@ void TPageControl::Loaded()
 
 void TPageControl::UpdatePeerIfShown()
 {
-    if (FPeer) {
-        PeerUpdateGuard guard(this);
-        UpdatePeer();
-    }
+    RefreshPeer();
 }
 
 QWidget *TPageControl::CreatePeerWidget(QWidget *ParentWidget)

@@ -4,11 +4,13 @@
 #include "platform/forms/ActnList.h"
 #include "platform/forms/Forms.h"
 #include "platform/forms/Menus.h"
+#include "platform/vcl/ComponentReference.h"
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <algorithm>
+#include <utility>
 
 namespace vel {
 
@@ -26,9 +28,9 @@ const TTypeInfo *TypeInfoLeftRight()
     return info;
 }
 
-Qt::CursorShape CursorToQt(TCursor cursor)
+Qt::CursorShape CursorToQt(TCursor Cursor)
 {
-    switch (cursor) {
+    switch (Cursor) {
     case crNone: return Qt::BlankCursor;
     case crCross: return Qt::CrossCursor;
     case crIBeam: return Qt::IBeamCursor;
@@ -48,13 +50,13 @@ Qt::CursorShape CursorToQt(TCursor cursor)
     }
 }
 
-Word QtKeyToVirtualKey(int key)
+Word QtKeyToVirtualKey(int Key)
 {
-    if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9) || key == Qt::Key_Space)
-        return Word(key);
-    if (key >= Qt::Key_F1 && key <= Qt::Key_F24)
-        return Word(VK_F1 + (key - Qt::Key_F1));
-    switch (key) {
+    if ((Key >= Qt::Key_A && Key <= Qt::Key_Z) || (Key >= Qt::Key_0 && Key <= Qt::Key_9) || Key == Qt::Key_Space)
+        return Word(Key);
+    if (Key >= Qt::Key_F1 && Key <= Qt::Key_F24)
+        return Word(VK_F1 + (Key - Qt::Key_F1));
+    switch (Key) {
     case Qt::Key_Backspace: return VK_BACK;
     case Qt::Key_Tab: case Qt::Key_Backtab: return VK_TAB;
     case Qt::Key_Return: case Qt::Key_Enter: return VK_RETURN;
@@ -76,15 +78,19 @@ Word QtKeyToVirtualKey(int key)
     }
 }
 
-TShiftState ShiftStateOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons)
+TShiftState ShiftStateOf(Qt::KeyboardModifiers Modifiers, Qt::MouseButtons Buttons)
 {
+    static constexpr std::pair<Qt::KeyboardModifier, TShiftStateFlag> keys[] = {
+        {Qt::ShiftModifier, ssShift}, {Qt::AltModifier, ssAlt}, {Qt::ControlModifier, ssCtrl}};
+    static constexpr std::pair<Qt::MouseButton, TShiftStateFlag> buttons[] = {
+        {Qt::LeftButton, ssLeft}, {Qt::RightButton, ssRight}, {Qt::MiddleButton, ssMiddle}};
     TShiftState s;
-    if (modifiers & Qt::ShiftModifier) s.Include(ssShift);
-    if (modifiers & Qt::AltModifier) s.Include(ssAlt);
-    if (modifiers & Qt::ControlModifier) s.Include(ssCtrl);
-    if (buttons & Qt::LeftButton) s.Include(ssLeft);
-    if (buttons & Qt::RightButton) s.Include(ssRight);
-    if (buttons & Qt::MiddleButton) s.Include(ssMiddle);
+    for (const auto &[key, flag] : keys)
+        if (Modifiers & key)
+            s.Include(flag);
+    for (const auto &[button, flag] : buttons)
+        if (Buttons & button)
+            s.Include(flag);
     return s;
 }
 
@@ -205,10 +211,7 @@ void TControl::SetText(const QString &v)
     if (v == FText)
         return;
     FText = v;
-    if (FPeer) {
-        PeerUpdateGuard guard(this);
-        UpdatePeer();
-    }
+    RefreshPeer();
 }
 
 void TControl::SetVisible(bool v)
@@ -235,10 +238,7 @@ void TControl::FontChanged()
 {
     if (FUpdatingPeer == 0)
         FParentFont = false;
-    if (FPeer) {
-        PeerUpdateGuard guard(this);
-        UpdatePeer();
-    }
+    RefreshPeer();
 }
 
 void TControl::SetParentFont(bool v)
@@ -265,10 +265,7 @@ void TControl::SetColor(TColor v)
     if (v == FColor)
         return;
     FColor = v;
-    if (FPeer) {
-        PeerUpdateGuard guard(this);
-        UpdatePeer();
-    }
+    RefreshPeer();
     ColorChanged();
 }
 
@@ -286,29 +283,20 @@ void TControl::ParentColorChanged()
     if (!FParentColor || !FParent)
         return;
     FColor = FParent->Color();
-    if (FPeer) {
-        PeerUpdateGuard guard(this);
-        UpdatePeer();
-    }
+    RefreshPeer();
 }
 
 void TControl::SetHint(const QString &v)
 {
     FHint = v;
-    if (FPeer) {
-        PeerUpdateGuard guard(this);
-        UpdatePeer();
-    }
+    RefreshPeer();
 }
 
 void TControl::SetShowHint(bool v)
 {
     FShowHint = v;
     FParentShowHint = false;
-    if (FPeer) {
-        PeerUpdateGuard guard(this);
-        UpdatePeer();
-    }
+    RefreshPeer();
 }
 
 void TControl::SetCursor(TCursor v)
@@ -320,13 +308,7 @@ void TControl::SetCursor(TCursor v)
 
 void TControl::SetPopupMenu(TPopupMenu *v)
 {
-    if (v == FPopupMenu)
-        return;
-    if (FPopupMenu)
-        FPopupMenu->RemoveFreeNotification(this);
-    FPopupMenu = v;
-    if (v)
-        v->FreeNotification(this);
+    SetComponentReference(this, FPopupMenu, v);
 }
 
 void TControl::SetAction(TBasicAction *v)
@@ -977,9 +959,9 @@ bool TWinControl::PeerEvent(QEvent *Event)
 
 namespace vel {
 
-void RaiseUnknownSharedProperty(const QString &name)
+void RaiseUnknownSharedProperty(const QString &Name)
 {
-    throw EPropertyError(QStringLiteral("No shared control property named %1").arg(name));
+    throw EPropertyError(QStringLiteral("No shared control property named %1").arg(Name));
 }
 
 } // namespace vel

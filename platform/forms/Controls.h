@@ -35,15 +35,15 @@ VEL_ENUM(TShiftStateFlag, ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssD
 VEL_SET(TShiftState, TShiftStateFlag)
 
 using Word = quint16;
-Qt::CursorShape CursorToQt(TCursor cursor);
+Qt::CursorShape CursorToQt(TCursor Cursor);
 
 // Virtual key codes the key events carry.
 constexpr Word VK_BACK = 0x08, VK_TAB = 0x09, VK_RETURN = 0x0D, VK_SHIFT = 0x10, VK_CONTROL = 0x11,
                VK_MENU = 0x12, VK_ESCAPE = 0x1B, VK_SPACE = 0x20, VK_PRIOR = 0x21, VK_NEXT = 0x22,
                VK_END = 0x23, VK_HOME = 0x24, VK_LEFT = 0x25, VK_UP = 0x26, VK_RIGHT = 0x27, VK_DOWN = 0x28,
                VK_INSERT = 0x2D, VK_DELETE = 0x2E, VK_F1 = 0x70;
-Word QtKeyToVirtualKey(int qtKey);
-TShiftState ShiftStateOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons = {});
+Word QtKeyToVirtualKey(int Key);
+TShiftState ShiftStateOf(Qt::KeyboardModifiers Modifiers, Qt::MouseButtons Buttons = {});
 
 VEL_EVENT(TKeyEvent, void(TObject *Sender, Word &Key, TShiftState Shift))
 VEL_EVENT(TKeyPressEvent, void(TObject *Sender, QChar &Key))
@@ -201,6 +201,14 @@ protected:
         ~PeerUpdateGuard() { --C->FUpdatingPeer; }
         TControl *C;
     };
+    // A changed property shown on the peer, when there is one (its own signals held back).
+    void RefreshPeer()
+    {
+        if (FPeer) {
+            PeerUpdateGuard guard(this);
+            UpdatePeer();
+        }
+    }
 
     QPointer<QWidget> FPeer;
 

@@ -387,34 +387,34 @@ namespace {
 
 // A dialog's result code as a modal result: accepted OK, rejected Cancel, any other code a
 // dialog ends with by done() (a "replace all", say) as it stands.
-TModalResult ModalResultOf(int Code)
+TModalResult ModalResultOf(int code)
 {
-    return Code == QDialog::Accepted ? mrOk : Code == QDialog::Rejected ? mrCancel : Code;
+    return code == QDialog::Accepted ? mrOk : code == QDialog::Rejected ? mrCancel : code;
 }
 
 } // namespace
 
-TModalResult ExecuteQtDialog(QDialog *Dialog)
+TModalResult ExecuteQtDialog(QDialog *dialog)
 {
-    Dialog->setResult(QDialog::Rejected);
+    dialog->setResult(QDialog::Rejected);
     TDialogRequest request;
     request.Kind = TDialogRequest::dkForm;
-    request.Caption = Dialog->windowTitle();
-    request.Form = Dialog;
-    request.Show = [Dialog] { return ModalResultOf(Dialog->exec()); };
+    request.Caption = dialog->windowTitle();
+    request.Form = dialog;
+    request.Show = [dialog] { return ModalResultOf(dialog->exec()); };
     const TDialogRecord record = TDialogService::Instance().Ask(request);
     if (record.Result != mrNone)
         return record.Result;
-    return ModalResultOf(Dialog->result());
+    return ModalResultOf(dialog->result());
 }
 
-QDialogButtonBox *OkCancelButtons(QDialog *Dialog)
+QDialogButtonBox *OkCancelButtons(QDialog *dialog)
 {
-    auto *box = new QDialogButtonBox(Dialog);
+    auto *box = new QDialogButtonBox(dialog);
     box->addButton(ButtonCaption(mbOK), QDialogButtonBox::AcceptRole)->setDefault(true);
     box->addButton(ButtonCaption(mbCancel), QDialogButtonBox::RejectRole);
-    QObject::connect(box, &QDialogButtonBox::accepted, Dialog, &QDialog::accept);
-    QObject::connect(box, &QDialogButtonBox::rejected, Dialog, &QDialog::reject);
+    QObject::connect(box, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(box, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     return box;
 }
 

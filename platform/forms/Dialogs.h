@@ -171,8 +171,8 @@ bool PromptForFileName(QString &fileName, const QString &filter = {}, const QStr
 // A Qt dialog asked as a dialog form (its title the caption): a scripted answer fills it, a
 // person answers it on a desktop, headless it is cancelled. A scripted mrNone takes what the
 // dialog was left with: accepted mrOk, rejected mrCancel, any other code it ended with as it is.
-TModalResult ExecuteQtDialog(QDialog *Dialog);
+TModalResult ExecuteQtDialog(QDialog *dialog);
 // "OK" (the default) and "Отмена" under a dialog, accepting and rejecting it.
-QDialogButtonBox *OkCancelButtons(QDialog *Dialog);
+QDialogButtonBox *OkCancelButtons(QDialog *dialog);
 
 } // namespace vel

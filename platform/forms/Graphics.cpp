@@ -204,21 +204,21 @@ void TPicture::Assign(TPersistent *Source)
     SetData(p->FGraphicClass, p->FData);
 }
 
-void TPicture::SetData(const QString &graphicClass, const QByteArray &data)
+void TPicture::SetData(const QString &AGraphicClass, const QByteArray &AData)
 {
-    FGraphicClass = graphicClass;
-    FData = data;
+    FGraphicClass = AGraphicClass;
+    FData = AData;
     if (OnChange)
         OnChange();
 }
 
-void TPicture::LoadFromFile(const QString &fileName)
+void TPicture::LoadFromFile(const QString &FileName)
 {
-    QFile file(fileName);
+    QFile file(FileName);
     if (!file.open(QIODevice::ReadOnly))
-        throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
+        throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(FileName, file.errorString()));
     const QByteArray data = file.readAll();
-    const QString suffix = QFileInfo(fileName).suffix().toLower();
+    const QString suffix = QFileInfo(FileName).suffix().toLower();
     QString graphicClass = QStringLiteral("TBitmap");
     if (suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg"))
         graphicClass = QStringLiteral("TJPEGImage");
@@ -232,15 +232,15 @@ void TPicture::LoadFromFile(const QString &fileName)
 namespace {
 
 // Graphic classes whose stored data starts with its own 32-bit length.
-bool IsSizedGraphic(const QString &graphicClass)
+bool IsSizedGraphic(const QString &GraphicClass)
 {
-    return graphicClass.compare(QLatin1String("TBitmap"), Qt::CaseInsensitive) == 0 ||
-           graphicClass.compare(QLatin1String("TJPEGImage"), Qt::CaseInsensitive) == 0;
+    return GraphicClass.compare(QLatin1String("TBitmap"), Qt::CaseInsensitive) == 0 ||
+           GraphicClass.compare(QLatin1String("TJPEGImage"), Qt::CaseInsensitive) == 0;
 }
 
-QByteArray ReadAll(QIODevice &stream)
+QByteArray ReadAll(QIODevice &Stream)
 {
-    return stream.readAll();
+    return Stream.readAll();
 }
 
 } // namespace

@@ -80,10 +80,10 @@ public:
     // The graphic's class name as streams store it ("TBitmap", "TJPEGImage", "TIcon").
     QString GraphicClass() const { return FGraphicClass; }
     QByteArray Data() const { return FData; }
-    void SetData(const QString &graphicClass, const QByteArray &data);
+    void SetData(const QString &AGraphicClass, const QByteArray &AData);
     void Clear() { SetData({}, {}); }
     bool Empty() const { return FData.isEmpty(); }
-    void LoadFromFile(const QString &fileName);
+    void LoadFromFile(const QString &FileName);
     QImage Image() const;
     int Width() const { return Image().width(); }
     int Height() const { return Image().height(); }

@@ -40,13 +40,13 @@ VEL_PUBLISHED(TPopupMenu)
 
 namespace {
 
-int VirtualKeyToQt(int vk)
+int VirtualKeyToQt(int Key)
 {
-    if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9') || vk == VK_SPACE)
-        return vk;
-    if (vk >= VK_F1 && vk < VK_F1 + 24)
-        return Qt::Key_F1 + (vk - VK_F1);
-    switch (vk) {
+    if ((Key >= 'A' && Key <= 'Z') || (Key >= '0' && Key <= '9') || Key == VK_SPACE)
+        return Key;
+    if (Key >= VK_F1 && Key < VK_F1 + 24)
+        return Qt::Key_F1 + (Key - VK_F1);
+    switch (Key) {
     case VK_BACK: return Qt::Key_Backspace;
     case VK_TAB: return Qt::Key_Tab;
     case VK_RETURN: return Qt::Key_Return;
@@ -65,23 +65,26 @@ int VirtualKeyToQt(int vk)
     }
 }
 
-QKeySequence KeySequenceOf(TShortCut shortCut)
+QKeySequence KeySequenceOf(TShortCut ShortCut)
 {
-    const int key = VirtualKeyToQt(shortCut & 0xFF);
+    const int key = VirtualKeyToQt(ShortCut & 0xFF);
     if (!key)
         return {};
     int modifiers = 0;
-    if (shortCut & scShift) modifiers |= Qt::SHIFT;
-    if (shortCut & scCtrl) modifiers |= Qt::CTRL;
-    if (shortCut & scAlt) modifiers |= Qt::ALT;
+    if (ShortCut & scShift)
+        modifiers |= Qt::SHIFT;
+    if (ShortCut & scCtrl)
+        modifiers |= Qt::CTRL;
+    if (ShortCut & scAlt)
+        modifiers |= Qt::ALT;
     return QKeySequence(key | modifiers);
 }
 
 } // namespace
 
-QString ShortCutToText(TShortCut shortCut)
+QString ShortCutToText(TShortCut ShortCut)
 {
-    return KeySequenceOf(shortCut).toString(QKeySequence::PortableText);
+    return KeySequenceOf(ShortCut).toString(QKeySequence::PortableText);
 }
 
 // ------------------------------------------------------------------ TMenuItem
@@ -327,13 +330,13 @@ TMenu::~TMenu()
 
 namespace {
 
-TMenuItem *FindByShortCut(TMenuItem *parent, TShortCut shortCut)
+TMenuItem *FindByShortCut(TMenuItem *Parent, TShortCut ShortCut)
 {
-    for (int i = 0; i < parent->Count(); ++i) {
-        TMenuItem *item = parent->Items(i);
-        if (item->ShortCut() == shortCut)
+    for (int i = 0; i < Parent->Count(); ++i) {
+        TMenuItem *item = Parent->Items(i);
+        if (item->ShortCut() == ShortCut)
             return item;
-        if (TMenuItem *found = FindByShortCut(item, shortCut))
+        if (TMenuItem *found = FindByShortCut(item, ShortCut))
             return found;
     }
     return nullptr;
@@ -341,9 +344,9 @@ TMenuItem *FindByShortCut(TMenuItem *parent, TShortCut shortCut)
 
 } // namespace
 
-TMenuItem *TMenu::FindItemByShortCut(TShortCut shortCut) const
+TMenuItem *TMenu::FindItemByShortCut(TShortCut ShortCut) const
 {
-    return shortCut ? FindByShortCut(FItems, shortCut) : nullptr;
+    return ShortCut ? FindByShortCut(FItems, ShortCut) : nullptr;
 }
 
 void TMenu::GetChildren(const TGetChildProc &Proc, TComponent *Root)

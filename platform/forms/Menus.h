@@ -16,7 +16,7 @@ class TMenu;
 using TShortCut = quint16;
 constexpr TShortCut scShift = 0x2000, scCtrl = 0x4000, scAlt = 0x8000, scNone = 0;
 // The key sequence of a shortcut (virtual key in the low byte, sc* flags above).
-QString ShortCutToText(TShortCut shortCut);
+QString ShortCutToText(TShortCut ShortCut);
 
 class TMenuItem : public TComponent, public IActionClient {
     VEL_CLASS(TMenuItem, TComponent)
@@ -108,7 +108,7 @@ public:
     // The root item; its children are the menu's items.
     TMenuItem *Items() const { return FItems; }
     // Finds an item by its shortcut, through all levels.
-    TMenuItem *FindItemByShortCut(TShortCut shortCut) const;
+    TMenuItem *FindItemByShortCut(TShortCut ShortCut) const;
 
     void GetChildren(const TGetChildProc &Proc, TComponent *Root) override;
     void SetChildOrder(TComponent *Child, int Order) override;

@@ -5,6 +5,7 @@
 #include "platform/forms/PaintedWidget.h"
 #include "platform/forms/PublishControl.h"
 #include "platform/vcl/ClassRegistry.h"
+#include "platform/vcl/ComponentReference.h"
 #include <QButtonGroup>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -325,28 +326,39 @@ void TCanvas::LineTo(int X, int Y)
     FPos = QPoint(X, Y);
 }
 
-void TCanvas::Rectangle(int X1, int Y1, int X2, int Y2)
+bool TCanvas::BeginShape() const
 {
     if (!FPainter)
-        return;
+        return false;
     ApplyPen();
     ApplyBrush();
-    FPainter->drawRect(QRect(QPoint(X1, Y1), QPoint(X2 - 1, Y2 - 1)));
+    return true;
+}
+
+namespace {
+// The canvas's rectangles leave out their right and bottom edges.
+QRect CornersRect(int X1, int Y1, int X2, int Y2)
+{
+    return QRect(QPoint(X1, Y1), QPoint(X2 - 1, Y2 - 1));
+}
+} // namespace
+
+void TCanvas::Rectangle(int X1, int Y1, int X2, int Y2)
+{
+    if (BeginShape())
+        FPainter->drawRect(CornersRect(X1, Y1, X2, Y2));
 }
 
 void TCanvas::Ellipse(int X1, int Y1, int X2, int Y2)
 {
-    if (!FPainter)
-        return;
-    ApplyPen();
-    ApplyBrush();
-    FPainter->drawEllipse(QRect(QPoint(X1, Y1), QPoint(X2 - 1, Y2 - 1)));
+    if (BeginShape())
+        FPainter->drawEllipse(CornersRect(X1, Y1, X2, Y2));
 }
 
 void TCanvas::FillRect(int X1, int Y1, int X2, int Y2)
 {
     if (FPainter)
-        FPainter->fillRect(QRect(QPoint(X1, Y1), QPoint(X2 - 1, Y2 - 1)), QtBrush(FBrush.get()));
+        FPainter->fillRect(CornersRect(X1, Y1, X2, Y2), QtBrush(FBrush.get()));
 }
 
 void TCanvas::TextOut(int X, int Y, const QString &Text)
@@ -696,11 +708,7 @@ void TMediaPlayer::Open()
 
 void TMediaPlayer::SetDisplay(TWinControl *Value)
 {
-    if (FDisplay)
-        FDisplay->RemoveFreeNotification(this);
-    FDisplay = Value;
-    if (Value)
-        Value->FreeNotification(this);
+    SetComponentReference(this, FDisplay, Value);
     PlaceVideo();
 }
 

@@ -126,6 +126,8 @@ public:
 private:
     void ApplyPen() const;
     void ApplyBrush() const;
+    // A shape drawn with the pen and filled with the brush: false without a painter.
+    bool BeginShape() const;
     std::unique_ptr<TBrush> FBrush = std::make_unique<TBrush>();
     std::unique_ptr<TPen> FPen = std::make_unique<TPen>();
     QPainter *FPainter = nullptr;

@@ -3,6 +3,7 @@
 #include "platform/forms/StdCtrls.h"
 #include "platform/forms/Forms.h"
 #include "platform/forms/PublishControl.h"
+#include "platform/vcl/ComponentReference.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontMetrics>
@@ -210,10 +211,7 @@ void TLabel::AdjustBounds()
 void TLabel::SetAlignment(TAlignment v)
 {
     FAlignment = v;
-    if (FPeer) {
-        PeerUpdateGuard guard(this);
-        UpdatePeer();
-    }
+    RefreshPeer();
 }
 
 void TLabel::SetAutoSize(bool v)
@@ -225,37 +223,24 @@ void TLabel::SetAutoSize(bool v)
 void TLabel::SetLayout(TTextLayout v)
 {
     FLayout = v;
-    if (FPeer) {
-        PeerUpdateGuard guard(this);
-        UpdatePeer();
-    }
+    RefreshPeer();
 }
 
 void TLabel::SetWordWrap(bool v)
 {
     FWordWrap = v;
-    if (FPeer) {
-        PeerUpdateGuard guard(this);
-        UpdatePeer();
-    }
+    RefreshPeer();
 }
 
 void TLabel::SetTransparent(bool v)
 {
     FTransparent = v;
-    if (FPeer) {
-        PeerUpdateGuard guard(this);
-        UpdatePeer();
-    }
+    RefreshPeer();
 }
 
 void TLabel::SetFocusControl(TWinControl *v)
 {
-    if (FFocusControl)
-        FFocusControl->RemoveFreeNotification(this);
-    FFocusControl = v;
-    if (v)
-        v->FreeNotification(this);
+    SetComponentReference(this, FFocusControl, v);
 }
 
 void TLabel::Notification(TComponent *AComponent, TOperation Operation)
@@ -339,28 +324,19 @@ void TCustomEdit::Change()
 void TCustomEdit::SetMaxLength(int v)
 {
     FMaxLength = qMax(0, v);
-    if (FPeer) {
-        PeerUpdateGuard guard(this);
-        UpdatePeer();
-    }
+    RefreshPeer();
 }
 
 void TCustomEdit::SetReadOnly(bool v)
 {
     FReadOnly = v;
-    if (FPeer) {
-        PeerUpdateGuard guard(this);
-        UpdatePeer();
-    }
+    RefreshPeer();
 }
 
 void TCustomEdit::SetBorderStyle(TBorderStyle v)
 {
     FBorderStyle = v == bsNone ? bsNone : bsSingle;
-    if (FPeer) {
-        PeerUpdateGuard guard(this);
-        UpdatePeer();
-    }
+    RefreshPeer();
 }
 
 TEdit::TEdit(TComponent *AOwner) : TCustomEdit(AOwner)
@@ -392,10 +368,7 @@ void TEdit::SetText(const QString &v)
 void TEdit::SetPasswordChar(QChar v)
 {
     FPasswordChar = v;
-    if (FPeer) {
-        PeerUpdateGuard guard(this);
-        UpdatePeer();
-    }
+    RefreshPeer();
 }
 
 void TEdit::SetCharCase(TEditCharCase v)
@@ -482,19 +455,13 @@ void TMemo::LinesChanged()
 void TMemo::SetScrollBars(TScrollStyle v)
 {
     FScrollBars = v;
-    if (FPeer) {
-        PeerUpdateGuard guard(this);
-        UpdatePeer();
-    }
+    RefreshPeer();
 }
 
 void TMemo::SetWordWrap(bool v)
 {
     FWordWrap = v;
-    if (FPeer) {
-        PeerUpdateGuard guard(this);
-        UpdatePeer();
-    }
+    RefreshPeer();
 }
 
 void TMemo::SetWantTabs(bool v)
@@ -553,10 +520,7 @@ void TCheckBox::SetState(TCheckBoxState v)
     if (v == FState)
         return;
     FState = v;
-    if (FPeer) {
-        PeerUpdateGuard guard(this);
-        UpdatePeer();
-    }
+    RefreshPeer();
     if (!IsLoading())
         Click();
 }
@@ -614,10 +578,7 @@ void TRadioButton::SetChecked(bool v)
                 if (auto *other = dynamic_cast<TRadioButton *>(c); other && other != this)
                     other->SetChecked(false);
     }
-    if (FPeer) {
-        PeerUpdateGuard guard(this);
-        UpdatePeer();
-    }
+    RefreshPeer();
     if (v && !IsLoading())
         Click();
 }
@@ -660,10 +621,7 @@ void TCustomListControl::SetItemIndex(int v)
     if (!IsLoading() && (v < -1 || v >= FItems->Count()))
         v = -1;
     FItemIndex = v;
-    if (FPeer) {
-        PeerUpdateGuard guard(this);
-        UpdatePeer();
-    }
+    RefreshPeer();
 }
 
 void TCustomListControl::SetSorted(bool v)
@@ -707,10 +665,7 @@ void TComboBox::Select()
 void TComboBox::SetStyle(TComboBoxStyle v)
 {
     FStyle = v;
-    if (FPeer) {
-        PeerUpdateGuard guard(this);
-        UpdatePeer();
-    }
+    RefreshPeer();
 }
 
 void TComboBox::SetItemIndex(int v)
@@ -794,10 +749,7 @@ void TListBox::SetMultiSelect(bool v)
     FMultiSelect = v;
     if (!v)
         FSelected.clear();
-    if (FPeer) {
-        PeerUpdateGuard guard(this);
-        UpdatePeer();
-    }
+    RefreshPeer();
 }
 
 bool TListBox::Selected(int Index) const
@@ -818,10 +770,7 @@ void TListBox::SetSelected(int Index, bool v)
     FSelected.removeAll(Index);
     if (v)
         FSelected << Index;
-    if (FPeer) {
-        PeerUpdateGuard guard(this);
-        UpdatePeer();
-    }
+    RefreshPeer();
 }
 
 int TListBox::SelCount() const

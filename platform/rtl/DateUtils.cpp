@@ -558,48 +558,51 @@ bool ScanTime(Scanner &sc, TDateTime &out, const TFormatSettings &fs)
     return TryEncodeTime(hour, min, sec, msec, out);
 }
 
+// The whole text as one date or time (blanks may follow it).
+bool ScanWhole(const QString &s, TDateTime &out, const TFormatSettings &fs,
+               bool (*scan)(Scanner &, TDateTime &, const TFormatSettings &))
+{
+    Scanner sc{s};
+    TDateTime value;
+    if (!scan(sc, value, fs))
+        return false;
+    sc.SkipBlanks();
+    if (!sc.AtEnd())
+        return false;
+    out = value;
+    return true;
+}
+
+// The value of a text the Try form reads; EConvertError "'s' is not a valid <what>" else.
+TDateTime ConvertedOrRaise(const QString &s, const TFormatSettings &fs, const char *what,
+                           bool (*tryConvert)(const QString &, TDateTime &, const TFormatSettings &))
+{
+    TDateTime r;
+    if (!tryConvert(s, r, fs))
+        throw EConvertError(QStringLiteral("'%1' is not a valid %2").arg(s, QLatin1String(what)));
+    return r;
+}
+
 } // namespace
 
 bool TryStrToDate(const QString &s, TDateTime &out, const TFormatSettings &fs)
 {
-    Scanner sc{s};
-    TDateTime d;
-    if (!ScanDate(sc, d, fs))
-        return false;
-    sc.SkipBlanks();
-    if (!sc.AtEnd())
-        return false;
-    out = d;
-    return true;
+    return ScanWhole(s, out, fs, ScanDate);
 }
 
 TDateTime StrToDate(const QString &s, const TFormatSettings &fs)
 {
-    TDateTime r;
-    if (!TryStrToDate(s, r, fs))
-        throw EConvertError(QStringLiteral("'%1' is not a valid date").arg(s));
-    return r;
+    return ConvertedOrRaise(s, fs, "date", TryStrToDate);
 }
 
 bool TryStrToTime(const QString &s, TDateTime &out, const TFormatSettings &fs)
 {
-    Scanner sc{s};
-    TDateTime t;
-    if (!ScanTime(sc, t, fs))
-        return false;
-    sc.SkipBlanks();
-    if (!sc.AtEnd())
-        return false;
-    out = t;
-    return true;
+    return ScanWhole(s, out, fs, ScanTime);
 }
 
 TDateTime StrToTime(const QString &s, const TFormatSettings &fs)
 {
-    TDateTime r;
-    if (!TryStrToTime(s, r, fs))
-        throw EConvertError(QStringLiteral("'%1' is not a valid time").arg(s));
-    return r;
+    return ConvertedOrRaise(s, fs, "time", TryStrToTime);
 }
 
 bool TryStrToDateTime(const QString &s, TDateTime &out, const TFormatSettings &fs)
@@ -623,10 +626,7 @@ bool TryStrToDateTime(const QString &s, TDateTime &out, const TFormatSettings &f
 
 TDateTime StrToDateTime(const QString &s, const TFormatSettings &fs)
 {
-    TDateTime r;
-    if (!TryStrToDateTime(s, r, fs))
-        throw EConvertError(QStringLiteral("'%1' is not a valid date and time").arg(s));
-    return r;
+    return ConvertedOrRaise(s, fs, "date and time", TryStrToDateTime);
 }
 
 } // namespace vel

@@ -21,12 +21,12 @@ QString TSettingsFolders::Home()
     return QDir::homePath();
 }
 
-QString TSettingsFolders::UserFolder(const char *Variable, const QString &Fallback)
+QString TSettingsFolders::UserFolder(const char *variable, const QString &fallback)
 {
-    const QString set = qEnvironmentVariable(Variable);
+    const QString set = qEnvironmentVariable(variable);
     if (!set.isEmpty() && !QDir::isRelativePath(set))
         return set;
-    return Home() + u'/' + Fallback;
+    return Home() + u'/' + fallback;
 }
 
 TSettingsFolders TSettingsFolders::FromEnvironment()
@@ -372,16 +372,16 @@ void TRegistry::WriteCurrency(const QString &name, qint64 scaled) { WriteFixed(n
 double TRegistry::ReadDateTime(const QString &name) { return ReadFixed<double>(name); }
 void TRegistry::WriteDateTime(const QString &name, double value) { WriteFixed(name, value); }
 
-qint64 ReadPositiveSetting(const QString &Key, const QString &Name)
+qint64 ReadPositiveSetting(const QString &key, const QString &name)
 {
     for (const HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
         try {
             TRegistry reg;
             reg.SetRootKey(root);
-            if (!reg.OpenKeyReadOnly(Key))
+            if (!reg.OpenKeyReadOnly(key))
                 continue;
-            if (reg.ValueExists(Name) && reg.GetDataType(Name) == rdInteger && reg.ReadInteger(Name) > 0)
-                return reg.ReadInteger(Name);
+            if (reg.ValueExists(name) && reg.GetDataType(name) == rdInteger && reg.ReadInteger(name) > 0)
+                return reg.ReadInteger(name);
         } catch (const Exception &) {
             DropError("an unreadable settings file counts as none");
         }

@@ -25,8 +25,8 @@ struct TSettingsFolders {
     // The user's home: $HOME, else the account's entry (a system service started without
     // User= has no $HOME), never the root folder by accident.
     static QString Home();
-    // $Variable when it holds an absolute path, else Home() + "/" + Fallback (the XDG rule).
-    static QString UserFolder(const char *Variable, const QString &Fallback);
+    // $variable when it holds an absolute path, else Home() + "/" + fallback (the XDG rule).
+    static QString UserFolder(const char *variable, const QString &fallback);
 };
 
 class TRegistry {
@@ -106,8 +106,8 @@ private:
     bool FReadOnly = false;
 };
 
-// A positive integer value Name under Key: the user hive's when it has one, else the machine
+// A positive integer value name under key: the user hive's when it has one, else the machine
 // hive's; 0 when neither has one (or the settings cannot be read).
-qint64 ReadPositiveSetting(const QString &Key, const QString &Name);
+qint64 ReadPositiveSetting(const QString &key, const QString &name);
 
 } // namespace vel

@@ -13,7 +13,7 @@ namespace {
 
 class TFd {
 public:
-    explicit TFd(int fd = -1) : FFd(fd) {}
+    explicit TFd(int Fd = -1) : FFd(Fd) {}
     TFd(const TFd &) = delete;
     TFd &operator=(const TFd &) = delete;
     ~TFd()
@@ -33,36 +33,36 @@ private:
     int FFd;
 };
 
-bool TestBit(const unsigned long *bits, int bit)
+bool TestBit(const unsigned long *Bits, int Bit)
 {
     const int per = int(sizeof(unsigned long) * 8);
-    return (bits[bit / per] >> (bit % per)) & 1ul;
+    return (Bits[Bit / per] >> (Bit % per)) & 1ul;
 }
 
 // An event device that can sound a tone.
-bool HasToneCapability(int fd)
+bool HasToneCapability(int Fd)
 {
     unsigned long types[(EV_MAX + 1 + sizeof(unsigned long) * 8 - 1) / (sizeof(unsigned long) * 8)] = {};
     unsigned long snd[(SND_MAX + 1 + sizeof(unsigned long) * 8 - 1) / (sizeof(unsigned long) * 8)] = {};
-    if (::ioctl(fd, EVIOCGBIT(0, sizeof types), types) < 0 || !TestBit(types, EV_SND))
+    if (::ioctl(Fd, EVIOCGBIT(0, sizeof types), types) < 0 || !TestBit(types, EV_SND))
         return false;
-    return ::ioctl(fd, EVIOCGBIT(EV_SND, sizeof snd), snd) >= 0 && TestBit(snd, SND_TONE);
+    return ::ioctl(Fd, EVIOCGBIT(EV_SND, sizeof snd), snd) >= 0 && TestBit(snd, SND_TONE);
 }
 
 class TInputEventSink : public TToneSink {
 public:
-    explicit TInputEventSink(int fd) : FFd(fd) {}
+    explicit TInputEventSink(int Fd) : FFd(Fd) {}
     void Start(quint16 Hz) override { Send(Hz); }
     void Stop() override { Send(0); }
     QString Name() const override { return QStringLiteral("input event device"); }
 
 private:
-    void Send(int value)
+    void Send(int Value)
     {
         input_event ev{};
         ev.type = EV_SND;
         ev.code = SND_TONE;
-        ev.value = value;
+        ev.value = Value;
         // A lost tone is silence, never an error of the caller.
         [[maybe_unused]] const ssize_t n = ::write(FFd.Get(), &ev, sizeof ev);
     }
@@ -71,7 +71,7 @@ private:
 
 class TConsoleSink : public TToneSink {
 public:
-    explicit TConsoleSink(int fd) : FFd(fd) {}
+    explicit TConsoleSink(int Fd) : FFd(Fd) {}
     // The console takes the timer's divisor of its 1193180 Hz clock.
     void Start(quint16 Hz) override { ::ioctl(FFd.Get(), KIOCSOUND, Hz ? 1193180 / Hz : 0); }
     void Stop() override { ::ioctl(FFd.Get(), KIOCSOUND, 0); }

@@ -310,6 +310,17 @@ STATSTG MakeStat(const Node &node, const QString &name, bool writable, uint32_t 
     return s;
 }
 
+// An open element's Stat: the caller's pointer checked, a reverted element refused.
+HRESULT StatOpen(STATSTG *stat, const Node &node, const QString &name, bool writable, uint32_t flags)
+{
+    if (!stat)
+        return STG_E_INVALIDPOINTER;
+    if (node.Reverted)
+        return STG_E_REVERTED;
+    *stat = MakeStat(node, name, writable, flags);
+    return S_OK;
+}
+
 // Opened elements hold their node; the count makes a second open fail.
 class OpenHold {
 public:
@@ -438,12 +449,7 @@ public:
     HRESULT Revert() override { return FNode->Reverted ? STG_E_REVERTED : S_OK; }
     HRESULT Stat(STATSTG *stat, uint32_t flags) override
     {
-        if (!stat)
-            return STG_E_INVALIDPOINTER;
-        if (FNode->Reverted)
-            return STG_E_REVERTED;
-        *stat = MakeStat(*FNode, FNode->Name, FWritable, flags);
-        return S_OK;
+        return StatOpen(stat, *FNode, FNode->Name, FWritable, flags);
     }
     HRESULT Clone(IStream **out) override
     {
@@ -692,12 +698,7 @@ public:
     }
     HRESULT Stat(STATSTG *stat, uint32_t flags) override
     {
-        if (!stat)
-            return STG_E_INVALIDPOINTER;
-        if (FNode->Reverted)
-            return STG_E_REVERTED;
-        *stat = MakeStat(*FNode, FIsRoot ? FDoc->Path : FNode->Name, FWritable, flags);
-        return S_OK;
+        return StatOpen(stat, *FNode, FIsRoot ? FDoc->Path : FNode->Name, FWritable, flags);
     }
 
 private:

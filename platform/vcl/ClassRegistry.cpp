@@ -19,17 +19,17 @@ Registry &Classes()
     return r;
 }
 
-void Add(const QString &name, TClass cls)
+void Add(const QString &Name, TClass AClass)
 {
     Registry &r = Classes();
     QWriteLocker lock(&r.Lock);
-    const QString key = name.toLower();
+    const QString key = Name.toLower();
     if (TClass existing = r.ByName.value(key, nullptr)) {
-        if (existing == cls)
+        if (existing == AClass)
             return;
-        throw EFilerError(QStringLiteral("A class named %1 already exists").arg(name));
+        throw EFilerError(QStringLiteral("A class named %1 already exists").arg(Name));
     }
-    r.ByName.insert(key, cls);
+    r.ByName.insert(key, AClass);
 }
 
 } // namespace

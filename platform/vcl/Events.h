@@ -117,15 +117,17 @@ template <auto Member> class TNativeMethodCode final : public TMethodCode {
     using Signature = typename Traits::Signature;
 
 public:
-    void Invoke(TObject *Data, TEventFrame &Frame) const override
+    void Invoke(TObject *data, TEventFrame &frame) const override
     {
-        detail::CheckFrame(Frame, typeid(Signature), detail::SignatureTraits<Signature>::Arity);
-        auto *object = dynamic_cast<Class *>(Data);
+        detail::CheckFrame(frame, typeid(Signature), detail::SignatureTraits<Signature>::Arity);
+        auto *object = dynamic_cast<Class *>(data);
         if (!object)
-            detail::RaiseWrongHandlerObject(Data);
+            detail::RaiseWrongHandlerObject(data);
         detail::SignatureTraits<Signature>::Apply(
-            [object](auto &&...args) -> decltype(auto) { return (object->*Member)(std::forward<decltype(args)>(args)...); },
-            Frame);
+            [object](auto &&...args) -> decltype(auto) {
+                return (object->*Member)(std::forward<decltype(args)>(args)...);
+            },
+            frame);
     }
 
     static std::shared_ptr<const TMethodCode> Instance()
@@ -139,10 +141,10 @@ public:
 template <typename Sig> class TFunctionMethodCode final : public TMethodCode {
 public:
     explicit TFunctionMethodCode(std::function<Sig> f) : FFunction(std::move(f)) {}
-    void Invoke(TObject *, TEventFrame &Frame) const override
+    void Invoke(TObject *, TEventFrame &frame) const override
     {
-        detail::CheckFrame(Frame, typeid(Sig), detail::SignatureTraits<Sig>::Arity);
-        detail::SignatureTraits<Sig>::Apply(FFunction, Frame);
+        detail::CheckFrame(frame, typeid(Sig), detail::SignatureTraits<Sig>::Arity);
+        detail::SignatureTraits<Sig>::Apply(FFunction, frame);
     }
 
 private:

@@ -3,8 +3,8 @@
 #include "platform/vcl/FilerValues.h"
 #include "platform/rtl/CodePage.h"
 #include <QStringDecoder>
+#include <bit>
 #include <cmath>
-#include <cstring>
 
 namespace vel {
 
@@ -276,16 +276,10 @@ long double TValueReader::ReadFloatPayload(TValueType type)
         return ExtendedToLongDouble(b);
     }
     case vaDouble: {
-        const quint64 bits = ReadLE<quint64>();
-        double d;
-        std::memcpy(&d, &bits, sizeof d);
-        return d;
+        return std::bit_cast<double>(ReadLE<quint64>());
     }
     case vaSingle: {
-        const quint32 bits = ReadLE<quint32>();
-        float f;
-        std::memcpy(&f, &bits, sizeof f);
-        return f;
+        return std::bit_cast<float>(ReadLE<quint32>());
     }
     case vaInt8:
     case vaInt16:
@@ -324,10 +318,7 @@ double TValueReader::ReadDate()
     const TValueType v = ReadValue();
     if (v != vaDate)
         InvalidValue(v);
-    const quint64 bits = ReadLE<quint64>();
-    double d;
-    std::memcpy(&d, &bits, sizeof d);
-    return d;
+    return std::bit_cast<double>(ReadLE<quint64>());
 }
 
 QString TValueReader::ReadStr()
@@ -545,17 +536,13 @@ void TValueWriter::WriteFloat(long double value)
 void TValueWriter::WriteSingle(float value)
 {
     WriteValue(vaSingle);
-    quint32 bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    WriteLE<quint32>(bits);
+    WriteLE<quint32>(std::bit_cast<quint32>(value));
 }
 
 void TValueWriter::WriteDouble(double value)
 {
     WriteValue(vaDouble);
-    quint64 bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    WriteLE<quint64>(bits);
+    WriteLE<quint64>(std::bit_cast<quint64>(value));
 }
 
 void TValueWriter::WriteCurrency(qint64 scaled)
@@ -567,9 +554,7 @@ void TValueWriter::WriteCurrency(qint64 scaled)
 void TValueWriter::WriteDate(double value)
 {
     WriteValue(vaDate);
-    quint64 bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    WriteLE<quint64>(bits);
+    WriteLE<quint64>(std::bit_cast<quint64>(value));
 }
 
 void TValueWriter::WriteAnsiString(const QByteArray &bytes)

@@ -14,12 +14,12 @@ GlobalState &Globals()
 
 thread_local QList<QList<QPointer<TComponent>> *> tGlobalLoaded;
 
-TComponent *FindNestedComponent(TComponent *root, const QString &path)
+TComponent *FindNestedComponent(TComponent *Root, const QString &Path)
 {
-    if (!root || path.isEmpty())
+    if (!Root || Path.isEmpty())
         return nullptr;
-    TComponent *current = root;
-    for (const QString &name : path.split(QLatin1Char('.'))) {
+    TComponent *current = Root;
+    for (const QString &name : Path.split(QLatin1Char('.'))) {
         TComponent *found = current->FindComponent(name);
         if (!found && name.compare(QLatin1String("Owner"), Qt::CaseInsensitive) == 0)
             found = current;
@@ -30,15 +30,15 @@ TComponent *FindNestedComponent(TComponent *root, const QString &path)
     return current;
 }
 
-TComponent *ResolveReference(TComponent *root, const QString &name)
+TComponent *ResolveReference(TComponent *Root, const QString &Name)
 {
-    if (TComponent *c = FindNestedComponent(root, name))
+    if (TComponent *c = FindNestedComponent(Root, Name))
         return c;
-    const qsizetype dot = name.indexOf(QLatin1Char('.'));
+    const qsizetype dot = Name.indexOf(QLatin1Char('.'));
     if (dot <= 0)
         return nullptr;
-    TComponent *other = FindGlobalComponent(name.left(dot));
-    return other ? FindNestedComponent(other, name.mid(dot + 1)) : nullptr;
+    TComponent *other = FindGlobalComponent(Name.left(dot));
+    return other ? FindNestedComponent(other, Name.mid(dot + 1)) : nullptr;
 }
 
 // The object a pending reference is to be stored in, or nullptr when it is gone.

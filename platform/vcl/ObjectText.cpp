@@ -19,7 +19,7 @@ constexpr char Signature[4] = {'T', 'P', 'F', '0'};
 
 class BinaryToText {
 public:
-    explicit BinaryToText(QIODevice &input) : R(input) {}
+    explicit BinaryToText(QIODevice &Input) : R(Input) {}
 
     QString Run()
     {
@@ -224,7 +224,7 @@ enum TokenKind { tkEOF, tkSymbol, tkString, tkInteger, tkFloat, tkChar };
 
 class TextToBinary {
 public:
-    TextToBinary(const QString &text, QIODevice &output) : S(text), W(output) {}
+    TextToBinary(const QString &Text, QIODevice &Output) : S(Text), W(Output) {}
 
     void Run()
     {
@@ -236,13 +236,13 @@ public:
     }
 
 private:
-    [[noreturn]] void Error(const QString &what) const
+    [[noreturn]] void Error(const QString &What) const
     {
-        throw EParserError(QStringLiteral("%1 on line %2").arg(what).arg(TokenLine));
+        throw EParserError(QStringLiteral("%1 on line %2").arg(What).arg(TokenLine));
     }
-    bool IsSymbol(const char *word) const
+    bool IsSymbol(const char *Keyword) const
     {
-        return Kind == tkSymbol && Token.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+        return Kind == tkSymbol && Token.compare(QLatin1String(Keyword), Qt::CaseInsensitive) == 0;
     }
     void Expect(QChar c)
     {

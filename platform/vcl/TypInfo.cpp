@@ -321,11 +321,11 @@ std::shared_ptr<const TMetaClass> TakePendingRunTimeClass()
     return std::exchange(tPendingRunTimeClass, nullptr);
 }
 
-TComponent *TMetaClass::CreateComponent(TComponent *Owner) const
+TComponent *TMetaClass::CreateComponent(TComponent *owner) const
 {
     if (!FCreateComponent)
         RaiseAbstract(FName);
-    return FCreateComponent(Owner);
+    return FCreateComponent(owner);
 }
 
 TObject *TMetaClass::CreateInstance() const
@@ -335,11 +335,11 @@ TObject *TMetaClass::CreateInstance() const
     return FCreateInstance();
 }
 
-TCollectionItem *TMetaClass::CreateItem(TCollection *Collection) const
+TCollectionItem *TMetaClass::CreateItem(TCollection *collection) const
 {
     if (!FCreateItem)
         RaiseAbstract(FName);
-    return FCreateItem(Collection);
+    return FCreateItem(collection);
 }
 
 std::shared_ptr<TMetaClass> TMetaClass::CreateDerived(const QString &name, TClass base)

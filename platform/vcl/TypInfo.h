@@ -152,9 +152,9 @@ struct TEventFrame {
 class TMethodCode {
 public:
     virtual ~TMethodCode() = default;
-    // Calls the handler on Data. Raises EInvalidCast when the frame's event type
+    // Calls the handler on data. Raises EInvalidCast when the frame's event type
     // does not match what the handler expects.
-    virtual void Invoke(TObject *Data, TEventFrame &Frame) const = 0;
+    virtual void Invoke(TObject *data, TEventFrame &frame) const = 0;
     // The name this code stands for when it is only a name (design mode, streams); else empty.
     virtual QString MethodName() const { return {}; }
     // The event type this code was made for, or nullptr when it takes any.
@@ -282,9 +282,9 @@ public:
     bool CanCreate() const { return bool(FCreateComponent) || bool(FCreateInstance) || bool(FCreateItem); }
     // Makes an instance; EComponentError "Cannot create an instance of the abstract class %s"
     // when the class has no factory of that kind.
-    TComponent *CreateComponent(TComponent *Owner) const;
+    TComponent *CreateComponent(TComponent *owner) const;
     TObject *CreateInstance() const;
-    TCollectionItem *CreateItem(TCollection *Collection) const;
+    TCollectionItem *CreateItem(TCollection *collection) const;
 
     // A class made while the program runs: a new name over a registered base,
     // with the base's properties, methods and factory. AfterCreate runs on each

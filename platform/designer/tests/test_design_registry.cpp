@@ -34,10 +34,10 @@ class TCaptionEditor : public TPropertyEditor {
 public:
     using TPropertyEditor::TPropertyEditor;
     quint8 GetAttributes() const override { return paValueList | paSortList; }
-    void GetValues(const TGetStrProc &Proc) override
+    void GetValues(const TGetStrProc &proc) override
     {
-        Proc("Zeta");
-        Proc("alpha");
+        proc("Zeta");
+        proc("alpha");
     }
 };
 class TAnyStringEditor : public TPropertyEditor {

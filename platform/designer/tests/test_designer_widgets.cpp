@@ -15,10 +15,10 @@
 namespace vel {
 namespace {
 
-QTreeWidgetItem *Row(QWidget *Inspector, const QString &Name)
+QTreeWidgetItem *Row(QWidget *inspector, const QString &name)
 {
-    for (QTreeWidget *tree : Inspector->findChildren<QTreeWidget *>())
-        if (const QList<QTreeWidgetItem *> found = tree->findItems(Name, Qt::MatchExactly); !found.isEmpty())
+    for (QTreeWidget *tree : inspector->findChildren<QTreeWidget *>())
+        if (const QList<QTreeWidgetItem *> found = tree->findItems(name, Qt::MatchExactly); !found.isEmpty())
             return found.first();
     return nullptr;
 }

@@ -55,16 +55,16 @@ struct EventLog {
 class TMessageForm : public TForm {
     VEL_CLASS(TMessageForm, TForm)
 public:
-    explicit TMessageForm(TComponent *AOwner) : TForm(AOwner) {}
+    explicit TMessageForm(TComponent *owner) : TForm(owner) {}
     QList<quint32> Messages;
-    void WndProc(TMessage &Message) override
+    void WndProc(TMessage &message) override
     {
-        if (Message.Msg >= WM_USER + 0x64 && Message.Msg <= WM_USER + 0x66) {
-            Messages << Message.Msg;
-            Message.Result = 1;
+        if (message.Msg >= WM_USER + 0x64 && message.Msg <= WM_USER + 0x66) {
+            Messages << message.Msg;
+            message.Result = 1;
             return;
         }
-        TForm::WndProc(Message);
+        TForm::WndProc(message);
     }
 };
 

@@ -1,9 +1,9 @@
 // Number and text routines against golden data made by gen_golden.pas with Free Pascal.
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/testing/GoldenData.h"
 #include <QFile>
 #include <QFileInfo>
-#include <cstring>
 #include <map>
 #include "QtPrint.h"
 #include <gtest/gtest.h>
@@ -24,14 +24,6 @@ QString Unescape(const QString &s)
         }
     }
     return r;
-}
-
-double FromBits(const QString &hex)
-{
-    const quint64 bits = hex.toULongLong(nullptr, 16);
-    double d;
-    std::memcpy(&d, &bits, sizeof d);
-    return d;
 }
 
 struct GoldenLine {
@@ -73,24 +65,13 @@ std::vector<TVarRec> Args(const QString &text)
         else if (kind == QLatin1Char('I'))
             args.emplace_back(v.toLongLong());
         else if (kind == QLatin1Char('f'))
-            args.emplace_back(FromBits(v));
+            args.emplace_back(test::DoubleFromBits(v));
         else if (kind == QLatin1Char('c'))
             args.push_back(TVarRec::Currency(v.toLongLong()));
         else
             args.emplace_back(v);
     }
     return args;
-}
-
-// Runs one golden case through our routine; "!Class" when it raised.
-template <typename F>
-QString Outcome(F f)
-{
-    try {
-        return f();
-    } catch (const Exception &e) {
-        return QLatin1Char('!') + QString::fromLatin1(e.ClassName());
-    }
 }
 
 QString Joined(const TStrings &l)
@@ -101,31 +82,24 @@ QString Joined(const TStrings &l)
     return r;
 }
 
-QString Bits(double d)
-{
-    quint64 bits;
-    std::memcpy(&bits, &d, sizeof d);
-    return QString::number(bits, 16).toUpper().rightJustified(16, QLatin1Char('0'));
-}
-
 QString RunGolden(const GoldenLine &g)
 {
     if (g.kind == QLatin1String("FMT")) {
         const auto args = Args(g.extra);
-        return Outcome([&] { return Format(g.input, std::span<const TVarRec>(args)); });
+        return test::GoldenOutcome<Exception>([&] { return Format(g.input, std::span<const TVarRec>(args)); });
     }
     if (g.kind == QLatin1String("FF"))
-        return Outcome([&] { return FormatFloat(g.input, FromBits(g.extra)); });
+        return test::GoldenOutcome<Exception>([&] { return FormatFloat(g.input, test::DoubleFromBits(g.extra)); });
     if (g.kind == QLatin1String("FSF")) {
         const QStringList f = g.input.split(QLatin1Char(','));
-        return FloatToStrF(FromBits(g.extra), TFloatFormat(f[0].toInt()), f[1].toInt(), f[2].toInt());
+        return FloatToStrF(test::DoubleFromBits(g.extra), TFloatFormat(f[0].toInt()), f[1].toInt(), f[2].toInt());
     }
     if (g.kind == QLatin1String("FTS"))
-        return FloatToStr(FromBits(g.extra));
+        return FloatToStr(test::DoubleFromBits(g.extra));
     if (g.kind == QLatin1String("STF"))
-        return Outcome([&] { return Bits(StrToFloat(g.input)); });
+        return test::GoldenOutcome<Exception>([&] { return test::BitsOfDouble(StrToFloat(g.input)); });
     if (g.kind == QLatin1String("STI"))
-        return Outcome([&] { return IntToStr(StrToInt(g.input)); });
+        return test::GoldenOutcome<Exception>([&] { return IntToStr(StrToInt(g.input)); });
     TStringList l;
     if (g.kind == QLatin1String("CTSET")) {
         l.SetCommaText(g.input);

@@ -1,5 +1,6 @@
 #include "platform/rtl/StringList.h"
 #include "QtPrint.h"
+#include "platform/testing/Raised.h"
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -7,16 +8,6 @@
 using namespace vel;
 
 namespace {
-
-QString Error(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const Exception &e) {
-        return QString::fromLatin1(e.ClassName()) + QStringLiteral(": ") + e.Message();
-    }
-    return QStringLiteral("no error");
-}
 
 QByteArray FileBytes(const QString &name)
 {
@@ -59,12 +50,12 @@ TEST(StringList, SortedFindAndDuplicates)
     EXPECT_FALSE(l.Find(QStringLiteral("cherry"), index));
     EXPECT_EQ(index, 2);
     EXPECT_EQ(l.IndexOf(QStringLiteral("PEAR")), 2);
-    EXPECT_EQ(Error([&] { l.Insert(0, QStringLiteral("x")); }),
+    EXPECT_EQ(test::RaisedText<Exception>([&] { l.Insert(0, QStringLiteral("x")); }),
               QStringLiteral("EStringListError: Operation not allowed on sorted list"));
-    EXPECT_EQ(Error([&] { l.SetStrings(0, QStringLiteral("x")); }),
+    EXPECT_EQ(test::RaisedText<Exception>([&] { l.SetStrings(0, QStringLiteral("x")); }),
               QStringLiteral("EStringListError: Operation not allowed on sorted list"));
     l.SetDuplicates(dupError);
-    EXPECT_EQ(Error([&] { l.Add(QStringLiteral("APPLE")); }),
+    EXPECT_EQ(test::RaisedText<Exception>([&] { l.Add(QStringLiteral("APPLE")); }),
               QStringLiteral("EStringListError: String list does not allow duplicates"));
     l.SetDuplicates(dupAccept);
     l.Add(QStringLiteral("APPLE"));
@@ -90,10 +81,14 @@ TEST(StringList, CyrillicCaseInsensitiveByDefault)
 TEST(StringList, IndexErrors)
 {
     TStringList l(QStringList{"a"});
-    EXPECT_EQ(Error([&] { l.Get(1); }), QStringLiteral("EStringListError: List index out of bounds (1)"));
-    EXPECT_EQ(Error([&] { l.Delete(-1); }), QStringLiteral("EStringListError: List index out of bounds (-1)"));
-    EXPECT_EQ(Error([&] { l.Insert(2, QString()); }), QStringLiteral("EStringListError: List index out of bounds (2)"));
-    EXPECT_EQ(Error([&] { l.Exchange(0, 5); }), QStringLiteral("EStringListError: List index out of bounds (5)"));
+    EXPECT_EQ(test::RaisedText<Exception>([&] { l.Get(1); }),
+              QStringLiteral("EStringListError: List index out of bounds (1)"));
+    EXPECT_EQ(test::RaisedText<Exception>([&] { l.Delete(-1); }),
+              QStringLiteral("EStringListError: List index out of bounds (-1)"));
+    EXPECT_EQ(test::RaisedText<Exception>([&] { l.Insert(2, QString()); }),
+              QStringLiteral("EStringListError: List index out of bounds (2)"));
+    EXPECT_EQ(test::RaisedText<Exception>([&] { l.Exchange(0, 5); }),
+              QStringLiteral("EStringListError: List index out of bounds (5)"));
     l.Insert(1, QStringLiteral("b")); // at the end is allowed
     EXPECT_EQ(l.Count(), 2);
 }
@@ -206,7 +201,8 @@ TEST(StringList, AssignCopiesLinesObjectsAndSeparators)
     b.AddStrings(b);
     EXPECT_EQ(b.Count(), 2);
     class TOther : public TPersistent {} other;
-    EXPECT_EQ(Error([&] { b.Assign(&other); }), QStringLiteral("EConvertError: Cannot assign a TPersistent to a TStringList"));
+    EXPECT_EQ(test::RaisedText<Exception>([&] { b.Assign(&other); }),
+              QStringLiteral("EConvertError: Cannot assign a TPersistent to a TStringList"));
 }
 
 TEST(StringList, FilesInUtf8OrANamedCodePage)
@@ -222,7 +218,8 @@ TEST(StringList, FilesInUtf8OrANamedCodePage)
 
     l.SaveToFile(name, CodePage::Windows1251);
     EXPECT_EQ(FileBytes(name), QByteArray("\xCF\xF0\xE8\xE2\xE5\xF2\r\n\xEC\xE8\xF0\r\n"));
-    EXPECT_EQ(Error([&] { back.LoadFromFile(name); }).left(28), QStringLiteral("EReadError: File \"") + name.left(10));
+    EXPECT_EQ(test::RaisedText<Exception>([&] { back.LoadFromFile(name); }).left(28),
+              QStringLiteral("EReadError: File \"") + name.left(10));
     back.LoadFromFile(name, CodePage::Windows1251);
     EXPECT_TRUE(back.Equals(l));
 

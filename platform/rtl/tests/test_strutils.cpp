@@ -1,5 +1,6 @@
 #include "platform/rtl/SysUtils.h"
 #include "QtPrint.h"
+#include "platform/testing/Raised.h"
 #include <QDir>
 #include <QTemporaryDir>
 #include <cmath>
@@ -9,16 +10,6 @@
 using namespace vel;
 
 namespace {
-
-QString Message(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const Exception &e) {
-        return QString::fromLatin1(e.ClassName()) + QStringLiteral(": ") + e.Message();
-    }
-    return QStringLiteral("no error");
-}
 
 } // namespace
 
@@ -41,8 +32,9 @@ TEST(Format, ErrorsNameTheFormat)
         {"%99999999999d", {1}, "EConvertError: Format '%99999999999d' invalid or incompatible with argument"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(Message([&] { Format(QString::fromLatin1(c.fmt), std::span<const TVarRec>(c.args)); }),
-                  QString::fromLatin1(c.message))
+        EXPECT_EQ(
+            test::RaisedText<Exception>([&] { Format(QString::fromLatin1(c.fmt), std::span<const TVarRec>(c.args)); }),
+            QString::fromLatin1(c.message))
             << c.fmt;
 }
 
@@ -85,9 +77,9 @@ TEST(Format, CurrencyAndSpecialValues)
 
 TEST(SysUtils, IntegerConversions)
 {
-    EXPECT_EQ(Message([] { StrToInt(QStringLiteral("12x")); }),
+    EXPECT_EQ(test::RaisedText<Exception>([] { StrToInt(QStringLiteral("12x")); }),
               QStringLiteral("EConvertError: '12x' is not a valid integer value"));
-    EXPECT_EQ(Message([] { StrToFloat(QStringLiteral("1.2.3")); }),
+    EXPECT_EQ(test::RaisedText<Exception>([] { StrToFloat(QStringLiteral("1.2.3")); }),
               QStringLiteral("EConvertError: '1.2.3' is not a valid floating point value"));
     struct Case {
         const char *text;

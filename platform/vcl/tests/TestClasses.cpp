@@ -1,5 +1,6 @@
 #include "TestClasses.h"
 #include "platform/vcl/ClassRegistry.h"
+#include "platform/vcl/ComponentReference.h"
 #include "platform/vcl/Filer.h"
 
 namespace vel::test {
@@ -77,13 +78,7 @@ TTestComponent::~TTestComponent()
 
 void TTestComponent::SetLink(TComponent *Value)
 {
-    if (FLink == Value)
-        return;
-    if (FLink)
-        FLink->RemoveFreeNotification(this);
-    FLink = Value;
-    if (FLink)
-        FLink->FreeNotification(this);
+    SetComponentReference(this, FLink, Value);
 }
 
 void TTestComponent::Notification(TComponent *AComponent, TOperation Operation)
