@@ -1,7 +1,10 @@
 // A designed form of 100, 1,000 and 10,000 components read from its stream, shown until
-// the event loop is first idle, and freed. Each step is timed per size, and the growth
-// from one size to the next (ten times the components) is printed beside its goal: a form
-// ten times larger may take at most twelve times as long.
+// the event loop is first idle, and freed until the loop is idle again. Each step is timed
+// per size, and the growth from one size to the next (ten times the components) is printed
+// beside its goal: a form ten times larger may take at most twelve times as long. Freeing
+// is timed twice: right after the form showed, when a form of 1,000 components is still in
+// the processor's caches and one of 10,000 is not, and with the caches filled with other
+// data first, as when a person closes a form after working elsewhere.
 #include "platform/forms/Application.h"
 #include "platform/forms/Forms.h"
 #include "platform/vcl/Filer.h"
@@ -12,6 +15,8 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <unistd.h>
+#include <vector>
 
 using namespace vel;
 
@@ -77,15 +82,28 @@ void UntilIdle()
     qApp->removeEventFilter(&count);
 }
 
+// Writes a buffer several times the size of the last-level cache, so that nothing of the
+// form is left in any cache.
+void FillCaches()
+{
+    static std::vector<unsigned char> other = [] {
+        const long cache = sysconf(_SC_LEVEL3_CACHE_SIZE);
+        return std::vector<unsigned char>(std::max<size_t>(cache > 0 ? size_t(cache) * 4 : 0, size_t(128) << 20), 1);
+    }();
+    for (size_t i = 0; i < other.size(); i += 64)
+        ++other[i];
+}
+
 struct Figures {
-    double loadMs = 1e300, showMs = 1e300, freeMs = 1e300;
+    double loadMs = 1e300, showMs = 1e300, freeMs = 1e300, coldFreeMs = 1e300;
 };
 
 Figures Measure(int components)
 {
     const QByteArray bytes = ObjectTextToBinary(FormText(components));
     Figures best;
-    for (int run = 0; run < Runs; ++run) {
+    for (int run = 0; run < 2 * Runs; ++run) {
+        const bool cold = run % 2 == 1;
         QElapsedTimer timer;
         timer.start();
         auto *form = new TForm(Application);
@@ -100,13 +118,16 @@ Figures Measure(int components)
                          components);
             std::exit(1);
         }
+        if (cold)
+            FillCaches();
         timer.restart();
         form->Free();
         UntilIdle();
         const double freed = timer.nsecsElapsed() / 1e6;
         best.loadMs = std::min(best.loadMs, load);
         best.showMs = std::min(best.showMs, show);
-        best.freeMs = std::min(best.freeMs, freed);
+        double &freeMs = cold ? best.coldFreeMs : best.freeMs;
+        freeMs = std::min(freeMs, freed);
     }
     return best;
 }
@@ -129,18 +150,21 @@ int main(int argc, char **argv)
     try {
         for (int i = 0; i < 3; ++i) {
             f[i] = Measure(sizes[i]);
-            std::printf("form of %5d components: read %8.1f ms, shown to idle %8.1f ms, freed %8.1f ms\n",
-                        sizes[i], f[i].loadMs, f[i].showMs, f[i].freeMs);
+            std::printf("form of %5d components: read %8.1f ms, shown to idle %8.1f ms, freed %8.1f ms "
+                        "(from cold caches %8.1f ms)\n",
+                        sizes[i], f[i].loadMs, f[i].showMs, f[i].freeMs, f[i].coldFreeMs);
         }
     } catch (const Exception &e) {
         std::fprintf(stderr, "bench_forms: %s\n", e.what());
         return 1;
     }
-    std::printf("growth for ten times the components (min of %d runs):\n", Runs);
+    std::printf("growth for ten times the components (min of %d runs, of %d for each way of freeing):\n", 2 * Runs,
+                Runs);
     for (int i = 0; i < 2; ++i) {
         Growth("read and shown to idle", sizes[i], sizes[i + 1], f[i].loadMs + f[i].showMs,
                f[i + 1].loadMs + f[i + 1].showMs);
         Growth("freed", sizes[i], sizes[i + 1], f[i].freeMs, f[i + 1].freeMs);
+        Growth("freed from cold caches", sizes[i], sizes[i + 1], f[i].coldFreeMs, f[i + 1].coldFreeMs);
     }
     return 0;
 }

@@ -1,5 +1,6 @@
 // Colours as the class library numbers them, to and from QColor and their names.
 #include "platform/forms/Colors.h"
+#include <QHash>
 #include <QList>
 #include <array>
 #include <iterator>
@@ -47,6 +48,19 @@ QColor ColorToQColor(TColor color)
         return QColor::fromRgb(QRgb(rgb));
     }
     return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
+}
+
+const QBrush &SolidBrush(TColor color)
+{
+    // One brush for each colour, shared by the palettes of every control in it: a form of
+    // thousands of controls holds a few brushes, not one for each role of each widget.
+    static QHash<TColor, QBrush> brushes;
+    if (brushes.size() > 256)
+        brushes.clear();
+    auto found = brushes.find(color);
+    if (found == brushes.end())
+        found = brushes.insert(color, QBrush(ColorToQColor(color)));
+    return *found;
 }
 
 TColor QColorToColor(const QColor &color)

@@ -1,6 +1,7 @@
 #pragma once
 // Colours as the class library numbers them: $00BBGGRR, or a system colour
 // ($80000000 + index) that resolves through the current palette.
+#include <QBrush>
 #include <QColor>
 #include <QList>
 #include <QString>
@@ -49,6 +50,8 @@ constexpr TColor clDefault = 0x20000000;
 
 // The colour on screen; system colours take the classic palette.
 QColor ColorToQColor(TColor color);
+// The solid brush of a colour, one shared brush for each colour the palettes use.
+const QBrush &SolidBrush(TColor color);
 TColor QColorToColor(const QColor &color);
 // "clBtnFace" and friends, as streams and the object inspector name them.
 std::optional<TColor> IdentToColor(const QString &ident);

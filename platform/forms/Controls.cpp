@@ -416,12 +416,12 @@ void TControl::UpdatePeer()
     w->setEnabled(FEnabled);
     w->setFont(FFont->ToQFont());
     QPalette palette = w->palette();
-    const QColor text = ColorToQColor(FFont->Color());
-    palette.setColor(QPalette::WindowText, text);
-    palette.setColor(QPalette::Text, text);
-    palette.setColor(QPalette::ButtonText, text);
-    palette.setColor(QPalette::Window, ColorToQColor(FColor));
-    palette.setColor(QPalette::Button, ColorToQColor(FColor));
+    const QBrush text = SolidBrush(FFont->Color()), face = SolidBrush(FColor);
+    palette.setBrush(QPalette::WindowText, text);
+    palette.setBrush(QPalette::Text, text);
+    palette.setBrush(QPalette::ButtonText, text);
+    palette.setBrush(QPalette::Window, face);
+    palette.setBrush(QPalette::Button, face);
     w->setPalette(palette);
     bool showHint = FShowHint;
     for (const TControl *c = this; c->FParentShowHint && c->FParent; c = c->FParent)

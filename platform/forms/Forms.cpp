@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QWindow>
+#include <malloc.h>
 
 namespace vel {
 
@@ -110,6 +111,9 @@ public:
         LayOut();
     }
 
+    // The platform window, backing store and repaint bookkeeping; the widgets stay.
+    void DestroyNativeWindow() { destroy(); }
+
     void LayOut()
     {
         if (Bar)
@@ -119,10 +123,18 @@ public:
 
     QPointer<TCustomForm> Form;
     QWidget *Client;
+    bool Dying = false; // the form is being freed
     QMenuBar *Bar = nullptr;
     int MenuHeight = 0;
 
 protected:
+    bool event(QEvent *e) override
+    {
+        // Qt passes activation on to every visible widget inside, all of them about to go.
+        if (Dying && (e->type() == QEvent::WindowActivate || e->type() == QEvent::WindowDeactivate))
+            return true;
+        return QWidget::event(e);
+    }
     void resizeEvent(QResizeEvent *e) override
     {
         QWidget::resizeEvent(e);
@@ -157,6 +169,38 @@ protected:
 
 // ------------------------------------------------------------------ TCustomForm
 
+namespace {
+
+// While a form's tree of objects goes, small freed blocks go straight back to the allocator's
+// merged lists. glibc otherwise sets them aside and merges them all at a later allocation, in
+// one more walk over memory that has left the caches by then (a third of freeing a form of
+// 10,000 components). Nested forms leave it to the outermost.
+class TBulkFree {
+public:
+    TBulkFree()
+    {
+#ifdef __GLIBC__
+        if (Depth++ == 0)
+            mallopt(M_MXFAST, 0);
+#endif
+    }
+    ~TBulkFree()
+    {
+#ifdef __GLIBC__
+        if (--Depth == 0)
+            mallopt(M_MXFAST, DefaultMaxFast);
+#endif
+    }
+    TBulkFree(const TBulkFree &) = delete;
+    TBulkFree &operator=(const TBulkFree &) = delete;
+
+private:
+    static constexpr int DefaultMaxFast = 64 * int(sizeof(size_t)) / 4; // glibc's own default
+    static inline int Depth = 0;
+};
+
+} // namespace
+
 TCustomForm::TCustomForm(TComponent *AOwner) : TScrollingWinControl(AOwner), FIcon(new TIcon)
 {
     TControl::SetVisible(false);
@@ -176,9 +220,15 @@ TCustomForm::~TCustomForm()
         FModalLoop->quit();
     // Owned components go while the form is still whole; their widgets go after them
     // with the form's own.
+    const TBulkFree bulk;
     QSet<const QObject *> released;
     ReleaseChildPeers(released);
     DestroyComponents();
+    // The hidden window's own window, backing store and repaint bookkeeping go before the
+    // widgets inside it: each widget would otherwise take itself off that bookkeeping with
+    // all the widgets inside it as it goes, a walk through its subtree for every widget.
+    if (FPeer && FPeer->isWindow() && !FPeer->isVisible())
+        static_cast<TFormWindow *>(FPeer.data())->DestroyNativeWindow();
     delete ReleasePeer(released);
     DestroyPeer(); // controls inside that the form does not own keep no widget
     if (TScreenRef::Exists())
@@ -191,6 +241,8 @@ void TCustomForm::BeforeDestruction()
     if (!FDestroyFired) {
         FDestroyFired = true;
         if (FPeer) {
+            // The window going inactive as it hides tells only the window, not each widget in it.
+            static_cast<TFormWindow *>(FPeer.data())->Dying = true;
             FPeer->hide();
             // Hiding asks every container for its layout again. Answered now, in one pass
             // over the waiting events: left waiting, each container's widget would look

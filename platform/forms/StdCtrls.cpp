@@ -416,7 +416,7 @@ void TEdit::UpdatePeer()
     edit->setFrame(FBorderStyle == bsSingle);
     edit->setEchoMode(FPasswordChar.isNull() ? QLineEdit::Normal : QLineEdit::Password);
     QPalette palette = edit->palette();
-    palette.setColor(QPalette::Base, ColorToQColor(Color()));
+    palette.setBrush(QPalette::Base, SolidBrush(Color()));
     edit->setPalette(palette);
 }
 
@@ -503,7 +503,7 @@ void TMemo::UpdatePeer()
     edit->setHorizontalScrollBarPolicy(h ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
     edit->setVerticalScrollBarPolicy(v ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
     QPalette palette = edit->palette();
-    palette.setColor(QPalette::Base, ColorToQColor(Color()));
+    palette.setBrush(QPalette::Base, SolidBrush(Color()));
     edit->setPalette(palette);
 }
 
@@ -829,7 +829,7 @@ void TListBox::UpdatePeer()
             list->item(i)->setSelected(FSelected.contains(i));
     list->setFrameShape(FBorderStyle == bsSingle ? QFrame::StyledPanel : QFrame::NoFrame);
     QPalette palette = list->palette();
-    palette.setColor(QPalette::Base, ColorToQColor(Color()));
+    palette.setBrush(QPalette::Base, SolidBrush(Color()));
     list->setPalette(palette);
 }
 

@@ -7,6 +7,7 @@
 #include "platform/forms/StdCtrls.h"
 #include "platform/forms/ActnList.h"
 #include "platform/forms/ComCtrls.h"
+#include "platform/forms/ExtCtrls.h"
 #include "platform/forms/Timer.h"
 #include <QCheckBox>
 #include <QComboBox>
@@ -48,6 +49,21 @@ struct EventLog {
     TMethod Notify(const QString &name)
     {
         return TNotifyEvent::FromFunction([this, name](TObject *) { Lines << name; });
+    }
+};
+
+// Holds references to components it does not own and records each it is told has gone.
+class TWatcher : public TComponent {
+public:
+    explicit TWatcher(TComponent *AOwner) : TComponent(AOwner) {}
+    QList<TComponent *> Gone;
+
+protected:
+    void Notification(TComponent *AComponent, TOperation Operation) override
+    {
+        TComponent::Notification(AComponent, Operation);
+        if (Operation == opRemove)
+            Gone << AComponent;
     }
 };
 
@@ -225,6 +241,64 @@ TEST_F(FormsTest, CreateAndDestroyEventsFireOnceAndScreenListsFormsAndModules)
     EXPECT_EQ(Screen->ActiveForm(), form);
     DoneApplication();
     EXPECT_EQ(log.Lines, (QStringList{"create", "destroy", "dm destroy"}));
+}
+
+TEST_F(FormsTest, FreeingALargeShownFormTellsWhoWatchesItsComponentsAndTakesItsWindowAway)
+{
+    // Groups of a panel holding a label that focuses an edit, and a button: 10,000 components.
+    auto *form = new TForm(Application);
+    QList<TComponent *> watched;
+    QList<QPointer<QWidget>> widgets;
+    for (int g = 0; g < 2500; ++g) {
+        auto *panel = new TPanel(form);
+        panel->SetParent(form);
+        panel->SetBounds(g % 4 * 200, g / 4 * 32, 190, 30);
+        auto *label = new TLabel(form);
+        label->SetParent(panel);
+        auto *edit = new TEdit(form);
+        edit->SetParent(panel);
+        label->SetFocusControl(edit);
+        auto *button = new TButton(form);
+        button->SetParent(panel);
+        if (g == 0 || g == 1249 || g == 2499)
+            watched << panel << edit << button;
+    }
+    ASSERT_EQ(form->ComponentCount(), 10000);
+    auto *watcher = new TWatcher(Application);
+    for (TComponent *c : watched)
+        c->FreeNotification(watcher);
+    EventLog log;
+    form->OnDestroy = log.Notify(QStringLiteral("destroy"));
+    form->Show();
+    Pump();
+    for (TComponent *c : watched)
+        widgets << static_cast<TControl *>(c)->Peer();
+    QPointer<QWidget> window = form->Peer();
+    ASSERT_TRUE(window && window->isVisible());
+    ASSERT_EQ(Screen->ActiveForm(), form);
+
+    form->Free();
+    Pump();
+    EXPECT_EQ(log.Lines, QStringList{"destroy"});
+    // Each watched component told its watcher once, the last made first (owned components
+    // go last first).
+    QList<TComponent *> expected(watched.crbegin(), watched.crend());
+    EXPECT_EQ(watcher->Gone, expected);
+    EXPECT_TRUE(window.isNull());
+    for (const QPointer<QWidget> &w : widgets)
+        EXPECT_TRUE(w.isNull());
+    EXPECT_EQ(Screen->ActiveForm(), nullptr);
+    EXPECT_EQ(Screen->FormCount(), 0);
+
+    // A form shown after it activates and takes the focus as before.
+    auto *next = new TForm(Application);
+    auto *edit = new TEdit(next);
+    edit->SetParent(next);
+    next->SetActiveControl(edit);
+    next->Show();
+    Pump();
+    EXPECT_EQ(Screen->ActiveForm(), next);
+    EXPECT_TRUE(edit->Focused());
 }
 
 TEST_F(FormsTest, ActivationMovesBetweenFormsWithEvents)
