@@ -12,6 +12,8 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QWindow>
+#include <cstdlib>
+#include <cstring>
 #include <malloc.h>
 
 namespace vel {
@@ -188,14 +190,25 @@ public:
     {
 #ifdef __GLIBC__
         if (--Depth == 0)
-            mallopt(M_MXFAST, DefaultMaxFast);
+            mallopt(M_MXFAST, MaxFast());
 #endif
     }
     TBulkFree(const TBulkFree &) = delete;
     TBulkFree &operator=(const TBulkFree &) = delete;
 
 private:
-    static constexpr int DefaultMaxFast = 64 * int(sizeof(size_t)) / 4; // glibc's own default
+    // What the process runs with: glibc's default, or the limit its tunables set.
+    static int MaxFast()
+    {
+        static const int limit = [] {
+            const char *tunables = std::getenv("GLIBC_TUNABLES");
+            const char *set = tunables ? std::strstr(tunables, "glibc.malloc.mxfast=") : nullptr;
+            if (set)
+                return std::atoi(set + std::strlen("glibc.malloc.mxfast="));
+            return 64 * int(sizeof(size_t)) / 4;
+        }();
+        return limit;
+    }
     static inline int Depth = 0;
 };
 
