@@ -7,9 +7,10 @@ the class library's style, kept where a file mirrors it) or with a small letter
 the parentheses of a declaration or definition. A call's arguments have no type and
 are not counted; a few casts or expressions may still be, so read each hit.
 
-Usage: param_styles.py [--all] [paths...]   (default: the tracked .h/.cpp files)
+Usage: param_styles.py [--all] [--root DIR] [paths...]   (default: the tracked .h/.cpp files)
 Exit status 1 when a file is mixed, so a test can hold the rule.
 """
+import os
 import re
 import subprocess
 import sys
@@ -23,7 +24,7 @@ OPERATOR_WORDS = {"sizeof", "new", "delete", "return", "throw", "co_await", "co_
 TYPE_WORDS = {"const", "volatile", "unsigned", "signed", "struct", "class", "enum", "typename"}
 # Names that say nothing of a style: one letter, or the COM layer's Hungarian names that
 # mirror the interfaces they implement.
-COM_PREFIX = re.compile(r"^(p|pp|psz|pwcs|pv|pb|pcb|cb|dw|grf|riid|rclsid|lpsz|ppv|ppenum|pstat|plib|lib)[A-Z]")
+COM_PREFIX = re.compile(r"^(p|pp|psz|pwcs|pv|pb|pcb|cb|dw|grf|riid|rclsid|lpsz|ppv|ppenum|pstatstg|pstat|plib|lib|lcid|cch|dispid)([A-Z]\w*)?$")
 
 
 def split_params(text):
@@ -84,6 +85,9 @@ def scan(path):
     text = re.sub(r"//[^\n]*", "", text)
     text = re.sub(r"/\*.*?\*/", lambda m: "\n" * m.group(0).count("\n"), text, flags=re.S)
     text = re.sub(r'"(?:\\.|[^"\\\n])*"', '""', text)
+    text = re.sub(r"'(?:\\.|[^'\\\n])+'", "''", text)
+    # Macros: their parameters name what they stand for (a class, a member).
+    text = re.sub(r"^[ \t]*#(?:[^\n]*\\\n)*[^\n]*", lambda m: "\n" * m.group(0).count("\n"), text, flags=re.M)
     found = {"upper": [], "lower": []}
     for m in SIGNATURE.finditer(text):
         if m.group(1) in KEYWORDS or re.fullmatch(r"[A-Z0-9_]+", m.group(1)):
@@ -99,13 +103,18 @@ def scan(path):
 
 def main(argv):
     show_all = "--all" in argv
+    root = "."
+    if "--root" in argv:
+        at = argv.index("--root")
+        root = argv[at + 1]
+        argv = argv[:at] + argv[at + 2:]
     paths = [a for a in argv if not a.startswith("--")]
-    files = subprocess.run(["git", "ls-files", "--", *(paths or ["."])], capture_output=True,
+    files = subprocess.run(["git", "-C", root, "ls-files", "--", *(paths or ["."])], capture_output=True,
                            text=True, check=True).stdout.split()
     files = [f for f in files if f.endswith((".h", ".cpp")) and "/3rdparty/" not in f]
     mixed = 0
     for f in files:
-        found = scan(f)
+        found = scan(os.path.join(root, f))
         if not found or not found["upper"] or not found["lower"]:
             continue
         mixed += 1

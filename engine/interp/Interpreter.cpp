@@ -137,12 +137,12 @@ void TInterpreter::RequestStopAll()
     FThreads.ForEach([](TBinProgThreadVars &t) { t.StopRequested = true; });
 }
 
-void TInterpreter::RequestStopOf(std::thread::id Thread)
+void TInterpreter::RequestStopOf(std::thread::id thread)
 {
     std::lock_guard lock(FLock);
-    if (TBinProgThreadVars *t = FThreads.Find(Thread))
+    if (TBinProgThreadVars *t = FThreads.Find(thread))
         t->StopRequested = true;
-    else if (Thread == FMain.ThreadId && FMain.RunDepth > 0)
+    else if (thread == FMain.ThreadId && FMain.RunDepth > 0)
         FMain.StopRequested = true;
 }
 

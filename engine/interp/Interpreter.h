@@ -91,7 +91,7 @@ public:
     void RequestStop(bool stop = true);
     void RequestStopAll();
     // The run in progress on Thread only (a debugger's evaluation that it gave up on).
-    void RequestStopOf(std::thread::id Thread);
+    void RequestStopOf(std::thread::id thread);
     bool StopRequested();
 
     // The innermost open routine of the calling thread: its identifier index
@@ -159,7 +159,7 @@ private:
     static quint8 DenseOpcode(qint32 op);
     bool Execute(TBinProgThreadVars &t, qint32 index, const TProgItem &item);
     void TraceStep(TBinProgThreadVars &t);
-    bool TraceException(TBinProgThreadVars &t, qint32 Index, const Exception &e);
+    bool TraceException(TBinProgThreadVars &t, qint32 index, const Exception &e);
     // Executed: the error arose in the instruction at Index itself (its statement may be skipped).
     bool TakeException(TBinProgThreadVars &t, qint32 index, const Exception &e, bool executed);
     void MarkStatement(TBinProgThreadVars &t, qint32 index);

@@ -333,14 +333,14 @@ void TInterpreter::TraceStep(TBinProgThreadVars &t)
 }
 
 // True when the debugger chose to skip the statement in error.
-bool TInterpreter::TraceException(TBinProgThreadVars &t, qint32 Index, const Exception &e)
+bool TInterpreter::TraceException(TBinProgThreadVars &t, qint32 index, const Exception &e)
 {
     if (t.PendingAction == paException || !OnException)
         return false;
     // At the instruction that failed (the thread's index is already past it).
     TLineDebugInfo info = DebugInfo(t);
-    if (Index >= 0 && Index < FProg->InstructionCount())
-        info.Current = &FProg->Instruction(Index);
+    if (index >= 0 && index < FProg->InstructionCount())
+        info.Current = &FProg->Instruction(index);
     return OnException(e, info);
 }
 

@@ -95,7 +95,7 @@ struct TInstance {
     TClass Class = nullptr;  // the class itself when a class is the instance; else the object's class
 
     TInstance() = default;
-    TInstance(TObject *AObject);
+    TInstance(TObject *); // the object and its class
     TInstance(TClass cls) : Class(cls) {}
     bool IsClassRef() const { return !Object && Class; }
     bool IsNil() const { return !Object && !Class; }

@@ -94,22 +94,22 @@ void GetOwnedNonVisualChildren(TComponent *Root, const TGetChildProc &Proc)
 
 class TFormWindow : public QWidget {
 public:
-    TFormWindow(TCustomForm *form, QWidget *parent, Qt::WindowFlags flags)
-        : QWidget(parent, flags), Form(form), Client(new QWidget(this))
+    TFormWindow(TCustomForm *AForm, QWidget *Parent, Qt::WindowFlags Flags)
+        : QWidget(Parent, Flags), Form(AForm), Client(new QWidget(this))
     {
         setAttribute(Qt::WA_DeleteOnClose, false);
         Client->setAutoFillBackground(false);
     }
 
-    void SetMenuBar(bool on, int height)
+    void SetMenuBar(bool On, int Height)
     {
-        if (on && !Bar)
+        if (On && !Bar)
             Bar = new QMenuBar(this);
-        if (!on && Bar) {
+        if (!On && Bar) {
             delete Bar;
             Bar = nullptr;
         }
-        MenuHeight = on ? height : 0;
+        MenuHeight = On ? Height : 0;
         LayOut();
     }
 

@@ -9,10 +9,10 @@ namespace vel {
 
 std::shared_ptr<const TMetaClass> TakePendingRunTimeClass(); // TypInfo.cpp
 
-TClass ActualClass(const TComponent *component, TClass staticClass)
+TClass ActualClass(const TComponent *AComponent, TClass StaticClass)
 {
-    const auto &runTime = component->RunTimeClass();
-    return runTime ? runTime.get() : staticClass;
+    const auto &runTime = AComponent->RunTimeClass();
+    return runTime ? runTime.get() : StaticClass;
 }
 
 namespace {

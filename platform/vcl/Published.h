@@ -120,7 +120,7 @@ template <typename T> constexpr bool IsOrdinalCpp =
 
 // The run-time class of components made from run-time classes; else the static one.
 inline TClass ActualClass(const TPersistent *, TClass staticClass) { return staticClass; }
-TClass ActualClass(const TComponent *component, TClass staticClass);
+TClass ActualClass(const TComponent *, TClass); // Component.cpp
 
 // ------------------------------------------------------------------ builder
 

@@ -55,15 +55,15 @@ struct EventLog {
 // Holds references to components it does not own and records each it is told has gone.
 class TWatcher : public TComponent {
 public:
-    explicit TWatcher(TComponent *AOwner) : TComponent(AOwner) {}
+    explicit TWatcher(TComponent *owner) : TComponent(owner) {}
     QList<TComponent *> Gone;
 
 protected:
-    void Notification(TComponent *AComponent, TOperation Operation) override
+    void Notification(TComponent *component, TOperation operation) override
     {
-        TComponent::Notification(AComponent, Operation);
-        if (Operation == opRemove)
-            Gone << AComponent;
+        TComponent::Notification(component, operation);
+        if (operation == opRemove)
+            Gone << component;
     }
 };
 
