@@ -5,6 +5,7 @@
 #include "platform/forms/Screen.h"
 #include "platform/forms/StdCtrls.h"
 #include "platform/vcl/ClassRegistry.h"
+#include "platform/vcl/ComponentReference.h"
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -122,13 +123,7 @@ TCommonEditAction::~TCommonEditAction()
 
 void TCommonEditAction::SetControl(TWinControl *Value)
 {
-    if (FControl != Value) {
-        if (FControl)
-            FControl->RemoveFreeNotification(this);
-        FControl = Value;
-        if (FControl)
-            FControl->FreeNotification(this);
-    }
+    SetComponentReference(this, FControl, Value);
     if (!FControl)
         FKind = ekNone;
     else if (dynamic_cast<TCustomEdit *>(FControl))
@@ -266,13 +261,7 @@ TCustomContextAction::~TCustomContextAction()
 bool TCustomContextAction::HandlesTarget(TObject *)
 {
     TWinControl *c = ScreenManager() ? ScreenManager()->GetActiveControl() : nullptr;
-    if (c != FControl) {
-        if (FControl)
-            FControl->RemoveFreeNotification(this);
-        FControl = c;
-        if (FControl)
-            FControl->FreeNotification(this);
-    }
+    SetComponentReference(this, FControl, c);
     return c != nullptr;
 }
 
@@ -306,13 +295,7 @@ TScreenManager::~TScreenManager()
 
 void TScreenManager::SetActiveForm(TCustomForm *Form)
 {
-    if (FActiveForm == Form)
-        return;
-    if (FActiveForm)
-        FActiveForm->RemoveFreeNotification(this);
-    FActiveForm = Form;
-    if (FActiveForm)
-        FActiveForm->FreeNotification(this);
+    SetComponentReference(this, FActiveForm, Form);
 }
 
 void TScreenManager::Notification(TComponent *AComponent, TOperation Operation)

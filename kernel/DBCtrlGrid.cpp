@@ -1,5 +1,6 @@
 // The control grid and the field controls it repeats.
 #include "kernel/DBControls.h"
+#include "platform/vcl/ComponentReference.h"
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -242,13 +243,8 @@ TDataSet *TDBCtrlGrid::DataSet() const { return FLink->DataSet(); }
 
 void TDBCtrlGrid::SetDataSource(TDataSource *Value)
 {
-    if (FDataSource == Value)
+    if (!SetComponentReference(this, FDataSource, Value))
         return;
-    if (FDataSource)
-        FDataSource->RemoveFreeNotification(this);
-    FDataSource = Value;
-    if (Value)
-        Value->FreeNotification(this);
     FLink->SetDataSource(Value);
     DataChanged();
 }

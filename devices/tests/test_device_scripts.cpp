@@ -13,11 +13,11 @@
 #include "engine/registry/VarConv.h"
 #include "engine/scripter/DCScripter.h"
 #include "engine/scripter/Notifiers.h"
+#include "engine/scripter/tests/ScriptText.h"
 #include "platform/designer/DesignRegistry.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/forms/Forms.h"
 #include "platform/rtl/CodePage.h"
-#include "platform/rtl/StringList.h"
 #include "platform/vcl/Filer.h"
 #include "platform/vcl/ObjectText.h"
 #include "project/app/KRApp.h"
@@ -83,9 +83,7 @@ protected:
         s->SetLanguage(QStringLiteral("DelphiScript"));
         if (Module)
             s->SetModule(Module);
-        TStringList lines;
-        lines.SetText(Text);
-        s->SetScript(&lines);
+        SetScriptText(s, Text);
         s->SetHookAllEvents(true);
         s->Run();
         return s;

@@ -1,5 +1,6 @@
 // TCodeDesigner's base operations (abstract for each language) and the event type descriptions.
 #include "engine/designers/CodeDesigner.h"
+#include "platform/vcl/ComponentReference.h"
 
 namespace vel {
 
@@ -39,13 +40,7 @@ TEventTypeDesc TEventTypeDesc::FromEventType(const TEventTypeInfo &Info)
 
 void TCodeDesigner::SetModuleOwner(TComponent *Value)
 {
-    if (Value == FModuleOwner)
-        return;
-    if (FModuleOwner)
-        FModuleOwner->RemoveFreeNotification(this);
-    FModuleOwner = Value;
-    if (Value)
-        Value->FreeNotification(this);
+    SetComponentReference(this, FModuleOwner, Value);
 }
 
 void TCodeDesigner::ShowSource(qint32 x, qint32 y) { TShowSourceEvent::Call(OnShowSource, this, x, y); }

@@ -3,6 +3,7 @@
 #include "engine/designers/LiteDesigner.h"
 #include "engine/scripter/DCScripter.h"
 #include "platform/designer/DesignerWidgets.h"
+#include "platform/vcl/ComponentReference.h"
 #include "platform/vcl/Filer.h"
 #include <memory>
 
@@ -112,11 +113,7 @@ void TCustomLiteDesigner::SetDesignedComponent(TComponent *Value)
         return;
     FWindows.reset();
     FSurface.reset();
-    if (FDesignedComponent)
-        FDesignedComponent->RemoveFreeNotification(this);
-    FDesignedComponent = Value;
-    if (Value)
-        Value->FreeNotification(this);
+    SetComponentReference(this, FDesignedComponent, Value);
     if (FActive)
         OpenSurface();
 }
@@ -185,13 +182,7 @@ void TCustomLiteDesigner::ComponentRenamed(TComponent *Component, const QString 
 
 void TCustomLiteDesigner::SetCodeDesigner(TCodeDesigner *Value)
 {
-    if (Value == FCodeDesigner)
-        return;
-    if (FCodeDesigner)
-        FCodeDesigner->RemoveFreeNotification(this);
-    FCodeDesigner = Value;
-    if (Value)
-        Value->FreeNotification(this);
+    SetComponentReference(this, FCodeDesigner, Value);
 }
 
 void TCustomLiteDesigner::Modified() { TNotifyEvent::Call(OnChange, this); }

@@ -3,6 +3,7 @@
 #include "engine/scripter/DCScriptAction.h"
 #include "engine/registry/VarConv.h"
 #include "platform/vcl/ClassRegistry.h"
+#include "platform/vcl/ComponentReference.h"
 
 namespace vel {
 
@@ -23,13 +24,7 @@ VEL_PUBLISHED(TDCScriptAction)
 
 void TDCScriptAction::SetScripter(TDCScripter *Value)
 {
-    if (FScripter == Value)
-        return;
-    if (FScripter)
-        FScripter->RemoveFreeNotification(this);
-    FScripter = Value;
-    if (FScripter)
-        FScripter->FreeNotification(this);
+    SetComponentReference(this, FScripter, Value);
 }
 
 void TDCScriptAction::Notification(TComponent *AComponent, TOperation Operation)

@@ -2,6 +2,7 @@
 // installed once complete.
 #include "engine/scripter/EventItems.h"
 #include "engine/scripter/DCScripter.h"
+#include "platform/vcl/ComponentReference.h"
 
 namespace vel {
 
@@ -19,16 +20,7 @@ VEL_PUBLISHED(TEventItems) {}
 class TEventItem::TNotifier : public TComponent {
 public:
     explicit TNotifier(TEventItem *Item) : TComponent(nullptr), FItem(Item) {}
-    void SetWatched(TComponent *Value)
-    {
-        if (FWatched == Value)
-            return;
-        if (FWatched)
-            FWatched->RemoveFreeNotification(this);
-        FWatched = Value;
-        if (Value)
-            Value->FreeNotification(this);
-    }
+    void SetWatched(TComponent *Value) { SetComponentReference(this, FWatched, Value); }
 
 protected:
     void Notification(TComponent *AComponent, TOperation Operation) override

@@ -5,6 +5,7 @@
 #include "platform/forms/PublishControl.h"
 #include "platform/forms/Screen.h"
 #include "platform/forms/StdCtrls.h"
+#include "platform/vcl/ComponentReference.h"
 #include <QChildEvent>
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -218,12 +219,7 @@ TCustomForm::TCustomForm(TComponent *AOwner) : TScrollingWinControl(AOwner), FIc
 {
     TControl::SetVisible(false);
     SetBounds(0, 0, 320, 240);
-    FIcon->OnChange = [this] {
-        if (FPeer) {
-            PeerUpdateGuard guard(this);
-            UpdatePeer();
-        }
-    };
+    FIcon->OnChange = [this] { RefreshPeer(); };
     Screen->AddForm(this);
 }
 
@@ -634,11 +630,7 @@ void TCustomForm::SetMenu(TMainMenu *v)
     if (v == FMenu)
         return;
     const int clientWidth = ClientWidth(), clientHeight = ClientHeight();
-    if (FMenu)
-        FMenu->RemoveFreeNotification(this);
-    FMenu = v;
-    if (v)
-        v->FreeNotification(this);
+    SetComponentReference(this, FMenu, v);
     if (IsLoading())
         return;
     // The window keeps its size; the menu bar takes from the client area.
@@ -690,10 +682,7 @@ void TCustomForm::SetFormStyle(TFormStyle v)
     if (FPeer && (v == fsMDIChild || FFormStyle == fsMDIChild))
         DestroyPeer();
     FFormStyle = v;
-    if (FPeer) {
-        PeerUpdateGuard guard(this);
-        UpdatePeer();
-    }
+    RefreshPeer();
 }
 
 int TCustomForm::MenuHeight() const
@@ -907,10 +896,7 @@ void TScrollBox::SetBorderStyle(TBorderStyle v)
 {
     const int oldWidth = ClientWidth(), oldHeight = ClientHeight();
     FBorderStyle = v == bsNone ? bsNone : bsSingle;
-    if (FPeer) {
-        PeerUpdateGuard guard(this);
-        UpdatePeer();
-    }
+    RefreshPeer();
     ClientSizeChanged(oldWidth, oldHeight);
 }
 

@@ -1,35 +1,17 @@
 // Number and string routines against golden data made by
 // golden/gen_builtins_golden.pas with Free Pascal.
 #include "BuiltinsFixture.h"
-#include <QFile>
-#include <QFileInfo>
-#include <cstring>
+#include "platform/testing/GoldenData.h"
 
 namespace vel::builtinstest {
 namespace {
 
-double FromBits(const QString &hex)
-{
-    const quint64 bits = hex.toULongLong(nullptr, 16);
-    double d;
-    std::memcpy(&d, &bits, sizeof d);
-    return d;
-}
-
-QList<QStringList> GoldenLines()
-{
-    QFile file(qEnvironmentVariable("VELMORA_SOURCE_DIR") + QStringLiteral("/engine/builtins/tests/golden/builtins_golden.tsv"));
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
-    QList<QStringList> lines;
-    for (const QByteArray &line : file.readAll().split('\n'))
-        if (!line.isEmpty())
-            lines.append(QString::fromUtf8(line).split(QLatin1Char('\t')));
-    return lines;
-}
+using test::DoubleFromBits;
+using test::GoldenLines;
 
 TEST_F(BuiltinsTest, RoutinesGiveWhatFreePascalGives)
 {
-    const QList<QStringList> lines = GoldenLines();
+    const QList<QStringList> lines = GoldenLines(QStringLiteral("engine/builtins/tests/golden/builtins_golden.tsv"));
     ASSERT_GT(lines.size(), 500);
     int checked = 0;
     for (const QStringList &l : lines) {
@@ -40,13 +22,13 @@ TEST_F(BuiltinsTest, RoutinesGiveWhatFreePascalGives)
         if (routine == "Round" || routine == "Trunc") {
             Variant r;
             if (expected.startsWith('!')) {
-                EXPECT_THROW(TryCall(routine, {Variant(FromBits(args[0]))}, r), EInvalidOp);
+                EXPECT_THROW(TryCall(routine, {Variant(DoubleFromBits(args[0]))}, r), EInvalidOp);
             } else {
-                ASSERT_EQ(TryCall(routine, {Variant(FromBits(args[0]))}, r), S_OK);
+                ASSERT_EQ(TryCall(routine, {Variant(DoubleFromBits(args[0]))}, r), S_OK);
                 EXPECT_EQ(r.AsInt64(), expected.toLongLong());
             }
         } else if (routine == "Int" || routine == "Frac" || routine == "Abs") {
-            EXPECT_EQ(Call(routine, {Variant(FromBits(args[0]))}).AsDouble(), FromBits(expected));
+            EXPECT_EQ(Call(routine, {Variant(DoubleFromBits(args[0]))}).AsDouble(), DoubleFromBits(expected));
         } else if (routine == "Copy") {
             EXPECT_EQ(Call(routine, {Variant(args[0]), Variant(args[1].toInt()), Variant(args[2].toInt())}).AsString(),
                       expected);

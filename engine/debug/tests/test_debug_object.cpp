@@ -31,9 +31,7 @@ public:
         ++Loads;
         S->SetLanguage(QStringLiteral("DelphiScript"));
         S->SetScriptName(QStringLiteral("Till"));
-        TStringList lines;
-        lines.SetText(Till);
-        S->SetScript(&lines);
+        SetScriptText(S, Till);
         S->SetDebugObject(this);
     }
 };

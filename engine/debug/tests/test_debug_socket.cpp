@@ -142,9 +142,7 @@ protected:
         V = new TDCScripter(nullptr);
         V->SetLanguage(QStringLiteral("VBScript"));
         V->SetScriptName(QStringLiteral("VbsForm"));
-        TStringList lines;
-        lines.SetText(Vbs);
-        V->SetScript(&lines);
+        SetScriptText(V, Vbs);
         ASSERT_TRUE(V->CreateScriptRunner());
     }
     QTemporaryDir Runtime;

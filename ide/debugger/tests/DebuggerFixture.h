@@ -5,6 +5,7 @@
 #include "ide/debugger/BreakDisplay.h"
 #include "ide/debugger/tests/SampleBuild.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/testing/HeadlessEnv.h"
 #include "platform/testing/Waits.h"
 #include "project/model/ItemFactory.h"
 #include "project/model/Projects.h"
@@ -146,12 +147,7 @@ protected:
     }
     QProcessEnvironment ChildEnvironment() const
     {
-        auto env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("VELMORA_DIALOGS", "headless");
-        env.insert("XDG_DATA_HOME", Dir.filePath("share"));
-        env.insert("VELMORA_LOG_DIR", Dir.path());
-        env.insert("XDG_RUNTIME_DIR", Dir.filePath("run"));
+        auto env = vel::test::HeadlessEnv(Dir);
         env.insert("VELMORA_DEBUG_WAIT", "120000");
         return env;
     }

@@ -8,6 +8,7 @@
 #include "platform/designer/DesignerWidgets.h"
 #include "platform/forms/Forms.h"
 #include "platform/forms/Dialogs.h"
+#include "platform/forms/testing/LinesDialog.h"
 #include "platform/forms/testing/ScreenReader.h"
 #include "platform/forms/testing/Screenshot.h"
 #include "platform/testing/TestFiles.h"
@@ -160,27 +161,13 @@ public:
         tree->scrollToItem(row);
         const QRect cell = tree->visualItemRect(row);
         const QString type = row->data(1, Qt::UserRole).toString();
-        bool typed = false;
-        QTimer poll;
-        poll.setInterval(100);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            QWidget *dialog = QApplication::activeModalWidget();
-            auto *text = dialog ? dialog->findChild<QPlainTextEdit *>() : nullptr;
-            auto *buttons = dialog ? dialog->findChild<QDialogButtonBox *>() : nullptr;
-            if (!text || !buttons || !text->isVisible())
-                return;
-            poll.stop();
-            QTest::keyClicks(text->viewport(), Text);
-            QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
-            typed = true;
-        });
-        poll.start();
+        onscreen::TLinesDialogTyper typer(Text);
         const QPoint name(tree->header()->sectionSize(0) / 2 + 10, cell.center().y());
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, name);
         QTest::qWait(QApplication::doubleClickInterval() + 100);
         QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, name);
         Settle();
-        EXPECT_TRUE(typed) << Name.toStdString() << ": no lines dialog came up (" << type.toStdString() << ")";
+        EXPECT_TRUE(typer.Typed()) << Name.toStdString() << ": no lines dialog came up (" << type.toStdString() << ")";
     }
 
     // Chooses the object in the inspector's list above its rows.

@@ -1,8 +1,8 @@
 // The application loader as users start it: the sample project run headless, the file
 // association written and removed, the first argument alone counting.
-#include "LoaderTest.h"
 #include "platform/db/testing/IsqlDatabase.h"
 #include "platform/svc/testing/ProcessProbe.h"
+#include "platform/testing/HeadlessEnv.h"
 #include "platform/testing/RunProgram.h"
 #include "platform/testing/TestFiles.h"
 #include <QDeadlineTimer>

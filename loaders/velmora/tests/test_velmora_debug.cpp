@@ -1,8 +1,8 @@
 // A debugger attached to a running velmora: it sees the sample's documents, breaks
 // in a DelphiScript and in a VBScript click handler with the caller on the stack,
 // evaluates a global with ",H" and a local, steps over and out, and lets the run end.
-#include "LoaderTest.h"
 #include "platform/axdebug/DebugClient.h"
+#include "platform/testing/HeadlessEnv.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 // Scripts that never return, as a careless project has them, in the real loader: a stop
 // signal still ends the program.
-#include "LoaderTest.h"
 #include "platform/svc/testing/ProcessProbe.h"
+#include "platform/testing/HeadlessEnv.h"
 #include "platform/testing/RunProgram.h"
 #include "platform/testing/TestFiles.h"
 #include <QDeadlineTimer>

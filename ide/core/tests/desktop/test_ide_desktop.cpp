@@ -7,6 +7,7 @@
 #include "ide/core/tests/desktop/DesktopPerson.h"
 #include "ide/options/IdeOpt.h"
 #include "platform/db/testing/IsqlDatabase.h"
+#include "platform/forms/testing/LinesDialog.h"
 #include "platform/forms/testing/ScreenReader.h"
 #include "platform/designer/DesignerWidgets.h"
 #include "project/model/Projects.h"
@@ -205,26 +206,12 @@ protected:
         QTreeWidgetItem *row = Row(properties, Name);
         ASSERT_TRUE(row) << Name.toStdString();
         properties->scrollToItem(row);
-        bool typed = false;
-        QTimer poll;
-        poll.setInterval(100);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            QWidget *dialog = QApplication::activeModalWidget();
-            auto *text = dialog ? dialog->findChild<QPlainTextEdit *>() : nullptr;
-            auto *buttons = dialog ? dialog->findChild<QDialogButtonBox *>() : nullptr;
-            if (!text || !buttons || !text->isVisible())
-                return;
-            poll.stop();
-            QTest::keyClicks(text->viewport(), Text);
-            QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
-            typed = true;
-        });
-        poll.start();
+        onscreen::TLinesDialogTyper typer(Text);
         const QPoint name(properties->header()->sectionSize(0) / 2, properties->visualItemRect(row).center().y());
         Click(properties->viewport(), name);
         Pause(QApplication::doubleClickInterval() + 100);
         DoubleClick(properties->viewport(), name);
-        EXPECT_TRUE(WaitUntil([&] { return typed; }, 5000)) << Name.toStdString() << ": no lines dialog came up";
+        EXPECT_TRUE(WaitUntil([&] { return typer.Typed(); }, 5000)) << Name.toStdString() << ": no lines dialog came up";
         Pause(200);
     }
 

@@ -1,6 +1,5 @@
 #pragma once
-// What the loader's tests share: the environment of a run nobody watches, kept in a folder
-// of the test's own.
+// The environment of a program run nobody watches, kept in a folder of the test's own.
 #include <QDir>
 #include <QFile>
 #include <QProcessEnvironment>
