@@ -154,7 +154,7 @@ TMessage TDebugClient::NextOf(TMsg Kind, int TimeoutMs)
     }
 }
 
-QString TDebugClient::Evaluate(int32_t Frame, const QString &Expr, bool *IsError)
+QString TDebugClient::Evaluate(int32_t Frame, const QString &Expr, bool *IsError, int TimeoutMs)
 {
     TMessage e;
     e.Kind = TMsg::Evaluate;
@@ -162,9 +162,9 @@ QString TDebugClient::Evaluate(int32_t Frame, const QString &Expr, bool *IsError
     e.B = Frame;
     e.S1 = Expr;
     Send(e);
-    const TMessage r = NextOf(TMsg::EvaluateResult);
+    const TMessage r = NextOf(TMsg::EvaluateResult, TimeoutMs);
     if (IsError)
-        *IsError = r.B != 0;
+        *IsError = r.Kind != TMsg::EvaluateResult || r.B != 0;
     return r.S1;
 }
 

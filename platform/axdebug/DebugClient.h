@@ -37,14 +37,15 @@ public:
     TMessage NextOf(TMsg Kind, int TimeoutMs = -1);
 
     // ---- requests ----
-    QString Evaluate(int32_t Frame, const QString &Expr, bool *IsError = nullptr);
+    // No answer within TimeoutMs (-1: no limit): empty, an error.
+    QString Evaluate(int32_t Frame, const QString &Expr, bool *IsError = nullptr, int TimeoutMs = -1);
     // Error: how an error stop goes on (skip the statement in error, or back to the caller).
     void Resume(TResumeAction Action, TErrorAction Error = eaAbortCall);
     void CauseBreak();
     // A breakpoint on a zero-based line of the document's text.
     void SetLineBreakpoint(int32_t Document, const QString &DocumentText, int Line, bool On = true);
     // Returns once every message sent before has been handled by the application.
-    void Sync() { Evaluate(0, QStringLiteral("1")); }
+    void Sync(int TimeoutMs = -1) { Evaluate(0, QStringLiteral("1"), nullptr, TimeoutMs); }
 
 private:
     int FFd = -1;
