@@ -78,6 +78,7 @@ struct TDebugManager::TImpl {
     int Listen = -1;
     int Client = -1;
     uint64_t Connection = 0; // counts the debuggers' connections, under Lock
+    bool Ready = false;      // the debugger has said it took the greeting, under Lock
     bool Greeted = false;    // the debugger has its greeting and the debuggees trace, under Lock
     int WakePipe[2] = {-1, -1};
     uid_t ExpectedUid = ::getuid();
@@ -262,6 +263,7 @@ struct TDebugManager::TImpl {
                 ::close(Client);
             Client = -1;
             Greeted = false;
+            Ready = false;
             PendingBreak = false;
             std::deque<TMessage> resumes;
             for (const auto &[program, m] : AsyncEvaluations)
@@ -414,6 +416,14 @@ struct TDebugManager::TImpl {
             break;
         }
         case TMsg::EvaluateAbort: AbortEvaluation(m.A); break;
+        case TMsg::Ready: {
+            {
+                std::lock_guard l(Lock);
+                Ready = true;
+            }
+            Wake.notify_all();
+            break;
+        }
         default: break;  // other kinds are not for us
         }
     }
@@ -569,7 +579,7 @@ bool TDebugManager::DebuggerAttached() const
 bool TDebugManager::WaitForDebugger(int Milliseconds)
 {
     std::unique_lock l(D->Lock);
-    return D->Wake.wait_for(l, std::chrono::milliseconds(Milliseconds), [this] { return D->Greeted; });
+    return D->Wake.wait_for(l, std::chrono::milliseconds(Milliseconds), [this] { return D->Greeted && D->Ready; });
 }
 
 bool TDebugManager::TakePendingBreak()
