@@ -96,6 +96,7 @@ struct TDebugManager::TImpl {
     std::condition_variable EvalWake;
     std::deque<std::pair<IDebuggee *, TMessage>> AsyncEvaluations;
     bool EvalQuit = false;
+    int Resuming = 0; // resumes the evaluator is handing to their programs, under Lock
     // The evaluation in progress (request id, 0 for none) and its program.
     int32_t Evaluating = 0;
     IDebuggee *EvaluatingProgram = nullptr;
@@ -135,11 +136,13 @@ struct TDebugManager::TImpl {
                 std::unique_ptr<TStopped> async;
                 if (!Stops.isEmpty() && Stops.last()->OnResume)
                     async.reset(Stops.takeLast());
+                ++Resuming;
                 l.unlock();
                 if (async)
                     async->OnResume(TResumeAction(e.A), ErrorActionOf(e.B));
-                Wake.notify_all();
                 l.lock();
+                --Resuming;
+                Wake.notify_all();
                 continue;
             }
             l.unlock();
@@ -288,6 +291,12 @@ struct TDebugManager::TImpl {
             }
         }
         Wake.notify_all();
+        // A resume the evaluator is handing over goes first: the debuggees' detach would
+        // otherwise let its program go on without the answer (a skipped error statement).
+        {
+            std::unique_lock l(Lock);
+            Wake.wait_for(l, std::chrono::seconds(10), [this] { return Resuming == 0; });
+        }
         // Nobody waits for its answer any more, and the program must go on.
         AbortRunningEvaluation();
         for (const auto &[stop, m] : answered)
