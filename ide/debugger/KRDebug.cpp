@@ -310,7 +310,16 @@ TDebugAppNode *TDebugManager::FindNodeByApplication(const TDebugApplication *App
 void TDebugManager::HandleMessage(TDebugApplication *A, const TMessage &M)
 {
     switch (M.Kind) {
-    case TMsg::Hello: AddApplication(A, M); break;
+    case TMsg::Hello: {
+        AddApplication(A, M);
+        // After what the new node asked at once (a break at the first statement): an
+        // application waiting for its debugger goes on only then.
+        TMessage ready;
+        ready.Kind = TMsg::Ready;
+        if (FApplications.contains(A))
+            A->Send(ready);
+        break;
+    }
     case TMsg::DocumentAdded: AddDocument(A, M); break;
     case TMsg::DocumentRemoved:
         if (A->FNode)

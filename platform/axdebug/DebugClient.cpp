@@ -88,7 +88,7 @@ QStringList TDebugClient::RunningApplications()
     return out;
 }
 
-bool TDebugClient::Open(const QString &SocketPath)
+bool TDebugClient::Open(const QString &SocketPath, bool SayReady)
 {
     Close();
     const QByteArray p = QFile::encodeName(SocketPath);
@@ -98,8 +98,11 @@ bool TDebugClient::Open(const QString &SocketPath)
         return false;
     std::memcpy(a.sun_path, p.constData(), size_t(p.size()));
     FFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (FFd >= 0 && ::connect(FFd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0)
+    if (FFd >= 0 && ::connect(FFd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0) {
+        if (SayReady)
+            Ready();
         return true;
+    }
     Close();
     return false;
 }
@@ -154,7 +157,7 @@ TMessage TDebugClient::NextOf(TMsg Kind, int TimeoutMs)
     }
 }
 
-QString TDebugClient::Evaluate(int32_t Frame, const QString &Expr, bool *IsError)
+QString TDebugClient::Evaluate(int32_t Frame, const QString &Expr, bool *IsError, int TimeoutMs)
 {
     TMessage e;
     e.Kind = TMsg::Evaluate;
@@ -162,9 +165,9 @@ QString TDebugClient::Evaluate(int32_t Frame, const QString &Expr, bool *IsError
     e.B = Frame;
     e.S1 = Expr;
     Send(e);
-    const TMessage r = NextOf(TMsg::EvaluateResult);
+    const TMessage r = NextOf(TMsg::EvaluateResult, TimeoutMs);
     if (IsError)
-        *IsError = r.B != 0;
+        *IsError = r.Kind != TMsg::EvaluateResult || r.B != 0;
     return r.S1;
 }
 
@@ -174,6 +177,13 @@ void TDebugClient::Resume(TResumeAction Action, TErrorAction Error)
     r.Kind = TMsg::Resume;
     r.A = Action;
     r.B = Error;
+    Send(r);
+}
+
+void TDebugClient::Ready()
+{
+    TMessage r;
+    r.Kind = TMsg::Ready;
     Send(r);
 }
 

@@ -27,7 +27,8 @@ public:
     // The machine's view: the debug sockets of this user's running applications (the
     // stale ones are removed on the way).
     static QStringList RunningApplications();
-    bool Open(const QString &SocketPath);
+    // SayReady: says at once that the greeting is taken (see Ready()).
+    bool Open(const QString &SocketPath, bool SayReady = true);
     void Close();
     bool Send(const TMessage &M);
     // The next message; nothing when the application closed the connection, or after
@@ -37,14 +38,17 @@ public:
     TMessage NextOf(TMsg Kind, int TimeoutMs = -1);
 
     // ---- requests ----
-    QString Evaluate(int32_t Frame, const QString &Expr, bool *IsError = nullptr);
+    // No answer within TimeoutMs (-1: no limit): empty, an error.
+    QString Evaluate(int32_t Frame, const QString &Expr, bool *IsError = nullptr, int TimeoutMs = -1);
     // Error: how an error stop goes on (skip the statement in error, or back to the caller).
     void Resume(TResumeAction Action, TErrorAction Error = eaAbortCall);
     void CauseBreak();
+    // Lets an application that waits for a debugger go on; what was sent before is in force.
+    void Ready();
     // A breakpoint on a zero-based line of the document's text.
     void SetLineBreakpoint(int32_t Document, const QString &DocumentText, int Line, bool On = true);
     // Returns once every message sent before has been handled by the application.
-    void Sync() { Evaluate(0, QStringLiteral("1")); }
+    void Sync(int TimeoutMs = -1) { Evaluate(0, QStringLiteral("1"), nullptr, TimeoutMs); }
 
 private:
     int FFd = -1;

@@ -78,6 +78,7 @@ struct TDebugManager::TImpl {
     int Listen = -1;
     int Client = -1;
     uint64_t Connection = 0; // counts the debuggers' connections, under Lock
+    bool Ready = false;      // the debugger has said it took the greeting, under Lock
     bool Greeted = false;    // the debugger has its greeting and the debuggees trace, under Lock
     int WakePipe[2] = {-1, -1};
     uid_t ExpectedUid = ::getuid();
@@ -95,6 +96,7 @@ struct TDebugManager::TImpl {
     std::condition_variable EvalWake;
     std::deque<std::pair<IDebuggee *, TMessage>> AsyncEvaluations;
     bool EvalQuit = false;
+    int Resuming = 0; // resumes the evaluator is handing to their programs, under Lock
     // The evaluation in progress (request id, 0 for none) and its program.
     int32_t Evaluating = 0;
     IDebuggee *EvaluatingProgram = nullptr;
@@ -134,11 +136,13 @@ struct TDebugManager::TImpl {
                 std::unique_ptr<TStopped> async;
                 if (!Stops.isEmpty() && Stops.last()->OnResume)
                     async.reset(Stops.takeLast());
+                ++Resuming;
                 l.unlock();
                 if (async)
                     async->OnResume(TResumeAction(e.A), ErrorActionOf(e.B));
-                Wake.notify_all();
                 l.lock();
+                --Resuming;
+                Wake.notify_all();
                 continue;
             }
             l.unlock();
@@ -262,6 +266,7 @@ struct TDebugManager::TImpl {
                 ::close(Client);
             Client = -1;
             Greeted = false;
+            Ready = false;
             PendingBreak = false;
             std::deque<TMessage> resumes;
             for (const auto &[program, m] : AsyncEvaluations)
@@ -286,6 +291,12 @@ struct TDebugManager::TImpl {
             }
         }
         Wake.notify_all();
+        // A resume the evaluator is handing over goes first: the debuggees' detach would
+        // otherwise let its program go on without the answer (a skipped error statement).
+        {
+            std::unique_lock l(Lock);
+            Wake.wait_for(l, std::chrono::seconds(10), [this] { return Resuming == 0; });
+        }
         // Nobody waits for its answer any more, and the program must go on.
         AbortRunningEvaluation();
         for (const auto &[stop, m] : answered)
@@ -414,6 +425,14 @@ struct TDebugManager::TImpl {
             break;
         }
         case TMsg::EvaluateAbort: AbortEvaluation(m.A); break;
+        case TMsg::Ready: {
+            {
+                std::lock_guard l(Lock);
+                Ready = true;
+            }
+            Wake.notify_all();
+            break;
+        }
         default: break;  // other kinds are not for us
         }
     }
@@ -569,7 +588,7 @@ bool TDebugManager::DebuggerAttached() const
 bool TDebugManager::WaitForDebugger(int Milliseconds)
 {
     std::unique_lock l(D->Lock);
-    return D->Wake.wait_for(l, std::chrono::milliseconds(Milliseconds), [this] { return D->Greeted; });
+    return D->Wake.wait_for(l, std::chrono::milliseconds(Milliseconds), [this] { return D->Greeted && D->Ready; });
 }
 
 bool TDebugManager::TakePendingBreak()

@@ -40,8 +40,9 @@ public:
     // The uid a peer must have (this process's own unless a test changes it).
     void SetExpectedUid(uid_t Uid);
     bool DebuggerAttached() const;
-    // Waits up to Milliseconds for a debugger to connect and be greeted, the debuggees
-    // attached; true when one did.
+    // Waits up to Milliseconds for a debugger to connect, be greeted (the debuggees attached)
+    // and say it is ready: what it asked at once (a break at the first statement) is then
+    // in force. True when one did.
     bool WaitForDebugger(int Milliseconds);
     // The next statement any script runs stops (asked by a debugger before the scripts exist).
     bool TakePendingBreak();

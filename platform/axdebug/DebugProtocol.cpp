@@ -30,6 +30,7 @@ TLayout LayoutOf(TMsg k)
     case TMsg::EvaluateResult: return {2, 1, false};
     case TMsg::EvaluateAbort: return {1, 0, false};
     case TMsg::Output: return {0, 1, false};
+    case TMsg::Ready: return {0, 0, false};
     }
     throw EProtocolError("unknown message kind");
 }

@@ -17,19 +17,20 @@ inline constexpr uint32_t MaxMessageSize = 16u << 20;  // a long document fits
 inline constexpr uint32_t MaxFrames = 4096;
 
 enum class TMsg : uint8_t {
-    Hello = 1,            // app -> debugger: Int process id, Str application name
-    ApplicationAdded,     // Int application id, Str name
-    ApplicationRemoved,   // Int application id
-    DocumentAdded,        // Int document id, Int parent id (0: none), Str short name, Str long name, Str language, Str text
-    DocumentRemoved,      // Int document id
-    SetBreakpoint,        // debugger -> app: Int document id, Int character position, Int length, Int state (0 off, 1 on)
-    Stop,                 // Int reason, Int thread, Int error line (-1: none), Str error text, Int frame count, frames
-    Resume,               // Int action, Int error action
-    CauseBreak,           // (nothing)
-    Evaluate,             // Int request id, Int frame, Str expression
-    EvaluateResult,       // Int request id, Int is-error, Str text
-    EvaluateAbort,        // Int request id
-    Output,               // Str text
+    Hello = 1,          // app -> debugger: Int process id, Str application name
+    ApplicationAdded,   // Int application id, Str name
+    ApplicationRemoved, // Int application id
+    DocumentAdded,   // Int document id, Int parent id (0: none), Str short name, Str long name, Str language, Str text
+    DocumentRemoved, // Int document id
+    SetBreakpoint,   // debugger -> app: Int document id, Int character position, Int length, Int state (0 off, 1 on)
+    Stop,            // Int reason, Int thread, Int error line (-1: none), Str error text, Int frame count, frames
+    Resume,          // Int action, Int error action
+    CauseBreak,      // (nothing)
+    Evaluate,        // Int request id, Int frame, Str expression
+    EvaluateResult,  // Int request id, Int is-error, Str text
+    EvaluateAbort,   // Int request id
+    Output,          // Str text
+    Ready,           // debugger -> app: (nothing) it has taken the greeting, and what it asked at once came first
 };
 
 // The answer to an evaluation the debugger aborted.

@@ -3,6 +3,7 @@
 // evaluates a global with ",H" and a local, steps over and out, and lets the run end.
 #include "platform/axdebug/DebugClient.h"
 #include "platform/testing/HeadlessEnv.h"
+#include "platform/testing/Waits.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -81,7 +82,7 @@ TEST(VelmoraDebug, ADebuggerBreaksStepsAndEvaluatesInTheRunningApplication)
             else
                 qputenv("XDG_RUNTIME_DIR", before);
         }
-        ASSERT_EQ(c.NextOf(TMsg::Hello).S1, "app.vapp");
+        ASSERT_EQ(c.NextOf(TMsg::Hello, vel::test::StepWaitMs).S1, "app.vapp");
         c.CauseBreak();
 
         // Documents come as the scripts load; the first statement run stops.
@@ -116,14 +117,14 @@ TEST(VelmoraDebug, ADebuggerBreaksStepsAndEvaluatesInTheRunningApplication)
             << stop.Frames[0].Description.toStdString();
         EXPECT_TRUE(stop.Frames[1].Description.contains("Timer1Timer", Qt::CaseInsensitive))
             << stop.Frames[1].Description.toStdString();
-        EXPECT_EQ(c.Evaluate(0, "Count,H"), s.GlobalHex);
+        EXPECT_EQ(c.Evaluate(0, "Count,H", nullptr, vel::test::StepWaitMs), s.GlobalHex);
 
         c.Resume(raStepOver);
         EXPECT_EQ(c.NextOf(TMsg::Stop, 60000).Frames.value(0).Line, line + 1);
         c.Resume(raStepOver);
         EXPECT_EQ(c.NextOf(TMsg::Stop, 60000).Frames.value(0).Line, line + 2);
         bool isError = true;
-        const QString local = c.Evaluate(0, s.Local, &isError);
+        const QString local = c.Evaluate(0, s.Local, &isError, vel::test::StepWaitMs);
         EXPECT_TRUE(local.startsWith(s.LocalValue)) << local.toStdString();
         EXPECT_FALSE(isError);
 
@@ -219,16 +220,18 @@ TEST(VelmoraDebug, WithoutARuntimeFolderBothSidesUseTheUsersOwnFolderUnderTemp)
             EXPECT_EQ(running, QStringList{socket});
             TDebugClient c;
             ASSERT_TRUE(c.Open(socket));
-            EXPECT_EQ(c.NextOf(TMsg::Hello).S1, "app.vapp");
+            EXPECT_EQ(c.NextOf(TMsg::Hello, vel::test::StepWaitMs).S1, "app.vapp");
             struct stat st {};
             ASSERT_EQ(::stat(QFile::encodeName(runtime).constData(), &st), 0);
             EXPECT_EQ(st.st_mode & 07777, 0700u);
         } else {
+            // Until its own line has come: Qt's warnings about the runtime folder may come first.
             QByteArray said;
-            for (int i = 0; i < 300 && !said.contains('\n'); ++i) {
+            vel::test::WaitUntil([&] {
                 p.waitForReadyRead(100);
                 said += p.readAllStandardError();
-            }
+                return said.contains("not this user's alone") || p.state() == QProcess::NotRunning;
+            });
             EXPECT_TRUE(said.contains(QFile::encodeName(runtime)) && said.contains("not this user's alone"))
                 << said.constData();
             QString refused;

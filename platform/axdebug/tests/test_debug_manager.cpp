@@ -114,3 +114,34 @@ TEST(DebugManager, ADebuggerConnectingWhileScriptsComeAndGoSeesEachDocumentOnce)
 
 } // namespace
 } // namespace vel::axdebug
+
+namespace vel::axdebug {
+namespace {
+
+// An application that waits for its debugger goes on once the debugger says it is ready:
+// a break it asked for at once (at the first statement) is then in force, however slowly
+// the debugger took its greeting.
+TEST(DebugManager, AnApplicationWaitingForItsDebuggerGoesOnOnceTheDebuggerIsReady)
+{
+    TDebugManager &m = TDebugManager::Instance();
+    QString error;
+    ASSERT_TRUE(m.Start(QStringLiteral("Waiting"), &error)) << error.toStdString();
+    auto stop = qScopeGuard([&] { m.Stop(); });
+    std::atomic<bool> came{false}, pending{false};
+    std::thread application([&] {
+        came = m.WaitForDebugger(vel::test::StepWaitMs);
+        pending = m.TakePendingBreak();
+    });
+    TDebugClient c;
+    ASSERT_TRUE(c.Open(m.SocketPath(), false));
+    ASSERT_EQ(c.NextOf(TMsg::Hello, vel::test::StepWaitMs).Kind, TMsg::Hello);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // a debugger slow to answer
+    c.CauseBreak();
+    c.Ready();
+    vel::test::Await("the application's wait for its debugger", [&] { application.join(); });
+    EXPECT_TRUE(came);
+    EXPECT_TRUE(pending) << "the application went on before the debugger's break came";
+}
+
+} // namespace
+} // namespace vel::axdebug

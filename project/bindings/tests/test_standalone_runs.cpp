@@ -12,6 +12,7 @@
 #include "platform/axscript/ProcessDebugManager.h"
 #include "platform/designer/VerbRegistry.h"
 #include "platform/forms/Dialogs.h"
+#include "platform/testing/Waits.h"
 #include "platform/vcl/ObjectText.h"
 #include "project/model/tests/ProjectFixture.h"
 #include "project/run/VelStdInit.h"
@@ -233,16 +234,16 @@ TEST_F(BreakRequests, AnAttachedDebuggerStopsTheScriptAtItsNextStatement)
             ready.set_value();
             return;
         }
-        c.NextOf(axdebug::TMsg::Hello);
-        c.Sync();
+        c.NextOf(axdebug::TMsg::Hello, vel::test::StepWaitMs);
+        c.Sync(vel::test::StepWaitMs);
         ready.set_value();
         stopped = c.NextOf(axdebug::TMsg::Stop, 20000);
-        seen = c.Evaluate(0, "Trail");
+        seen = c.Evaluate(0, "Trail", nullptr, vel::test::StepWaitMs);
         c.Resume(axdebug::raContinue);
     });
-    ready.get_future().wait();
-    S.DispatchMethod("Pay", {});
-    debugger.join();
+    vel::test::Await("the debugger's attach", [&] { ready.get_future().wait(); });
+    vel::test::Await("the payment's run, stopped and resumed by the debugger", [&] { S.DispatchMethod("Pay", {}); });
+    vel::test::Await("the debugger thread's end", [&] { debugger.join(); });
     ASSERT_EQ(stopped.Kind, axdebug::TMsg::Stop) << "the script never stopped";
     ASSERT_FALSE(stopped.Frames.isEmpty());
     EXPECT_EQ(stopped.Frames[0].Line, 5);
