@@ -12,7 +12,8 @@
 
 namespace vel::axdebug {
 
-inline constexpr uint8_t ProtocolVersion = 1;
+// 2: the debugger says Ready once it has taken the greeting; a peer of 1 never would.
+inline constexpr uint8_t ProtocolVersion = 2;
 inline constexpr uint32_t MaxMessageSize = 16u << 20;  // a long document fits
 inline constexpr uint32_t MaxFrames = 4096;
 

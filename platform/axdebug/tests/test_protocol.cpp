@@ -51,11 +51,17 @@ TEST(DebugProtocol, MalformedInputIsRefused)
         const char *Name;
         QByteArray Bytes;
     } cases[] = {
-        {"huge length", QByteArray::fromHex("ffffff7f0101")},
-        {"other version", QByteArray::fromHex("020000000201")},
-        {"unknown kind", QByteArray::fromHex("0200000001ee")},
-        {"text longer than the body", QByteArray::fromHex("0600000001") + char(TMsg::Output) + QByteArray::fromHex("ff000000")},
-        {"trailing bytes", [&] { QByteArray b = good; b[0] = char(b[0] + 1); return b + 'x'; }()},
+        {"huge length", QByteArray::fromHex("ffffff7f0201")},
+        {"an older peer's version", QByteArray::fromHex("020000000101")},
+        {"unknown kind", QByteArray::fromHex("0200000002ee")},
+        {"text longer than the body",
+         QByteArray::fromHex("0600000002") + char(TMsg::Output) + QByteArray::fromHex("ff000000")},
+        {"trailing bytes",
+         [&] {
+             QByteArray b = good;
+             b[0] = char(b[0] + 1);
+             return b + 'x';
+         }()},
     };
     for (TCase &c : cases) {
         SCOPED_TRACE(c.Name);
