@@ -124,9 +124,10 @@ public:
         Client->setGeometry(0, MenuHeight, width(), qMax(0, height() - MenuHeight));
     }
 
+    // Before Client: making the client widget sends this window events already.
+    bool Dying = false; // the form is being freed
     QPointer<TCustomForm> Form;
     QWidget *Client;
-    bool Dying = false; // the form is being freed
     QMenuBar *Bar = nullptr;
     int MenuHeight = 0;
 
