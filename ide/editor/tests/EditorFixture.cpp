@@ -2,6 +2,7 @@
 #include "engine/pascal/DelphiRunner.h"
 #include "project/model/Projects.h"
 #include "project/model/tests/ProjectFixture.h"
+#include "platform/testing/Waits.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -24,11 +25,7 @@ QString SampleScript()
 
 bool WaitFor(const std::function<bool()> &Condition)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!Condition() && clock.elapsed() < 20000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return Condition();
+    return vel::test::WaitUntil(Condition, 20000);
 }
 
 void EditorFixture::SetUp()

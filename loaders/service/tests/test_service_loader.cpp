@@ -9,6 +9,7 @@
 #include "platform/svc/testing/UnitVerify.h"
 #include "platform/testing/RunProgram.h"
 #include "platform/testing/TestFiles.h"
+#include "platform/testing/Waits.h"
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -64,14 +65,9 @@ QStringList EntryTexts(const QByteArray &ALog)
     return texts;
 }
 
-template <class F> bool WaitFor(F ACondition)
+bool WaitFor(const std::function<bool()> &Condition)
 {
-    for (int i = 0; i < 600; ++i) {
-        if (ACondition())
-            return true;
-        QThread::msleep(50);
-    }
-    return false;
+    return vel::test::WaitUntil(Condition, 30000);
 }
 
 class ServiceLoaderTest : public ::testing::Test {

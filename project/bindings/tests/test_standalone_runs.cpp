@@ -30,15 +30,9 @@ using namespace vel;
 namespace {
 
 // Processes events until Done or 20 s have passed.
-template <typename F> bool WaitFor(F Done)
+bool WaitFor(const std::function<bool()> &Done)
 {
-    QDeadlineTimer deadline(20000);
-    while (!Done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
+    return vel::test::WaitUntil(Done, 20000);
 }
 
 const char *const UnitForm = R"(object Form1: TForm1

@@ -1,4 +1,5 @@
 #include "ide/core/tests/desktop/DesktopPerson.h"
+#include "platform/testing/Waits.h"
 #include <QDebug>
 #include <QDir>
 #include <QElapsedTimer>
@@ -136,15 +137,7 @@ QString Shown(const QString &Text)
 
 bool WaitUntil(const std::function<bool()> &Done, int Ms)
 {
-    QElapsedTimer t;
-    t.start();
-    while (!Done()) {
-        if (t.elapsed() > Ms)
-            return Done();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(10);
-    }
-    return true;
+    return vel::test::WaitUntil(Done, Ms);
 }
 
 void Pause(int Ms)

@@ -1,6 +1,7 @@
 #pragma once
 // What the tests of the real programs share: the program placed beside its settings, its
 // database's environment, reading a file it wrote, waiting for a condition.
+#include "platform/testing/Waits.h"
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -45,16 +46,9 @@ inline QProcessEnvironment WithPassDatabase(QProcessEnvironment env, const QTemp
     return env;
 }
 
-template <class F>
-bool WaitFor(F condition, int ms)
+inline bool WaitFor(const std::function<bool()> &condition, int ms)
 {
-    QDeadlineTimer deadline(ms);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QThread::msleep(50);
-    }
-    return true;
+    return WaitUntil(condition, ms);
 }
 
 } // namespace vel::test
