@@ -45,7 +45,8 @@ public:
         }
         if (Manager().DebuggerAttached()) {
             P->ConnectDebugger();
-            if (Manager().TakePendingBreak())
+            // Every program that starts while the break stands is asked: the first to run stops.
+            if (Manager().BreakPending())
                 P->CauseBreak();
         }
     }
@@ -116,6 +117,15 @@ public:
         for (qint32 h : FPrograms)
             if (auto *p = static_cast<TDSProjectRun *>(DSHandleFind(TDSHandleKind::Project, h)))
                 p->CauseBreak();
+    }
+    void WithdrawBreak(bool Stopping) override
+    {
+        std::lock_guard programs(DSProgramsLock());
+        std::lock_guard l(FLock);
+        for (qint32 h : FPrograms)
+            if (!Stopping || h != FStopped)
+                if (auto *p = static_cast<TDSProjectRun *>(DSHandleFind(TDSHandleKind::Project, h)))
+                    p->SetBreakAtNextLine(false);
     }
     // On the debug manager's evaluation thread, while the program waits on its own thread.
     QString Evaluate(int32_t, const QString &Expr, bool &IsError) override
@@ -318,7 +328,7 @@ public:
             FScripts.insert(doc, {runtime, debugger, int64_t(context)});
         });
         if (Manager().DebuggerAttached()) {
-            if (Manager().TakePendingBreak())
+            if (Manager().BreakPending())
                 debugger->RequestBreak();
             runtime->SetDebugger(debugger.get());
         }
@@ -347,6 +357,13 @@ public:
         std::lock_guard l(FLock);
         for (const TScript &s : FScripts)
             s.Debugger->RequestBreak();
+    }
+    void WithdrawBreak(bool Stopping) override
+    {
+        std::lock_guard l(FLock);
+        for (const TScript &s : FScripts)
+            if (!Stopping || s.Runtime.lock().get() != FStoppedRuntime)
+                s.Debugger->WithdrawBreak();
     }
     QString Evaluate(int32_t Frame, const QString &Expr, bool &IsError) override
     {

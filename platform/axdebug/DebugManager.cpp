@@ -254,6 +254,13 @@ struct TDebugManager::TImpl {
         std::lock_guard l(Lock);
         return Debuggees;
     }
+    // The break asked of all programs went to Stopping's: before its stop is told (and a
+    // step asked), the others are told not to stop for it.
+    void WithdrawBreak(IDebuggee *Stopping)
+    {
+        for (IDebuggee *d : DebuggeeList())
+            d->WithdrawBreak(d == Stopping);
+    }
     // The debugger went: every stopped program continues, nothing is traced any more.
     void Detach()
     {
@@ -591,10 +598,10 @@ bool TDebugManager::WaitForDebugger(int Milliseconds)
     return D->Wake.wait_for(l, std::chrono::milliseconds(Milliseconds), [this] { return D->Greeted && D->Ready; });
 }
 
-bool TDebugManager::TakePendingBreak()
+bool TDebugManager::BreakPending() const
 {
     std::lock_guard l(D->Lock);
-    return std::exchange(D->PendingBreak, false);
+    return D->PendingBreak;
 }
 
 void TDebugManager::AddDebuggee(IDebuggee *Debuggee)
@@ -663,13 +670,16 @@ TResumeAction TDebugManager::Stopped(IDebuggee *Program, TStopReason Reason, int
         *ErrorAction = eaAbortCall;
     TStopped stop;
     stop.Program = Program;
+    bool taken = false;
     {
         std::lock_guard l(D->Lock);
         if (D->Client < 0)
             return raContinue;
         D->Stops.append(&stop);
-        D->PendingBreak = false;
+        taken = std::exchange(D->PendingBreak, false);
     }
+    if (taken)
+        D->WithdrawBreak(Program);
     D->Send(StopMessage(Reason, ErrorLine, ErrorText, Frames));
     std::unique_lock l(D->Lock);
     for (;;) {
@@ -697,13 +707,16 @@ void TDebugManager::StoppedAsync(IDebuggee *Program, TStopReason Reason, int32_t
     auto stop = std::make_unique<TStopped>();
     stop->Program = Program;
     stop->OnResume = std::move(OnResume);
+    bool taken = false;
     {
         std::lock_guard l(D->Lock);
         if (D->Client < 0)
             throw std::runtime_error("no debugger");
         D->Stops.append(stop.release());
-        D->PendingBreak = false;
+        taken = std::exchange(D->PendingBreak, false);
     }
+    if (taken)
+        D->WithdrawBreak(Program);
     D->Send(StopMessage(Reason, ErrorLine, ErrorText, Frames));
 }
 

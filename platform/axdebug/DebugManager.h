@@ -20,6 +20,9 @@ public:
     // A debugger came (true) or went (false); without one nothing is traced.
     virtual void DebuggerAttached(bool Attached) = 0;
     virtual void CauseBreak() = 0;
+    // A break asked of every program has been taken by one that stopped: the others' are
+    // withdrawn. Stopping: the stopping program is one of this debuggee's (its own stands).
+    virtual void WithdrawBreak(bool Stopping) { (void)Stopping; }
     // On the stopped script's thread: the value text of Expr in Frame (0 innermost).
     virtual QString Evaluate(int32_t Frame, const QString &Expr, bool &IsError) = 0;
     // From another thread: the evaluation in progress ends as soon as it can, with an
@@ -44,8 +47,10 @@ public:
     // and say it is ready: what it asked at once (a break at the first statement) is then
     // in force. True when one did.
     bool WaitForDebugger(int Milliseconds);
-    // The next statement any script runs stops (asked by a debugger before the scripts exist).
-    bool TakePendingBreak();
+    // A break the debugger asked for is still to be taken: a script that starts now is asked
+    // to stop at its next statement too. It stands until some program stops, whichever
+    // starts running first.
+    bool BreakPending() const;
 
     void AddDebuggee(IDebuggee *D);
     void RemoveDebuggee(IDebuggee *D);

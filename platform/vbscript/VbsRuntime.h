@@ -46,6 +46,7 @@ public:
     // Next stop: Step relative to Depth call frames (stInto: any statement).
     void SetStep(TStep Step, size_t Depth);
     void RequestBreak() { FBreakNext.store(true); }
+    void WithdrawBreak() { FBreakNext.store(false); }
     bool ShouldStop(int64_t Context, int Line, size_t Depth);
 
 private:

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace vel::axdebug {
 namespace {
@@ -130,7 +131,7 @@ TEST(DebugManager, AnApplicationWaitingForItsDebuggerGoesOnOnceTheDebuggerIsRead
     std::atomic<bool> came{false}, pending{false};
     std::thread application([&] {
         came = m.WaitForDebugger(vel::test::StepWaitMs);
-        pending = m.TakePendingBreak();
+        pending = m.BreakPending();
     });
     TDebugClient c;
     ASSERT_TRUE(c.Open(m.SocketPath(), false));
@@ -141,6 +142,62 @@ TEST(DebugManager, AnApplicationWaitingForItsDebuggerGoesOnOnceTheDebuggerIsRead
     vel::test::Await("the application's wait for its debugger", [&] { application.join(); });
     EXPECT_TRUE(came);
     EXPECT_TRUE(pending) << "the application went on before the debugger's break came";
+}
+
+} // namespace
+} // namespace vel::axdebug
+
+namespace vel::axdebug {
+namespace {
+
+// A language's programs as the break reaches them: asked, withdrawn (with whether the
+// stopping program was among them).
+class TBreakableDebuggee : public TQuietDebuggee {
+public:
+    void CauseBreak() override { ++Asked; }
+    void WithdrawBreak(bool Stopping) override { Withdrawn.push_back(Stopping); }
+    std::atomic<int> Asked{0};
+    std::vector<bool> Withdrawn;
+};
+
+// A break asked before the scripts start stands for each that starts, whichever runs first;
+// the first stop takes it and the others' are withdrawn before the stop is told.
+TEST(DebugManager, ABreakAskedBeforeTheScriptsStandsUntilOneStopsAndTheOthersAreWithdrawn)
+{
+    TDebugManager &m = TDebugManager::Instance();
+    QString error;
+    ASSERT_TRUE(m.Start(QStringLiteral("Breaking"), &error)) << error.toStdString();
+    auto stop = qScopeGuard([&] { m.Stop(); });
+    TBreakableDebuggee first, second;
+    m.AddDebuggee(&first);
+    m.AddDebuggee(&second);
+    auto remove = qScopeGuard([&] {
+        m.RemoveDebuggee(&first);
+        m.RemoveDebuggee(&second);
+    });
+    TDebugClient c;
+    ASSERT_TRUE(c.Open(m.SocketPath()));
+    ASSERT_TRUE(m.WaitForDebugger(vel::test::StepWaitMs));
+    c.CauseBreak();
+    c.Sync(vel::test::StepWaitMs);
+    // Both languages' scripts registered after the request: the break stands for either.
+    EXPECT_TRUE(m.BreakPending());
+    EXPECT_TRUE(m.BreakPending()) << "asking took the break away from the next script";
+    std::atomic<bool> resumed{false};
+    m.StoppedAsync(&second, srCauseBreak, -1, {}, {}, [&](TResumeAction, TErrorAction) { resumed = true; });
+    EXPECT_FALSE(m.BreakPending()) << "the break stood after a program stopped for it";
+    EXPECT_EQ(first.Withdrawn, std::vector<bool>{false}) << "the other language's scripts kept the break";
+    EXPECT_EQ(second.Withdrawn, std::vector<bool>{true}) << "the stopping language was not told which stopped";
+    ASSERT_EQ(c.NextOf(TMsg::Stop, vel::test::StepWaitMs).Kind, TMsg::Stop);
+    c.Resume(raContinue);
+    ASSERT_TRUE(vel::test::WaitUntil([&] { return resumed.load(); })) << "the stop's resume";
+    // A later stop (a breakpoint) with no break asked withdraws nothing.
+    m.StoppedAsync(&first, srBreakpoint, -1, {}, {}, [](TResumeAction, TErrorAction) {});
+    EXPECT_EQ(first.Withdrawn.size(), 1u);
+    ASSERT_EQ(c.NextOf(TMsg::Stop, vel::test::StepWaitMs).Kind, TMsg::Stop);
+    c.Resume(raContinue);
+    c.Close();
+    ASSERT_TRUE(vel::test::WaitUntil([&] { return !m.DebuggerAttached(); })) << "the debugger's going";
 }
 
 } // namespace
