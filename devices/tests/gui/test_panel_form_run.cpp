@@ -4,6 +4,7 @@
 // changes that row's caption and picture. On an X display of its own; skips without Xvfb.
 #include "platform/forms/testing/ScreenReader.h"
 #include "platform/forms/testing/Screenshot.h"
+#include "platform/testing/PrivateDisplay.h"
 #include "platform/testing/TestFiles.h"
 #include "platform/testing/RunProgram.h"
 #include <QDeadlineTimer>
@@ -24,40 +25,7 @@ using test::WriteBytes;
 
 // An X display of this test's own (Xvfb), so that no other test's window covers the form
 // or takes the mouse.
-struct TOwnDisplay {
-    QProcess Xvfb;
-    QString Display;
-
-    bool Start()
-    {
-        Xvfb.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
-        if (!Xvfb.waitForStarted(5000))
-            return false;
-        QDeadlineTimer deadline(10000);
-        while (!Display.contains(u'\n') && !deadline.hasExpired()) {
-            Xvfb.waitForReadyRead(50);
-            Display += QString::fromLatin1(Xvfb.readAllStandardOutput());
-        }
-        Display = u':' + Display.trimmed();
-        return Display.size() > 1;
-    }
-    ~TOwnDisplay()
-    {
-        Xvfb.terminate();
-        if (!Xvfb.waitForFinished(3000))
-            Xvfb.kill();
-        Xvfb.waitForFinished(1000);
-    }
-    QString Tool(const QString &Program, const QStringList &Args) const
-    {
-        QProcess p;
-        auto env = QProcessEnvironment::systemEnvironment();
-        env.insert("DISPLAY", Display);
-        p.setProcessEnvironment(env);
-        p.start(Program, Args);
-        p.waitForFinished(10000);
-        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-    }
+struct TOwnDisplay : test::TPrivateDisplay {
     // The whole screen as a person sees it, also kept at Shot.
     QImage Screen(const QString &Shot) const
     {
@@ -145,7 +113,8 @@ TEST(PanelFormRun, RowsShowGatesCaptionsAndPicturesAndAPressChangesThem)
         if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
             GTEST_SKIP() << tool << " is not installed";
     TOwnDisplay x;
-    ASSERT_TRUE(x.Start()) << "Xvfb did not start";
+    const QString noDisplay = x.Start(false, "1024x768x24");
+    ASSERT_TRUE(noDisplay.isEmpty()) << noDisplay.toStdString();
     QTemporaryDir dir;
     WriteBytes(dir.filePath("MainForm.dfm"), Form);
     WriteBytes(dir.filePath("MainUnit.pas"), Script);
@@ -168,7 +137,7 @@ TEST(PanelFormRun, RowsShowGatesCaptionsAndPicturesAndAPressChangesThem)
     QProcess run;
     auto runEnv = noReader.isEmpty() ? bus.Environment(env) : env;
     runEnv.insert("QT_QPA_PLATFORM", "xcb");
-    runEnv.insert("DISPLAY", x.Display);
+    runEnv.insert("DISPLAY", x.Display());
     run.setProcessEnvironment(runEnv);
     run.setWorkingDirectory(dir.path());
     run.setProcessChannelMode(QProcess::MergedChannels);

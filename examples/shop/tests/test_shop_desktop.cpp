@@ -8,6 +8,7 @@
 #include "platform/forms/testing/Screenshot.h"
 #include "project/run/KRStdRun.h"
 #include "project/run/VelStdInit.h"
+#include "platform/testing/PrivateDisplay.h"
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
@@ -282,63 +283,6 @@ bool InChild(const std::function<void()> &Body)
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// A desktop of the test's own: a virtual X server on a display number it picks itself and a
-// window manager on it (windows are placed and activated as on a desktop), so that no other
-// test's windows share it. Both end with the test.
-class PrivateDesktop {
-public:
-    PrivateDesktop()
-    {
-        if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty() ||
-            QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty())
-            return;
-        int ready[2];
-        if (pipe(ready) != 0)
-            return;
-        FServer = fork();
-        if (FServer == 0) {
-            close(ready[0]);
-            const QByteArray fd = QByteArray::number(ready[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.constData(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-                   static_cast<char *>(nullptr));
-            _exit(127);
-        }
-        close(ready[1]);
-        QByteArray number;
-        char c = 0;
-        while (read(ready[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(ready[0]);
-        if (number.isEmpty())
-            return;
-        FKeptDisplay = qgetenv("DISPLAY");
-        qputenv("DISPLAY", ":" + number);
-        FManager = fork();
-        if (FManager == 0) {
-            execlp("openbox", "openbox", "--sm-disable", static_cast<char *>(nullptr));
-            _exit(127);
-        }
-        usleep(700 * 1000);  // it takes the display over before the first window maps
-        FReady = waitpid(FManager, nullptr, WNOHANG) == 0;
-    }
-    ~PrivateDesktop()
-    {
-        for (pid_t pid : {FManager, FServer})
-            if (pid > 0) {
-                kill(pid, SIGTERM);
-                waitpid(pid, nullptr, 0);
-            }
-        if (FManager > 0)
-            qputenv("DISPLAY", FKeptDisplay);
-    }
-    bool Ready() const { return FReady; }
-
-private:
-    pid_t FServer = -1, FManager = -1;
-    QByteArray FKeptDisplay;
-    bool FReady = false;
-};
-
 const QString LoginTitle = QStringLiteral("Вход в систему");
 const QString MainTitle = QStringLiteral("Магазин");
 
@@ -346,9 +290,12 @@ const QString MainTitle = QStringLiteral("Магазин");
 
 TEST(ShopOnADesktop, ACashierLogsInKeepsTheBooksAndSellsWithMouseAndKeys)
 {
-    const PrivateDesktop desktop;
-    if (!desktop.Ready())
-        GTEST_SKIP() << "no virtual X server (Xvfb) with a window manager (openbox) to run the desktop on";
+    if (const QString missing = test::TPrivateDisplay::Missing(); !missing.isEmpty())
+        GTEST_SKIP() << "no desktop to run on: " << missing.toStdString();
+    test::TPrivateDisplay desktop;
+    const QString noDesktop = desktop.Start();
+    ASSERT_TRUE(noDesktop.isEmpty()) << noDesktop.toStdString();
+    desktop.UseInThisProcess();
     QTemporaryDir dir;
     const QString project = dir.filePath(QStringLiteral("shop.vapp"));
     ASSERT_TRUE(QFile::copy(qEnvironmentVariable("VELMORA_BINARY_DIR") + QStringLiteral("/examples/shop/shop.vapp"), project));

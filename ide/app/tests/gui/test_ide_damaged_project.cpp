@@ -1,5 +1,6 @@
 // A damaged project file named on the command line, on a (virtual) display with a window
 // manager: the environment shows the error in a message box and stays up with no project.
+#include "platform/testing/PrivateDisplay.h"
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
@@ -13,7 +14,8 @@
 namespace {
 
 // The test's own X display (other tests' windows and window managers stay on theirs).
-QProcessEnvironment gDisplay = QProcessEnvironment::systemEnvironment();
+vel::test::TPrivateDisplay gDesktop;
+QProcessEnvironment gDisplay;
 
 // The names of the visible windows (xdotool's search).
 QStringList VisibleWindows()
@@ -39,23 +41,12 @@ bool WaitFor(F Condition, int Milliseconds)
 
 TEST(IdeDamagedProject, TheErrorIsShownAndTheEnvironmentStaysUpWithNoProject)
 {
-    if (QStandardPaths::findExecutable("Xvfb").isEmpty() || QStandardPaths::findExecutable("openbox").isEmpty() ||
-        QStandardPaths::findExecutable("xdotool").isEmpty())
+    if (vel::test::TPrivateDisplay::Missing() != QString() || QStandardPaths::findExecutable("xdotool").isEmpty())
         GTEST_SKIP() << "Xvfb, openbox or xdotool is missing";
     // A display of its own, with its own window manager.
-    int number = 300 + int(QCoreApplication::applicationPid() % 400);
-    while (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)))
-        ++number;
-    QProcess server;
-    server.start("Xvfb", {QStringLiteral(":%1").arg(number), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
-    ASSERT_TRUE(server.waitForStarted());
-    ASSERT_TRUE(WaitFor([&] { return QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)); }, 10000));
-    gDisplay.insert("DISPLAY", QStringLiteral(":%1").arg(number));
-    QProcess wm;
-    wm.setProcessEnvironment(gDisplay);
-    wm.start("openbox", {});
-    ASSERT_TRUE(wm.waitForStarted());
-    QThread::msleep(500);
+    const QString noDesktop = gDesktop.Start();
+    ASSERT_TRUE(noDesktop.isEmpty()) << noDesktop.toStdString();
+    gDisplay = gDesktop.Environment();
     QTemporaryDir dir;
     const QString project = dir.filePath("damaged.vapp");
     {
@@ -93,10 +84,7 @@ TEST(IdeDamagedProject, TheErrorIsShownAndTheEnvironmentStaysUpWithNoProject)
     }
     ide.kill();
     ide.waitForFinished();
-    wm.kill();
-    wm.waitForFinished();
-    server.kill();
-    server.waitForFinished();
+    gDesktop.Stop();
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "ide/core/tests/desktop/DesktopPerson.h"
+#include "platform/testing/PrivateDisplay.h"
 #include "platform/testing/Waits.h"
 #include <QDebug>
 #include <QDir>
@@ -9,50 +10,12 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QThread>
-#include <csignal>
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char **environ;
 
 namespace vel::desktop {
 
 namespace {
-
-pid_t Spawn(const std::vector<QByteArray> &Args, int Fd3 = -1)
-{
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (Fd3 >= 0)
-        posix_spawn_file_actions_adddup2(&actions, Fd3, 3);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<char *> argv;
-    for (const QByteArray &a : Args)
-        argv.push_back(const_cast<char *>(a.constData()));
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-        pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
-
-struct TServers {
-    pid_t Xvfb = -1, Openbox = -1;
-    ~TServers()
-    {
-        for (pid_t p : {Openbox, Xvfb})
-            if (p > 0) {
-                ::kill(p, SIGTERM);
-                ::waitpid(p, nullptr, 0);
-            }
-    }
-};
 
 // The application goes before the servers it is connected to.
 class TDesktopEnvironment : public ::testing::Environment {
@@ -62,58 +25,25 @@ public:
         delete qApp;
         Servers.reset();
     }
-    std::unique_ptr<TServers> Servers = std::make_unique<TServers>();
+    std::unique_ptr<test::TPrivateDisplay> Servers = std::make_unique<test::TPrivateDisplay>();
 };
 
 TDesktopEnvironment *gEnvironment = nullptr;
+QString gNoDesktop; // why the display did not come up, once asked
 
 } // namespace
 
 bool StartPrivateDesktop(QString &Why)
 {
-    if (gEnvironment)
-        return true;
-    for (const char *tool : {"Xvfb", "openbox"})
-        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) {
-            Why = QStringLiteral("%1 is not installed").arg(QLatin1String(tool));
-            return false;
-        }
-    auto *env = new TDesktopEnvironment;
-    ::testing::AddGlobalTestEnvironment(env);
-    gEnvironment = env;
-    int fds[2];
-    if (::pipe(fds) != 0) {
-        Why = QStringLiteral("no pipe");
-        return false;
+    if (!gEnvironment) {
+        gEnvironment = new TDesktopEnvironment;
+        ::testing::AddGlobalTestEnvironment(gEnvironment);
+        gNoDesktop = gEnvironment->Servers->Start();
+        if (gNoDesktop.isEmpty())
+            gEnvironment->Servers->UseInThisProcess();
     }
-    env->Servers->Xvfb = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, fds[1]);
-    ::close(fds[1]);
-    QByteArray number;
-    pollfd p{fds[0], POLLIN, 0};
-    while (!number.endsWith('\n') && ::poll(&p, 1, 10000) > 0) {
-        char c;
-        if (::read(fds[0], &c, 1) != 1)
-            break;
-        number += c;
-    }
-    ::close(fds[0]);
-    if (number.trimmed().isEmpty()) {
-        Why = QStringLiteral("Xvfb did not start");
-        return false;
-    }
-    qputenv("DISPLAY", ":" + number.trimmed());
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    env->Servers->Openbox = Spawn({"openbox"});
-    // The window manager is there once it answers for the screen.
-    if (!QStandardPaths::findExecutable(QStringLiteral("wmctrl")).isEmpty()) {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < 10000 && QProcess::execute(QStringLiteral("wmctrl"), {QStringLiteral("-m")}) != 0)
-            QThread::msleep(100);
-    } else {
-        QThread::msleep(1000);
-    }
-    return true;
+    Why = gNoDesktop;
+    return gNoDesktop.isEmpty();
 }
 
 QApplication *GuiApplication()
@@ -177,9 +107,19 @@ void BringForward(QWidget *Widget)
     QWidget *window = Widget->window();
     if (QApplication::activePopupWidget() || QApplication::activeWindow() == window)
         return;
-    window->raise();
-    window->activateWindow();
-    WaitUntil([window] { return QApplication::activeWindow() == window; }, 3000);
+    // Asked again now and then: on a loaded machine the window manager may take the first
+    // request before the window is mapped, or another window's activation may come after it.
+    QElapsedTimer asked;
+    WaitUntil([&] {
+        if (QApplication::activeWindow() == window)
+            return true;
+        if (!asked.isValid() || asked.elapsed() > 1000) {
+            window->raise();
+            window->activateWindow();
+            asked.start();
+        }
+        return false;
+    });
 }
 
 } // namespace

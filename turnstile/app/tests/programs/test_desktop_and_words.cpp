@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include "ProgramTest.h"
+#include "platform/testing/PrivateDisplay.h"
 #include "turnstile/app/tests/UserFolders.h"
 #include <gtest/gtest.h>
 #include <csignal>
@@ -57,50 +58,9 @@ TEST(TurnstileServiceWords, TheLoadersWordsAndAUsageLine)
     }
 }
 
-// A display of this test's own (Xvfb) with openbox on it.
-struct Desktop {
-    QProcess Xvfb, Wm;
-    QString Display;
-
-    bool Start()
-    {
-        Xvfb.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
-        if (!Xvfb.waitForStarted(5000) || !WaitFor([&] {
-                Xvfb.waitForReadyRead(50);
-                Display += QString::fromLatin1(Xvfb.readAllStandardOutput());
-                return Display.contains(u'\n');
-            }, 10000))
-            return false;
-        Display = u':' + Display.trimmed();
-        Wm.setProcessEnvironment(Env());
-        Wm.start("openbox", {"--sm-disable"});
-        return Wm.waitForStarted(5000) && WaitFor([&] { return Tool("wmctrl", {"-m"}).contains("Openbox"); }, 10000);
-    }
-    ~Desktop()
-    {
-        for (QProcess *p : {&Wm, &Xvfb}) {
-            p->terminate();
-            if (!p->waitForFinished(3000))
-                p->kill();
-            p->waitForFinished(1000);
-        }
-    }
-    QProcessEnvironment Env() const
-    {
-        auto env = QProcessEnvironment::systemEnvironment();
-        env.insert("DISPLAY", Display);
-        env.insert("QT_QPA_PLATFORM", "xcb");
-        env.remove("WAYLAND_DISPLAY");
-        return env;
-    }
-    QString Tool(const QString &program, const QStringList &args) const
-    {
-        QProcess p;
-        p.setProcessEnvironment(Env());
-        p.start(program, args);
-        p.waitForFinished(5000);
-        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-    }
+// A display of this test's own (Xvfb) with openbox on it, and the keys sent through it.
+struct Desktop : vel::test::TPrivateDisplay {
+    QProcessEnvironment Env() const { return Environment(); }
     // The visible windows of a process.
     QStringList Windows(qint64 pid) const
     {
@@ -140,7 +100,8 @@ TEST(TurnstileDeskProgram, SecondCopyRefusesAndQuitWithYesEnds)
         if (QStandardPaths::findExecutable(tool).isEmpty())
             GTEST_SKIP() << tool << " is not installed";
     Desktop desktop;
-    ASSERT_TRUE(desktop.Start()) << "no display of our own";
+    const QString noDesktop = desktop.Start();
+    ASSERT_TRUE(noDesktop.isEmpty()) << "no display of our own: " << noDesktop.toStdString();
     // The programs read the defaults beside them and this test's own user folders.
     const vel::test::TUserFolders user;
 
