@@ -63,7 +63,7 @@ public:
                 break;
             char c;
             if (n > 0 && ::read(ready[0], &c, 1) != 1)
-                break;  // the server ended before it said its number
+                break; // the server ended before it said its number
             if (n > 0)
                 number += c;
         }
