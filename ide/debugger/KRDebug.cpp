@@ -139,7 +139,11 @@ TDebugApplication::TDebugApplication(const QString &SocketPath, QObject *Parent)
         if (FSocket->state() != QLocalSocket::ConnectedState)
             emit Closed();
     });
-    FSocket->connectToServer(SocketPath);
+}
+
+void TDebugApplication::Open()
+{
+    FSocket->connectToServer(FPath);
     // Only an application of this very user is debugged (the application checks us alike).
     if (FSocket->waitForConnected(2000)) {
         ucred cred{};
@@ -291,12 +295,14 @@ void TDebugManager::Attach(const QString &SocketPath)
     FApplications.append(a);
     connect(a, &TDebugApplication::Message, this, [this, a](const TMessage &m) { HandleMessage(a, m); });
     connect(a, &TDebugApplication::Closed, this, [this, a] {
-        // From the event loop: the socket's own signal must be over before it goes.
+        // From the event loop: the socket's own signal must be over before it goes. Its path
+        // is then tried again at the next scan (a connection refused at once is heard here too).
         QMetaObject::invokeMethod(this, [this, p = QPointer<TDebugApplication>(a)] {
             if (p)
                 RemoveApplication(p);
         }, Qt::QueuedConnection);
     });
+    a->Open();
 }
 
 TDebugAppNode *TDebugManager::FindNodeByApplication(const TDebugApplication *Application) const

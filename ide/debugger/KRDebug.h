@@ -91,6 +91,9 @@ class TDebugApplication : public QObject {
 public:
     TDebugApplication(const QString &SocketPath, QObject *Parent);
     ~TDebugApplication() override;
+    // Connects to the application's socket. A failure comes as Closed, so the owner
+    // connects to the signals first.
+    void Open();
 
     QString SocketPath() const { return FPath; }
     qint64 ProcessId() const { return FPid; }

@@ -525,18 +525,26 @@ bool TDebugManager::Start(const QString &ApplicationName, QString *Error)
     D->AppName = ApplicationName;
     D->Path = folder + QStringLiteral("/") + QString::number(::getpid()) + QStringLiteral(".sock");
     const QByteArray path = QFile::encodeName(D->Path);
+    // Bound and listening under a name no debugger looks for, then given its own: a debugger
+    // that finds the socket can connect at once (between the bind and the listen it was
+    // refused, and did not try again).
+    const QByteArray binding = path + ".binding";
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
-    if (size_t(path.size()) >= sizeof addr.sun_path)
+    if (size_t(binding.size()) >= sizeof addr.sun_path)
         return fail(QStringLiteral("The socket path is too long"));
-    std::memcpy(addr.sun_path, path.constData(), size_t(path.size()));
+    std::memcpy(addr.sun_path, binding.constData(), size_t(binding.size()));
     ::unlink(path.constData());
+    ::unlink(binding.constData());
     D->Listen = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (D->Listen < 0 || ::bind(D->Listen, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 ||
-        ::chmod(path.constData(), 0600) != 0 || ::listen(D->Listen, 4) != 0 || ::pipe2(D->WakePipe, O_CLOEXEC) != 0) {
+        ::chmod(binding.constData(), 0600) != 0 || ::listen(D->Listen, 4) != 0 ||
+        ::rename(binding.constData(), path.constData()) != 0 || ::pipe2(D->WakePipe, O_CLOEXEC) != 0) {
         if (D->Listen >= 0)
             ::close(D->Listen);
         D->Listen = -1;
+        ::unlink(binding.constData());
+        ::unlink(path.constData());
         return fail(QStringLiteral("The debug socket %1 cannot be opened").arg(D->Path));
     }
     D->Quit = false;

@@ -16,7 +16,10 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPlainTextEdit>
+#include <cstring>
 #include <pwd.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -245,6 +248,28 @@ TEST_F(FakeDebuggee, StoppingTheDebuggingOfAProjectReleasesItsItemsAndItsStop)
     App->Stop(5);
     ASSERT_TRUE(WaitFor([&] { return App->Of(TMsg::Resume).size() == 2; }));
     EXPECT_FALSE(Display->InBreak());
+}
+
+// An application's socket found while it does not yet take connections (bound, not yet
+// listening) is tried again at the next scan: a refused first try is not the end of it.
+TEST_F(DebuggerTest, AnApplicationThatRefusedTheFirstTryIsAttachedOnceItListens)
+{
+    const QString folder = Dir.filePath("run/velmora/debug");
+    QDir().mkpath(folder);
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray path = QFile::encodeName(folder + QStringLiteral("/%1.sock").arg(::getpid()));
+    const int bound = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(bound, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, path.constData(), size_t(path.size()));
+    ASSERT_EQ(::bind(bound, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
+    DebugManager->Connect();
+    WaitFor([] { return false; }, 400); // several scans, each refused
+    ::close(bound);
+    TFakeApplication app(folder, QString(), QString()); // listens at the same path
+    EXPECT_TRUE(WaitFor([&] { return app.Connected() && DebugManager->NodeCount() == 1; }))
+        << "the debugger never tried the application again";
 }
 
 TEST(ScriptParser, MapsPositionsToLinesAndColumns)
