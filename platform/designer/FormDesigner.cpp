@@ -886,22 +886,22 @@ void TFormDesigner::Edit(const std::function<void()> &Change)
 
 void TFormDesigner::Undo()
 {
-    if (FUndo.isEmpty())
-        return;
-    CheckEditable(false);
-    FRedo << State();
-    const TDesignState state = FUndo.takeLast();
-    Restore(state.Stream, state.Selected);
-    Modified();
+    StepBack(FUndo, FRedo);
 }
 
 void TFormDesigner::Redo()
 {
-    if (FRedo.isEmpty())
+    StepBack(FRedo, FUndo);
+}
+
+// Restores the last state of from; the state it replaces goes onto to.
+void TFormDesigner::StepBack(QList<TDesignState> &from, QList<TDesignState> &to)
+{
+    if (from.isEmpty())
         return;
     CheckEditable(false);
-    FUndo << State();
-    const TDesignState state = FRedo.takeLast();
+    to << State();
+    const TDesignState state = from.takeLast();
     Restore(state.Stream, state.Selected);
     Modified();
 }

@@ -196,6 +196,7 @@ private:
     };
     TDesignState State() const;
     QList<TDesignState> FUndo, FRedo;
+    void StepBack(QList<TDesignState> &from, QList<TDesignState> &to);
     int FEditDepth = 0;
     QMetaObject::Connection FRootGone;
 };
