@@ -894,14 +894,14 @@ void TFormDesigner::Redo()
     StepBack(FRedo, FUndo);
 }
 
-// Restores the last state of from; the state it replaces goes onto to.
-void TFormDesigner::StepBack(QList<TDesignState> &from, QList<TDesignState> &to)
+// Restores the last state of From; the state it replaces goes onto To.
+void TFormDesigner::StepBack(QList<TDesignState> &From, QList<TDesignState> &To)
 {
-    if (from.isEmpty())
+    if (From.isEmpty())
         return;
     CheckEditable(false);
-    to << State();
-    const TDesignState state = from.takeLast();
+    To << State();
+    const TDesignState state = From.takeLast();
     Restore(state.Stream, state.Selected);
     Modified();
 }

@@ -6,12 +6,12 @@
 
 namespace vel::test {
 
-// GetIDsOfNames over Names: the first name's place (ASCII case ignored) plus one, or
-// DISPID_UNKNOWN and DISP_E_UNKNOWNNAME.
-inline HRESULT ListedNameId(const QStringList &Names, const QString *names, DISPID *ids)
+// GetIDsOfNames over a list of members: the first name's place in it (ASCII case ignored)
+// plus one, or DISPID_UNKNOWN and DISP_E_UNKNOWNNAME.
+inline HRESULT ListedNameId(const QStringList &members, const QString *names, DISPID *ids)
 {
-    for (int i = 0; i < Names.size(); ++i)
-        if (SameText(Names[i], names[0])) {
+    for (int i = 0; i < members.size(); ++i)
+        if (SameText(members[i], names[0])) {
             ids[0] = i + 1;
             return S_OK;
         }
