@@ -3,6 +3,7 @@
 // first idle. The time per size is printed, and the growth from one size to the next (ten
 // times the lines) beside its goal: a unit ten times larger may take at most twelve times
 // as long.
+#include "bench/Growth.h"
 #include "engine/pascal/DelphiRunner.h"
 #include "ide/editor/CodeNavigator.h"
 #include "ide/editor/ScriptEditor.h"
@@ -126,10 +127,7 @@ int main(int argc, char **argv)
         return 1;
     }
     std::printf("growth for ten times the lines (min of %d runs):\n", Runs);
-    for (int i = 0; i < 2; ++i) {
-        const double ratio = ms[i] > 0 ? ms[i + 1] / ms[i] : 0;
-        std::printf("  %-28s %6d -> %6d: %6.1fx   goal: within %.0fx%s\n", "opened", sizes[i], sizes[i + 1], ratio,
-                    GrowthGoal, ratio <= GrowthGoal ? "" : "  missed");
-    }
+    for (int i = 0; i < 2; ++i)
+        bench::PrintGrowth("opened", sizes[i], sizes[i + 1], ms[i], ms[i + 1], GrowthGoal);
     return 0;
 }

@@ -5,6 +5,7 @@
 // is timed twice: right after the form showed, when a form of 1,000 components is still in
 // the processor's caches and one of 10,000 is not, and with the caches filled with other
 // data first, as when a person closes a form after working elsewhere.
+#include "bench/Growth.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/Forms.h"
 #include "platform/vcl/Filer.h"
@@ -134,9 +135,7 @@ Figures Measure(int components)
 
 void Growth(const char *what, int from, int to, double a, double b)
 {
-    const double ratio = a > 0 ? b / a : 0;
-    std::printf("  %-28s %6d -> %6d: %6.1fx   goal: within %.0fx%s\n", what, from, to, ratio, GrowthGoal,
-                ratio <= GrowthGoal ? "" : "  missed");
+    bench::PrintGrowth(what, from, to, a, b, GrowthGoal);
 }
 
 } // namespace

@@ -8,6 +8,13 @@ VEL_PUBLISHED(TCodeDesigner) {}
 
 void AbstractError() { throw EAbstractError(QStringLiteral("Abstract Error")); }
 
+QString TypeCodeName(std::span<const char *const> Names, int TypeCode)
+{
+    if (TypeCode < 0 || std::size_t(TypeCode) >= Names.size())
+        return {};
+    return QString::fromLatin1(Names[std::size_t(TypeCode)]);
+}
+
 namespace {
 
 QString TypeNameOf(const TTypeInfo *Type)

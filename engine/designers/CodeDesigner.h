@@ -9,12 +9,16 @@
 #include <QList>
 #include <QPoint>
 #include <QString>
+#include <span>
 
 namespace vel {
 
 // An operation the designer of a language has no rule for.
 VEL_DECLARE_EXCEPTION(EAbstractError, Exception)
 [[noreturn]] void AbstractError();
+
+// The name a language's table gives a variant type code; "" for a code beyond the table.
+QString TypeCodeName(std::span<const char *const> Names, int TypeCode);
 
 // ---- event type descriptions ----
 

@@ -242,9 +242,7 @@ QString TUnitCodeDesigner::TypeToString(int TypeCode)
         "WideString", "IDispatch", "HResult",  "WordBool", "OleVariant", "IUnknown", "Currency", "",
         "Shortint", "Byte",       "Word",     "LongWord", "Int64",     "Int64",    "Integer",   "Cardinal",
         "",         "HResult",    "Pointer",  "PSafeArray", "Pointer", "Pointer",  "PChar",     "PWideChar"};
-    if (TypeCode < 0 || TypeCode >= int(std::size(names)))
-        return {};
-    return QString::fromLatin1(names[TypeCode]);
+    return TypeCodeName(names, TypeCode);
 }
 
 // ---------------------------------------------------------------- TDelphiCodeDesigner: rules

@@ -97,9 +97,7 @@ QString TVbsCodeDesigner::TypeToString(int TypeCode)
         "String",  "Pointer", "Integer", "Boolean", "Variant", "Pointer", "Decimal",  "",
         "Byte",    "Byte",    "Integer", "Long",    "Variant", "Variant", "Integer",  "Integer",
         "Variant", "Longint", "Variant", "Variant", "Variant", "Variant", "String",   "String"};
-    if (TypeCode < 0 || TypeCode >= int(std::size(names)))
-        return {};
-    return QString::fromLatin1(names[TypeCode]);
+    return TypeCodeName(names, TypeCode);
 }
 
 // ---------------------------------------------------------------- TBasicCodeDesigner

@@ -95,39 +95,55 @@ void TCustomScriptDesigner::SetEvents(TEventItems *Value)
         FScripter->SetEvents(Value);
 }
 
-TMethod TCustomScriptDesigner::GetOnError() const { return FScripter ? FScripter->OnError : TMethod{}; }
-void TCustomScriptDesigner::SetOnError(const TMethod &Value)
+TMethod TCustomScriptDesigner::ScripterEvent(TMethod TDCScripter::*Event) const
 {
-    if (FScripter)
-        FScripter->OnError = Value;
+    return FScripter ? FScripter->*Event : TMethod{};
 }
-TMethod TCustomScriptDesigner::GetOnGetUserVarID() const { return FScripter ? FScripter->OnGetUserVarID : TMethod{}; }
-void TCustomScriptDesigner::SetOnGetUserVarID(const TMethod &Value)
+void TCustomScriptDesigner::SetScripterEvent(TMethod TDCScripter::*Event, const TMethod &Value)
 {
     if (FScripter)
-        FScripter->OnGetUserVarID = Value;
-}
-TMethod TCustomScriptDesigner::GetOnGetUserVar() const { return FScripter ? FScripter->OnGetUserVar : TMethod{}; }
-void TCustomScriptDesigner::SetOnGetUserVar(const TMethod &Value)
-{
-    if (FScripter)
-        FScripter->OnGetUserVar = Value;
-}
-TMethod TCustomScriptDesigner::GetOnSetUserVar() const { return FScripter ? FScripter->OnSetUserVar : TMethod{}; }
-void TCustomScriptDesigner::SetOnSetUserVar(const TMethod &Value)
-{
-    if (FScripter)
-        FScripter->OnSetUserVar = Value;
+        FScripter->*Event = Value;
 }
 
+TMethod TCustomScriptDesigner::GetOnError() const
+{
+    return ScripterEvent(&TDCScripter::OnError);
+}
+void TCustomScriptDesigner::SetOnError(const TMethod &Value)
+{
+    SetScripterEvent(&TDCScripter::OnError, Value);
+}
+TMethod TCustomScriptDesigner::GetOnGetUserVarID() const
+{
+    return ScripterEvent(&TDCScripter::OnGetUserVarID);
+}
+void TCustomScriptDesigner::SetOnGetUserVarID(const TMethod &Value)
+{
+    SetScripterEvent(&TDCScripter::OnGetUserVarID, Value);
+}
+TMethod TCustomScriptDesigner::GetOnGetUserVar() const
+{
+    return ScripterEvent(&TDCScripter::OnGetUserVar);
+}
+void TCustomScriptDesigner::SetOnGetUserVar(const TMethod &Value)
+{
+    SetScripterEvent(&TDCScripter::OnGetUserVar, Value);
+}
+TMethod TCustomScriptDesigner::GetOnSetUserVar() const
+{
+    return ScripterEvent(&TDCScripter::OnSetUserVar);
+}
+void TCustomScriptDesigner::SetOnSetUserVar(const TMethod &Value)
+{
+    SetScripterEvent(&TDCScripter::OnSetUserVar, Value);
+}
 TMethod TCustomScriptDesigner::GetOnGetUnitFileName() const
 {
-    return FScripter ? FScripter->OnGetUnitFileName : TMethod{};
+    return ScripterEvent(&TDCScripter::OnGetUnitFileName);
 }
 void TCustomScriptDesigner::SetOnGetUnitFileName(const TMethod &Value)
 {
-    if (FScripter)
-        FScripter->OnGetUnitFileName = Value;
+    SetScripterEvent(&TDCScripter::OnGetUnitFileName, Value);
 }
 
 TStrings *TCustomScriptDesigner::GetCodeStrings() { return GetScript(); }

@@ -60,6 +60,10 @@ public:
     TClass CodeDesignerClass() const { return FCodeDesignerClass; }
 
 private:
+    // The scripter's handler of an event; an empty one, and nothing set, without a scripter.
+    TMethod ScripterEvent(TMethod TDCScripter::*Event) const;
+    void SetScripterEvent(TMethod TDCScripter::*Event, const TMethod &Value);
+
     QPointer<TDCScripter> FScripter;
     TClass FCodeDesignerClass = nullptr;
 };

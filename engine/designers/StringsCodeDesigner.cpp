@@ -25,6 +25,21 @@ bool IsUnitNameChar(QChar c)
 
 bool ContainsNoCase(const QStringList &List, const QString &S) { return List.contains(S, Qt::CaseInsensitive); }
 
+// What Look finds ahead, with the parser's state put back afterwards, also when Look throws.
+template <class TLook> auto LookAhead(TStringsParser *p, TLook Look)
+{
+    p->PushState();
+    decltype(Look()) result{};
+    try {
+        result = Look();
+    } catch (...) {
+        p->PopState();
+        throw;
+    }
+    p->PopState();
+    return result;
+}
+
 } // namespace
 
 TStringsCodeDesigner::TStringsCodeDesigner(TComponent *AOwner) : TCodeDesigner(AOwner) {}
@@ -129,16 +144,7 @@ bool TStringsCodeDesigner::TokenTextIs(const QString &Text, Qt::CaseSensitivity 
 
 QString TStringsCodeDesigner::GetMethodName()
 {
-    FParser->PushState();
-    QString name;
-    try {
-        name = ScanMethodName();
-    } catch (...) {
-        FParser->PopState();
-        throw;
-    }
-    FParser->PopState();
-    return name;
+    return LookAhead(FParser, [this] { return ScanMethodName(); });
 }
 
 QString TStringsCodeDesigner::ScanMethodName() { return FParser->NextValidTokenStr(); }
@@ -252,17 +258,8 @@ bool TStringsCodeDesigner::GetMethodEnd(QPoint &Point)
 
 bool TStringsCodeDesigner::IsMethodEmpty()
 {
-    FParser->PushState();
     QPoint end;
-    bool empty = false;
-    try {
-        empty = GetMethodEnd(end);
-    } catch (...) {
-        FParser->PopState();
-        throw;
-    }
-    FParser->PopState();
-    return empty;
+    return LookAhead(FParser, [&] { return GetMethodEnd(end); });
 }
 
 int TStringsCodeDesigner::GetMethodState(const QString &Name)
@@ -294,16 +291,7 @@ void TStringsCodeDesigner::GetMethods(const TEventTypeDesc *TypeData, TStrings &
         if (!IsValidIdent(name))
             continue;
         if (TypeData) {
-            p->PushState();
-            bool fits = false;
-            try {
-                fits = IsEqualDeclaration(*TypeData);
-            } catch (...) {
-                p->PopState();
-                throw;
-            }
-            p->PopState();
-            if (!fits)
+            if (!LookAhead(p, [&] { return IsEqualDeclaration(*TypeData); }))
                 continue;
         }
         if (!listed.contains(name.toCaseFolded())) {
@@ -342,17 +330,8 @@ void TStringsCodeDesigner::RenameMethod(const QString &OldName, const QString &N
 bool TStringsCodeDesigner::MethodBounds(QPoint &Start, QPoint &End)
 {
     Start = QPoint(FParser->GetTokenCharPos(), FParser->LinePos);
-    FParser->PushState();
     bool empty = false;
-    bool found = false;
-    try {
-        found = FindMethodExtent(End, empty);
-    } catch (...) {
-        FParser->PopState();
-        throw;
-    }
-    FParser->PopState();
-    return found;
+    return LookAhead(FParser, [&] { return FindMethodExtent(End, empty); });
 }
 
 void TStringsCodeDesigner::DeleteMethod(const QString &Name)
@@ -399,16 +378,8 @@ bool TStringsCodeDesigner::DoDeleteEmptyMethods()
         if (p->Token() == tokResWord && IsMethodStart()) {
             const QString name = GetMethodName();
             QPoint start, end;
-            p->PushState();
             bool empty = false;
-            bool found = false;
-            try {
-                found = FindMethodExtent(end, empty);
-            } catch (...) {
-                p->PopState();
-                throw;
-            }
-            p->PopState();
+            const bool found = LookAhead(p, [&] { return FindMethodExtent(end, empty); });
             if (found && empty) {
                 start = QPoint(p->GetTokenCharPos(), p->LinePos);
                 DeleteMethodAt(name, start, end);

@@ -4,6 +4,7 @@
 #include "engine/pcode/CompilerHost.h"
 #include "engine/pcode/IdentList.h"
 #include "engine/pcode/Opcodes.h"
+#include "engine/pcode/ProgImage.h"
 #include "platform/vcl/FilerValues.h"
 #include "platform/vcl/VariantValue.h"
 #include <QtEndian>
@@ -15,14 +16,6 @@ namespace {
 // Large enough for any script; bounds what a crafted image can make us allocate.
 constexpr qint32 MaxGlobals = VarParamBase;
 constexpr qint32 MaxFrameSlots = VarParamBase;
-
-qint32 ReadCount(TValueReader &r, qint64 bytesEach)
-{
-    const qint32 n = r.ReadInteger();
-    if (n < 0 || (r.BytesLeft() >= 0 && qint64(n) * bytesEach > r.BytesLeft()))
-        r.ReadError();
-    return n;
-}
 
 } // namespace
 
@@ -64,11 +57,11 @@ void TBinProg::Read(QIODevice &image)
     if (!image.seek(0))
         throw EReadError(QStringLiteral("Stream read error"));
     TValueReader r(image);
-    for (qint32 i = 0, n = ReadCount(r, 1); i < n; ++i)
+    for (qint32 i = 0, n = ReadElementCount(r, 1); i < n; ++i)
         FConsts.push_back(ReadVariantValue(r));
-    for (qint32 i = 0, n = ReadCount(r, 1); i < n; ++i)
+    for (qint32 i = 0, n = ReadElementCount(r, 1); i < n; ++i)
         FStrings << r.ReadString();
-    const qint32 count = ReadCount(r, 20);
+    const qint32 count = ReadElementCount(r, 20);
     FCode.resize(std::size_t(count));
     for (TProgItem &p : FCode) {
         qint32 w[5];

@@ -21,6 +21,14 @@ public:
         return int(FItems.size() - 1);
     }
     void Clear() { FItems.clear(); }
+    std::vector<Variant> Values() const
+    {
+        std::vector<Variant> values;
+        values.reserve(FItems.size());
+        for (const TConstItem &item : FItems)
+            values.push_back(item.Value);
+        return values;
+    }
 
 private:
     std::vector<TConstItem> FItems;

@@ -1,28 +1,15 @@
 // The compiler's image (what the interpreter loads) and its state (what a later unit
 // compiles against), written and read with the filer value encoding.
 #include "engine/pcode/HalCompiler.h"
+#include "engine/pcode/ProgImage.h"
 #include "platform/vcl/VariantValue.h"
-#include <QtEndian>
 
 namespace vel {
 
 void THalCompiler::WriteImage(QIODevice &output) const
 {
     TValueWriter w(output);
-    w.WriteInteger(FConsts.Count());
-    for (int i = 0; i < FConsts.Count(); ++i)
-        WriteVariantValue(w, FConsts[i].Value);
-    w.WriteInteger(FStrings.size());
-    for (const QString &s : FStrings)
-        w.WriteString(s);
-    w.WriteInteger(qint64(FCode.size()));
-    for (const TProgItem &p : FCode) {
-        const qint32 words[5] = {qToLittleEndian(p.Operand1), qToLittleEndian(p.Operand2), qToLittleEndian(p.Opcode),
-                                 qToLittleEndian(p.Line), qToLittleEndian(p.Column)};
-        w.Write(words, sizeof words);
-    }
-    w.WriteInteger(FGlobalCount);
-    w.WriteInteger(FInitIndex);
+    WriteProgImage(w, FConsts.Values(), FStrings, FCode, FGlobalCount, FInitIndex);
 }
 
 void THalCompiler::SaveState(QIODevice &stream) const
@@ -33,9 +20,7 @@ void THalCompiler::SaveState(QIODevice &stream) const
     w.WriteInteger(FSlot);
     FLabelNames.SaveToStream(w);
     FIdents.SaveToStream(w);
-    w.WriteInteger(FConsts.Count());
-    for (int i = 0; i < FConsts.Count(); ++i)
-        WriteVariantValue(w, FConsts[i].Value);
+    WriteValueList(w, FConsts.Values());
     w.WriteInteger(FLabels.Count());
     for (int i = 0; i < FLabels.Count(); ++i) {
         w.WriteBoolean(FLabels[i].Referenced);
@@ -47,19 +32,6 @@ void THalCompiler::SaveState(QIODevice &stream) const
         for (const qint32 v : {p.Opcode, p.Operand1, p.Operand2, p.Line, p.Column})
             w.WriteInteger(v);
 }
-
-namespace {
-
-// A count read from a stream: each element takes at least one byte.
-qint32 ReadCount(TValueReader &r)
-{
-    const qint32 n = r.ReadInteger();
-    if (n < 0 || (r.BytesLeft() >= 0 && n > r.BytesLeft()))
-        r.ReadError();
-    return n;
-}
-
-} // namespace
 
 std::unique_ptr<THalCompiler> THalCompiler::LoadState(QIODevice &stream, ICompilerHost *host)
 {
@@ -75,16 +47,16 @@ std::unique_ptr<THalCompiler> THalCompiler::LoadState(QIODevice &stream, ICompil
     }
     c->FLabelNames.LoadFromStream(r);
     c->FIdents.LoadFromStream(r);
-    for (qint32 i = 0, n = ReadCount(r); i < n; ++i)
+    for (qint32 i = 0, n = ReadElementCount(r); i < n; ++i)
         c->FConsts.AddConst(ReadVariantValue(r));
-    for (qint32 i = 0, n = ReadCount(r); i < n; ++i) {
+    for (qint32 i = 0, n = ReadElementCount(r); i < n; ++i) {
         const bool referenced = r.ReadBoolean();
         const bool defined = r.ReadBoolean();
         const qint32 position = r.ReadInteger();
         const qint32 l = c->FLabels.NewPlainLabel();
         c->FLabels[l] = {position, referenced, defined};
     }
-    for (qint32 i = 0, n = ReadCount(r); i < n; ++i) {
+    for (qint32 i = 0, n = ReadElementCount(r); i < n; ++i) {
         TProgItem p;
         p.Opcode = r.ReadInteger();
         p.Operand1 = r.ReadInteger();

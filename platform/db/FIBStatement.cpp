@@ -301,6 +301,12 @@ void TFIBStatement::Execute(TpFIBTransaction *tr, const std::vector<Variant> &va
         var.sqlind = &FBuf->InNull[i];
         var.sqlscale = desc.Scale;
         var.sqlsubtype = desc.SubType;
+        // A fixed-size value as it goes to the server: its bytes, its type (nullable), its length.
+        const auto put = [&](const auto &v, int type) {
+            data = QByteArray(reinterpret_cast<const char *>(&v), sizeof v);
+            var.sqltype = short(type | 1);
+            var.sqllen = short(sizeof v);
+        };
         if (value.IsNull() || value.IsEmpty()) {
             FBuf->InNull[i] = -1;
             var.sqltype = short(desc.SQLType == SQL_NULL ? SQL_VARYING | 1 : desc.SQLType | 1);
@@ -313,18 +319,14 @@ void TFIBStatement::Execute(TpFIBTransaction *tr, const std::vector<Variant> &va
                 case SQL_LONG:
                 case SQL_INT64: {
                     const qint64 scaled = ScaledValue(value, -desc.Scale, what);
-                    data = QByteArray(reinterpret_cast<const char *>(&scaled), 8);
-                    var.sqltype = SQL_INT64 | 1;
-                    var.sqllen = 8;
+                    put(scaled, SQL_INT64);
                     break;
                 }
                 case SQL_FLOAT:
                 case SQL_DOUBLE:
                 case SQL_D_FLOAT: {
                     const double d = value.AsDouble();
-                    data = QByteArray(reinterpret_cast<const char *>(&d), 8);
-                    var.sqltype = SQL_DOUBLE | 1;
-                    var.sqllen = 8;
+                    put(d, SQL_DOUBLE);
                     break;
                 }
                 case SQL_TYPE_DATE:
@@ -332,19 +334,16 @@ void TFIBStatement::Execute(TpFIBTransaction *tr, const std::vector<Variant> &va
                 case SQL_TIMESTAMP: {
                     const ISC_TIMESTAMP ts = DateTimeToISC(value.AsDate());
                     if (desc.SQLType == SQL_TYPE_DATE)
-                        data = QByteArray(reinterpret_cast<const char *>(&ts.timestamp_date), sizeof ts.timestamp_date);
+                        put(ts.timestamp_date, SQL_TYPE_DATE);
                     else if (desc.SQLType == SQL_TYPE_TIME)
-                        data = QByteArray(reinterpret_cast<const char *>(&ts.timestamp_time), sizeof ts.timestamp_time);
+                        put(ts.timestamp_time, SQL_TYPE_TIME);
                     else
-                        data = QByteArray(reinterpret_cast<const char *>(&ts), sizeof ts);
-                    var.sqltype = short(desc.SQLType | 1);
-                    var.sqllen = short(data.size());
+                        put(ts, SQL_TIMESTAMP);
                     break;
                 }
                 case SQL_BOOLEAN: {
-                    data = QByteArray(1, value.AsBoolean() ? 1 : 0);
-                    var.sqltype = SQL_BOOLEAN | 1;
-                    var.sqllen = 1;
+                    const char b = value.AsBoolean() ? 1 : 0;
+                    put(b, SQL_BOOLEAN);
                     break;
                 }
                 case SQL_BLOB: {
@@ -366,9 +365,7 @@ void TFIBStatement::Execute(TpFIBTransaction *tr, const std::vector<Variant> &va
                     }
                     isc_close_blob(status, &blob);
                     db->Check(status, What(QStringLiteral("Cannot write a blob of")));
-                    data = QByteArray(reinterpret_cast<const char *>(&id), sizeof id);
-                    var.sqltype = SQL_BLOB | 1;
-                    var.sqllen = sizeof id;
+                    put(id, SQL_BLOB);
                     break;
                 }
                 default: { // text, and parameters Firebird leaves untyped

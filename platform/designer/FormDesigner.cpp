@@ -886,22 +886,22 @@ void TFormDesigner::Edit(const std::function<void()> &Change)
 
 void TFormDesigner::Undo()
 {
-    if (FUndo.isEmpty())
-        return;
-    CheckEditable(false);
-    FRedo << State();
-    const TDesignState state = FUndo.takeLast();
-    Restore(state.Stream, state.Selected);
-    Modified();
+    StepBack(FUndo, FRedo);
 }
 
 void TFormDesigner::Redo()
 {
-    if (FRedo.isEmpty())
+    StepBack(FRedo, FUndo);
+}
+
+// Restores the last state of From; the state it replaces goes onto To.
+void TFormDesigner::StepBack(QList<TDesignState> &From, QList<TDesignState> &To)
+{
+    if (From.isEmpty())
         return;
     CheckEditable(false);
-    FUndo << State();
-    const TDesignState state = FRedo.takeLast();
+    To << State();
+    const TDesignState state = From.takeLast();
     Restore(state.Stream, state.Selected);
     Modified();
 }

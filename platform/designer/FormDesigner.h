@@ -196,6 +196,7 @@ private:
     };
     TDesignState State() const;
     QList<TDesignState> FUndo, FRedo;
+    void StepBack(QList<TDesignState> &From, QList<TDesignState> &To);
     int FEditDepth = 0;
     QMetaObject::Connection FRootGone;
 };

@@ -27,6 +27,21 @@ QPair<QString, int> SplitSegment(const QString &Segment)
 
 bool IsStrings(TObject *o) { return dynamic_cast<TStrings *>(o) != nullptr; }
 
+// The text ValueOf gives every item, or "" where two items differ.
+template <class TItems, class TValueOf> QString CommonValue(const TItems &Items, TValueOf ValueOf)
+{
+    QString common;
+    bool first = true;
+    for (const auto &item : Items) {
+        const QString v = ValueOf(item);
+        if (!first && v != common)
+            return {};
+        common = v;
+        first = false;
+    }
+    return common;
+}
+
 } // namespace
 
 TObjectInspector::TObjectInspector(TFormDesigner *Designer) : FDesigner(Designer)
@@ -132,17 +147,10 @@ std::unique_ptr<TPropertyEditor> TObjectInspector::EditorFor(const QString &Path
 
 QString TObjectInspector::Value(const QString &Path) const
 {
-    QString common;
-    bool first = true;
-    for (const TTarget &t : Targets(Path)) {
+    return CommonValue(Targets(Path), [](const TTarget &t) {
         const std::unique_ptr<TPropertyEditor> editor = CreatePropertyEditor(t.Instance, t.Prop->Name);
-        const QString v = editor ? editor->GetValue() : GetPropText(t.Instance, t.Prop);
-        if (!first && v != common)
-            return {};
-        common = v;
-        first = false;
-    }
-    return common;
+        return editor ? editor->GetValue() : GetPropText(t.Instance, t.Prop);
+    });
 }
 
 void TObjectInspector::SetValue(const QString &Path, const QString &Text)
@@ -338,19 +346,12 @@ void TObjectInspector::MoveCollectionItem(const QString &Path, int From, int To)
 
 QString TObjectInspector::EventValue(const QString &Event) const
 {
-    QString common;
-    bool first = true;
-    for (TPersistent *o : Objects()) {
+    return CommonValue(Objects(), [&](TPersistent *o) {
         const TPropInfo *prop = GetPropInfo(o, Event);
         if (!prop || prop->Kind() != tkMethod)
             NoProperty(Event);
-        const QString v = BoundMethodName(GetMethodProp(o, prop));
-        if (!first && v != common)
-            return {};
-        common = v;
-        first = false;
-    }
-    return common;
+        return BoundMethodName(GetMethodProp(o, prop));
+    });
 }
 
 void TObjectInspector::SetEventValue(const QString &Event, const QString &ProcName)

@@ -670,11 +670,18 @@ private:
             Expr(*s.Step);
         else
             Emit(TOp::Const, R.AddConstant(Variant::FromSmallint(1)));
-        const size_t init = Emit(TOp::ForInit, ref, hidden);
+        LoopOverSlot(s, TOp::ForInit, TOp::ForNext, ref, hidden);
+    }
+
+    // For and For Each once their start values are pushed: the init instruction, whose C is
+    // where the loop ends, the body, the next instruction back to it, and Exit For to the end.
+    void LoopOverSlot(TStmt &s, TOp initOp, TOp nextOp, int32_t ref, int hidden)
+    {
+        const size_t init = Emit(initOp, ref, hidden);
         const size_t body = Here();
         S().Loops.push_back({true, {}});
         Block(s.Body);
-        Emit(TOp::ForNext, ref, hidden, int32_t(body));
+        Emit(nextOp, ref, hidden, int32_t(body));
         S().Fn->Code[init].C = int32_t(Here());
         for (size_t j : S().Loops.back().Exits)
             Patch(j);
@@ -687,15 +694,7 @@ private:
         const int hidden = NewSlot();
         NewSlot();
         Expr(*s.Value);
-        const size_t init = Emit(TOp::EachInit, ref, hidden);
-        const size_t body = Here();
-        S().Loops.push_back({true, {}});
-        Block(s.Body);
-        Emit(TOp::EachNext, ref, hidden, int32_t(body));
-        S().Fn->Code[init].C = int32_t(Here());
-        for (size_t j : S().Loops.back().Exits)
-            Patch(j);
-        S().Loops.pop_back();
+        LoopOverSlot(s, TOp::EachInit, TOp::EachNext, ref, hidden);
         Emit(TOp::Const, R.AddConstant(Variant()));
         Emit(TOp::RawL, hidden);
     }

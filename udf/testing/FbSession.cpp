@@ -65,46 +65,32 @@ std::string FormatTimestamp(const ISC_TIMESTAMP &ts)
     return text;
 }
 
+// The column's value as it lies in the buffer (which need not be aligned for T).
+template <class T> T ColumnValue(const XSQLVAR &var)
+{
+    T v;
+    std::memcpy(&v, var.sqldata, sizeof v);
+    return v;
+}
+
 std::string FormatColumn(const XSQLVAR &var)
 {
     char text[64];
     switch (var.sqltype & ~1) {
     case SQL_VARYING: {
-        short length;
-        std::memcpy(&length, var.sqldata, sizeof length);
+        const auto length = ColumnValue<short>(var);
         return std::string(var.sqldata + sizeof length, static_cast<std::size_t>(length));
     }
     case SQL_TEXT:
         return std::string(var.sqldata, static_cast<std::size_t>(var.sqllen));
-    case SQL_SHORT: {
-        short v;
-        std::memcpy(&v, var.sqldata, sizeof v);
-        return std::to_string(v);
-    }
-    case SQL_LONG: {
-        ISC_LONG v;
-        std::memcpy(&v, var.sqldata, sizeof v);
-        return std::to_string(v);
-    }
-    case SQL_INT64: {
-        ISC_INT64 v;
-        std::memcpy(&v, var.sqldata, sizeof v);
-        return std::to_string(v);
-    }
-    case SQL_DOUBLE: {
-        double v;
-        std::memcpy(&v, var.sqldata, sizeof v);
-        std::snprintf(text, sizeof text, "%.17g", v);
-        return text;
-    }
-    case SQL_TIMESTAMP: {
-        ISC_TIMESTAMP v;
-        std::memcpy(&v, var.sqldata, sizeof v);
-        return FormatTimestamp(v);
-    }
+    case SQL_SHORT: return std::to_string(ColumnValue<short>(var));
+    case SQL_LONG: return std::to_string(ColumnValue<ISC_LONG>(var));
+    case SQL_INT64: return std::to_string(ColumnValue<ISC_INT64>(var));
+    case SQL_DOUBLE: std::snprintf(text, sizeof text, "%.17g", ColumnValue<double>(var)); return text;
+    case SQL_TIMESTAMP: return FormatTimestamp(ColumnValue<ISC_TIMESTAMP>(var));
     case SQL_TYPE_DATE: {
         ISC_TIMESTAMP v{};
-        std::memcpy(&v.timestamp_date, var.sqldata, sizeof v.timestamp_date);
+        v.timestamp_date = ColumnValue<ISC_DATE>(var);
         return FormatTimestamp(v).substr(0, 10);
     }
     case SQL_BOOLEAN:

@@ -6,11 +6,10 @@
 #include "engine/interp/fuzz/Watchdog.h"
 #include "engine/pcode/HalCompiler.h"
 #include "engine/pcode/Opcodes.h"
+#include "engine/pcode/ProgImage.h"
 #include "platform/vcl/FilerValues.h"
-#include "platform/vcl/VariantValue.h"
 #include <QBuffer>
 #include <QElapsedTimer>
-#include <QtEndian>
 #include <cstdint>
 #include <optional>
 
@@ -124,21 +123,13 @@ void RunInstructions(const uint8_t *data, size_t size)
     QBuffer b(&image);
     b.open(QIODevice::WriteOnly);
     TValueWriter w(b);
-    w.WriteInteger(2);
-    WriteVariantValue(w, Variant(3));
-    WriteVariantValue(w, Variant(QStringLiteral("s")));
-    w.WriteInteger(1);
-    w.WriteString(QStringLiteral("name"));
-    w.WriteInteger(qint64(n));
+    TProgList code(n);
     for (size_t i = 0; i < n; ++i) {
         const uint8_t *p = data + 5 * i;
-        const qint32 words[5] = {qToLittleEndian(operand(p[1])), qToLittleEndian(operand(p[2])),
-                                 qToLittleEndian(kOps[p[0] % std::size(kOps)]), qToLittleEndian(qint32(p[3] % 4)),
-                                 qToLittleEndian(qint32(p[4] % 4))};
-        w.Write(words, sizeof words);
+        code[i] = {kOps[p[0] % std::size(kOps)], operand(p[1]), operand(p[2]), qint32(p[3] % 4), qint32(p[4] % 4)};
     }
-    w.WriteInteger(2);
-    w.WriteInteger(qint32(data[size - 1] % n));
+    const Variant consts[] = {Variant(3), Variant(QStringLiteral("s"))};
+    WriteProgImage(w, consts, {QStringLiteral("name")}, code, 2, qint32(data[size - 1] % n));
     b.close();
     try {
         Run(image, nullptr, data[0] % 3 != 0);

@@ -6,6 +6,7 @@
 #include "engine/interp/PlainInterpreterHost.h"
 #include "engine/pcode/HalCompiler.h"
 #include "platform/com/ComObject.h"
+#include "platform/testing/ListedNames.h"
 #include "platform/variant/VariantOps.h"
 #include <QBuffer>
 #include <QMap>
@@ -44,13 +45,7 @@ public:
 
     HRESULT GetIDsOfNames(const TGUID &, const QString *names, uint32_t, LCID, DISPID *ids) override
     {
-        for (int i = 0; i < FNames.size(); ++i)
-            if (FNames[i].compare(names[0], Qt::CaseInsensitive) == 0) {
-                ids[0] = i + 1;
-                return S_OK;
-            }
-        ids[0] = DISPID_UNKNOWN;
-        return DISP_E_UNKNOWNNAME;
+        return ListedNameId(FNames, names, ids);
     }
     HRESULT Invoke(DISPID id, const TGUID &, LCID, uint16_t flags, DISPPARAMS *params, Variant *result,
                    EXCEPINFO *info, uint32_t *) override

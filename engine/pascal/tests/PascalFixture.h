@@ -14,6 +14,7 @@
 #include <ostream>
 #include <gtest/gtest.h>
 #include "engine/scripter/tests/ScriptText.h"
+#include "platform/testing/ListedNames.h"
 
 namespace vel {
 // Same kind and value, for the expectations (the two string kinds count as one).
@@ -45,13 +46,7 @@ public:
     }
     HRESULT GetIDsOfNames(const TGUID &, const QString *Names, uint32_t, LCID, DISPID *Ids) override
     {
-        for (int i = 0; i < FNames.size(); ++i)
-            if (SameText(FNames[i], Names[0])) {
-                Ids[0] = i + 1;
-                return S_OK;
-            }
-        Ids[0] = DISPID_UNKNOWN;
-        return DISP_E_UNKNOWNNAME;
+        return ListedNameId(FNames, Names, Ids);
     }
     HRESULT Invoke(DISPID Id, const TGUID &, LCID, uint16_t, DISPPARAMS *Params, Variant *Result,
                    EXCEPINFO *Info, uint32_t *) override

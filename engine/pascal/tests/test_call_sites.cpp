@@ -44,19 +44,27 @@ TEST_F(PascalTest, AWithObjectStillComesBeforeABoundGlobal)
 
 namespace vel::test {
 
+namespace {
+
+// A component of owner, named and tagged as a module's components are.
+template <class T = TComponent> T *Child(TComponent *owner, const QString &name, int tag = 0)
+{
+    auto *c = new T(owner);
+    c->SetName(name);
+    c->SetTag(tag);
+    return c;
+}
+
+} // namespace
+
 // The components of the module, reached by name from a call site that remembers
 // the one it read last: freed, renamed or moved, the name finds the right one.
 TEST_F(PascalTest, AComponentReachedByNameFollowsRenamesFreesAndMoves)
 {
     auto *module = new TDataModule(nullptr);
-    auto *first = new TComponent(module);
-    first->SetName(QStringLiteral("First"));
-    auto *a = new TComponent(module);
-    a->SetName(QStringLiteral("Target"));
-    a->SetTag(1);
-    auto *b = new TComponent(module);
-    b->SetName(QStringLiteral("Spare"));
-    b->SetTag(2);
+    auto *first = Child(module, QStringLiteral("First"));
+    auto *a = Child(module, QStringLiteral("Target"), 1);
+    auto *b = Child(module, QStringLiteral("Spare"), 2);
     S->SetModule(module);
     SetText(QStringLiteral("function F; begin result := Target.Tag; end;\n"
                            "function G; begin result := Self.Target.Tag; end;"));
@@ -88,12 +96,8 @@ TEST_F(PascalTest, AComponentReachedByNameFollowsRenamesFreesAndMoves)
 TEST_F(PascalTest, AMemberRememberedAtACallSiteIsCheckedAgainstTheReceiver)
 {
     auto *module = new TDataModule(nullptr);
-    auto *plain = new TComponent(module);
-    plain->SetName(QStringLiteral("Plain"));
-    plain->SetTag(7);
-    auto *owner = new TDataModule(module);
-    owner->SetName(QStringLiteral("Owner"));
-    owner->SetTag(8);
+    Child(module, QStringLiteral("Plain"), 7);
+    auto *owner = Child<TDataModule>(module, QStringLiteral("Owner"), 8);
     S->SetModule(module);
     SetText(QStringLiteral("function F(o); begin result := o.Tag; end;\n"
                            "function P; begin result := F(Plain); end;\n"
@@ -101,8 +105,7 @@ TEST_F(PascalTest, AMemberRememberedAtACallSiteIsCheckedAgainstTheReceiver)
     EXPECT_EQ(Call(QStringLiteral("P")), Variant(7));
     EXPECT_EQ(Call(QStringLiteral("O")), Variant(8));
     // A child named as the member comes first.
-    auto *child = new TComponent(owner);
-    child->SetName(QStringLiteral("Tag"));
+    auto *child = Child(owner, QStringLiteral("Tag"));
     const Variant got = Call(QStringLiteral("O"));
     EXPECT_EQ(got.VarType(), varDispatch);
     child->Free();

@@ -2,10 +2,10 @@
 // Compiling a text in tests: the image, the program loaded from it, its listing.
 #include "engine/pcode/BinProg.h"
 #include "engine/pcode/HalCompiler.h"
+#include "engine/pcode/ProgImage.h"
 #include "platform/vcl/FilerValues.h"
 #include "platform/vcl/VariantValue.h"
 #include <QBuffer>
-#include <QtEndian>
 #include <memory>
 
 namespace vel::test {
@@ -20,20 +20,8 @@ inline QByteArray Assemble(const TProgList &code, const QList<Variant> &consts =
     QBuffer b(&bytes);
     b.open(QIODevice::WriteOnly);
     TValueWriter w(b);
-    w.WriteInteger(consts.size());
-    for (const Variant &c : consts)
-        WriteVariantValue(w, c);
-    w.WriteInteger(strings.size());
-    for (const QString &s : strings)
-        w.WriteString(s);
-    w.WriteInteger(qint64(code.size()));
-    for (const TProgItem &p : code) {
-        const qint32 words[5] = {qToLittleEndian(p.Operand1), qToLittleEndian(p.Operand2), qToLittleEndian(p.Opcode),
-                                 qToLittleEndian(p.Line), qToLittleEndian(p.Column)};
-        w.Write(words, sizeof words);
-    }
-    w.WriteInteger(globals);
-    w.WriteInteger(init == kLastInstruction ? qint32(code.size()) - 1 : init);
+    WriteProgImage(w, {consts.constData(), std::size_t(consts.size())}, strings, code, globals,
+                   init == kLastInstruction ? qint32(code.size()) - 1 : init);
     return bytes;
 }
 

@@ -11,6 +11,7 @@
 #include "engine/scripter/DCScripter.h"
 #include "engine/scripter/RunnerRegistry.h"
 #include "platform/com/ComObject.h"
+#include "platform/testing/ListedNames.h"
 #include "platform/variant/VariantOps.h"
 #include <ostream>
 #include <QHash>
@@ -76,13 +77,7 @@ public:
 
     HRESULT GetIDsOfNames(const TGUID &, const QString *names, uint32_t, LCID, DISPID *ids) override
     {
-        for (int i = 0; i < Names.size(); ++i)
-            if (SameText(Names[i], names[0])) {
-                ids[0] = i + 1;
-                return S_OK;
-            }
-        ids[0] = DISPID_UNKNOWN;
-        return DISP_E_UNKNOWNNAME;
+        return ListedNameId(Names, names, ids);
     }
     HRESULT Invoke(DISPID id, const TGUID &, LCID, uint16_t flags, DISPPARAMS *params, Variant *result, EXCEPINFO *,
                    uint32_t *) override;

@@ -21,6 +21,21 @@ struct TPanelOnForm {
     TEventPanel *Panel = new TEventPanel(Form.get());
 };
 
+// The script's key handler calls the panel's KeyDown again for key 1 (its answer lands in
+// inner) and gives back key * 10; the inner call removes the handlers first when asked.
+void ReenterKeyDownOnce(TEventPanel *panel, Word &inner, bool removeInInner)
+{
+    Script().Body = [=, &inner](const QString &, int, Variant *Params) {
+        const int key = Params[1].Value().AsInteger();
+        if (key == 1)
+            inner = panel->KeyDown(2, {});
+        else if (removeInInner)
+            RestoreEventHandlers(panel);
+        Params[1].AssignThroughRef(Variant(key * 10));
+        return Variant();
+    };
+}
+
 // What the script sees for each shape and writes back; CallExisting off and on.
 class EventShapes : public EventLinkTest, public ::testing::WithParamInterface<bool> {};
 
@@ -292,15 +307,8 @@ TEST_F(EventLinkTest, ReenteredHandlerKeepsEachCallsArgumentsAndModuleObject)
 {
     TPanelOnForm f;
     f.Panel->FOnKeyDown = NamedMethod(QStringLiteral("PanelKeyDown"), f.Form.get());
-    TEventPanel *panel = f.Panel;
     Word inner = 0;
-    Script().Body = [&](const QString &, int, Variant *Params) {
-        const int key = Params[1].Value().AsInteger();
-        if (key == 1)
-            inner = panel->KeyDown(2, {});
-        Params[1].AssignThroughRef(Variant(key * 10));
-        return Variant();
-    };
+    ReenterKeyDownOnce(f.Panel, inner, false);
     CreateEvent(f.Panel, GetPropInfo(f.Panel, QStringLiteral("OnKeyDown")), Script().Dispatcher(), true);
     TEventPanel outsider(nullptr);
     SetCurrentModuleObject(&outsider);
@@ -332,17 +340,8 @@ TEST_F(EventLinkTest, HandlerRemovedInsideItsReenteredCallOutlivesBothCalls)
 {
     TPanelOnForm f;
     f.Panel->FOnKeyDown = TKeyEvent::Bind<&TEventForm::PanelKeyDown>(f.Form.get());
-    TEventPanel *panel = f.Panel;
     Word inner = 0;
-    Script().Body = [&](const QString &, int, Variant *Params) {
-        const int key = Params[1].Value().AsInteger();
-        if (key == 1)
-            inner = panel->KeyDown(2, {});
-        else
-            RestoreEventHandlers(panel);
-        Params[1].AssignThroughRef(Variant(key * 10));
-        return Variant();
-    };
+    ReenterKeyDownOnce(f.Panel, inner, true);
     CreateEventHandler(f.Panel, QStringLiteral("OnKeyDown"), Script().Dispatcher(), true, QStringLiteral("K"));
     EXPECT_EQ(f.Panel->KeyDown(1, {}), 1010);
     EXPECT_EQ(inner, 1020);

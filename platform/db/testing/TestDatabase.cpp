@@ -29,14 +29,44 @@ QString SysdbaPassword()
     return {};
 }
 
-void CreateDatabase(const QString &name, const TLogin &login)
+namespace {
+
+// The user and password of the login, where it names a user, as connection parameters.
+void AddLogin(TpFIBDatabase &db, const TLogin &login)
 {
-    TpFIBDatabase db(nullptr);
-    db.SetDBName(name);
     if (!login.User.isEmpty()) {
         db.DBParams()->Add(QStringLiteral("user_name=") + login.User);
         db.DBParams()->Add(QStringLiteral("password=") + login.Password);
     }
+}
+
+TpFIBTransaction *NewTransaction(TComponent *owner, TpFIBDatabase *db, const QString &name, const QString &params)
+{
+    auto *tr = new TpFIBTransaction(owner);
+    tr->SetName(name);
+    tr->SetDefaultDatabase(db);
+    tr->TRParams()->SetText(params);
+    return tr;
+}
+
+// A query of its own transaction, which each statement starts.
+TpFIBQuery *NewQuery(TComponent *owner, TpFIBDatabase *db)
+{
+    auto *tr = new TpFIBTransaction(owner);
+    tr->SetDefaultDatabase(db);
+    auto *q = new TpFIBQuery(owner);
+    q->SetTransaction(tr);
+    q->SetOptions({qoStartTransaction});
+    return q;
+}
+
+} // namespace
+
+void CreateDatabase(const QString &name, const TLogin &login)
+{
+    TpFIBDatabase db(nullptr);
+    db.SetDBName(name);
+    AddLogin(db, login);
     db.CreateDatabase();
     db.Close();
 }
@@ -50,14 +80,10 @@ TTestDatabase::TTestDatabase(const QString &charset, const QString &server, cons
     FName = server.isEmpty() ? FDir.filePath(file) : server + QLatin1Char(':') + serverFolder + QLatin1Char('/') + file;
     CreateDatabase(FName, login);
     Database = Connect(&Owner, charset);
-    ReadTransaction = new TpFIBTransaction(&Owner);
-    ReadTransaction->SetName(QStringLiteral("pFIBTransaction1"));
-    ReadTransaction->SetDefaultDatabase(Database);
-    ReadTransaction->TRParams()->SetText(QStringLiteral("read\nread_committed\nrec_version\nnowait"));
-    UpdateTransaction = new TpFIBTransaction(&Owner);
-    UpdateTransaction->SetName(QStringLiteral("pFIBTransaction2"));
-    UpdateTransaction->SetDefaultDatabase(Database);
-    UpdateTransaction->TRParams()->SetText(QStringLiteral("write\nread_committed\nrec_version\nnowait"));
+    ReadTransaction = NewTransaction(&Owner, Database, QStringLiteral("pFIBTransaction1"),
+                                     QStringLiteral("read\nread_committed\nrec_version\nnowait"));
+    UpdateTransaction = NewTransaction(&Owner, Database, QStringLiteral("pFIBTransaction2"),
+                                       QStringLiteral("write\nread_committed\nrec_version\nnowait"));
 }
 
 TTestDatabase::~TTestDatabase()
@@ -67,10 +93,7 @@ TTestDatabase::~TTestDatabase()
     try {
         TpFIBDatabase db(nullptr);
         db.SetDBName(FName);
-        if (!FLogin.User.isEmpty()) {
-            db.DBParams()->Add(QStringLiteral("user_name=") + FLogin.User);
-            db.DBParams()->Add(QStringLiteral("password=") + FLogin.Password);
-        }
+        AddLogin(db, FLogin);
         db.Open();
         ISC_STATUS_ARRAY status;
         isc_drop_database(status, db.Handle());
@@ -84,10 +107,7 @@ TpFIBDatabase *TTestDatabase::Connect(TComponent *owner, const QString &charset)
     auto *db = new TpFIBDatabase(owner);
     db->SetDBName(FName);
     db->DBParams()->Add(QStringLiteral("lc_ctype=") + charset);
-    if (!FLogin.User.isEmpty()) {
-        db->DBParams()->Add(QStringLiteral("user_name=") + FLogin.User);
-        db->DBParams()->Add(QStringLiteral("password=") + FLogin.Password);
-    }
+    AddLogin(*db, FLogin);
     db->Open();
     return db;
 }
@@ -95,16 +115,12 @@ TpFIBDatabase *TTestDatabase::Connect(TComponent *owner, const QString &charset)
 void TTestDatabase::Execute(const QStringList &statements) const
 {
     TComponent owner(nullptr);
-    auto *tr = new TpFIBTransaction(&owner);
-    tr->SetDefaultDatabase(Database);
-    auto *q = new TpFIBQuery(&owner);
-    q->SetTransaction(tr);
+    TpFIBQuery *q = NewQuery(&owner, Database);
     q->SetParamCheck(false);
-    q->SetOptions({qoStartTransaction});
     for (const QString &sql : statements) {
         q->SQL()->SetText(sql);
         q->ExecQuery();
-        tr->Commit(); // DDL is visible to the next statement only after a commit
+        q->Transaction()->Commit(); // DDL is visible to the next statement only after a commit
     }
 }
 
@@ -126,11 +142,7 @@ TpFIBDataSet *TTestDatabase::DataSet(const QString &select, const QString &inser
 QString ReadOne(TpFIBDatabase *db, const QString &sql)
 {
     TComponent owner(nullptr);
-    auto *tr = new TpFIBTransaction(&owner);
-    tr->SetDefaultDatabase(db);
-    auto *q = new TpFIBQuery(&owner);
-    q->SetTransaction(tr);
-    q->SetOptions({qoStartTransaction});
+    TpFIBQuery *q = NewQuery(&owner, db);
     q->SQL()->SetText(sql);
     q->ExecQuery();
     return q->Eof() ? QStringLiteral("<none>") : q->Fields()->Vars(0)->AsString();

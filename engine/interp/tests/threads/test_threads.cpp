@@ -1,6 +1,7 @@
 // Threads sharing one program: separate machine states, re-entry on one
 // thread, and stop requests that stay with the run they were made for.
 #include "engine/interp/tests/InterpTestUtil.h"
+#include <functional>
 #include <semaphore>
 #include <thread>
 
@@ -92,11 +93,15 @@ TEST(Threads, AStopRequestStaysWithItsRun)
     EXPECT_EQ(s.Host.Output, QStringList{QStringLiteral("m")});
     s.Host.Output.clear();
 
-    std::thread w([&] { s.Call(QStringLiteral("W")); });
-    workerWaiting.acquire();
-    s.Call(QStringLiteral("M"));
-    mainDone.release();
-    w.join();
+    // A worker runs the routine up to its wait; the main thread does its part meanwhile, then lets it go on.
+    auto beside = [&](const QString &routine, const std::function<void()> &meanwhile) {
+        std::thread w([&] { s.Call(routine); });
+        workerWaiting.acquire();
+        meanwhile();
+        mainDone.release();
+        w.join();
+    };
+    beside(QStringLiteral("W"), [&] { s.Call(QStringLiteral("M")); });
     {
         std::lock_guard lock(s.Host.OutputLock);
         EXPECT_EQ(s.Host.Output, QStringList{QStringLiteral("m")});
@@ -104,16 +109,8 @@ TEST(Threads, AStopRequestStaysWithItsRun)
     }
 
     // The main thread's stop does not reach a worker's run; an interrupt reaches every run.
-    std::thread w2([&] { s.Call(QStringLiteral("W2")); });
-    workerWaiting.acquire();
-    s.Call(QStringLiteral("M"));
-    mainDone.release();
-    w2.join();
-    std::thread w3([&] { s.Call(QStringLiteral("W2")); });
-    workerWaiting.acquire();
-    s.Interp->RequestStopAll();
-    mainDone.release();
-    w3.join();
+    beside(QStringLiteral("W2"), [&] { s.Call(QStringLiteral("M")); });
+    beside(QStringLiteral("W2"), [&] { s.Interp->RequestStopAll(); });
     EXPECT_EQ(s.Host.Output, (QStringList{QStringLiteral("m"), QStringLiteral("w2 after")}));
 }
 

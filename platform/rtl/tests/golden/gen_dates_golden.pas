@@ -6,10 +6,7 @@
 program gen_dates_golden;
 uses SysUtils, DateUtils;
 
-function Bits(D: Double): string;
-begin
-  Result := IntToHex(PInt64(@D)^, 16);
-end;
+{$I GoldenBits.inc}
 
 const
   Formats: array[0..33] of string = (

@@ -22,10 +22,7 @@ begin
     end;
 end;
 
-function Bits(D: Double): string;
-begin
-  Result := IntToHex(PInt64(@D)^, 16);
-end;
+{$I GoldenBits.inc}
 
 procedure Line(const A, B, C, D: string);
 begin

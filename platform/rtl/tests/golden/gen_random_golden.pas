@@ -39,10 +39,7 @@ begin
   end;
 end;
 
-function Bits(D: Double): string;
-begin
-  Result := IntToHex(PInt64(@D)^, 16);
-end;
+{$I GoldenBits.inc}
 
 begin
   DefaultFormatSettings.DecimalSeparator := '.';
