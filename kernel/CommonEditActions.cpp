@@ -174,33 +174,9 @@ TCustomEdit *TCommonEditAction::Edit() const
     return FKind == ekEdit ? static_cast<TCustomEdit *>(FControl) : nullptr;
 }
 
-TObject *TCommonEditAction::FocusedTarget() const
+TObject *TCommonEditAction::DefaultTarget() const
 {
     return TScreenRef::Exists() ? Screen->ActiveControl() : nullptr;
-}
-
-bool TCommonEditAction::Update()
-{
-    if (TAction::Update())
-        return true;
-    TObject *target = FocusedTarget();
-    if (HandlesTarget(target))
-        UpdateTarget(target);
-    return true;
-}
-
-bool TCommonEditAction::Execute()
-{
-    Update();
-    if (!Enabled())
-        return false;
-    if (OnExecute)
-        return TAction::Execute();
-    TObject *target = FocusedTarget();
-    if (!HandlesTarget(target))
-        return false;
-    ExecuteTarget(target);
-    return true;
 }
 
 // ------------------------------------------------------------------ the seven actions

@@ -4,6 +4,7 @@
 // IClipboard, or a form whose designer implements it. TScreenManager remembers the
 // last active application form, so the commands find their target while a tool
 // window or a menu has the focus.
+#include "kernel/TargetAction.h"
 #include "platform/com/Unknown.h"
 #include "platform/forms/ActnList.h"
 #include "platform/forms/Forms.h"
@@ -40,26 +41,22 @@ void SetFormDesignerClipboard(TFormDesignerClipboard Lookup);
 
 VEL_ENUM(TCommonEditKind, ekNone, ekEdit, ekInterface, ekDesigner)
 
-class TCommonEditAction : public TAction {
+class TCommonEditAction : public TTargetAction<TAction> {
     VEL_CLASS(TCommonEditAction, TAction)
 
 public:
-    explicit TCommonEditAction(TComponent *AOwner) : TAction(AOwner) {}
+    explicit TCommonEditAction(TComponent *AOwner) : TTargetAction(AOwner) {}
     ~TCommonEditAction() override;
 
     // The target itself, else the screen manager's active control, else its active form.
-    virtual bool HandlesTarget(TObject *Target);
-    virtual void UpdateTarget(TObject *Target) {}
-    virtual void ExecuteTarget(TObject *Target) {}
+    bool HandlesTarget(TObject *Target) override;
+    void UpdateTarget(TObject *Target) override {}
+    void ExecuteTarget(TObject *Target) override {}
 
     TWinControl *Control() const { return FControl; }
     TCommonEditKind Kind() const { return FKind; }
     // Computes the kind from the control.
     void SetControl(TWinControl *Value);
-
-    // With no handler of their own, both work on the focused control.
-    bool Update() override;
-    bool Execute() override;
 
     // The edit interface of an interface or designer kind; the edit of an edit kind.
     IClipboard *Clipboard() const;
@@ -70,7 +67,8 @@ protected:
 
 private:
     bool CanHandle(TObject *Object);
-    TObject *FocusedTarget() const;
+    // The focused control: with no handler of their own, Update and Execute work on it.
+    TObject *DefaultTarget() const override;
     TWinControl *FControl = nullptr;
     TCommonEditKind FKind = ekNone;
 };

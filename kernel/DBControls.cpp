@@ -222,31 +222,9 @@ TDataSet *TDataSetAction::GetDataSet(TObject *Target) const
     return source ? source->DataSet() : nullptr;
 }
 
-bool TDataSetAction::HandlesTarget(TObject *Target) const
+bool TDataSetAction::HandlesTarget(TObject *Target)
 {
     return FDataSource ? Target == FDataSource && FDataSource->DataSet() : GetDataSet(Target) != nullptr;
-}
-
-bool TDataSetAction::Update()
-{
-    if (TAction::Update())
-        return true;
-    if (HandlesTarget(FDataSource))
-        SetEnabled(EnabledFor(GetDataSet(FDataSource)));
-    return true;
-}
-
-bool TDataSetAction::Execute()
-{
-    Update();
-    if (!Enabled())
-        return false;
-    if (OnExecute.Code)
-        return TAction::Execute();
-    if (!HandlesTarget(FDataSource))
-        return false;
-    Run(GetDataSet(FDataSource));
-    return true;
 }
 
 namespace {

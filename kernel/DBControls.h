@@ -3,6 +3,7 @@
 // (the grid suite's table view in a plain grid's clothes) and a control grid, and the
 // class library's data-set actions (first, prior, next, last, insert, delete, edit,
 // post, cancel, refresh) with their categories' resource class.
+#include "kernel/TargetAction.h"
 #include "platform/cx/CxGrid.h"
 #include "platform/db/DataSource.h"
 #include "platform/forms/ActnList.h"
@@ -201,19 +202,20 @@ private:
 };
 
 // The class library's data-set actions: each works on its data source's data set.
-class TDataSetAction : public TAction {
+class TDataSetAction : public TTargetAction<TAction> {
     VEL_CLASS(TDataSetAction, TAction)
 public:
-    explicit TDataSetAction(TComponent *AOwner) : TAction(AOwner) {}
+    explicit TDataSetAction(TComponent *AOwner) : TTargetAction(AOwner) {}
     ~TDataSetAction() override;
     TDataSource *DataSource() const { return FDataSource; }
     void SetDataSource(TDataSource *Value);
     TDataSet *GetDataSet(TObject *Target) const;
-    bool HandlesTarget(TObject *Target) const;
-    bool Update() override;
-    bool Execute() override;
+    bool HandlesTarget(TObject *Target) override;
+    void UpdateTarget(TObject *Target) override { SetEnabled(EnabledFor(GetDataSet(Target))); }
+    void ExecuteTarget(TObject *Target) override { Run(GetDataSet(Target)); }
 
 protected:
+    TObject *DefaultTarget() const override { return FDataSource; }
     virtual bool EnabledFor(TDataSet *DataSet) const = 0;
     virtual void Run(TDataSet *DataSet) = 0;
     void Notification(TComponent *AComponent, TOperation Operation) override;

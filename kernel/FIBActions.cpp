@@ -315,30 +315,6 @@ void TFieldList::SetItem(int Index, TFieldItem *Value)
 
 // ------------------------------------------------------------------ the frame
 
-bool TFIBActionFrame::Update()
-{
-    if (TAction::Update())
-        return true;
-    TObject *target = DefaultTarget();
-    if (HandlesTarget(target))
-        UpdateTarget(target);
-    return true;
-}
-
-bool TFIBActionFrame::Execute()
-{
-    Update();
-    if (!Enabled())
-        return false;
-    if (OnExecute.Code)
-        return TAction::Execute();
-    TObject *target = DefaultTarget();
-    if (!HandlesTarget(target))
-        return false;
-    ExecuteTarget(target);
-    return true;
-}
-
 bool TFIBActionFrame::BeforeEvents()
 {
     bool apply = true;

@@ -5,6 +5,7 @@
 // Each commits or rolls back the update transaction itself, asks before deleting,
 // reports failures in one message box and lets scripts veto it (OnBeforeExecuteAsk).
 #include "kernel/GridEditDlg.h"
+#include "kernel/TargetAction.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/FIBDataSet.h"
 #include "platform/db/FIBQuery.h"
@@ -59,22 +60,16 @@ public:
 };
 
 // What every data-set action shares: the action framework's target operations, driven
-// by Update and Execute with the action's own data source as the target. No class of
-// its own for streams and scripts: the four bases descend from TAction there.
-class TFIBActionFrame : public TAction {
+// by Update and Execute with the action's own data source (or the focused control's) as
+// the target. No class of its own for streams and scripts: the four bases descend from
+// TAction there.
+class TFIBActionFrame : public TTargetAction<TAction> {
 public:
-    explicit TFIBActionFrame(TComponent *AOwner) : TAction(AOwner) {}
-    virtual bool HandlesTarget(TObject *Target) = 0;
-    virtual void UpdateTarget(TObject *Target) = 0;
-    virtual void ExecuteTarget(TObject *Target) = 0;
-    bool Update() override;
-    bool Execute() override;
+    explicit TFIBActionFrame(TComponent *AOwner) : TTargetAction(AOwner) {}
 
     TMethod OnBeforeExecuteAsk, OnBeforeExecute, OnAfterExecute;
 
 protected:
-    // The target Update and Execute offer (the data source, or the focused control's).
-    virtual TObject *DefaultTarget() const = 0;
     // The common start of ExecuteTarget: the flag after the before-events.
     bool BeforeEvents();
     void SetSource(TDataSource *&Field, TDataSource *Value);
