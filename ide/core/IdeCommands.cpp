@@ -359,41 +359,35 @@ void TIDEForm::SaveProjectAsCommand()
 
 // ---------------------------------------------------------------- check
 
-void TIDEForm::CheckSyntaxCommand()
+void TIDEForm::CheckCommand(TProjectItem *Item, bool WithChildren)
 {
-    TProjectItem *item = FCurrentItem;
-    if (!item)
+    if (!Item)
         return;
     const bool connected = FParts.Debugger->Connected();
     FParts.Debugger->SetConnected(false);
     // The debugger is connected again however the check ends.
-    auto restore = qScopeGuard([this, connected, item] {
-        item->GetRoot()->Unlock();
+    auto restore = qScopeGuard([this, connected, Item] {
+        Item->GetRoot()->Unlock();
         if (connected)
             SetDebuggerConnected(true);
     });
-    if (item->Modified()) {
-        FParts.Editor->CommitText(item);
-        item->Save();
+    if (Item->Modified()) {
+        // One item's text goes from the editor into it first; the project saves as it is.
+        if (!WithChildren)
+            FParts.Editor->CommitText(Item);
+        Item->Save();
     }
-    CheckItemSyntax(item, false);
+    CheckItemSyntax(Item, WithChildren);
+}
+
+void TIDEForm::CheckSyntaxCommand()
+{
+    CheckCommand(FCurrentItem, false);
 }
 
 void TIDEForm::CheckAllCommand()
 {
-    TRootItem *project = FCurrentProject;
-    if (!project)
-        return;
-    const bool connected = FParts.Debugger->Connected();
-    FParts.Debugger->SetConnected(false);
-    auto restore = qScopeGuard([this, connected, project] {
-        project->Unlock();
-        if (connected)
-            SetDebuggerConnected(true);
-    });
-    if (project->Modified())
-        project->Save();
-    CheckItemSyntax(project, true);
+    CheckCommand(FCurrentProject, true);
 }
 
 // ---------------------------------------------------------------- new

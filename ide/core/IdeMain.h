@@ -171,6 +171,8 @@ protected:
 private:
     // The debug manager may be missing or refuse; the environment runs all the same.
     void SetDebuggerConnected(bool On) noexcept;
+    // The two check commands: Item saved and checked with the debugger away meanwhile.
+    void CheckCommand(TProjectItem *Item, bool WithChildren);
     friend class TIdeDesignerWindow;
     void CreateDesignerWindow(TCustomLiteDesigner *Designer, QObject *&Windows);
     void DesignerWindowGone(TFormDesigner *Designer);

@@ -34,6 +34,11 @@ using R = TEnableKind;
 bool HasProject(TIDEForm &I) { return I.CurrentProject(); }
 bool ItemLoaded(TIDEForm &I) { return I.CurrentItem() && I.CurrentItem()->Loaded(); }
 bool LoadedCode(TIDEForm &I) { return ItemLoaded(I) && I.CurrentItem()->Contents().Contains(icCode); }
+// Only DelphiScript compiles.
+bool CompilesProject(TIDEForm &I)
+{
+    return HasProject(I) && I.CurrentProject()->ScriptLanguage() == QLatin1String("DelphiScript");
+}
 bool DesignerActive(TIDEForm &I)
 {
     TProjectItem *item = I.CurrentItem();
@@ -224,28 +229,8 @@ std::vector<TActionRow> MakeRows()
         {"ProjectCheckSyntax", "Проверить", "Ctrl+F9", R::Rule, rule(LoadedCode),
          [](TIDEForm &I) { I.CheckSyntaxCommand(); }},
         {"ProjectCheckAll", "Проверить всё", "", R::Rule, rule(HasProject), [](TIDEForm &I) { I.CheckAllCommand(); }},
-        {"ProjectCompile",
-         "Компилировать",
-         "Shift+F9",
-         R::Rule,
-         [](TIDEForm &I) {
-             return HasProject(I) && I.CurrentProject()->ScriptLanguage() == QLatin1String("DelphiScript");
-         },
-         {},
-         {},
-         0,
-         false},
-        {"ProjectBuildAll",
-         "Компилировать всё",
-         "",
-         R::Rule,
-         [](TIDEForm &I) {
-             return HasProject(I) && I.CurrentProject()->ScriptLanguage() == QLatin1String("DelphiScript");
-         },
-         {},
-         {},
-         0,
-         false},
+        {"ProjectCompile", "Компилировать", "Shift+F9", R::Rule, rule(CompilesProject), {}, {}, 0, false},
+        {"ProjectBuildAll", "Компилировать всё", "", R::Rule, rule(CompilesProject), {}, {}, 0, false},
         {"ProjectViewMain", "Главный элемент", "", R::Rule, rule(HasProject),
          [](TIDEForm &I) { I.OpenItem(I.CurrentProject(), true); }},
         {"ProjectProps", "Свойства...", "", R::Rule, rule(HasProject),

@@ -191,22 +191,29 @@ void TBreakDisplay::LinkDebugNode(TDebugAppNode *Node, bool Force)
     }
 }
 
-void TBreakDisplay::ApplyNodeBreakpoints(TDebugAppNode *Node)
+namespace {
+
+// Set or Clear of the manager for each breakpoint of the node's loaded item.
+void ForNodeBreakpoints(TDebugManager *Manager, TDebugAppNode *Node,
+                        void (TDebugManager::*Change)(TDebugAppNode *, const TBreakPoint *))
 {
     TProjectItem *item = Node ? Node->Item() : nullptr;
     if (!item || !item->Loaded())
         return;
     for (int i = 0; i < item->BreakPoints()->Count(); ++i)
-        FManager->SetDocumentBreakPoint(Node, item->BreakPoints()->GetItems(i));
+        (Manager->*Change)(Node, item->BreakPoints()->GetItems(i));
+}
+
+} // namespace
+
+void TBreakDisplay::ApplyNodeBreakpoints(TDebugAppNode *Node)
+{
+    ForNodeBreakpoints(FManager, Node, &TDebugManager::SetDocumentBreakPoint);
 }
 
 void TBreakDisplay::RemoveNodeBreakpoints(TDebugAppNode *Node)
 {
-    TProjectItem *item = Node ? Node->Item() : nullptr;
-    if (!item || !item->Loaded())
-        return;
-    for (int i = 0; i < item->BreakPoints()->Count(); ++i)
-        FManager->ClearDocumentBreakPoint(Node, item->BreakPoints()->GetItems(i));
+    ForNodeBreakpoints(FManager, Node, &TDebugManager::ClearDocumentBreakPoint);
 }
 
 void TBreakDisplay::AttachDebugNode(TDebugAppNode *Node)
