@@ -201,6 +201,22 @@ void TProjectItem::SetEvents(TComponent *Component)
 
 namespace {
 
+// Each event (method property) of Object's; a failure to list its properties is dropped as
+// NoList says.
+template <class F> void ForEachEventProp(TObject *Object, const char *NoList, F &&Each)
+{
+    TPropList props;
+    try {
+        props = GetPropList(Object);
+    } catch (const Exception &) {
+        DropError(NoList);
+        return;
+    }
+    for (const TPropInfo *prop : props)
+        if (prop->Kind() == tkMethod)
+            Each(prop);
+}
+
 // A form read for its designer keeps every handler the stream names as that name only; where
 // the name is a method of the form's own class (a standard form's rule), the handler is that
 // method again, so that the script procedure bound to the event calls it after itself.
@@ -208,22 +224,13 @@ void RestoreOwnHandlers(TComponent *Root)
 {
     const TClass rootClass = ClassOf(Root);
     ForEachOwnedComponent(Root, [&](TComponent *c) {
-        TPropList props;
-        try {
-            props = GetPropList(c);
-        } catch (const Exception &) {
-            DropError("a component without a property list has no events to bind");
-            return;
-        }
-        for (const TPropInfo *prop : props) {
-            if (prop->Kind() != tkMethod)
-                continue;
+        ForEachEventProp(c, "a component without a property list has no events to bind", [&](const TPropInfo *prop) {
             const TMethod current = GetMethodProp(c, prop);
             if (!current.Code || current.Code->MethodName().isEmpty())
-                continue;
+                return;
             if (std::shared_ptr<const TMethodCode> own = rootClass->MethodAddress(current.Code->MethodName()))
                 SetMethodProp(c, prop, TMethod{own, Root});
-        }
+        });
     });
 }
 
@@ -233,26 +240,17 @@ void TProjectItem::BindEventsOf(TObject *Object)
 {
     if (!Object || !FDesigner)
         return;
-    TPropList props;
-    try {
-        props = GetPropList(Object);
-    } catch (const Exception &) {
-        DropError("a class without a property list has no events to bind");
-        return;
-    }
     auto *component = dynamic_cast<TComponent *>(Object);
-    for (const TPropInfo *prop : props) {
-        if (prop->Kind() != tkMethod)
-            continue;
+    ForEachEventProp(Object, "a class without a property list has no events to bind", [&](const TPropInfo *prop) {
         try {
             const QString proc = HandlerName(GetMethodProp(Object, prop), FDesigner.get());
             if (proc.isEmpty())
-                continue;
+                return;
             // A menu item with an action runs the action's handler.
             if (auto *menuItem = dynamic_cast<TMenuItem *>(Object);
                 menuItem && prop->Name == QLatin1String("OnClick") && menuItem->Action()) {
                 SetMethodProp(Object, prop, TMethod{});
-                continue;
+                return;
             }
             if (component)
                 FDesigner->Scripter()->CreateEvent(component, prop->Name, proc,
@@ -260,7 +258,7 @@ void TProjectItem::BindEventsOf(TObject *Object)
         } catch (const Exception &) {
             DropError("an event handler could not be bound; this property stays unbound", TDropKind::Noteworthy);
         }
-    }
+    });
 }
 
 void TProjectItem::CreateNameSpace()
