@@ -1,6 +1,6 @@
 // The program as users start it: its usage, a headless start with a project, and the
 // association's "Edit" action that the loader's install writes, which starts this program.
-#include "platform/testing/RunProgram.h"
+#include "platform/testing/MergedRun.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,10 +11,7 @@
 
 namespace {
 
-struct TRun {
-    int Code = -1;
-    QByteArray Output;
-};
+using TRun = vel::test::TMergedRun;
 
 TRun Start(const QString &Program, const QStringList &Args, const QTemporaryDir &Dir)
 {
@@ -25,17 +22,8 @@ TRun Start(const QString &Program, const QStringList &Args, const QTemporaryDir 
                    {"XDG_DATA_HOME", Dir.filePath("share")},
                    {"VELMORA_LOG_DIR", Dir.path()}};
     options.WorkingDirectory = Dir.path();
-    options.MergeChannels = true;
     options.TimeoutMs = 120000;
-    const vel::test::TProgramRun run = vel::test::RunProgram(Program, Args, options);
-    TRun r;
-    if (!run.Finished) {
-        ADD_FAILURE() << Program.toStdString() << " did not end: " << run.Out.constData();
-        return r;
-    }
-    r.Code = run.ExitCode;
-    r.Output = run.Out;
-    return r;
+    return vel::test::RunMerged(Program, Args, options);
 }
 
 QString PlaceSample(const QTemporaryDir &Dir)

@@ -3,6 +3,7 @@
 #include "platform/db/testing/IsqlDatabase.h"
 #include "platform/svc/testing/ProcessProbe.h"
 #include "platform/testing/HeadlessEnv.h"
+#include "platform/testing/MergedRun.h"
 #include "platform/testing/RunProgram.h"
 #include "platform/testing/TestFiles.h"
 #include <QDeadlineTimer>
@@ -19,10 +20,7 @@ using vel::test::WriteBytes;
 
 namespace {
 
-struct TRunResult {
-    int Code = -1;
-    QByteArray Output;
-};
+using TRunResult = vel::test::TMergedRun;
 
 TRunResult Velmora(const QStringList &Args, const QString &Folder, const QString &DataHome)
 {
@@ -32,16 +30,7 @@ TRunResult Velmora(const QStringList &Args, const QString &Folder, const QString
                    {"XDG_DATA_HOME", DataHome},
                    {"VELMORA_LOG_DIR", Folder}};
     options.WorkingDirectory = Folder;
-    options.MergeChannels = true;
-    const vel::test::TProgramRun run = vel::test::RunProgram(QStringLiteral(VEL_VELMORA), Args, options);
-    TRunResult r;
-    if (!run.Finished) {
-        ADD_FAILURE() << "velmora did not end: " << run.Out.constData();
-        return r;
-    }
-    r.Code = run.ExitCode;
-    r.Output = run.Out;
-    return r;
+    return vel::test::RunMerged(QStringLiteral(VEL_VELMORA), Args, options);
 }
 
 // vappbuild's exit code for Source built into Target, its messages in Output.
