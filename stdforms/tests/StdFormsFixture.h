@@ -19,6 +19,25 @@ private:
     QByteArray FKept;
 };
 
+// The login dialogs' users table: a login and its password's hash a row.
+inline const char *const CreateUsersTable =
+    "CREATE TABLE USERS (LOGIN VARCHAR(31) NOT NULL PRIMARY KEY, PWD VARCHAR(128))";
+
+// An open data set on that table, by login, that commits each change at once; the caller
+// frees it.
+inline TpFIBDataSet *OpenUsers(const dbtest::TTestDatabase &t)
+{
+    auto *users = new TpFIBDataSet(nullptr);
+    users->SetDatabase(t.Database);
+    users->SetTransaction(t.ReadTransaction);
+    users->SetUpdateTransaction(t.UpdateTransaction);
+    users->SetAutoCommit(true);
+    users->SelectSQL()->SetText(QStringLiteral("SELECT LOGIN, PWD FROM USERS ORDER BY LOGIN"));
+    users->UpdateSQL()->SetText(QStringLiteral("UPDATE USERS SET PWD = :PWD WHERE LOGIN = :OLD_LOGIN"));
+    users->Open();
+    return users;
+}
+
 inline void CreateShop(const dbtest::TTestDatabase &t)
 {
     t.Execute({

@@ -1,13 +1,11 @@
 // Scripts reach the login, new-password and report dialogs through their bindings.
 #include "engine/pascal/tests/PascalFixture.h"
 #include "engine/registry/BindingUnit.h"
-#include "platform/db/FIBDataSet.h"
-#include "platform/db/FIBTransaction.h"
-#include "platform/db/testing/TestDatabase.h"
 #include "stdforms/DialogBindings.h"
 #include "stdforms/UfrmReportDlg.h"
 #include "stdforms/UserPasswordHash.h"
 #include "stdforms/frmDBLoginDlg.h"
+#include "StdFormsFixture.h"
 #include <QDir>
 #include <QFile>
 #include <QScopeGuard>
@@ -53,17 +51,10 @@ TEST_F(DialogScripts, LoginDlgFillsItsVarParameters)
 TEST_F(DialogScripts, LoginDBDlgAndNewPasswordDBDlgTakeTheirOwnArgumentOrders)
 {
     dbtest::TTestDatabase t;
-    t.Execute({"CREATE TABLE USERS (LOGIN VARCHAR(31) NOT NULL PRIMARY KEY, PWD VARCHAR(128))",
+    t.Execute({stdformstest::CreateUsersTable,
                "INSERT INTO USERS VALUES ('anna', '" + HashUserPassword(QStringLiteral("s3cret")) + "')"});
-    auto *users = new TpFIBDataSet(nullptr);
+    TpFIBDataSet *users = stdformstest::OpenUsers(t);
     auto free = qScopeGuard([users] { users->Free(); });
-    users->SetDatabase(t.Database);
-    users->SetTransaction(t.ReadTransaction);
-    users->SetUpdateTransaction(t.UpdateTransaction);
-    users->SetAutoCommit(true);
-    users->SelectSQL()->SetText(QStringLiteral("SELECT LOGIN, PWD FROM USERS"));
-    users->UpdateSQL()->SetText(QStringLiteral("UPDATE USERS SET PWD = :PWD WHERE LOGIN = :OLD_LOGIN"));
-    users->Open();
     SetText(QStringLiteral(
         "function TryLogin(DS: TDataSet): Boolean;\n"
         "begin Result := LoginDBDlg(2, DS, 'LOGIN', 'PWD'); end;\n"

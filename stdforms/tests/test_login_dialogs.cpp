@@ -1,12 +1,10 @@
 // The login and new-password dialogs against a users table in an embedded database,
 // answered by scripted steps in place of a person.
-#include "platform/db/FIBDataSet.h"
-#include "platform/db/FIBTransaction.h"
-#include "platform/db/testing/TestDatabase.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/settings/SettingsRegistry.h"
 #include "stdforms/UserPasswordHash.h"
 #include "stdforms/frmDBLoginDlg.h"
+#include "StdFormsFixture.h"
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -56,19 +54,12 @@ protected:
     {
         qputenv("VELMORA_MACHINE_CONFIG", Settings.filePath(QStringLiteral("etc")).toUtf8());
         T.Execute({
-            "CREATE TABLE USERS (LOGIN VARCHAR(31) NOT NULL PRIMARY KEY, PWD VARCHAR(128))",
+            stdformstest::CreateUsersTable,
             "INSERT INTO USERS VALUES ('anna', '" + HashUserPassword(QStringLiteral("s3cret")) + "')",
             "INSERT INTO USERS VALUES ('boris', '" + HashUserPassword(QStringLiteral("пароль")) + "')",
             "INSERT INTO USERS VALUES ('empty', '')",
         });
-        Users = new TpFIBDataSet(nullptr);
-        Users->SetDatabase(T.Database);
-        Users->SetTransaction(T.ReadTransaction);
-        Users->SetUpdateTransaction(T.UpdateTransaction);
-        Users->SetAutoCommit(true);
-        Users->SelectSQL()->SetText(QStringLiteral("SELECT LOGIN, PWD FROM USERS ORDER BY LOGIN"));
-        Users->UpdateSQL()->SetText(QStringLiteral("UPDATE USERS SET PWD = :PWD WHERE LOGIN = :OLD_LOGIN"));
-        Users->Open();
+        Users = stdformstest::OpenUsers(T);
         TDialogService::Instance().ClearAnswers();
         TDialogService::Instance().ClearAsked();
     }

@@ -11,6 +11,19 @@ namespace {
 
 const QString Card = QStringLiteral("0012345678");
 
+// Card's request keeps Status through Ms of silence, times out on the next pass of the
+// timer and is gone, reported, on the one after.
+void ExpectTimeoutAfter(DriverRig &Rig, const QString &Status, int Ms)
+{
+    Rig.clock.Advance(Ms);
+    EXPECT_EQ(Rig.driver.Request(0).Status, Status);
+    Rig.Tick();
+    EXPECT_EQ(Rig.driver.Request(0).Status, "TIMEOUT");
+    Rig.Tick();
+    EXPECT_EQ(Rig.driver.RequestCount(), 0);
+    EXPECT_EQ(Rig.Asked.last(), "1:TIMEOUT:" + Card);
+}
+
 } // namespace
 
 TEST(TurnstileCourses, AllowedAndWalkedThrough)
@@ -52,13 +65,7 @@ TEST(TurnstileCourses, AllowedButNobodyWalked)
     DriverRig rig;
     rig.Line("$001ARQ" + Card);
     ASSERT_EQ(rig.driver.Request(0).Status, "OPEN");
-    rig.clock.Advance(7990); // 7 s is not more than TimeOut + 2
-    EXPECT_EQ(rig.driver.Request(0).Status, "OPEN");
-    rig.Tick();
-    EXPECT_EQ(rig.driver.Request(0).Status, "TIMEOUT");
-    rig.Tick();
-    EXPECT_EQ(rig.driver.RequestCount(), 0);
-    EXPECT_EQ(rig.Asked.last(), "1:TIMEOUT:" + Card);
+    ExpectTimeoutAfter(rig, "OPEN", 7990); // 7 s is not more than TimeOut + 2
 
     // FK: the controller says the time ran out.
     rig.Line("$002ARQ" + Card);
@@ -147,13 +154,7 @@ TEST(TurnstileCourses, PassageThatNeverEnds)
     rig.Line("$001APR");
     rig.Tick();
     EXPECT_EQ(rig.driver.Request(0).Status, "PROGRESS");
-    rig.clock.Advance(15980); // 15 s is not more than TimeOut + 10
-    EXPECT_EQ(rig.driver.Request(0).Status, "PROGRESS");
-    rig.Tick();
-    EXPECT_EQ(rig.driver.Request(0).Status, "TIMEOUT");
-    rig.Tick();
-    EXPECT_EQ(rig.driver.RequestCount(), 0);
-    EXPECT_EQ(rig.Asked.last(), "1:TIMEOUT:" + Card);
+    ExpectTimeoutAfter(rig, "PROGRESS", 15980); // 15 s is not more than TimeOut + 10
 }
 
 // ---- edge cases of the driver ----

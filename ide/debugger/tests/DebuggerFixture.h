@@ -174,6 +174,18 @@ protected:
                 n->Application()->CauseBreak();
         };
     }
+    // Project started under the debugger and stopped at its first statement: the child, or
+    // nothing (the test failed, with the child's output) when it did not stop.
+    QProcess *RunToFirstStatement(const QString &Project)
+    {
+        BreakAtFirstStatement();
+        DebugManager->Connect();
+        QProcess *child = Run(Project);
+        if (WaitForBreak())
+            return child;
+        ADD_FAILURE() << "no stop at the first statement: " << child->readAll().constData();
+        return nullptr;
+    }
     const TExecPoint *FirstErrorPoint() const
     {
         for (const TExecPoint &at : Host.Exec)

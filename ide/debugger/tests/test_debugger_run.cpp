@@ -38,10 +38,8 @@ TEST_F(DebuggerTest, ADelphiScriptHandlerStopsAtItsBreakpointAndIsSteppedAndEval
     AddWatchThroughDialog(Display, QStringLiteral("Count,H"));
     ASSERT_EQ(project->DebugExpressions()->Count(), 2);
 
-    BreakAtFirstStatement();
-    DebugManager->Connect();
-    QProcess *child = Run(file);
-    ASSERT_TRUE(WaitForBreak()) << child->readAll().constData();
+    QProcess *child = RunToFirstStatement(file);
+    ASSERT_TRUE(child);
     EXPECT_GT(project->DebugLockCount(), 0);
     EXPECT_TRUE(Host.Debugged.contains(project));
     Display->Execute(TDebugCommand::Run);
@@ -110,10 +108,8 @@ TEST_F(DebuggerTest, StepIntoARoutineOfAnotherUnitStopsAtItsFirstLine)
     Display->BreakPointList()->ShowItem(project);
     Display->BreakPointList()->AddAtLine(call);
 
-    BreakAtFirstStatement();
-    DebugManager->Connect();
-    QProcess *child = Run(file);
-    ASSERT_TRUE(WaitForBreak()) << child->readAll().constData();
+    QProcess *child = RunToFirstStatement(file);
+    ASSERT_TRUE(child);
     Display->Execute(TDebugCommand::Run);
     ASSERT_TRUE(WaitForBreak()) << child->readAll().constData();
     ASSERT_EQ(Display->ExecutionLine(), call);

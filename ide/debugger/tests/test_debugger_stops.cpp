@@ -40,10 +40,8 @@ TEST_F(DebuggerTest, ABreakpointStopsOnlyAtThePassAndConditionItAsksFor)
     list->AddAtLine(click);
     project->BreakPoints()->GetItems(0)->Condition = QStringLiteral("Count = 100");  // never holds
 
-    BreakAtFirstStatement();
-    DebugManager->Connect();
-    QProcess *child = Run(file);
-    ASSERT_TRUE(WaitForBreak()) << child->readAll().constData();
+    QProcess *child = RunToFirstStatement(file);
+    ASSERT_TRUE(child);
     Display->Execute(TDebugCommand::Run);
     const qsizetype before = Host.Exec.size();
 
@@ -76,10 +74,8 @@ TEST_F(DebuggerTest, ARunTimeErrorStopsWithTheErrorDialogAtItsLine)
     const int line = LineOf(project->ScriptText(), QStringLiteral("Count := Count div 0;"));
     ASSERT_GE(line, 0);
 
-    BreakAtFirstStatement();
-    DebugManager->Connect();
-    QProcess *child = Run(file);
-    ASSERT_TRUE(WaitForBreak()) << child->readAll().constData();
+    QProcess *child = RunToFirstStatement(file);
+    ASSERT_TRUE(child);
     TDialogService::Instance().ClearAsked();
     TDialogService::Instance().QueueAnswer(mrIgnore);
     Display->Execute(TDebugCommand::Run);
@@ -116,10 +112,8 @@ TEST_F(DebuggerTest, AnErrorRaisedInALibraryRoutineStopsAtTheCallingLineBeforeTh
     Display->BreakPointList()->ShowItem(project);
     Display->BreakPointList()->AddAtLine(handler);
 
-    BreakAtFirstStatement();
-    DebugManager->Connect();
-    QProcess *child = Run(file);
-    ASSERT_TRUE(WaitForBreak()) << child->readAll().constData();
+    QProcess *child = RunToFirstStatement(file);
+    ASSERT_TRUE(child);
     TDialogService::Instance().ClearAsked();
     TDialogService::Instance().QueueAnswer(mrAbort);
     Display->Execute(TDebugCommand::Run);
@@ -154,10 +148,8 @@ TEST_F(DebuggerTest, AVBScriptFormStopsAndIsSteppedAndEvaluatedAlike)
     project->DebugExpressions()->Add()->Expression = QStringLiteral("Count,H");
     project->DebugExpressions()->GetItems(0)->Enabled = true;
 
-    BreakAtFirstStatement();
-    DebugManager->Connect();
-    QProcess *child = Run(file);
-    ASSERT_TRUE(WaitForBreak()) << child->readAll().constData();
+    QProcess *child = RunToFirstStatement(file);
+    ASSERT_TRUE(child);
     EXPECT_EQ(DebugManager->Language(), kscVBScript);
     Display->Execute(TDebugCommand::Run);
 

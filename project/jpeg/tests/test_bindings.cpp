@@ -17,6 +17,14 @@ using namespace vel::jpegtest;
 
 namespace {
 
+// S runs a DelphiScript form script of Form's, its errors raised as exceptions.
+void FormScript(TDCScripter &S, TForm *Form)
+{
+    S.SetLanguage("DelphiScript");
+    S.SetUseExceptions(true);
+    S.SetModule(Form);
+}
+
 TEST(JpegBindings, AScriptLoadsSavesAndReadsTheConstants)
 {
     RegisterDelphiRunner();
@@ -36,9 +44,7 @@ TEST(JpegBindings, AScriptLoadsSavesAndReadsTheConstants)
         image->SetName("Photo");
         image->SetParent(&form);
         TDCScripter s(nullptr);
-        s.SetLanguage("DelphiScript");
-        s.SetUseExceptions(true);
-        s.SetModule(&form);
+        FormScript(s, &form);
         s.Script()->SetText(QStringLiteral(
             "function F(AIn, AOut);\r\n"
             "begin\r\n"
@@ -81,9 +87,7 @@ TEST(JpegBindings, AScriptMovesAPictureThroughAMemoryStream)
         source.open(QIODevice::ReadOnly);
         from->LoadFromStream(&source);
         TDCScripter s(nullptr);
-        s.SetLanguage("DelphiScript");
-        s.SetUseExceptions(true);
-        s.SetModule(&form);
+        FormScript(s, &form);
         s.Script()->SetText(QStringLiteral(
             "function F;\r\n"
             "var M, N;\r\n"

@@ -46,6 +46,13 @@ void DesignProbe(const QString &What) { Probed() << What; }
 
 class DesignItems : public ProjectFixture {
 protected:
+    // A form Form1 of Root's with the new module's script.
+    TProjectItem *NewForm1(TRootItem *Root)
+    {
+        TProjectItem *item = NewItem(Root, ITEMID_FORM, QStringLiteral("Форма"), QStringLiteral("Form1"));
+        item->Designer()->SetScriptText(item->Designer()->ModuleTemplate(QStringLiteral("Form1")));
+        return item;
+    }
     void SetUp() override
     {
         ProjectFixture::SetUp();
@@ -82,8 +89,7 @@ protected:
 TEST_F(DesignItems, AFormDesignedFromEmptyIsSavedReadBackAndRunsWithItsHandlers)
 {
     TRootItem *root = NewProject(QStringLiteral("design.vapp"));
-    TProjectItem *item = NewItem(root, ITEMID_FORM, QStringLiteral("Форма"), QStringLiteral("Form1"));
-    item->Designer()->SetScriptText(item->Designer()->ModuleTemplate(QStringLiteral("Form1")));
+    TProjectItem *item = NewForm1(root);
     item->SetModified(false);
     EXPECT_EQ(item->Designer()->FormDesigner(), nullptr);
     item->ShowDesigner();
@@ -311,8 +317,7 @@ QString StoredForm(TProjectItem *Form)
 TEST_F(DesignItems, AHandlerReadBackIsShownAndKeptByTheNextSave)
 {
     TRootItem *root = NewProject(QStringLiteral("bound.vapp"));
-    TProjectItem *item = NewItem(root, ITEMID_FORM, QStringLiteral("Форма"), QStringLiteral("Form1"));
-    item->Designer()->SetScriptText(item->Designer()->ModuleTemplate(QStringLiteral("Form1")));
+    TProjectItem *item = NewForm1(root);
     item->ShowDesigner();
     TFormDesigner *d = item->Designer()->FormDesigner();
     ASSERT_TRUE(d);
@@ -372,8 +377,7 @@ TEST_F(DesignItems, AFormReadForDesignKeepsConnectedActiveAndEnabledWithoutActin
 {
     RegisterClasses<TpFIBDatabase, TpFIBDataSet>();
     TRootItem *root = NewProject(QStringLiteral("design-state.vapp"));
-    TProjectItem *item = NewItem(root, ITEMID_FORM, QStringLiteral("Форма"), QStringLiteral("Form1"));
-    item->Designer()->SetScriptText(item->Designer()->ModuleTemplate(QStringLiteral("Form1")));
+    TProjectItem *item = NewForm1(root);
     item->ShowDesigner();
     TFormDesigner *d = item->Designer()->FormDesigner();
     ASSERT_TRUE(d);
