@@ -6,7 +6,7 @@
 #include "platform/forms/testing/Screenshot.h"
 #include "platform/testing/PrivateDisplay.h"
 #include "platform/testing/TestFiles.h"
-#include "platform/testing/RunProgram.h"
+#include "platform/testing/MergedRun.h"
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
@@ -126,11 +126,9 @@ TEST(PanelFormRun, RowsShowGatesCaptionsAndPicturesAndAPressChangesThem)
     for (const char *folder : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
         env.insert(QString::fromLatin1(folder), dir.filePath(QString::fromLatin1(folder).toLower()));
     env.insert("VELMORA_LOG_DIR", dir.filePath("logs"));
-    const test::TProgramRun built =
-        test::RunProgram(QStringLiteral(VEL_VAPPBUILD), {dir.filePath("gates.vappsrc"), dir.filePath("gates.vapp")},
-                         {.MergeChannels = true, .Base = env});
-    ASSERT_TRUE(built.Finished);
-    ASSERT_EQ(built.ExitCode, 0) << built.Out.constData();
+    const test::TMergedRun built = test::RunMerged(
+        QStringLiteral(VEL_VAPPBUILD), {dir.filePath("gates.vappsrc"), dir.filePath("gates.vapp")}, {.Base = env});
+    ASSERT_EQ(built.Code, 0) << built.Output.constData();
 
     screenreader::TAccessibilityBus bus;
     const QString noReader = bus.Start();

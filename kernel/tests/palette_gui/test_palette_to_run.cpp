@@ -14,7 +14,7 @@
 #include "platform/testing/TestFiles.h"
 #include "platform/vcl/Filer.h"
 #include "platform/vcl/ObjectText.h"
-#include "platform/testing/RunProgram.h"
+#include "platform/testing/MergedRun.h"
 #include "project/forms/MainFrm.h"
 #include "project/run/VelStdInit.h"
 #include <QAbstractItemView>
@@ -325,11 +325,9 @@ TEST(PaletteToRun, ADataFormPlacedFromThePaletteAndLinkedInTheInspectorShowsTheT
                                              "  CloseFile(F);\nend.\n");
     WriteBytes(dir.filePath("goods.vappsrc"), "[Project]\nClass=PROJECT\nName=MainForm\nCaption=Goods\n"
                                               "Language=DelphiScript\nForm=MainForm.dfm\nScript=MainUnit.pas\n");
-    const test::TProgramRun build =
-        test::RunProgram(QStringLiteral(VEL_VAPPBUILD), {dir.filePath("goods.vappsrc"), dir.filePath("goods.vapp")},
-                         {.MergeChannels = true, .Base = env});
-    ASSERT_TRUE(build.Finished);
-    ASSERT_EQ(build.ExitCode, 0) << build.Out.constData();
+    const test::TMergedRun build = test::RunMerged(
+        QStringLiteral(VEL_VAPPBUILD), {dir.filePath("goods.vappsrc"), dir.filePath("goods.vapp")}, {.Base = env});
+    ASSERT_EQ(build.Code, 0) << build.Output.constData();
 
     // The running window read as a screen reader reads it, from outside the loader.
     screenreader::TAccessibilityBus bus;

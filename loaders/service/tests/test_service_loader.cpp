@@ -7,7 +7,7 @@
 #include "platform/svc/testing/NotifySocket.h"
 #include "platform/svc/testing/ProcessProbe.h"
 #include "platform/svc/testing/UnitVerify.h"
-#include "platform/testing/RunProgram.h"
+#include "platform/testing/MergedRun.h"
 #include "platform/testing/TestFiles.h"
 #include "platform/testing/Waits.h"
 #include <QDir>
@@ -182,9 +182,8 @@ protected:
     // Builds Source into Package with vappbuild and configures the service to run it.
     void BuildAndConfigure(const QString &Source, const QString &Package)
     {
-        const test::TProgramRun build = test::RunProgram(QStringLiteral(VEL_VAPPBUILD), {Source, Package});
-        ASSERT_TRUE(build.Finished);
-        ASSERT_EQ(build.ExitCode, 0) << build.Err.constData();
+        const test::TMergedRun build = test::RunMerged(QStringLiteral(VEL_VAPPBUILD), {Source, Package}, {});
+        ASSERT_EQ(build.Code, 0) << build.Output.constData();
         Configure("[ApplicationList]\nApplicationFile=" + Package);
     }
     // Starts the service headless in its folder.

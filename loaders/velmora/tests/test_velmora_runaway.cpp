@@ -2,7 +2,7 @@
 // signal still ends the program.
 #include "platform/svc/testing/ProcessProbe.h"
 #include "platform/testing/HeadlessEnv.h"
-#include "platform/testing/RunProgram.h"
+#include "platform/testing/MergedRun.h"
 #include "platform/testing/TestFiles.h"
 #include <QDeadlineTimer>
 #include <QDir>
@@ -34,11 +34,10 @@ QString BuildApplication(const QTemporaryDir &Dir, const char *Language, const Q
                "object MainForm: TMainForm\n  Caption = 'Loop'\n" + FormEvents +
                    "  object Timer1: TTimer\n    Interval = 50\n    OnTimer = Timer1Timer\n  end\nend\n");
     WriteBytes(Dir.filePath(script), Script);
-    const vel::test::TProgramRun build =
-        vel::test::RunProgram(QStringLiteral(VEL_VAPPBUILD), {Dir.filePath("app.vappsrc"), Dir.filePath("app.vapp")},
-                              {.MergeChannels = true, .Base = HeadlessEnv(Dir)});
-    EXPECT_TRUE(build.Finished);
-    EXPECT_EQ(build.ExitCode, 0) << build.Out.constData();
+    const vel::test::TMergedRun build =
+        vel::test::RunMerged(QStringLiteral(VEL_VAPPBUILD), {Dir.filePath("app.vappsrc"), Dir.filePath("app.vapp")},
+                             {.Base = HeadlessEnv(Dir)});
+    EXPECT_EQ(build.Code, 0) << build.Output.constData();
     return Dir.filePath("app.vapp");
 }
 
