@@ -3,6 +3,7 @@
 #include "ide/options/OptionFramework.h"
 #include "platform/rtl/IniFiles.h"
 #include "project/app/OptionSettings.h"
+#include "project/dialogs/DialogRun.h"
 #include <QMap>
 
 namespace vel {
@@ -300,25 +301,11 @@ TEnvironmentOptionsDlg::TEnvironmentOptionsDlg(TComponent *AOwner, const QList<i
     }
     if (PageControl->PageCount() > 0)
         PageControl->SetActivePageIndex(0);
-    OKBtn = new TButton(this);
-    OKBtn->SetName(QStringLiteral("OKBtn"));
-    OKBtn->SetParent(this);
-    OKBtn->SetBounds(226, 364, 75, 25);
-    OKBtn->SetCaption(QStringLiteral("OK"));
+    OKBtn = AddButton(this, QStringLiteral("OKBtn"), QStringLiteral("OK"), 226, 364, mrOk);
     OKBtn->SetDefault(true);
-    OKBtn->SetModalResult(mrOk);
-    CancelBtn = new TButton(this);
-    CancelBtn->SetName(QStringLiteral("CancelBtn"));
-    CancelBtn->SetParent(this);
-    CancelBtn->SetBounds(306, 364, 75, 25);
-    CancelBtn->SetCaption(QStringLiteral("Отмена"));
+    CancelBtn = AddButton(this, QStringLiteral("CancelBtn"), QStringLiteral("Отмена"), 306, 364, mrCancel);
     CancelBtn->SetCancel(true);
-    CancelBtn->SetModalResult(mrCancel);
-    ApplyBtn = new TButton(this);
-    ApplyBtn->SetName(QStringLiteral("ApplyBtn"));
-    ApplyBtn->SetParent(this);
-    ApplyBtn->SetBounds(386, 364, 75, 25);
-    ApplyBtn->SetCaption(QStringLiteral("Применить"));
+    ApplyBtn = AddButton(this, QStringLiteral("ApplyBtn"), QStringLiteral("Применить"), 386, 364);
     ApplyBtn->OnClick = TNotifyEvent::FromFunction([this](TObject *) { ApplyPages(); });
 }
 

@@ -2,6 +2,7 @@
 #include "project/run/UfrmProjectsFile.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/vcl/Events.h"
+#include "project/dialogs/DialogRun.h"
 #include "project/run/Uvelmora.h"
 
 namespace vel {
@@ -45,18 +46,11 @@ TfrmProjectsFile::TfrmProjectsFile(TComponent *AOwner) : TForm(AOwner)
     Desc1->SetName(QStringLiteral("Desc1"));
     Desc1->SetParent(GroupBox1);
     Desc1->SetBounds(8, 126, 328, 64);
-    cxButton1 = new TButton(this);
-    cxButton1->SetName(QStringLiteral("cxButton1"));
-    cxButton1->SetParent(this);
-    cxButton1->SetBounds(192, 216, 75, 25);
+    // Their captions come with the other texts.
+    cxButton1 = AddButton(this, QStringLiteral("cxButton1"), QString(), 192, 216, mrOk);
     cxButton1->SetDefault(true);
-    cxButton1->SetModalResult(mrOk);
-    cxButton2 = new TButton(this);
-    cxButton2->SetName(QStringLiteral("cxButton2"));
-    cxButton2->SetParent(this);
-    cxButton2->SetBounds(276, 216, 75, 25);
+    cxButton2 = AddButton(this, QStringLiteral("cxButton2"), QString(), 276, 216, mrCancel);
     cxButton2->SetCancel(true);
-    cxButton2->SetModalResult(mrCancel);
     SetTexts();
 }
 
