@@ -17,12 +17,13 @@ using namespace vel::jpegtest;
 
 namespace {
 
-// S runs a DelphiScript form script of Form's, its errors raised as exceptions.
-void FormScript(TDCScripter &S, TForm *Form)
+// S runs Text as a DelphiScript form script of Form's, its errors raised as exceptions.
+void FormScript(TDCScripter &S, TForm *Form, const QString &Text)
 {
     S.SetLanguage("DelphiScript");
     S.SetUseExceptions(true);
     S.SetModule(Form);
+    S.Script()->SetText(Text);
 }
 
 TEST(JpegBindings, AScriptLoadsSavesAndReadsTheConstants)
@@ -44,17 +45,18 @@ TEST(JpegBindings, AScriptLoadsSavesAndReadsTheConstants)
         image->SetName("Photo");
         image->SetParent(&form);
         TDCScripter s(nullptr);
-        FormScript(s, &form);
-        s.Script()->SetText(QStringLiteral(
-            "function F(AIn, AOut);\r\n"
-            "begin\r\n"
-            "  Photo.NumOfColors := TrueColor;\r\n"
-            "  Photo.Quality := 90;\r\n"
-            "  Photo.LoadFromFile(AIn);\r\n"
-            "  Photo.SaveToFile(AOut);\r\n"
-            "  Result := ((((((_16 * 10 + _256) * 10 + TrueColor) * 10 + FloatingPoint) * 10 + Ordered) * 10 +\r\n"
-            "    FMT_TIFF) * 10 + DEFAULT_FMT) * 10 + requested_fmt;\r\n"
-            "end;\r\nbegin\r\nend."));
+        FormScript(
+            s, &form,
+            QStringLiteral(
+                "function F(AIn, AOut);\r\n"
+                "begin\r\n"
+                "  Photo.NumOfColors := TrueColor;\r\n"
+                "  Photo.Quality := 90;\r\n"
+                "  Photo.LoadFromFile(AIn);\r\n"
+                "  Photo.SaveToFile(AOut);\r\n"
+                "  Result := ((((((_16 * 10 + _256) * 10 + TrueColor) * 10 + FloatingPoint) * 10 + Ordered) * 10 +\r\n"
+                "    FMT_TIFF) * 10 + DEFAULT_FMT) * 10 + requested_fmt;\r\n"
+                "end;\r\nbegin\r\nend."));
         // Arguments go last first, as IDispatch passes them.
         EXPECT_EQ(VarToStr(s.DispatchMethod("F", {Variant(out), Variant(in)})), "1222630");
         EXPECT_EQ(image->Picture()->Width(), 21);
@@ -87,25 +89,24 @@ TEST(JpegBindings, AScriptMovesAPictureThroughAMemoryStream)
         source.open(QIODevice::ReadOnly);
         from->LoadFromStream(&source);
         TDCScripter s(nullptr);
-        FormScript(s, &form);
-        s.Script()->SetText(QStringLiteral(
-            "function F;\r\n"
-            "var M, N;\r\n"
-            "begin\r\n"
-            "  M := TMemoryStream.Create;\r\n"
-            "  Photo.SaveToStream(M);\r\n"
-            "  Photo.SaveToStream(nil);\r\n"
-            "  N := M.Size;\r\n"
-            "  M.Position := 0;\r\n"
-            "  Copy.LoadFromStream(M);\r\n"
-            "  M.Free;\r\n"
-            "  Result := N;\r\n"
-            "end;\r\n"
-            "procedure Clear; begin Copy.LoadFromStream(nil) end;\r\n"
-            "procedure Wrong; begin Copy.LoadFromStream(TStringList.Create) end;\r\n"
-            "function Err; var E; begin E := EJPEGException.Create('Плохой снимок');\r\n"
-            "  Result := E.ClassName + ': ' + E.Message; E.Free; end;\r\n"
-            "begin\r\nend."));
+        FormScript(s, &form,
+                   QStringLiteral("function F;\r\n"
+                                  "var M, N;\r\n"
+                                  "begin\r\n"
+                                  "  M := TMemoryStream.Create;\r\n"
+                                  "  Photo.SaveToStream(M);\r\n"
+                                  "  Photo.SaveToStream(nil);\r\n"
+                                  "  N := M.Size;\r\n"
+                                  "  M.Position := 0;\r\n"
+                                  "  Copy.LoadFromStream(M);\r\n"
+                                  "  M.Free;\r\n"
+                                  "  Result := N;\r\n"
+                                  "end;\r\n"
+                                  "procedure Clear; begin Copy.LoadFromStream(nil) end;\r\n"
+                                  "procedure Wrong; begin Copy.LoadFromStream(TStringList.Create) end;\r\n"
+                                  "function Err; var E; begin E := EJPEGException.Create('Плохой снимок');\r\n"
+                                  "  Result := E.ClassName + ': ' + E.Message; E.Free; end;\r\n"
+                                  "begin\r\nend."));
         EXPECT_GT(s.DispatchMethod("F", {}).AsInteger(), 100);
         EXPECT_EQ(to->Picture()->Width(), 17);
         EXPECT_EQ(to->Picture()->Height(), 9);
