@@ -23,4 +23,16 @@ inline TMergedRun RunMerged(const QString &Program, const QStringList &Args, TPr
     return {run.ExitCode, run.Out};
 }
 
+// Starts Program in Folder with Env, its standard error going into its output as written,
+// for a test that watches it run: whether it started.
+inline bool StartMerged(QProcess &P, const QString &Program, const QStringList &Args, const QProcessEnvironment &Env,
+                        const QString &Folder)
+{
+    P.setProcessEnvironment(Env);
+    P.setWorkingDirectory(Folder);
+    P.setProcessChannelMode(QProcess::MergedChannels);
+    P.start(Program, Args);
+    return P.waitForStarted();
+}
+
 } // namespace vel::test

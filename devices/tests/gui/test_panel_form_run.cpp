@@ -136,11 +136,7 @@ TEST(PanelFormRun, RowsShowGatesCaptionsAndPicturesAndAPressChangesThem)
     auto runEnv = noReader.isEmpty() ? bus.Environment(env) : env;
     runEnv.insert("QT_QPA_PLATFORM", "xcb");
     runEnv.insert("DISPLAY", x.Display());
-    run.setProcessEnvironment(runEnv);
-    run.setWorkingDirectory(dir.path());
-    run.setProcessChannelMode(QProcess::MergedChannels);
-    run.start(QStringLiteral(VEL_VELMORA), {dir.filePath("gates.vapp")});
-    ASSERT_TRUE(run.waitForStarted());
+    ASSERT_TRUE(test::StartMerged(run, QStringLiteral(VEL_VELMORA), {dir.filePath("gates.vapp")}, runEnv, dir.path()));
     const auto finish = qScopeGuard([&] {
         run.terminate();
         if (!run.waitForFinished(15000)) {

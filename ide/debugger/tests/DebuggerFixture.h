@@ -6,6 +6,7 @@
 #include "ide/debugger/tests/SampleBuild.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/testing/HeadlessEnv.h"
+#include "platform/testing/MergedRun.h"
 #include "platform/testing/Waits.h"
 #include "project/model/ItemFactory.h"
 #include "project/model/Projects.h"
@@ -156,11 +157,7 @@ protected:
     {
         auto *p = new QProcess;
         Children << p;
-        p->setProcessEnvironment(ChildEnvironment());
-        p->setWorkingDirectory(Dir.path());
-        p->setProcessChannelMode(QProcess::MergedChannels);
-        p->start(QStringLiteral(VEL_VELMORA), {Project});
-        EXPECT_TRUE(p->waitForStarted());
+        EXPECT_TRUE(vel::test::StartMerged(*p, QStringLiteral(VEL_VELMORA), {Project}, ChildEnvironment(), Dir.path()));
         return p;
     }
     // The next statement any script of a newly attached application runs stops: the

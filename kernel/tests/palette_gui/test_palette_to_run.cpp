@@ -335,11 +335,7 @@ TEST(PaletteToRun, ADataFormPlacedFromThePaletteAndLinkedInTheInspectorShowsTheT
     QProcess run;
     auto runEnv = noReader.isEmpty() ? bus.Environment(env) : env;
     runEnv.insert("QT_QPA_PLATFORM", "xcb");
-    run.setProcessEnvironment(runEnv);
-    run.setWorkingDirectory(dir.path());
-    run.setProcessChannelMode(QProcess::MergedChannels);
-    run.start(QStringLiteral(VEL_VELMORA), {dir.filePath("goods.vapp")});
-    ASSERT_TRUE(run.waitForStarted());
+    ASSERT_TRUE(test::StartMerged(run, QStringLiteral(VEL_VELMORA), {dir.filePath("goods.vapp")}, runEnv, dir.path()));
     QDeadlineTimer deadline(60000);
     while (ReadText(dir.filePath("shown.txt")).count(u'\n') < 3 && !deadline.hasExpired() &&
            run.state() == QProcess::Running)

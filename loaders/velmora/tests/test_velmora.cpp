@@ -255,11 +255,7 @@ TEST(Velmora, SigtermEndsTheApplicationWithItsDatabaseAttached)
         ASSERT_EQ(BuildProject(dir.filePath("shop.vappsrc"), dir.filePath(c.File), built), 0) << built.constData();
 
         QProcess p;
-        p.setProcessEnvironment(env);
-        p.setWorkingDirectory(dir.path());
-        p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start(QStringLiteral(VEL_VELMORA), {dir.filePath(c.File)});
-        ASSERT_TRUE(p.waitForStarted());
+        ASSERT_TRUE(vel::test::StartMerged(p, QStringLiteral(VEL_VELMORA), {dir.filePath(c.File)}, env, dir.path()));
         QDeadlineTimer attached(30000);
         while (!ReadText(dir.filePath("attached.txt")).contains("attached") && !attached.hasExpired())
             p.waitForFinished(100);

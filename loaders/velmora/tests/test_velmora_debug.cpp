@@ -3,6 +3,7 @@
 // evaluates a global with ",H" and a local, steps over and out, and lets the run end.
 #include "platform/axdebug/DebugClient.h"
 #include "platform/testing/HeadlessEnv.h"
+#include "platform/testing/MergedRun.h"
 #include "platform/testing/Waits.h"
 #include <QDir>
 #include <QFile>
@@ -19,6 +20,7 @@ namespace {
 
 using namespace vel::axdebug;
 using vel::test::HeadlessEnv;
+using vel::test::StartMerged;
 
 struct TSample {
     const char *Name;
@@ -61,11 +63,7 @@ TEST(VelmoraDebug, ADebuggerBreaksStepsAndEvaluatesInTheRunningApplication)
         QProcess p;
         auto env = HeadlessEnv(dir);
         env.insert("VELMORA_DEBUG_WAIT", "60000");
-        p.setProcessEnvironment(env);
-        p.setWorkingDirectory(dir.path());
-        p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start(QStringLiteral(VEL_VELMORA), {project});
-        ASSERT_TRUE(p.waitForStarted());
+        ASSERT_TRUE(StartMerged(p, QStringLiteral(VEL_VELMORA), {project}, env, dir.path()));
         const QString socket = dir.filePath("run/velmora/debug/") + QString::number(p.processId()) + ".sock";
         TDebugClient c;
         // The socket is there once the application has started its debug manager.

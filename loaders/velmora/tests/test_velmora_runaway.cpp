@@ -43,11 +43,7 @@ QString BuildApplication(const QTemporaryDir &Dir, const char *Language, const Q
 
 bool StartVelmora(QProcess &P, const QTemporaryDir &Dir, const QString &Project)
 {
-    P.setProcessEnvironment(HeadlessEnv(Dir));
-    P.setWorkingDirectory(Dir.path());
-    P.setProcessChannelMode(QProcess::MergedChannels);
-    P.start(QStringLiteral(VEL_VELMORA), {Project});
-    return P.waitForStarted();
+    return vel::test::StartMerged(P, QStringLiteral(VEL_VELMORA), {Project}, HeadlessEnv(Dir), Dir.path());
 }
 
 bool EndsWithin(QProcess &P, int Milliseconds)
