@@ -1,6 +1,7 @@
 // The screen reader against a program of its own process: windows, widgets found by role and
 // text, states, a table's cells, and the buses it starts gone afterwards.
 #include "platform/forms/testing/ScreenReader.h"
+#include "platform/testing/Waits.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -82,8 +83,13 @@ TEST_F(ScreenReaderTest, ReadsWindowsWidgetsStatesAndTableCellsOfAnotherProcess)
     const TWidget edit = reader.Find(window.Node, QString(), QStringLiteral("Поиск"));
     ASSERT_FALSE(edit.IsNull()) << reader.Dump(window.Node).toStdString();
     EXPECT_EQ(edit.Text, QStringLiteral("молоко"));
-    const TWidget focused = reader.Focused(window.Node);
-    EXPECT_EQ(focused.Node, edit.Node) << "focused: [" << focused.Role.toStdString() << "] " << focused.Name.toStdString();
+    // The window gets its focus a moment after it shows (later still on a loaded machine).
+    TWidget focused;
+    EXPECT_TRUE(vel::test::WaitUntil([&] {
+        focused = reader.Focused(window.Node);
+        return focused.Node == edit.Node;
+    })) << "focused: ["
+        << focused.Role.toStdString() << "] " << focused.Name.toStdString();
 
     const TWidget button = reader.Find(window.Node, QStringLiteral("push button"), QStringLiteral("Списать"));
     ASSERT_FALSE(button.IsNull()) << reader.Dump(window.Node).toStdString();
