@@ -422,7 +422,7 @@ void TControl::UpdatePeer()
     palette.setBrush(QPalette::ButtonText, text);
     palette.setBrush(QPalette::Window, face);
     palette.setBrush(QPalette::Button, face);
-    w->setPalette(palette);
+    SetSharedPalette(w, palette);
     bool showHint = FShowHint;
     for (const TControl *c = this; c->FParentShowHint && c->FParent; c = c->FParent)
         showHint = c->FParent->FShowHint;
@@ -449,11 +449,12 @@ void TControl::CreatePeer(QWidget *ParentWidget)
 
 namespace {
 
-// Takes every connection to Receiver off the objects inside Root but those inside Skip.
+// Takes every connection to Receiver off the objects inside Root but those inside Skip and
+// those kept quiet as their own dying control let go of them (see DestroyPeer).
 void DisconnectInside(const QObject *Root, const QObject *Receiver, const QSet<const QObject *> &Skip)
 {
     for (QObject *o : Root->children())
-        if (!Skip.contains(o)) {
+        if (!Skip.contains(o) && !o->signalsBlocked()) {
             o->disconnect(Receiver);
             DisconnectInside(o, Receiver, Skip);
         }
@@ -476,6 +477,25 @@ QWidget *TControl::ReleasePeer(const QSet<const QObject *> &Released)
 
 void TControl::DestroyPeer()
 {
+    if (!FPeer)
+        return;
+    // Inside a widget tree that goes in one delete, the widget is only let go of.
+    for (const TWinControl *p = FParent; p; p = p->FParent)
+        if (p->FReleasedPeers) {
+            // Freed now (its owner, if any, has let go of it), this control goes before the
+            // tree and its connections go with it: until then its widget keeps quiet. Taking
+            // each connection off would walk all the widget's signals and everything inside
+            // it, out of the caches on a large form.
+            if (!ComponentState().Contains(csDestroying) || Owner()) {
+                p->FReleasedPeers->insert(ReleasePeer(*p->FReleasedPeers));
+                return;
+            }
+            QWidget *w = FPeer.data();
+            FPeer.clear();
+            w->removeEventFilter(this);
+            w->blockSignals(true);
+            return;
+        }
     delete ReleasePeer();
 }
 
