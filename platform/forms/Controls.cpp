@@ -449,12 +449,11 @@ void TControl::CreatePeer(QWidget *ParentWidget)
 
 namespace {
 
-// Takes every connection to Receiver off the objects inside Root but those inside Skip and
-// those kept quiet as their own dying control let go of them (see DestroyPeer).
+// Takes every connection to Receiver off the objects inside Root but those inside Skip.
 void DisconnectInside(const QObject *Root, const QObject *Receiver, const QSet<const QObject *> &Skip)
 {
     for (QObject *o : Root->children())
-        if (!Skip.contains(o) && !o->signalsBlocked()) {
+        if (!Skip.contains(o)) {
             o->disconnect(Receiver);
             DisconnectInside(o, Receiver, Skip);
         }
@@ -483,17 +482,16 @@ void TControl::DestroyPeer()
     for (const TWinControl *p = FParent; p; p = p->FParent)
         if (p->FReleasedPeers) {
             // Freed now (its owner, if any, has let go of it), this control goes before the
-            // tree and its connections go with it: until then its widget keeps quiet. Taking
-            // each connection off would walk all the widget's signals and everything inside
-            // it, out of the caches on a large form.
+            // tree, and its connections and its place in the widget's event filters go with
+            // it; until then nothing is done to the widget, and the filter passes on what
+            // does not come from FPeer. Taking each connection off would walk all the
+            // widget's signals and everything inside it, out of the caches on a large form.
             if (!ComponentState().Contains(csDestroying) || Owner()) {
                 p->FReleasedPeers->insert(ReleasePeer(*p->FReleasedPeers));
                 return;
             }
-            QWidget *w = FPeer.data();
+            p->FReleasedPeers->insert(FPeer.data());
             FPeer.clear();
-            w->removeEventFilter(this);
-            w->blockSignals(true);
             return;
         }
     delete ReleasePeer();

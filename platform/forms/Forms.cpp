@@ -119,7 +119,9 @@ public:
 
     // Hides the window of a form being freed. The widgets inside go with it: marked hidden
     // beforehand, they get no hide event and accessibility notice each from Qt, a walk over
-    // all of them. Going inactive tells only the window, not each widget in it.
+    // all of them. Going inactive tells only the window, not each widget in it. (The platform
+    // window stays until the controls have gone: a media player's video window inside it is
+    // moved as its display goes.)
     void HideForFree()
     {
         Dying = true;
@@ -244,6 +246,7 @@ TCustomForm::~TCustomForm()
     // controls, not one more before), and those inside that the form does not own after.
     const TBulkFree bulk;
     QSet<const QObject *> released;
+    released.reserve(ComponentCount());
     FReleasedPeers = &released;
     DestroyComponents();
     ReleaseChildPeers(released);
