@@ -65,22 +65,22 @@ const QBrush &SolidBrush(TColor color)
     return *found;
 }
 
-void SetSharedPalette(QWidget *Widget, const QPalette &Palette)
+void SetSharedPalette(QWidget *widget, const QPalette &palette)
 {
     // The last few palettes set, the latest first.
     static QList<QPalette> palettes;
     qsizetype at = 0;
-    while (at < palettes.size() && !(palettes[at] == Palette))
+    while (at < palettes.size() && !(palettes[at] == palette))
         ++at;
     if (at == palettes.size()) {
         if (palettes.size() >= 16)
             palettes.removeLast();
-        QPalette full = Palette;
+        QPalette full = palette;
         full.setResolveMask(~QPalette::ResolveMask(0));
         palettes.prepend(full);
         at = 0;
     }
-    Widget->setPalette(palettes[at]);
+    widget->setPalette(palettes[at]);
 }
 
 TColor QColorToColor(const QColor &color)

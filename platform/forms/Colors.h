@@ -58,7 +58,7 @@ const QBrush &SolidBrush(TColor color);
 // Sets the widget's palette to one shared by every widget of the same colours. Set in full
 // (no role left to take from the parent), Qt keeps it as it is rather than a copy for each
 // widget with the other roles filled in: a form of thousands of controls holds a few.
-void SetSharedPalette(QWidget *Widget, const QPalette &Palette);
+void SetSharedPalette(QWidget *widget, const QPalette &palette);
 TColor QColorToColor(const QColor &color);
 // "clBtnFace" and friends, as streams and the object inspector name them.
 std::optional<TColor> IdentToColor(const QString &ident);
