@@ -2,6 +2,8 @@
 #include "platform/forms/Colors.h"
 #include <QHash>
 #include <QList>
+#include <QPalette>
+#include <QWidget>
 #include <array>
 #include <iterator>
 
@@ -61,6 +63,24 @@ const QBrush &SolidBrush(TColor color)
     if (found == brushes.end())
         found = brushes.insert(color, QBrush(ColorToQColor(color)));
     return *found;
+}
+
+void SetSharedPalette(QWidget *widget, const QPalette &palette)
+{
+    // The last few palettes set, the latest first.
+    static QList<QPalette> palettes;
+    qsizetype at = 0;
+    while (at < palettes.size() && !(palettes[at] == palette))
+        ++at;
+    if (at == palettes.size()) {
+        if (palettes.size() >= 16)
+            palettes.removeLast();
+        QPalette full = palette;
+        full.setResolveMask(~QPalette::ResolveMask(0));
+        palettes.prepend(full);
+        at = 0;
+    }
+    widget->setPalette(palettes[at]);
 }
 
 TColor QColorToColor(const QColor &color)

@@ -8,6 +8,9 @@
 #include <QtGlobal>
 #include <optional>
 
+class QPalette;
+class QWidget;
+
 namespace vel {
 
 using TColor = qint32;
@@ -52,6 +55,10 @@ constexpr TColor clDefault = 0x20000000;
 QColor ColorToQColor(TColor color);
 // The solid brush of a colour, one shared brush for each colour the palettes use.
 const QBrush &SolidBrush(TColor color);
+// Sets the widget's palette to one shared by every widget of the same colours. Set in full
+// (no role left to take from the parent), Qt keeps it as it is rather than a copy for each
+// widget with the other roles filled in: a form of thousands of controls holds a few.
+void SetSharedPalette(QWidget *widget, const QPalette &palette);
 TColor QColorToColor(const QColor &color);
 // "clBtnFace" and friends, as streams and the object inspector name them.
 std::optional<TColor> IdentToColor(const QString &ident);

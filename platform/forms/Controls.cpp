@@ -422,7 +422,7 @@ void TControl::UpdatePeer()
     palette.setBrush(QPalette::ButtonText, text);
     palette.setBrush(QPalette::Window, face);
     palette.setBrush(QPalette::Button, face);
-    w->setPalette(palette);
+    SetSharedPalette(w, palette);
     bool showHint = FShowHint;
     for (const TControl *c = this; c->FParentShowHint && c->FParent; c = c->FParent)
         showHint = c->FParent->FShowHint;
@@ -476,6 +476,24 @@ QWidget *TControl::ReleasePeer(const QSet<const QObject *> &Released)
 
 void TControl::DestroyPeer()
 {
+    if (!FPeer)
+        return;
+    // Inside a widget tree that goes in one delete, the widget is only let go of.
+    for (const TWinControl *p = FParent; p; p = p->FParent)
+        if (p->FReleasedPeers) {
+            // Freed now (its owner, if any, has let go of it), this control goes before the
+            // tree, and its connections and its place in the widget's event filters go with
+            // it; until then nothing is done to the widget, and the filter passes on what
+            // does not come from FPeer. Taking each connection off would walk all the
+            // widget's signals and everything inside it, out of the caches on a large form.
+            if (!ComponentState().Contains(csDestroying) || Owner()) {
+                p->FReleasedPeers->insert(ReleasePeer(*p->FReleasedPeers));
+                return;
+            }
+            p->FReleasedPeers->insert(FPeer.data());
+            FPeer.clear();
+            return;
+        }
     delete ReleasePeer();
 }
 

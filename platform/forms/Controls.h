@@ -295,6 +295,9 @@ protected:
     // stay in this one's tree for one delete of the whole tree, which is linear where one
     // delete each is not, and each widget is looked through once.
     void ReleaseChildPeers(QSet<const QObject *> &Released);
+    // Set while this control's widget tree is to go in one delete (a form being freed):
+    // a control inside lets go of its widget as it goes, in the same pass, and adds it here.
+    QSet<const QObject *> *FReleasedPeers = nullptr;
     // The client area changed size: anchored children follow, aligned ones are placed again.
     void ClientSizeChanged(int OldWidth, int OldHeight);
     virtual void DoEnter();

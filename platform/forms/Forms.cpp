@@ -117,6 +117,19 @@ public:
     // The platform window, backing store and repaint bookkeeping; the widgets stay.
     void DestroyNativeWindow() { destroy(); }
 
+    // Hides the window of a form being freed. The widgets inside go with it: marked hidden
+    // beforehand, they get no hide event and accessibility notice each from Qt, a walk over
+    // all of them. Going inactive tells only the window, not each widget in it. (The platform
+    // window stays until the controls have gone: a media player's video window inside it is
+    // moved as its display goes.)
+    void HideForFree()
+    {
+        Dying = true;
+        Client->setAttribute(Qt::WA_WState_Hidden);
+        Client->setAttribute(Qt::WA_WState_Visible, false);
+        hide();
+    }
+
     void LayOut()
     {
         if (Bar)
@@ -229,18 +242,22 @@ TCustomForm::~TCustomForm()
     if (FModalLoop)
         FModalLoop->quit();
     // Owned components go while the form is still whole; their widgets go after them
-    // with the form's own.
+    // with the form's own. Each control lets go of its widget as it goes (one pass over the
+    // controls, not one more before), and those inside that the form does not own after.
     const TBulkFree bulk;
     QSet<const QObject *> released;
-    ReleaseChildPeers(released);
+    released.reserve(ComponentCount());
+    FReleasedPeers = &released;
     DestroyComponents();
+    ReleaseChildPeers(released);
     // The hidden window's own window, backing store and repaint bookkeeping go before the
     // widgets inside it: each widget would otherwise take itself off that bookkeeping with
     // all the widgets inside it as it goes, a walk through its subtree for every widget.
     if (FPeer && FPeer->isWindow() && !FPeer->isVisible())
         static_cast<TFormWindow *>(FPeer.data())->DestroyNativeWindow();
     delete ReleasePeer(released);
-    DestroyPeer(); // controls inside that the form does not own keep no widget
+    FReleasedPeers = nullptr;
+    DestroyPeer();
     if (TScreenRef::Exists())
         Screen->RemoveForm(this);
     delete FIcon;
@@ -251,9 +268,7 @@ void TCustomForm::BeforeDestruction()
     if (!FDestroyFired) {
         FDestroyFired = true;
         if (FPeer) {
-            // The window going inactive as it hides tells only the window, not each widget in it.
-            static_cast<TFormWindow *>(FPeer.data())->Dying = true;
-            FPeer->hide();
+            static_cast<TFormWindow *>(FPeer.data())->HideForFree();
             // Hiding asks every container for its layout again. Answered now, in one pass
             // over the waiting events: left waiting, each container's widget would look
             // through all of them again as it goes.

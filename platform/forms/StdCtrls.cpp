@@ -417,7 +417,7 @@ void TEdit::UpdatePeer()
     edit->setEchoMode(FPasswordChar.isNull() ? QLineEdit::Normal : QLineEdit::Password);
     QPalette palette = edit->palette();
     palette.setBrush(QPalette::Base, SolidBrush(Color()));
-    edit->setPalette(palette);
+    SetSharedPalette(edit, palette);
 }
 
 TMemo::TMemo(TComponent *AOwner) : TCustomEdit(AOwner), FLines(new TControlStrings([this] { LinesChanged(); }))
@@ -504,7 +504,7 @@ void TMemo::UpdatePeer()
     edit->setVerticalScrollBarPolicy(v ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
     QPalette palette = edit->palette();
     palette.setBrush(QPalette::Base, SolidBrush(Color()));
-    edit->setPalette(palette);
+    SetSharedPalette(edit, palette);
 }
 
 // ------------------------------------------------------------------ check and radio boxes
@@ -830,7 +830,7 @@ void TListBox::UpdatePeer()
     list->setFrameShape(FBorderStyle == bsSingle ? QFrame::StyledPanel : QFrame::NoFrame);
     QPalette palette = list->palette();
     palette.setBrush(QPalette::Base, SolidBrush(Color()));
-    list->setPalette(palette);
+    SetSharedPalette(list, palette);
 }
 
 // ------------------------------------------------------------------ TGroupBox

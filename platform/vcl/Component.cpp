@@ -90,6 +90,11 @@ void TComponent::DestroyComponents()
     for (TComponent *c : std::as_const(FComponents))
         if (c->parent() == this)
             c->setParent(nullptr);
+    // An owner being freed drops its name index at once rather than name by name (a look-up
+    // of each name in a table of all of them, out of the caches for a large form); it looks
+    // names up along its list meanwhile.
+    if (FComponentState.Contains(csDestroying))
+        FNameIndex.clear();
     while (!FComponents.isEmpty()) {
         TComponent *instance = FComponents.last();
         if (instance->FComponentState.Contains(csFreeNotification) ||
@@ -136,6 +141,12 @@ TComponent *TComponent::FindComponent(const QString &AName) const
 {
     if (AName.isEmpty())
         return nullptr;
+    if (FComponentState.Contains(csDestroying)) {
+        for (TComponent *c : FComponents)
+            if (c->FName.compare(AName, Qt::CaseInsensitive) == 0)
+                return c;
+        return nullptr;
+    }
     return FNameIndex.value(AName.toLower(), nullptr);
 }
 
@@ -201,7 +212,7 @@ void TComponent::Remove(TComponent *AComponent)
     if (const qsizetype at = FComponents.lastIndexOf(AComponent); at >= 0)
         FComponents.removeAt(at);
     TreeChanged();
-    if (!AComponent->FName.isEmpty())
+    if (!AComponent->FName.isEmpty() && !FNameIndex.isEmpty())
         FNameIndex.remove(AComponent->FName.toLower());
     AComponent->FOwner = nullptr;
     AComponent->setParent(nullptr);

@@ -144,6 +144,39 @@ TEST(Component, EveryRegisteredWatcherIsToldWhateverItsOwnerAndNoOneElse)
     form->Free();
 }
 
+TEST(Component, AnOwnerBeingFreedFindsByNameOnlyWhatItStillHolds)
+{
+    // The owner frees the last made first; as each goes, its watcher asks the owner for every
+    // name (in another case): those made before it are found, it and those gone before are not.
+    auto *root = new TTestRoot(nullptr);
+    QStringList names;
+    QList<TTestComponent *> watchers;
+    QList<QList<bool>> found;
+    for (int i = 0; i < 5; ++i) {
+        auto *part = new TTestComponent(root);
+        part->SetName(QStringLiteral("Part%1").arg(i));
+        names << part->Name();
+        auto *w = new TTestComponent(nullptr);
+        w->SetLink(part);
+        w->OnNote = [&](TComponent *, TOperation op) {
+            if (op != opRemove)
+                return;
+            QList<bool> row;
+            for (const QString &n : std::as_const(names))
+                row << (root->FindComponent(n.toUpper()) != nullptr);
+            found << row;
+        };
+        watchers << w;
+    }
+    root->Free();
+    ASSERT_EQ(found.size(), 5);
+    for (int gone = 0; gone < 5; ++gone)
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(found[gone][i], i < 4 - gone) << gone << " " << i;
+    for (TTestComponent *w : std::as_const(watchers))
+        w->Free();
+}
+
 TEST(Component, OwnerIsToldOfInsertAndRemoveAndStateSpreadsToChildren)
 {
     TTestRoot root(nullptr);
