@@ -189,12 +189,24 @@ void TfrmReportDlg::SetLang(int Lang)
     BtnCancel->SetCaption(FormLanguageText(Lang, "Отмена", "Скасувати", "Cancel"));
 }
 
+namespace {
+
+// What the person reads when a folder of reports cannot be made, in the dialog's language.
+QString FolderNotMade(int Lang, const QString &Folder)
+{
+    return FormLanguageText(Lang, "Не удалось создать папку %1", "Не вдалося створити теку %1",
+                            "Cannot create the folder %1")
+        .arg(Folder);
+}
+
+} // namespace
+
 void TfrmReportDlg::SetReportFolder(const QString &Dir)
 {
     SetCaption(Dir);
     FRoot = WithSlash(Dir);
     if (!QDir().mkpath(FRoot))
-        throw EInOutError(QStringLiteral("Cannot create the folder %1").arg(Dir), errno);
+        throw EInOutError(FolderNotMade(FLang, Dir), errno);
     BuildTree(nullptr);
     if (TLDirTree->FocusedNode())
         TLDirTreeChangeNode(TLDirTree, nullptr, TLDirTree->FocusedNode());
@@ -375,7 +387,7 @@ void TfrmReportDlg::AddRootDirExecute(TObject *)
     if (!IsPlainEntryName(name) || QFileInfo(base + name).isDir())
         return;
     if (!QDir().mkpath(base + name))
-        throw EInOutError(QStringLiteral("Cannot create the folder %1").arg(name), errno);
+        throw EInOutError(FolderNotMade(FLang, name), errno);
     TcxTreeListNode *node = TLDirTree->AddNode(parent);
     node->SetTexts(colNameIndex, name);
     node->SetTexts(colTypeIndex, stFolder);

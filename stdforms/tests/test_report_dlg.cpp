@@ -120,6 +120,28 @@ TEST_F(ReportDlgTest, TheTreeListsFoldersFirstThenMatchingFilesWithSizes)
     d->Free();
 }
 
+// A report folder that cannot be made (a file stands where it would be) is an error naming
+// it in the dialog's language.
+TEST_F(ReportDlgTest, AFolderThatCannotBeMadeIsNamedInTheDialogsLanguage)
+{
+    const QString blocked = Root + QStringLiteral("/notes.txt/sub");
+    const struct {
+        int Lang;
+        const char *Text;
+    } cases[] = {{0, "Не удалось создать папку "}, {1, "Не вдалося створити теку "}, {2, "Cannot create the folder "}};
+    for (const auto &c : cases) {
+        auto *d = new TfrmReportDlg(nullptr);
+        d->SetLang(c.Lang);
+        try {
+            d->SetReportFolder(blocked);
+            ADD_FAILURE() << "no error for language " << c.Lang;
+        } catch (const EInOutError &e) {
+            EXPECT_EQ(e.Message(), QString::fromUtf8(c.Text) + blocked) << c.Lang;
+        }
+        d->Free();
+    }
+}
+
 TEST_F(ReportDlgTest, EachCommandReturnsItsMode)
 {
     auto focus = [](const char *Name) {
