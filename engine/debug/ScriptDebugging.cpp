@@ -122,10 +122,7 @@ public:
     {
         std::lock_guard programs(DSProgramsLock());
         std::lock_guard l(FLock);
-        for (qint32 h : FPrograms)
-            if (!Stopping || h != FStopped)
-                if (auto *p = static_cast<TDSProjectRun *>(DSHandleFind(TDSHandleKind::Project, h)))
-                    p->SetBreakAtNextLine(false);
+        ClearBreaksExcept(Stopping ? FStopped.load() : 0);
     }
     // On the debug manager's evaluation thread, while the program waits on its own thread.
     QString Evaluate(int32_t, const QString &Expr, bool &IsError) override
@@ -251,15 +248,21 @@ private:
         std::lock_guard l(FLock);
         const qint32 from = std::exchange(FStepFrom, 0), caller = std::exchange(FStepCaller, 0);
         if (from || caller)
-            for (qint32 h : FPrograms)
-                if (h != Program)
-                    if (auto *q = static_cast<TDSProjectRun *>(DSHandleFind(TDSHandleKind::Project, h)))
-                        q->SetBreakAtNextLine(false);
+            ClearBreaksExcept(Program);
         if (from && from != Program)
             return from;
         if (caller && caller != Program)
             return caller;
         return 0;
+    }
+
+    // Every program but Except (0: none) no longer stops at its next line; under FLock.
+    void ClearBreaksExcept(qint32 Except)
+    {
+        for (qint32 h : FPrograms)
+            if (h != Except)
+                if (auto *p = static_cast<TDSProjectRun *>(DSHandleFind(TDSHandleKind::Project, h)))
+                    p->SetBreakAtNextLine(false);
     }
 
     std::mutex FLock;

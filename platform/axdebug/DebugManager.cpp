@@ -254,12 +254,24 @@ struct TDebugManager::TImpl {
         std::lock_guard l(Lock);
         return Debuggees;
     }
-    // The break asked of all programs went to Stopping's: before its stop is told (and a
-    // step asked), the others are told not to stop for it.
-    void WithdrawBreak(IDebuggee *Stopping)
+    // Files a stop; false without a debugger. A break asked of all programs goes to this
+    // one: before its stop is told (and a step asked), the others are told not to stop for it.
+    bool AddStop(TStopped *Stop)
     {
-        for (IDebuggee *d : DebuggeeList())
-            d->WithdrawBreak(d == Stopping);
+        // Read before the stop is filed: once it is, a detach may answer and free it.
+        IDebuggee *const program = Stop->Program;
+        bool taken = false;
+        {
+            std::lock_guard l(Lock);
+            if (Client < 0)
+                return false;
+            Stops.append(Stop);
+            taken = std::exchange(PendingBreak, false);
+        }
+        if (taken)
+            for (IDebuggee *d : DebuggeeList())
+                d->WithdrawBreak(d == program);
+        return true;
     }
     // The debugger went: every stopped program continues, nothing is traced any more.
     void Detach()
@@ -678,16 +690,8 @@ TResumeAction TDebugManager::Stopped(IDebuggee *Program, TStopReason Reason, int
         *ErrorAction = eaAbortCall;
     TStopped stop;
     stop.Program = Program;
-    bool taken = false;
-    {
-        std::lock_guard l(D->Lock);
-        if (D->Client < 0)
-            return raContinue;
-        D->Stops.append(&stop);
-        taken = std::exchange(D->PendingBreak, false);
-    }
-    if (taken)
-        D->WithdrawBreak(Program);
+    if (!D->AddStop(&stop))
+        return raContinue;
     D->Send(StopMessage(Reason, ErrorLine, ErrorText, Frames));
     std::unique_lock l(D->Lock);
     for (;;) {
@@ -715,16 +719,9 @@ void TDebugManager::StoppedAsync(IDebuggee *Program, TStopReason Reason, int32_t
     auto stop = std::make_unique<TStopped>();
     stop->Program = Program;
     stop->OnResume = std::move(OnResume);
-    bool taken = false;
-    {
-        std::lock_guard l(D->Lock);
-        if (D->Client < 0)
-            throw std::runtime_error("no debugger");
-        D->Stops.append(stop.release());
-        taken = std::exchange(D->PendingBreak, false);
-    }
-    if (taken)
-        D->WithdrawBreak(Program);
+    if (!D->AddStop(stop.get()))
+        throw std::runtime_error("no debugger");
+    stop.release(); // filed: the resume (or a detach) frees it
     D->Send(StopMessage(Reason, ErrorLine, ErrorText, Frames));
 }
 

@@ -60,7 +60,6 @@ TEST(TurnstileServiceWords, TheLoadersWordsAndAUsageLine)
 
 // A display of this test's own (Xvfb) with openbox on it, and the keys sent through it.
 struct Desktop : vel::test::TPrivateDisplay {
-    QProcessEnvironment Env() const { return Environment(); }
     // The visible windows of a process.
     QStringList Windows(qint64 pid) const
     {
@@ -77,7 +76,7 @@ struct Desk {
     QProcess P;
     void Start(const Desktop &d, const QString &program, const QTemporaryDir &dir)
     {
-        auto env = vel::test::WithPassDatabase(d.Env(), dir);
+        auto env = vel::test::WithPassDatabase(d.Environment(), dir);
         // In the sanitizer trees: the X libraries keep their caches to the end; the leak
         // check of these programs is the signal test's.
         const QString asan = env.value("ASAN_OPTIONS");
