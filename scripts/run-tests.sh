@@ -55,20 +55,15 @@ if [ -z "$failed" ]; then
 fi
 # A test whose own run passed but whose process the leak checker could not examine (its
 # tracer crashed: "LeakSanitizer has encountered a fatal error") failed in the tool, not in
-# our code; it is run again like a timing-sensitive one (and, while only that crash recurs,
-# up to four tries in all) and named as such. A leak the checker reports is a failure like
-# any other.
-# The failed tests of the last run (names, one a line) that passed and whose checker crashed.
-checker_crashed_of() {
-  awk -v names="$1" '
+# our code; it is run once more like a timing-sensitive one and named as such. A leak the
+# checker reports is a failure like any other.
+checker_crashed=$(awk -v names="$failed" '
   BEGIN { n = split(names, list, "\n"); for (i = 1; i <= n; i++) wanted[list[i]] = 1 }
   / Testing: / { name = $0; sub(/^[0-9]+\/[0-9]+ Testing: /, "", name); passed[name] = 0; crashed[name] = 0 }
   /^\[  PASSED  \] / { passed[name] = 1 }
   /LeakSanitizer has encountered a fatal error/ { crashed[name] = 1 }
   END { for (t in wanted) if (passed[t] && crashed[t]) print t }
-' "$tree/Testing/Temporary/LastTest.log" 2>/dev/null || true
-}
-checker_crashed=$(checker_crashed_of "$failed")
+' "$tree/Testing/Temporary/LastTest.log" 2>/dev/null || true)
 # (ctest -N rewrites LastTest.log, so it is read first.)
 timing=$(ctest --test-dir "$tree" -N -L timing | sed -n 's/^ *Test *#[0-9]*: //p')
 repeatable=$(printf '%s\n%s\n' "$timing" "$checker_crashed")
@@ -95,20 +90,6 @@ if run_ctest "${args[@]}" -R "$regex"; then
   echo "run-tests: every repeated test passed on its second try; repeated: $(wc -l <<<"$repeat")"
   exit 0
 fi
-# The checker's crash can come again at once: a test whose every failure so far is that crash
-# after it passed gets two tries more; any other failure ends the run here.
-for try in 3 4; do
-  again=$(failed_tests)
-  crashed=$(checker_crashed_of "$again")
-  [ -n "$again" ] && [ "$(sort <<<"$again")" = "$(sort <<<"$crashed")" ] || break
-  while IFS= read -r t; do echo "  REPEATED $t (try $try: the leak checker crashed again after the test passed)"; done <<<"$again"
-  regex="^($(sed 's/[][\\.*+?^$(){}|]/\\&/g' <<<"$again" | paste -sd '|'))\$"
-  rm -f "$failed_log"
-  if run_ctest "${args[@]}" -R "$regex"; then
-    echo "run-tests: every repeated test passed; the last of them on try $try"
-    exit 0
-  fi
-done
 echo "run-tests: failed twice:"
 failed_tests | sed 's/^/  /'
 exit 1
