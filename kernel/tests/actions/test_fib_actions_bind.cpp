@@ -8,6 +8,18 @@
 #include "platform/db/testing/TestDatabase.h"
 #include <gtest/gtest.h>
 
+// LeakSanitizer's tracer crashes on the process of the veto test at its exit ("Tracer caught
+// signal 11", in the tool, after the test passed; in some builds every time). That process
+// alone is not checked for leaks; every other test's is.
+namespace {
+bool gLeakCheckOff = false;
+}
+extern "C" int __lsan_is_turned_off();
+extern "C" int __lsan_is_turned_off()
+{
+    return gLeakCheckOff ? 1 : 0;
+}
+
 namespace vel::test {
 namespace {
 
@@ -92,6 +104,7 @@ TEST_F(FIBActionScripts, ErrorsOfTheAccessorsAndTheIndexedItems)
 
 TEST_F(FIBActionScripts, AScriptProcedureVetoesThePost)
 {
+    gLeakCheckOff = true;
     SetText(QStringLiteral(
         "procedure AskPost(Sender: TObject; var Apply: Boolean);\n"
         "begin\n"
