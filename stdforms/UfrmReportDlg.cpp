@@ -133,6 +133,7 @@ TfrmReportDlg::TfrmReportDlg(TComponent *AOwner) : TForm(AOwner)
     SetBorderStyle(bsDialog);
     SetPosition(poMainFormCenter);
     cxImage1 = PlaceControl<TcxImage>(this, "cxImage1", 8, 8, 48, 48);
+    cxImage1->Picture()->SetImage(SvgImage(QStringLiteral(":/stdforms/pictures/reports.svg"), 48));
     cxLabel1 = PlaceControl<TcxLabel>(this, "cxLabel1", 64, 8, 380, 48);
     cxLabel1->SetWordWrap(true);
     TLDirTree = PlaceControl<TReportDirTree>(this, "TLDirTree", 8, 64, 436, 260);

@@ -86,6 +86,7 @@ TfrmLoginDlg::TfrmLoginDlg(TComponent *AOwner, bool NewPassword) : TForm(AOwner)
     SetBorderStyle(bsDialog);
     SetPosition(poMainFormCenter);
     cxImage1 = PlaceControl<TcxImage>(this, "cxImage1", 8, 8, 64, 64);
+    cxImage1->Picture()->SetImage(SvgImage(QStringLiteral(":/stdforms/pictures/login.svg"), 64));
     AppTitleLabel = PlaceControl<TcxLabel>(this, "AppTitleLabel", 84, 8, 260, 17);
     HintLabel = PlaceControl<TcxLabel>(this, "HintLabel", 84, 30, 260, 17);
     UserNameL = PlaceControl<TcxLabel>(this, "UserNameL", 84, 58, 110, 17);

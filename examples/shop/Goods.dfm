@@ -1,4 +1,6 @@
 inherited Goods: TfrmGuide
+  Left = 40
+  Top = 210
   Caption = 'Товары'
   inherited cxGrid1: TcxGrid
     inherited GridList: TcxGridDBBandedTableView

@@ -15,6 +15,8 @@ begin
 end;
 
 begin
+  { Russian, the shop's own language, whatever the locale. }
+  Goods.SetResources(0);
   pFIBTransaction1.DefaultDatabase := Data.ShopDB;
   pFIBTransaction2.DefaultDatabase := Data.ShopDB;
   ListDataSet.Database := Data.ShopDB;

@@ -1,4 +1,6 @@
 inherited GoodsGroups: TfrmTreeGuidsim
+  Left = 90
+  Top = 240
   Caption = 'Группы товаров'
   inherited cxPageControl1: TcxPageControl
     inherited cxTabSheet1: TcxTabSheet

@@ -1,6 +1,8 @@
 { The goods groups: the tree is the reference book itself (a root group is its own parent). }
 
 begin
+  { Russian, the shop's own language, whatever the locale. }
+  GoodsGroups.SetResources(0);
   pFIBTransaction1.DefaultDatabase := Data.ShopDB;
   pFIBTransaction2.DefaultDatabase := Data.ShopDB;
   GroupsDataSet.Database := Data.ShopDB;

@@ -1,6 +1,6 @@
 object MainForm: TMainForm
-  Left = 0
-  Top = 0
+  Left = 40
+  Top = 30
   Caption = 'Магазин'
   ClientHeight = 124
   ClientWidth = 360

@@ -8,9 +8,16 @@
 var
   UserName: string;
 
+{ The standard dialogs speak the shop's own language, Russian (0), whatever the locale:
+  the shop has no texts in any other. }
+function ShopLanguage: Integer;
+begin
+  Result := 0;
+end;
+
 procedure MainFormCreate(Sender);
 begin
-  if not LoginDBDlg(UserLanguage, Data.Users, 'LOGIN', 'PWD') then
+  if not LoginDBDlg(ShopLanguage, Data.Users, 'LOGIN', 'PWD') then
   begin
     Self.Release;
     Exit;
@@ -39,7 +46,7 @@ end;
 { Asks the current password, then the new one twice. }
 function ChangePassword: Boolean;
 begin
-  Result := NewPasswordDBDlg(UserLanguage, Data.Users, UserName, 'PWD', 'LOGIN');
+  Result := NewPasswordDBDlg(ShopLanguage, Data.Users, UserName, 'PWD', 'LOGIN');
 end;
 
 procedure ButtonPasswordClick(Sender);
@@ -58,14 +65,14 @@ begin
   Writeln(F, 'Logged in as ', UserName);
   if ChangePassword then
     Writeln(F, 'Password changed for ', UserName);
-  if LoginDBDlg(UserLanguage, Data.Users, 'LOGIN', 'PWD') then
+  if LoginDBDlg(ShopLanguage, Data.Users, 'LOGIN', 'PWD') then
     Writeln(F, 'Logged in again as ', Data.Users.FieldByName('LOGIN').AsString);
   CloseFile(F);
   Goods.Show;
   GoodsGroups.Show;
   Receipts.Show;
   Receipt.Show;
-  Receipt.AddReceipt('Receipt of ' + DateToStr(Date), 1, 2, 3, 1);
+  Receipt.AddReceipt('Чек от ' + DateToStr(Date), 1, 2, 3, 1);
   Receipts.Refresh;
   Receipts.WriteJournal('journal.txt');
   Self.Release;

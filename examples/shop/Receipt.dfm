@@ -1,4 +1,6 @@
 inherited Receipt: TfrmInvoice
+  Left = 190
+  Top = 300
   Caption = 'Чек'
   inherited InvoiceCaption: TPanel
     inherited TitleCaption: TLabel

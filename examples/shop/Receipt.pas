@@ -62,6 +62,8 @@ begin
 end;
 
 begin
+  { Russian, the shop's own language, whatever the locale. }
+  Receipt.SetResources(0);
   pFIBTransaction1.DefaultDatabase := Data.ShopDB;
   pFIBTransaction2.DefaultDatabase := Data.ShopDB;
   DocTitle.Database := Data.ShopDB;

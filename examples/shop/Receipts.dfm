@@ -1,4 +1,6 @@
 inherited Receipts: TfrmPeriodList
+  Left = 140
+  Top = 270
   Caption = 'Чеки'
   inherited PanelTop: TPanel
     inherited cxPageControl: TcxPageControl

@@ -53,6 +53,8 @@ begin
 end;
 
 begin
+  { Russian, the shop's own language, whatever the locale. }
+  Receipts.SetResources(0);
   pFIBTransaction1.DefaultDatabase := Data.ShopDB;
   pFIBTransaction2.DefaultDatabase := Data.ShopDB;
   GroupsDataSet.Database := Data.ShopDB;

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QPainter>
+#include <QSvgRenderer>
 #include <cmath>
 
 namespace vel {
@@ -292,6 +294,32 @@ void TIcon::DefineProperties(TFiler *Filer)
     Filer->DefineBinaryProperty(
         QStringLiteral("Data"), [this](QIODevice &stream) { SetData(QStringLiteral("TIcon"), ReadAll(stream)); },
         [this](QIODevice &stream) { stream.write(Data()); }, !Empty());
+}
+
+void TPicture::SetImage(const QImage &Image)
+{
+    if (Image.isNull()) {
+        Clear();
+        return;
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    Image.save(&buffer, "PNG");
+    SetData(QStringLiteral("TPngImage"), bytes);
+}
+
+QImage SvgImage(const QString &FileName, int Size, bool Mirrored)
+{
+    QSvgRenderer svg(FileName);
+    QImage image(Size, Size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        svg.render(&p, QRectF(0, 0, Size, Size));
+    }
+    return Mirrored ? image.mirrored(true, false) : image;
 }
 
 QImage TPicture::Image() const

@@ -84,6 +84,8 @@ public:
     void Clear() { SetData({}, {}); }
     bool Empty() const { return FData.isEmpty(); }
     void LoadFromFile(const QString &FileName);
+    // Keeps Image as a PNG picture.
+    void SetImage(const QImage &Image);
     QImage Image() const;
     int Width() const { return Image().width(); }
     int Height() const { return Image().height(); }
@@ -106,5 +108,8 @@ public:
     // An icon stores its icon file alone as "Icon.Data".
     void DefineProperties(TFiler *Filer) override;
 };
+
+// An SVG drawing (a file or a resource) drawn as a square picture of Size pixels.
+QImage SvgImage(const QString &FileName, int Size, bool Mirrored = false);
 
 } // namespace vel

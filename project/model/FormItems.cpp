@@ -72,7 +72,8 @@ int TFormItem::StopTest()
 
 TCustomForm *TFormItem::StartedForm()
 {
-    if (State() != isRunning)
+    // Its own script may ask for the form from its main block: the form is there already.
+    if (State() != isRunning && !Starting())
         if (const int status = RunScript())
             throw Exception(Format(QStringLiteral("Не удалось запустить '%s' (%d)"), {Caption(), status}));
     return dynamic_cast<TCustomForm *>(VCLObject());

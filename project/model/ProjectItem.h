@@ -76,6 +76,8 @@ public:
     TItemScriptDesigner *Designer() const { return FDesigner.get(); }
     const QList<TProjectItem *> &Children() const { return FChildren; }
     TItemState State() const { return FState; }
+    // The item's script is running its main block: it is not running yet, but its component is there.
+    bool Starting() const { return FStarting; }
     void SetState(TItemState Value) { FState = Value; }
     bool AutoLoad() const { return FAutoLoad; }
     void SetAutoLoad(bool Value) { FAutoLoad = Value; }
@@ -278,6 +280,7 @@ private:
     std::unique_ptr<TItemScriptDesigner> FDesigner;
     QList<TProjectItem *> FChildren;
     TItemState FState = isNone;
+    bool FStarting = false;
     std::vector<std::unique_ptr<TMetaInfo>> FMetaInfo;
     bool FAutoLoad = false;
     bool FInstance = false;

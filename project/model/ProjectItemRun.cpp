@@ -499,12 +499,15 @@ void TProjectItem::StartScript()
         FSavedOnCreate = TMethod{};
         FSavedOnDestroy = TMethod{};
     };
+    FStarting = true;
     try {
         scripter->Run();
     } catch (const Exception &) {
+        FStarting = false;
         dropHandlersIfNotCompiled();
         throw;
     }
+    FStarting = false;
     dropHandlersIfNotCompiled();
     TScriptRunner *runner = scripter->ScriptRun();
     // an engine that reported its error and gave up (a compile error in VBScript) fails here

@@ -7,7 +7,6 @@
 #include "platform/forms/Forms.h"
 #include "platform/forms/StdCtrls.h"
 #include "platform/rtl/IniFiles.h"
-#include <QBuffer>
 #include <QFile>
 #include <QIcon>
 #include <QPixmap>
@@ -89,15 +88,6 @@ private:
     int FSide;
 };
 
-QByteArray PngBytes(const QImage &Image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    Image.save(&buffer, "PNG");
-    return bytes;
-}
-
 class THostedScrollBox : public TScrollBox {
 public:
     THostedScrollBox(QWidget *Host, TComponent *AOwner) : TScrollBox(AOwner), FHost(Host)
@@ -162,11 +152,7 @@ void TTurnStylerItem::ShowStatePicture()
     TTurnStyler *owner = TurnStyler();
     if (!StateImage || !owner)
         return;
-    const QImage picture = owner->StatePicture(FStateIndex);
-    if (picture.isNull())
-        StateImage->Picture()->Clear();
-    else
-        StateImage->Picture()->SetData(QStringLiteral("TBitmap"), PngBytes(picture));
+    StateImage->Picture()->SetImage(owner->StatePicture(FStateIndex));
 }
 
 void TTurnStylerItem::BuildRow(TScrollBox *Box)

@@ -1,8 +1,7 @@
 // The panel's own state pictures and gate glyphs, drawn once from the SVG resources.
 #include "turnstile/panel/TurnstilePictures.h"
-#include <QPainter>
+#include "platform/forms/Graphics.h"
 #include <QStringList>
-#include <QSvgRenderer>
 #include <utility>
 
 namespace vel {
@@ -11,15 +10,7 @@ namespace {
 
 QImage SvgPicture(const QString &name, int size, bool mirrored = false)
 {
-    QSvgRenderer svg(QStringLiteral(":/velmora/turnstile/pictures/%1.svg").arg(name));
-    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    {
-        QPainter p(&image);
-        p.setRenderHint(QPainter::Antialiasing);
-        svg.render(&p, QRectF(0, 0, size, size));
-    }
-    return mirrored ? image.mirrored(true, false) : image;
+    return SvgImage(QStringLiteral(":/velmora/turnstile/pictures/%1.svg").arg(name), size, mirrored);
 }
 
 } // namespace

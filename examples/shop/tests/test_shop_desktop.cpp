@@ -286,6 +286,42 @@ bool InChild(const std::function<void()> &Body)
 const QString LoginTitle = QStringLiteral("Вход в систему");
 const QString MainTitle = QStringLiteral("Магазин");
 
+// A later login (the name is remembered, so the focus waits in the password box), then the
+// goods book opened from the main window.
+void LogInAgainAndOpenTheGoods(Walk &walk, const char *Where)
+{
+    walk.Then("the login dialog with the name remembered", [Where] {
+        QWidget *login = WindowTitled(LoginTitle);
+        if (!login || QApplication::activeWindow() != login)
+            return false;
+        CheckCaptions(login, Where);
+        EXPECT_TRUE(FocusIsPassword()) << "the password would be typed in clear into the name box";
+        Type("shop");
+        Key(Qt::Key_Return);
+        return true;
+    });
+    walk.Then("the goods book", [] {
+        QWidget *main = WindowTitled(MainTitle);
+        if (!main)
+            return false;
+        Click(ButtonCaptioned(main, QStringLiteral("Товары")));
+        return true;
+    });
+}
+
+// The goods book once it is on screen, its captions and its list tool bar checked.
+QWidget *GoodsBookChecked(const char *Where)
+{
+    QWidget *goods = WindowTitled(QStringLiteral("Товары"));
+    if (goods) {
+        CheckCaptions(goods, Where);
+        EXPECT_EQ(onscreen::ToolBarTexts(goods, QStringLiteral("Список")),
+                  QStringList({QStringLiteral("Добавить"), QStringLiteral("Изменить"), QStringLiteral("Удалить"),
+                               QStringLiteral("Поиск"), QStringLiteral("Справка")}));
+    }
+    return goods;
+}
+
 } // namespace
 
 TEST(ShopOnADesktop, ACashierLogsInKeepsTheBooksAndSellsWithMouseAndKeys)
@@ -317,6 +353,13 @@ TEST(ShopOnADesktop, ACashierLogsInKeepsTheBooksAndSellsWithMouseAndKeys)
                 return false;
             CheckCaptions(login, "login");
             Shot(login, "login");
+            // its picture in the top left corner, not an empty square
+            const QImage corner = login->grab(QRect(8, 8, 64, 64)).toImage();
+            QSet<QRgb> colours;
+            for (int y = 0; y < corner.height(); ++y)
+                for (int x = 0; x < corner.width(); ++x)
+                    colours << corner.pixel(x, y);
+            EXPECT_GT(colours.size(), 8) << "the login dialog shows no picture";
             EXPECT_FALSE(FocusIsPassword()) << "with no name remembered the name box has the focus";
             Type("admin");
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -340,31 +383,12 @@ TEST(ShopOnADesktop, ACashierLogsInKeepsTheBooksAndSellsWithMouseAndKeys)
     // The second: the name is remembered and the focus waits in the password box.
     passed = InChild([&] {
         Walk walk;
-        walk.Then("the login dialog with the name remembered", [] {
-            QWidget *login = WindowTitled(LoginTitle);
-            if (!login || QApplication::activeWindow() != login)
-                return false;
-            EXPECT_TRUE(FocusIsPassword()) << "the password would be typed in clear into the name box";
-            Type("shop");
-            Key(Qt::Key_Return);
-            return true;
-        });
-        walk.Then("the goods book", [] {
-            QWidget *main = WindowTitled(MainTitle);
-            if (!main)
-                return false;
-            Click(ButtonCaptioned(main, QStringLiteral("Товары")));
-            return true;
-        });
+        LogInAgainAndOpenTheGoods(walk, "login with the name remembered");
         walk.Then("the goods book's tool bar", [] {
-            QWidget *goods = WindowTitled(QStringLiteral("Товары"));
+            QWidget *goods = GoodsBookChecked("goods book");
             if (!goods)
                 return false;
-            CheckCaptions(goods, "goods book");
             Shot(goods, "goods");
-            EXPECT_EQ(onscreen::ToolBarTexts(goods, QStringLiteral("Список")),
-                      QStringList({QStringLiteral("Добавить"), QStringLiteral("Изменить"), QStringLiteral("Удалить"),
-                                   QStringLiteral("Поиск"), QStringLiteral("Справка")}));
             EXPECT_EQ(Column(Grid(goods, QStringLiteral("Наименование")), 0).size(), 4);
             Click(ToolButton(goods, QStringLiteral("Список"), QStringLiteral("Добавить")));
             return true;
@@ -533,4 +557,23 @@ TEST(ShopOnADesktop, ACashierLogsInKeepsTheBooksAndSellsWithMouseAndKeys)
         walk.Run(project);
     });
     EXPECT_TRUE(passed) << "the second login, the books and a sale";
+
+    // Under a locale the shop has no texts for (C, as on a fresh machine) its login and its
+    // books still speak its own language, not English beside its Russian.
+    qputenv("LC_ALL", "C.UTF-8");
+    passed = InChild([&] {
+        Walk walk;
+        LogInAgainAndOpenTheGoods(walk, "login under the C locale");
+        walk.Then("its tool bar in Russian", [] {
+            QWidget *goods = GoodsBookChecked("goods book under the C locale");
+            if (!goods)
+                return false;
+            goods->close();
+            if (QWidget *main = WindowTitled(MainTitle))
+                main->close();
+            return true;
+        });
+        walk.Run(project);
+    });
+    EXPECT_TRUE(passed) << "the shop under the C locale";
 }

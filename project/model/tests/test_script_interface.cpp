@@ -191,6 +191,18 @@ TEST_F(ScriptInterface, RunOnARunningItemDoesNothingAndLoadRunsAgain)
     EXPECT_TRUE(ErrorTexts().isEmpty()) << ErrorTexts().join('\n').toStdString();
 }
 
+// A form's own main block may call its item's form operations: the form is there already,
+// and the item must not start its script again (which ran the main block without end).
+TEST_F(ScriptInterface, AFormsMainBlockCallsItsOwnItemsOperations)
+{
+    Prices->Designer()->SetScriptText("begin\r\n  Prices.SetResources(0);\r\n  Note(Prices.GetSearchtext = '');\r\n"
+                                      "  Note('started');\r\nend.");
+    EXPECT_EQ(Prices->RunScript(), 0);
+    EXPECT_EQ(Notes().join('|'), QStringLiteral("True|started"));
+    EXPECT_EQ(Prices->State(), isRunning);
+    EXPECT_TRUE(ErrorTexts().isEmpty()) << ErrorTexts().join('\n').toStdString();
+}
+
 TEST_F(ScriptInterface, ItemsIsTheDefaultProperty)
 {
     IDispatch *root = Root->Dispatch().Get();
