@@ -3,6 +3,7 @@
 #include "kernel/KREnvironment.h"
 #include "platform/forms/PlaceControl.h"
 #include "platform/cx/DxBars.h"
+#include "platform/forms/Menus.h"
 #include "platform/forms/Dialogs.h"
 #include <QDir>
 #include <QFile>
@@ -108,6 +109,14 @@ void TReportDirTree::SetNodeText(TcxTreeListNode *Node, int Column, const QStrin
     TcxTreeList::SetNodeText(Node, Column, Text);
 }
 
+void TReportDirTree::NodeExpanding(TcxTreeListNode *Node, bool &Allow)
+{
+    if (Dialog)
+        Dialog->TLDirTreeExpanding(this, Node, Allow);
+    if (Allow)
+        TcxTreeList::NodeExpanding(Node, Allow);
+}
+
 void TReportDirTree::FocusedNodeChanged()
 {
     TcxTreeList::FocusedNodeChanged();
@@ -160,8 +169,37 @@ TfrmReportDlg::TfrmReportDlg(TComponent *AOwner) : TForm(AOwner)
     AddFile = MakeAction(ActionList1, "AddFile");
     EditReport = MakeAction(ActionList1, "EditReport");
     DeleteFileA = MakeAction(ActionList1, "DeleteFileA");
+    AddRootDir->OnExecute = TNotifyEvent::Bind<&TfrmReportDlg::AddRootDirExecute>(this);
+    AddFile->OnExecute = TNotifyEvent::Bind<&TfrmReportDlg::AddFileExecute>(this);
+    EditReport->OnExecute = TNotifyEvent::Bind<&TfrmReportDlg::EditReportExecute>(this);
+    DeleteFileA->OnExecute = TNotifyEvent::Bind<&TfrmReportDlg::DeleteFileAExecute>(this);
+    BtnOK->OnClick = TNotifyEvent::Bind<&TfrmReportDlg::BtnOKClick>(this);
+    TLDirTree->OnDblClick = TNotifyEvent::Bind<&TfrmReportDlg::TLDirTreeDblClick>(this);
+    TAction *const commands[] = {AddRootDir, AddFile, EditReport, DeleteFileA};
+    dxBarManager1 = new TdxBarManager(this);
+    dxBarManager1->SetName(QStringLiteral("dxBarManager1"));
+    TdxBar *bar = dxBarManager1->AddBar(QString());
+    PopupMenu1 = new TPopupMenu(this);
+    PopupMenu1->SetName(QStringLiteral("PopupMenu1"));
+    for (TAction *command : commands) {
+        auto *button = new TdxBarButton(this);
+        button->SetAction(command);
+        bar->AddItemLink(button);
+        auto *item = new TMenuItem(this);
+        item->SetAction(command);
+        PopupMenu1->Items()->Add(item);
+    }
+    TLDirTree->SetPopupMenu(PopupMenu1);
     SetClientWidth(452);
     SetClientHeight(432);
+    // The bar runs along the top; what was laid out below it moves down by its height.
+    DockBars(this);
+    if (TdxBarDockControl *dock = dxBarManager1->Dock(); dock && dock->Visible()) {
+        for (TControl *c : ControlList())
+            if (c != dock)
+                c->SetTop(c->Top() + dock->Height());
+        SetClientHeight(ClientHeight() + dock->Height());
+    }
     LDFormCreate(this);
 }
 
@@ -175,6 +213,7 @@ void TfrmReportDlg::SetLang(int Lang)
 {
     FLang = Lang;
     SetCaption(FormLanguageText(Lang, "Отчеты", "Звіти", "Reports"));
+    dxBarManager1->Bar(0)->SetCaption(FormLanguageText(Lang, "Отчеты", "Звіти", "Reports"));
     cxLabel1->SetCaption(FormLanguageText(
         Lang,
         "Выберите файл для печати и нажмите ОК. Для изменения  формы отчета испоьзуйте команду "

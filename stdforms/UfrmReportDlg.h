@@ -11,7 +11,9 @@
 
 namespace vel {
 
+class TdxBarManager;
 class TdxBarSubItem;
+class TPopupMenu;
 
 // The type text of folder nodes.
 inline const QString stFolder = QStringLiteral("Folder");
@@ -36,6 +38,7 @@ public:
 
 protected:
     void FocusedNodeChanged() override;
+    void NodeExpanding(TcxTreeListNode *Node, bool &Allow) override;
 };
 
 class TfrmReportDlg : public TForm {
@@ -51,6 +54,9 @@ public:
     TButton *BtnOK, *BtnCancel;
     TActionList *ActionList1;
     TAction *AddRootDir, *AddFile, *EditReport, *DeleteFileA;
+    // The commands on the tool bar and in the tree's pop-up menu.
+    TdxBarManager *dxBarManager1;
+    TPopupMenu *PopupMenu1;
 
     QString Ext, DescExt;
     int Mode = -1;

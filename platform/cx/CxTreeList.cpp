@@ -149,8 +149,12 @@ void TcxTreeListNode::SetExpanded(bool v)
 {
     if (v == FExpanded)
         return;
-    if (v)
-        TNotifyEvent::Call(FTree->OnExpanding, FTree);
+    if (v) {
+        bool allow = true;
+        FTree->NodeExpanding(this, allow);
+        if (!allow)
+            return;
+    }
     FExpanded = v;
     FTree->Changed();
 }
@@ -329,6 +333,11 @@ void TcxTreeList::SetFocusedNode(TcxTreeListNode *Node)
 
 void TcxTreeList::FocusedNodeChanged() { TNotifyEvent::Call(OnFocusedNodeChanged, this); }
 
+void TcxTreeList::NodeExpanding(TcxTreeListNode *, bool &)
+{
+    TNotifyEvent::Call(OnExpanding, this);
+}
+
 void TcxTreeList::Sort()
 {
     int column = -1;
@@ -441,6 +450,15 @@ void TcxTreeList::Changed()
 }
 
 namespace {
+// Whether Node is still Under or one of its descendants (a queued call's node may have gone).
+bool HoldsNode(const TcxTreeListNode &Under, const TcxTreeListNode *Node)
+{
+    for (int i = 0; i < Under.Count(); ++i)
+        if (Under.Items(i) == Node || HoldsNode(*Under.Items(i), Node))
+            return true;
+    return false;
+}
+
 TcxTreeListNode *NodeOf(QTreeWidgetItem *Item)
 {
     return Item ? static_cast<TcxTreeListNode *>(Item->data(0, Qt::UserRole).value<void *>()) : nullptr;
@@ -456,10 +474,19 @@ QWidget *TcxTreeList::CreatePeerWidget(QWidget *ParentWidget)
         PeerUpdateGuard guard(this);
         SafeDispatch(this, [&] { SetFocusedNode(NodeOf(item)); });
     });
+    // Opening a node may fill it and so rebuild the widget's items: done once Qt has finished
+    // with the key or click that opened it (the items it still holds would be gone).
     QObject::connect(tree, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem *item) {
-        if (!UpdatingPeer())
-            if (TcxTreeListNode *n = NodeOf(item))
-                SafeDispatch(this, [&] { n->SetExpanded(true); });
+        if (UpdatingPeer())
+            return;
+        if (TcxTreeListNode *n = NodeOf(item))
+            QMetaObject::invokeMethod(
+                this,
+                [this, n] {
+                    if (HoldsNode(FRoot, n))
+                        SafeDispatch(this, [&] { n->SetExpanded(true); });
+                },
+                Qt::QueuedConnection);
     });
     QObject::connect(tree, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem *item) {
         if (!UpdatingPeer())

@@ -171,6 +171,8 @@ protected:
     void UpdatePeer() override;
     void Changed();
     virtual void FocusedNodeChanged();
+    // Before a node opens (Allow false keeps it closed): fires OnExpanding.
+    virtual void NodeExpanding(TcxTreeListNode *Node, bool &Allow);
     void NodeRemoved(TcxTreeListNode *Node);
     void CheckRow(int Row) const;
 

@@ -12,7 +12,9 @@
 #include <QRegularExpression>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -255,6 +257,37 @@ TModalResult AskMessage(const TDialogRequest &request)
     return request.Buttons.Contains(mbCancel) ? mrCancel : mrNone;
 }
 
+// A line of text asked in a box of its own: its buttons speak as the message boxes' do, and it
+// is wide enough for its title (the window manager clips a longer one).
+TModalResult AskText(const TDialogRequest &request, QString &value)
+{
+    QDialog box;
+    box.setWindowTitle(request.Caption);
+    auto *layout = new QVBoxLayout(&box);
+    auto *prompt = new QLabel(request.Text);
+    layout->addWidget(prompt);
+    auto *edit = new QLineEdit(request.Value);
+    prompt->setBuddy(edit);
+    layout->addWidget(edit);
+    auto *buttons = new QDialogButtonBox;
+    QPushButton *ok = buttons->addButton(ButtonCaption(mbOK), QDialogButtonBox::AcceptRole);
+    ok->setDefault(true);
+    buttons->addButton(ButtonCaption(mbCancel), QDialogButtonBox::RejectRole);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &box, &QDialog::reject);
+    layout->addWidget(buttons);
+    QFont title = box.font();
+    title.setBold(true);
+    // room beside the title for the frame's icon and buttons
+    const int titleWidth = QFontMetrics(title).horizontalAdvance(request.Caption) + 8 * QFontMetrics(title).height();
+    box.setMinimumWidth(qMax(box.sizeHint().width(), titleWidth));
+    edit->selectAll();
+    edit->setFocus();
+    const bool accepted = box.exec() == QDialog::Accepted;
+    value = edit->text();
+    return accepted ? mrOk : mrCancel;
+}
+
 } // namespace
 
 TDialogRecord TDialogService::AskUser(const TDialogRequest &request) const
@@ -265,13 +298,7 @@ TDialogRecord TDialogService::AskUser(const TDialogRequest &request) const
     case TDialogRequest::dkMessage:
         record.Result = AskMessage(request);
         break;
-    case TDialogRequest::dkInput: {
-        bool ok = false;
-        record.Value = QInputDialog::getText(nullptr, request.Caption, request.Text, QLineEdit::Normal,
-                                             request.Value, &ok);
-        record.Result = ok ? mrOk : mrCancel;
-        break;
-    }
+    case TDialogRequest::dkInput: record.Result = AskText(request, record.Value); break;
     case TDialogRequest::dkOpenFile:
     case TDialogRequest::dkSaveFile: {
         const QString start = request.Value.isEmpty() ? request.InitialDir

@@ -65,6 +65,10 @@ TEST_F(DSProject, StopsAtABreakpointEvaluatesReadsTheStackStepsAndResumes)
         if (seen.SteppedTo < 0)
             return p->DisconnectDebugger();
         p->ResumeFromBreakPoint(brtStepOver);
+        // A debugger resumes a stopped program: a continue sent while the step still runs
+        // could come before the step's stop and leave that stop waiting.
+        if (Link.NextStop("the stop after the second step over").Line < 0)
+            return p->DisconnectDebugger();
         p->ResumeFromBreakPoint(brtContinue);
     });
     Await("the run past the breakpoint and the steps", [&] { S->Run(); });

@@ -288,9 +288,9 @@ const QString MainTitle = QStringLiteral("Магазин");
 
 // A later login (the name is remembered, so the focus waits in the password box), then the
 // goods book opened from the main window.
-void LogInAgainAndOpenTheGoods(Walk &walk, const char *Where)
+void LogInAgainAndOpenTheGoods(Walk &Steps, const char *Where)
 {
-    walk.Then("the login dialog with the name remembered", [Where] {
+    Steps.Then("the login dialog with the name remembered", [Where] {
         QWidget *login = WindowTitled(LoginTitle);
         if (!login || QApplication::activeWindow() != login)
             return false;
@@ -300,7 +300,7 @@ void LogInAgainAndOpenTheGoods(Walk &walk, const char *Where)
         Key(Qt::Key_Return);
         return true;
     });
-    walk.Then("the goods book", [] {
+    Steps.Then("the goods book", [] {
         QWidget *main = WindowTitled(MainTitle);
         if (!main)
             return false;

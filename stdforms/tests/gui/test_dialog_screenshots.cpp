@@ -73,6 +73,7 @@ TEST(DialogScreenshot, EachDialogShowsItsTextsUnclippedAndTakesTheKeyboard)
             EXPECT_FALSE(window->windowTitle().isEmpty());
         for (const onscreen::ShownText &t : onscreen::ShownTexts(window))
             EXPECT_FALSE(t.Clipped) << "clipped: " << t.Text.toStdString();
+        window->grab().save(screenshot::ShotPath(QStringLiteral("dialog_%1.png").arg(d.Form->ClassName())));
         QWidget *focused = QApplication::focusWidget();
         ASSERT_NE(focused, nullptr);
         if (d.Focus)
