@@ -3,11 +3,17 @@
 Dim Count
 
 Sub MainFormCreate(Sender)
+  Dim Files, Demo
   Count = 0
   Label2.Caption = "Type your name and press Greet."
-  ' Without a person at the desk the sample greets "World" by itself and closes.
-  Edit1.Text = "World"
-  Timer1.Enabled = True
+  ' A file "demo.txt" beside the project plays the user's part: one name, one click, done.
+  Set Files = CreateObject("Scripting.FileSystemObject")
+  If Files.FileExists("demo.txt") Then
+    Set Demo = Files.OpenTextFile("demo.txt")
+    Edit1.Text = Demo.ReadLine
+    Demo.Close
+    Timer1.Enabled = True
+  End If
 End Sub
 
 Sub Button1Click(Sender)

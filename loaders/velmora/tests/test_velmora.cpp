@@ -178,11 +178,12 @@ TEST(Velmora, WithoutADesktopACompileErrorOfTheMainScriptEndsTheRun)
 
 TEST(Velmora, RunsTheSampleScriptedInVBScript)
 {
-    // The form's VBScript greets on its own and closes the form: the run ends only when
-    // its create, timer and click handlers all ran.
+    // With a name in "demo.txt" the form's VBScript greets on its own and closes the form:
+    // the run ends only when its create, timer and click handlers all ran.
     QTemporaryDir dir;
     const QString project = dir.filePath("hellovbs.vapp");
     ASSERT_TRUE(QFile::copy(QStringLiteral(VEL_HELLO_VBS_VAPP), project));
+    ASSERT_NO_FATAL_FAILURE(WriteBytes(dir.filePath("demo.txt"), "World\n"));
     const TRunResult r = Velmora({project}, dir.path(), dir.filePath("share"));
     EXPECT_EQ(r.Code, 0) << r.Output.constData();
     EXPECT_FALSE(QFile::exists(dir.filePath("velmora_log.txt"))) << ReadText(dir.filePath("velmora_log.txt")).toStdString();
@@ -212,6 +213,7 @@ TEST(Velmora, AFormsVBScriptUsesTheRuntimeObjects)
     ASSERT_EQ(BuildProject(dir.filePath("hellovbs.vappsrc"), dir.filePath("objects.vapp"), built), 0)
         << built.constData();
 
+    ASSERT_NO_FATAL_FAILURE(WriteBytes(dir.filePath("demo.txt"), "World\n"));
     const TRunResult r = Velmora({dir.filePath("objects.vapp")}, dir.path(), dir.filePath("share"));
     EXPECT_EQ(r.Code, 0) << r.Output.constData();
     EXPECT_EQ(ReadText(dir.filePath("objects.txt")), "W0rld:1:Folder\r\n") << r.Output.constData();

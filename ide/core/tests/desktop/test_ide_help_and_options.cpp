@@ -117,6 +117,11 @@ TEST_F(HelpAndOptions, TheDebuggerPageKeepsItsOptionAcrossARestartAndTheDebugger
                 Text.replace(QStringLiteral("Interval = 100\n"), QStringLiteral("Interval = 1500\n"));
         },
         QStringLiteral(VEL_VAPPBUILD)));
+    // The name the sample greets by itself, once its timer has run.
+    QFile demo(Path("demo.txt"));
+    ASSERT_TRUE(demo.open(QIODevice::WriteOnly));
+    demo.write("World\n");
+    demo.close();
 
     // On a Russian system the script engine's texts are Russian as the dialogs' are.
     const QByteArray keptAll = qgetenv("LC_ALL"), keptMessages = qgetenv("LC_MESSAGES");
