@@ -34,6 +34,15 @@ inherited Receipts: TfrmPeriodList
       end
     end
   end
+  inherited Panelleft: TPanel
+    inherited GroupsTreeList: TcxDBTreeList
+      RootValue = -1
+      object GroupsTreeListTEXT: TcxTreeListColumn
+        DataBinding.FieldName = 'TEXT'
+        Width = 200
+      end
+    end
+  end
   inherited ActionList1: TActionList
     inherited AddList: TFIBDataSetAppend
       OnExecute = AddListExecute

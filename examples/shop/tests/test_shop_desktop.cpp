@@ -27,6 +27,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QToolBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -429,6 +430,13 @@ TEST(ShopOnADesktop, ACashierLogsInKeepsTheBooksAndSellsWithMouseAndKeys)
             EXPECT_TRUE(onscreen::ToolBarTexts(journal, QStringLiteral("Список")).contains(QStringLiteral("Добавить")));
             EXPECT_FALSE(onscreen::ToolBarTexts(journal, QStringLiteral("Группы")).isEmpty());
             EXPECT_TRUE(Column(Grid(journal, QStringLiteral("Дата")), 0).isEmpty());
+            EXPECT_NE(
+                Shown<QTreeWidget>(journal,
+                                   [](QTreeWidget *t) {
+                                       return !t->findItems(QStringLiteral("Продукты"), Qt::MatchExactly).isEmpty();
+                                   }),
+                nullptr)
+                << "the journal's group tree names its groups";
             QToolButton *add = ToolButton(journal, QStringLiteral("Список"), QStringLiteral("Добавить"));
             EXPECT_TRUE(add && add->isEnabled()) << "a new receipt is made from the journal";
             Click(add);
