@@ -212,8 +212,9 @@ void TfrmReportDlg::LDFormCreate(TObject *)
 void TfrmReportDlg::SetLang(int Lang)
 {
     FLang = Lang;
-    SetCaption(FormLanguageText(Lang, "Отчеты", "Звіти", "Reports"));
-    dxBarManager1->Bar(0)->SetCaption(FormLanguageText(Lang, "Отчеты", "Звіти", "Reports"));
+    const QString title = FormLanguageText(Lang, "Отчеты", "Звіти", "Reports");
+    SetCaption(title);
+    dxBarManager1->Bar(0)->SetCaption(title);
     cxLabel1->SetCaption(FormLanguageText(
         Lang,
         "Выберите файл для печати и нажмите ОК. Для изменения  формы отчета испоьзуйте команду "

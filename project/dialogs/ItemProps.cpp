@@ -8,7 +8,6 @@
 #include "project/model/ItemFactory.h"
 #include "project/model/ProjectItem.h"
 #include "project/model/ProjectBrowser.h"
-#include <QBuffer>
 #include <QPainter>
 
 namespace vel {
@@ -121,13 +120,7 @@ void TItemPropsForm::Fill(TProjectItem *Item)
 {
     TItemFactory *factory = Item->Factory();
     const QPixmap picture = ItemClassPicture(factory ? factory->ResKey : QString(), DefaultImages);
-    QByteArray png;
-    {
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        picture.save(&buffer, "PNG");
-    }
-    Image->Picture()->SetData(QStringLiteral("TPngImage"), png);
+    Image->Picture()->SetImage(picture.toImage());
     NameLabel->SetCaption(Item->Caption());
     TypeLabel->SetCaption(factory ? factory->Caption : QString());
     NameEdit->SetText(Item->Name());

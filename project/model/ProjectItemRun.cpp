@@ -20,6 +20,7 @@
 #include "project/model/ProjectItem.h"
 #include "project/model/RootItem.h"
 #include <QDebug>
+#include <QScopeGuard>
 
 namespace vel {
 
@@ -501,13 +502,12 @@ void TProjectItem::StartScript()
     };
     FStarting = true;
     try {
+        const auto started = qScopeGuard([this] { FStarting = false; });
         scripter->Run();
     } catch (const Exception &) {
-        FStarting = false;
         dropHandlersIfNotCompiled();
         throw;
     }
-    FStarting = false;
     dropHandlersIfNotCompiled();
     TScriptRunner *runner = scripter->ScriptRun();
     // an engine that reported its error and gave up (a compile error in VBScript) fails here

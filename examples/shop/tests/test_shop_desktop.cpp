@@ -37,6 +37,7 @@
 
 using namespace vel;
 using onscreen::Plain;
+using onscreen::ToolButton;
 
 namespace {
 
@@ -74,18 +75,6 @@ QAbstractButton *ButtonCaptioned(QWidget *In, const QString &Text)
     return Shown<QAbstractButton>(In, [&](QAbstractButton *b) {
         return Plain(b->text()) == Text && !qobject_cast<QToolButton *>(b);
     });
-}
-
-// The button of a shown tool bar that shows Text.
-QToolButton *ToolButton(QWidget *In, const QString &Bar, const QString &Text)
-{
-    QToolBar *bar = In ? onscreen::ToolBar(In, Bar) : nullptr;
-    if (!bar)
-        return nullptr;
-    for (QAction *a : bar->actions())
-        if (Plain(a->text()) == Text && a->isVisible())
-            return qobject_cast<QToolButton *>(bar->widgetForAction(a));
-    return nullptr;
 }
 
 // The grid whose first column is headed First.

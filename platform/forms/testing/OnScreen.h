@@ -8,6 +8,7 @@
 #include <QStyle>
 #include <QTabBar>
 #include <QToolBar>
+#include <QToolButton>
 #include <QWidget>
 
 namespace vel::onscreen {
@@ -50,6 +51,18 @@ inline QStringList ToolBarTexts(QWidget *Window, const QString &Title)
             if (!a->isSeparator() && a->isVisible())
                 texts << Plain(a->text());
     return texts;
+}
+
+// The button of the window's shown tool bar Bar that shows Text, or nullptr.
+inline QToolButton *ToolButton(QWidget *Window, const QString &Bar, const QString &Text)
+{
+    QToolBar *bar = Window ? ToolBar(Window, Bar) : nullptr;
+    if (!bar)
+        return nullptr;
+    for (QAction *a : bar->actions())
+        if (Plain(a->text()) == Text && a->isVisible())
+            return qobject_cast<QToolButton *>(bar->widgetForAction(a));
+    return nullptr;
 }
 
 // The buttons the window's shown tool bars offer that a person cannot see: behind a bar's

@@ -63,15 +63,6 @@ bool ShownTitled(const QString &Title)
                        [&](QWidget *w) { return w->isVisible() && w->windowTitle() == Title; });
 }
 
-QToolButton *ToolButton(QWidget *Window, const QString &Bar, const QString &Text)
-{
-    if (QToolBar *bar = onscreen::ToolBar(Window, Bar))
-        for (QAction *a : bar->actions())
-            if (onscreen::Plain(a->text()) == Text)
-                return qobject_cast<QToolButton *>(bar->widgetForAction(a));
-    return nullptr;
-}
-
 // Steps run in turn from the event loop, each until it says it is done (a modal loop runs
 // meanwhile); past the time limit the walk fails and presses Escape on whatever is active.
 class Walk {
@@ -172,7 +163,7 @@ TEST(ReportChooserOnScreen, CommandsOnTheBarAndInThePopUpAFolderMadeAndAReportPi
     walk.Then("New folder from the tool bar", [&] {
         if (QApplication::activePopupWidget())
             return false;
-        QToolButton *button = ToolButton(window, bar, Commands[0]);
+        QToolButton *button = onscreen::ToolButton(window, bar, Commands[0]);
         EXPECT_NE(button, nullptr);
         if (button)
             ClickAt(button, button->rect().center());
