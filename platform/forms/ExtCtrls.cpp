@@ -139,7 +139,9 @@ void TCustomPanel::Paint(QPainter &Painter) const
 void TCustomPanel::UpdatePeer()
 {
     TCustomControl::UpdatePeer();
-    if (Peer())
+    // Qt announces every new name to assistive technology, building the widget's record
+    // for it; a panel without a caption (most of them) has nothing to announce.
+    if (Peer() && Peer()->accessibleName() != Caption())
         Peer()->setAccessibleName(Caption());
 }
 

@@ -94,7 +94,7 @@ void TComponent::DestroyComponents()
     // of each name in a table of all of them, out of the caches for a large form); it looks
     // names up along its list meanwhile.
     if (FComponentState.Contains(csDestroying))
-        FNameIndex.clear();
+        FNameIndex.Clear();
     while (!FComponents.isEmpty()) {
         TComponent *instance = FComponents.last();
         if (instance->FComponentState.Contains(csFreeNotification) ||
@@ -147,7 +147,7 @@ TComponent *TComponent::FindComponent(const QString &AName) const
                 return c;
         return nullptr;
     }
-    return FNameIndex.value(AName.toLower(), nullptr);
+    return FNameIndex.Find(AName);
 }
 
 void TComponent::SetName(const QString &NewName)
@@ -166,11 +166,11 @@ void TComponent::SetName(const QString &NewName)
 void TComponent::ChangeName(const QString &NewName)
 {
     if (FOwner && !FName.isEmpty())
-        FOwner->FNameIndex.remove(FName.toLower());
+        FOwner->FNameIndex.Remove(this, FName);
     FName = NewName;
     TreeChanged();
     if (FOwner && !FName.isEmpty())
-        FOwner->FNameIndex.insert(FName.toLower(), this);
+        FOwner->FNameIndex.Insert(this);
     setObjectName(NewName);
 }
 
@@ -201,7 +201,7 @@ void TComponent::Insert(TComponent *AComponent)
     FComponents.append(AComponent);
     TreeChanged();
     if (!AComponent->FName.isEmpty())
-        FNameIndex.insert(AComponent->FName.toLower(), AComponent);
+        FNameIndex.Insert(AComponent);
     AComponent->FOwner = this;
     AComponent->setParent(this);
 }
@@ -212,8 +212,8 @@ void TComponent::Remove(TComponent *AComponent)
     if (const qsizetype at = FComponents.lastIndexOf(AComponent); at >= 0)
         FComponents.removeAt(at);
     TreeChanged();
-    if (!AComponent->FName.isEmpty() && !FNameIndex.isEmpty())
-        FNameIndex.remove(AComponent->FName.toLower());
+    if (!AComponent->FName.isEmpty() && !FNameIndex.IsEmpty())
+        FNameIndex.Remove(AComponent, AComponent->FName);
     AComponent->FOwner = nullptr;
     AComponent->setParent(nullptr);
 }
@@ -281,6 +281,103 @@ void TComponent::Notification(TComponent *AComponent, TOperation Operation)
     if (Operation == opRemove && AComponent)
         RemoveFreeNotification(AComponent);
 }
+
+// ------------------------------------------------------------------ name index
+
+size_t TComponent::TNameIndex::HashOf(const QString &Name)
+{
+    // FNV-1a over the case-folded code points, as a case-blind comparison sees them.
+    size_t h = 14695981039346656037ull;
+    const auto mix = [&h](char32_t c) {
+        h ^= c;
+        h *= 1099511628211ull;
+    };
+    for (qsizetype i = 0; i < Name.size(); ++i) {
+        const char16_t u = Name.at(i).unicode();
+        if (u < 0x80) {
+            mix(u >= 'A' && u <= 'Z' ? u + 32 : u);
+        } else if (QChar::isHighSurrogate(u) && i + 1 < Name.size() && Name.at(i + 1).isLowSurrogate()) {
+            mix(QChar::toCaseFolded(QChar::surrogateToUcs4(u, Name.at(i + 1).unicode())));
+            ++i;
+        } else {
+            mix(QChar::toCaseFolded(char32_t(u)));
+        }
+    }
+    return h;
+}
+
+TComponent *TComponent::TNameIndex::Find(const QString &Name) const
+{
+    if (FCount == 0)
+        return nullptr;
+    const size_t mask = FSlots.size() - 1;
+    const size_t h = HashOf(Name);
+    for (size_t i = h & mask;; i = (i + 1) & mask) {
+        const Slot &s = FSlots[i];
+        if (!s.Item)
+            return nullptr;
+        if (s.Hash == h && s.Item->FName.compare(Name, Qt::CaseInsensitive) == 0)
+            return s.Item;
+    }
+}
+
+void TComponent::TNameIndex::Insert(TComponent *c)
+{
+    if ((FCount + 1) * 4 > FSlots.size() * 3)
+        Grow();
+    const size_t mask = FSlots.size() - 1;
+    const size_t h = HashOf(c->FName);
+    size_t i = h & mask;
+    while (FSlots[i].Item)
+        i = (i + 1) & mask;
+    FSlots[i] = {h, c};
+    ++FCount;
+}
+
+void TComponent::TNameIndex::Remove(const TComponent *c, const QString &Name)
+{
+    if (FCount == 0)
+        return;
+    const size_t mask = FSlots.size() - 1;
+    size_t i = HashOf(Name) & mask;
+    while (FSlots[i].Item != c) {
+        if (!FSlots[i].Item)
+            return;
+        i = (i + 1) & mask;
+    }
+    // Close the gap: a later slot of the same run moves up when its home is at or before it.
+    for (size_t j = (i + 1) & mask; FSlots[j].Item; j = (j + 1) & mask) {
+        const size_t home = FSlots[j].Hash & mask;
+        if (((j - home) & mask) >= ((j - i) & mask)) {
+            FSlots[i] = FSlots[j];
+            i = j;
+        }
+    }
+    FSlots[i] = {0, nullptr};
+    --FCount;
+}
+
+void TComponent::TNameIndex::Clear()
+{
+    std::vector<Slot>().swap(FSlots);
+    FCount = 0;
+}
+
+void TComponent::TNameIndex::Grow()
+{
+    std::vector<Slot> old(std::max<size_t>(16, FSlots.size() * 2), Slot{0, nullptr});
+    old.swap(FSlots);
+    const size_t mask = FSlots.size() - 1;
+    for (const Slot &s : old)
+        if (s.Item) {
+            size_t i = s.Hash & mask;
+            while (FSlots[i].Item)
+                i = (i + 1) & mask;
+            FSlots[i] = s;
+        }
+}
+
+// ------------------------------------------------------------------ free notification set
 
 bool TComponent::TNotifySet::Insert(TComponent *c)
 {

@@ -127,6 +127,28 @@ private:
         qsizetype FLive = 0;
     };
 
+    // Owned components by name, whatever its case. It keeps no copy of the names: a slot
+    // holds a name's hash and its component, whose own name a look-up compares. Letting the
+    // whole index go frees one block, touching no name (a form of many components).
+    class TNameIndex {
+    public:
+        TComponent *Find(const QString &Name) const;
+        void Insert(TComponent *c);                            // by its name, which is not empty
+        void Remove(const TComponent *c, const QString &Name); // c was put in under Name
+        void Clear();
+        bool IsEmpty() const { return FCount == 0; }
+
+    private:
+        struct Slot {
+            size_t Hash;
+            TComponent *Item; // nullptr: empty
+        };
+        static size_t HashOf(const QString &Name);
+        void Grow();
+        std::vector<Slot> FSlots; // a power of two in size, open addressing
+        size_t FCount = 0;
+    };
+
     friend class TReader;
     friend class TWriter;
     friend class TMetaClass;
@@ -140,7 +162,7 @@ private:
     QString FName;
     TComponent *FOwner = nullptr;
     QList<TComponent *> FComponents;
-    QHash<QString, TComponent *> FNameIndex; // owned components by lower-case name
+    TNameIndex FNameIndex;
     TNotifySet FFreeNotifies;
     TComponentState FComponentState;
     TComponentStyle FComponentStyle{csInheritable};

@@ -1,5 +1,6 @@
 #include "TestClasses.h"
 #include "platform/vcl/ClassRegistry.h"
+#include <QMap>
 #include <QPointer>
 #include <gtest/gtest.h>
 
@@ -36,6 +37,44 @@ TEST(Component, OwnerKeepsOrderFindsCaseInsensitiveAndFreesWhatItOwns)
     EXPECT_TRUE(ga.isNull());
     EXPECT_TRUE(gb.isNull());
     EXPECT_TRUE(gc.isNull());
+}
+
+// Many names, so that renames and removals fall in the middle of runs of colliding slots:
+// every name still held is found under any case, every one let go is not.
+TEST(Component, ManyNamesStayFoundThroughRenamesAndRemovals)
+{
+    auto *root = new TTestRoot(nullptr);
+    QList<TTestComponent *> all;
+    for (int i = 0; i < 500; ++i) {
+        auto *c = new TTestComponent(root);
+        c->SetName(QStringLiteral("Item%1").arg(i));
+        all << c;
+    }
+    QMap<QString, TComponent *> held;
+    for (int i = 0; i < 500; ++i) {
+        if (i % 3 == 0) {
+            all[i]->Free();
+        } else if (i % 3 == 1) {
+            all[i]->SetName(QStringLiteral("Renamed%1").arg(i));
+            held.insert(QStringLiteral("Renamed%1").arg(i), all[i]);
+        } else {
+            held.insert(QStringLiteral("Item%1").arg(i), all[i]);
+        }
+    }
+    for (int i = 0; i < 500; ++i) {
+        const QString name = QStringLiteral("Item%1").arg(i);
+        EXPECT_EQ(root->FindComponent(name.toUpper()), held.value(name)) << qPrintable(name);
+        EXPECT_EQ(root->FindComponent(QStringLiteral("renamed%1").arg(i)),
+                  held.value(QStringLiteral("Renamed%1").arg(i)))
+            << i;
+    }
+    EXPECT_EQ(root->ComponentCount(), held.size());
+    // A name let go can be taken again, by another component.
+    auto *again = new TTestComponent(root);
+    again->SetName(QStringLiteral("Item0"));
+    EXPECT_EQ(root->FindComponent(QStringLiteral("item0")), again);
+    EXPECT_THROW(held.first()->SetName(QStringLiteral("ITEM0")), EComponentError);
+    root->Free();
 }
 
 TEST(Component, NamesAreValidatedWithTheClassLibraryTexts)
