@@ -108,9 +108,15 @@ void TIDEForm::OpenItem(TProjectItem *Item, bool WithDesigner)
         if (designer)
             designer->OnCloseForm = [this] { ItemFormClose(); };
         if (WithDesigner) {
+            // A form that opens comes in front of its unit; one already open stays where it
+            // is (the debugger shows a stop in the editor).
+            const bool shown = designer && DesignerWindowShown(designer->FormDesigner());
             Item->ShowDesigner();
-            if (designer && designer->FormDesigner())
+            if (designer && designer->FormDesigner()) {
                 ActiveDesignerChanged(designer->FormDesigner());
+                if (!shown)
+                    BringDesignerForward(designer->FormDesigner());
+            }
         }
         if (TComponent *c = Item->VCLObject(); c && c->Name() != Item->Name()) {
             if (designer && designer->HasCodeDesigner())
@@ -300,8 +306,10 @@ void TIDEForm::SwitchCommand()
         item->SetState(isEditing);
     } else {
         item->ShowDesigner();
-        if (item->Designer() && item->Designer()->FormDesigner())
+        if (item->Designer() && item->Designer()->FormDesigner()) {
             ActiveDesignerChanged(item->Designer()->FormDesigner());
+            BringDesignerForward(item->Designer()->FormDesigner());
+        }
     }
 }
 

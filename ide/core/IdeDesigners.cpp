@@ -3,6 +3,7 @@
 #include "engine/designers/LiteDesigner.h"
 #include "ide/options/HelpContexts.h"
 #include "ide/core/IdeMain.h"
+#include "ide/desktop/Desktop.h"
 #include "ide/desktop/WinPos.h"
 #include "kernel/CommonEditActions.h"
 #include "platform/designer/DesignerWidgets.h"
@@ -10,6 +11,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 #include <algorithm>
 #include <QEvent>
 #include <QVBoxLayout>
@@ -133,6 +135,31 @@ void TIDEForm::PlaceDesignerWindow(QWidget *Window, TComponent *Root)
     if (auto *control = dynamic_cast<TControl *>(Root))
         wanted = QPoint(std::max(control->Left(), area.left()), std::max(control->Top(), area.top()));
     Window->move(FramePositionInArea(area, wanted, Window->size(), frame));
+    // Before the window manager has framed the main window its frame's height is a guess.
+    if (isVisible() && frame.isNull())
+        KeepBelowMainWindow(this, Window);
+}
+
+void TIDEForm::BringDesignerForward(TFormDesigner *Designer)
+{
+    // A designer shown again stays where the window manager stacked it, behind the editor
+    // that opened with it or was used last; the editor's own activation may still be on its
+    // way, so this one goes after it.
+    const auto it = FDesignerWindows.find(Designer);
+    if (it == FDesignerWindows.end() || !it->second)
+        return;
+    QTimer::singleShot(0, this, [window = it->second] {
+        if (window && window->isVisible()) {
+            window->raise();
+            window->activateWindow();
+        }
+    });
+}
+
+bool TIDEForm::DesignerWindowShown(TFormDesigner *Designer) const
+{
+    const auto it = Designer ? FDesignerWindows.find(Designer) : FDesignerWindows.end();
+    return it != FDesignerWindows.end() && it->second && it->second->isVisible();
 }
 
 void TIDEForm::DesignerWindowGone(TFormDesigner *Designer)

@@ -114,6 +114,9 @@ public:
     void ItemFormClose();
     // The active form changed to the form under Designer (nullptr: not a designed form).
     void ActiveDesignerChanged(TFormDesigner *Designer);
+    // The designer's window in front and active, once what is waiting has been answered.
+    void BringDesignerForward(TFormDesigner *Designer);
+    bool DesignerWindowShown(TFormDesigner *Designer) const;
     TProjectItem *ItemOfDesignForm(TFormDesigner *Designer) const;
     bool PackageLoaderBeforeUnload(TModuleHandle Package);
     void ClosePackageItems(TModuleHandle Package);

@@ -6,11 +6,111 @@
 #include "ide/desktop/SiteFrm.h"
 #include "ide/desktop/TabHost.h"
 #include "ide/desktop/WinPos.h"
+#include <QEvent>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QTabWidget>
+#include <QTimer>
 
 namespace vel {
+
+namespace {
+
+// The window manager frames the windows only once they show, so the first layout can only
+// guess how far down the main window's frame reaches and how high a title bar is. As soon as
+// the frames are there, a tool window placed below the main window moves clear of it (a title
+// bar behind another window cannot be grabbed) and ends above the window placed under it, or
+// inside the work area, shorter by as much as it has to be. A window the user has moved or
+// sized meanwhile stays as it is.
+class TKeepBelowMainWindow final : public QObject {
+public:
+    TKeepBelowMainWindow(QWidget *Main, const QRect &Area) : QObject(Main), FMain(Main), FArea(Area)
+    {
+        setObjectName(QStringLiteral("KeepBelowMainWindow"));
+        Main->installEventFilter(this);
+        // The frames come at once or not at all (no window manager).
+        QTimer::singleShot(10000, this, &QObject::deleteLater);
+    }
+    // Under: the window below Window, whose frame Window's frame ends above; none: the work
+    // area's bottom.
+    void Add(QWidget *Window, QWidget *Under = nullptr)
+    {
+        FPlaced.append({Window, Under, Window->geometry(), Window->pos()});
+        Window->installEventFilter(this);
+        if (Under)
+            Under->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *Event) override
+    {
+        const QEvent::Type t = Event->type();
+        if ((t == QEvent::Move || t == QEvent::Resize || t == QEvent::Show) && !FQueued) {
+            FQueued = true;
+            QMetaObject::invokeMethod(
+                this, [this] { Fit(); }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    void Fit()
+    {
+        FQueued = false;
+        if (!FMain || FrameMargins(FMain).isNull())
+            return;
+        const int top = FMain->frameGeometry().bottom() + 1 + 2;
+        for (qsizetype i = FPlaced.size() - 1; i >= 0; --i) {
+            const TPlaced p = FPlaced[i];
+            // Placed by its client's rectangle or by its frame's corner: either is still there.
+            if (!p.Window || p.Window->size() != p.Client.size() ||
+                (p.Window->geometry().topLeft() != p.Client.topLeft() &&
+                 p.Window->frameGeometry().topLeft() != p.Frame)) {
+                FPlaced.removeAt(i);
+                continue;
+            }
+            const QMargins frame = FrameMargins(p.Window);
+            const bool underFramed = !p.Under || !p.Under->isVisible() || !FrameMargins(p.Under).isNull();
+            if (frame.isNull() || !underFramed)
+                continue;
+            FPlaced.removeAt(i);
+            const int bottom = p.Under && p.Under->isVisible() ? p.Under->frameGeometry().top() - 2 : FArea.bottom();
+            QRect client = p.Window->geometry();
+            if (const int down = top - p.Window->frameGeometry().top(); down > 0)
+                client.translate(0, down);
+            if (const int past = client.bottom() + frame.bottom() - bottom; past > 0)
+                client.setBottom(std::max(client.top() + 100, client.bottom() - past));
+            if (client != p.Window->geometry())
+                p.Window->setGeometry(client);
+        }
+        if (FPlaced.isEmpty())
+            deleteLater();
+    }
+
+    struct TPlaced {
+        QPointer<QWidget> Window, Under;
+        QRect Client;
+        QPoint Frame; // where its frame's corner was asked to be
+    };
+    QPointer<QWidget> FMain;
+    QRect FArea;
+    QList<TPlaced> FPlaced;
+    bool FQueued = false;
+};
+
+} // namespace
+
+void KeepBelowMainWindow(QWidget *Main, QWidget *Window, QWidget *Under)
+{
+    if (!Main || !Window)
+        return;
+    auto *keep = static_cast<TKeepBelowMainWindow *>(
+        Main->findChild<QObject *>(QStringLiteral("KeepBelowMainWindow"), Qt::FindDirectChildrenOnly));
+    if (!keep)
+        keep = new TKeepBelowMainWindow(Main, WorkArea());
+    keep->Add(Window, Under);
+}
 
 namespace {
 
@@ -260,17 +360,21 @@ void TDesktop::DefaultLayout()
     if (QWidget *inspector = FWindows.ObjectInspector)
         inspectorWidth =
             std::clamp(TitleFitWidth(inspector), inspectorWidth, std::max(inspectorWidth, area.width() / 3));
+    const auto place = [this](QWidget *Window, const QRect &Client, QWidget *Under = nullptr) {
+        Window->setGeometry(Client);
+        KeepBelowMainWindow(FWindows.MainWindow, Window, Under);
+    };
     if (QWidget *inspector = FWindows.ObjectInspector)
-        inspector->setGeometry(area.left(), top, inspectorWidth, inspectorHeight);
+        place(inspector, QRect(area.left(), top, inspectorWidth, inspectorHeight), FWindows.DebuggerView);
     if (TDockSiteForm *browser = FWindows.ProjectBrowser)
-        browser->setGeometry(area.left() + inspectorWidth + 2, top, 580, inspectorHeight);
+        place(browser, QRect(area.left() + inspectorWidth + 2, top, 580, inspectorHeight));
     if (TDockableForm *view = FWindows.DebuggerView)
         view->FloatAt(QRect(area.left(), area.bottom() + 1 - 2 - inspectorHeight, inspectorWidth, inspectorHeight));
     TDockSiteForm *editor = FWindows.ScriptEditor;
     if (!editor)
         return;
     const int left = area.left() + inspectorWidth + 2;
-    editor->setGeometry(left, top, area.right() + 1 - inspectorWidth - 2 - area.left(), area.bottom() + 1 - 2 - top);
+    place(editor, QRect(left, top, area.right() + 1 - inspectorWidth - 2 - area.left(), area.bottom() + 1 - 2 - top));
     if (TDockableForm *navigator = FWindows.CodeNavigator) {
         editor->DockInto(editor->LeftDockPanel(), navigator, alTop);
         ShowDockedForm(navigator);

@@ -31,6 +31,11 @@ struct TDesktopWindows {
     QRect WorkArea;
 };
 
+// Window, just placed below Main, moves clear of Main's frame once the window manager has
+// framed both, and ends above Under's frame (none: inside the work area). Nothing changes for
+// a window the user moves or sizes first.
+void KeepBelowMainWindow(QWidget *Main, QWidget *Window, QWidget *Under = nullptr);
+
 // A window (dock site, tool window or tab host) by its name among those alive; nil when none.
 QWidget *FindDesktopWindow(const QString &Name);
 

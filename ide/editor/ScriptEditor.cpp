@@ -395,11 +395,27 @@ void TScriptEditor::changeEvent(QEvent *Event)
     QMainWindow::changeEvent(Event);
     if (Event->type() == QEvent::ParentChange)
         UpdateCaption();
-    if (Event->type() == QEvent::ActivationChange && isActiveWindow() && FCurrent) {
-        FHost->SetCurrentItem(FCurrent->Item);
-        if (FCurrent->Item->State() != isRunning)
-            FCurrent->Item->SetState(isEditing);
-    }
+    if (Event->type() == QEvent::ActivationChange && isActiveWindow())
+        Activated();
+}
+
+bool TScriptEditor::event(QEvent *Event)
+{
+    // Docked in a site, the editor hears of its window's activation only this way: Qt tells
+    // the window of the change, and the widgets inside that it became active.
+    if (Event->type() == QEvent::WindowActivate && window() != this)
+        Activated();
+    return QMainWindow::event(Event);
+}
+
+void TScriptEditor::Activated()
+{
+    // The item is edited now: the form/unit toggle goes to its form next.
+    if (!FCurrent)
+        return;
+    FHost->SetCurrentItem(FCurrent->Item);
+    if (FCurrent->Item->State() != isRunning)
+        FCurrent->Item->SetState(isEditing);
 }
 
 void TScriptEditor::showEvent(QShowEvent *Event)

@@ -182,6 +182,7 @@ signals:
 
 protected:
     void changeEvent(QEvent *Event) override;
+    bool event(QEvent *Event) override;
     void showEvent(QShowEvent *Event) override;
 
 private:
@@ -192,6 +193,7 @@ private:
     void Modification(TEditorEntry *E, int Position, int Type, int Length, int LinesAdded);
     void CaretMoved(TEditorEntry *E);
     void UpdateCaption();
+    void Activated();
     void JumpCentred(TEditorEntry *E, int Column, int Line);
     void ShowTempLine(TProjectItem *Item, int Column, int Line, TIdeMark Style);
     void HideHint();

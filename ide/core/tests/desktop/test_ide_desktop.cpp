@@ -450,6 +450,66 @@ TEST_F(IdeDesktop, NewWindowsOpenInsideTheWorkAreaClearOfEachOther)
     Shot(QStringLiteral("new_windows"));
 }
 
+// The first layout leaves every title bar in sight once the window manager has framed the
+// windows: the tool windows below the main window's frame, the inspector above the window of
+// running applications under it.
+TEST_F(IdeDesktop, TheFirstLayoutLeavesEveryTitleBarInSight)
+{
+    Start(MakeShopFile());
+    QWidget *inspector = Inspector();
+    QWidget *running = WindowTitled(QStringLiteral("Выполняемые приложения"));
+    ASSERT_TRUE(inspector && running) << "the inspector and the running applications are not on screen";
+    QList<QWidget *> below{inspector, running};
+    if (QWidget *editor = EditorWindow())
+        below << editor;
+    const auto framed = [](QWidget *w) { return w->frameGeometry() != w->geometry(); };
+    ASSERT_TRUE(WaitUntil([&] { return framed(Main.get()) && std::all_of(below.begin(), below.end(), framed); }));
+    const auto clear = [&] {
+        for (QWidget *w : below)
+            if (w->frameGeometry().intersects(Main->frameGeometry()))
+                return false;
+        return !inspector->frameGeometry().intersects(running->frameGeometry());
+    };
+    WaitUntil(clear, 3000);
+    for (QWidget *w : below)
+        EXPECT_FALSE(w->frameGeometry().intersects(Main->frameGeometry()))
+            << w->windowTitle().toStdString() << ": its title bar is behind the main window";
+    EXPECT_FALSE(inspector->frameGeometry().intersects(running->frameGeometry()))
+        << "the inspector covers the title bar of the running applications";
+    Shot(QStringLiteral("first_layout"));
+}
+
+// F12 goes from the form to its unit and back, whichever window a person used last: the form
+// comes in front of the editor it shares the screen with, and the editor in front of the form.
+TEST_F(IdeDesktop, F12BringsTheFormInFrontOfItsUnitAndBack)
+{
+    Start(MakeShopFile());
+    OpenFromBrowser(QStringLiteral("Payment"));
+    ASSERT_TRUE(WaitUntil([&] { return Surface(QStringLiteral("Payment")) != nullptr; })) << "no designer for the form";
+    QWidget *designer = Designer(QStringLiteral("Payment"));
+    const auto inFront = [](QWidget *Window) {
+        const QRect r = Window->geometry();
+        const QPoint at = r.center();
+        QWidget *hit = QApplication::widgetAt(at);
+        return Window->isActiveWindow() && hit && hit->window() == Window;
+    };
+    Click(Surface(QStringLiteral("Payment")), QPoint(150, 120));
+    ASSERT_TRUE(WaitUntil([&] { return HasFocus(designer); }));
+    Press(Qt::Key_F12);
+    ASSERT_NO_FATAL_FAILURE(ExpectEditorShowing(QStringLiteral("Payment"), "F12 in the designer"));
+    // Where the editor covers the form: the person works in the unit, then asks for the form.
+    ASSERT_TRUE(EditorWindow()->geometry().contains(designer->geometry().center()))
+        << "the designer is not where the editor is; nothing to bring forward";
+    Click(Memo()->viewport(), QPoint(40, 20));
+    ASSERT_TRUE(WaitUntil([&] { return inFront(EditorWindow()); }));
+    Press(Qt::Key_F12);
+    EXPECT_TRUE(WaitUntil([&] { return inFront(designer); }, 3000)) << "F12 in the editor left the form behind it";
+    Shot(QStringLiteral("f12_form"));
+    Press(Qt::Key_F12);
+    EXPECT_TRUE(WaitUntil([&] { return inFront(EditorWindow()); }, 3000))
+        << "F12 in the form left the editor behind it";
+}
+
 // At their first sizes the main window shows every tool button it offers and the inspector's
 // window is wide enough for its whole title beside the title bar's buttons.
 TEST_F(IdeDesktop, TheMainWindowShowsEveryToolButtonAndTheInspectorItsTitle)
