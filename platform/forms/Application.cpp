@@ -294,10 +294,15 @@ void DoneApplication()
 
 namespace vel {
 
+bool DesktopNamed()
+{
+    return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
 void UseOffscreenWithoutDesktop()
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
-        && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+    if (!DesktopNamed())
         qputenv("QT_QPA_PLATFORM", "offscreen");
 }
 

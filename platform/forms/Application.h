@@ -113,5 +113,7 @@ void RegisterFormsClasses();
 // Before Qt's application object is made: without a desktop (and no platform chosen),
 // windows go offscreen rather than the program not starting at all.
 void UseOffscreenWithoutDesktop();
+// Whether the program has a desktop to open its windows on, or was told which platform to use.
+bool DesktopNamed();
 
 } // namespace vel

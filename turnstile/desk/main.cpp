@@ -1,5 +1,6 @@
 // VilSrv: the turnstile server as a desktop program with a tray icon.
 #include "platform/db/FIBDatabase.h"
+#include "platform/forms/Application.h"
 #include "platform/rtl/StopSignals.h"
 #include "platform/svc/ServiceShell.h"
 #include "turnstile/desk/UAppTestForm.h"
@@ -14,6 +15,13 @@ int main(int argc, char **argv)
     // Before anything else, so that no stop is lost or left to a library's handler.
     vel::InstallStopSignals();
     vel::PrimeDatabaseClient();
+    // Qt would end the program with a core dump where there is no display to connect to.
+    if (!vel::DesktopNamed()) {
+        std::fputs("vilsrv: окну сервера турникетов нужен рабочий стол; без него турникеты обслуживает служба "
+                   "vilmoraturnstyler\n",
+                   stderr);
+        return 1;
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(vel::TAppTestForm::Title);
     QApplication::setQuitOnLastWindowClosed(false); // hidden in the tray it keeps serving

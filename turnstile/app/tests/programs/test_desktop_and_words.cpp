@@ -93,6 +93,26 @@ struct Desk {
     }
 };
 
+// Started where there is no desktop (a terminal over the network, a service manager), the desk
+// program says what it needs and which program serves without a desktop, and ends.
+TEST(TurnstileDeskProgram, WithoutADesktopItSaysWhatItNeedsAndEnds)
+{
+    QTemporaryDir dir;
+    const QString program = vel::test::PlaceProgram(dir, "vilsrv", VEL_VILSRV, "[Device Setting]\nServerType=0\n");
+    ASSERT_FALSE(program.isEmpty());
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(QString::fromLatin1(name));
+    p.setProcessEnvironment(env);
+    p.start(program, {});
+    ASSERT_TRUE(p.waitForFinished(20000)) << "still running without a desktop";
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << "it crashed";
+    EXPECT_EQ(p.exitCode(), 1);
+    const QString said = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_TRUE(said.contains("нужен рабочий стол") && said.contains("vilmoraturnstyler")) << said.toStdString();
+}
+
 TEST(TurnstileDeskProgram, SecondCopyRefusesAndQuitWithYesEnds)
 {
     for (const char *tool : {"Xvfb", "openbox", "xdotool", "wmctrl"})
