@@ -12,10 +12,12 @@
 #include "platform/forms/Application.h"
 #include "platform/forms/Controls.h"
 #include "platform/forms/Dialogs.h"
+#include "platform/forms/WindowPlacement.h"
 #include "platform/rtl/DroppedError.h"
 #include "project/app/KRApp.h"
 #include "project/model/Projects.h"
 #include <QAction>
+#include <algorithm>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QMenu>
@@ -177,10 +179,31 @@ std::vector<TActionRow> MakeRows()
          "Инспектор объектов"},
         {"ViewAlignPalette", "Палитра выравнивания", "", R::Rule, rule(DesignerActive),
          [](TIDEForm &I) {
-             auto *palette = new TAlignPaletteWidget(ItemDesigner(I), I.DesignerWindow(I.CurrentItem()));
-             palette->setWindowFlag(Qt::Tool);
-             palette->setAttribute(Qt::WA_DeleteOnClose);
+             // One palette for a form's window, beside it, brought forward when asked again.
+             QWidget *form = I.DesignerWindow(I.CurrentItem());
+             auto *palette =
+                 form ? form->findChild<TAlignPaletteWidget *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+             if (!palette) {
+                 palette = new TAlignPaletteWidget(ItemDesigner(I), form);
+                 palette->setWindowFlag(Qt::Tool);
+                 palette->setAttribute(Qt::WA_DeleteOnClose);
+                 palette->resize(std::max(palette->sizeHint().width(), TitleFitWidth(palette)),
+                                 palette->sizeHint().height());
+                 // Clear of the form, the inspector and the main window; over the editor if
+                 // nothing else is free.
+                 QList<QRect> clear;
+                 for (QWidget *w : {form, static_cast<QWidget *>(I.InspectorWindow()), static_cast<QWidget *>(&I)})
+                     if (w && w->isVisible())
+                         clear << w->frameGeometry();
+                 const QMargins frame = KnownFrameMargins(palette);
+                 const QRect area = WorkArea();
+                 const QPoint wanted = form ? form->frameGeometry().topRight() + QPoint(1, 0) : area.topLeft();
+                 const QPoint at = FreeFramePosition(area, wanted, palette->size().grownBy(frame), clear);
+                 palette->move(FramePositionInArea(area, at, palette->size(), frame));
+             }
              palette->show();
+             palette->raise();
+             palette->activateWindow();
          }},
         {"ViewEdit", "Редактор", "", R::Rule, rule(EditorHasTab),
          [](TIDEForm &I) { I.Parts().Editor->Activate(I.Parts().Editor->ActiveItem()); }},

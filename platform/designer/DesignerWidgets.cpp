@@ -990,14 +990,26 @@ void TPaletteWidget::Refresh()
 
 TAlignPaletteWidget::TAlignPaletteWidget(TFormDesigner *Designer, QWidget *Parent) : QWidget(Parent)
 {
+    setWindowTitle(QStringLiteral("Выравнивание"));
     auto *grid = new QGridLayout(this);
     grid->setContentsMargins(2, 2, 2, 2);
     grid->setSpacing(1);
     const QStringList commands = AlignmentCommands();
+    // What each command does, in the words of the alignment dialog.
+    const QStringList hints{QStringLiteral("По левому краю"),
+                            QStringLiteral("По центрам по горизонтали"),
+                            QStringLiteral("По правому краю"),
+                            QStringLiteral("Равномерно по горизонтали"),
+                            QStringLiteral("По центру окна по горизонтали"),
+                            QStringLiteral("По верхнему краю"),
+                            QStringLiteral("По центрам по вертикали"),
+                            QStringLiteral("По нижнему краю"),
+                            QStringLiteral("Равномерно по вертикали"),
+                            QStringLiteral("По центру окна по вертикали")};
     for (int i = 0; i < commands.size(); ++i) {
         auto *button = new QToolButton(this);
         const QString command = commands.at(i);
-        button->setToolTip(command);
+        button->setToolTip(hints.value(i, command));
         // A small picture: bars lined up the way the command lines them up.
         QImage image(20, 20, QImage::Format_ARGB32);
         image.fill(Qt::transparent);
@@ -1067,7 +1079,6 @@ TDesignerWindows::TDesignerWindows(TFormDesigner *Designer) : FDesigner(Designer
     FPaletteWidget = new TPaletteWidget(&FPalette);
     FPaletteWidget->setWindowTitle(QStringLiteral("Компоненты"));
     FAlign = new TAlignPaletteWidget(Designer);
-    FAlign->setWindowTitle(QStringLiteral("Выравнивание"));
     FFormWindow->resize(FSurface->sizeHint());
 }
 

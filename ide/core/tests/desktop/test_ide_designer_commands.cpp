@@ -4,6 +4,7 @@
 // the Edit menu does what the keys do, the browser exports an item to files.
 #include "ide/core/IdeWiring.h"
 #include "ide/core/tests/desktop/IdeOnDesktop.h"
+#include "platform/forms/WindowPlacement.h"
 #include "ide/core/tests/desktop/DesktopPerson.h"
 #include "ide/options/IdeOpt.h"
 #include "platform/designer/DesignerWidgets.h"
@@ -22,6 +23,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QSet>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTest>
@@ -347,6 +349,56 @@ TEST_F(DesignerCommands, AlignmentSizeAndTabOrderDialogsChangeTheForm)
     EXPECT_EQ(Shows(QStringLiteral("TabOrder")), QStringLiteral("0"));
     SelectOnly(QPoint(45, 45));
     EXPECT_EQ(Shows(QStringLiteral("TabOrder")), QStringLiteral("1"));
+}
+
+// The alignment palette comes up beside the form it aligns, titled and wide enough for its
+// title, its buttons saying in words what they do; asked for again it is the same window; a
+// button lines the selected controls up.
+TEST_F(DesignerCommands, TheAlignmentPaletteStandsBesideItsFormAndAlignsIt)
+{
+    ASSERT_NO_FATAL_FAILURE(StartOnPayment());
+    ASSERT_NO_FATAL_FAILURE(Place(QStringLiteral("TButton"), QPoint(40, 40)));
+    const QString left = Shows(QStringLiteral("Left"));
+    ASSERT_NO_FATAL_FAILURE(Place(QStringLiteral("TButton"), QPoint(160, 120)));
+    Click(Surface(), QPoint(45, 45));
+    Click(Surface(), QPoint(165, 125), Qt::ShiftModifier);
+
+    const auto palettes = [] {
+        return Visible<QWidget>([](QWidget *w) { return w->isWindow() && w->windowTitle() == "Выравнивание"; });
+    };
+    ChooseMenu(Main->menuBar(), {QStringLiteral("Вид"), QStringLiteral("Палитра выравнивания")});
+    ASSERT_TRUE(WaitUntil([&] { return palettes().size() == 1; })) << "no window titled \"Выравнивание\"";
+    QWidget *palette = palettes().first();
+    ASSERT_TRUE(WaitUntil([&] { return palette->frameGeometry() != palette->geometry(); }));
+    ExpectWholeOnScreen(palette);
+    EXPECT_GE(palette->width(), TitleFitWidth(palette)) << "its title is cut";
+    const auto at = [](QWidget *w) {
+        const QRect r = w->frameGeometry();
+        return QStringLiteral(" (%1,%2 %3x%4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+    };
+    EXPECT_FALSE(palette->frameGeometry().intersects(DesignerWindow()->frameGeometry()))
+        << "it" << at(palette) << " covers the form" << at(DesignerWindow());
+    EXPECT_FALSE(palette->frameGeometry().intersects(Inspector()->frameGeometry()))
+        << "it" << at(palette) << " covers the inspector" << at(Inspector());
+    QStringList hints;
+    for (QToolButton *b : palette->findChildren<QToolButton *>())
+        hints << b->toolTip();
+    EXPECT_EQ(hints.size(), 10);
+    EXPECT_TRUE(hints.contains(QStringLiteral("По левому краю"))) << hints.join(", ").toStdString();
+    for (const QString &hint : hints)
+        EXPECT_FALSE(hint.contains(QRegularExpression(QStringLiteral("[A-Za-z]")))) << hint.toStdString();
+    Shot(QStringLiteral("align_palette"));
+
+    ChooseMenu(Main->menuBar(), {QStringLiteral("Вид"), QStringLiteral("Палитра выравнивания")});
+    Pause(300);
+    EXPECT_EQ(palettes().size(), 1) << "a second palette for the same form";
+
+    QAbstractButton *lefts = ButtonShowing(QStringLiteral("По левому краю"), palette);
+    ASSERT_TRUE(lefts);
+    Click(lefts);
+    SelectOnly(QPoint(45, 125));
+    EXPECT_EQ(InspectedObject(), QStringLiteral("Button2: TButton"));
+    EXPECT_EQ(Shows(QStringLiteral("Left")), left);
 }
 
 // The creation order of the non-visual components is put in order in its list and stays so;
