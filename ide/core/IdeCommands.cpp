@@ -6,6 +6,7 @@
 #include "ide/debugger/KRDebug.h"
 #include "platform/com/HResult.h"
 #include "platform/forms/Dialogs.h"
+#include "platform/storage/StgErrors.h"
 #include "project/app/KRApp.h"
 #include "project/app/KRConsts.h"
 #include "project/app/PackageConfig.h"
@@ -262,11 +263,24 @@ bool TIDEForm::ProcessRunning(qint64 Pid)
 
 // ---------------------------------------------------------------- open and browse
 
+namespace {
+
+// The projects folder, made when a project dialog starts in it (a new project typed without
+// a folder goes there).
+QString ProjectsFolder(const QString &Dir)
+{
+    if (!Dir.isEmpty())
+        QDir().mkpath(Dir);
+    return Dir;
+}
+
+} // namespace
+
 void TIDEForm::OpenProjectCommand()
 {
     QString fileName;
     if (!PromptForFileName(fileName, ProjectFilter(true), QString(), QStringLiteral("Открыть проект"),
-                           Options().ProjectsDir, false))
+                           ProjectsFolder(Options().ProjectsDir), false))
         return;
     TRootItem *project = FindProject(fileName);
     if (!project)
@@ -359,7 +373,7 @@ void TIDEForm::SaveProjectAsCommand()
         return;
     auto unlock = UnlockRootOf(project);
     const QString target = QFileInfo(answer.Value).isRelative() ? file.absoluteDir().filePath(answer.Value) : answer.Value;
-    OleCheck(project->SaveAs(target));
+    StgCheck(project->SaveAs(target), target);
     SavePackagesConfig(project->IniFileName());
     // The caption follows the new name.
     UpdateCaption();
@@ -450,7 +464,7 @@ void TIDEForm::NewProjectFromDialog(TItemFactory *Class)
     fields.Filter = ProjectFilter(false);
     fields.FilterIndex = RootKindIndex(Class->ExtKey);
     fields.DefaultExt = Class->ExtKey;
-    fields.InitialDir = options.ProjectsDir;
+    fields.InitialDir = ProjectsFolder(options.ProjectsDir);
     fields.Caption = Class->Caption;
     fields.Name = Class->DefaultName;
     if (!FParts.NewDialogs->NewProject(Class, fields))

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QLibraryInfo>
+#include <QStandardPaths>
 #include <QTranslator>
 #include <memory>
 
@@ -42,12 +43,25 @@ QString ExecutableFolder(const QString &ExecutablePath)
     return IncludeTrailingPathDelimiter(ExtractFileDir(ExecutablePath));
 }
 
+// The "Projects" folder beside the program's folder where the installation has one the user
+// may write to; otherwise one in the user's documents: a program's own folder is not the
+// user's to write in, and a folder that is not there can neither hold a new project nor
+// start a file dialog.
+QString DefaultProjectsDir(const QString &ExecutablePath)
+{
+    const QString beside = QDir::cleanPath(ExecutableFolder(ExecutablePath) + QStringLiteral("../Projects"));
+    if (const QFileInfo info(beside); info.isDir() && info.isWritable())
+        return IncludeTrailingPathDelimiter(beside);
+    QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (documents.isEmpty())
+        documents = QDir::homePath();
+    return IncludeTrailingPathDelimiter(QDir::cleanPath(documents + QStringLiteral("/Velmora/Projects")));
+}
+
 } // namespace
 
 TIDEOptions::TIDEOptions(TComponent *AOwner, const QString &ExecutablePath)
-    : TOptionExt(AOwner, QStringLiteral("IDE\\")),
-      ProjectsDir(IncludeTrailingPathDelimiter(
-          QDir::cleanPath(ExecutableFolder(ExecutablePath) + QStringLiteral("../Projects")))),
+    : TOptionExt(AOwner, QStringLiteral("IDE\\")), ProjectsDir(DefaultProjectsDir(ExecutablePath)),
       DefaultScript(vel::DefaultScript.isEmpty() ? QStringLiteral("DelphiScript") : vel::DefaultScript)
 {
 }

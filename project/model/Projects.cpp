@@ -1,5 +1,6 @@
 // Whole projects opened, created and closed, and the list of roots.
 #include "project/model/Projects.h"
+#include "platform/storage/StgErrors.h"
 #include "project/app/KRApp.h"
 #include "project/app/KRConsts.h"
 #include "project/app/PackageConfig.h"
@@ -84,7 +85,8 @@ TRootItem *CreateNewProject(const TGUID &ClassID, const QString &FileName, const
             InitProjectConfig(root->PackageConfig());
         root->Packages = root->PackageConfig()->ToStringList();
         CopyManagerEvents(root);
-        OleCheck(root->Init());
+        // A file that cannot be made is named, with what stopped it.
+        StgCheck(root->Init(), FileName);
         SaveProjectConfig(root->IniFileName(), root->PackageConfig());
     });
 }

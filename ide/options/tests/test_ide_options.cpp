@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QCoreApplication>
 #include <QRegularExpression>
+#include <QStandardPaths>
+#include <unistd.h>
 
 using namespace vel;
 using namespace vel::test;
@@ -37,11 +39,26 @@ protected:
     TRegistry Registry() const { return TRegistry(Folders()); }
 };
 
-TEST_F(IdeOptions, DefaultsFollowTheExecutablesFolder)
+// The projects folder is the one beside the program's folder where the installation has one
+// the user may write to, else one in the user's documents (never a folder that is not there
+// beside a program the user cannot write to).
+TEST_F(IdeOptions, DefaultsFollowTheExecutablesFolderOrTheUsersDocuments)
 {
-    TIDEOptions set(nullptr, Exe());
-    EXPECT_EQ(Values(set), (QStringList{"1", "0", "0", "1", "1", "1", Path("Projects") + "/", "DelphiScript"}));
-    EXPECT_EQ(set.Key(), "IDE\\");
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    {
+        TIDEOptions set(nullptr, Exe());
+        EXPECT_EQ(Values(set),
+                  (QStringList{"1", "0", "0", "1", "1", "1", documents + "/Velmora/Projects/", "DelphiScript"}));
+        EXPECT_EQ(set.Key(), "IDE\\");
+    }
+    ASSERT_TRUE(QDir().mkpath(Path("Projects")));
+    EXPECT_EQ(TIDEOptions(nullptr, Exe()).ProjectsDir, Path("Projects") + "/");
+    // One the user may not write to is passed over (root may write anywhere).
+    if (geteuid() != 0) {
+        QFile::setPermissions(Path("Projects"), QFile::ReadOwner | QFile::ExeOwner);
+        EXPECT_EQ(TIDEOptions(nullptr, Exe()).ProjectsDir, documents + "/Velmora/Projects/");
+        QFile::setPermissions(Path("Projects"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
 }
 
 TEST_F(IdeOptions, RoundTripThroughTheOptionsFileAndTheSettingsStore)

@@ -9,6 +9,7 @@
 #include "ide/options/IdeOpt.h"
 #include "platform/designer/DesignerWidgets.h"
 #include <QComboBox>
+#include <algorithm>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QDialog>
@@ -17,6 +18,7 @@
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
@@ -399,6 +401,75 @@ TEST_F(DesignerCommands, TheAlignmentPaletteStandsBesideItsFormAndAlignsIt)
     SelectOnly(QPoint(45, 125));
     EXPECT_EQ(InspectedObject(), QStringLiteral("Button2: TButton"));
     EXPECT_EQ(Shows(QStringLiteral("Left")), left);
+}
+
+// A new application typed with a name alone goes into the projects folder, made for it when
+// it is not there yet, and opens; nothing asks the person to read an error code.
+TEST_F(DesignerCommands, ANewApplicationNamedWithoutAFolderGoesIntoTheProjectsFolder)
+{
+    ASSERT_NO_FATAL_FAILURE(StartOnPayment());
+    // As the options dialog would have set it: a folder nobody has made yet.
+    const QString folder = Dir.path() + QStringLiteral("/Мои проекты/");
+    IDEOptions->ProjectsDir = folder;
+
+    bool chose = false, named = false, error = false;
+    QString said;
+    WhenDialog(
+        QStringLiteral("Создать элемент"),
+        [&](QWidget *d) {
+            for (QAbstractItemView *view : d->findChildren<QAbstractItemView *>()) {
+                const QModelIndexList hits = view->model()->match(view->model()->index(0, 0), Qt::DisplayRole,
+                                                                  QStringLiteral("Приложение"), 1, Qt::MatchExactly);
+                if (!hits.isEmpty() && view->isVisible()) {
+                    DoubleClick(view->viewport(), view->visualRect(hits.first()).center());
+                    return;
+                }
+            }
+            ADD_FAILURE() << "no \"Приложение\" to choose";
+        },
+        &chose);
+    WhenDialog(
+        QStringLiteral("Новое приложение"),
+        [&](QWidget *d) {
+            // Its third line: the file ("Название", "Имя", "Файл").
+            QList<QLineEdit *> lines;
+            for (QLineEdit *e : d->findChildren<QLineEdit *>())
+                if (e->isVisible() && !qobject_cast<QComboBox *>(e->parentWidget()))
+                    lines << e;
+            std::sort(lines.begin(), lines.end(), [d](QLineEdit *a, QLineEdit *b) {
+                return a->mapTo(d, QPoint()).y() < b->mapTo(d, QPoint()).y();
+            });
+            ASSERT_EQ(lines.size(), 3);
+            Click(lines[2]);
+            Type(QStringLiteral("kassa"));
+            ClickIn(d, QStringLiteral("OK"));
+        },
+        &named);
+    // A message box coming up instead is read and closed, so that the test goes on.
+    QTimer boxes;
+    QObject::connect(&boxes, &QTimer::timeout, [&] {
+        QWidget *box = QApplication::activeModalWidget();
+        if (!box || box->windowTitle() == QStringLiteral("Создать элемент") ||
+            box->windowTitle() == QStringLiteral("Новое приложение"))
+            return;
+        error = true;
+        for (QLabel *l : box->findChildren<QLabel *>())
+            said += l->text() + QLatin1Char(' ');
+        if (auto *d = qobject_cast<QDialog *>(box))
+            d->reject();
+        else
+            box->close();
+    });
+    boxes.start(100);
+    ChooseMenu(Main->menuBar(), {QStringLiteral("Файл"), QStringLiteral("Создать...")});
+    ASSERT_TRUE(chose) << "no dialog to choose what to make";
+    ASSERT_TRUE(WaitUntil([&] { return named; })) << "no dialog for the new application";
+    EXPECT_TRUE(WaitUntil([&] { return QFile::exists(folder + QStringLiteral("kassa.vapp")); }))
+        << "no project in the projects folder";
+    EXPECT_TRUE(WaitUntil([&] { return Main->windowTitle().contains(QStringLiteral("kassa.vapp")); }))
+        << Main->windowTitle().toStdString();
+    Pause(300);
+    EXPECT_FALSE(error) << said.toStdString();
 }
 
 // The creation order of the non-visual components is put in order in its list and stays so;
