@@ -10,6 +10,7 @@
 #include "platform/forms/Controls.h"
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QTimer>
 #include <algorithm>
@@ -145,10 +146,10 @@ void TIDEForm::BringDesignerForward(TFormDesigner *Designer)
     // A designer shown again stays where the window manager stacked it, behind the editor
     // that opened with it or was used last; the editor's own activation may still be on its
     // way, so this one goes after it.
-    const auto it = FDesignerWindows.find(Designer);
-    if (it == FDesignerWindows.end() || !it->second)
+    const QPointer<QWidget> window = WindowOfDesigner(Designer);
+    if (!window)
         return;
-    QTimer::singleShot(0, this, [window = it->second] {
+    QTimer::singleShot(0, this, [window] {
         if (window && window->isVisible()) {
             window->raise();
             window->activateWindow();
@@ -158,8 +159,8 @@ void TIDEForm::BringDesignerForward(TFormDesigner *Designer)
 
 bool TIDEForm::DesignerWindowShown(TFormDesigner *Designer) const
 {
-    const auto it = Designer ? FDesignerWindows.find(Designer) : FDesignerWindows.end();
-    return it != FDesignerWindows.end() && it->second && it->second->isVisible();
+    const QWidget *window = WindowOfDesigner(Designer);
+    return window && window->isVisible();
 }
 
 void TIDEForm::DesignerWindowGone(TFormDesigner *Designer)
@@ -187,9 +188,12 @@ void TIDEForm::CloseDesignerWindows()
 
 QWidget *TIDEForm::DesignerWindow(TProjectItem *Item) const
 {
-    if (!Item || !Item->Designer() || !Item->Designer()->FormDesigner())
-        return nullptr;
-    const auto it = FDesignerWindows.find(Item->Designer()->FormDesigner());
+    return Item && Item->Designer() ? WindowOfDesigner(Item->Designer()->FormDesigner()) : nullptr;
+}
+
+QWidget *TIDEForm::WindowOfDesigner(TFormDesigner *Designer) const
+{
+    const auto it = Designer ? FDesignerWindows.find(Designer) : FDesignerWindows.end();
     return it == FDesignerWindows.end() ? nullptr : it->second.data();
 }
 

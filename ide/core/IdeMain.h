@@ -129,6 +129,8 @@ public:
     // ---- designers ----
     // The designer window of an open visual item (nullptr when it has none).
     QWidget *DesignerWindow(TProjectItem *Item) const;
+    // The window of the designer (nullptr when it has none).
+    QWidget *WindowOfDesigner(TFormDesigner *Designer) const;
     // The object inspector that follows the active designer.
     TObjectInspector *ActiveInspector() const;
     TFormDesigner *ActiveDesigner() const { return FActiveDesigner; }

@@ -195,11 +195,8 @@ std::vector<TActionRow> MakeRows()
                  for (QWidget *w : {form, static_cast<QWidget *>(I.InspectorWindow()), static_cast<QWidget *>(&I)})
                      if (w && w->isVisible())
                          clear << w->frameGeometry();
-                 const QMargins frame = KnownFrameMargins(palette);
-                 const QRect area = WorkArea();
-                 const QPoint wanted = form ? form->frameGeometry().topRight() + QPoint(1, 0) : area.topLeft();
-                 const QPoint at = FreeFramePosition(area, wanted, palette->size().grownBy(frame), clear);
-                 palette->move(FramePositionInArea(area, at, palette->size(), frame));
+                 PlaceInWorkArea(palette, form ? form->frameGeometry().topRight() + QPoint(1, 0) : WorkArea().topLeft(),
+                                 clear);
              }
              palette->show();
              palette->raise();

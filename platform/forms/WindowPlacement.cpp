@@ -167,6 +167,12 @@ private:
 
 void PlaceInWorkArea(QWidget *Window, bool AvoidOthers)
 {
+    if (Window)
+        PlaceInWorkArea(Window, Window->pos(), AvoidOthers ? ShownWindowFrames(Window) : QList<QRect>{});
+}
+
+void PlaceInWorkArea(QWidget *Window, QPoint Wanted, const QList<QRect> &Clear)
+{
     if (!Window || !Window->isWindow())
         return;
     const QRect area = WorkArea();
@@ -176,13 +182,9 @@ void PlaceInWorkArea(QWidget *Window, bool AvoidOthers)
     if (frame.isNull())
         frame = KnownFrameMargins(Window);
     const QSize client = Window->size();
-    QPoint wanted = Window->pos();
-    if (AvoidOthers) {
-        const QSize outer(client.width() + frame.left() + frame.right(),
-                          client.height() + frame.top() + frame.bottom());
-        wanted = FreeFramePosition(area, wanted, outer, ShownWindowFrames(Window));
-    }
-    Window->move(FramePositionInArea(area, wanted, client, frame));
+    if (!Clear.isEmpty())
+        Wanted = FreeFramePosition(area, Wanted, client.grownBy(frame), Clear);
+    Window->move(FramePositionInArea(area, Wanted, client, frame));
     if (FrameMargins(Window).isNull())
         new TFrameWatch(Window);
 }

@@ -43,5 +43,7 @@ QList<QRect> ShownWindowFrames(const QWidget *Except);
 // windows have) and once more when the window manager has framed it. With AvoidOthers the
 // first place is also clear of the program's shown windows where there is room.
 void PlaceInWorkArea(QWidget *Window, bool AvoidOthers = false);
+// The same from the frame position Wanted, clear of the frames Clear where there is room.
+void PlaceInWorkArea(QWidget *Window, QPoint Wanted, const QList<QRect> &Clear);
 
 } // namespace vel

@@ -325,13 +325,17 @@ void TComponent::TNameIndex::Insert(TComponent *c)
 {
     if ((FCount + 1) * 4 > FSlots.size() * 3)
         Grow();
+    Place({HashOf(c->FName), c});
+    ++FCount;
+}
+
+void TComponent::TNameIndex::Place(const Slot &S)
+{
     const size_t mask = FSlots.size() - 1;
-    const size_t h = HashOf(c->FName);
-    size_t i = h & mask;
+    size_t i = S.Hash & mask;
     while (FSlots[i].Item)
         i = (i + 1) & mask;
-    FSlots[i] = {h, c};
-    ++FCount;
+    FSlots[i] = S;
 }
 
 void TComponent::TNameIndex::Remove(const TComponent *c, const QString &Name)
@@ -367,14 +371,9 @@ void TComponent::TNameIndex::Grow()
 {
     std::vector<Slot> old(std::max<size_t>(16, FSlots.size() * 2), Slot{0, nullptr});
     old.swap(FSlots);
-    const size_t mask = FSlots.size() - 1;
     for (const Slot &s : old)
-        if (s.Item) {
-            size_t i = s.Hash & mask;
-            while (FSlots[i].Item)
-                i = (i + 1) & mask;
-            FSlots[i] = s;
-        }
+        if (s.Item)
+            Place(s);
 }
 
 // ------------------------------------------------------------------ free notification set

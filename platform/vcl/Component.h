@@ -145,6 +145,7 @@ private:
         };
         static size_t HashOf(const QString &Name);
         void Grow();
+        void Place(const Slot &S); // in the first free slot from its hash's home
         std::vector<Slot> FSlots; // a power of two in size, open addressing
         size_t FCount = 0;
     };
