@@ -395,7 +395,7 @@ void TDesignSurfaceWidget::paintEvent(QPaintEvent *)
         p.setPen(QColor(0x60, 0x60, 0x60));
         p.drawRect(r.adjusted(0, 0, -1, -1));
         p.drawImage(r.adjusted(2, 2, -2, -2), PaletteIcon(ClassOf(c)));
-        p.drawText(QRect(r.left() - 20, r.bottom() + 1, r.width() + 40, 14), Qt::AlignHCenter | Qt::AlignTop, c->Name());
+        p.drawText(IconCaptionRect(r, c->Name(), p.fontMetrics()), Qt::AlignHCenter | Qt::AlignTop, c->Name());
     }
     // The selection's handles: black for one, grey for several.
     const QList<TComponent *> sel = FDesigner->Selection();
@@ -410,6 +410,19 @@ void TDesignSurfaceWidget::paintEvent(QPaintEvent *)
     p.restore();
     // The menu's bar, and its open list over the form.
     PaintMenu(p);
+}
+
+// The name under a component's icon, centred but kept inside the form: an icon at the
+// form's edge would otherwise have its name cut off.
+QRect TDesignSurfaceWidget::IconCaptionRect(const QRect &Icon, const QString &Name, const QFontMetrics &Metrics) const
+{
+    const int w = std::min(std::max(Icon.width() + 40, Metrics.horizontalAdvance(Name) + 4), width());
+    QRect text(Icon.center().x() - w / 2, Icon.bottom() + 1, w, Metrics.height());
+    if (text.left() < 0)
+        text.moveLeft(0);
+    else if (text.right() >= width())
+        text.moveRight(width() - 1);
+    return text;
 }
 
 QList<QRect> TDesignSurfaceWidget::Handles(const QRect &r)

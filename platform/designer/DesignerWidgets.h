@@ -59,6 +59,7 @@ private:
     TMenuItem *MenuItemAt(const QPoint &At) const;
     QList<TMenuItem *> ShownMenuItems() const;
     void OpenMenuDesigner(TMenu *Menu);
+    QRect IconCaptionRect(const QRect &Icon, const QString &Name, const QFontMetrics &Metrics) const;
     // The eight handles around Rect: corners and edge middles, clockwise from top-left.
     static QList<QRect> Handles(const QRect &Rect);
     // The selected component's rectangle in root coordinates (empty for a menu item).

@@ -8,6 +8,7 @@
 #include "platform/forms/Menus.h"
 #include "platform/forms/testing/Screenshot.h"
 #include "platform/forms/StdCtrls.h"
+#include "platform/forms/Timer.h"
 #include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -21,6 +22,18 @@ QTreeWidgetItem *Row(QWidget *inspector, const QString &name)
         if (const QList<QTreeWidgetItem *> found = tree->findItems(name, Qt::MatchExactly); !found.isEmpty())
             return found.first();
     return nullptr;
+}
+
+// An empty form of 300 by 200 to design, with no dialog asking anyone.
+TForm *NewDesignedForm()
+{
+    RegisterFormsClasses();
+    TDialogService::Instance().SetMode(TDialogService::dmHeadless);
+    auto *form = new TForm(nullptr);
+    form->SetName(QStringLiteral("Form1"));
+    form->SetClientWidth(300);
+    form->SetClientHeight(200);
+    return form;
 }
 
 TEST(DesignerWidgets, MouseSelectsMovesSizesAndPlacesAndTheInspectorEdits)
@@ -113,12 +126,7 @@ namespace {
 // a double click opens the menu designer on it; the form's controls sit below the bar.
 TEST(DesignerWidgets, TheMainMenuIsDrawnOnTheSurfaceAndItsItemsAreClickedToEdit)
 {
-    RegisterFormsClasses();
-    TDialogService::Instance().SetMode(TDialogService::dmHeadless);
-    auto *form = new TForm(nullptr);
-    form->SetName(QStringLiteral("Form1"));
-    form->SetClientWidth(300);
-    form->SetClientHeight(200);
+    TForm *form = NewDesignedForm();
     {
         TFormDesigner designer(form);
         auto *menu = static_cast<TMainMenu *>(designer.PlaceComponent(TMainMenu::StaticClass(), QPoint(200, 150)));
@@ -163,6 +171,56 @@ TEST(DesignerWidgets, TheMainMenuIsDrawnOnTheSurfaceAndItsItemsAreClickedToEdit)
         ASSERT_TRUE(menus);
         EXPECT_TRUE(menus->isVisible());
         EXPECT_EQ(designer.Selection(), QList<TComponent *>{file});
+    }
+    form->Free();
+}
+
+} // namespace
+} // namespace vel
+
+namespace vel {
+namespace {
+
+// The columns of the image's rows [top, bottom] holding a dark pixel: where a text was drawn.
+std::pair<int, int> InkColumns(const QImage &image, int top, int bottom)
+{
+    int first = image.width(), last = -1;
+    for (int y = std::max(top, 0); y <= std::min(bottom, image.height() - 1); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 200) {
+                first = std::min(first, x);
+                last = std::max(last, x);
+            }
+    return {first, last};
+}
+
+// A non-visual component at either edge of the form has its whole name shown under its
+// icon, inside the form (a timer at the left edge read "imer1").
+TEST(DesignerWidgets, ANonVisualComponentAtTheFormsEdgeShowsItsWholeName)
+{
+    TForm *form = NewDesignedForm();
+    {
+        TFormDesigner designer(form);
+        TComponent *left = designer.PlaceComponent(TTimer::StaticClass(), QPoint(0, 40));
+        TComponent *right = designer.PlaceComponent(TTimer::StaticClass(), QPoint(300 - TFormDesigner::IconSize, 120));
+        designer.RenameComponent(right, QStringLiteral("RefreshJournalTimer"));
+        designer.SetGrid(1000, 1000); // no grid dots among the names
+        TDesignerWindows windows(&designer);
+        windows.Show();
+        auto *surface = windows.Surface();
+        const QImage shot = surface->grab().toImage();
+        shot.save(screenshot::ShotPath(QStringLiteral("designer_icon_names.png")));
+        for (TComponent *c : {left, right}) {
+            SCOPED_TRACE(c->Name().toStdString());
+            const QRect icon = designer.IconRect(c);
+            const int below = icon.bottom() + 1;
+            const auto [first, last] = InkColumns(shot, below + 1, below + surface->fontMetrics().height());
+            ASSERT_LE(first, last);
+            EXPECT_GE(first, 0);
+            EXPECT_LT(last, surface->width());
+            // Glyphs' side bearings make the ink a little narrower than the advance.
+            EXPECT_GE(last - first + 1, surface->fontMetrics().horizontalAdvance(c->Name()) - 4);
+        }
     }
     form->Free();
 }
