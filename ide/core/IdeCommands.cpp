@@ -190,7 +190,7 @@ void TIDEForm::CheckItemSyntax(TProjectItem *Item, bool WithChildren)
             FParts.Debugger->LogMark(Item->GetPath() + QStringLiteral(" - ") + message, Item, l, c);
             FParts.Editor->ShowErrorLine(Item, l, c);
         }
-        FParts.Desktop->ShowDockable(QStringLiteral("TLogForm"));
+        FParts.Desktop->ShowDockable(QStringLiteral("TLogForm"), false);
     }
     if (WithChildren)
         for (TProjectItem *child : Item->Children())

@@ -136,8 +136,9 @@ public:
     virtual void SaveDesktop() {}
     virtual void DefaultLayout() {}
     virtual void HideToolWindows() {}
-    // By the window's class name ("TLogForm", "TCodeNavigator", ...).
-    virtual void ShowDockable(const QString &Window) = 0;
+    // By the window's class name ("TLogForm", "TCodeNavigator", ...); with Focus it also
+    // takes the keys (a person asked for it).
+    virtual void ShowDockable(const QString &Window, bool Focus) = 0;
 };
 
 // The debugger: the debug manager's connection, the break state and its commands, the
@@ -254,7 +255,7 @@ public:
 
 class TRecordingDesktop : public IIdeDesktop {
 public:
-    void ShowDockable(const QString &Window) override { Shown << Window; }
+    void ShowDockable(const QString &Window, bool) override { Shown << Window; }
     QStringList Shown;
 };
 

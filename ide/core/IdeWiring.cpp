@@ -186,7 +186,7 @@ public:
     void ShowDockedForm(QWidget *Window) override
     {
         if (auto *dock = qobject_cast<TDockableForm *>(Window))
-            vel::ShowDockable(dock);
+            vel::ShowDockable(dock, true);
         else if (Window) {
             Window->show();
             Window->raise();
@@ -375,10 +375,10 @@ public:
     void SaveDesktop() override { TDesktop(Windows).SaveDesktop(); }
     void DefaultLayout() override { TDesktop(Windows).DefaultLayout(); }
     void HideToolWindows() override { TDesktop(Windows).HideToolWindows(); }
-    void ShowDockable(const QString &Window) override
+    void ShowDockable(const QString &Window, bool Focus) override
     {
         if (TDockableForm *dock = ByClass.value(Window))
-            vel::ShowDockable(dock);
+            vel::ShowDockable(dock, Focus);
     }
 };
 

@@ -51,7 +51,10 @@ bool ItemInBreak(TIDEForm &I) { return I.CurrentItem() && I.InBreak(); }
 
 TFormDesigner *ItemDesigner(TIDEForm &I) { return I.CurrentItem()->Designer()->FormDesigner(); }
 
-void ShowDock(TIDEForm &I, const char *Window) { I.Parts().Desktop->ShowDockable(QString::fromLatin1(Window)); }
+void ShowDock(TIDEForm &I, const char *Window)
+{
+    I.Parts().Desktop->ShowDockable(QString::fromLatin1(Window), true);
+}
 
 // Every control of the form, its place and size by the factor in percent.
 void ScaleDialog(TIDEForm &I)

@@ -167,7 +167,27 @@ void ShowDockedForm(TDockableForm *Window)
         Window->setFocus();
 }
 
-void ShowDockable(TDockableForm *Window)
+namespace {
+
+void FocusDockable(TDockableForm *Window)
+{
+    if (!Window->isVisible() || !Window->isEnabled())
+        return;
+    QWidget *content = Window->widget();
+    QWidget *target = content ? content->focusWidget() : nullptr;
+    for (QWidget *w = content ? content->nextInFocusChain() : nullptr; !target && w && w != content;
+         w = w->nextInFocusChain())
+        if (content->isAncestorOf(w) && w->isVisibleTo(content) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
+            target = w;
+    QWidget *top = Window->window();
+    top->raise();
+    top->activateWindow();
+    (target ? target : static_cast<QWidget *>(Window))->setFocus(Qt::OtherFocusReason);
+}
+
+} // namespace
+
+void ShowDockable(TDockableForm *Window, bool Focus)
 {
     if (TTabDockHost *host = Window->TabHost()) {
         host->show();
@@ -186,6 +206,8 @@ void ShowDockable(TDockableForm *Window)
         Window->setProperty("Floated", true);
     }
     ShowDockedForm(Window);
+    if (Focus)
+        FocusDockable(Window);
 }
 
 // ---------------------------------------------------------------- desktop

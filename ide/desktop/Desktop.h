@@ -40,8 +40,10 @@ void KeepBelowMainWindow(QWidget *Main, QWidget *Window, QWidget *Under = nullpt
 QWidget *FindDesktopWindow(const QString &Name);
 
 // Shows a tool window where it is: its tab host, its dock site when that site may show,
-// else floating at its saved position; then ShowDockedForm.
-void ShowDockable(TDockableForm *Window);
+// else floating at its saved position; then ShowDockedForm. With Focus (a person asked for
+// the window) its window becomes active and takes the keys in the box focused there last,
+// else in its first box.
+void ShowDockable(TDockableForm *Window, bool Focus = false);
 // Brings a tool window forward: its page becomes active, its closed panel opens.
 void ShowDockedForm(TDockableForm *Window);
 

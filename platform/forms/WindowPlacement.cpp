@@ -77,19 +77,24 @@ QRect WorkArea()
 
 namespace {
 
-int Overlap(const QRect &Frame, const QList<QRect> &Taken)
+qint64 Overlap(const QRect &Frame, const QList<QRect> &Taken, int TitleHeight)
 {
-    int area = 0;
+    // A covered title bar leaves its window unmovable by the mouse: it weighs like a window's
+    // worth of covered body.
+    constexpr qint64 TitleWeight = 100;
+    qint64 area = 0;
     for (const QRect &t : Taken) {
         const QRect common = Frame.intersected(t);
-        area += common.width() * common.height();
+        area += qint64(common.width()) * common.height();
+        const QRect title = Frame.intersected(QRect(t.left(), t.top(), t.width(), std::min(TitleHeight, t.height())));
+        area += TitleWeight * title.width() * title.height();
     }
     return area;
 }
 
 } // namespace
 
-QPoint FreeFramePosition(const QRect &Area, QPoint Wanted, QSize FrameSize, const QList<QRect> &Taken)
+QPoint FreeFramePosition(const QRect &Area, QPoint Wanted, QSize FrameSize, const QList<QRect> &Taken, int TitleHeight)
 {
     const auto fit = [&](QPoint p) {
         return QPoint(std::max(Area.left(), std::min(p.x(), Area.left() + Area.width() - FrameSize.width())),
@@ -104,7 +109,7 @@ QPoint FreeFramePosition(const QRect &Area, QPoint Wanted, QSize FrameSize, cons
     QPoint best = candidates.first();
     qint64 bestOverlap = -1, bestDistance = 0;
     for (const QPoint p : candidates) {
-        const qint64 overlap = Overlap(QRect(p, FrameSize), Taken);
+        const qint64 overlap = Overlap(QRect(p, FrameSize), Taken, TitleHeight);
         const qint64 distance =
             qint64(p.x() - Wanted.x()) * (p.x() - Wanted.x()) + qint64(p.y() - Wanted.y()) * (p.y() - Wanted.y());
         if (bestOverlap < 0 || overlap < bestOverlap || (overlap == bestOverlap && distance < bestDistance)) {
@@ -183,7 +188,7 @@ void PlaceInWorkArea(QWidget *Window, QPoint Wanted, const QList<QRect> &Clear)
         frame = KnownFrameMargins(Window);
     const QSize client = Window->size();
     if (!Clear.isEmpty())
-        Wanted = FreeFramePosition(area, Wanted, client.grownBy(frame), Clear);
+        Wanted = FreeFramePosition(area, Wanted, client.grownBy(frame), Clear, frame.top());
     Window->move(FramePositionInArea(area, Wanted, client, frame));
     if (FrameMargins(Window).isNull())
         new TFrameWatch(Window);

@@ -33,8 +33,10 @@ QRect WorkArea();
 
 // The frame position nearest Wanted for a frame of FrameSize inside Area that overlaps none of
 // Taken: Wanted itself, else beside or below one of them; where there is no such place, the
-// one with the least overlap.
-QPoint FreeFramePosition(const QRect &Area, QPoint Wanted, QSize FrameSize, const QList<QRect> &Taken);
+// one with the least overlap, where covering the top TitleHeight pixels of a frame (its title
+// bar, which the window is moved by) counts far more than covering the rest.
+QPoint FreeFramePosition(const QRect &Area, QPoint Wanted, QSize FrameSize, const QList<QRect> &Taken,
+                         int TitleHeight = 0);
 
 // The frames of the program's shown top-level windows other than Except.
 QList<QRect> ShownWindowFrames(const QWidget *Except);

@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QTabBar>
 #include <QTest>
 #include <QTreeWidget>
@@ -378,4 +379,10 @@ TEST_F(HelpAndOptions, NewWindowsOpenInsideTheWorkAreaWithTheirFrames)
     EXPECT_TRUE(available.contains(eval->frameGeometry())) << "the evaluation window is not inside the work area";
     EXPECT_FALSE(eval->frameGeometry().intersects(Main->frameGeometry()))
         << "the evaluation window covers the main window";
+    // What is typed next goes into its expression box.
+    ASSERT_TRUE(WaitUntil([&] { return HasFocus(eval); })) << "the evaluation window is not the active one";
+    Type(QStringLiteral("Count"));
+    const QList<QLineEdit *> boxes = Visible<QLineEdit>([&](QLineEdit *e) { return eval->isAncestorOf(e); });
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0]->text(), QStringLiteral("Count")) << "the keys went elsewhere";
 }
