@@ -36,8 +36,8 @@ TWatchPropForm::TWatchPropForm(QWidget *Parent) : QDialog(Parent)
 {
     setWindowTitle(QStringLiteral("Выражение"));
     auto *form = new QFormLayout;
-    Expr = new QLineEdit(this);
-    Expr->setObjectName(QStringLiteral("ExprItems"));
+    Expr = new THistoryEdit(QStringLiteral("ExprItems"), this);
+    connect(this, &QDialog::accepted, Expr, &THistoryEdit::Remember);
     Digits = new QLineEdit(QStringLiteral("0"), this);
     chkEnabled = new QCheckBox(QStringLiteral("Разрешено"), this);
     chkEnabled->setChecked(true);

@@ -1,6 +1,7 @@
 #pragma once
 // The properties dialogs of a watch ("Выражение") and of a breakpoint ("Контрольная точка"),
 // shown modally through the dialog service (tests answer them, headless cancels them).
+#include "ide/desktop/HistoryEdit.h"
 #include "platform/forms/Dialogs.h"
 #include <QDialog>
 
@@ -20,7 +21,7 @@ namespace vel::ide {
 class TWatchPropForm : public QDialog {
 public:
     explicit TWatchPropForm(QWidget *Parent = nullptr);
-    QLineEdit *Expr;
+    THistoryEdit *Expr;
     QLineEdit *Digits;
     QCheckBox *chkEnabled;
     QRadioButton *rgFormat[3];  // "По умолчанию", "&Шестнадцатиричный", "&С плавающей точкой"

@@ -76,20 +76,20 @@ TEvalForm::TEvalForm(TBreakDisplay *Display) : FDisplay(Display)
     setWindowTitle(QStringLiteral("Вычисление выражений"));
     auto *box = new QVBoxLayout(this);
     box->addWidget(new QLabel(QStringLiteral("Выражение:"), this));
-    FExpression = new QLineEdit(this);
-    FExpression->setObjectName(QStringLiteral("EvalForm"));
+    FExpression = new THistoryEdit(QStringLiteral("EvalForm"), this);
     box->addWidget(FExpression);
     box->addWidget(new QLabel(QStringLiteral("Результат:"), this));
     FResult = new QPlainTextEdit(this);
     FResult->setReadOnly(true);
     box->addWidget(FResult);
-    connect(FExpression, &QLineEdit::returnPressed, this, &TEvalForm::Evaluate);
+    connect(FExpression, &THistoryEdit::returnPressed, this, &TEvalForm::Evaluate);
 }
 
 void TEvalForm::Evaluate()
 {
     if (!FDisplay->InBreak())
         return;
+    FExpression->Remember();
     // Asynchronous: the window stays live while the stopped application answers.
     FDisplay->Manager()->EvaluateAsync(FExpression->text(), false, this,
                                        [this](const QString &v) { FResult->appendPlainText(v); });

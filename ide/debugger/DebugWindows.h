@@ -3,6 +3,7 @@
 // debugger view ("Выполняемые приложения") and the log ("Протокол"): tool windows the main
 // window docks; the break display feeds them.
 #include "ide/debugger/ReportList.h"
+#include "ide/desktop/HistoryEdit.h"
 
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -43,14 +44,14 @@ private:
 class TEvalForm : public QWidget {
 public:
     explicit TEvalForm(TBreakDisplay *Display);
-    QLineEdit *Expression() const { return FExpression; }
+    THistoryEdit *Expression() const { return FExpression; }
     QPlainTextEdit *ExpResult() const { return FResult; }
     // Enter in the expression: only in break mode, the result (when it comes) is a new line.
     void Evaluate();
 
 private:
     TBreakDisplay *FDisplay;
-    QLineEdit *FExpression;
+    THistoryEdit *FExpression;
     QPlainTextEdit *FResult;
 };
 

@@ -708,14 +708,53 @@ private:
     QTimer FPoll;
 };
 
+// The evaluation window's expression box once the window is up with the keys in the box;
+// null (with the failure said) when not.
+QComboBox *EvaluationBox()
+{
+    QWidget *eval = nullptr;
+    if (!WaitUntil([&] { return (eval = WindowTitled(QStringLiteral("Вычисление выражений"))) != nullptr; })) {
+        ADD_FAILURE() << "Ctrl+F7 brought no evaluation window";
+        return nullptr;
+    }
+    QComboBox *box = nullptr;
+    if (!WaitUntil([&] {
+            QWidget *f = QApplication::focusWidget();
+            // An editable box takes the keys itself and hands them to its line.
+            box = f ? qobject_cast<QComboBox *>(f) : nullptr;
+            if (!box && f)
+                box = qobject_cast<QComboBox *>(f->parentWidget());
+            return box && eval->isAncestorOf(box);
+        })) {
+        QWidget *f = QApplication::focusWidget();
+        ADD_FAILURE() << "the keys are not in the evaluation window's box but in "
+                      << (f ? (f->metaObject()->className() + QStringLiteral(" ") + f->objectName() +
+                               QStringLiteral(" of ") + f->window()->windowTitle())
+                                  .toStdString()
+                            : std::string("nothing"))
+                      << "; active: "
+                      << (QApplication::activeWindow() ? QApplication::activeWindow()->windowTitle().toStdString()
+                                                       : "none");
+        return nullptr;
+    }
+    return box;
+}
+
+QPlainTextEdit *EvaluationResult()
+{
+    QWidget *eval = WindowTitled(QStringLiteral("Вычисление выражений"));
+    return eval ? eval->findChild<QPlainTextEdit *>() : nullptr;
+}
+
 } // namespace
 
 // A data application built, debugged and kept with mouse and keys: a database, a transaction,
 // a data set over a table, a data source and a grid from the palette linked in the inspector's
 // drop-downs; a click handler with a breakpoint and a run-time error; the run stops at the
-// breakpoint, F8 steps and F9 goes on from the editor, the error stop's "Пропустить" goes on
-// at the next statement; the loader's window shows the table's rows and the handler's effect.
-// Saved, closed, reopened, a control moved and saved again: the handler still runs.
+// breakpoint, F8 steps, Ctrl+F7 evaluates a typed expression there and F9 goes on, the error stop's "Пропустить" goes
+// on at the next statement; the loader's window shows the table's rows and the handler's effect. Saved, closed,
+// reopened, a control moved and saved again: the handler still runs, and the evaluation box's list offers the
+// expression evaluated before.
 TEST_F(IdeDesktop, ADataApplicationIsDebuggedKeptAndStillRuns)
 {
     // The table, made by isql-fb in the embedded engine the loader uses too.
@@ -861,6 +900,14 @@ TEST_F(IdeDesktop, ADataApplicationIsDebuggedKeptAndStillRuns)
     Press(Qt::Key_F8);
     EXPECT_TRUE(WaitUntil([&] { return memo->markersAtLine(first + 1) != plainMarks; }, 30000))
         << "F8 did not step to line " << first + 1;
+    // Ctrl+F7: an expression typed into the evaluation window is evaluated in the stop and
+    // kept in the box's history.
+    Press(QKeyCombination(Qt::ControlModifier, Qt::Key_F7));
+    ASSERT_TRUE(EvaluationBox());
+    Type(QStringLiteral("Tag\n"));
+    EXPECT_TRUE(WaitUntil([&] { return !EvaluationResult()->toPlainText().trimmed().isEmpty(); }, 30000))
+        << "no value came back for Tag";
+    EXPECT_EQ(EvaluationResult()->toPlainText().trimmed(), QStringLiteral("0"));
     Press(Qt::Key_F9);
 
     // The error stop answered "Пропустить": the handler goes on after the failed statement.
@@ -925,4 +972,16 @@ TEST_F(IdeDesktop, ADataApplicationIsDebuggedKeptAndStillRuns)
     EXPECT_FALSE(reopened.IsNull()) << "after reopening the loader shows: "
                                     << reader.WindowTitles(again).join(u'|').toStdString();
     EXPECT_EQ(skipAgain.Texts.size(), 1);
+    EndLoaders(project);
+
+    // The expression evaluated before the restart is offered by the evaluation box's list.
+    Press(QKeyCombination(Qt::ControlModifier, Qt::Key_F7));
+    QComboBox *box = EvaluationBox();
+    ASSERT_TRUE(box);
+    Press(QKeyCombination(Qt::AltModifier, Qt::Key_Down));
+    QAbstractItemView *list = box->view();
+    ASSERT_TRUE(WaitUntil([&] { return list->isVisible(); })) << "Alt+Down opened no list";
+    ASSERT_GE(list->model()->rowCount(), 1);
+    EXPECT_EQ(list->model()->index(0, 0).data().toString(), QStringLiteral("Tag"));
+    Press(Qt::Key_Escape);
 }
