@@ -7,6 +7,12 @@
 #include "platform/forms/Dialogs.h"
 #include "platform/rtl/IniFiles.h"
 #include <QComboBox>
+#include <QHash>
+#include <QSignalBlocker>
+#include <QScrollBar>
+#include <QStyle>
+#include <QKeyEvent>
+#include <QColorDialog>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileInfo>
@@ -28,6 +34,40 @@ QString ColorCell(const QColor &C)
     return C.isValid() ? C.name().toUpper() : QString();
 }
 
+// The table's columns: the style (shown in its own colours and face), its text colour,
+// its background (empty: the editor's), and its face.
+enum { colStyle, colFont, colBackground, colBold, colItalic, colUnderline, colCount };
+
+// What a person reads for the styles every scheme of ours has; other names as they stand.
+QString StyleCaption(const QString &Name)
+{
+    static const QHash<QString, QString> captions = {
+        {QStringLiteral("Default"), QStringLiteral("Обычный текст")},
+        {QStringLiteral("Comment"), QStringLiteral("Комментарий")},
+        {QStringLiteral("String"), QStringLiteral("Строка")},
+        {QStringLiteral("Number"), QStringLiteral("Число")},
+        {QStringLiteral("KeyWord"), QStringLiteral("Ключевое слово")},
+        {QStringLiteral("Symbol"), QStringLiteral("Символ")},
+        {QStringLiteral("Directive"), QStringLiteral("Директива")},
+    };
+    return captions.value(Name, Name);
+}
+
+QTableWidgetItem *ColourItem(const QColor &C)
+{
+    auto *item = new QTableWidgetItem(ColorCell(C));
+    item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+    return item;
+}
+
+QTableWidgetItem *FaceItem(bool On)
+{
+    auto *item = new QTableWidgetItem;
+    item->setFlags((item->flags() | Qt::ItemIsUserCheckable) & ~Qt::ItemIsEditable);
+    item->setCheckState(On ? Qt::Checked : Qt::Unchecked);
+    return item;
+}
+
 } // namespace
 
 // ---- the scheme editing dialog ----
@@ -36,27 +76,109 @@ TSchemeEditDialog::TSchemeEditDialog(const TSyntaxScheme &Scheme, QWidget *Paren
 {
     setWindowTitle(QStringLiteral("Схема синтаксиса"));
     FName = new QLineEdit(Scheme.Name, this);
-    FStyles = new QTableWidget(int(Scheme.Styles.size()), 4, this);
-    FStyles->setHorizontalHeaderLabels(
-        {QStringLiteral("Стиль"), QStringLiteral("Цвет"), QStringLiteral("Фон"), QStringLiteral("Шрифт")});
-    FStyles->horizontalHeader()->setStretchLastSection(true);
+    FStyles = new QTableWidget(int(Scheme.Styles.size()), colCount, this);
+    FStyles->setHorizontalHeaderLabels({QStringLiteral("Стиль"), QStringLiteral("Цвет"), QStringLiteral("Фон"),
+                                        QStringLiteral("Жирный"), QStringLiteral("Курсив"),
+                                        QStringLiteral("Подчёркнутый")});
+    FStyles->setSelectionMode(QAbstractItemView::SingleSelection);
+    FStyles->verticalHeader()->hide();
     for (int i = 0; i < Scheme.Styles.size(); ++i) {
         const TSchemeStyle &s = Scheme.Styles[i];
-        auto *name = new QTableWidgetItem(s.Name);
+        auto *name = new QTableWidgetItem(StyleCaption(s.Name));
         name->setFlags(name->flags() & ~Qt::ItemIsEditable);
-        FStyles->setItem(i, 0, name);
-        FStyles->setItem(i, 1, new QTableWidgetItem(ColorCell(s.Font)));
-        FStyles->setItem(i, 2, new QTableWidgetItem(ColorCell(s.Background)));
-        FStyles->setItem(i, 3, new QTableWidgetItem(QString(s.Bold ? "B" : "") + (s.Italic ? "I" : "") +
-                                                    (s.Underline ? "U" : "")));
+        FStyles->setItem(i, colStyle, name);
+        FStyles->setItem(i, colFont, ColourItem(s.Font));
+        FStyles->setItem(i, colBackground, ColourItem(s.Background));
+        FStyles->setItem(i, colBold, FaceItem(s.Bold));
+        FStyles->setItem(i, colItalic, FaceItem(s.Italic));
+        FStyles->setItem(i, colUnderline, FaceItem(s.Underline));
+        ShowStyle(i);
     }
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    // A colour is picked in the colour dialog (double click, Enter or Space on its cell);
+    // Delete takes a background away.
+    connect(FStyles, &QTableWidget::cellDoubleClicked, this, &TSchemeEditDialog::PickColour);
+    connect(FStyles, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *Item) { ShowStyle(Item->row()); });
+    FStyles->installEventFilter(this);
+    FStyles->resizeColumnsToContents();
+    FStyles->setColumnWidth(colStyle, FStyles->columnWidth(colStyle) + 24);
+    // Room for the widest colour text beside its swatch, whatever colour is picked later.
+    const int colourWidth = FStyles->fontMetrics().horizontalAdvance(QStringLiteral("#DDDDDD")) +
+                            FStyles->style()->pixelMetric(QStyle::PM_SmallIconSize) +
+                            3 * FStyles->fontMetrics().averageCharWidth() + 16;
+    for (int c : {colFont, colBackground})
+        FStyles->setColumnWidth(c, std::max(FStyles->columnWidth(c), colourWidth));
+    int width = 2 * FStyles->frameWidth();
+    for (int c = 0; c < colCount; ++c)
+        width += FStyles->columnWidth(c);
+    int height = 2 * FStyles->frameWidth() + FStyles->horizontalHeader()->sizeHint().height();
+    for (int r = 0; r < FStyles->rowCount(); ++r)
+        height += FStyles->rowHeight(r);
+    FStyles->setMinimumSize(width + FStyles->verticalScrollBar()->sizeHint().width(), height);
+    FStyles->horizontalHeader()->setStretchLastSection(true);
+    auto *buttons = OkCancelButtons(this);
     auto *layout = new QFormLayout(this);
     layout->addRow(QStringLiteral("Имя:"), FName);
     layout->addRow(FStyles);
     layout->addRow(buttons);
+}
+
+bool TSchemeEditDialog::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (Watched == FStyles && Event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(Event)->key();
+        const int row = FStyles->currentRow(), column = FStyles->currentColumn();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) &&
+            (column == colFont || column == colBackground)) {
+            PickColour(row, column);
+            return true;
+        }
+        if ((key == Qt::Key_Delete || key == Qt::Key_Backspace) && column == colBackground && row >= 0) {
+            FStyles->item(row, column)->setText(QString());
+            return true;
+        }
+    }
+    return QDialog::eventFilter(Watched, Event);
+}
+
+void TSchemeEditDialog::PickColour(int Row, int Column)
+{
+    if (Row < 0 || (Column != colFont && Column != colBackground))
+        return;
+    QTableWidgetItem *item = FStyles->item(Row, Column);
+    QColor start(item->text().trimmed());
+    if (!start.isValid())
+        start = Column == colFont ? QColor(Qt::black) : QColor(Qt::white);
+    const QString what = FStyles->item(Row, colStyle)->text();
+    const QColor chosen = QColorDialog::getColor(
+        start, this, (Column == colFont ? QStringLiteral("Цвет текста: ") : QStringLiteral("Цвет фона: ")) + what);
+    if (chosen.isValid())
+        item->setText(ColorCell(chosen));
+}
+
+void TSchemeEditDialog::ShowStyle(int Row)
+{
+    QTableWidgetItem *name = FStyles->item(Row, colStyle);
+    const auto checked = [&](int Column) {
+        QTableWidgetItem *i = FStyles->item(Row, Column);
+        return i && i->checkState() == Qt::Checked;
+    };
+    if (!name || !FStyles->item(Row, colFont) || !FStyles->item(Row, colBackground))
+        return;
+    const QSignalBlocker quiet(FStyles);
+    for (int column : {colFont, colBackground}) {
+        QTableWidgetItem *cell = FStyles->item(Row, column);
+        const QColor c(cell->text().trimmed());
+        cell->setData(Qt::DecorationRole, c.isValid() ? QVariant(c) : QVariant());
+    }
+    const QColor font(FStyles->item(Row, colFont)->text().trimmed());
+    const QColor background(FStyles->item(Row, colBackground)->text().trimmed());
+    name->setForeground(font.isValid() ? QBrush(font) : QBrush());
+    name->setBackground(background.isValid() ? QBrush(background) : QBrush());
+    QFont face = FStyles->font();
+    face.setBold(checked(colBold));
+    face.setItalic(checked(colItalic));
+    face.setUnderline(checked(colUnderline));
+    name->setFont(face);
 }
 
 TSyntaxScheme TSchemeEditDialog::Scheme() const
@@ -64,14 +186,13 @@ TSyntaxScheme TSchemeEditDialog::Scheme() const
     TSyntaxScheme s = FScheme;
     s.Name = FName->text().trimmed();
     for (int i = 0; i < s.Styles.size() && i < FStyles->rowCount(); ++i) {
-        const QColor font(FStyles->item(i, 1)->text().trimmed());
+        const QColor font(FStyles->item(i, colFont)->text().trimmed());
         if (font.isValid())
             s.Styles[i].Font = font;
-        s.Styles[i].Background = QColor(FStyles->item(i, 2)->text().trimmed());
-        const QString flags = FStyles->item(i, 3)->text().toUpper();
-        s.Styles[i].Bold = flags.contains(QLatin1Char('B'));
-        s.Styles[i].Italic = flags.contains(QLatin1Char('I'));
-        s.Styles[i].Underline = flags.contains(QLatin1Char('U'));
+        s.Styles[i].Background = QColor(FStyles->item(i, colBackground)->text().trimmed());
+        s.Styles[i].Bold = FStyles->item(i, colBold)->checkState() == Qt::Checked;
+        s.Styles[i].Italic = FStyles->item(i, colItalic)->checkState() == Qt::Checked;
+        s.Styles[i].Underline = FStyles->item(i, colUnderline)->checkState() == Qt::Checked;
     }
     return s;
 }

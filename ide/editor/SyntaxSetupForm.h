@@ -30,7 +30,15 @@ public:
     // True on OK; the scheme then holds the edit.
     static bool Execute(TSyntaxScheme &Scheme, QWidget *Parent = nullptr);
 
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
+
 private:
+    // The colour dialog for a colour cell; the chosen colour goes into the cell.
+    void PickColour(int Row, int Column);
+    // The row's style name drawn in the row's colours and face, its colour cells as swatches.
+    void ShowStyle(int Row);
+
     TSyntaxScheme FScheme;
     QLineEdit *FName;
     QTableWidget *FStyles;

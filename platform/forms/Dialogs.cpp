@@ -1,6 +1,7 @@
 // The dialog service: message, input and file dialogs answered by tests, shown with Qt on a
 // desktop, never blocking headless.
 #include "platform/forms/Dialogs.h"
+#include "platform/forms/WindowPlacement.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Component.h"
 #include "platform/vcl/TypInfo.h"
@@ -428,7 +429,13 @@ TModalResult ExecuteQtDialog(QDialog *dialog)
     request.Kind = TDialogRequest::dkForm;
     request.Caption = dialog->windowTitle();
     request.Form = dialog;
-    request.Show = [dialog] { return ModalResultOf(dialog->exec()); };
+    request.Show = [dialog] {
+        // Narrower than its title, the window manager would cut the title short.
+        const int fit = std::min(TitleFitWidth(dialog), WorkArea().width() * 2 / 3);
+        if (dialog->minimumWidth() < fit)
+            dialog->setMinimumWidth(fit);
+        return ModalResultOf(dialog->exec());
+    };
     const TDialogRecord record = TDialogService::Instance().Ask(request);
     if (record.Result != mrNone)
         return record.Result;

@@ -5,6 +5,8 @@
 #include "platform/forms/Dialogs.h"
 #include "platform/forms/PaletteDialogs.h"
 #include "platform/forms/testing/Screenshot.h"
+#include "platform/forms/WindowPlacement.h"
+#include <QVBoxLayout>
 #include <QColorDialog>
 #include <QDialogButtonBox>
 #include <QFontDialog>
@@ -252,4 +254,26 @@ TEST_F(PaletteDialogs, TheMediaPlayersButtonsPlayAndPauseAClip)
     EXPECT_EQ(player->VideoWidget()->parentWidget(), screen->Peer());
     EXPECT_TRUE(player->VideoWidget()->isVisible());
     EXPECT_EQ(player->VideoWidget()->size(), QSize(160, 120));
+}
+
+// A dialog whose contents are narrower than its title comes up wide enough for the title
+// (the window manager would cut it short).
+TEST_F(PaletteDialogs, ADialogComesUpWideEnoughForItsTitle)
+{
+    QDialog dialog;
+    dialog.setWindowTitle(QStringLiteral("Свойства контрольной точки выбранного модуля"));
+    auto *box = new QDialogButtonBox(QDialogButtonBox::Ok, &dialog);
+    QObject::connect(box, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    (new QVBoxLayout(&dialog))->addWidget(box);
+    bool came = false;
+    int width = 0;
+    WhenUp<QDialog>(
+        [&](QDialog *d) {
+            width = d->width();
+            ClickOk(d);
+        },
+        came);
+    EXPECT_EQ(ExecuteQtDialog(&dialog), mrOk);
+    ASSERT_TRUE(came) << "the dialog did not come up";
+    EXPECT_GE(width, std::min(TitleFitWidth(&dialog), WorkArea().width() * 2 / 3));
 }
