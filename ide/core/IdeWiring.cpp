@@ -185,7 +185,11 @@ public:
     }
     void ShowDockedForm(QWidget *Window) override
     {
-        if (auto *dock = qobject_cast<TDockableForm *>(Window))
+        // The debugger's windows name their content; the tool window is the one around it.
+        TDockableForm *dock = nullptr;
+        for (QWidget *w = Window; w && !dock; w = w->parentWidget())
+            dock = qobject_cast<TDockableForm *>(w);
+        if (dock)
             vel::ShowDockable(dock, true);
         else if (Window) {
             Window->show();

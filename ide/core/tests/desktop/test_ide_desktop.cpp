@@ -16,6 +16,7 @@
 #include <Qsci/qsciscintilla.h>
 #include <QComboBox>
 #include <QDateTime>
+#include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QLabel>
@@ -508,6 +509,50 @@ TEST_F(IdeDesktop, F12BringsTheFormInFrontOfItsUnitAndBack)
     Press(Qt::Key_F12);
     EXPECT_TRUE(WaitUntil([&] { return inFront(EditorWindow()); }, 3000))
         << "F12 in the form left the editor behind it";
+}
+
+// A watch added from the debug menu: the "Выражение" dialog takes the typed expression and
+// OK, and the watch list's page comes forward showing it (it stayed behind the log's page).
+TEST_F(IdeDesktop, AWatchAddedFromTheMenuComesUpOnItsPage)
+{
+    Start(MakeShopFile());
+    OpenFromBrowser(QStringLiteral("Payment"));
+    ASSERT_TRUE(WaitUntil([&] { return Surface(QStringLiteral("Payment")) != nullptr; })) << "no designer for the form";
+    Click(Surface(QStringLiteral("Payment")), QPoint(150, 120));
+    Press(Qt::Key_F12);
+    ASSERT_NO_FATAL_FAILURE(ExpectEditorShowing(QStringLiteral("Payment"), "F12 in the designer"));
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        QWidget *dialog = nullptr;
+        ASSERT_TRUE(WaitUntil([&] { return (dialog = WindowTitled(QStringLiteral("Выражение"))) != nullptr; }))
+            << "no watch dialog";
+        ASSERT_TRUE(WaitUntil([&] { return HasFocus(dialog); }, 3000));
+        seen = true;
+        Type(QStringLiteral("Total\n"));
+        if (dialog->isVisible())
+            static_cast<QDialog *>(dialog)->reject();
+    });
+    ChooseMenu(Main->menuBar(), {QStringLiteral("Отладка"), QStringLiteral("Контрольное значение")});
+    ASSERT_TRUE(WaitUntil([&] { return seen; }));
+    QTabBar *pages = nullptr;
+    for (QTabBar *bar : Visible<QTabBar>())
+        for (int i = 0; i < bar->count(); ++i)
+            if (bar->tabText(i) == QStringLiteral("Контрольные значения"))
+                pages = bar;
+    ASSERT_TRUE(pages) << "no page for the watch list";
+    EXPECT_TRUE(WaitUntil([&] {
+        return pages->tabText(pages->currentIndex()) == QStringLiteral("Контрольные значения");
+    })) << "the page in front is "
+        << pages->tabText(pages->currentIndex()).toStdString();
+    QTreeWidget *watches = nullptr;
+    for (QTreeWidget *t : Visible<QTreeWidget>())
+        if (t->headerItem() && t->headerItem()->text(0) == QStringLiteral("Выражение"))
+            watches = t;
+    ASSERT_TRUE(watches) << "the watch list is not in sight";
+    ASSERT_EQ(watches->topLevelItemCount(), 1);
+    EXPECT_EQ(watches->topLevelItem(0)->text(0), QStringLiteral("Total"));
+    EXPECT_TRUE(WaitUntil([&] { return watches->hasFocus(); })) << "the keys are not in the watch list";
+    Shot(QStringLiteral("watch_added"));
 }
 
 // At their first sizes the main window shows every tool button it offers and the inspector's
