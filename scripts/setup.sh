@@ -12,7 +12,7 @@ PACKAGES=(
   firebird-dev libfbclient2 libib-util
   lua5.4 luajit imagemagick systemd
   qt6-svg-dev qt6-multimedia-dev qt6-translations-l10n
-  openbox xdotool wmctrl ccache
+  openbox xdotool wmctrl ccache xdg-utils
   dbus at-spi2-core
 )
 

@@ -6,7 +6,7 @@
 #include "project/app/KRApp.h"
 #include "project/app/KRConsts.h"
 #include <QApplication>
-#include <QDesktopServices>
+#include <QProcess>
 #include <QDialogButtonBox>
 #include <QFrame>
 #include <QLabel>
@@ -101,7 +101,33 @@ void TSplashForm::RefreshEdition()
 
 std::function<bool(const QUrl &)> &TMyAboutBox::UrlOpener()
 {
-    static std::function<bool(const QUrl &)> opener = [](const QUrl &Url) { return QDesktopServices::openUrl(Url); };
+    static std::function<bool(const QUrl &)> opener = [](const QUrl &Url) {
+        const QString page = Url.toString(QUrl::FullyEncoded);
+        const auto unopened = [page] {
+            ShowMessage(
+                QStringLiteral("Не удалось открыть страницу %1: на этом компьютере не нашлось программы для "
+                               "просмотра веб-страниц или она не запустилась. Откройте адрес в обозревателе сами.")
+                    .arg(page));
+        };
+        // Started and watched (xdg-open says by its status whether a browser took the page);
+        // never through a shell.
+        auto *opening = new QProcess(qApp);
+        opening->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QObject::connect(opening, &QProcess::finished, opening,
+                         [opening, unopened](int Code, QProcess::ExitStatus Status) {
+                             opening->deleteLater();
+                             if (Status != QProcess::NormalExit || Code != 0)
+                                 unopened();
+                         });
+        QObject::connect(opening, &QProcess::errorOccurred, opening, [opening, unopened](QProcess::ProcessError Error) {
+            if (Error != QProcess::FailedToStart)
+                return;
+            opening->deleteLater();
+            unopened();
+        });
+        opening->start(QStringLiteral("xdg-open"), {page});
+        return true;
+    };
     return opener;
 }
 
@@ -135,11 +161,16 @@ TMyAboutBox::TMyAboutBox(QWidget *Parent) : QDialog(Parent), FHomePage(IdeHomePa
 
 bool TMyAboutBox::OpenHomePage()
 {
+    return OpenWebPage(FHomePage);
+}
+
+bool OpenWebPage(const QUrl &Page)
+{
     // The address is a setting: only a web page is handed to the desktop.
-    const QString scheme = FHomePage.scheme().toLower();
-    if (!FHomePage.isValid() || (scheme != QLatin1String("https") && scheme != QLatin1String("http")))
+    const QString scheme = Page.scheme().toLower();
+    if (!Page.isValid() || (scheme != QLatin1String("https") && scheme != QLatin1String("http")))
         return false;
-    return UrlOpener() && UrlOpener()(FHomePage);
+    return TMyAboutBox::UrlOpener() && TMyAboutBox::UrlOpener()(Page);
 }
 
 int TMyAboutBox::Ask()

@@ -42,7 +42,8 @@ public:
     // Shows it modally through the dialog service and frees nothing: the caller owns it.
     int Ask();
 
-    // The desktop's opener (tests put a recorder in).
+    // The desktop's opener (tests put a recorder in): the desktop's own opener of web pages
+    // (xdg-open), a message naming the page when it finds no browser or the browser fails.
     static std::function<bool(const QUrl &)> &UrlOpener();
 
 private:
@@ -50,6 +51,10 @@ private:
     QLabel *FLink;
     QUrl FHomePage;
 };
+
+// A web page (http and https only: the address is a setting) through UrlOpener; false when
+// it is not one.
+bool OpenWebPage(const QUrl &Page);
 
 // The product's web page: the setting "IDE\HomePage", else the default address.
 QUrl IdeHomePage();

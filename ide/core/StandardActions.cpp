@@ -19,7 +19,6 @@
 #include <QAction>
 #include <algorithm>
 #include <QApplication>
-#include <QDesktopServices>
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
@@ -605,7 +604,8 @@ void TStandardActions::BuildMenus(QMenuBar *Bar)
     help->addSeparator();
     command(help, QStringLiteral("&Поддержка..."), [] {
         const QString url = qEnvironmentVariable("VELMORA_SUPPORT_URL", QStringLiteral("https://velmora.example/support"));
-        QDesktopServices::openUrl(QUrl(url));
+        if (!OpenWebPage(QUrl(url)))
+            ShowMessage(QStringLiteral("Адрес страницы поддержки \"%1\" не адрес веб-страницы.").arg(url));
     });
     // A menu shows each command as the rules judge it when the menu opens.
     for (QMenu *menu : Bar->findChildren<QMenu *>())

@@ -10,10 +10,13 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QFile>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTabBar>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 using namespace vel;
@@ -385,4 +388,59 @@ TEST_F(HelpAndOptions, NewWindowsOpenInsideTheWorkAreaWithTheirFrames)
     const QList<QLineEdit *> boxes = Visible<QLineEdit>([&](QLineEdit *e) { return eval->isAncestorOf(e); });
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_EQ(boxes[0]->text(), QStringLiteral("Count")) << "the keys went elsewhere";
+}
+
+// "Поддержка..." hands the support page to the desktop's browser; with no browser that
+// takes it, a message names the page (nothing at all happened before).
+TEST_F(HelpAndOptions, TheSupportPageOpensInTheBrowserOrAMessageNamesIt)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty())
+        GTEST_SKIP() << "xdg-open (xdg-utils) is needed to hand a page to a browser";
+    const QString page = QStringLiteral("https://support.example/velmora");
+    const QByteArray keptBrowser = qgetenv("BROWSER"), keptPage = qgetenv("VELMORA_SUPPORT_URL");
+    const auto restore = qScopeGuard([&] {
+        qputenv("BROWSER", keptBrowser);
+        qputenv("VELMORA_SUPPORT_URL", keptPage);
+    });
+    qputenv("VELMORA_SUPPORT_URL", page.toUtf8());
+    // A browser of the test's own: it notes the page it was given.
+    const QString noted = Dir.filePath(QStringLiteral("browser_got.txt"));
+    const QString browser = Dir.filePath(QStringLiteral("browser.sh"));
+    {
+        QFile script(browser);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1'\n").arg(noted).toUtf8());
+    }
+    QFile::setPermissions(browser, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("BROWSER", browser.toUtf8());
+
+    Start(MakeProjectFile(QStringLiteral("kassa.vapp")));
+    ChooseMenu(Main->menuBar(), {QStringLiteral("?"), QStringLiteral("Поддержка...")});
+    ASSERT_TRUE(WaitUntil([&] { return QFile::exists(noted); })) << "no browser was given the page";
+    QFile got(noted);
+    ASSERT_TRUE(got.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(got.readAll()), page);
+    Pause(300);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "a message came although the page opened";
+
+    // No browser takes it: the message is read and answered as it comes up.
+    qputenv("BROWSER", "false");
+    QString said;
+    QTimer answer;
+    answer.setInterval(100);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        QWidget *box = QApplication::activeModalWidget();
+        QAbstractButton *ok = box ? ButtonShowing(QStringLiteral("OK"), box) : nullptr;
+        if (!ok)
+            return;
+        answer.stop();
+        for (QLabel *l : box->findChildren<QLabel *>())
+            said += l->text();
+        Shot(QStringLiteral("support_unopened"));
+        Click(ok);
+    });
+    answer.start();
+    ChooseMenu(Main->menuBar(), {QStringLiteral("?"), QStringLiteral("Поддержка...")});
+    EXPECT_TRUE(WaitUntil([&] { return !said.isEmpty(); })) << "nothing told that the page did not open";
+    EXPECT_TRUE(said.contains(page)) << said.toStdString();
 }
