@@ -606,12 +606,21 @@ void TcxDBTreeListDataController::ActiveChanged() { FTree->RefreshNodes(); }
 void TcxDBTreeListDataController::DataSetChanged() { FTree->RefreshNodes(); }
 void TcxDBTreeListDataController::DataSetScrolled() { FTree->FollowCursor(); }
 
-void TcxDBTreeListDataController::RecordChanged(TField *)
+void TcxDBTreeListDataController::RecordChanged(TField *Field)
 {
-    // A renamed group shows its new text at once.
     TDataSet *ds = DataSet();
+    if (!ds || !ds->Active())
+        return;
+    // A row being inserted moves under the parent it is given.
+    if (ds->State() == dsInsert && Field &&
+        (Field->FieldName().compare(FKeyField, Qt::CaseInsensitive) == 0 ||
+         Field->FieldName().compare(FParentField, Qt::CaseInsensitive) == 0)) {
+        FTree->RefreshNodes();
+        return;
+    }
+    // A renamed group shows its new text at once.
     TcxTreeListNode *node = FTree->NodeOfCurrentRow();
-    if (!node || !ds || !ds->Active())
+    if (!node)
         return;
     for (int c = 0; c < FTree->ColumnCount(); ++c)
         if (TField *f = ds->FindField(FTree->Columns(c)->DataBinding()->FieldName()))
@@ -657,6 +666,11 @@ void TcxDBTreeList::RefreshNodes()
     auto done = qScopeGuard([this] { --FSyncing; });
     BeginUpdate();
     auto end = qScopeGuard([this] { EndUpdate(); });
+    // The groups a person opened stay open when the rows are read again (after every post).
+    QSet<QString> expanded;
+    for (TcxTreeListNode *n : AllNodes())
+        if (n->FExpanded && !n->FKey.isEmpty())
+            expanded.insert(n->FKey);
     FRoot.DeleteChildren();
     TDataSet *ds = FDataController->DataSet();
     if (!ds || !ds->Active() || FDataController->KeyField().isEmpty() || FDataController->ParentField().isEmpty())
@@ -681,6 +695,8 @@ void TcxDBTreeList::RefreshNodes()
         TcxTreeListNode *parentNode = root ? &FRoot : nodeFor(rowOfKey.value(pk), depth + 1);
         TcxTreeListNode *node = parentNode->AddChild();
         node->Data = Variant(r);
+        node->FKey = VarToStr(ds->RowFieldValue(r, key));
+        node->FExpanded = expanded.contains(node->FKey);
         for (int c = 0; c < ColumnCount(); ++c)
             if (TField *f = ds->FindField(Columns(c)->DataBinding()->FieldName()))
                 node->FTexts.append(VarToStr(ds->RowFieldValue(r, f)));
@@ -693,6 +709,20 @@ void TcxDBTreeList::RefreshNodes()
     };
     for (int r = 0; r < rows; ++r)
         nodeFor(r, 0);
+    // The row being inserted is a node too, under its parent, so that the name typed next is
+    // its own (the in-place editor would otherwise open on the row it was added from).
+    if (ds->State() == dsInsert) {
+        const QString pk = VarToStr(parent->Value());
+        const bool root = parent->IsNull() || pk == QString::number(FRootValue) || !rowOfKey.contains(pk) ||
+                          pk == VarToStr(key->Value());
+        TcxTreeListNode *node = (root ? &FRoot : nodeOfRow[size_t(rowOfKey.value(pk))])->AddChild();
+        node->Data = Variant(InsertedRow);
+        for (int c = 0; c < ColumnCount(); ++c)
+            if (TField *f = ds->FindField(Columns(c)->DataBinding()->FieldName()))
+                node->FTexts.append(f->AsString());
+            else
+                node->FTexts.append(QString());
+    }
     Sort();
     FFocusedNode = nullptr;
     FollowCursor();
@@ -701,9 +731,11 @@ void TcxDBTreeList::RefreshNodes()
 TcxTreeListNode *TcxDBTreeList::NodeOfCurrentRow() const
 {
     TDataSet *ds = FDataController->DataSet();
-    if (!ds || !ds->Active() || ds->RecNo() < 1)
+    if (!ds || !ds->Active())
         return nullptr;
-    const QString row = QString::number(ds->RecNo() - 1);
+    if (ds->State() != dsInsert && ds->RecNo() < 1)
+        return nullptr;
+    const QString row = QString::number(ds->State() == dsInsert ? InsertedRow : ds->RecNo() - 1);
     for (TcxTreeListNode *n : AllNodes())
         if (VarToStr(n->Data) == row)
             return n;
@@ -726,10 +758,11 @@ void TcxDBTreeList::FocusedNodeChanged()
     if (FSyncing || !FFocusedNode)
         return;
     TDataSet *ds = FDataController->DataSet();
-    if (ds && ds->Active()) {
+    const int row = VarToStr(FFocusedNode->Data).toInt();
+    if (ds && ds->Active() && row != InsertedRow) {
         ++FSyncing;
         auto done = qScopeGuard([this] { --FSyncing; });
-        ds->SetRecNo(VarToStr(FFocusedNode->Data).toInt() + 1);
+        ds->SetRecNo(row + 1);
     }
 }
 
@@ -741,7 +774,10 @@ void TcxDBTreeList::SetNodeText(TcxTreeListNode *Node, int Column, const QString
         TcxTreeList::SetNodeText(Node, Column, Text);
         return;
     }
-    SetFocusedNode(Node);
+    // The row being inserted takes the text where it stands; another node's row is moved to
+    // first (which posts or drops the insert as the data set does on any move).
+    if (VarToStr(Node->Data).toInt() != InsertedRow || ds->State() != dsInsert)
+        SetFocusedNode(Node);
     if (ds->State() != dsEdit && ds->State() != dsInsert)
         ds->Edit();
     field->SetAsString(Text);

@@ -56,6 +56,7 @@ private:
     TcxTreeListNode *FParent;
     std::vector<std::unique_ptr<TcxTreeListNode>> FChildren;
     QStringList FTexts;
+    QString FKey; // a DB tree's node: its row's key, which outlives the row's place
     bool FHasChildren = false;
     bool FExpanded = false;
 };
@@ -237,6 +238,8 @@ protected:
     void Notification(TComponent *AComponent, TOperation Operation) override;
 
 private:
+    // The node data of the row being inserted (the other nodes hold their row's index).
+    static constexpr int InsertedRow = -1;
     TcxDBTreeListDataController *FDataController;
     qint32 FRootValue = -1;
     int FSyncing = 0;

@@ -276,9 +276,9 @@ bool InChild(const std::function<void()> &Body)
 const QString LoginTitle = QStringLiteral("Вход в систему");
 const QString MainTitle = QStringLiteral("Магазин");
 
-// A later login (the name is remembered, so the focus waits in the password box), then the
-// goods book opened from the main window.
-void LogInAgainAndOpenTheGoods(Walk &Steps, const char *Where)
+// A later login (the name is remembered, so the focus waits in the password box), then a
+// book opened by its button in the main window.
+void LogInAgainAndOpen(Walk &Steps, const char *Where, const char *Book)
 {
     Steps.Then("the login dialog with the name remembered", [Where] {
         QWidget *login = WindowTitled(LoginTitle);
@@ -290,11 +290,11 @@ void LogInAgainAndOpenTheGoods(Walk &Steps, const char *Where)
         Key(Qt::Key_Return);
         return true;
     });
-    Steps.Then("the goods book", [] {
+    Steps.Then("the book", [Book] {
         QWidget *main = WindowTitled(MainTitle);
         if (!main)
             return false;
-        Click(ButtonCaptioned(main, QStringLiteral("Товары")));
+        Click(ButtonCaptioned(main, QString::fromUtf8(Book)));
         return true;
     });
 }
@@ -373,7 +373,7 @@ TEST(ShopOnADesktop, ACashierLogsInKeepsTheBooksAndSellsWithMouseAndKeys)
     // The second: the name is remembered and the focus waits in the password box.
     passed = InChild([&] {
         Walk walk;
-        LogInAgainAndOpenTheGoods(walk, "login with the name remembered");
+        LogInAgainAndOpen(walk, "login with the name remembered", "Товары");
         walk.Then("the goods book's tool bar", [] {
             QWidget *goods = GoodsBookChecked("goods book");
             if (!goods)
@@ -560,7 +560,7 @@ TEST(ShopOnADesktop, ACashierLogsInKeepsTheBooksAndSellsWithMouseAndKeys)
     qputenv("LC_ALL", "C.UTF-8");
     passed = InChild([&] {
         Walk walk;
-        LogInAgainAndOpenTheGoods(walk, "login under the C locale");
+        LogInAgainAndOpen(walk, "login under the C locale", "Товары");
         walk.Then("its tool bar in Russian", [] {
             QWidget *goods = GoodsBookChecked("goods book under the C locale");
             if (!goods)
@@ -573,4 +573,55 @@ TEST(ShopOnADesktop, ACashierLogsInKeepsTheBooksAndSellsWithMouseAndKeys)
         walk.Run(project);
     });
     EXPECT_TRUE(passed) << "the shop under the C locale";
+
+    // A subgroup made in the groups book is named where it is made: under the group it was
+    // made from, which keeps its own name (the name typed went to that group, and the new one
+    // was kept nameless).
+    qputenv("LC_ALL", "ru_RU.UTF-8");
+    passed = InChild([&] {
+        Walk walk;
+        LogInAgainAndOpen(walk, "login for the groups", "Группы");
+        walk.Then("the groups book", [] {
+            QWidget *groups = WindowTitled(QStringLiteral("Группы товаров"));
+            auto *tree = Shown<QTreeWidget>(groups, [](QTreeWidget *t) { return t->topLevelItemCount() > 0; });
+            if (!tree || QApplication::activeWindow() != groups)
+                return false;
+            CheckCaptions(groups, "groups book");
+            EXPECT_EQ(tree->topLevelItem(0)->text(0), QStringLiteral("Продукты")) << "the sample's first group";
+            tree->setCurrentItem(tree->topLevelItem(0));
+            Click(Shown<QToolButton>(
+                groups, [](QToolButton *b) { return Plain(b->text()) == QStringLiteral("Создать подгруппу"); }));
+            return true;
+        });
+        walk.Then("the new subgroup's name typed", [] {
+            auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+            if (!editor || !editor->parentWidget() ||
+                !qobject_cast<QTreeWidget *>(editor->parentWidget()->parentWidget()))
+                return false;
+            EXPECT_EQ(editor->text(), QString()) << "the name is typed over another group's";
+            Type(QStringLiteral("Хлеб"));
+            Key(Qt::Key_Return);
+            return true;
+        });
+        walk.Then("the subgroup under its group", [] {
+            QWidget *groups = WindowTitled(QStringLiteral("Группы товаров"));
+            auto *tree = Shown<QTreeWidget>(groups, [](QTreeWidget *t) { return t->topLevelItemCount() > 0; });
+            if (!tree || qobject_cast<QLineEdit *>(QApplication::focusWidget()))
+                return false;
+            Shot(groups, "groups_subgroup");
+            QTreeWidgetItem *food = tree->topLevelItem(0);
+            EXPECT_EQ(food->text(0), QStringLiteral("Продукты"));
+            QStringList children;
+            for (int i = 0; i < food->childCount(); ++i)
+                children << food->child(i)->text(0);
+            EXPECT_TRUE(children.contains(QStringLiteral("Хлеб"))) << children.join(u',').toStdString();
+            EXPECT_FALSE(children.contains(QString())) << "a nameless group was kept";
+            groups->close();
+            if (QWidget *main = WindowTitled(MainTitle))
+                main->close();
+            return true;
+        });
+        walk.Run(project);
+    });
+    EXPECT_TRUE(passed) << "a subgroup made in the groups book";
 }

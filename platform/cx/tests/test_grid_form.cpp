@@ -377,6 +377,59 @@ TEST_F(GridForm, TheTreesPeerRenamesAGroupAndFollowsTheCursor)
     EXPECT_EQ(widget->currentItem()->text(0), QStringLiteral("Food"));
 }
 
+// A row appended under a group (as the subgroup command does) shows as a node under that
+// group and is the one the in-place editor names: the group it was added from keeps its name
+// (the editor opened on it, so the new row was posted nameless and the group renamed).
+TEST_F(GridForm, ARowBeingInsertedIsTheNodeTheEditorNames)
+{
+    auto *tree = Find<TcxDBTreeList>(Form, "GroupsTreeList");
+    auto *groups = Find<TpFIBDataSet>(Form, "GroupsDataSet");
+    groups->InsertSQL()->SetText(
+        QStringLiteral("INSERT INTO GROUPS (IDKEY, IDPARENT, TEXT) VALUES (:IDKEY, :IDPARENT, :TEXT)"));
+    tree->Options()->ImmediatePost = true;
+    Form->Show();
+    auto *widget = qobject_cast<QTreeWidget *>(tree->Peer());
+    ASSERT_NE(widget, nullptr);
+    ASSERT_TRUE(groups->Locate(QStringLiteral("IDKEY"), Variant(1)));
+    groups->Append();
+    groups->FieldByName(QStringLiteral("IDKEY"))->SetAsInteger(10);
+    groups->FieldByName(QStringLiteral("IDPARENT"))->SetAsInteger(1);
+    QCoreApplication::processEvents();
+    QTreeWidgetItem *food = widget->topLevelItem(0);
+    ASSERT_EQ(food->text(0), QStringLiteral("Food"));
+    ASSERT_EQ(food->childCount(), 2) << "the new row is not shown under its group";
+    QTreeWidgetItem *current = widget->currentItem();
+    ASSERT_NE(current, nullptr);
+    EXPECT_EQ(current->parent(), food);
+    EXPECT_EQ(current->text(0), QString());
+    current->setText(0, QStringLiteral("Bread")); // what the in-place editor does
+    QCoreApplication::processEvents();
+    EXPECT_EQ(
+        ReadOne(Find<TpFIBDatabase>(Form, "BellDatabase"), QStringLiteral("SELECT TEXT FROM GROUPS WHERE IDKEY = 1")),
+        QStringLiteral("Food"));
+    EXPECT_EQ(ReadOne(Find<TpFIBDatabase>(Form, "BellDatabase"),
+                      QStringLiteral("SELECT IDPARENT || ' ' || TEXT FROM GROUPS WHERE IDKEY = 10")),
+              QStringLiteral("1 Bread"));
+    food = widget->topLevelItem(0);
+    ASSERT_EQ(food->childCount(), 2);
+    QStringList children{food->child(0)->text(0), food->child(1)->text(0)};
+    children.sort();
+    EXPECT_EQ(children, (QStringList{QStringLiteral("Bread"), QStringLiteral("Dairy")}));
+
+    // A root row (its parent its own key, as the group command gives it) stands at the top.
+    groups->Append();
+    groups->FieldByName(QStringLiteral("IDKEY"))->SetAsInteger(11);
+    groups->FieldByName(QStringLiteral("IDPARENT"))->SetAsInteger(11);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(widget->topLevelItemCount(), 3);
+    ASSERT_NE(widget->currentItem(), nullptr);
+    EXPECT_EQ(widget->currentItem()->parent(), nullptr);
+    EXPECT_TRUE(widget->topLevelItem(0)->isExpanded()) << "the open group closed as the rows were read again";
+    groups->Cancel();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(widget->topLevelItemCount(), 2) << "a cancelled row stays in the tree";
+}
+
 TEST(CxTexts, BuiltInTextsFollowTheUserLanguage)
 {
     struct Case {
