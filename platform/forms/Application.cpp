@@ -8,6 +8,7 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QEventLoop>
 #include <QFileInfo>
 
@@ -129,6 +130,12 @@ void TApplication::Terminate()
         FMainLoop->quit();
     for (QEventLoop *loop : std::as_const(FModalLoops))
         loop->quit();
+    // Qt's own modal windows (message boxes, file, colour and font dialogs) run loops of their
+    // own: they close as if cancelled (a signal's stop waited behind a script's message box).
+    if (qobject_cast<QApplication *>(QCoreApplication::instance()))
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *dialog = qobject_cast<QDialog *>(w); dialog && dialog->isVisible() && dialog->isModal())
+                dialog->reject();
 }
 
 void TApplication::Idle()

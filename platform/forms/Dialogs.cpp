@@ -1,6 +1,7 @@
 // The dialog service: message, input and file dialogs answered by tests, shown with Qt on a
 // desktop, never blocking headless.
 #include "platform/forms/Dialogs.h"
+#include "platform/forms/Application.h"
 #include "platform/forms/WindowPlacement.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Component.h"
@@ -169,6 +170,11 @@ TDialogRecord TDialogService::Ask(const TDialogRequest &request)
             record.Value = request.Value;
         if (request.Kind == TDialogRequest::dkForm && record.Fill)
             record.Fill(request.Form);
+    } else if (Interactive() && TApplicationRef::Exists() && Application->Terminated()) {
+        // The application is ending: nothing more is asked, and nothing is agreed to.
+        record.Source = TDialogRecord::dsDefault;
+        record.Result =
+            request.Kind == TDialogRequest::dkMessage && !request.Buttons.Contains(mbCancel) ? mrNone : mrCancel;
     } else if (Interactive()) {
         record = AskUser(request);
     } else {

@@ -3,6 +3,7 @@
 #include "platform/svc/testing/ProcessProbe.h"
 #include "platform/testing/HeadlessEnv.h"
 #include "platform/testing/MergedRun.h"
+#include "platform/testing/PrivateDisplay.h"
 #include "platform/testing/TestFiles.h"
 #include <QDeadlineTimer>
 #include <QDir>
@@ -83,6 +84,52 @@ TEST(VelmoraRunaway, AStopSignalInterruptsAHandlerThatNeverReturns)
             EXPECT_TRUE(output.contains("velmora: a running script was interrupted by the stop")) << output.constData();
             EXPECT_FALSE(QFile::exists(dir.filePath("velmora_log.txt"))) << ReadText(dir.filePath("velmora_log.txt")).toStdString();
         }
+}
+
+// On a desktop, a stop signal while a script waits for the person to answer a message box
+// ends the program too: the box goes as if cancelled and nothing more is asked (the program
+// stayed up behind the box).
+TEST(VelmoraRunaway, AStopSignalEndsTheProgramBehindAMessageBox)
+{
+    if (const QString missing = vel::test::TPrivateDisplay::Missing(false); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
+    vel::test::TPrivateDisplay display;
+    ASSERT_EQ(display.Start(false), QString());
+    const struct {
+        const char *Language;
+        QByteArray Script;
+    } languages[] = {
+        {"DelphiScript", "procedure Timer1Timer(Sender);\nvar F: TextFile;\nbegin\n  Timer1.Enabled := False;\n"
+                         "  AssignFile(F, 'asking.txt'); Rewrite(F); Writeln(F, 'asking'); CloseFile(F);\n"
+                         "  ShowMessage('Ждём ответа');\n  ShowMessage('И ещё раз');\nend;\n"},
+        {"VBScript",
+         "Sub Timer1Timer(Sender)\n  Timer1.Enabled = False\n"
+         "  CreateObject(\"Scripting.FileSystemObject\").CreateTextFile(\"asking.txt\").WriteLine \"asking\"\n"
+         "  MsgBox \"Ждём ответа\"\n  MsgBox \"И ещё раз\"\nEnd Sub\n"},
+    };
+    for (const auto &l : languages) {
+        SCOPED_TRACE(l.Language);
+        QTemporaryDir dir;
+        const QString project = BuildApplication(dir, l.Language, l.Script);
+        QProcessEnvironment env = display.Environment(HeadlessEnv(dir));
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.remove("VELMORA_DIALOGS");
+        env.remove("VELMORA_DIALOG_ANSWERS");
+        QProcess p;
+        ASSERT_TRUE(vel::test::StartMerged(p, QStringLiteral(VEL_VELMORA), {project}, env, dir.path()));
+        QDeadlineTimer asked(30000);
+        while (!ReadText(dir.filePath("asking.txt")).contains("asking") && !asked.hasExpired())
+            p.waitForFinished(100);
+        ASSERT_TRUE(ReadText(dir.filePath("asking.txt")).contains("asking")) << p.readAll().constData();
+        p.waitForFinished(1000); // the box comes up
+        ASSERT_EQ(p.state(), QProcess::Running) << p.readAll().constData();
+        vel::test::SignalChild(p, SIGTERM);
+        ASSERT_TRUE(EndsWithin(p, 15000)) << "still running 15 s after the signal";
+        const QByteArray output = p.readAll();
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << output.constData();
+        EXPECT_EQ(p.exitCode(), 0) << output.constData();
+        EXPECT_TRUE(output.contains("velmora: stopped by a signal")) << output.constData();
+    }
 }
 
 // A script that cannot work reports its error once and then does not run: not a unit that
