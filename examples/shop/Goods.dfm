@@ -2,6 +2,11 @@ inherited Goods: TfrmGuide
   Left = 40
   Top = 210
   Caption = 'Товары'
+  inherited SearchGroupBox: TGroupBox
+    inherited cxSearchText: TcxButtonEdit
+      OnButtonClick = cxSearchTextButtonClick
+    end
+  end
   inherited cxGrid1: TcxGrid
     inherited GridList: TcxGridDBBandedTableView
       object GridListTEXT: TcxGridDBBandedColumn
@@ -19,6 +24,11 @@ inherited Goods: TfrmGuide
         Position.ColIndex = 1
         Position.RowIndex = 0
       end
+    end
+  end
+  inherited ActionList1: TActionList
+    inherited Search: TAction
+      OnExecute = SearchExecute
     end
   end
 end

@@ -14,6 +14,38 @@ begin
   Result := ListDataSet.FieldByName('IDKEY').AsInteger;
 end;
 
+const
+  GoodsSelect = 'SELECT IDKEY, IDGROUP, TEXT, PRICE FROM GOODS';
+
+{ "Поиск" shows the search panel, the list then showing what the search finds, or hides it. }
+procedure SearchExecute(Sender);
+begin
+  Search.Checked := not Search.Checked;
+  if Search.Checked then
+  begin
+    SearchDataSet.Close;
+    SearchDataSet.SelectSQL.Text := GoodsSelect + ' ORDER BY TEXT';
+    SearchDataSet.Open;
+    Goods.ShowSearchPanel(1);
+  end
+  else
+    Goods.ShowSearchPanel(0);
+end;
+
+{ Enter in the fragment box, or its button: the goods whose chosen column holds the fragment. }
+procedure cxSearchTextButtonClick(Sender, AButtonIndex);
+var
+  Condition: string;
+begin
+  Condition := Goods.GetSearchtext;
+  SearchDataSet.Close;
+  if Condition = '' then
+    SearchDataSet.SelectSQL.Text := GoodsSelect + ' ORDER BY TEXT'
+  else
+    SearchDataSet.SelectSQL.Text := GoodsSelect + ' WHERE ' + Condition + ' ORDER BY TEXT';
+  SearchDataSet.Open;
+end;
+
 begin
   { Russian, the shop's own language, whatever the locale. }
   Goods.SetResources(0);
@@ -27,6 +59,6 @@ begin
   ListDataSet.KeyFields := 'IDKEY';
   ListDataSet.GeneratorName := 'GEN_KEYS';
   SearchDataSet.Database := Data.ShopDB;
-  SearchDataSet.SelectSQL.Text := 'SELECT IDKEY, IDGROUP, TEXT, PRICE FROM GOODS';
+  SearchDataSet.SelectSQL.Text := GoodsSelect;
   ListDataSet.Open;
 end.

@@ -3,6 +3,8 @@
 begin
   { Russian, the shop's own language, whatever the locale. }
   GoodsGroups.SetResources(0);
+  { The shop's groups are few: no search page. }
+  Search.Visible := False;
   pFIBTransaction1.DefaultDatabase := Data.ShopDB;
   pFIBTransaction2.DefaultDatabase := Data.ShopDB;
   GroupsDataSet.Database := Data.ShopDB;

@@ -297,13 +297,18 @@ void AddLinks(QWidget *Target, const TdxBarItemLinks *Links)
         QPointer<TdxBarItem> guard = link->Item();
         if (!guard || !link->Visible())
             continue;
+        QAction *separator = nullptr;
         if (link->BeginGroup() && i > 0) {
-            auto *separator = new QAction(Target);
+            separator = new QAction(Target);
             separator->setSeparator(true);
             Target->addAction(separator);
         }
         auto *action = new QAction(guard->Caption(), Target);
         Target->addAction(action);
+        // A group's line goes with its first item: an item its action hides leaves no line.
+        if (separator)
+            QObject::connect(action, &QAction::visibleChanged, separator,
+                             [separator, action] { separator->setVisible(action->isVisible()); });
         if (auto *linked = dynamic_cast<TCustomAction *>(guard->Action()))
             new TQtActionLink(action, linked, guard->Caption());
         if (auto *sub = dynamic_cast<TdxBarSubItem *>(guard.data())) {

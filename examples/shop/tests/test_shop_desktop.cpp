@@ -400,6 +400,34 @@ TEST(ShopOnADesktop, ACashierLogsInKeepsTheBooksAndSellsWithMouseAndKeys)
             if (!goods || WindowTitled(QStringLiteral("Новый")) || Column(Grid(goods, QStringLiteral("Наименование")), 0).size() != 5)
                 return false;
             EXPECT_TRUE(Column(Grid(goods, QStringLiteral("Наименование")), 0).contains(QStringLiteral("Хлеб")));
+            Click(ToolButton(goods, QStringLiteral("Список"), QStringLiteral("Поиск")));
+            return true;
+        });
+        walk.Then("the search panel with the keys in its fragment box", [] {
+            QWidget *goods = WindowTitled(QStringLiteral("Товары"));
+            auto *fragment = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+            if (!goods || !fragment || fragment->window() != goods)
+                return false;
+            EXPECT_NE(Shown<QLabel>(goods, [](QLabel *l) { return Plain(l->text()) == QStringLiteral("Фрагмент"); }),
+                      nullptr);
+            Type(QStringLiteral("мол"));
+            Key(Qt::Key_Return);
+            return true;
+        });
+        walk.Then("what the search found", [] {
+            QWidget *goods = WindowTitled(QStringLiteral("Товары"));
+            const QStringList found = Column(Grid(goods, QStringLiteral("Наименование")), 0);
+            if (found.size() != 2)
+                return false;
+            Shot(goods, "goods_search");
+            EXPECT_EQ(found, (QStringList{QStringLiteral("Молоко"), QStringLiteral("Молоток")}));
+            Click(ToolButton(goods, QStringLiteral("Список"), QStringLiteral("Поиск")));
+            return true;
+        });
+        walk.Then("the whole list again", [] {
+            QWidget *goods = WindowTitled(QStringLiteral("Товары"));
+            if (!goods || Column(Grid(goods, QStringLiteral("Наименование")), 0).size() != 5)
+                return false;
             goods->close();
             return true;
         });
@@ -587,6 +615,7 @@ TEST(ShopOnADesktop, ACashierLogsInKeepsTheBooksAndSellsWithMouseAndKeys)
             if (!tree || QApplication::activeWindow() != groups)
                 return false;
             CheckCaptions(groups, "groups book");
+            EXPECT_EQ(onscreen::HiddenToolButtons(groups), QStringList{}) << "commands out of sight";
             EXPECT_EQ(tree->topLevelItem(0)->text(0), QStringLiteral("Продукты")) << "the sample's first group";
             tree->setCurrentItem(tree->topLevelItem(0));
             Click(Shown<QToolButton>(
