@@ -145,7 +145,7 @@ void TSchemeEditDialog::PickColour(int Row, int Column)
     if (Row < 0 || (Column != colFont && Column != colBackground))
         return;
     QTableWidgetItem *item = FStyles->item(Row, Column);
-    QColor start(item->text().trimmed());
+    QColor start = ColourAt(Row, Column);
     if (!start.isValid())
         start = Column == colFont ? QColor(Qt::black) : QColor(Qt::white);
     const QString what = FStyles->item(Row, colStyle)->text();
@@ -155,29 +155,35 @@ void TSchemeEditDialog::PickColour(int Row, int Column)
         item->setText(ColorCell(chosen));
 }
 
+QColor TSchemeEditDialog::ColourAt(int Row, int Column) const
+{
+    const QTableWidgetItem *cell = FStyles->item(Row, Column);
+    return cell ? QColor(cell->text().trimmed()) : QColor();
+}
+
+bool TSchemeEditDialog::Ticked(int Row, int Column) const
+{
+    const QTableWidgetItem *cell = FStyles->item(Row, Column);
+    return cell && cell->checkState() == Qt::Checked;
+}
+
 void TSchemeEditDialog::ShowStyle(int Row)
 {
     QTableWidgetItem *name = FStyles->item(Row, colStyle);
-    const auto checked = [&](int Column) {
-        QTableWidgetItem *i = FStyles->item(Row, Column);
-        return i && i->checkState() == Qt::Checked;
-    };
     if (!name || !FStyles->item(Row, colFont) || !FStyles->item(Row, colBackground))
         return;
     const QSignalBlocker quiet(FStyles);
     for (int column : {colFont, colBackground}) {
-        QTableWidgetItem *cell = FStyles->item(Row, column);
-        const QColor c(cell->text().trimmed());
-        cell->setData(Qt::DecorationRole, c.isValid() ? QVariant(c) : QVariant());
+        const QColor c = ColourAt(Row, column);
+        FStyles->item(Row, column)->setData(Qt::DecorationRole, c.isValid() ? QVariant(c) : QVariant());
     }
-    const QColor font(FStyles->item(Row, colFont)->text().trimmed());
-    const QColor background(FStyles->item(Row, colBackground)->text().trimmed());
+    const QColor font = ColourAt(Row, colFont), background = ColourAt(Row, colBackground);
     name->setForeground(font.isValid() ? QBrush(font) : QBrush());
     name->setBackground(background.isValid() ? QBrush(background) : QBrush());
     QFont face = FStyles->font();
-    face.setBold(checked(colBold));
-    face.setItalic(checked(colItalic));
-    face.setUnderline(checked(colUnderline));
+    face.setBold(Ticked(Row, colBold));
+    face.setItalic(Ticked(Row, colItalic));
+    face.setUnderline(Ticked(Row, colUnderline));
     name->setFont(face);
 }
 
@@ -186,13 +192,12 @@ TSyntaxScheme TSchemeEditDialog::Scheme() const
     TSyntaxScheme s = FScheme;
     s.Name = FName->text().trimmed();
     for (int i = 0; i < s.Styles.size() && i < FStyles->rowCount(); ++i) {
-        const QColor font(FStyles->item(i, colFont)->text().trimmed());
-        if (font.isValid())
+        if (const QColor font = ColourAt(i, colFont); font.isValid())
             s.Styles[i].Font = font;
-        s.Styles[i].Background = QColor(FStyles->item(i, colBackground)->text().trimmed());
-        s.Styles[i].Bold = FStyles->item(i, colBold)->checkState() == Qt::Checked;
-        s.Styles[i].Italic = FStyles->item(i, colItalic)->checkState() == Qt::Checked;
-        s.Styles[i].Underline = FStyles->item(i, colUnderline)->checkState() == Qt::Checked;
+        s.Styles[i].Background = ColourAt(i, colBackground);
+        s.Styles[i].Bold = Ticked(i, colBold);
+        s.Styles[i].Italic = Ticked(i, colItalic);
+        s.Styles[i].Underline = Ticked(i, colUnderline);
     }
     return s;
 }

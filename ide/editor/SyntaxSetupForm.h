@@ -3,6 +3,7 @@
 // a sample of the chosen scheme, and the scheme editing dialog. Both dialogs go through
 // the dialog service, so tests answer them.
 #include "ide/editor/SyntaxSettings.h"
+#include <QColor>
 #include <QDialog>
 #include <QStringList>
 
@@ -38,6 +39,9 @@ private:
     void PickColour(int Row, int Column);
     // The row's style name drawn in the row's colours and face, its colour cells as swatches.
     void ShowStyle(int Row);
+    // A colour cell's colour (invalid when empty), a face cell's tick.
+    QColor ColourAt(int Row, int Column) const;
+    bool Ticked(int Row, int Column) const;
 
     TSyntaxScheme FScheme;
     QLineEdit *FName;

@@ -685,23 +685,30 @@ void TcxDBTreeList::RefreshNodes()
     for (int r = 0; r < rows; ++r)
         rowOfKey.insert(VarToStr(ds->RowFieldValue(r, key)), r);
     std::vector<TcxTreeListNode *> nodeOfRow(size_t(rows), nullptr);
+    // A parent value that puts its row at the top: none, the tree's root value, or no row's key.
+    const auto topParent = [&](const Variant &Parent) {
+        const QString pk = VarToStr(Parent);
+        return Parent.IsNull() || pk == QString::number(FRootValue) || !rowOfKey.contains(pk);
+    };
+    // A node's column texts, each from its field as Value reads it.
+    const auto fillTexts = [&](TcxTreeListNode *Node, const std::function<QString(TField *)> &Value) {
+        for (int c = 0; c < ColumnCount(); ++c) {
+            TField *f = ds->FindField(Columns(c)->DataBinding()->FieldName());
+            Node->FTexts.append(f ? Value(f) : QString());
+        }
+    };
     std::function<TcxTreeListNode *(int, int)> nodeFor = [&](int r, int depth) -> TcxTreeListNode * {
         if (nodeOfRow[size_t(r)])
             return nodeOfRow[size_t(r)];
         const Variant p = ds->RowFieldValue(r, parent);
         const QString pk = VarToStr(p);
-        const bool root = p.IsNull() || pk == QString::number(FRootValue) || !rowOfKey.contains(pk) ||
-                          rowOfKey.value(pk) == r || depth > rows; // a cycle ends at the top
+        const bool root = topParent(p) || rowOfKey.value(pk) == r || depth > rows; // a cycle ends at the top
         TcxTreeListNode *parentNode = root ? &FRoot : nodeFor(rowOfKey.value(pk), depth + 1);
         TcxTreeListNode *node = parentNode->AddChild();
         node->Data = Variant(r);
         node->FKey = VarToStr(ds->RowFieldValue(r, key));
         node->FExpanded = expanded.contains(node->FKey);
-        for (int c = 0; c < ColumnCount(); ++c)
-            if (TField *f = ds->FindField(Columns(c)->DataBinding()->FieldName()))
-                node->FTexts.append(VarToStr(ds->RowFieldValue(r, f)));
-            else
-                node->FTexts.append(QString());
+        fillTexts(node, [&](TField *f) { return VarToStr(ds->RowFieldValue(r, f)); });
         if (image)
             node->ImageIndex = ds->RowFieldValue(r, image).IsNull() ? -1 : VarToStr(ds->RowFieldValue(r, image)).toInt();
         nodeOfRow[size_t(r)] = node;
@@ -713,15 +720,10 @@ void TcxDBTreeList::RefreshNodes()
     // its own (the in-place editor would otherwise open on the row it was added from).
     if (ds->State() == dsInsert) {
         const QString pk = VarToStr(parent->Value());
-        const bool root = parent->IsNull() || pk == QString::number(FRootValue) || !rowOfKey.contains(pk) ||
-                          pk == VarToStr(key->Value());
+        const bool root = topParent(parent->Value()) || pk == VarToStr(key->Value());
         TcxTreeListNode *node = (root ? &FRoot : nodeOfRow[size_t(rowOfKey.value(pk))])->AddChild();
         node->Data = Variant(InsertedRow);
-        for (int c = 0; c < ColumnCount(); ++c)
-            if (TField *f = ds->FindField(Columns(c)->DataBinding()->FieldName()))
-                node->FTexts.append(f->AsString());
-            else
-                node->FTexts.append(QString());
+        fillTexts(node, [](TField *f) { return f->AsString(); });
     }
     Sort();
     FFocusedNode = nullptr;
