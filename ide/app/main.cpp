@@ -33,7 +33,6 @@ int main(int argc, char **argv)
     vel::UseOffscreenWithoutDesktop();
     QApplication app(argc, argv);
     QApplication::setApplicationName(vel::SIdeTitle);
-    QApplication::setApplicationDisplayName(vel::SIdeTitle);
     vel::InitVelStd();
     QStringList args = app.arguments().mid(1);
     // Named relative to where the program was started, before the start makes the

@@ -65,22 +65,38 @@ const QBrush &SolidBrush(TColor color)
     return *found;
 }
 
-void SetSharedPalette(QWidget *widget, const QPalette &palette)
+namespace {
+
+// One of the last few values set (the latest first), set in full: a value Qt takes as it is
+// and shares, rather than a copy for each widget with the rest filled in from its parent.
+template <class T, class Mask> const T &RecentlySetInFull(QList<T> &recent, const T &value, Mask fullMask)
 {
-    // The last few palettes set, the latest first.
-    static QList<QPalette> palettes;
     qsizetype at = 0;
-    while (at < palettes.size() && !(palettes[at] == palette))
+    while (at < recent.size() && !(recent[at] == value))
         ++at;
-    if (at == palettes.size()) {
-        if (palettes.size() >= 16)
-            palettes.removeLast();
-        QPalette full = palette;
-        full.setResolveMask(~QPalette::ResolveMask(0));
-        palettes.prepend(full);
+    if (at == recent.size()) {
+        if (recent.size() >= 16)
+            recent.removeLast();
+        T full = value;
+        full.setResolveMask(fullMask);
+        recent.prepend(full);
         at = 0;
     }
-    widget->setPalette(palettes[at]);
+    return recent[at];
+}
+
+} // namespace
+
+void SetSharedPalette(QWidget *widget, const QPalette &palette)
+{
+    static QList<QPalette> palettes;
+    widget->setPalette(RecentlySetInFull(palettes, palette, ~QPalette::ResolveMask(0)));
+}
+
+void SetSharedFont(QWidget *widget, const QFont &font)
+{
+    static QList<QFont> fonts;
+    widget->setFont(RecentlySetInFull(fonts, font, uint(QFont::AllPropertiesResolved)));
 }
 
 TColor QColorToColor(const QColor &color)

@@ -3,6 +3,7 @@
 // ($80000000 + index) that resolves through the current palette.
 #include <QBrush>
 #include <QColor>
+#include <QFont>
 #include <QList>
 #include <QString>
 #include <QtGlobal>
@@ -59,6 +60,8 @@ const QBrush &SolidBrush(TColor color);
 // (no role left to take from the parent), Qt keeps it as it is rather than a copy for each
 // widget with the other roles filled in: a form of thousands of controls holds a few.
 void SetSharedPalette(QWidget *widget, const QPalette &palette);
+// The same for a widget's font: a form's controls share the few fonts they use.
+void SetSharedFont(QWidget *widget, const QFont &font);
 TColor QColorToColor(const QColor &color);
 // "clBtnFace" and friends, as streams and the object inspector name them.
 std::optional<TColor> IdentToColor(const QString &ident);

@@ -414,7 +414,7 @@ void TControl::UpdatePeer()
 {
     QWidget *w = FPeer.data();
     w->setEnabled(FEnabled);
-    w->setFont(FFont->ToQFont());
+    SetSharedFont(w, FFont->ToQFont());
     QPalette palette = w->palette();
     const QBrush text = SolidBrush(FFont->Color()), face = SolidBrush(FColor);
     palette.setBrush(QPalette::WindowText, text);

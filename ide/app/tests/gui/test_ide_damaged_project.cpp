@@ -5,7 +5,6 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
@@ -63,8 +62,7 @@ TEST(IdeDamagedProject, TheErrorIsShownAndTheEnvironmentStaysUpWithNoProject)
     ide.setProcessChannelMode(QProcess::MergedChannels);
     ide.start(QStringLiteral(VEL_VELMORAIDE), {project});
     ASSERT_TRUE(ide.waitForStarted());
-    // The message box carries the application's title alone; the main window and the
-    // tool windows carry theirs before it.
+    // The message box carries the application's title.
     const QString title = QStringLiteral("VelmoraIDE");
     auto box = [&] { return VisibleWindows().contains(title); };
     const bool boxShown = WaitFor(box, 60000);
@@ -76,11 +74,11 @@ TEST(IdeDamagedProject, TheErrorIsShownAndTheEnvironmentStaysUpWithNoProject)
         key.start("xdotool", {"key", "Return"});
         key.waitForFinished(10000);
         EXPECT_TRUE(WaitFor([&] { return !box(); }, 10000));
-        // Up with no project: its main window is there, and it does not end by itself.
+        // Up with no project: its main window is there with the caption it has before any
+        // project was current, and it does not end by itself.
         EXPECT_FALSE(ide.waitForFinished(2000)) << ide.readAll().constData();
         const QStringList windows = VisibleWindows();
-        EXPECT_EQ(windows.filter(QRegularExpression(" VelmoraIDE$")).size(), windows.size()) << windows.join('|').toStdString();
-        EXPECT_FALSE(windows.isEmpty());
+        EXPECT_TRUE(windows.contains(QStringLiteral("Tinkerwell"))) << windows.join('|').toStdString();
     }
     ide.kill();
     ide.waitForFinished();

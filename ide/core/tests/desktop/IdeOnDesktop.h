@@ -45,8 +45,6 @@ protected:
     // velmoraide started on the project, as its main starts it.
     void Start(const QString &Project)
     {
-        // The name Qt adds to every window's title.
-        QApplication::setApplicationDisplayName(SIdeTitle);
         Workbench = std::make_unique<TIdeWorkbench>(Path("bin/velmoraide"));
         IDEOptions->ProjectsDir = Dir.path() + QLatin1Char('/');
         IDEOptions->StoreDesktop = false;

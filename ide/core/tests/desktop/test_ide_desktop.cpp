@@ -559,7 +559,8 @@ TEST_F(IdeDesktop, AWatchAddedFromTheMenuComesUpOnItsPage)
 // window is wide enough for its whole title beside the title bar's buttons.
 TEST_F(IdeDesktop, TheMainWindowShowsEveryToolButtonAndTheInspectorItsTitle)
 {
-    Start(MakeShopFile());
+    const QString shop = MakeShopFile();
+    Start(shop);
     ASSERT_TRUE(WaitUntil([&] { return Main->frameGeometry() != Main->geometry(); }));
     EXPECT_EQ(onscreen::HiddenToolButtons(Main.get()), QStringList{});
     for (const QString &bar : {QStringLiteral("LargeToolBar"), QStringLiteral("SmallToolBar")})
@@ -570,12 +571,15 @@ TEST_F(IdeDesktop, TheMainWindowShowsEveryToolButtonAndTheInspectorItsTitle)
     ASSERT_TRUE(
         WaitUntil([&] { return Inspector() != nullptr && Inspector()->frameGeometry() != Inspector()->geometry(); }));
     QWidget *inspector = Inspector();
-    // The title as the window manager has it: with the name Qt adds to every window's title.
+    // The title as the window manager has it.
     if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
         GTEST_SKIP() << "xdotool is needed to read the title the window manager shows";
     const QString title =
         Said(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), QString::number(inspector->winId())});
-    EXPECT_EQ(title, QStringLiteral("Инспектор объектов — VelmoraIDE"));
+    EXPECT_EQ(title, QStringLiteral("Инспектор объектов"));
+    // The main window's title names the environment once, before the project.
+    EXPECT_EQ(Said(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), QString::number(Main->winId())}),
+              QStringLiteral("VelmoraIDE - ") + QFileInfo(shop).fileName());
     // The title in the bold face title bars use; the icon and three buttons, each about as
     // wide as the bar is high; the gaps between the five and the label's padding, about two
     // bars more.
