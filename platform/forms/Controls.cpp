@@ -417,9 +417,14 @@ void TControl::UpdatePeer()
     SetSharedFont(w, FFont->ToQFont());
     QPalette palette = w->palette();
     const QBrush text = SolidBrush(FFont->Color()), face = SolidBrush(FColor);
-    palette.setBrush(QPalette::WindowText, text);
-    palette.setBrush(QPalette::Text, text);
-    palette.setBrush(QPalette::ButtonText, text);
+    // Text in the font's colour while the control can be used; greyed as the style draws a
+    // disabled one, whatever the font's colour, so that what cannot be used looks it.
+    const QPalette standard = QApplication::palette(w);
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+        palette.setBrush(QPalette::Active, role, text);
+        palette.setBrush(QPalette::Inactive, role, text);
+        palette.setBrush(QPalette::Disabled, role, standard.brush(QPalette::Disabled, role));
+    }
     palette.setBrush(QPalette::Window, face);
     palette.setBrush(QPalette::Button, face);
     SetSharedPalette(w, palette);
