@@ -44,6 +44,10 @@ quint16 UserDefaultLangID()
         if (!locale.isEmpty())
             break;
     }
+    // No language chosen (no locale, or the C locale of a fresh system): the interface's own
+    // language, Russian, as every other text of the system then is.
+    if (locale.isEmpty() || locale == "C" || locale == "POSIX" || locale.startsWith("C."))
+        return 0x0419;
     const QByteArray language = locale.left(locale.indexOf('_') < 0 ? locale.size() : locale.indexOf('_')).toLower();
     static const struct {
         const char *Code;

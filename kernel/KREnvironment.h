@@ -15,7 +15,8 @@ bool IsIDEExecutable(const QString &ExecutablePath);
 
 // The user's default language as a language id (primary language in the low ten
 // bits: 0x19 Russian, 0x22 Ukrainian, 0x09 English), from the locale of messages
-// (LC_ALL, else LC_MESSAGES, else LANG); 0 when it names no language we know.
+// (LC_ALL, else LC_MESSAGES, else LANG); Russian, the interface's language, when none is
+// chosen (no locale, C, POSIX); 0 when it names a language we do not know.
 quint16 UserDefaultLangID();
 // The kernel's texts follow the primary language: Russian, Ukrainian, else English.
 enum TKernelLanguage { klRussian, klUkrainian, klEnglish };

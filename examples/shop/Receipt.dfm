@@ -86,6 +86,13 @@ inherited Receipt: TfrmInvoice
       end
     end
   end
+  inherited DocTitle: TpFIBDataSet
+    AfterEdit = ReceiptChanged
+  end
+  inherited DocInside: TpFIBDataSet
+    AfterEdit = ReceiptChanged
+    AfterDelete = ReceiptChanged
+  end
   inherited ActionList1: TActionList
     inherited DocAppend: TFIBDataSetAppend
       OnExecute = DocAppendExecute

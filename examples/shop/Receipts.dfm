@@ -35,11 +35,11 @@ inherited Receipts: TfrmPeriodList
     end
   end
   inherited Panelleft: TPanel
-    inherited GroupsTreeList: TcxDBTreeList
-      RootValue = -1
-      object GroupsTreeListTEXT: TcxTreeListColumn
-        DataBinding.FieldName = 'TEXT'
-        Width = 200
+    inherited dxNavBarForm: TPanel
+      inherited dxLayoutControl1Group2: TGroupBox
+        inherited cxSearchText: TcxButtonEdit
+          OnButtonClick = cxSearchTextButtonClick
+        end
       end
     end
   end
@@ -47,6 +47,9 @@ inherited Receipts: TfrmPeriodList
     inherited AddList: TFIBDataSetAppend
       OnExecute = AddListExecute
       OnUpdate = AddListUpdate
+    end
+    inherited EditList: TFIBDataSetEdit
+      OnExecute = EditListExecute
     end
   end
   object RefreshTimer: TTimer

@@ -51,8 +51,11 @@ TEST(KernelLanguage, TheMessagesLocaleChoosesTheTexts)
         {"en_GB.UTF-8", "uk_UA.UTF-8", "ru_RU.UTF-8", 0x0409, "yes", 2},
         {"", "", "hu_HU.UTF-8", 0x040E, "yes", 3},
         {"", "", "de_DE.UTF-8", 0x0407, "yes", 2},
-        {"", "", "C", 0, "yes", 2},
-        {"", "", "", 0, "yes", 2},
+        {"", "", "fr_FR.UTF-8", 0, "yes", 2},
+        // No language chosen: the interface's own.
+        {"", "", "C", 0x0419, "да", 0},
+        {"", "", "C.UTF-8", 0x0419, "да", 0},
+        {"", "", "", 0x0419, "да", 0},
     };
     for (const auto &c : cases) {
         qputenv("LC_ALL", c.All);

@@ -307,11 +307,14 @@ TEST_F(StdFormsTest, TheGroupTreeShowsItsGroupsAndAMovedGroupChangesItsParent)
 
 TEST_F(StdFormsTest, CaptionsFollowTheLanguageAndUnknownNumbersChangeNothing)
 {
-    // A new form speaks the user's language before any script chooses one.
+    // A new form speaks the user's language before any script chooses one; with none chosen
+    // (the C locale), the interface's own, Russian.
     const struct {
         const char *Locale, *Ok, *Add;
-    } users[] = {{"uk_UA.UTF-8", "Ok", "Додати"}, {"en_US.UTF-8", "OK", "Add"},
-                 {"hu_HU.UTF-8", "Rendben", "Hozzáadás"}, {"C", "OK", "Add"}};
+    } users[] = {{"uk_UA.UTF-8", "Ok", "Додати"},
+                 {"en_US.UTF-8", "OK", "Add"},
+                 {"hu_HU.UTF-8", "Rendben", "Hozzáadás"},
+                 {"C", "Ok", "Добавить"}};
     for (const auto &[locale, ok, add] : users) {
         UserLocale user(locale);
         auto *g = new TfrmGuide(nullptr);

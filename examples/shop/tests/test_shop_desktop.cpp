@@ -123,7 +123,8 @@ void CheckCaptions(QWidget *Window, const char *Where)
     ASSERT_NE(Window, nullptr) << Where;
     static const QSet<QString> names = ComponentNames();
     static const QRegularExpression latin(QStringLiteral("[A-Za-z]{2,}"));
-    static const QSet<QString> latinAllowed = {QStringLiteral("Ok"), QStringLiteral("Velmora")};
+    // "OK" and "Ok" are the Russian captions of the buttons too.
+    static const QSet<QString> latinAllowed = {QStringLiteral("Ok"), QStringLiteral("OK"), QStringLiteral("Velmora")};
     for (const onscreen::ShownText &t : onscreen::ShownTexts(Window)) {
         EXPECT_FALSE(names.contains(t.Text.trimmed().toLower())) << Where << ": a component name shown: " << t.Text.toStdString();
         EXPECT_FALSE(t.Clipped) << Where << ": clipped: " << t.Text.toStdString() << " (" << t.Size.width() << " wide, "
@@ -445,15 +446,15 @@ TEST(ShopOnADesktop, ACashierLogsInKeepsTheBooksAndSellsWithMouseAndKeys)
             CheckCaptions(journal, "journal");
             Shot(journal, "journal");
             EXPECT_TRUE(onscreen::ToolBarTexts(journal, QStringLiteral("Список")).contains(QStringLiteral("Добавить")));
-            EXPECT_FALSE(onscreen::ToolBarTexts(journal, QStringLiteral("Группы")).isEmpty());
             EXPECT_TRUE(Column(Grid(journal, QStringLiteral("Дата")), 0).isEmpty());
-            EXPECT_NE(
-                Shown<QTreeWidget>(journal,
-                                   [](QTreeWidget *t) {
-                                       return !t->findItems(QStringLiteral("Продукты"), Qt::MatchExactly).isEmpty();
-                                   }),
-                nullptr)
-                << "the journal's group tree names its groups";
+            // The shop keeps its receipts without groups: no group tree, no group commands.
+            EXPECT_TRUE(onscreen::ToolBarTexts(journal, QStringLiteral("Группы")).isEmpty());
+            EXPECT_EQ(Shown<QTreeWidget>(journal, [](QTreeWidget *) { return true; }), nullptr);
+            // With no receipt listed there is none to change or delete, and that shows.
+            for (const char *command : {"Изменить", "Удалить"}) {
+                QToolButton *b = ToolButton(journal, QStringLiteral("Список"), QString::fromUtf8(command));
+                EXPECT_TRUE(b && !b->isEnabled()) << command;
+            }
             QToolButton *add = ToolButton(journal, QStringLiteral("Список"), QStringLiteral("Добавить"));
             EXPECT_TRUE(add && add->isEnabled()) << "a new receipt is made from the journal";
             Click(add);
@@ -535,6 +536,151 @@ TEST(ShopOnADesktop, ACashierLogsInKeepsTheBooksAndSellsWithMouseAndKeys)
             if (QWidget *receipt = WindowTitled(QStringLiteral("Чек")))
                 Click(ToolButton(receipt, QStringLiteral("Документ"), QStringLiteral("Закрыть")));
             return true;
+        });
+        // A saved receipt opened again from the journal, a quantity changed and saved.
+        walk.Then("the journal's Edit", [] {
+            QWidget *journal = WindowTitled(QStringLiteral("Чеки"));
+            if (!journal || WindowTitled(QStringLiteral("Чек")))
+                return false;
+            QToolButton *edit = ToolButton(journal, QStringLiteral("Список"), QStringLiteral("Изменить"));
+            EXPECT_TRUE(edit && edit->isEnabled()) << "a listed receipt can be changed";
+            Click(edit);
+            return true;
+        });
+        walk.Then("the saved receipt with its lines", [] {
+            QWidget *receipt = WindowTitled(QStringLiteral("Чек"));
+            QAbstractItemView *lines = Grid(receipt, QStringLiteral("Товар"));
+            if (!receipt || Column(lines, 0).size() != 2)
+                return false;
+            CheckCaptions(receipt, "saved receipt");
+            EXPECT_EQ(Column(lines, 0), QStringList({QStringLiteral("Молоко"), QStringLiteral("Молоток")}));
+            EXPECT_NE(
+                Shown<QLineEdit>(receipt, [](QLineEdit *e) { return e->text() == QStringLiteral("Покупка Ивановой"); }),
+                nullptr);
+            QToolButton *save = ToolButton(receipt, QStringLiteral("Документ"), QStringLiteral("Сохранить"));
+            EXPECT_TRUE(save && !save->isEnabled()) << "nothing to save before a change";
+            Later(lines, [](QWidget *w) {
+                auto *view = static_cast<QAbstractItemView *>(w);
+                QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                                  view->visualRect(view->model()->index(0, 1)).center());
+            });
+            return true;
+        });
+        walk.Then("the milk's quantity typed", [] {
+            QWidget *receipt = WindowTitled(QStringLiteral("Чек"));
+            QAbstractItemView *lines = Grid(receipt, QStringLiteral("Товар"));
+            if (!lines || !lines->hasFocus() || lines->currentIndex().column() != 1)
+                return false;
+            Type(QStringLiteral("3"));
+            Key(Qt::Key_Return);
+            return true;
+        });
+        // A new receipt asked for meanwhile drops nothing: the change waits to be saved.
+        walk.Then("the journal's Add with the change not saved", [] {
+            QWidget *receipt = WindowTitled(QStringLiteral("Чек"));
+            QToolButton *save = ToolButton(receipt, QStringLiteral("Документ"), QStringLiteral("Сохранить"));
+            if (!save || !save->isEnabled())
+                return false;
+            Click(
+                ToolButton(WindowTitled(QStringLiteral("Чеки")), QStringLiteral("Список"), QStringLiteral("Добавить")));
+            return true;
+        });
+        walk.Then("the receipt not saved yet is named", [] {
+            QWidget *box = QApplication::activeModalWidget();
+            if (!box)
+                return false;
+            CheckCaptions(box, "receipt not saved");
+            EXPECT_NE(Shown<QLabel>(box,
+                                    [](QLabel *l) {
+                                        return l->text() ==
+                                               QStringLiteral("Чек не сохранён: сохраните или отмените его.");
+                                    }),
+                      nullptr);
+            Click(ButtonCaptioned(box, QStringLiteral("OK")));
+            return true;
+        });
+        walk.Then("the changed receipt saved", [] {
+            QWidget *receipt = WindowTitled(QStringLiteral("Чек"));
+            QToolButton *save = ToolButton(receipt, QStringLiteral("Документ"), QStringLiteral("Сохранить"));
+            if (QApplication::activeModalWidget() || !save || !save->isEnabled())
+                return false;
+            EXPECT_EQ(Column(Grid(receipt, QStringLiteral("Товар")), 0),
+                      QStringList({QStringLiteral("Молоко"), QStringLiteral("Молоток")}));
+            EXPECT_EQ(Column(Grid(receipt, QStringLiteral("Товар")), 1).value(0), QStringLiteral("3"));
+            Click(save);
+            return true;
+        });
+        walk.Then("the journal's new total", [] {
+            QWidget *journal = WindowTitled(QStringLiteral("Чеки"));
+            QWidget *receipt = WindowTitled(QStringLiteral("Чек"));
+            QToolButton *save = ToolButton(receipt, QStringLiteral("Документ"), QStringLiteral("Сохранить"));
+            // milk 3 x 1.20 and a hammer 12.00
+            if (!journal || !save || save->isEnabled() ||
+                Column(Grid(journal, QStringLiteral("Дата")), 2) != QStringList{QStringLiteral("15.6")})
+                return false;
+            Click(ToolButton(receipt, QStringLiteral("Документ"), QStringLiteral("Закрыть")));
+            return true;
+        });
+        // The search panel: a fragment of the comment finds the receipt, another finds none.
+        for (const auto &[fragment, found] : {std::pair{"Иванов", 1}, std::pair{"Петров", 0}, std::pair{"", 1}}) {
+            walk.Then("a fragment typed in the search panel", [fragment] {
+                QWidget *journal = WindowTitled(QStringLiteral("Чеки"));
+                if (!journal || WindowTitled(QStringLiteral("Чек")) || QApplication::activeWindow() != journal)
+                    return false;
+                EXPECT_NE(
+                    Shown<QComboBox>(journal, [](QComboBox *c) { return c->currentText() == QStringLiteral("Чек"); }),
+                    nullptr)
+                    << "the search looks in the receipt's column";
+                // The one box of the journal that takes typing: the fragment's.
+                QLineEdit *box = Shown<QLineEdit>(journal, [](QLineEdit *e) {
+                    return !e->isReadOnly() && !qobject_cast<QComboBox *>(e->parentWidget());
+                });
+                EXPECT_NE(box, nullptr) << "the fragment box";
+                if (!box)
+                    return true;
+                if (!box->hasFocus()) {
+                    Click(box);
+                    return false;
+                }
+                QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClick(box, Qt::Key_Delete);
+                Type(QString::fromUtf8(fragment));
+                Key(Qt::Key_Return);
+                return true;
+            });
+            walk.Then("what the search finds", [found] {
+                QWidget *journal = WindowTitled(QStringLiteral("Чеки"));
+                if (!journal || Column(Grid(journal, QStringLiteral("Дата")), 0).size() != found)
+                    return false;
+                return true;
+            });
+        }
+        // Delete asks in the shop's language and takes the receipt away.
+        walk.Then("the journal's Delete", [] {
+            QWidget *journal = WindowTitled(QStringLiteral("Чеки"));
+            if (!journal)
+                return false;
+            Click(ToolButton(journal, QStringLiteral("Список"), QStringLiteral("Удалить")));
+            return true;
+        });
+        walk.Then("the question before the delete", [] {
+            QWidget *box = QApplication::activeModalWidget();
+            if (!box)
+                return false;
+            CheckCaptions(box, "delete question");
+            EXPECT_NE(Shown<QLabel>(box,
+                                    [](QLabel *l) {
+                                        return l->text() ==
+                                               QStringLiteral("Удалить строку Покупка Ивановой? Вы уверены?");
+                                    }),
+                      nullptr);
+            Click(ButtonCaptioned(box, QStringLiteral("Да")));
+            return true;
+        });
+        walk.Then("the journal without it", [] {
+            QWidget *journal = WindowTitled(QStringLiteral("Чеки"));
+            return journal && !QApplication::activeModalWidget() &&
+                   Column(Grid(journal, QStringLiteral("Дата")), 0).isEmpty();
         });
         walk.Then("the journal's period list", [] {
             QWidget *journal = WindowTitled(QStringLiteral("Чеки"));
