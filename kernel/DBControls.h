@@ -193,6 +193,7 @@ class TDBEdit : public TEdit, public TFieldControl {
 public:
     explicit TDBEdit(TComponent *AOwner);
     void DataChanged() override;
+    void DoEnter() override;
     void DoExit() override;
     // Puts the text into the field (the data set goes into edit) when it differs.
     void UpdateRecord();

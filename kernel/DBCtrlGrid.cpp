@@ -80,19 +80,28 @@ void TDBText::DataChanged()
 
 TDBEdit::TDBEdit(TComponent *AOwner) : TEdit(AOwner), TFieldControl(this) {}
 
+// Shown in the field's display format; while the box has the keys, as the value's own text
+// for typing ("12.00 руб." reads as money, "12" is what is edited).
 void TDBEdit::DataChanged()
 {
     FData.Attach();
     TField *f = Field();
     FShowing = true;
-    SetText(f ? f->DisplayText() : QString());
+    SetText(f ? (Focused() ? f->AsString() : f->DisplayText()) : QString());
     FShowing = false;
+}
+
+void TDBEdit::DoEnter()
+{
+    if (TField *f = Field(); f && Text() == f->DisplayText())
+        DataChanged();
+    TEdit::DoEnter();
 }
 
 void TDBEdit::UpdateRecord()
 {
     TField *f = Field();
-    if (FShowing || !f || f->DisplayText() == Text())
+    if (FShowing || !f || f->DisplayText() == Text() || f->AsString() == Text())
         return;
     TDataSet *ds = FData.DataSet();
     if (ds->State() == dsBrowse)
@@ -104,6 +113,10 @@ void TDBEdit::DoExit()
 {
     UpdateRecord();
     TEdit::DoExit();
+    FShowing = true;
+    if (TField *f = Field())
+        SetText(f->DisplayText());
+    FShowing = false;
 }
 
 // ------------------------------------------------------------------ the grid

@@ -26,6 +26,12 @@ inherited Goods: TfrmGuide
       end
     end
   end
+  inherited ListDataSet: TpFIBDataSet
+    AfterOpen = PricesInMoney
+  end
+  inherited SearchDataSet: TpFIBDataSet
+    AfterOpen = PricesInMoney
+  end
   inherited ActionList1: TActionList
     inherited Search: TAction
       OnExecute = SearchExecute

@@ -17,6 +17,12 @@ end;
 const
   GoodsSelect = 'SELECT IDKEY, IDGROUP, TEXT, PRICE FROM GOODS';
 
+{ Prices read as money: two decimals. }
+procedure PricesInMoney(DataSet);
+begin
+  DataSet.FieldByName('PRICE').DisplayFormat := '0.00';
+end;
+
 { "Поиск" shows the search panel, the list then showing what the search finds, or hides it. }
 procedure SearchExecute(Sender);
 begin

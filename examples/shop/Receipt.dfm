@@ -90,6 +90,7 @@ inherited Receipt: TfrmInvoice
     AfterEdit = ReceiptChanged
   end
   inherited DocInside: TpFIBDataSet
+    AfterOpen = PricesInMoney
     AfterEdit = ReceiptChanged
     AfterDelete = ReceiptChanged
   end

@@ -69,6 +69,12 @@ begin
   ShowReceipt(Key);
 end;
 
+{ Prices read as money: two decimals. }
+procedure PricesInMoney(DataSet);
+begin
+  DataSet.FieldByName('PRICE').DisplayFormat := '0.00';
+end;
+
 { A change typed into the header or the lines, or a line deleted: the receipt is to be saved. }
 procedure ReceiptChanged(DataSet);
 begin

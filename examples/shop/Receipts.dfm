@@ -43,6 +43,9 @@ inherited Receipts: TfrmPeriodList
       end
     end
   end
+  inherited ListDataSet: TpFIBDataSet
+    AfterOpen = TotalsInMoney
+  end
   inherited ActionList1: TActionList
     inherited AddList: TFIBDataSetAppend
       OnExecute = AddListExecute

@@ -19,6 +19,12 @@ begin
   ListDataSet.Open;
 end;
 
+{ Totals read as money: two decimals. }
+procedure TotalsInMoney(DataSet);
+begin
+  DataSet.FieldByName('TOTAL').DisplayFormat := '0.00';
+end;
+
 { The form's own rule sets the period's dates after this handler has run: the list follows
   once it has. }
 procedure ComboPeriodFastChange(Sender);

@@ -235,7 +235,10 @@ Variant TcxGridDBDataController::Values(int Row, int ItemIndex) const
 QString TcxGridDBDataController::DisplayTexts(int Row, int ItemIndex) const
 {
     const Variant v = Values(Row, ItemIndex);
-    return v.IsNull() ? QString() : VarToStr(v);
+    if (v.IsNull())
+        return QString();
+    const TField *field = FieldOf(ItemIndex);
+    return field ? field->DisplayTextOf(v) : VarToStr(v);
 }
 
 // ---- focus ----
@@ -614,8 +617,13 @@ QVariant TcxGridItemModel::data(const QModelIndex &Index, int Role) const
 {
     if (!Index.isValid())
         return {};
-    if (Role == Qt::DisplayRole || Role == Qt::EditRole)
+    if (Role == Qt::DisplayRole)
         return FController->DisplayTexts(Index.row(), Index.column());
+    // The editor takes the value's own text, not its display format's ("12.00 руб.").
+    if (Role == Qt::EditRole) {
+        const Variant v = FController->Values(Index.row(), Index.column());
+        return v.IsNull() ? QString() : VarToStr(v);
+    }
     if (Role == Qt::TextAlignmentRole) {
         TField *f = FController->FieldOf(Index.column());
         const bool number = f && (f->DataType() == ftInteger || f->DataType() == ftSmallint ||

@@ -2,6 +2,7 @@
 #include "platform/db/Field.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/FIBError.h"
+#include "platform/rtl/SysUtils.h"
 #include <cmath>
 
 namespace vel {
@@ -84,6 +85,11 @@ Variant TField::OldValue() const { return FDataSet ? FDataSet->GetOldFieldValue(
 
 QString TField::AsString() const { return VarToStr(Value()); }
 
+QString TField::DisplayTextOf(const Variant &Value) const
+{
+    return VarToStr(Value);
+}
+
 void TField::SetAsString(const QString &V)
 {
     // An empty text empties a field that holds no text.
@@ -115,7 +121,30 @@ VEL_FIELD_CLASS(TStringField, ftString, return Variant(Value.AsString());)
 VEL_FIELD_CLASS(TWideStringField, ftWideString, return Variant(Value.AsString());)
 VEL_FIELD_CLASS(TGuidField, ftGuid, return Variant(Value.AsString());)
 VEL_FIELD_CLASS(TFIBStringField, ftString, return Variant(Value.AsString());)
-VEL_FIELD_CLASS(TNumericField, ftUnknown, return Value;)
+VEL_PUBLISHED(TNumericField)
+{
+    p.Property("DisplayFormat", &TNumericField::DisplayFormat, &TNumericField::SetDisplayFormat);
+}
+TNumericField::TNumericField(TComponent *AOwner) : inherited(AOwner)
+{
+    SetDataType(ftUnknown);
+}
+Variant TNumericField::Convert(const Variant &Value) const
+{
+    return Value;
+}
+
+void TNumericField::SetDisplayFormat(const QString &Value)
+{
+    FDisplayFormat = Value;
+}
+
+QString TNumericField::DisplayTextOf(const Variant &Value) const
+{
+    if (FDisplayFormat.isEmpty() || Value.IsNull())
+        return TField::DisplayTextOf(Value);
+    return FormatFloat(FDisplayFormat, Value.AsDouble());
+}
 VEL_FIELD_CLASS(TIntegerField, ftInteger, return Variant(int(Value.AsInteger()));)
 VEL_FIELD_CLASS(TSmallintField, ftSmallint, {
     const qint32 v = Value.AsInteger();

@@ -66,7 +66,9 @@ public:
     void SetAsDateTime(double Value) { SetValue(Variant::FromDate(Value)); }
     void Clear() { SetValue(Variant::Null()); }
     // The value as a user reads it (dates and numbers in the local format).
-    virtual QString DisplayText() const { return AsString(); }
+    QString DisplayText() const { return DisplayTextOf(Value()); }
+    // A value of this field, of any row, as a user reads it.
+    virtual QString DisplayTextOf(const Variant &Value) const;
 
     TMethod FOnChange;
     TMethod FOnValidate;
@@ -106,7 +108,22 @@ VEL_DECLARE_FIELD(TStringField, TField)
 VEL_DECLARE_FIELD(TWideStringField, TStringField)
 VEL_DECLARE_FIELD(TGuidField, TStringField)
 VEL_DECLARE_FIELD(TFIBStringField, TStringField)
-VEL_DECLARE_FIELD(TNumericField, TField)
+// A number field shows its value in its display format when it has one ("0.00", "#,##0.00":
+// the patterns of FormatFloat), else as the number's text.
+class TNumericField : public TField {
+    VEL_CLASS(TNumericField, TField)
+public:
+    explicit TNumericField(TComponent *AOwner);
+    QString DisplayFormat() const { return FDisplayFormat; }
+    void SetDisplayFormat(const QString &Value);
+    QString DisplayTextOf(const Variant &Value) const override;
+
+protected:
+    Variant Convert(const Variant &Value) const override;
+
+private:
+    QString FDisplayFormat;
+};
 VEL_DECLARE_FIELD(TIntegerField, TNumericField)
 VEL_DECLARE_FIELD(TSmallintField, TIntegerField)
 VEL_DECLARE_FIELD(TWordField, TIntegerField)

@@ -522,6 +522,9 @@ TEST(ShopOnADesktop, ACashierLogsInKeepsTheBooksAndSellsWithMouseAndKeys)
             CheckCaptions(receipt, "receipt with lines");
             Shot(receipt, "receipt");
             EXPECT_EQ(Column(Grid(receipt, QStringLiteral("Товар")), 0), QStringList({QStringLiteral("Молоко"), QStringLiteral("Молоток")}));
+            // prices as money
+            EXPECT_EQ(Column(Grid(receipt, QStringLiteral("Товар")), 2),
+                      QStringList({QStringLiteral("1.20"), QStringLiteral("12.00")}));
             Click(ToolButton(receipt, QStringLiteral("Документ"), QStringLiteral("Сохранить")));
             return true;
         });
@@ -530,7 +533,7 @@ TEST(ShopOnADesktop, ACashierLogsInKeepsTheBooksAndSellsWithMouseAndKeys)
             if (!journal || Column(Grid(journal, QStringLiteral("Дата")), 0).size() != 1)
                 return false;
             // milk 1.20 and a hammer 12.00
-            EXPECT_EQ(Column(Grid(journal, QStringLiteral("Дата")), 2), QStringList({QStringLiteral("13.2")}));
+            EXPECT_EQ(Column(Grid(journal, QStringLiteral("Дата")), 2), QStringList({QStringLiteral("13.20")}));
             EXPECT_EQ(Column(Grid(journal, QStringLiteral("Дата")), 1), QStringList({QStringLiteral("Покупка Ивановой")}))
                 << "the comment typed in the header";
             if (QWidget *receipt = WindowTitled(QStringLiteral("Чек")))
@@ -616,7 +619,7 @@ TEST(ShopOnADesktop, ACashierLogsInKeepsTheBooksAndSellsWithMouseAndKeys)
             QToolButton *save = ToolButton(receipt, QStringLiteral("Документ"), QStringLiteral("Сохранить"));
             // milk 3 x 1.20 and a hammer 12.00
             if (!journal || !save || save->isEnabled() ||
-                Column(Grid(journal, QStringLiteral("Дата")), 2) != QStringList{QStringLiteral("15.6")})
+                Column(Grid(journal, QStringLiteral("Дата")), 2) != QStringList{QStringLiteral("15.60")})
                 return false;
             Click(ToolButton(receipt, QStringLiteral("Документ"), QStringLiteral("Закрыть")));
             return true;

@@ -85,3 +85,49 @@ TEST(CtrlGrid, EachPanelShowsItsRecordAndTheCurrentOneIsLive)
     EXPECT_EQ(grid->PanelText(name, 3), QStringLiteral("Salt"));
     form.Hide();
 }
+
+// A data edit box on a number with a display format: it reads as money while the keys are
+// elsewhere, takes the number itself while typed into, and writes back what was typed.
+TEST(DataEdit, ShowsTheDisplayFormatAndEditsTheNumber)
+{
+    dbtest::PrepareEmbeddedFirebird();
+    dbtest::TTestDatabase t;
+    t.Execute({"CREATE TABLE GOODS (ID INTEGER NOT NULL PRIMARY KEY, PRICE NUMERIC(15,2))",
+               "INSERT INTO GOODS VALUES (1, 12)"});
+    TpFIBDataSet *ds = t.DataSet(QStringLiteral("SELECT ID, PRICE FROM GOODS"), {},
+                                 QStringLiteral("UPDATE GOODS SET PRICE = :PRICE WHERE ID = :OLD_ID"));
+    ds->Open();
+    dynamic_cast<TNumericField *>(ds->FieldByName(QStringLiteral("PRICE")))
+        ->SetDisplayFormat(QStringLiteral("0.00 'руб.'"));
+    auto *source = new TDataSource(&t.Owner);
+    source->SetDataSet(ds);
+
+    TForm form(nullptr);
+    form.SetBounds(0, 0, 300, 120);
+    auto *price = new TDBEdit(&form);
+    price->SetParent(&form);
+    price->SetBounds(10, 10, 150, 24);
+    price->SetDataField(QStringLiteral("PRICE"));
+    price->SetDataSource(source);
+    auto *other = new TEdit(&form);
+    other->SetParent(&form);
+    other->SetBounds(10, 50, 150, 24);
+    form.Show();
+    QApplication::setActiveWindow(form.Peer());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.Peer(), 30000));
+    auto *edit = qobject_cast<QLineEdit *>(price->Peer());
+    ASSERT_TRUE(edit);
+    other->SetFocus();
+    EXPECT_EQ(edit->text(), QStringLiteral("12.00 руб."));
+
+    QTest::mouseClick(edit, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return edit->hasFocus(); }));
+    EXPECT_EQ(edit->text(), QStringLiteral("12"));
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("7.5"));
+    QTest::keyClick(edit, Qt::Key_Tab);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !edit->hasFocus(); }));
+    EXPECT_EQ(ds->FieldByName(QStringLiteral("PRICE"))->AsString(), QStringLiteral("7.5"));
+    EXPECT_EQ(edit->text(), QStringLiteral("7.50 руб."));
+    form.Hide();
+}

@@ -79,6 +79,43 @@ TEST_F(DbTest, CyrillicTextRoundTripsAndFieldsMatchTheirColumns)
     }
 }
 
+TEST_F(DbTest, ANumberFieldShowsItsValueInItsDisplayFormat)
+{
+    TpFIBDataSet *ds = Goods();
+    ds->SetAutoCommit(true);
+    ds->Open();
+    AddGood(ds, 1, QStringLiteral("Молоток"), Variant(QStringLiteral("12")));
+    AddGood(ds, 2, QStringLiteral("Болт"), Variant(QStringLiteral("0.1")));
+    AddGood(ds, 3, QStringLiteral("Без цены"));
+    ds->Close();
+    ds->Open();
+    auto *price = dynamic_cast<TNumericField *>(ds->FieldByName(QStringLiteral("PRICE")));
+    ASSERT_NE(price, nullptr);
+    EXPECT_EQ(price->DisplayText(), QStringLiteral("12")) << "without a format the number's own text";
+    const struct {
+        const char *Format;
+        const char *Texts[3];
+    } cases[] = {
+        {"0.00", {"12.00", "0.10", ""}},
+        {"0.##", {"12", "0.1", ""}},
+        {"000", {"012", "000", ""}},
+        {"#.00 'руб.'", {"12.00 руб.", ".10 руб.", ""}},
+    };
+    for (const auto &c : cases) {
+        price->SetDisplayFormat(QString::fromUtf8(c.Format));
+        ds->First();
+        for (const char *text : c.Texts) {
+            EXPECT_EQ(price->DisplayText(), QString::fromUtf8(text)) << c.Format;
+            ds->Next();
+        }
+        // The stored value and its text are the number's, whatever the format.
+        ds->First();
+        EXPECT_EQ(price->AsString(), QStringLiteral("12"));
+    }
+    // Any row's value, as a grid shows the rows it does not stand on.
+    EXPECT_EQ(price->DisplayTextOf(Variant(QStringLiteral("7.5"))), QStringLiteral("7.50 руб."));
+}
+
 TEST_F(DbTest, TextOutsideTheConnectionCharacterSetIsRefusedAndNothingIsWritten)
 {
     TpFIBDataSet *ds = Goods();
