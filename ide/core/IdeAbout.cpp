@@ -1,5 +1,6 @@
 // The splash window and the about box with the product picture and the edition text.
 #include "ide/core/IdeAbout.h"
+#include "platform/forms/DesktopOpener.h"
 #include "ide/core/IdeMain.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/settings/SettingsRegistry.h"
@@ -103,29 +104,12 @@ std::function<bool(const QUrl &)> &TMyAboutBox::UrlOpener()
 {
     static std::function<bool(const QUrl &)> opener = [](const QUrl &Url) {
         const QString page = Url.toString(QUrl::FullyEncoded);
-        const auto unopened = [page] {
+        OpenOnDesktop(page, [page] {
             ShowMessage(
                 QStringLiteral("Не удалось открыть страницу %1: на этом компьютере не нашлось программы для "
                                "просмотра веб-страниц или она не запустилась. Откройте адрес в обозревателе сами.")
                     .arg(page));
-        };
-        // Started and watched (xdg-open says by its status whether a browser took the page);
-        // never through a shell.
-        auto *opening = new QProcess(qApp);
-        opening->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        QObject::connect(opening, &QProcess::finished, opening,
-                         [opening, unopened](int Code, QProcess::ExitStatus Status) {
-                             opening->deleteLater();
-                             if (Status != QProcess::NormalExit || Code != 0)
-                                 unopened();
-                         });
-        QObject::connect(opening, &QProcess::errorOccurred, opening, [opening, unopened](QProcess::ProcessError Error) {
-            if (Error != QProcess::FailedToStart)
-                return;
-            opening->deleteLater();
-            unopened();
         });
-        opening->start(QStringLiteral("xdg-open"), {page});
         return true;
     };
     return opener;

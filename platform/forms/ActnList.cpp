@@ -1,8 +1,13 @@
 // Actions and action lists, and the link between an action and the controls and menu items that
 // show it.
 #include "platform/forms/ActnList.h"
+#include "platform/forms/Application.h"
 #include "platform/forms/Controls.h"
+#include "platform/forms/DesktopOpener.h"
+#include "platform/forms/Dialogs.h"
 #include "platform/vcl/Filer.h"
+#include <QDir>
+#include <QFileInfo>
 
 namespace vel {
 
@@ -236,6 +241,47 @@ bool TCustomAction::Execute()
     if (FAutoCheck)
         SetChecked(!FChecked);
     return TContainedAction::Execute();
+}
+
+// ------------------------------------------------------------------ THelpOnHelp
+
+namespace {
+
+// The application's help file when it has one that is there.
+QString ApplicationHelpFile()
+{
+    if (!TApplicationRef::Exists())
+        return QString();
+    const QString file = QString(Application->HelpFile()).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return !file.isEmpty() && QFileInfo(file).isFile() ? QFileInfo(file).absoluteFilePath() : QString();
+}
+
+} // namespace
+
+VEL_PUBLISHED(THelpOnHelp) {}
+
+bool THelpOnHelp::Update()
+{
+    if (TAction::Update())
+        return true;
+    SetEnabled(!ApplicationHelpFile().isEmpty());
+    return true;
+}
+
+bool THelpOnHelp::Execute()
+{
+    Update();
+    if (!Enabled())
+        return false;
+    if (OnExecute)
+        return TAction::Execute();
+    const QString file = ApplicationHelpFile();
+    OpenOnDesktop(file, [file] {
+        ShowMessage(QStringLiteral("Не удалось открыть справку %1: на этом компьютере не нашлось программы для её "
+                                   "просмотра или она не запустилась.")
+                        .arg(QDir::toNativeSeparators(file)));
+    });
+    return true;
 }
 
 TCustomActionList::~TCustomActionList()

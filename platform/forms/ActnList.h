@@ -125,6 +125,17 @@ public:
     explicit TAction(TComponent *AOwner) : TCustomAction(AOwner) {}
 };
 
+// The standard help action: opens the application's help file (Application.HelpFile) with the
+// desktop's viewer for it; enabled only while the application has one. A handler of its own
+// (OnUpdate, OnExecute) comes first.
+class THelpOnHelp : public TAction {
+    VEL_CLASS(THelpOnHelp, TAction)
+public:
+    explicit THelpOnHelp(TComponent *AOwner) : TAction(AOwner) {}
+    bool Update() override;
+    bool Execute() override;
+};
+
 class TCustomActionList : public TComponent {
     VEL_CLASS(TCustomActionList, TComponent)
 

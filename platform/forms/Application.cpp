@@ -318,8 +318,8 @@ void RegisterFormsClasses()
     static const bool done = [] {
         RegisterClasses<TFont, TPicture, TIcon, TForm, TFrame, TScrollBox, TDataModule, TLabel, TButton, TEdit, TMemo,
                         TCheckBox, TRadioButton, TComboBox, TListBox, TGroupBox, TMainMenu, TPopupMenu, TMenuItem,
-                        TAction, TActionList, TTimer, TPanel, TBevel, TImage, TSplitter, TStatusBar, TPageControl,
-                        TTabSheet, TOpenDialog, TSaveDialog>();
+                        TAction, THelpOnHelp, TActionList, TTimer, TPanel, TBevel, TImage, TSplitter, TStatusBar,
+                        TPageControl, TTabSheet, TOpenDialog, TSaveDialog>();
         return true;
     }();
     (void)done;

@@ -207,7 +207,7 @@ object frmGuide: TfrmGuide
     object Exportxls: TAction
       Caption = 'Exportxls'
     end
-    object HelpOnHelp: TAction
+    object HelpOnHelp: THelpOnHelp
       Caption = 'HelpOnHelp'
       ShortCut = 112
     end

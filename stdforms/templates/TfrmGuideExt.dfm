@@ -375,7 +375,7 @@ object frmGuideExt: TfrmGuideExt
     object ExportXls: TAction
       Caption = 'ExportXls'
     end
-    object HelpOnHelp: TAction
+    object HelpOnHelp: THelpOnHelp
       Caption = 'HelpOnHelp'
     end
   end

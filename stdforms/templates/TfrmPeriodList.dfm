@@ -399,7 +399,7 @@ object frmPeriodList: TfrmPeriodList
     object ExportXls: TAction
       Caption = 'ExportXls'
     end
-    object HelpOnHelp: TAction
+    object HelpOnHelp: THelpOnHelp
       Caption = 'HelpOnHelp'
     end
   end

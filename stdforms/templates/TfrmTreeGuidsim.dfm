@@ -243,7 +243,7 @@ object frmTreeGuidsim: TfrmTreeGuidsim
       Caption = 'Search'
       ShortCut = 118
     end
-    object HelpOnHelp: TAction
+    object HelpOnHelp: THelpOnHelp
       Caption = 'HelpOnHelp'
       ShortCut = 112
     end

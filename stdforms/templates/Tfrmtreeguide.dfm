@@ -349,7 +349,7 @@ object frmtreeguide: Tfrmtreeguide
     object ExportXls: TAction
       Caption = 'ExportXls'
     end
-    object HelpOnHelp: TAction
+    object HelpOnHelp: THelpOnHelp
       Caption = 'HelpOnHelp'
       ShortCut = 112
     end

@@ -2,6 +2,7 @@
 // window shows that window's topic; the debugger's page keeps a changed option across a
 // restart of the environment, and the debugger then does what the option says.
 #include "ide/core/tests/desktop/IdeOnDesktop.h"
+#include "platform/forms/testing/Answers.h"
 #include "platform/forms/testing/OnScreen.h"
 #include "ide/debugger/tests/SampleBuild.h"
 #include "platform/forms/WindowPlacement.h"
@@ -406,12 +407,7 @@ TEST_F(HelpAndOptions, TheSupportPageOpensInTheBrowserOrAMessageNamesIt)
     // A browser of the test's own: it notes the page it was given.
     const QString noted = Dir.filePath(QStringLiteral("browser_got.txt"));
     const QString browser = Dir.filePath(QStringLiteral("browser.sh"));
-    {
-        QFile script(browser);
-        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-        script.write(QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1'\n").arg(noted).toUtf8());
-    }
-    QFile::setPermissions(browser, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ASSERT_TRUE(onscreen::WriteNotingProgram(browser, noted));
     qputenv("BROWSER", browser.toUtf8());
 
     Start(MakeProjectFile(QStringLiteral("kassa.vapp")));
@@ -425,22 +421,8 @@ TEST_F(HelpAndOptions, TheSupportPageOpensInTheBrowserOrAMessageNamesIt)
 
     // No browser takes it: the message is read and answered as it comes up.
     qputenv("BROWSER", "false");
-    QString said;
-    QTimer answer;
-    answer.setInterval(100);
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        QWidget *box = QApplication::activeModalWidget();
-        QAbstractButton *ok = box ? ButtonShowing(QStringLiteral("OK"), box) : nullptr;
-        if (!ok)
-            return;
-        answer.stop();
-        for (QLabel *l : box->findChildren<QLabel *>())
-            said += l->text();
-        Shot(QStringLiteral("support_unopened"));
-        Click(ok);
-    });
-    answer.start();
+    onscreen::TModalAnswer answer(QStringLiteral("OK"), [](QWidget *) { Shot(QStringLiteral("support_unopened")); });
     ChooseMenu(Main->menuBar(), {QStringLiteral("?"), QStringLiteral("Поддержка...")});
-    EXPECT_TRUE(WaitUntil([&] { return !said.isEmpty(); })) << "nothing told that the page did not open";
-    EXPECT_TRUE(said.contains(page)) << said.toStdString();
+    EXPECT_TRUE(WaitUntil([&] { return !answer.Said.isEmpty(); })) << "nothing told that the page did not open";
+    EXPECT_TRUE(answer.Said.contains(page)) << answer.Said.toStdString();
 }
