@@ -17,12 +17,20 @@ begin
     ListDataSet.SelectSQL.Text := ListDataSet.SelectSQL.Text + ' AND ' + Condition;
   ListDataSet.SelectSQL.Text := ListDataSet.SelectSQL.Text + ' ORDER BY R.IDKEY';
   ListDataSet.Open;
+  { The lines' set closed with the list it follows. }
+  LinesDataSet.Open;
 end;
 
 { Totals read as money: two decimals. }
 procedure TotalsInMoney(DataSet);
 begin
   DataSet.FieldByName('TOTAL').DisplayFormat := '0.00';
+end;
+
+{ The lines of the receipt the list stands on, in the details below it. }
+procedure PricesInMoney(DataSet);
+begin
+  DataSet.FieldByName('PRICE').DisplayFormat := '0.00';
 end;
 
 { The form's own rule sets the period's dates after this handler has run: the list follows
@@ -106,6 +114,9 @@ begin
   ListDataSet.DeleteSQL.Text := 'DELETE FROM DOC WHERE IDKEY = :OLD_IDKEY';
   ListDataSet.KeyFields := 'IDKEY';
   Searchdataset.Database := Data.ShopDB;
+  LinesDataSet.Database := Data.ShopDB;
+  LinesDataSet.SelectSQL.Text := 'SELECT G.TEXT AS GOODSNAME, L.QTY, L.PRICE FROM DOCLINE L ' +
+    'LEFT JOIN GOODS G ON G.IDKEY = L.IDGOODS WHERE L.IDDOC = :IDKEY ORDER BY L.IDKEY';
   Refresh;
   { The columns a search may look in, now that the list has them. }
   Receipts.ShowSearchPanel(1);

@@ -536,6 +536,12 @@ TEST(ShopOnADesktop, ACashierLogsInKeepsTheBooksAndSellsWithMouseAndKeys)
             EXPECT_EQ(Column(Grid(journal, QStringLiteral("Дата")), 2), QStringList({QStringLiteral("13.20")}));
             EXPECT_EQ(Column(Grid(journal, QStringLiteral("Дата")), 1), QStringList({QStringLiteral("Покупка Ивановой")}))
                 << "the comment typed in the header";
+            // The details below the list: the lines of the receipt it stands on.
+            EXPECT_EQ(Column(Grid(journal, QStringLiteral("Товар")), 0),
+                      QStringList({QStringLiteral("Молоко"), QStringLiteral("Молоток")}));
+            EXPECT_EQ(Column(Grid(journal, QStringLiteral("Товар")), 2),
+                      QStringList({QStringLiteral("1.20"), QStringLiteral("12.00")}));
+            Shot(journal, "journal_with_a_receipt");
             if (QWidget *receipt = WindowTitled(QStringLiteral("Чек")))
                 Click(ToolButton(receipt, QStringLiteral("Документ"), QStringLiteral("Закрыть")));
             return true;
