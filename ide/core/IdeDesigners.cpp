@@ -31,8 +31,7 @@ public:
         layout->setContentsMargins(0, 0, 0, 0);
         FSurface = new TDesignSurfaceWidget(FDesigner, Ide->Palette(), this);
         layout->addWidget(FSurface);
-        if (TComponent *root = FDesigner->Root())
-            setWindowTitle(root->Name());
+        FollowDesignTitle(this, FDesigner);
         resize(FSurface->sizeHint());
     }
     ~TIdeDesignerWindow() override

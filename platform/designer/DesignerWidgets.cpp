@@ -1077,11 +1077,29 @@ bool TDesignerWindows::eventFilter(QObject *Watched, QEvent *Event)
     return QObject::eventFilter(Watched, Event);
 }
 
+void FollowDesignTitle(QWidget *Window, TFormDesigner *Designer)
+{
+    const auto title = [Designer] {
+        TComponent *root = Designer->Root();
+        if (!root)
+            return QString();
+        const TPropInfo *caption = GetPropInfo(root, QStringLiteral("Caption"));
+        const QString text =
+            caption && caption->PropType && caption->PropType->IsString() ? GetStrProp(root, caption) : QString();
+        return text.isEmpty() ? root->Name() : text;
+    };
+    Window->setWindowTitle(title());
+    QObject::connect(Designer, &TFormDesigner::Changed, Window, [Window, title] {
+        if (Window->windowTitle() != title())
+            Window->setWindowTitle(title());
+    });
+}
+
 TDesignerWindows::TDesignerWindows(TFormDesigner *Designer) : FDesigner(Designer), FInspector(Designer)
 {
     FFormWindow = new QWidget(nullptr, Qt::Window);
     FFormWindow->installEventFilter(this);
-    FFormWindow->setWindowTitle(Designer->Root() ? Designer->Root()->Name() : QString());
+    FollowDesignTitle(FFormWindow, Designer);
     auto *layout = new QVBoxLayout(FFormWindow);
     layout->setContentsMargins(0, 0, 0, 0);
     FSurface = new TDesignSurfaceWidget(Designer, &FPalette, FFormWindow);

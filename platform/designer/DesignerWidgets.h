@@ -144,6 +144,10 @@ public:
 };
 
 // The four windows of one designed form, freed together.
+// A designed form's window reads as the form's own title bar will: its caption, followed as it
+// is edited; a form with an empty caption, or a module, which has none, by its name.
+void FollowDesignTitle(QWidget *Window, TFormDesigner *Designer);
+
 class TDesignerWindows : public QObject {
     Q_OBJECT
 public:

@@ -99,6 +99,13 @@ TEST(DesignerWidgets, MouseSelectsMovesSizesAndPlacesAndTheInspectorEdits)
         EXPECT_TRUE(TDialogService::Instance().LastAsked().Request.Text.contains(QStringLiteral("Left")));
         EXPECT_EQ(Row(windows.Inspector(), QStringLiteral("Left"))->text(1), QStringLiteral("40"));
 
+        // The form's window reads as the form's own title bar will: its caption, as edited.
+        designer.Select(form);
+        QTreeWidgetItem *caption = Row(windows.Inspector(), QStringLiteral("Caption"));
+        ASSERT_TRUE(caption);
+        caption->setText(1, QStringLiteral("Накладная"));
+        EXPECT_EQ(windows.FormWindow()->windowTitle(), QStringLiteral("Накладная"));
+
         // The menu designer lists the items and follows the designer's edits.
         auto *menu = static_cast<TMainMenu *>(designer.PlaceComponent(TMainMenu::StaticClass(), QPoint()));
         TMenuItem *file = designer.AddMenuItem(menu, QStringLiteral("&File"));

@@ -2,6 +2,7 @@
 // while the application has no help file, and a click hands the help file to the desktop's
 // viewer; when no viewer takes it, a message names the file. Skips when there is no display.
 #include "platform/forms/Application.h"
+#include "platform/forms/Dialogs.h"
 #include "platform/forms/Forms.h"
 #include "platform/forms/testing/Answers.h"
 #include "platform/forms/testing/Screenshot.h"
@@ -83,9 +84,13 @@ TEST(HelpAction, GreyedWithoutAHelpFileAndOpensTheOneTheApplicationHas)
     QTemporaryDir dir;
     const QByteArray keptBrowser = qgetenv("BROWSER");
     const QString keptHelp = Application->HelpFile();
+    // The message is a real window a person answers, whatever the test run's default.
+    const TDialogService::TMode keptMode = TDialogService::Instance().Mode();
+    TDialogService::Instance().SetMode(TDialogService::dmInteractive);
     const auto restore = qScopeGuard([&] {
         qputenv("BROWSER", keptBrowser);
         Application->SetHelpFile(keptHelp);
+        TDialogService::Instance().SetMode(keptMode);
     });
     // A viewer of the test's own (xdg-open hands a file to $BROWSER when the desktop names none):
     // it notes the file it was given.
