@@ -319,17 +319,26 @@ TEST_F(HelpAndOptions, NewWindowsOpenInsideTheWorkAreaWithTheirFrames)
     Press(Qt::Key_F9);
 
     const QString xdotool = QStringLiteral("xdotool");
-    QString window;
+    // The running application's window: the form's design window in the environment has the
+    // same title.
+    QString window, pid;
     ASSERT_TRUE(WaitUntil(
         [&] {
-            window = Said(xdotool, {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                                    QStringLiteral("^Hello, Velmora$")})
-                         .section(QLatin1Char('\n'), 0, 0);
-            return !window.isEmpty();
+            const QStringList found = Said(xdotool, {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                     QStringLiteral("--name"), QStringLiteral("^Hello, Velmora$")})
+                                          .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            for (const QString &w : found) {
+                const QString owner = Said(xdotool, {QStringLiteral("getwindowpid"), w});
+                if (owner.toLongLong() > 0 && owner.toLongLong() != QCoreApplication::applicationPid()) {
+                    window = w;
+                    pid = owner;
+                    return true;
+                }
+            }
+            return false;
         },
         30000))
         << "the application's window did not come up";
-    const QString pid = Said(xdotool, {QStringLiteral("getwindowpid"), window});
     auto stop = qScopeGuard([&] {
         if (pid.toInt() > 0)
             QProcess::execute(QStringLiteral("kill"), {pid});
