@@ -264,7 +264,9 @@ bool THelpOnHelp::Update()
 {
     if (TAction::Update())
         return true;
-    SetEnabled(!ApplicationHelpFile().isEmpty());
+    // An application that shows its help itself decides when it can.
+    if (!OnExecute)
+        SetEnabled(!ApplicationHelpFile().isEmpty());
     return true;
 }
 

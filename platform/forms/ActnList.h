@@ -127,7 +127,8 @@ public:
 
 // The standard help action: opens the application's help file (Application.HelpFile) with the
 // desktop's viewer for it; enabled only while the application has one. A handler of its own
-// (OnUpdate, OnExecute) comes first.
+// comes first: OnUpdate decides when it is enabled, OnExecute shows the help (and then the
+// action stays enabled without a help file).
 class THelpOnHelp : public TAction {
     VEL_CLASS(THelpOnHelp, TAction)
 public:

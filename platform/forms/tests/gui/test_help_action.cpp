@@ -1,6 +1,7 @@
 // The standard help action on a real X display (xvfb-run): a button showing it is greyed
 // while the application has no help file, and a click hands the help file to the desktop's
 // viewer; when no viewer takes it, a message names the file. Skips when there is no display.
+#include "platform/forms/ActnList.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/forms/Forms.h"
@@ -134,5 +135,15 @@ TEST(HelpAction, GreyedWithoutAHelpFileAndOpensTheOneTheApplicationHas)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !answer.Said.isEmpty(); }, 10000)) << "no message";
     EXPECT_TRUE(answer.Said.contains(file)) << answer.Said.toStdString();
     EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr; }));
+
+    // An application that shows its help itself: offered without a help file, its handler run.
+    Application->SetHelpFile(QString());
+    int shown = 0;
+    auto *action = dynamic_cast<THelpOnHelp *>(form->FindComponent(QStringLiteral("HelpOnHelp")));
+    ASSERT_NE(action, nullptr);
+    action->SetOnExecute(TNotifyEvent::FromFunction([&](TObject *) { ++shown; }));
+    ASSERT_TRUE(LoopUntil([&] { return help->isEnabled(); })) << "the application's own help is not offered";
+    QTest::mouseClick(help, Qt::LeftButton);
+    EXPECT_EQ(shown, 1);
     form->Free();
 }
