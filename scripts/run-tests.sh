@@ -5,8 +5,9 @@ tree=${1:-build}
 label=${2:-}
 export QT_QPA_PLATFORM=offscreen
 # Leaks fail a test; cmake/lsan.supp lists the libraries (not ours) whose caches live as
-# long as the process.
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+# long as the process. The leak checker does not follow the dynamic thread storage of loaded
+# libraries: its tracer crashed on a stale entry a library unloaded at exit had left.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$(cd "$(dirname "$0")/.." && pwd)/cmake/lsan.supp}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # The main job as a newcomer runs it, without a desktop: it must end by itself and show
