@@ -1,13 +1,12 @@
 // The splash window and the about box with the product picture and the edition text.
 #include "ide/core/IdeAbout.h"
-#include "platform/forms/DesktopOpener.h"
 #include "ide/core/IdeMain.h"
+#include "platform/forms/DesktopOpener.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/settings/SettingsRegistry.h"
 #include "project/app/KRApp.h"
 #include "project/app/KRConsts.h"
 #include <QApplication>
-#include <QProcess>
 #include <QDialogButtonBox>
 #include <QFrame>
 #include <QLabel>

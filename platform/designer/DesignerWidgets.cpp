@@ -1090,8 +1090,8 @@ void FollowDesignTitle(QWidget *Window, TFormDesigner *Designer)
     };
     Window->setWindowTitle(title());
     QObject::connect(Designer, &TFormDesigner::Changed, Window, [Window, title] {
-        if (Window->windowTitle() != title())
-            Window->setWindowTitle(title());
+        if (const QString now = title(); Window->windowTitle() != now)
+            Window->setWindowTitle(now);
     });
 }
 

@@ -20,11 +20,7 @@ public:
         FTimer.setInterval(100);
         QObject::connect(&FTimer, &QTimer::timeout, [this, Button, Shown] {
             QWidget *box = QApplication::activeModalWidget();
-            QAbstractButton *pressed = nullptr;
-            if (box)
-                for (QAbstractButton *b : box->findChildren<QAbstractButton *>())
-                    if (b->isVisible() && Plain(b->text()) == Button)
-                        pressed = b;
+            QAbstractButton *pressed = box ? ShownButton(box, Button) : nullptr;
             if (!pressed)
                 return;
             FTimer.stop();

@@ -18,6 +18,15 @@ inline QString Plain(QString Text)
     return Text.remove(QLatin1Char('&'));
 }
 
+// The first shown button inside In whose caption, without its accelerator mark, is Text.
+inline QAbstractButton *ShownButton(QWidget *In, const QString &Text)
+{
+    for (QAbstractButton *b : In->findChildren<QAbstractButton *>())
+        if (b->isVisible() && Plain(b->text()) == Text)
+            return b;
+    return nullptr;
+}
+
 // The titles of the window's shown tool bars, top to bottom.
 inline QStringList ToolBarTitles(QWidget *Window)
 {

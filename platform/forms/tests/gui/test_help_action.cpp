@@ -48,14 +48,6 @@ const char *const HelpForm = R"(object HelpForm: TForm
 end
 )";
 
-QAbstractButton *Captioned(QWidget *In, const QString &Text)
-{
-    for (QAbstractButton *b : In->findChildren<QAbstractButton *>())
-        if (b->isVisible() && b->text().remove(QLatin1Char('&')) == Text)
-            return b;
-    return nullptr;
-}
-
 // Waits in a running event loop, as a program does (actions refresh when the loop goes idle),
 // until Done or Ms have passed.
 bool LoopUntil(const std::function<bool()> &Done, int Ms = 10000)
@@ -106,7 +98,7 @@ TEST(HelpAction, GreyedWithoutAHelpFileAndOpensTheOneTheApplicationHas)
     form->Show();
     QWidget *window = form->Peer();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window, 30000));
-    QAbstractButton *help = Captioned(window, QStringLiteral("Справка"));
+    QAbstractButton *help = onscreen::ShownButton(window, QStringLiteral("Справка"));
     ASSERT_NE(help, nullptr);
     EXPECT_TRUE(LoopUntil([&] { return !help->isEnabled(); })) << "help offered with no help file";
 
