@@ -7,6 +7,7 @@
 #include "platform/vcl/ComponentReference.h"
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QHash>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <algorithm>
@@ -130,6 +131,7 @@ TControl::TControl(TComponent *AOwner) : TComponent(AOwner), FFont(new TFont)
 TControl::~TControl()
 {
     DestroyPeer();
+    ForgetPeer();
     SetAction(nullptr);
     if (FParent)
         FParent->RemoveControl(this);
@@ -436,12 +438,69 @@ void TControl::UpdatePeer()
         w->setCursor(CursorToQt(FCursor));
 }
 
+// What the controls' widgets are told goes to their controls through one filter on the
+// application: a filter on each widget would give each a block of extra data and its
+// control a weak pointer, which a large form walks once more as it goes.
+class TPeerEvents final : public QObject {
+public:
+    static TPeerEvents *Instance(bool Make)
+    {
+        static QPointer<TPeerEvents> events;
+        if (!events && Make && qApp) {
+            events = new TPeerEvents(qApp);
+            qApp->installEventFilter(events);
+        }
+        return events;
+    }
+    void Watch(const QObject *Peer, TControl *Control) { FControls.insert(Peer, Control); }
+    void Forget(const QObject *Peer, const TControl *Control)
+    {
+        if (const auto it = FControls.constFind(Peer); it != FControls.cend() && *it == Control)
+            FControls.erase(it);
+    }
+
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override
+    {
+        // Most events are not for the controls: they pass without a look-up.
+        if (!TControl::IsPeerEventType(Event->type()))
+            return false;
+        const auto it = FControls.constFind(Watched);
+        if (it == FControls.cend())
+            return false;
+        TControl *control = *it;
+        // A widget gone before its control leaves its entry behind; the control checks.
+        return control->PeerFilter(Watched, Event);
+    }
+
+private:
+    using QObject::QObject;
+    QHash<const QObject *, TControl *> FControls;
+};
+
+void TControl::WatchPeer()
+{
+    if (TPeerEvents *events = TPeerEvents::Instance(true)) {
+        events->Watch(FPeer.data(), this);
+        FWatched = FPeer.data();
+    }
+}
+
+void TControl::ForgetPeer()
+{
+    if (!FWatched)
+        return;
+    if (TPeerEvents *events = TPeerEvents::Instance(false))
+        events->Forget(FWatched, this);
+    FWatched = nullptr;
+}
+
 void TControl::CreatePeer(QWidget *ParentWidget)
 {
     if (FPeer)
         return;
     FPeer = CreatePeerWidget(ParentWidget);
-    FPeer->installEventFilter(this);
+    WatchPeer();
     FPeer->setMouseTracking(true);
     {
         PeerUpdateGuard guard(this);
@@ -473,7 +532,7 @@ QWidget *TControl::ReleasePeer(const QSet<const QObject *> &Released)
     QWidget *w = FPeer.data();
     FPeer.clear();
     // Nothing the dying widget says may reach this control any more.
-    w->removeEventFilter(this);
+    ForgetPeer();
     w->disconnect(this);
     DisconnectInside(w, this, Released);
     return w;
@@ -496,6 +555,7 @@ void TControl::DestroyPeer()
                 return;
             }
             p->FReleasedPeers->insert(FPeer.data());
+            ForgetPeer();
             FPeer.clear();
             return;
         }
@@ -522,9 +582,9 @@ void TControl::FromPeer(const std::function<void()> &Call)
     SafeDispatch(this, Call);
 }
 
-bool TControl::eventFilter(QObject *Watched, QEvent *Event)
+bool TControl::PeerFilter(QObject *Watched, QEvent *Event)
 {
-    if (Watched != FPeer.data())
+    if (Watched != FPeer.data() || FPeerEventsHeld)
         return false;
     bool eaten = false;
     FromPeer([&] { eaten = PeerEvent(Event); });
@@ -950,9 +1010,9 @@ bool TWinControl::PeerEvent(QEvent *Event)
             if (ch != text[0]) {
                 // The handler changed the character: the widget gets the new one.
                 QKeyEvent changed(QEvent::KeyPress, 0, e->modifiers(), QString(ch));
-                FPeer->removeEventFilter(this);
+                ++FPeerEventsHeld;
                 QCoreApplication::sendEvent(FPeer.data(), &changed);
-                FPeer->installEventFilter(this);
+                --FPeerEventsHeld;
                 return true;
             }
         }

@@ -7,6 +7,7 @@
 #include "platform/forms/Graphics.h"
 #include "platform/forms/Messages.h"
 #include "platform/vcl/Component.h"
+#include <QEvent>
 #include <QPointer>
 #include <QSet>
 #include <QRect>
@@ -177,9 +178,24 @@ protected:
     // Geometry of the peer within its parent's client widget.
     virtual QRect PeerGeometry() const { return BoundsRect(); }
     void UpdatePeerGeometry();
-    // Returns true when the event was consumed.
+    // Returns true when the event was consumed. Only the events of IsPeerEventType come
+    // here: an override that wants another kind adds it there.
     virtual bool PeerEvent(QEvent *Event);
-    bool eventFilter(QObject *Watched, QEvent *Event) override;
+    static constexpr bool IsPeerEventType(QEvent::Type Type)
+    {
+        switch (Type) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::ContextMenu:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::FocusIn:
+        case QEvent::FocusOut: return true;
+        default: return false;
+        }
+    }
     // Runs a handler coming from the peer; exceptions go to the application.
     void FromPeer(const std::function<void()> &Call);
     bool UpdatingPeer() const { return FUpdatingPeer > 0; }
@@ -232,6 +248,15 @@ private:
     TBasicAction *FAction = nullptr;
     int FUpdatingPeer = 0;
     bool FPressed = false;
+    // Set while a key the control changed goes to its widget past the control.
+    int FPeerEventsHeld = 0;
+    // The widget whose events come here, kept apart from FPeer, which Qt clears when the
+    // widget goes first.
+    const QObject *FWatched = nullptr;
+    friend class TPeerEvents;
+    bool PeerFilter(QObject *Watched, QEvent *Event);
+    void WatchPeer();
+    void ForgetPeer();
 };
 
 class TWinControl : public TControl {

@@ -171,7 +171,6 @@ void TComponent::ChangeName(const QString &NewName)
     TreeChanged();
     if (FOwner && !FName.isEmpty())
         FOwner->FNameIndex.Insert(this);
-    setObjectName(NewName);
 }
 
 void TComponent::ValidateRename(TComponent *AComponent, const QString &CurName, const QString &NewName)

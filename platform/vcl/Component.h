@@ -2,7 +2,8 @@
 // TComponent: a named object with an owner that frees it, the ordered list of
 // the components it owns, its state, free notification, and the hooks the
 // stream reader and writer call. The owner is also the QObject parent, so Qt
-// tools and guarded pointers see the same tree.
+// tools and guarded pointers see the same tree. The name is not Qt's object name:
+// that would take a block of Qt's extra data for every component.
 #include "platform/vcl/Events.h"
 #include <QHash>
 #include <QObject>

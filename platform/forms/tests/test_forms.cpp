@@ -22,6 +22,8 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <memory>
+#include <vector>
 
 using namespace vel;
 
@@ -418,6 +420,35 @@ TEST_F(FormsTest, KeyPreviewGivesTheFormTheKeyFirstAndCanEatIt)
     QTest::keyClick(edit->Peer(), Qt::Key_X);
     EXPECT_EQ(seen, (QStringList{"form 112", "form 88", "edit 88"}));
     EXPECT_EQ(edit->Text(), QStringLiteral("y"));
+}
+
+// A widget Qt deletes before its control (its parent widget went) must not leave the
+// control reachable: widgets made later, at the same addresses, take keys as their own.
+TEST_F(FormsTest, AControlWhoseWidgetWentFirstHearsNothingMore)
+{
+    auto *form = new TForm(Application);
+    auto *first = new TEdit(form);
+    first->SetParent(form);
+    int keys = 0;
+    first->OnKeyDown = TKeyEvent::FromFunction([&](TObject *, Word &, TShiftState) { ++keys; });
+    form->Show();
+    QTest::keyClick(first->Peer(), Qt::Key_A);
+    ASSERT_EQ(keys, 1);
+    delete first->Peer();
+    EXPECT_EQ(first->Peer(), nullptr);
+    first->Free();
+    std::vector<std::unique_ptr<QLineEdit>> later;
+    for (int i = 0; i < 50; ++i) {
+        later.push_back(std::make_unique<QLineEdit>());
+        QTest::keyClick(later.back().get(), Qt::Key_B);
+        EXPECT_EQ(later.back()->text(), QStringLiteral("b"));
+    }
+    auto *second = new TEdit(form);
+    second->SetParent(form);
+    second->OnKeyDown = TKeyEvent::FromFunction([&](TObject *, Word &, TShiftState) { keys += 10; });
+    QTest::keyClick(second->Peer(), Qt::Key_C);
+    EXPECT_EQ(keys, 11) << "only the live control hears its own widget";
+    form->Free();
 }
 
 TEST_F(FormsTest, EnterAndEscapeClickTheDefaultAndCancelButtons)
