@@ -311,6 +311,16 @@ void UseOffscreenWithoutDesktop()
 {
     if (!DesktopNamed())
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // An X display named but not there (a DISPLAY left from another session): Qt would end
+    // the program with a core dump; it goes on as without a desktop instead.
+    else if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb;offscreen");
+}
+
+bool OnADesktop()
+{
+    const QString platform = QGuiApplication::platformName();
+    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
 }
 
 void RegisterFormsClasses()

@@ -111,8 +111,11 @@ void DoneApplication();
 void RegisterFormsClasses();
 
 // Before Qt's application object is made: without a desktop (and no platform chosen),
-// windows go offscreen rather than the program not starting at all.
+// windows go offscreen rather than the program not starting at all; so too where the X
+// display named cannot be reached.
 void UseOffscreenWithoutDesktop();
+// After it is made: whether windows open on a desktop (not offscreen or minimal).
+bool OnADesktop();
 // Whether the program has a desktop to open its windows on, or was told which platform to use.
 bool DesktopNamed();
 

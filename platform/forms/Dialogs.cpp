@@ -151,8 +151,7 @@ bool TDialogService::Interactive() const
         return false;
     if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
         return false;
-    const QString platform = QGuiApplication::platformName();
-    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+    return OnADesktop();
 }
 
 TDialogRecord TDialogService::Ask(const TDialogRequest &request)

@@ -384,8 +384,7 @@ namespace {
 // Platforms without a window manager (offscreen, minimal) draw no frames and keep positions.
 bool WindowManagerPlaces()
 {
-    const QString platform = QGuiApplication::platformName();
-    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+    return OnADesktop();
 }
 
 } // namespace

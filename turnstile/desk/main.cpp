@@ -15,14 +15,14 @@ int main(int argc, char **argv)
     // Before anything else, so that no stop is lost or left to a library's handler.
     vel::InstallStopSignals();
     vel::PrimeDatabaseClient();
-    // Qt would end the program with a core dump where there is no display to connect to.
-    if (!vel::DesktopNamed()) {
+    vel::UseOffscreenWithoutDesktop();
+    QApplication app(argc, argv);
+    if (!vel::OnADesktop()) {
         std::fputs("vilsrv: окну сервера турникетов нужен рабочий стол; без него турникеты обслуживает служба "
                    "vilmoraturnstyler\n",
                    stderr);
         return 1;
     }
-    QApplication app(argc, argv);
     QApplication::setApplicationName(vel::TAppTestForm::Title);
     QApplication::setQuitOnLastWindowClosed(false); // hidden in the tray it keeps serving
     vel::LoadInterfaceTranslations();
@@ -35,8 +35,7 @@ int main(int argc, char **argv)
         const QString text = QStringLiteral("Сервер турникетов уже запущен; вторая копия не запускается.");
         std::fprintf(stderr, "%s\n", qPrintable(text));
         // Said on the desktop too, where nobody reads stderr; never waited for without one.
-        const QString platform = QGuiApplication::platformName();
-        if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal"))
+        if (vel::OnADesktop())
             vel::ShowMessage(nullptr, QMessageBox::Warning, text, QMessageBox::Ok);
         return 1;
     }

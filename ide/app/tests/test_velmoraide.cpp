@@ -13,14 +13,22 @@ namespace {
 
 using TRun = vel::test::TMergedRun;
 
-TRun Start(const QString &Program, const QStringList &Args, const QTemporaryDir &Dir)
+// Display names the X display the program is given; empty: the offscreen platform.
+TRun Start(const QString &Program, const QStringList &Args, const QTemporaryDir &Dir, const QString &Display = {})
 {
     vel::test::TProgramOptions options;
-    options.Env = {{"QT_QPA_PLATFORM", "offscreen"},
-                   {"VELMORA_DIALOGS", "headless"},
+    options.Env = {{"VELMORA_DIALOGS", "headless"},
                    {"XDG_CONFIG_HOME", Dir.filePath("config")},
                    {"XDG_DATA_HOME", Dir.filePath("share")},
                    {"VELMORA_LOG_DIR", Dir.path()}};
+    if (Display.isEmpty()) {
+        options.Env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    } else {
+        options.Base = QProcessEnvironment::systemEnvironment();
+        options.Base.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        options.Base.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        options.Env.insert(QStringLiteral("DISPLAY"), Display);
+    }
     options.WorkingDirectory = Dir.path();
     options.TimeoutMs = 120000;
     return vel::test::RunMerged(Program, Args, options);
@@ -50,6 +58,12 @@ TEST(VelmoraIde, HelpAndAHeadlessStart)
     const TRun missing = Start(QStringLiteral(VEL_VELMORAIDE), {"gone.vapp"}, dir);
     EXPECT_EQ(missing.Code, 1);
     EXPECT_TRUE(missing.Output.contains("no project opened")) << missing.Output.constData();
+    // A display named that nobody serves (left from another session) is no desktop either,
+    // not a core dump.
+    ASSERT_FALSE(QFile::exists(QStringLiteral("/tmp/.X11-unix/X4711")));
+    const TRun away = Start(QStringLiteral(VEL_VELMORAIDE), {"hello.vapp"}, dir, QStringLiteral(":4711"));
+    EXPECT_EQ(away.Code, 1) << away.Output.constData();
+    EXPECT_TRUE(away.Output.contains("needs a desktop")) << away.Output.constData();
 }
 
 // "velmora install" writes the desktop entry whose "Edit" action is this program beside the

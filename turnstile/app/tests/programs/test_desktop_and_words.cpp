@@ -100,17 +100,24 @@ TEST(TurnstileDeskProgram, WithoutADesktopItSaysWhatItNeedsAndEnds)
     QTemporaryDir dir;
     const QString program = vel::test::PlaceProgram(dir, "vilsrv", VEL_VILSRV, "[Device Setting]\nServerType=0\n");
     ASSERT_FALSE(program.isEmpty());
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-        env.remove(QString::fromLatin1(name));
-    p.setProcessEnvironment(env);
-    p.start(program, {});
-    ASSERT_TRUE(p.waitForFinished(20000)) << "still running without a desktop";
-    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << "it crashed";
-    EXPECT_EQ(p.exitCode(), 1);
-    const QString said = QString::fromUtf8(p.readAllStandardError());
-    EXPECT_TRUE(said.contains("нужен рабочий стол") && said.contains("vilmoraturnstyler")) << said.toStdString();
+    // No display named, and one named that nobody serves (left from another session).
+    for (const QString display : {QString(), QStringLiteral(":4711")}) {
+        SCOPED_TRACE(display.toStdString());
+        ASSERT_FALSE(QFile::exists(QStringLiteral("/tmp/.X11-unix/X4711")));
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            env.remove(QString::fromLatin1(name));
+        if (!display.isEmpty())
+            env.insert(QStringLiteral("DISPLAY"), display);
+        p.setProcessEnvironment(env);
+        p.start(program, {});
+        ASSERT_TRUE(p.waitForFinished(20000)) << "still running without a desktop";
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << "it crashed";
+        EXPECT_EQ(p.exitCode(), 1);
+        const QString said = QString::fromUtf8(p.readAllStandardError());
+        EXPECT_TRUE(said.contains("нужен рабочий стол") && said.contains("vilmoraturnstyler")) << said.toStdString();
+    }
 }
 
 TEST(TurnstileDeskProgram, SecondCopyRefusesAndQuitWithYesEnds)
