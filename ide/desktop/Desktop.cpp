@@ -6,6 +6,7 @@
 #include "ide/desktop/SiteFrm.h"
 #include "ide/desktop/TabHost.h"
 #include "ide/desktop/WinPos.h"
+#include <QDateTime>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPointer>
@@ -22,21 +23,20 @@ namespace {
 // the frames are there, a tool window placed below the main window moves clear of it (a title
 // bar behind another window cannot be grabbed) and ends above the window placed under it, or
 // inside the work area, shorter by as much as it has to be. A window the user has moved or
-// sized meanwhile stays as it is.
+// sized meanwhile stays as it is. A window first shown later (the inspector and the editor
+// come with the first project, however long after the start) is fitted when it shows.
 class TKeepBelowMainWindow final : public QObject {
 public:
     TKeepBelowMainWindow(QWidget *Main, const QRect &Area) : QObject(Main), FMain(Main), FArea(Area)
     {
         setObjectName(QStringLiteral("KeepBelowMainWindow"));
         Main->installEventFilter(this);
-        // The frames come at once or not at all (no window manager).
-        QTimer::singleShot(10000, this, &QObject::deleteLater);
     }
     // Under: the window below Window, whose frame Window's frame ends above; none: the work
     // area's bottom.
     void Add(QWidget *Window, QWidget *Under = nullptr)
     {
-        FPlaced.append({Window, Under, Window->geometry(), Window->pos()});
+        FPlaced.append({Window, Under, Window->geometry(), Window->pos(), Window->isVisible(), Now()});
         Window->installEventFilter(this);
         if (Under)
             Under->installEventFilter(this);
@@ -61,8 +61,16 @@ private:
         if (!FMain || FrameMargins(FMain).isNull())
             return;
         const int top = FMain->frameGeometry().bottom() + 1 + 2;
+        bool waiting = false;
         for (qsizetype i = FPlaced.size() - 1; i >= 0; --i) {
-            const TPlaced p = FPlaced[i];
+            TPlaced &placed = FPlaced[i];
+            if (placed.Window && !placed.Shown) {
+                // Nobody moved or sized it while it was hidden: where it shows is where it was put.
+                if (!placed.Window->isVisible())
+                    continue;
+                placed = {placed.Window, placed.Under, placed.Window->geometry(), placed.Window->pos(), true, Now()};
+            }
+            const TPlaced p = placed;
             // Placed by its client's rectangle or by its frame's corner: either is still there.
             if (!p.Window || p.Window->size() != p.Client.size() ||
                 (p.Window->geometry().topLeft() != p.Client.topLeft() &&
@@ -72,8 +80,15 @@ private:
             }
             const QMargins frame = FrameMargins(p.Window);
             const bool underFramed = !p.Under || !p.Under->isVisible() || !FrameMargins(p.Under).isNull();
-            if (frame.isNull() || !underFramed)
+            if (frame.isNull() || !underFramed) {
+                // Framing a window shown tells it nothing: it is looked at again shortly, until
+                // the frames come or clearly will not (no window manager).
+                if (Now() - p.Since > FrameWaitMs)
+                    FPlaced.removeAt(i);
+                else
+                    waiting = true;
                 continue;
+            }
             FPlaced.removeAt(i);
             const int bottom = p.Under && p.Under->isVisible() ? p.Under->frameGeometry().top() - 2 : FArea.bottom();
             QRect client = p.Window->geometry();
@@ -86,12 +101,20 @@ private:
         }
         if (FPlaced.isEmpty())
             deleteLater();
+        else if (waiting && !FQueued) {
+            FQueued = true;
+            QTimer::singleShot(50, this, [this] { Fit(); });
+        }
     }
+    static qint64 Now() { return QDateTime::currentMSecsSinceEpoch(); }
+    static constexpr qint64 FrameWaitMs = 5000;
 
     struct TPlaced {
         QPointer<QWidget> Window, Under;
         QRect Client;
         QPoint Frame; // where its frame's corner was asked to be
+        bool Shown;   // since it was placed
+        qint64 Since; // when it was placed or first shown
     };
     QPointer<QWidget> FMain;
     QRect FArea;

@@ -3,13 +3,16 @@
 #include "platform/testing/Waits.h"
 #include <QDebug>
 #include <QDir>
+#include <QFileDialog>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QScreen>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <unistd.h>
 #include <vector>
 
@@ -233,6 +236,25 @@ QString Said(const QString &Program, const QStringList &Arguments)
     p.start(Program, Arguments);
     p.waitForFinished(10000);
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+void AnswerNextFileDialog(const QString &Path, bool &Seen)
+{
+    Seen = false;
+    QTimer::singleShot(0, [Path, &Seen] {
+        ASSERT_TRUE(WaitUntil([&] { return !Visible<QFileDialog>().isEmpty(); }, 5000)) << "no file dialog";
+        QFileDialog *files = Visible<QFileDialog>().value(0);
+        Seen = true;
+        ASSERT_TRUE(WaitUntil([&] { return HasFocus(files); }, 3000));
+        auto *name = files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        ASSERT_TRUE(name);
+        name->selectAll();
+        Type(Path);
+        Shot(QStringLiteral("file_dialog"));
+        Press(Qt::Key_Return);
+        if (files->isVisible())
+            files->reject();
+    });
 }
 
 } // namespace vel::desktop

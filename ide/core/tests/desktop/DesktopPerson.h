@@ -56,6 +56,9 @@ void Shot(const QString &Name);
 
 // The window has the keyboard focus (active, as the window manager set it).
 bool HasFocus(QWidget *Window);
+// Once the program is back in its event loop: the file dialog that comes up gets Path typed
+// into its name box and Enter, as a person answers it; Seen tells whether one came.
+void AnswerNextFileDialog(const QString &Path, bool &Seen);
 
 // What a command line tool prints, trimmed (within ten seconds).
 QString Said(const QString &Program, const QStringList &Arguments);

@@ -42,7 +42,7 @@ protected:
             qputenv("XDG_RUNTIME_DIR", KeptRuntime);
         IdeFixture::TearDown();
     }
-    // velmoraide started on the project, as its main starts it.
+    // velmoraide started on the project (none: empty), as its main starts it.
     void Start(const QString &Project)
     {
         Workbench = std::make_unique<TIdeWorkbench>(Path("bin/velmoraide"));
@@ -53,7 +53,7 @@ protected:
         Workbench->Attach(Main.get());
         Main->SetLoaderProgram(QStringLiteral(VEL_VELMORA));
         Main->show();
-        Main->InitIDE({Project});
+        Main->InitIDE(Project.isEmpty() ? QStringList() : QStringList{Project});
         desktop::Pause(300);
     }
     // As the program ends: the main window closes, the environment goes.

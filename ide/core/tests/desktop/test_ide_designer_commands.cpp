@@ -604,20 +604,7 @@ TEST_F(DesignerCommands, TheBrowserExportsAnItemAndOrdersItsFolder)
 
     const QString target = Dir.filePath(QStringLiteral("payment_export.pas"));
     bool seen = false;
-    QTimer::singleShot(0, [&] {
-        ASSERT_TRUE(WaitUntil([&] { return !Visible<QFileDialog>().isEmpty(); }, 5000)) << "no file dialog";
-        QFileDialog *files = Visible<QFileDialog>().value(0);
-        seen = true;
-        ASSERT_TRUE(WaitUntil([&] { return HasFocus(files); }, 3000));
-        auto *name = files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-        ASSERT_TRUE(name);
-        name->selectAll();
-        Type(target);
-        Shot(QStringLiteral("export_file_dialog"));
-        Press(Qt::Key_Return);
-        if (files->isVisible())
-            files->reject();
-    });
+    AnswerNextFileDialog(target, seen);
     Click(exportButton);
     ASSERT_TRUE(seen);
     ASSERT_TRUE(WaitUntil([&] { return QFile::exists(target); })) << "nothing exported";

@@ -480,6 +480,42 @@ TEST_F(IdeDesktop, TheFirstLayoutLeavesEveryTitleBarInSight)
     Shot(QStringLiteral("first_layout"));
 }
 
+// The tool windows that come with the first project open below the main window's frame
+// however long after the start the project is opened: the main window was framed (and its
+// height known) long before.
+TEST_F(IdeDesktop, WindowsOfAProjectOpenedLaterLeaveTheirTitleBarsInSight)
+{
+    const QString project = MakeShopFile();
+    Start(QString());
+    ASSERT_TRUE(WaitUntil([&] { return Main->frameGeometry() != Main->geometry(); })) << "the main window has no frame";
+    desktop::Pause(12000);
+    bool seen = false;
+    AnswerNextFileDialog(project, seen);
+    ChooseMenu(Main->menuBar(), {QStringLiteral("Файл"), QStringLiteral("Открыть проект...")});
+    ASSERT_TRUE(seen);
+    ASSERT_TRUE(WaitUntil([&] { return Main->windowTitle().endsWith(QStringLiteral("shop.vapp")); }))
+        << Main->windowTitle().toStdString();
+    QList<QWidget *> below;
+    ASSERT_TRUE(WaitUntil([&] {
+        below.clear();
+        for (QWidget *w : {Inspector(), EditorWindow()})
+            if (w && w->isVisible())
+                below << w;
+        return below.size() == 2;
+    })) << "the inspector and the editor are not on screen";
+    const auto framed = [](QWidget *w) { return w->frameGeometry() != w->geometry(); };
+    ASSERT_TRUE(WaitUntil([&] { return std::all_of(below.begin(), below.end(), framed); }));
+    const auto clear = [&] {
+        return std::none_of(below.begin(), below.end(),
+                            [&](QWidget *w) { return w->frameGeometry().intersects(Main->frameGeometry()); });
+    };
+    WaitUntil(clear, 3000);
+    for (QWidget *w : below)
+        EXPECT_FALSE(w->frameGeometry().intersects(Main->frameGeometry()))
+            << w->windowTitle().toStdString() << ": its title bar is behind the main window";
+    Shot(QStringLiteral("later_layout"));
+}
+
 // F12 goes from the form to its unit and back, whichever window a person used last: the form
 // comes in front of the editor it shares the screen with, and the editor in front of the form.
 TEST_F(IdeDesktop, F12BringsTheFormInFrontOfItsUnitAndBack)
