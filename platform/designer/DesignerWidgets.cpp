@@ -20,6 +20,7 @@
 #include <QScopeGuard>
 #include <QStyledItemDelegate>
 #include <QTimer>
+#include <QTreeWidgetItemIterator>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QGridLayout>
@@ -43,17 +44,50 @@ void ShowRefusal(const Exception &e) { ShowMessage(e.Message()); }
 constexpr int HasValueListRole = Qt::UserRole + 1;
 constexpr int KindRole = Qt::UserRole + 2;
 
+// Hands a double click on a value's editor to the row: the first click of it opened the
+// editor under the pointer, so the second would only reach the editor.
+class TEditorDoubleClick final : public QObject {
+public:
+    TEditorDoubleClick(QWidget *Editor, std::function<bool()> Acts) : QObject(Editor), FActs(std::move(Acts))
+    {
+        Editor->installEventFilter(this);
+        if (auto *combo = qobject_cast<QComboBox *>(Editor); combo && combo->lineEdit())
+            combo->lineEdit()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *Event) override
+    {
+        return Event->type() == QEvent::MouseButtonDblClick && FActs();
+    }
+
+private:
+    std::function<bool()> FActs;
+};
+
 // The value column's editor: a drop-down of the property's values (references to the
 // fitting components, enumerations, named integers, handlers) where it has them, else a
 // line edit. A choice from the list is taken at once.
 class TInspectorDelegate : public QStyledItemDelegate {
 public:
-    TInspectorDelegate(TObjectInspector *const &Inspector, bool Events, QObject *Parent)
-        : QStyledItemDelegate(Parent), FInspector(Inspector), FEvents(Events)
+    // DoubleClicked: a double click on the editor of the row, true when the row acts on it.
+    TInspectorDelegate(TObjectInspector *const &Inspector, bool Events,
+                       std::function<bool(const QModelIndex &)> DoubleClicked, QObject *Parent)
+        : QStyledItemDelegate(Parent), FInspector(Inspector), FEvents(Events), FDoubleClicked(std::move(DoubleClicked))
     {
     }
 
     QWidget *createEditor(QWidget *Parent, const QStyleOptionViewItem &Option, const QModelIndex &Index) const override
+    {
+        QWidget *editor = MakeEditor(Parent, Option, Index);
+        if (editor && FDoubleClicked)
+            new TEditorDoubleClick(editor, [this, index = QPersistentModelIndex(Index)] {
+                return index.isValid() && FDoubleClicked(index);
+            });
+        return editor;
+    }
+
+    QWidget *MakeEditor(QWidget *Parent, const QStyleOptionViewItem &Option, const QModelIndex &Index) const
     {
         if (Index.column() != 1)
             return nullptr;
@@ -119,6 +153,7 @@ public:
 private:
     TObjectInspector *const &FInspector;
     bool FEvents;
+    std::function<bool(const QModelIndex &)> FDoubleClicked;
 };
 
 QColor ColorOf(TControl *c) { return ColorToQColor(c->Color()); }
@@ -631,7 +666,21 @@ TInspectorWidget::TInspectorWidget(TObjectInspector *Inspector, QWidget *Parent)
         tree->setHeaderHidden(true);
         tree->setRootIsDecorated(true);
         tree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-        tree->setItemDelegate(new TInspectorDelegate(FInspector, events, tree));
+        const auto doubleClicked = [this, tree, events](const QModelIndex &index) {
+            QTreeWidgetItem *item = tree->itemFromIndex(index.siblingAtColumn(0));
+            if (!item || !DoubleClickActs(item, events))
+                return false;
+            // After the click's own handling: acting rebuilds the rows and their editor.
+            QTimer::singleShot(0, this, [this, tree, events, path = item->data(0, Qt::UserRole).toString()] {
+                for (QTreeWidgetItemIterator it(tree); *it; ++it)
+                    if ((*it)->data(0, Qt::UserRole).toString() == path) {
+                        EditRow(*it, events);
+                        return;
+                    }
+            });
+            return true;
+        };
+        tree->setItemDelegate(new TInspectorDelegate(FInspector, events, doubleClicked, tree));
         // A click on a value edits it, as in every object inspector.
         // A key typed on a row starts editing its value too.
         tree->setEditTriggers(QAbstractItemView::CurrentChanged | QAbstractItemView::SelectedClicked |
@@ -767,6 +816,22 @@ void TInspectorWidget::EditRow(QTreeWidgetItem *Item, bool Events)
         // Value lists are the value cell's drop-down.
     } catch (const Exception &e) {
         ShowRefusal(e);
+    }
+}
+
+bool TInspectorWidget::DoubleClickActs(QTreeWidgetItem *Item, bool Events) const
+{
+    if (Events)
+        return true;
+    const QString type = Item->data(1, Qt::UserRole).toString();
+    if (type == QLatin1String("TColor") || type == QLatin1String("TFont") || type == QLatin1String("TStrings"))
+        return true;
+    try {
+        const std::unique_ptr<TPropertyEditor> editor = FInspector->EditorFor(Item->data(0, Qt::UserRole).toString());
+        return editor && (editor->GetAttributes() & paDialog);
+    } catch (const Exception &) {
+        DropError("a row without a property editor has no dialog to open");
+        return false;
     }
 }
 

@@ -98,6 +98,9 @@ private:
     // Double click: the property's own editor (colour, font, string list, value list, a
     // registered dialog) or, on the events page, the handler.
     void EditRow(QTreeWidgetItem *Item, bool Events);
+    // Whether that double click does something of its own, where the value's editor would
+    // otherwise take it (a word selected).
+    bool DoubleClickActs(QTreeWidgetItem *Item, bool Events) const;
     void CollectionMenu(const QPoint &At);
 
     TObjectInspector *FInspector;

@@ -138,9 +138,17 @@ void DoubleClick(QWidget *Widget, QPoint At)
 {
     BringForward(Widget);
     // As the window system delivers one: a press and release, then the second press as the
-    // double click.
-    QTest::mouseClick(Widget, Qt::LeftButton, {}, At);
-    QTest::mouseDClick(Widget, Qt::LeftButton, {}, At);
+    // double click, each to what is under the pointer then (a click may open an editor
+    // there, as a view's first click on a value does).
+    const QPoint global = Widget->mapToGlobal(At);
+    const auto under = [&] {
+        QWidget *w = QApplication::widgetAt(global);
+        return w && (w == Widget || Widget->isAncestorOf(w)) ? w : Widget;
+    };
+    QWidget *first = under();
+    QTest::mouseClick(first, Qt::LeftButton, {}, first->mapFromGlobal(global));
+    QWidget *second = under();
+    QTest::mouseDClick(second, Qt::LeftButton, {}, second->mapFromGlobal(global));
     Pause(50);
 }
 
