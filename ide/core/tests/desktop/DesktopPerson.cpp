@@ -127,27 +127,36 @@ void BringForward(QWidget *Widget)
 
 } // namespace
 
+namespace {
+
+// What a press at Global inside Widget reaches, as the window system delivers it: the widget
+// on top there (an editor a click opened, a child), Widget where nothing of its own is.
+QWidget *UnderPointer(QWidget *Widget, QPoint Global)
+{
+    QWidget *w = QApplication::widgetAt(Global);
+    return w && (w == Widget || Widget->isAncestorOf(w)) ? w : Widget;
+}
+
+} // namespace
+
 void Click(QWidget *Widget, QPoint At, Qt::KeyboardModifiers Mods)
 {
     BringForward(Widget);
-    QTest::mouseClick(Widget, Qt::LeftButton, Mods, At.isNull() ? Widget->rect().center() : At);
+    const QPoint global = Widget->mapToGlobal(At.isNull() ? Widget->rect().center() : At);
+    QWidget *to = UnderPointer(Widget, global);
+    QTest::mouseClick(to, Qt::LeftButton, Mods, to->mapFromGlobal(global));
     Pause(50);
 }
 
 void DoubleClick(QWidget *Widget, QPoint At)
 {
     BringForward(Widget);
-    // As the window system delivers one: a press and release, then the second press as the
-    // double click, each to what is under the pointer then (a click may open an editor
-    // there, as a view's first click on a value does).
+    // A press and release, then the second press as the double click, each to what is under
+    // the pointer then (the first may open an editor there, as a view's click on a value does).
     const QPoint global = Widget->mapToGlobal(At);
-    const auto under = [&] {
-        QWidget *w = QApplication::widgetAt(global);
-        return w && (w == Widget || Widget->isAncestorOf(w)) ? w : Widget;
-    };
-    QWidget *first = under();
+    QWidget *first = UnderPointer(Widget, global);
     QTest::mouseClick(first, Qt::LeftButton, {}, first->mapFromGlobal(global));
-    QWidget *second = under();
+    QWidget *second = UnderPointer(Widget, global);
     QTest::mouseDClick(second, Qt::LeftButton, {}, second->mapFromGlobal(global));
     Pause(50);
 }
