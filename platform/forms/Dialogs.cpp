@@ -256,6 +256,7 @@ TModalResult AskMessage(const TDialogRequest &request)
         if (b == mbCancel || (b == mbNo && !request.Buttons.Contains(mbCancel)))
             box.setEscapeButton(button);
     }
+    FitTitle(&box);
     box.exec();
     for (const auto &[button, b] : buttons)
         if (box.clickedButton() == button)

@@ -4,7 +4,9 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QGridLayout>
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
@@ -57,6 +59,18 @@ int TitleFitWidth(const QWidget *Window)
     // The icon and three buttons, their spacing and the label's padding, with room to spare
     // for a title font a little wider than ours.
     return metrics.horizontalAdvance(TitleWithDisplayName(Window)) + 8 * bar;
+}
+
+void FitTitle(QMessageBox *Box)
+{
+    auto *grid = qobject_cast<QGridLayout *>(Box->layout());
+    if (!grid)
+        return;
+    const int fit = std::min(TitleFitWidth(Box), WorkArea().width() * 2 / 3);
+    const QMargins margins = grid->contentsMargins();
+    grid->addItem(
+        new QSpacerItem(fit - margins.left() - margins.right(), 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+        grid->rowCount(), 0, 1, grid->columnCount());
 }
 
 QMargins KnownFrameMargins(const QWidget *Except)

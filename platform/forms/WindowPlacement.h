@@ -12,6 +12,8 @@
 
 class QWidget;
 
+class QMessageBox;
+
 namespace vel {
 
 // The top-left of the frame (what QWidget::move takes) at Wanted as far as the whole frame,
@@ -28,6 +30,9 @@ QMargins KnownFrameMargins(const QWidget *Except = nullptr);
 // for the title bar's icon, three buttons and the spacing between them, measured in heights of
 // the title bar.
 int TitleFitWidth(const QWidget *Window);
+// A message box sizes itself to its text and buttons, not to its title: this gives it the
+// width its title needs (within two thirds of the work area). Call it once the box is set up.
+void FitTitle(QMessageBox *Box);
 // The work area of the primary screen (the screen less the window manager's panels).
 QRect WorkArea();
 

@@ -2,6 +2,7 @@
 // messages and pass log.
 #include "turnstile/desk/UAppTestForm.h"
 #include "platform/db/FIBError.h"
+#include "platform/forms/WindowPlacement.h"
 #include "platform/rtl/DroppedError.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/DateUtils.h"
@@ -674,10 +675,7 @@ int ShowMessage(QWidget *parent, int icon, const QString &text, int buttons)
 {
     QMessageBox box(QMessageBox::Icon(icon), TAppTestForm::Title, text, QMessageBox::StandardButtons(buttons), parent);
     // A short question would leave the window manager too little room for the title.
-    QFont bold = box.font();
-    bold.setBold(true);
-    const int title = QFontMetrics(bold).horizontalAdvance(TAppTestForm::Title) + 40;
-    box.setStyleSheet(QStringLiteral("QLabel#qt_msgbox_label { min-width: %1px; }").arg(title));
+    FitTitle(&box);
     return box.exec();
 }
 

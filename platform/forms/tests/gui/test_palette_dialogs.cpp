@@ -23,6 +23,7 @@
 #include <QIntValidator>
 #include <QPrintDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QScopeGuard>
@@ -276,4 +277,24 @@ TEST_F(PaletteDialogs, ADialogComesUpWideEnoughForItsTitle)
     EXPECT_EQ(ExecuteQtDialog(&dialog), mrOk);
     ASSERT_TRUE(came) << "the dialog did not come up";
     EXPECT_GE(width, std::min(TitleFitWidth(&dialog), WorkArea().width() * 2 / 3));
+}
+
+// So does a message box: it sizes itself to its text and buttons, and a short message under
+// a longer title would have the title cut ("П...").
+TEST_F(PaletteDialogs, AMessageBoxComesUpWideEnoughForItsTitle)
+{
+    bool came = false;
+    int width = 0, fit = 0;
+    WhenUp<QMessageBox>(
+        [&](QMessageBox *d) {
+            width = d->width();
+            fit = std::min(TitleFitWidth(d), WorkArea().width() * 2 / 3);
+            QTest::mouseClick(d->buttons().value(0), Qt::LeftButton);
+        },
+        came);
+    EXPECT_EQ(
+        MessageDlgCaption(QStringLiteral("Приложение учёта товаров"), QStringLiteral("Да"), mtInformation, {mbOK}),
+        mrOk);
+    ASSERT_TRUE(came) << "the message box did not come up";
+    EXPECT_GE(width, fit);
 }
