@@ -90,6 +90,9 @@ int AppListLanguage()
 {
     switch (QLocale().language()) {
     case QLocale::Hungarian: return LangHungarian;
+    // No language chosen (the C locale of a fresh system): the interface's own, as the
+    // kernel's texts then are.
+    case QLocale::C:
     case QLocale::Russian: return LangRussian;
     case QLocale::Ukrainian: return LangUkrainian;
     default: return 9;  // English

@@ -10,7 +10,8 @@ namespace vel {
 
 // Primary language identifiers the list windows have texts for.
 enum : int { LangHungarian = 14, LangRussian = 25, LangUkrainian = 34 };
-// The primary language of the user's default locale (QLocale's default), as a language id.
+// The primary language of the user's default locale (QLocale's default), as a language id;
+// Russian where none is chosen (the C locale).
 int AppListLanguage();
 
 struct TAppListEntry {

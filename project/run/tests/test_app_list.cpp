@@ -98,6 +98,8 @@ TEST_F(AppListTest, WindowTextsFollowTheUsersLanguage)
         {QLocale::Russian, "Запустить", "Конфигуратор", "Список приложений"},
         {QLocale::Hungarian, "Indítás", "Beállítások", "Alkalmazáslista"},
         {QLocale::German, "Start", "Config", "Application List"},
+        // No language chosen: the system's own, as every other text of it then is.
+        {QLocale::C, "Запустить", "Конфигуратор", "Список приложений"},
     };
     for (const auto &c : cases) {
         QLocale::setDefault(QLocale(c.Language));
