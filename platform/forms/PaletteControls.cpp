@@ -643,6 +643,7 @@ TOleContainer::TOleContainer(TComponent *AOwner) : TWinControl(AOwner)
 QString OleUnavailableText(bool Control)
 {
     switch (QLocale().language()) {
+    case QLocale::C: // no language chosen: the interface's own
     case QLocale::Russian:
         return Control ? QStringLiteral("Элемент ActiveX\nв Linux недоступен") : QStringLiteral("Объект OLE\nв Linux недоступен");
     case QLocale::Ukrainian:

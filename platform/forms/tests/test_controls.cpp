@@ -321,6 +321,7 @@ TEST_F(ControlsTest, OleFramesSayInTheInterfaceLanguageThatOleIsNotHere)
         {QLocale::Russian, "Объект OLE\nв Linux недоступен", "Элемент ActiveX\nв Linux недоступен"},
         {QLocale::Ukrainian, "Об'єкт OLE\nу Linux недоступний", "Елемент ActiveX\nу Linux недоступний"},
         {QLocale::English, "OLE object\nnot available on Linux", "ActiveX control\nnot available on Linux"},
+        {QLocale::C, "Объект OLE\nв Linux недоступен", "Элемент ActiveX\nв Linux недоступен"},
     };
     const QLocale before;
     for (const auto &c : cases) {
