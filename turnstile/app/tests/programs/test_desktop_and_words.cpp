@@ -101,7 +101,7 @@ TEST(TurnstileDeskProgram, WithoutADesktopItSaysWhatItNeedsAndEnds)
     const QString program = vel::test::PlaceProgram(dir, "vilsrv", VEL_VILSRV, "[Device Setting]\nServerType=0\n");
     ASSERT_FALSE(program.isEmpty());
     // No display named, and one named that nobody serves (left from another session).
-    for (const QString display : {QString(), QStringLiteral(":4711")}) {
+    for (const QString &display : {QString(), QStringLiteral(":4711")}) {
         SCOPED_TRACE(display.toStdString());
         ASSERT_FALSE(QFile::exists(QStringLiteral("/tmp/.X11-unix/X4711")));
         QProcess p;
