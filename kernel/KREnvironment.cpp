@@ -78,6 +78,16 @@ int UserFormLanguage()
     }
 }
 
+QString UserQtLocale()
+{
+    switch (UserFormLanguage()) {
+    case flRussian: return QStringLiteral("ru");
+    case flUkrainian: return QStringLiteral("uk");
+    case flHungarian: return QStringLiteral("hu");
+    default: return {};
+    }
+}
+
 QString FormLanguageText(int Lang, const char *Russian, const char *Ukrainian, const char *English)
 {
     return QString::fromUtf8(Lang == flRussian ? Russian : Lang == flUkrainian ? Ukrainian : English);

@@ -21,6 +21,9 @@ quint16 UserDefaultLangID();
 // The kernel's texts follow the primary language: Russian, Ukrainian, else English.
 enum TKernelLanguage { klRussian, klUkrainian, klEnglish };
 TKernelLanguage KernelLanguage();
+// The user's language as Qt's translations name it ("ru", "uk", "hu"), as the standard forms
+// choose theirs; empty for English and the languages they have no texts in.
+QString UserQtLocale();
 QString KernelText(const char *Russian, const char *Ukrainian, const char *English);
 // The languages of the standard forms' texts, by the numbers scripts pass them as.
 enum TFormLanguage : int { flRussian = 0, flUkrainian = 1, flEnglish = 2, flHungarian = 3 };

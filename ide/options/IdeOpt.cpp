@@ -1,6 +1,7 @@
 // TIDEOptions and its page "Десктоп" (TIDEOptForm), the user-interface language and the list of
 // script languages.
 #include "ide/options/IdeOpt.h"
+#include "platform/forms/Application.h"
 #include "engine/scripter/RunnerRegistry.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/rtl/SysUtils.h"
@@ -10,9 +11,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHash>
-#include <QLibraryInfo>
 #include <QStandardPaths>
-#include <QTranslator>
 #include <memory>
 
 namespace vel {
@@ -127,19 +126,8 @@ QString LoadQtTranslations(const QString &Extension)
         {QStringLiteral("RUS"), QStringLiteral("ru")}, {QStringLiteral("UKR"), QStringLiteral("uk")},
         {QStringLiteral("LTH"), QStringLiteral("lt")}, {QStringLiteral("ENG"), QStringLiteral("en")},
         {QStringLiteral("ENU"), QStringLiteral("ru")}};
-    static std::unique_ptr<QTranslator> loaded;
-    if (loaded) {
-        QCoreApplication::removeTranslator(loaded.get());
-        loaded.reset();
-    }
     const QString locale = Locales.value(Extension.toUpper(), QStringLiteral("ru"));
-    auto translator = std::make_unique<QTranslator>();
-    if (!QCoreApplication::instance() ||
-        !translator->load(QStringLiteral("qtbase_") + locale, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        return {};
-    QCoreApplication::installTranslator(translator.get());
-    loaded = std::move(translator);
-    return locale;
+    return InstallQtTranslation(locale) ? locale : QString();
 }
 
 const QList<TSystemLanguage> &SystemLanguages()

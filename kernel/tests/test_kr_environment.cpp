@@ -45,17 +45,18 @@ TEST(KernelLanguage, TheMessagesLocaleChoosesTheTexts)
         quint16 Id;
         const char *Text;
         int FormLanguage;
+        const char *QtLocale; // Qt's translation for its own dialogs
     } cases[] = {
-        {"", "", "ru_RU.UTF-8", 0x0419, "да", 0},
-        {"", "uk_UA.UTF-8", "ru_RU.UTF-8", 0x0422, "так", 1},
-        {"en_GB.UTF-8", "uk_UA.UTF-8", "ru_RU.UTF-8", 0x0409, "yes", 2},
-        {"", "", "hu_HU.UTF-8", 0x040E, "yes", 3},
-        {"", "", "de_DE.UTF-8", 0x0407, "yes", 2},
-        {"", "", "fr_FR.UTF-8", 0, "yes", 2},
+        {"", "", "ru_RU.UTF-8", 0x0419, "да", 0, "ru"},
+        {"", "uk_UA.UTF-8", "ru_RU.UTF-8", 0x0422, "так", 1, "uk"},
+        {"en_GB.UTF-8", "uk_UA.UTF-8", "ru_RU.UTF-8", 0x0409, "yes", 2, ""},
+        {"", "", "hu_HU.UTF-8", 0x040E, "yes", 3, "hu"},
+        {"", "", "de_DE.UTF-8", 0x0407, "yes", 2, ""},
+        {"", "", "fr_FR.UTF-8", 0, "yes", 2, ""},
         // No language chosen: the interface's own.
-        {"", "", "C", 0x0419, "да", 0},
-        {"", "", "C.UTF-8", 0x0419, "да", 0},
-        {"", "", "", 0x0419, "да", 0},
+        {"", "", "C", 0x0419, "да", 0, "ru"},
+        {"", "", "C.UTF-8", 0x0419, "да", 0, "ru"},
+        {"", "", "", 0x0419, "да", 0, "ru"},
     };
     for (const auto &c : cases) {
         qputenv("LC_ALL", c.All);
@@ -64,6 +65,7 @@ TEST(KernelLanguage, TheMessagesLocaleChoosesTheTexts)
         EXPECT_EQ(UserDefaultLangID(), c.Id) << c.Lang;
         EXPECT_EQ(KernelText("да", "так", "yes"), QString::fromUtf8(c.Text)) << c.Messages << c.Lang;
         EXPECT_EQ(UserFormLanguage(), c.FormLanguage) << c.Lang;
+        EXPECT_EQ(UserQtLocale(), QString::fromLatin1(c.QtLocale)) << c.Lang;
     }
     qputenv("LC_ALL", all);
     qputenv("LC_MESSAGES", messages);

@@ -2,6 +2,7 @@
 // "uninstall" or nothing) to the runtime, which runs the application until it ends.
 #include "engine/debug/ScriptDebugging.h"
 #include "engine/scripter/ErrorLog.h"
+#include "kernel/KREnvironment.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/rtl/RunInterrupts.h"
@@ -37,6 +38,8 @@ int main(int argc, char **argv)
     vel::UseOffscreenWithoutDesktop();
     QApplication app(argc, argv);
     vel::InitVelStd();
+    // Qt's dialogs (files, colours, fonts) speak the user's language, as the rest does.
+    vel::InstallQtTranslation(vel::UserQtLocale());
     // SIGTERM, SIGINT or SIGHUP ends the application as closing it does: every loop, modal ones
     // too, ends; the project is closed and its databases detached on the way out.
     vel::TStopSignal stop([] {

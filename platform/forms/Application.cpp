@@ -11,6 +11,9 @@
 #include <QDialog>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QLibraryInfo>
+#include <QTranslator>
+#include <memory>
 
 namespace vel {
 
@@ -315,6 +318,22 @@ void UseOffscreenWithoutDesktop()
     // the program with a core dump; it goes on as without a desktop instead.
     else if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "xcb;offscreen");
+}
+
+bool InstallQtTranslation(const QString &Locale)
+{
+    static std::unique_ptr<QTranslator> installed;
+    if (installed) {
+        QCoreApplication::removeTranslator(installed.get());
+        installed.reset();
+    }
+    auto translator = std::make_unique<QTranslator>();
+    if (Locale.isEmpty() || !QCoreApplication::instance() ||
+        !translator->load(QStringLiteral("qtbase_") + Locale, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return false;
+    QCoreApplication::installTranslator(translator.get());
+    installed = std::move(translator);
+    return true;
 }
 
 bool OnADesktop()

@@ -116,6 +116,10 @@ void RegisterFormsClasses();
 void UseOffscreenWithoutDesktop();
 // After it is made: whether windows open on a desktop (not offscreen or minimal).
 bool OnADesktop();
+// Qt's own texts (its dialogs' labels and buttons) in the language Locale names ("ru", "uk");
+// the translation installed before goes. Empty Locale, or one Qt has no translation for:
+// Qt's English. True when a translation was installed.
+bool InstallQtTranslation(const QString &Locale);
 // Whether the program has a desktop to open its windows on, or was told which platform to use.
 bool DesktopNamed();
 

@@ -2,6 +2,7 @@
 // messages and pass log.
 #include "turnstile/desk/UAppTestForm.h"
 #include "platform/db/FIBError.h"
+#include "platform/forms/Application.h"
 #include "platform/forms/WindowPlacement.h"
 #include "platform/rtl/DroppedError.h"
 #include "platform/rtl/SysUtils.h"
@@ -10,11 +11,9 @@
 #include "turnstile/link/ControllerLine.h"
 #include <QApplication>
 #include <QCryptographicHash>
-#include <QLibraryInfo>
 #include <QLocale>
 #include <QSpinBox>
 #include <QStandardPaths>
-#include <QTranslator>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCollator>
@@ -681,12 +680,7 @@ int ShowMessage(QWidget *parent, int icon, const QString &text, int buttons)
 
 void LoadInterfaceTranslations()
 {
-    static QTranslator *qt = nullptr;
-    if (qt)
-        return;
-    qt = new QTranslator(qApp);
-    if (qt->load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QCoreApplication::installTranslator(qt);
+    InstallQtTranslation(QStringLiteral("ru"));
 }
 
 } // namespace vel
