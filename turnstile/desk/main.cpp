@@ -15,14 +15,21 @@ int main(int argc, char **argv)
     // Before anything else, so that no stop is lost or left to a library's handler.
     vel::InstallStopSignals();
     vel::PrimeDatabaseClient();
-    vel::UseOffscreenWithoutDesktop();
-    QApplication app(argc, argv);
-    if (!vel::OnADesktop()) {
+    // Without a desktop, or where the display named is not there (the program then goes on
+    // without one), the window has nowhere to be; a platform named outright is used as it is.
+    const bool platformNamed = !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+    const auto noDesktop = [] {
         std::fputs("vilsrv: окну сервера турникетов нужен рабочий стол; без него турникеты обслуживает служба "
                    "vilmoraturnstyler\n",
                    stderr);
         return 1;
-    }
+    };
+    if (!vel::DesktopNamed())
+        return noDesktop();
+    vel::UseOffscreenWithoutDesktop();
+    QApplication app(argc, argv);
+    if (!platformNamed && !vel::OnADesktop())
+        return noDesktop();
     QApplication::setApplicationName(vel::TAppTestForm::Title);
     QApplication::setQuitOnLastWindowClosed(false); // hidden in the tray it keeps serving
     vel::LoadInterfaceTranslations();
