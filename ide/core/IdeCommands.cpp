@@ -517,7 +517,10 @@ void TIDEForm::AboutCommand()
         FAboutDesigner->OnCloseForm = TNotifyEvent::FromFunction([this](TObject *) { CloseAboutDesigner(); });
     }
     auto unlock = UnlockRootOf(project);
+    // The about box as the application shows it: its own layout, with what the project
+    // stored over it (a project that has stored none starts from the layout, not a blank form).
     FAboutBox = new TAboutBox(nullptr);
+    FAboutBox->BuildDefaultLayout();
     FAboutProject = project;
     if (!project->Loaded())
         project->LoadAttributes();

@@ -81,6 +81,10 @@ void TAboutBox::BuildDefaultLayout()
     copyright->SetCaption(QString());
     copyright->SetWidth(270);
 
+    // Over the background picture: the texts show it through.
+    for (TLabel *label : {product, version, copyright})
+        label->SetTransparent(true);
+
     auto *panel = new TPanel(this);
     panel->SetName(QStringLiteral("BPanel"));
     panel->SetParent(this);

@@ -4,6 +4,7 @@
 #include "ide/core/tests/IdeFixture.h"
 #include "platform/settings/SettingsRegistry.h"
 #include "platform/designer/FormDesigner.h"
+#include "platform/vcl/TypInfo.h"
 #include "project/app/KRApp.h"
 #include "project/app/KRConsts.h"
 #include "project/dialogs/PrAbout.h"
@@ -305,6 +306,11 @@ TEST_F(IdeMain, TheAboutBoxDesignerKeepsItsFormInTheProject)
     ASSERT_TRUE(Ide().AboutDesignerActive());
     TFormDesigner *d = Ide().ActiveDesigner();
     ASSERT_TRUE(d);
+    // A project that stored none designs the about box the application would show.
+    ASSERT_TRUE(d->Root());
+    for (const char *part : {"Product", "Version", "Copyright", "BPanel", "OKButton"})
+        EXPECT_TRUE(d->Root()->FindComponent(QString::fromLatin1(part))) << part;
+    EXPECT_EQ(GetStrProp(d->Root(), QStringLiteral("Caption")), QStringLiteral("О программе"));
     Ide().Palette()->SelectByName(QStringLiteral("TLabel"));
     TComponent *label = Ide().Palette()->PlaceSelected(d, QPoint(8, 8));
     ASSERT_TRUE(label);
@@ -318,6 +324,7 @@ TEST_F(IdeMain, TheAboutBoxDesignerKeepsItsFormInTheProject)
     LoadComponent(shop, QStringLiteral("ABOUT"), box);
     shop->Unlock();
     EXPECT_TRUE(box->FindComponent(name)) << name.toStdString();
+    EXPECT_TRUE(box->FindComponent(QStringLiteral("BPanel"))) << "the layout is kept with it";
     box->Free();
 }
 
