@@ -354,6 +354,8 @@ void TDesignSurfaceWidget::PaintControl(QPainter &P, TControl *Control, const QP
 {
     const QRect r = Control->BoundsRect().translated(Origin);
     const QString text = Control->Caption();
+    // Texts in the control's font and its colour, as the form will show them.
+    const QColor ink = ColorToQColor(Control->Font()->Color());
     P.save();
     P.setFont(Control->Font()->ToQFont());
     if (dynamic_cast<TButton *>(Control)) {
@@ -364,18 +366,26 @@ void TDesignSurfaceWidget::PaintControl(QPainter &P, TControl *Control, const QP
         P.setPen(QColor(0x70, 0x70, 0x70));
         P.drawLine(r.bottomLeft(), r.bottomRight());
         P.drawLine(r.topRight(), r.bottomRight());
-        P.setPen(Qt::black);
+        P.setPen(ink);
         P.drawText(r, Qt::AlignCenter, text);
     } else if (dynamic_cast<TCustomEdit *>(Control)) {
         P.fillRect(r, ColorOf(Control));
         P.setPen(QColor(0x80, 0x80, 0x80));
         P.drawRect(r.adjusted(0, 0, -1, -1));
-        P.setPen(Qt::black);
+        P.setPen(ink);
         const QString shown = dynamic_cast<TMemo *>(Control) ? static_cast<TMemo *>(Control)->Lines()->Text() : text;
         P.drawText(r.adjusted(3, 2, -2, -2), Qt::AlignLeft | Qt::AlignTop, shown);
-    } else if (dynamic_cast<TLabel *>(Control)) {
-        P.setPen(Qt::black);
-        P.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, text);
+    } else if (auto *label = dynamic_cast<TLabel *>(Control)) {
+        if (!label->Transparent() && !label->ParentColor())
+            P.fillRect(r, ColorOf(Control));
+        const Qt::Alignment h = label->Alignment() == taCenter         ? Qt::AlignHCenter
+                                : label->Alignment() == taRightJustify ? Qt::AlignRight
+                                                                       : Qt::AlignLeft;
+        const Qt::Alignment v = label->Layout() == tlCenter   ? Qt::AlignVCenter
+                                : label->Layout() == tlBottom ? Qt::AlignBottom
+                                                              : Qt::AlignTop;
+        P.setPen(ink);
+        P.drawText(r, h | v | (label->WordWrap() ? Qt::TextWordWrap : Qt::Alignment()), text);
     } else if (dynamic_cast<TStatusBar *>(Control)) {
         P.fillRect(r, QColor(0xF0, 0xF0, 0xF0));
         P.setPen(QColor(0xA0, 0xA0, 0xA0));
@@ -384,7 +394,7 @@ void TDesignSurfaceWidget::PaintControl(QPainter &P, TControl *Control, const QP
         P.fillRect(r, ColorOf(Control));
         P.setPen(QColor(0xA0, 0xA0, 0xA0));
         P.drawRect(r.adjusted(0, 0, -1, -1));
-        P.setPen(Qt::black);
+        P.setPen(ink);
         if (dynamic_cast<TGroupBox *>(Control))
             P.drawText(r.adjusted(8, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop, text);
         else if (w->ControlCount() == 0)

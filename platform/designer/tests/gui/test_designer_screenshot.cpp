@@ -75,3 +75,46 @@ TEST(DesignerScreenshot, FormWithASelectionTheInspectorAndThePalette)
     form->Free();
     UnregisterDesignPackage(QStringLiteral("ScreenshotTest"));
 }
+
+// The form's preview draws texts as the form will: in each control's font colour, a label's
+// where its alignment puts it.
+TEST(DesignerScreenshot, TextsAreDrawnInTheirFontsColour)
+{
+    VEL_SKIP_WITHOUT_DISPLAY();
+    screenshot::EnsureGuiApplication("designer_gui_tests");
+    RegisterFormsClasses();
+    TDialogService::Instance().SetMode(TDialogService::dmHeadless);
+    auto *form = new TForm(nullptr);
+    form->SetName(QStringLiteral("Form1"));
+    form->SetClientWidth(300);
+    form->SetClientHeight(120);
+    {
+        TFormDesigner designer(form);
+        auto *label =
+            static_cast<TLabel *>(designer.PlaceComponentOn(TLabel::StaticClass(), nullptr, QRect(16, 16, 260, 40)));
+        label->SetAutoSize(false);
+        label->SetBounds(16, 16, 260, 40);
+        label->SetCaption(QStringLiteral("ЖЖЖЖ"));
+        label->Font()->SetSize(20);
+        label->Font()->SetColor(clRed);
+        label->SetAlignment(taRightJustify);
+        TDesignerWindows windows(&designer);
+        windows.Show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(windows.FormWindow(), 30000));
+        QCoreApplication::processEvents();
+        const QImage surface = windows.Surface()->grab().toImage();
+        const QPoint at = designer.RootPos(label);
+        int red = 0, leftInk = 0;
+        for (int y = at.y(); y < at.y() + 40; ++y)
+            for (int x = at.x(); x < at.x() + 260; ++x) {
+                const QColor c = surface.pixelColor(x, y);
+                if (c.red() > 180 && c.green() < 80 && c.blue() < 80) {
+                    ++red;
+                    leftInk += x < at.x() + 100;
+                }
+            }
+        EXPECT_GT(red, 20) << "the caption is not drawn in its font's colour";
+        EXPECT_EQ(leftInk, 0) << "a right-justified caption stands at the right";
+    }
+    form->Free();
+}
