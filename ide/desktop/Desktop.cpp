@@ -6,7 +6,7 @@
 #include "ide/desktop/SiteFrm.h"
 #include "ide/desktop/TabHost.h"
 #include "ide/desktop/WinPos.h"
-#include <QDateTime>
+#include <QDeadlineTimer>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPointer>
@@ -36,7 +36,8 @@ public:
     // area's bottom.
     void Add(QWidget *Window, QWidget *Under = nullptr)
     {
-        FPlaced.append({Window, Under, Window->geometry(), Window->pos(), Window->isVisible(), Now()});
+        FPlaced.append(
+            {Window, Under, Window->geometry(), Window->pos(), Window->isVisible(), QDeadlineTimer(FrameWaitMs)});
         Window->installEventFilter(this);
         if (Under)
             Under->installEventFilter(this);
@@ -68,7 +69,8 @@ private:
                 // Nobody moved or sized it while it was hidden: where it shows is where it was put.
                 if (!placed.Window->isVisible())
                     continue;
-                placed = {placed.Window, placed.Under, placed.Window->geometry(), placed.Window->pos(), true, Now()};
+                placed = {placed.Window,        placed.Under, placed.Window->geometry(),
+                          placed.Window->pos(), true,         QDeadlineTimer(FrameWaitMs)};
             }
             const TPlaced p = placed;
             // Placed by its client's rectangle or by its frame's corner: either is still there.
@@ -83,7 +85,7 @@ private:
             if (frame.isNull() || !underFramed) {
                 // Framing a window shown tells it nothing: it is looked at again shortly, until
                 // the frames come or clearly will not (no window manager).
-                if (Now() - p.Since > FrameWaitMs)
+                if (p.FramesDue.hasExpired())
                     FPlaced.removeAt(i);
                 else
                     waiting = true;
@@ -106,7 +108,6 @@ private:
             QTimer::singleShot(50, this, [this] { Fit(); });
         }
     }
-    static qint64 Now() { return QDateTime::currentMSecsSinceEpoch(); }
     static constexpr qint64 FrameWaitMs = 5000;
 
     struct TPlaced {
@@ -114,7 +115,7 @@ private:
         QRect Client;
         QPoint Frame; // where its frame's corner was asked to be
         bool Shown;   // since it was placed
-        qint64 Since; // when it was placed or first shown
+        QDeadlineTimer FramesDue; // the frames come by then, from its placing or first showing
     };
     QPointer<QWidget> FMain;
     QRect FArea;

@@ -2,10 +2,10 @@
 // snooze.
 #include "platform/cx/CxSchedulerReminders.h"
 #include "platform/cx/CxTexts.h"
+#include "platform/forms/Application.h"
 #include "platform/forms/Messages.h"
 #include "platform/rtl/DateUtils.h"
 #include <QApplication>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPushButton>
@@ -22,9 +22,7 @@ constexpr int kSnoozeMinutes = 5;
 
 bool HasDesktop()
 {
-    const QString platform = QGuiApplication::platformName();
-    return qobject_cast<QApplication *>(QCoreApplication::instance()) && platform != QLatin1String("offscreen") &&
-           platform != QLatin1String("minimal");
+    return qobject_cast<QApplication *>(QCoreApplication::instance()) && OnADesktop();
 }
 
 } // namespace

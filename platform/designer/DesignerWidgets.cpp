@@ -775,22 +775,37 @@ QString TInspectorWidget::ActiveProperty() const
     return {};
 }
 
+TInspectorWidget::TRowEdit TInspectorWidget::RowEditOf(QTreeWidgetItem *Item, bool Events) const
+{
+    if (Events)
+        return TRowEdit::Handler;
+    const QString type = Item->data(1, Qt::UserRole).toString();
+    if (type == QLatin1String("TColor"))
+        return TRowEdit::Colour;
+    if (type == QLatin1String("TFont"))
+        return TRowEdit::Font;
+    if (type == QLatin1String("TStrings"))
+        return TRowEdit::Strings;
+    if (const std::unique_ptr<TPropertyEditor> editor = FInspector->EditorFor(Item->data(0, Qt::UserRole).toString());
+        editor && (editor->GetAttributes() & paDialog))
+        return TRowEdit::Dialog;
+    // Value lists are the value cell's drop-down.
+    return TRowEdit::None;
+}
+
 void TInspectorWidget::EditRow(QTreeWidgetItem *Item, bool Events)
 {
     const QString path = Item->data(0, Qt::UserRole).toString();
-    const QString type = Item->data(1, Qt::UserRole).toString();
     try {
-        if (Events) {
-            FInspector->EventDoubleClick(path);
-            return;
-        }
-        if (type == QLatin1String("TColor")) {
+        switch (RowEditOf(Item, Events)) {
+        case TRowEdit::Handler: FInspector->EventDoubleClick(path); return;
+        case TRowEdit::Colour: {
             const QColor c = QColorDialog::getColor(Qt::white, this);
             if (c.isValid())
                 FInspector->SetValue(path, QStringLiteral("$%1").arg(QColorToColor(c), 8, 16, QLatin1Char('0')));
             return;
         }
-        if (type == QLatin1String("TFont")) {
+        case TRowEdit::Font: {
             bool ok = false;
             const QFont font = QFontDialog::getFont(&ok, this);
             if (!ok)
@@ -811,19 +826,16 @@ void TInspectorWidget::EditRow(QTreeWidgetItem *Item, bool Events)
             });
             return;
         }
-        if (type == QLatin1String("TStrings")) {
+        case TRowEdit::Strings: {
             bool ok = false;
             const QString text = QInputDialog::getMultiLineText(this, path, path, FInspector->Strings(path).join(QLatin1Char('\n')), &ok);
             if (ok)
                 FInspector->SetStrings(path, text.isEmpty() ? QStringList{} : text.split(QLatin1Char('\n')));
             return;
         }
-        if (const std::unique_ptr<TPropertyEditor> editor = FInspector->EditorFor(path);
-            editor && (editor->GetAttributes() & paDialog)) {
-            FInspector->EditDialog(path);
-            return;
+        case TRowEdit::Dialog: FInspector->EditDialog(path); return;
+        case TRowEdit::None: return;
         }
-        // Value lists are the value cell's drop-down.
     } catch (const Exception &e) {
         ShowRefusal(e);
     }
@@ -831,14 +843,8 @@ void TInspectorWidget::EditRow(QTreeWidgetItem *Item, bool Events)
 
 bool TInspectorWidget::DoubleClickActs(QTreeWidgetItem *Item, bool Events) const
 {
-    if (Events)
-        return true;
-    const QString type = Item->data(1, Qt::UserRole).toString();
-    if (type == QLatin1String("TColor") || type == QLatin1String("TFont") || type == QLatin1String("TStrings"))
-        return true;
     try {
-        const std::unique_ptr<TPropertyEditor> editor = FInspector->EditorFor(Item->data(0, Qt::UserRole).toString());
-        return editor && (editor->GetAttributes() & paDialog);
+        return RowEditOf(Item, Events) != TRowEdit::None;
     } catch (const Exception &) {
         DropError("a row without a property editor has no dialog to open");
         return false;

@@ -98,6 +98,10 @@ private:
     // Double click: the property's own editor (colour, font, string list, value list, a
     // registered dialog) or, on the events page, the handler.
     void EditRow(QTreeWidgetItem *Item, bool Events);
+    // What that double click does on the row (None: a value list or plain text, which the
+    // value's editor takes).
+    enum class TRowEdit { None, Handler, Colour, Font, Strings, Dialog };
+    TRowEdit RowEditOf(QTreeWidgetItem *Item, bool Events) const;
     // Whether that double click does something of its own, where the value's editor would
     // otherwise take it (a word selected).
     bool DoubleClickActs(QTreeWidgetItem *Item, bool Events) const;

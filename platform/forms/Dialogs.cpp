@@ -13,7 +13,6 @@
 #include <QFileDialog>
 #include <QRegularExpression>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -283,11 +282,7 @@ TModalResult AskText(const TDialogRequest &request, QString &value)
     QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &box, &QDialog::reject);
     layout->addWidget(buttons);
-    QFont title = box.font();
-    title.setBold(true);
-    // room beside the title for the frame's icon and buttons
-    const int titleWidth = QFontMetrics(title).horizontalAdvance(request.Caption) + 8 * QFontMetrics(title).height();
-    box.setMinimumWidth(qMax(box.sizeHint().width(), titleWidth));
+    box.setMinimumWidth(qMax(box.sizeHint().width(), DialogTitleWidth(&box)));
     edit->selectAll();
     edit->setFocus();
     const bool accepted = box.exec() == QDialog::Accepted;
@@ -437,7 +432,7 @@ TModalResult ExecuteQtDialog(QDialog *dialog)
     request.Form = dialog;
     request.Show = [dialog] {
         // Narrower than its title, the window manager would cut the title short.
-        const int fit = std::min(TitleFitWidth(dialog), WorkArea().width() * 2 / 3);
+        const int fit = DialogTitleWidth(dialog);
         if (dialog->minimumWidth() < fit)
             dialog->setMinimumWidth(fit);
         return ModalResultOf(dialog->exec());

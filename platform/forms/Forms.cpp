@@ -379,16 +379,6 @@ void TCustomForm::Show()
     }
 }
 
-namespace {
-
-// Platforms without a window manager (offscreen, minimal) draw no frames and keep positions.
-bool WindowManagerPlaces()
-{
-    return OnADesktop();
-}
-
-} // namespace
-
 void TCustomForm::ShowPeer()
 {
     if (!FPeer) {
@@ -399,8 +389,9 @@ void TCustomForm::ShowPeer()
         CreatePeer(parentWidget);
         if (FMenu)
             FMenu->AttachMenuBar(static_cast<TFormWindow *>(FPeer.data())->Bar);
-        // On a desktop the window manager frames the window: the frame goes inside the work area.
-        if (FPeer->isWindow() && FWindowState == wsNormal && WindowManagerPlaces())
+        // On a desktop the window manager frames the window: the frame goes inside the work area
+        // (platforms without one draw no frames and keep positions).
+        if (FPeer->isWindow() && FWindowState == wsNormal && OnADesktop())
             PlaceInWorkArea(FPeer);
     }
     FPeer->setWindowModality(FFormState.Contains(fsModal) ? Qt::ApplicationModal : Qt::NonModal);

@@ -61,12 +61,17 @@ int TitleFitWidth(const QWidget *Window)
     return metrics.horizontalAdvance(TitleWithDisplayName(Window)) + 8 * bar;
 }
 
+int DialogTitleWidth(const QWidget *Window)
+{
+    return std::min(TitleFitWidth(Window), WorkArea().width() * 2 / 3);
+}
+
 void FitTitle(QMessageBox *Box)
 {
     auto *grid = qobject_cast<QGridLayout *>(Box->layout());
     if (!grid)
         return;
-    const int fit = std::min(TitleFitWidth(Box), WorkArea().width() * 2 / 3);
+    const int fit = DialogTitleWidth(Box);
     const QMargins margins = grid->contentsMargins();
     grid->addItem(
         new QSpacerItem(fit - margins.left() - margins.right(), 0, QSizePolicy::Minimum, QSizePolicy::Minimum),

@@ -30,8 +30,10 @@ QMargins KnownFrameMargins(const QWidget *Except = nullptr);
 // for the title bar's icon, three buttons and the spacing between them, measured in heights of
 // the title bar.
 int TitleFitWidth(const QWidget *Window);
+// The width a dialog is given for its title: TitleFitWidth within two thirds of the work area.
+int DialogTitleWidth(const QWidget *Window);
 // A message box sizes itself to its text and buttons, not to its title: this gives it the
-// width its title needs (within two thirds of the work area). Call it once the box is set up.
+// width its title needs (DialogTitleWidth). Call it once the box is set up.
 void FitTitle(QMessageBox *Box);
 // The work area of the primary screen (the screen less the window manager's panels).
 QRect WorkArea();
