@@ -1,10 +1,13 @@
 // A designed form of 100, 1,000 and 10,000 components read from its stream, shown until
 // the event loop is first idle, and freed until the loop is idle again. Each step is timed
 // per size, and the growth from one size to the next (ten times the components) is printed
-// beside its goal: a form ten times larger may take at most twelve times as long. Freeing
-// is timed twice: right after the form showed, when a form of 1,000 components is still in
-// the processor's caches and one of 10,000 is not, and with the caches filled with other
-// data first, as when a person closes a form after working elsewhere.
+// beside its goal: a form ten times larger may take at most twelve times as long.
+// Freeing is judged with the caches filled with other data first, as when a person closes
+// a form after working elsewhere, so that both sizes start from the same place. Freed right
+// after showing, a form of 1,000 components (about 4 MB) is still in the last-level cache
+// and one of 10,000 (about 43 MB) is not, and one of 100 is still in the second-level cache
+// and one of 1,000 is not: that ratio measures the caches' sizes as much as the growth of
+// the work, and is printed beside the judged one without a goal.
 #include "bench/Growth.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/Forms.h"
@@ -23,7 +26,7 @@ using namespace vel;
 
 namespace {
 
-constexpr int Runs = 5;
+constexpr int Runs = 8;
 constexpr double GrowthGoal = 12.0;
 
 // Groups of four: a panel holding a label that focuses an edit, the edit and a button
@@ -150,8 +153,8 @@ int main(int argc, char **argv)
         for (int i = 0; i < 3; ++i) {
             f[i] = Measure(sizes[i]);
             std::printf("form of %5d components: read %8.1f ms, shown to idle %8.1f ms, freed %8.1f ms "
-                        "(from cold caches %8.1f ms)\n",
-                        sizes[i], f[i].loadMs, f[i].showMs, f[i].freeMs, f[i].coldFreeMs);
+                        "(right after showing %8.1f ms)\n",
+                        sizes[i], f[i].loadMs, f[i].showMs, f[i].coldFreeMs, f[i].freeMs);
         }
     } catch (const Exception &e) {
         std::fprintf(stderr, "bench_forms: %s\n", e.what());
@@ -162,8 +165,9 @@ int main(int argc, char **argv)
     for (int i = 0; i < 2; ++i) {
         Growth("read and shown to idle", sizes[i], sizes[i + 1], f[i].loadMs + f[i].showMs,
                f[i + 1].loadMs + f[i + 1].showMs);
-        Growth("freed", sizes[i], sizes[i + 1], f[i].freeMs, f[i + 1].freeMs);
-        Growth("freed from cold caches", sizes[i], sizes[i + 1], f[i].coldFreeMs, f[i + 1].coldFreeMs);
+        Growth("freed", sizes[i], sizes[i + 1], f[i].coldFreeMs, f[i + 1].coldFreeMs);
+        std::printf("  %-28s %6d -> %6d: %6.1fx   not judged: the smaller form still in a cache\n",
+                    "freed right after showing", sizes[i], sizes[i + 1], f[i + 1].freeMs / f[i].freeMs);
     }
     return 0;
 }
