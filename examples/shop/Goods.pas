@@ -9,9 +9,13 @@ begin
   ModalPanel.Visible := False;
 end;
 
+{ The good of the row the list stands on: while searching, the list shows what the search found. }
 function PickedGood;
 begin
-  Result := ListDataSet.FieldByName('IDKEY').AsInteger;
+  if Search.Checked then
+    Result := SearchDataSet.FieldByName('IDKEY').AsInteger
+  else
+    Result := ListDataSet.FieldByName('IDKEY').AsInteger;
 end;
 
 const
@@ -55,16 +59,21 @@ end;
 begin
   { Russian, the shop's own language, whatever the locale. }
   Goods.SetResources(0);
-  pFIBTransaction1.DefaultDatabase := Data.ShopDB;
-  pFIBTransaction2.DefaultDatabase := Data.ShopDB;
-  ListDataSet.Database := Data.ShopDB;
-  ListDataSet.SelectSQL.Text := 'SELECT IDKEY, IDGROUP, TEXT, PRICE FROM GOODS ORDER BY TEXT';
-  ListDataSet.InsertSQL.Text := 'INSERT INTO GOODS (IDKEY, IDGROUP, TEXT, PRICE) VALUES (:IDKEY, :IDGROUP, :TEXT, :PRICE)';
-  ListDataSet.UpdateSQL.Text := 'UPDATE GOODS SET TEXT = :TEXT, PRICE = :PRICE WHERE IDKEY = :OLD_IDKEY';
-  ListDataSet.DeleteSQL.Text := 'DELETE FROM GOODS WHERE IDKEY = :OLD_IDKEY';
-  ListDataSet.KeyFields := 'IDKEY';
-  ListDataSet.GeneratorName := 'GEN_KEYS';
-  SearchDataSet.Database := Data.ShopDB;
-  SearchDataSet.SelectSQL.Text := GoodsSelect;
-  ListDataSet.Open;
+  { Each Goods.Load (the receipt's picker) runs this block again: a book already open keeps
+    its lists, and with them what its search found. }
+  if not ListDataSet.Active then
+  begin
+    pFIBTransaction1.DefaultDatabase := Data.ShopDB;
+    pFIBTransaction2.DefaultDatabase := Data.ShopDB;
+    ListDataSet.Database := Data.ShopDB;
+    ListDataSet.SelectSQL.Text := 'SELECT IDKEY, IDGROUP, TEXT, PRICE FROM GOODS ORDER BY TEXT';
+    ListDataSet.InsertSQL.Text := 'INSERT INTO GOODS (IDKEY, IDGROUP, TEXT, PRICE) VALUES (:IDKEY, :IDGROUP, :TEXT, :PRICE)';
+    ListDataSet.UpdateSQL.Text := 'UPDATE GOODS SET TEXT = :TEXT, PRICE = :PRICE WHERE IDKEY = :OLD_IDKEY';
+    ListDataSet.DeleteSQL.Text := 'DELETE FROM GOODS WHERE IDKEY = :OLD_IDKEY';
+    ListDataSet.KeyFields := 'IDKEY';
+    ListDataSet.GeneratorName := 'GEN_KEYS';
+    SearchDataSet.Database := Data.ShopDB;
+    SearchDataSet.SelectSQL.Text := GoodsSelect;
+    ListDataSet.Open;
+  end;
 end.

@@ -358,6 +358,22 @@ protected:
         }
         QTableView::keyPressEvent(Event);
     }
+    // A double click with a handler is the handler's and opens no cell editor: a picker's
+    // double click closes its window, which would leave the row it picked being edited.
+    void mouseDoubleClickEvent(QMouseEvent *Event) override
+    {
+        if (!FView || !FView->OnDblClick) {
+            QTableView::mouseDoubleClickEvent(Event);
+            return;
+        }
+        const EditTriggers triggers = editTriggers();
+        const EditTriggers during = triggers & ~QAbstractItemView::DoubleClicked;
+        setEditTriggers(during);
+        QPointer<TcxGridSiteTable> self(this);
+        QTableView::mouseDoubleClickEvent(Event);
+        if (self && editTriggers() == during)
+            setEditTriggers(triggers);
+    }
 
 private:
     QPointer<TcxCustomGridTableView> FView;

@@ -346,6 +346,17 @@ void TCustomForm::SetVisible(bool v)
                 throw EInvalidOperation(QStringLiteral("Cannot create form. No MDI forms are currently active"));
         }
         DoShow();
+        if (FPeer && FPeer->isWindow() && !FPeer->isVisible()) {
+            // A form shown modally after it was shown modeless, or the other way round: the
+            // window manager learns both from the window as it maps.
+            const Qt::WindowFlags flags = PeerWindowFlags();
+            if (FPeer->windowType() != (flags & Qt::WindowType_Mask)) {
+                const QPoint frame = FPeer->pos();
+                FPeer->setWindowFlags(flags);
+                FPeer->move(frame);
+            }
+            FPeer->setWindowModality(FFormState.Contains(fsModal) ? Qt::ApplicationModal : Qt::NonModal);
+        }
         TScrollingWinControl::SetVisible(true);
         ShowPeer();
         FFormState.Include(fsVisible);
@@ -823,7 +834,7 @@ bool TCustomForm::DialogKey(Word Key)
 
 // ------------------------------------------------------------------ peer
 
-QWidget *TCustomForm::CreatePeerWidget(QWidget *ParentWidget)
+Qt::WindowFlags TCustomForm::PeerWindowFlags() const
 {
     Qt::WindowFlags flags = Qt::Window;
     switch (FBorderStyle) {
@@ -832,6 +843,11 @@ QWidget *TCustomForm::CreatePeerWidget(QWidget *ParentWidget)
     case bsToolWindow: case bsSizeToolWin: flags = Qt::Tool; break;
     default: break;
     }
+    // A modal form stays above the application's other windows, as it does where the
+    // system will not raise a disabled window: the window manager keeps a dialog above
+    // the windows it belongs to, and raises any other window a person clicks.
+    if (FFormState.Contains(fsModal) && (flags & Qt::WindowType_Mask) == Qt::Window)
+        flags = (flags & ~Qt::WindowType_Mask) | Qt::Dialog;
     if (FFormStyle == fsStayOnTop)
         flags |= Qt::WindowStaysOnTopHint;
     if (FBorderStyle != bsNone) {
@@ -845,7 +861,14 @@ QWidget *TCustomForm::CreatePeerWidget(QWidget *ParentWidget)
         if (FBorderIcons.Contains(biHelp))
             flags |= Qt::WindowContextHelpButtonHint;
     }
-    auto *window = new TFormWindow(this, ParentWidget, flags);
+    return flags;
+}
+
+QWidget *TCustomForm::CreatePeerWidget(QWidget *ParentWidget)
+{
+    auto *window = new TFormWindow(this, ParentWidget, PeerWindowFlags());
+    // Before the window first maps: Qt and the window manager read it only then.
+    window->setWindowModality(FFormState.Contains(fsModal) ? Qt::ApplicationModal : Qt::NonModal);
     window->SetMenuBar(FMenu != nullptr, MenuHeight());
     return window;
 }

@@ -140,6 +140,7 @@ private:
     int NonClientHeight() const;
     int MenuHeight() const;
     void ShowPeer();
+    Qt::WindowFlags PeerWindowFlags() const;
     void FocusActiveControl();
     void PlaceOnFirstShow();
     void PeerResized(int ClientW, int ClientH);

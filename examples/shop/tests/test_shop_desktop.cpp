@@ -16,6 +16,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -300,6 +301,18 @@ void LogInAgainAndOpen(Walk &Steps, const char *Where, const char *Book)
     });
 }
 
+// The journal opened from the main window once the goods book has gone.
+void JournalOnceTheGoodsBookIsClosed(Walk &Steps)
+{
+    Steps.Then("the journal", [] {
+        QWidget *main = WindowTitled(MainTitle);
+        if (!main || WindowTitled(QStringLiteral("Товары")))
+            return false;
+        Click(ButtonCaptioned(main, QStringLiteral("Чеки")));
+        return true;
+    });
+}
+
 // The goods book once it is on screen, its captions and its list tool bar checked.
 QWidget *GoodsBookChecked(const char *Where)
 {
@@ -432,13 +445,7 @@ TEST(ShopOnADesktop, ACashierLogsInKeepsTheBooksAndSellsWithMouseAndKeys)
             goods->close();
             return true;
         });
-        walk.Then("the journal", [] {
-            QWidget *main = WindowTitled(MainTitle);
-            if (!main || WindowTitled(QStringLiteral("Товары")))
-                return false;
-            Click(ButtonCaptioned(main, QStringLiteral("Чеки")));
-            return true;
-        });
+        JournalOnceTheGoodsBookIsClosed(walk);
         walk.Then("the journal's bars and today's empty list", [] {
             QWidget *journal = WindowTitled(QStringLiteral("Чеки"));
             if (!journal)
@@ -808,4 +815,111 @@ TEST(ShopOnADesktop, ACashierLogsInKeepsTheBooksAndSellsWithMouseAndKeys)
         walk.Run(project);
     });
     EXPECT_TRUE(passed) << "a subgroup made in the groups book";
+
+    // The goods book closed while it searched, then opened as the receipt's picker: it lists
+    // what its search found, the row picked there is the good on the line, and the picker
+    // stays above the receipt when the cashier clicks the receipt meanwhile.
+    passed = InChild([&] {
+        Walk walk;
+        LogInAgainAndOpen(walk, "login for the picker", "Товары");
+        walk.Then("the book's search", [] {
+            QWidget *goods = GoodsBookChecked("goods book before the picker");
+            if (!goods)
+                return false;
+            Click(ToolButton(goods, QStringLiteral("Список"), QStringLiteral("Поиск")));
+            return true;
+        });
+        walk.Then("a fragment typed", [] {
+            auto *fragment = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+            if (!fragment || fragment->window() != WindowTitled(QStringLiteral("Товары")))
+                return false;
+            Type(QStringLiteral("мол"));
+            Key(Qt::Key_Return);
+            return true;
+        });
+        walk.Then("the book closed while it shows what was found", [] {
+            QWidget *goods = WindowTitled(QStringLiteral("Товары"));
+            if (!goods || Column(Grid(goods, QStringLiteral("Наименование")), 0).size() != 2)
+                return false;
+            goods->close();
+            return true;
+        });
+        JournalOnceTheGoodsBookIsClosed(walk);
+        walk.Then("a new receipt", [] {
+            QWidget *journal = WindowTitled(QStringLiteral("Чеки"));
+            if (!journal)
+                return false;
+            Click(ToolButton(journal, QStringLiteral("Список"), QStringLiteral("Добавить")));
+            return true;
+        });
+        walk.Then("the lines' Add", [] {
+            QWidget *receipt = WindowTitled(QStringLiteral("Чек"));
+            if (!receipt)
+                return false;
+            Click(ToolButton(receipt, QStringLiteral("Содержание документа"), QStringLiteral("Добавить")));
+            return true;
+        });
+        walk.Then("the picker lists what the search found; the receipt clicked", [&desktop] {
+            QWidget *picker = WindowTitled(QStringLiteral("Товары"));
+            QWidget *receipt = WindowTitled(QStringLiteral("Чек"));
+            if (!picker || !receipt || QApplication::activeWindow() != picker ||
+                Column(Grid(picker, QStringLiteral("Наименование")), 0).isEmpty())
+                return false;
+            EXPECT_EQ(Column(Grid(picker, QStringLiteral("Наименование")), 0),
+                      (QStringList{QStringLiteral("Молоко"), QStringLiteral("Молоток")}));
+            // A place of the receipt the picker leaves uncovered, clicked as a person does.
+            const QRect r = receipt->frameGeometry(), p = picker->frameGeometry();
+            QPoint at(std::max(r.left(), p.right()) + 20, r.center().y());
+            if (!r.contains(at) || p.contains(at))
+                at = QPoint(r.center().x(), std::max(r.top(), p.bottom()) + 20);
+            EXPECT_TRUE(r.contains(at) && !p.contains(at)) << "the receipt is all under the picker";
+            desktop.Tool(QStringLiteral("xdotool"),
+                         {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                          QStringLiteral("click"), QStringLiteral("1")});
+            return true;
+        });
+        walk.Then("the picker still above the receipt", [] {
+            static QElapsedTimer clicked;
+            if (!clicked.isValid())
+                clicked.start();
+            // the window manager's restacking, if any, comes within this
+            if (clicked.elapsed() < 1000)
+                return false;
+            QWidget *picker = WindowTitled(QStringLiteral("Товары"));
+            QWidget *receipt = WindowTitled(QStringLiteral("Чек"));
+            if (!picker || !receipt)
+                return false;
+            const QRect both = picker->frameGeometry() & receipt->frameGeometry();
+            EXPECT_FALSE(both.isEmpty()) << "the picker and the receipt do not overlap";
+            EXPECT_EQ(QGuiApplication::topLevelAt(both.center()), picker->windowHandle())
+                << "the receipt came up over the modal picker";
+            QAbstractItemView *grid = Grid(picker, QStringLiteral("Наименование"));
+            const int row = int(Column(grid, 0).indexOf(QStringLiteral("Молоток")));
+            EXPECT_EQ(row, 1);
+            if (row >= 0)
+                Later(grid, [row](QWidget *w) { DoubleClickCell(static_cast<QAbstractItemView *>(w), row, 0); });
+            return true;
+        });
+        walk.Then("the good picked on the receipt's line", [] {
+            QWidget *receipt = WindowTitled(QStringLiteral("Чек"));
+            if (!receipt || WindowTitled(QStringLiteral("Товары")) ||
+                Column(Grid(receipt, QStringLiteral("Товар")), 0).isEmpty())
+                return false;
+            EXPECT_EQ(Column(Grid(receipt, QStringLiteral("Товар")), 0), QStringList{QStringLiteral("Молоток")});
+            EXPECT_EQ(Column(Grid(receipt, QStringLiteral("Товар")), 2), QStringList{QStringLiteral("12.00")});
+            Click(ToolButton(receipt, QStringLiteral("Документ"), QStringLiteral("Сохранить")));
+            return true;
+        });
+        walk.Then("closing", [] {
+            QWidget *receipt = WindowTitled(QStringLiteral("Чек"));
+            QToolButton *save = ToolButton(receipt, QStringLiteral("Документ"), QStringLiteral("Сохранить"));
+            if (!save || save->isEnabled())
+                return false;
+            if (QWidget *main = WindowTitled(MainTitle))
+                main->close();
+            return true;
+        });
+        walk.Run(project);
+    });
+    EXPECT_TRUE(passed) << "the goods book as a picker after a search";
 }

@@ -130,10 +130,13 @@ protected:
         bool done = false;
         QTimer::singleShot(0, [&] {
             Steps();
-            // A step that failed leaves the window open: it goes, so that the test goes on.
-            if (QWidget *left = QApplication::activeModalWidget())
-                left->close();
-            done = true;
+            // A step that failed leaves the window open: it goes, so that the test goes on. A
+            // window the steps closed goes once its own loop runs again, after this returns.
+            QTimer::singleShot(500, [&] {
+                if (QWidget *left = QApplication::activeModalWidget())
+                    left->close();
+                done = true;
+            });
         });
         Open();
         desktop::WaitUntil([&] { return done; }, 30000);
