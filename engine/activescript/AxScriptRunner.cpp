@@ -323,10 +323,10 @@ Variant TAxScriptRunner::DispatchBound(TBoundCall &Bound, const QString &Name, i
     }
     // the engine counts the run (RunsInProgress): no counter of our own per event
     Variant result;
-    EXCEPINFO info;
-    // errors are reported by the engine through the site, as for a call by name
+    // errors are reported by the engine through the site, as for a call by name: no error
+    // record of our own (made and cleared on every event, it cost a tenth of the call)
     calls->CallProcedure(reinterpret_cast<vbs::TFunction *>(const_cast<TIdentListItem *>(Bound.Routine)), ParamCount,
-                         Params, &result, &info);
+                         Params, &result, nullptr);
     return result;
 }
 

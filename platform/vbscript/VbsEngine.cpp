@@ -10,7 +10,6 @@
 #include <QScopeGuard>
 #include <QStringList>
 #include <mutex>
-#include <optional>
 #include <thread>
 
 namespace vel::vbs {
@@ -308,9 +307,7 @@ public:
         const bool outermost = FRuntime->HostDepth() == 0 && !FRuntime->Running();
         if (outermost && FSite)
             FSite->OnEnterScript();
-        std::optional<EXCEPINFO> local;  // made only for a caller that brings none
-        if (!info)
-            info = &local.emplace();
+        // no error record for a caller that brings none: the site hears of errors anyway
         const HRESULT hr = FRuntime->HostEntry(info, std::forward<F>(body));
         if (outermost && FSite)
             FSite->OnLeaveScript();

@@ -27,7 +27,7 @@ public:
     virtual TFunction *FindProcedure(const QString &name) = 0;
     // Runs Fn as the module's dispatch does (the site told, errors reported); Args last first,
     // the caller's to drop afterwards (values are moved out of them), references bound to
-    // ByRef parameters.
+    // ByRef parameters. Info, when given, holds the error a failed run ends with.
     virtual HRESULT CallProcedure(TFunction *fn, int argc, Variant *args, Variant *result, EXCEPINFO *info) = 0;
     // Runs of the script in progress (any thread may ask).
     virtual int RunsInProgress() = 0;
