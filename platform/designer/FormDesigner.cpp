@@ -145,6 +145,16 @@ void RegisterContainerClass(TClass Class)
         ContainerClasses().append(Class);
 }
 
+namespace {
+
+// A non-visual component's place on the form, kept in its design info as the stream keeps it.
+void SetIconPlace(TComponent *Component, QPoint At)
+{
+    Component->SetDesignInfo(qint32((quint32(quint16(At.y())) << 16) | quint16(At.x())));
+}
+
+} // namespace
+
 TFormDesigner::TFormDesigner(TComponent *Root, TDesignerHooks *Hooks) : FRoot(Root), FHooks(Hooks)
 {
     if (!Root)
@@ -152,6 +162,26 @@ TFormDesigner::TFormDesigner(TComponent *Root, TDesignerHooks *Hooks) : FRoot(Ro
     FWasDesigning = Root->ComponentState().Contains(csDesigning);
     Root->SetDesigning(true);
     FRootGone = connect(Root, &QObject::destroyed, this, [this] { FRoot = nullptr; });
+    SpreadPiledIcons();
+}
+
+// Components a stream gave no place lie at the form's corner, one pile a person cannot pick
+// from: the components of a pile each get a free place, as a pasted one does.
+void TFormDesigner::SpreadPiledIcons()
+{
+    QHash<QPoint, int> held;
+    for (TComponent *c : FRoot->ComponentList())
+        if (ShowsAsIcon(c))
+            ++held[IconRect(c).topLeft()];
+    QList<TComponent *> piled;
+    for (TComponent *c : FRoot->ComponentList())
+        if (ShowsAsIcon(c) && held.value(IconRect(c).topLeft()) > 1)
+            piled << c;
+    // out of the way first, so that the pile's own corner is free for them
+    for (TComponent *c : piled)
+        SetIconPlace(c, QPoint(-30000, -30000));
+    for (TComponent *c : piled)
+        SetIconPlace(c, FreeIconPlace());
 }
 
 TFormDesigner::~TFormDesigner()
@@ -351,7 +381,7 @@ static void MoveIcon(TComponent *c, int DeltaX, int DeltaY, const std::function<
     const qint32 info = c->DesignInfo();
     const int left = Place(qint16(info & 0xFFFF) + DeltaX, true),
               top = Place(qint16(quint32(info) >> 16) + DeltaY, false);
-    c->SetDesignInfo(qint32((quint32(quint16(top)) << 16) | quint16(left)));
+    SetIconPlace(c, QPoint(left, top));
 }
 
 void TFormDesigner::DragSelection(int DeltaX, int DeltaY)
@@ -552,13 +582,18 @@ QString TFormDesigner::NameFor(TClass Class) const
 
 QPoint TFormDesigner::FreeIconPlace() const
 {
-    // Left to right along the top, one icon and a gap apart, skipping taken places.
-    for (int y = 8;; y += IconSize + 8)
-        for (int x = 8; x < 8 + 10 * (IconSize + 8); x += IconSize + 8) {
-            const QRect place(x, y, IconSize, IconSize);
+    // Down the left, then the next column, skipping taken places: a name is drawn under its
+    // icon, so icons stand a name's line apart in a column and a long name's width apart
+    // across, where names side by side along a row would run into each other.
+    constexpr int Down = IconSize + 24, Across = 160;
+    const auto *control = dynamic_cast<const TControl *>(FRoot);
+    const int rows = std::max(4, ((control ? control->ClientHeight() : 0) - 8) / Down);
+    for (int x = 8;; x += Across)
+        for (int row = 0; row < rows; ++row) {
+            const QRect place(x, 8 + row * Down, IconSize, IconSize);
             bool free = true;
             for (TComponent *c : FRoot->ComponentList())
-                if (ShowsAsIcon(c) && IconRect(c).intersects(place))
+                if (ShowsAsIcon(c) && IconRect(c).intersects(place.adjusted(0, 0, 0, Down - IconSize)))
                     free = false;
             if (free)
                 return place.topLeft();
@@ -605,7 +640,7 @@ TComponent *TFormDesigner::PlaceComponentOn(TClass Class, TWinControl *Parent, c
                 ctl->SetCaption(c->Name());
         } else {
             const QPoint at = Bounds.isNull() || Bounds.topLeft() == QPoint() ? FreeIconPlace() : Bounds.topLeft();
-            c->SetDesignInfo(qint32((quint32(quint16(at.y())) << 16) | quint16(at.x())));
+            SetIconPlace(c, at);
         }
     });
     if (made)
@@ -815,7 +850,7 @@ QList<TComponent *> TFormDesigner::Paste(const QString &Text, TWinControl *Paren
             for (const QPointer<TComponent> &c : pasted)
                 if (c && !dynamic_cast<TControl *>(c.data()) && c->DesignInfo() == 0) {
                     const QPoint at = FreeIconPlace();
-                    c->SetDesignInfo(qint32((quint32(quint16(at.y())) << 16) | quint16(at.x())));
+                    SetIconPlace(c, at);
                 }
         });
     } catch (const EDesignError &) {

@@ -179,6 +179,7 @@ private:
     QString UniqueName(const QString &Base) const;
     QString NameFor(TClass Class) const;
     QPoint FreeIconPlace() const;
+    void SpreadPiledIcons();
 
     TComponent *FRoot;
     TDesignerHooks *FHooks;

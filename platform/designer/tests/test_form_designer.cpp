@@ -148,6 +148,32 @@ TEST_F(FormDesignerTest, PlacesOnTheContainerUnderTheMouseSnappedToTheGrid)
     EXPECT_TRUE(moduleDesigner.PlaceComponent(TTimer::StaticClass(), QPoint(40, 40)));
 }
 
+// Non-visual components a stream gave no place all lie at the form's corner: the designer
+// spreads the pile so that each can be seen and picked; placed ones keep their places.
+TEST_F(FormDesignerTest, ComponentsReadWithoutAPlaceAreSpreadOutOfOnePile)
+{
+    std::unique_ptr<TForm, FormFree> form(new TForm(nullptr));
+    BytesToComponent(ObjectTextToBinary(QStringLiteral("object Form2: TForm\n"
+                                                       "  object Timer1: TTimer\n  end\n"
+                                                       "  object Timer2: TTimer\n  end\n"
+                                                       "  object Timer3: TTimer\n    Left = 200\n    Top = 96\n  end\n"
+                                                       "  object Timer4: TTimer\n  end\n"
+                                                       "end\n")),
+                     form.get());
+    TFormDesigner designer(form.get());
+    QList<QRect> icons;
+    for (const char *name : {"Timer1", "Timer2", "Timer3", "Timer4"}) {
+        TComponent *timer = form->FindComponent(QString::fromLatin1(name));
+        ASSERT_TRUE(timer) << name;
+        icons << designer.IconRect(timer);
+    }
+    EXPECT_NE(icons[0].topLeft(), QPoint(0, 0)) << "one of the pile left in the corner";
+    EXPECT_EQ(icons[2].topLeft(), QPoint(200, 96)) << "a placed one stays";
+    for (int i = 0; i < icons.size(); ++i)
+        for (int j = i + 1; j < icons.size(); ++j)
+            EXPECT_FALSE(icons[i].intersects(icons[j])) << "Timer" << i + 1 << " under Timer" << j + 1;
+}
+
 TEST_F(FormDesignerTest, SelectionRubberBandTabAndKeyboard)
 {
     auto *a = Designer->PlaceComponentOn(TButton::StaticClass(), nullptr, QRect(8, 8, 80, 24));
