@@ -148,6 +148,12 @@ void RegisterContainerClass(TClass Class)
 namespace {
 
 // A non-visual component's place on the form, kept in its design info as the stream keeps it.
+QPoint IconPlace(const TComponent *Component)
+{
+    const qint32 info = Component->DesignInfo();
+    return QPoint(qint16(info & 0xFFFF), qint16(quint32(info) >> 16));
+}
+
 void SetIconPlace(TComponent *Component, QPoint At)
 {
     Component->SetDesignInfo(qint32((quint32(quint16(At.y())) << 16) | quint16(At.x())));
@@ -172,10 +178,10 @@ void TFormDesigner::SpreadPiledIcons()
     QHash<QPoint, int> held;
     for (TComponent *c : FRoot->ComponentList())
         if (ShowsAsIcon(c))
-            ++held[IconRect(c).topLeft()];
+            ++held[IconPlace(c)];
     QList<TComponent *> piled;
     for (TComponent *c : FRoot->ComponentList())
-        if (ShowsAsIcon(c) && held.value(IconRect(c).topLeft()) > 1)
+        if (ShowsAsIcon(c) && held.value(IconPlace(c)) > 1)
             piled << c;
     // out of the way first, so that the pile's own corner is free for them
     for (TComponent *c : piled)
@@ -347,8 +353,7 @@ bool TFormDesigner::ShowsAsIcon(const TComponent *Component)
 
 QRect TFormDesigner::IconRect(const TComponent *Component) const
 {
-    const qint32 info = Component->DesignInfo();
-    return QRect(qint16(info & 0xFFFF), qint16(quint32(info) >> 16), IconSize, IconSize);
+    return QRect(IconPlace(Component), QSize(IconSize, IconSize));
 }
 
 QList<TControl *> TFormDesigner::SelectedControls() const
@@ -378,10 +383,8 @@ void TFormDesigner::CheckEditable(bool Geometry) const
 
 static void MoveIcon(TComponent *c, int DeltaX, int DeltaY, const std::function<int(int, bool)> &Place)
 {
-    const qint32 info = c->DesignInfo();
-    const int left = Place(qint16(info & 0xFFFF) + DeltaX, true),
-              top = Place(qint16(quint32(info) >> 16) + DeltaY, false);
-    SetIconPlace(c, QPoint(left, top));
+    const QPoint at = IconPlace(c);
+    SetIconPlace(c, QPoint(Place(at.x() + DeltaX, true), Place(at.y() + DeltaY, false)));
 }
 
 void TFormDesigner::DragSelection(int DeltaX, int DeltaY)

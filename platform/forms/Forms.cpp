@@ -355,7 +355,7 @@ void TCustomForm::SetVisible(bool v)
                 FPeer->setWindowFlags(flags);
                 FPeer->move(frame);
             }
-            FPeer->setWindowModality(FFormState.Contains(fsModal) ? Qt::ApplicationModal : Qt::NonModal);
+            FPeer->setWindowModality(PeerModality());
         }
         TScrollingWinControl::SetVisible(true);
         ShowPeer();
@@ -405,7 +405,6 @@ void TCustomForm::ShowPeer()
         if (FPeer->isWindow() && FWindowState == wsNormal && OnADesktop())
             PlaceInWorkArea(FPeer);
     }
-    FPeer->setWindowModality(FFormState.Contains(fsModal) ? Qt::ApplicationModal : Qt::NonModal);
     switch (FWindowState) {
     case wsMaximized: FPeer->showMaximized(); break;
     case wsMinimized: FPeer->showMinimized(); break;
@@ -868,7 +867,7 @@ QWidget *TCustomForm::CreatePeerWidget(QWidget *ParentWidget)
 {
     auto *window = new TFormWindow(this, ParentWidget, PeerWindowFlags());
     // Before the window first maps: Qt and the window manager read it only then.
-    window->setWindowModality(FFormState.Contains(fsModal) ? Qt::ApplicationModal : Qt::NonModal);
+    window->setWindowModality(PeerModality());
     window->SetMenuBar(FMenu != nullptr, MenuHeight());
     return window;
 }

@@ -141,6 +141,11 @@ private:
     int MenuHeight() const;
     void ShowPeer();
     Qt::WindowFlags PeerWindowFlags() const;
+    // Set on the window before it maps (Qt takes no change of it on a window shown).
+    Qt::WindowModality PeerModality() const
+    {
+        return FFormState.Contains(fsModal) ? Qt::ApplicationModal : Qt::NonModal;
+    }
     void FocusActiveControl();
     void PlaceOnFirstShow();
     void PeerResized(int ClientW, int ClientH);
