@@ -52,6 +52,10 @@ public:
         for (TProcDecl &p : s.Procs)
             DeclareProc(p, nullptr);
         DeclareGlobals(s.Body);
+        // the script's constants too: its procedures may read them before their statement runs
+        BeginScope(nullptr, nullptr, true);
+        DeclareConsts(s.Body);
+        EndScope();
         for (TClassDecl &c : s.Classes)
             CompileClass(c);
         for (TProcDecl &p : s.Procs)
@@ -197,6 +201,19 @@ private:
             DeclareGlobals(s->Body);
             for (const TCaseClause &c : s->Cases)
                 DeclareGlobals(c.Body);
+        }
+    }
+
+    void DeclareConsts(const TBlock &b)
+    {
+        for (const TStmtP &s : b) {
+            if (s->Kind == TStmtKind::Const)
+                Const(*s);
+            for (const TBlock &inner : s->Blocks)
+                DeclareConsts(inner);
+            DeclareConsts(s->Body);
+            for (const TCaseClause &c : s->Cases)
+                DeclareConsts(c.Body);
         }
     }
 
