@@ -369,11 +369,12 @@ int Compare(const Variant &a0, const Variant &b0, int literalSide, bool textComp
                 const int r = c < 0 ? -1 : c > 0 ? 1 : 0;
                 return sa ? r : -r;
             }
-            double d = 0;
-            if (!ParseNumber(s.VString(), d))
-                VbsRaise(vbeTypeMismatch);
-            const double x = sa ? d : ToDouble(a), y = sa ? ToDouble(b) : d;
-            return x < y ? -1 : x > y ? 1 : 0;
+            // numeric text written in the script compares as the number; other text is
+            // simply not equal to a number
+            if (double d = 0; ParseNumber(s.VString(), d)) {
+                const double x = sa ? d : ToDouble(a), y = sa ? ToDouble(b) : d;
+                return x < y ? -1 : x > y ? 1 : 0;
+            }
         }
         // a number is less than any string
         return sa ? 1 : -1;

@@ -27,7 +27,7 @@ Variant OpEqv(const Variant &a, const Variant &b);
 Variant OpImp(const Variant &a, const Variant &b);
 
 // -1, 0, 1; 2 when either side is Null. A number and a string compare as numbers when
-// the string side is a literal of the script (literalSide 1: a, 2: b), else the number is less.
+// the string side is a numeric literal of the script (literalSide 1: a, 2: b), else the number is less.
 int Compare(const Variant &a, const Variant &b, int literalSide = 0, bool textCompare = false);
 
 // Conditions: Null and Empty are False; strings "True"/"False" or numbers.

@@ -22,3 +22,24 @@ TEST(VbsConformance, ScriptConstantsInProcedures)
         {"If True Then\n Const N = 7\nEnd If\nFunction F() : F = N : End Function", "F()", "Integer:7"},
     });
 }
+
+// A number against a string: numeric text written in the script compares as the number; any
+// other text is unequal, and the number is the lesser; never a Type mismatch.
+TEST(VbsConformance, NumbersAgainstStrings)
+{
+    RunTable({
+        {"x = 5", "x = \"\"", "Boolean:False"},
+        {"x = 5", "x = \"abc\"", "Boolean:False"},
+        {"x = 5", "x < \"abc\"", "Boolean:True"},
+        {"x = 5", "\"abc\" > x", "Boolean:True"},
+        {"x = 5", "x = \"5\"", "Boolean:True"},
+        {"x = 5", "x > \"4.5\"", "Boolean:True"},
+        {"", "True = \"True\"", "Boolean:False"},
+        {"", "\"true\" <> True", "Boolean:True"},
+        {"", "\"\" = True = False", "Boolean:True"},
+        {"x = 5 : If x = \"\" Then r = 1 Else r = 2", "r", "Integer:2"},
+        {"Select Case 3\n Case \"test\" : r = 1\n Case 3 : r = 2\nEnd Select", "r", "Integer:2"},
+        {"Select Case 3\n Case \"3\" : r = 1\n Case Else : r = 2\nEnd Select", "r", "Integer:1"},
+        {"s = \"abc\" : n = 1", "s = n", "Boolean:False"},
+    });
+}
