@@ -87,7 +87,7 @@ public:
                 ++P;
             } else if (c.isDigit() || (c == u'.' && P + 1 < S.size() && S[P + 1].isDigit() && !PrevIsValue(out))) {
                 ReadNumber(t);
-            } else if (c == u'&' && P + 1 < S.size() && (S[P + 1] == u'H' || S[P + 1] == u'h' || S[P + 1] == u'O' || S[P + 1] == u'o' || S[P + 1].isDigit())) {
+            } else if (c == u'&' && RadixFollows()) {
                 ReadRadix(t);
             } else if (c == u'"') {
                 ReadString(t);
@@ -193,7 +193,25 @@ private:
         t.Value = Variant(d);
     }
 
-    // &H1F, &O17, &17 (octal); Integer when it fits 16 bits, else Long, as written in two's complement.
+    static bool IsDigitOf(QChar c, int base)
+    {
+        return base == 16 ? (c.isDigit() || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F')) : (c >= u'0' && c <= u'7');
+    }
+    // A digit after &H or &O (or right after &) makes a number; "x" &hi is a concatenation.
+    bool RadixFollows() const
+    {
+        if (P + 1 >= S.size())
+            return false;
+        const QChar r = S[P + 1];
+        if (r == u'H' || r == u'h')
+            return P + 2 < S.size() && IsDigitOf(S[P + 2], 16);
+        if (r == u'O' || r == u'o')
+            return P + 2 < S.size() && IsDigitOf(S[P + 2], 8);
+        return IsDigitOf(r, 8);
+    }
+
+    // &H1F, &O17, &17 (octal): an Integer when four hex digits (six octal) hold it, else a
+    // Long, as written in two's complement; a trailing & makes it a Long (&HFFFF& is 65535).
     void ReadRadix(TToken &t)
     {
         ++P;
@@ -205,17 +223,18 @@ private:
             ++P;
         }
         const int b = P;
-        while (P < S.size() && (base == 16 ? S[P].isLetterOrNumber() && QStringLiteral("0123456789abcdefABCDEF").contains(S[P]) : (S[P] >= u'0' && S[P] <= u'7')))
+        while (P < S.size() && IsDigitOf(S[P], base))
             ++P;
-        if (P < S.size() && S[P] == u'&')
+        const QString digits = S.mid(b, P - b);
+        const bool isLong = P < S.size() && S[P] == u'&';
+        if (isLong)
             ++P;
-        const QString digits = S.mid(b, P - b).remove(u'&');
         bool ok = false;
         const quint64 v = digits.toULongLong(&ok, base);
         if (!ok || v > 0xFFFFFFFFull)
             Fail(vbeInvalidNumber, t);
         t.Kind = TTok::Number;
-        if (v <= 0xFFFF && digits.size() <= (base == 16 ? 4 : 6))
+        if (!isLong && v <= 0xFFFF && digits.size() <= (base == 16 ? 4 : 6))
             t.Value = Variant::FromSmallint(int16_t(uint16_t(v)));
         else
             t.Value = Variant(int(int32_t(uint32_t(v))));

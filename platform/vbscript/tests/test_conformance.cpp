@@ -43,3 +43,24 @@ TEST(VbsConformance, NumbersAgainstStrings)
         {"s = \"abc\" : n = 1", "s = n", "Boolean:False"},
     });
 }
+
+// &H and &O literals: up to four hex digits an Integer in two's complement, a trailing & a Long.
+TEST(VbsConformance, HexAndOctalLiterals)
+{
+    RunTable({
+        {"", "&HFF00&", "Long:65280"},
+        {"", "&HFFFF&", "Long:65535"},
+        {"", "&H8000&", "Long:32768"},
+        {"", "&H8000", "Integer:-32768"},
+        {"", "&hff&", "Long:255"},
+        {"", "&HFFFFFFFF", "Long:-1"},
+        {"", "&HFFFFFFFF&", "Long:-1"},
+        {"", "&O177777&", "Long:65535"},
+        {"", "&O177777", "Integer:-1"},
+        {"", "&H10 + 1", "Integer:17"},
+        {"", "&HFF00& + 0", "Long:65280"},
+        {"hi = \"y\"", "\"x\" &hi", "String:xy"},
+        {"ho = 1", "\"x\" &ho", "String:x1"},
+        {"", "&H100000000", "error 1031"},
+    });
+}
