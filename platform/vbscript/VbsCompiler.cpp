@@ -951,8 +951,6 @@ private:
         case TExprKind::Missing:
             FailAt(vbeExpExpression, e.Line, e.Column);
         case TExprKind::Me:
-            if (!S().Cls)
-                FailAt(vbeInvalidMe, e.Line, e.Column);
             Emit(TOp::LdMe);
             return;
         case TExprKind::New: {

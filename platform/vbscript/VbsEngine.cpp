@@ -227,6 +227,12 @@ public:
             ti->Release();
         return unk.As<IDispatch>();
     }
+    ComPtr<IDispatch> ModuleObject() override
+    {
+        IDispatch *d = nullptr;
+        GetScriptDispatch(QString(), &d);
+        return ComPtr<IDispatch>::Attach(d);
+    }
     void ReportError(const EVbsError &E) override
     {
         if (!FSite)

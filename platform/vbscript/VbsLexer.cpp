@@ -119,8 +119,8 @@ private:
     {
         if (P + 3 > S.size() || S.mid(P, 3).compare(QLatin1String("rem"), Qt::CaseInsensitive) != 0)
             return false;
-        if (P > 0 && IsIdentChar(S[P - 1]))
-            return false;
+        if (P > 0 && (IsIdentChar(S[P - 1]) || S[P - 1] == u'.'))
+            return false;  // d.rem is a member
         return P + 3 == S.size() || !IsIdentChar(S[P + 3]);
     }
 
@@ -187,7 +187,9 @@ private:
                 return;
             }
         }
-        const double d = text.toDouble(&ok);
+        double d = text.toDouble(&ok);
+        if (!ok && real && TinyExponent(text))
+            d = 0, ok = true;  // too small to hold: 1e-94938484 is 0
         if (!ok || !std::isfinite(d))
             Fail(vbeInvalidNumber, t);
         t.Value = Variant(d);
@@ -208,6 +210,12 @@ private:
         if (r == u'O' || r == u'o')
             return P + 2 < S.size() && IsDigitOf(S[P + 2], 8);
         return IsDigitOf(r, 8);
+    }
+
+    static bool TinyExponent(const QString &text)
+    {
+        const qsizetype e = text.indexOf(u'e', 0, Qt::CaseInsensitive);
+        return e > 0 && e + 1 < text.size() && text[e + 1] == u'-';
     }
 
     // &H1F, &O17, &17 (octal): an Integer when four hex digits (six octal) hold it, else a
@@ -361,7 +369,7 @@ private:
             t.Kind = next(u'>') ? TTok::Ne : next(u'=') ? TTok::Le : TTok::Lt;
             break;
         case '>':
-            t.Kind = next(u'=') ? TTok::Ge : TTok::Gt;
+            t.Kind = next(u'=') ? TTok::Ge : next(u'<') ? TTok::Ne : TTok::Gt;
             break;
         default:
             Fail(vbeInvalidChar, t);

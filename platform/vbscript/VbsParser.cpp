@@ -80,7 +80,20 @@ private:
         ExpectKw(closing, missing);
     }
     bool AtEnd(TKeyword closing) const { return IsKw(kwEnd) && PeekKw(1, closing); }
-    bool AtEndOfStatement() const { return At(TTok::NewLine) || At(TTok::Colon) || At(TTok::End) || (SingleLineIf > 0 && IsKw(kwElse)); }
+    // "End Sub" (Function, Property) ends the statement before it on the same line, and so
+    // does "End If" in a one-line If.
+    bool AtClosingEnd() const
+    {
+        if (!IsKw(kwEnd))
+            return false;
+        if (ProcDepth > 0 && (PeekKw(1, kwSub) || PeekKw(1, kwFunction) || PeekKw(1, kwProperty)))
+            return true;
+        return SingleLineIf > 0 && PeekKw(1, kwIf);
+    }
+    bool AtEndOfStatement() const
+    {
+        return At(TTok::NewLine) || At(TTok::Colon) || At(TTok::End) || (SingleLineIf > 0 && IsKw(kwElse)) || AtClosingEnd();
+    }
 
     [[noreturn]] void Fail(int32_t number) const { FailAt(number, Cur()); }
     [[noreturn]] static void FailAt(int32_t number, const TToken &t)
@@ -125,6 +138,8 @@ private:
     void EndOfStatement()
     {
         if (SingleLineIf > 0 && (At(TTok::Colon) || IsKw(kwElse) || At(TTok::NewLine) || At(TTok::End)))
+            return;
+        if (AtClosingEnd())
             return;
         if (!(At(TTok::NewLine) || At(TTok::Colon) || At(TTok::End)))
             Fail(vbeExpEndOfStatement);
@@ -232,7 +247,9 @@ private:
             }, TTok::RParen);
             Expect(TTok::RParen, vbeExpRParen);
         }
-        EndOfStatement();
+        // the body may begin on the header's line: Sub S() x = 1 End Sub
+        if (At(TTok::NewLine) || At(TTok::Colon))
+            Next();
         const int saved = ProcDepth;
         ++ProcDepth;
         ProcKind = d.Kind;
@@ -446,29 +463,12 @@ private:
         Next();
         s->Conds.push_back(Expression());
         ExpectKw(kwThen, vbeExpThen);
-        if (!(At(TTok::NewLine) || At(TTok::End) || At(TTok::Colon))) {
-            // single-line form: If c Then a : b Else c : d
+        if (!(At(TTok::NewLine) || At(TTok::End))) {
+            // single-line form, "If c Then :" too: If c Then a : b Else c : d [End If]
             ++SingleLineIf;
-            TBlock then;
-            then.push_back(Statement());
-            while (At(TTok::Colon)) {
-                Next();
-                if (At(TTok::NewLine) || At(TTok::End) || IsKw(kwElse))
-                    break;
-                then.push_back(Statement());
-            }
-            s->Blocks.push_back(std::move(then));
-            if (AcceptKw(kwElse)) {
-                TBlock other;
-                other.push_back(Statement());
-                while (At(TTok::Colon)) {
-                    Next();
-                    if (At(TTok::NewLine) || At(TTok::End))
-                        break;
-                    other.push_back(Statement());
-                }
-                s->Blocks.push_back(std::move(other));
-            }
+            s->Blocks.push_back(SingleLineBlock());
+            if (AcceptKw(kwElse))
+                s->Blocks.push_back(SingleLineBlock());
             --SingleLineIf;
             if (AtEnd(kwIf)) {
                 Next();
@@ -487,7 +487,9 @@ private:
                         Fail(vbeExpEnd);
                     s->Conds.push_back(Expression());
                     ExpectKw(kwThen, vbeExpThen);
-                    EndOfStatement();
+                    // its first statement may stand on its line: ElseIf c Then x = 1
+                    if (At(TTok::Colon) || At(TTok::NewLine))
+                        Next();
                     s->Blocks.push_back(Block(stop));
                 } else if (AcceptKw(kwElse)) {
                     if (hasElse)
@@ -503,6 +505,21 @@ private:
             ExpectEnd(kwIf, vbeExpIf);
         });
         return s;
+    }
+
+    // The statements of a one-line If's branch, up to its Else, End If or the line's end.
+    TBlock SingleLineBlock()
+    {
+        TBlock b;
+        for (;;) {
+            while (At(TTok::Colon))
+                Next();
+            if (At(TTok::NewLine) || At(TTok::End) || IsKw(kwElse) || IsKw(kwEnd))
+                return b;
+            b.push_back(Statement());
+            if (!At(TTok::Colon))
+                return b;
+        }
     }
 
     TStmtP ForStatement()
@@ -695,7 +712,8 @@ private:
     {
         auto s = Make(TStmtKind::Call);
         Next();
-        s->Target = Postfix(nullptr);
+        // Call (New C).M, Call ((x)): an expression in parentheses, then its members
+        s->Target = At(TTok::LParen) ? Primary() : Postfix(nullptr);
         EndOfStatement();
         return s;
     }
@@ -782,8 +800,6 @@ private:
             e->Column = t.Column;
             e->Name = Name(true);
         } else if (t.Kind == TTok::Ident && !t.Bracketed && t.Kw == kwMe) {
-            if (!InClass)
-                Fail(vbeInvalidMe);
             e = std::make_unique<TExpr>();
             e->Kind = TExprKind::Me;
             e->Line = t.Line;

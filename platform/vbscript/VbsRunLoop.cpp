@@ -290,7 +290,12 @@ void TVbsRuntime::Loop(size_t baseDepth)
             VBS_RELOAD();
             break;
         }
-        case TOp::LdMe: Push(Variant(static_cast<IDispatch *>(f->Me))); break;
+        case TOp::LdMe:
+            if (f->Me)
+                Push(Variant(static_cast<IDispatch *>(f->Me)));
+            else
+                Push(Variant(FHost ? FHost->ModuleObject() : ComPtr<IDispatch>()));  // outside a class: the module
+            break;
         case TOp::CallF:
             PushCall(Functions[size_t(I.A)].get(), nullptr, I.B, int(Sp - FStack.get()) - I.B, false);
             VBS_RELOAD();

@@ -72,6 +72,8 @@ public:
     virtual ComPtr<IDispatch> ItemObject(const QString &Name) = 0;
     // An error no script handler took, at the outermost level of a run.
     virtual void ReportError(const EVbsError &Error) = 0;
+    // What Me is outside the script's classes: the script's own module.
+    virtual ComPtr<IDispatch> ModuleObject() { return {}; }
 };
 
 // A shorter way to the members of the host's own objects, which the host may install: it

@@ -64,3 +64,31 @@ TEST(VbsConformance, HexAndOctalLiterals)
         {"", "&H100000000", "error 1031"},
     });
 }
+
+// Statements written on one line.
+TEST(VbsConformance, StatementsOnOneLine)
+{
+    RunTable({
+        {"c = 2\nIf c = 1 Then\n x = 0\nElseIf c = 2 Then x = 1\nElse\n x = 2\nEnd If", "x", "Integer:1"},
+        {"c = 3\nIf c = 1 Then\n x = 0\nElseIf c = 2 Then x = 1 : y = 1\nElse\n x = 2\nEnd If", "x & y", "String:2"},
+        {"If False Then x = 1 Else x = 2 End If", "x", "Integer:2"},
+        {"If True Then x = 1 End If", "x", "Integer:1"},
+        {"x = 0\nIf False Then : x = 1\ny = 2", "x & y", "String:02"},
+        {"If True Then : x = 1 : End If", "x", "Integer:1"},
+        {"Sub S() x = True End Sub\nS", "IsEmpty(x)", "Boolean:True"},
+        {"Dim x\nSub S() x = True End Sub\nS", "x", "Boolean:True"},
+        {"Function F() F = 7 End Function", "F()", "Integer:7"},
+        {"Dim x\nSub S()\n x = 1 End Sub\nS", "x", "Integer:1"},
+        {"Class C\n Public V\n Sub M() : V = 5 : End Sub\nEnd Class\nSet o = New C\nCall (o).M", "o.V", "Integer:5"},
+        {"Class C\n Public Sub M() : G = 9 : End Sub\nEnd Class\nDim G\nCall (New C).M", "G", "Integer:9"},
+        {"x = 3\nCall ((x))", "x", "Integer:3"},
+        {"", "1 >< 2", "Boolean:True"},
+        {"", "2 >< 2", "Boolean:False"},
+        {"", "1e-94938484", "Double:0"},
+        {"Set d = CreateObject(\"Scripting.Dictionary\")\nd.Add \"k\", 1\nx = d.Count : d.rem = 1", "x",
+         "error 438"},
+        {"Class K\n Public [rem]\nEnd Class\nSet o = New K\no.rem = 4", "o.rem", "Integer:4"},
+        {"Function F() : F = 5 : End Function\nx = Me.F()", "x", "Integer:5"},
+        {"", "IsObject(Me)", "Boolean:True"},
+    });
+}
