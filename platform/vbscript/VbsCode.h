@@ -102,6 +102,7 @@ inline constexpr int32_t RefIndex(int32_t r) { return int32_t(uint32_t(r) & 0x0F
     X(ReDim,    "[B bounds] A variable ref, C: 1 Preserve") \
     X(Erase,    "variable ref A; B: 1 a fixed array (cleared), 0 a dynamic one (freed)") \
     X(Raise,    "raise run-time error A") \
+    X(Stop,     "Stop: a break when a debugger is set, else nothing") \
     X(Ret,      "return from the procedure")
 // clang-format on
 

@@ -446,8 +446,9 @@ private:
         return slot;
     }
 
-    // A variable a For loop, ReDim or Erase names: declared implicitly where the language does.
-    int32_t VarRefFor(const QString &name, int line, int col)
+    // A variable a For loop, ReDim or Erase names: declared implicitly where the language does,
+    // by ReDim (declares) under Option Explicit too.
+    int32_t VarRefFor(const QString &name, int line, int col, bool declares = false)
     {
         TResolved r = Resolve(name);
         switch (r.Kind) {
@@ -455,7 +456,7 @@ private:
         case TNameKind::Global: return MakeRef(rkGlobal, r.Index);
         case TNameKind::Field: return MakeRef(rkField, r.Index);
         case TNameKind::Dynamic:
-            if (OptionExplicit) {
+            if (OptionExplicit && !declares) {
                 Emit(TOp::Raise, vbeUndefinedVar);
                 return MakeRef(rkLocal, NewSlot());
             }
@@ -506,6 +507,7 @@ private:
         case TStmtKind::Const: Const(s); break;
         case TStmtKind::OnError: Emit(TOp::OnError, s.Flag ? 1 : 0); break;
         case TStmtKind::With: With(s); break;
+        case TStmtKind::Stop: Emit(TOp::Stop); break;
         }
     }
 
@@ -796,7 +798,7 @@ private:
     void ReDim(TStmt &s)
     {
         for (TDimVar &v : s.Vars) {
-            const int32_t ref = VarRefFor(v.Name, v.Line, v.Column);
+            const int32_t ref = VarRefFor(v.Name, v.Line, v.Column, true);
             for (TExprP &b : v.Bounds)
                 Expr(*b);
             Emit(TOp::ReDim, ref, int32_t(v.Bounds.size()), s.Flag ? 1 : 0);

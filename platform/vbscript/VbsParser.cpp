@@ -391,7 +391,18 @@ private:
             case kwLoop: Fail(vbeLoopWithoutDo);
             case kwNext: Fail(vbeUnexpectedNext);
             case kwMe: return AssignOrCall();
-            case kwNone: case kwProperty: case kwStep: case kwError: case kwExplicit: case kwPreserve: case kwDefault: case kwGet:
+            case kwNone:
+                if (t.Text.compare(QLatin1String("stop"), Qt::CaseInsensitive) == 0 && !t.Bracketed) {
+                    auto s = Make(TStmtKind::Stop);
+                    Next();
+                    if (AtEndOfStatement()) {
+                        EndOfStatement();
+                        return s;
+                    }
+                    --P;  // a name Stop after all (Stop = 1)
+                }
+                return AssignOrCall();
+            case kwProperty: case kwStep: case kwError: case kwExplicit: case kwPreserve: case kwDefault: case kwGet:
                 return AssignOrCall();
             default:
                 Fail(vbeExpStatement);

@@ -559,6 +559,13 @@ void TVbsRuntime::Loop(size_t baseDepth)
             break;
         }
         case TOp::Raise: VbsRaise(I.A);
+        case TOp::Stop:
+            if (TVbsDebugger *d = Debugger()) {
+                d->RequestBreak();
+                DebugLine(*f);
+                VBS_RELOAD();
+            }
+            break;
         case TOp::Ret: {
             Variant result;
             if (f->Fn->ResultSlot >= 0)

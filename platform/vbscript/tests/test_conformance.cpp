@@ -92,3 +92,28 @@ TEST(VbsConformance, StatementsOnOneLine)
         {"", "IsObject(Me)", "Boolean:True"},
     });
 }
+
+// Stop does nothing without a debugger and breaks where it stands with one; ReDim declares
+// the array it names, under Option Explicit too.
+TEST(VbsConformance, StopAndReDimDeclaring)
+{
+    RunTable({
+        {"x = 1\nStop\nx = 2", "x", "Integer:2"},
+        {"Sub S() : Stop : r = 1 : End Sub\nDim r\nS", "r", "Integer:1"},
+        {"Dim Stop2 : Stop2 = 3", "Stop2", "Integer:3"},
+        {"Option Explicit\nReDim u(3)\nu(3) = 5", "UBound(u) & u(3)", "String:35"},
+        {"Option Explicit\nDim r\nSub S()\n ReDim w(1)\n w(1) = 2\n r = w(1)\nEnd Sub\nS", "r", "Integer:2"},
+        {"Option Explicit\nReDim Preserve p(2)", "UBound(p)", "Long:2"},
+    });
+
+    struct TStops final : TVbsDebugger {
+        std::vector<int> Lines;
+        void OnStop(TVbsRuntime &R) override { Lines.push_back(R.CurrentLine()); }
+    } debugger;
+    TEngine e;
+    VbsRuntimeOf(e.Script.Get())->SetDebugger(&debugger);
+    e.Run(QStringLiteral("x = 1\n\nStop\ny = 2"));
+    VbsRuntimeOf(e.Script.Get())->SetDebugger(nullptr);
+    EXPECT_TRUE(e.Site->Errors.empty());
+    EXPECT_EQ(debugger.Lines, std::vector<int>{2});
+}
