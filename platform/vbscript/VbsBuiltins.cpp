@@ -705,6 +705,7 @@ V ArrayFn(TVbsRuntime &, V *a, int argc)
 V Bound(V *a, int argc, bool upper)
 {
     if (!a[0].IsArray()) VbsRaise(vbeTypeMismatch);
+    if (IsUnboundArray(a[0])) VbsRaise(vbeSubscript);
     const int32_t dim = Missing(a, argc, 1) ? 1 : LongArg(a[1]);
     if (dim < 1 || dim > a[0].ArrayDimCount()) VbsRaise(vbeSubscript);
     return V(int(upper ? a[0].ArrayHighBound(dim) : a[0].ArrayLowBound(dim)));

@@ -192,8 +192,9 @@ private:
                     if (GlobalsDeclaredHere.contains(k) || (R.GlobalFunctions.contains(k) && FunctionsHere(k)))
                         FailAt(vbeNameRedefined, v.Line, v.Column);
                     GlobalsDeclaredHere.insert(k);
-                    if (!R.GlobalIndex.contains(k))
-                        R.AddGlobal(v.Name);
+                    const int index = R.AddGlobal(v.Name);
+                    if (v.IsArray && !v.Bounds.empty())
+                        R.FixedGlobals.insert(index);
                 }
             }
             for (const TBlock &inner : s->Blocks)
@@ -775,19 +776,19 @@ private:
                 Emit(TOp::Const, R.AddConstant(c));
             }
             Emit(TOp::DimArr, ref, int32_t(v.Bounds.size()));
-            if (!v.Bounds.empty())
+            if (!v.Bounds.empty() && RefKind(ref) != rkGlobal)
                 FixedArrays.insert(FixedKey(ref));
         }
     }
 
     // Arrays Dim'd with bounds: Erase clears their elements and keeps them; any other is freed.
+    // A procedure's here, the script's globals in the runtime (a later script sees them too).
     QSet<QPair<const void *, int32_t>> FixedArrays;
-    QPair<const void *, int32_t> FixedKey(int32_t ref)
-    {
-        return {RefKind(ref) == rkGlobal ? nullptr : static_cast<const void *>(S().Fn), ref};
-    }
+    QPair<const void *, int32_t> FixedKey(int32_t ref) { return {static_cast<const void *>(S().Fn), ref}; }
     bool IsFixedArray(int32_t ref)
     {
+        if (RefKind(ref) == rkGlobal)
+            return R.FixedGlobals.contains(RefIndex(ref));
         if (RefKind(ref) == rkField && S().Cls) {
             const std::vector<int32_t> &b = S().Cls->FieldBounds[size_t(RefIndex(ref))];
             return !b.empty() && !(b.size() == 1 && b[0] == -1);
@@ -799,6 +800,10 @@ private:
     {
         for (TDimVar &v : s.Vars) {
             const int32_t ref = VarRefFor(v.Name, v.Line, v.Column, true);
+            if (IsFixedArray(ref)) {
+                Emit(TOp::Raise, vbeArrayFixed);
+                continue;
+            }
             for (TExprP &b : v.Bounds)
                 Expr(*b);
             Emit(TOp::ReDim, ref, int32_t(v.Bounds.size()), s.Flag ? 1 : 0);

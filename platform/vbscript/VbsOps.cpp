@@ -667,6 +667,11 @@ Variant Normalize(Variant &&v)
     }
 }
 
+Variant UnboundArray()
+{
+    return VarArrayCreate(std::vector<TVarArrayBound>{{0, 0}}, varError);
+}
+
 int VbsVarType(const Variant &v0)
 {
     const Variant &v = Val(v0);

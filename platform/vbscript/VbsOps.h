@@ -59,6 +59,15 @@ Variant DefaultValue(const Variant &v);
 // Raises the dispatch failure as the language's error.
 [[noreturn]] void RaiseDispatchFailure(HRESULT hr, const EXCEPINFO &info);
 
+// An array not given its dimensions yet (Dim a(), a dynamic array after Erase): its bounds are
+// Subscript out of range. Kept as an array of no elements of a kind the language never makes.
+Variant UnboundArray();
+inline bool IsUnboundArray(const Variant &v)
+{
+    const Variant &x = Val(v);
+    return x.VarType() == (varArray | varError) && x.ArrayElementCount() == 0;
+}
+
 // VarType numbers: a number of the language's own kinds for values from the host too.
 int VbsVarType(const Variant &v);
 // Numbers of other widths from the host as the language's kinds (Long, Double, Byte...).

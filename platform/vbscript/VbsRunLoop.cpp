@@ -163,7 +163,7 @@ void TVbsRuntime::DimArray(TFrame &F, const TInstr &I, bool reDim)
     for (int32_t u : ub)
         if (u < -1)
             VbsRaise(vbeSubscript);
-    if (reDim && I.C && v->IsArray()) {
+    if (reDim && I.C && v->IsArray() && !IsUnboundArray(*v)) {
         if (v->ArrayDimCount() != n)
             VbsRaise(vbeSubscript);
         for (int d = 1; d < n; ++d)
@@ -172,9 +172,11 @@ void TVbsRuntime::DimArray(TFrame &F, const TInstr &I, bool reDim)
         v->ArrayRedim(ub.back());
         return;
     }
+    if (n == 0) {
+        *v = UnboundArray();
+        return;
+    }
     std::vector<TVarArrayBound> bounds;
-    if (n == 0)
-        bounds.push_back({0, 0});
     for (int32_t u : ub)
         bounds.push_back({0, u + 1});
     *v = VarArrayCreate(bounds);
@@ -546,7 +548,7 @@ void TVbsRuntime::Loop(size_t baseDepth)
         case TOp::Erase: {
             Variant *v = VarRef(*f, I.A);
             if (v->IsArray() && I.B == 0) {
-                *v = VarArrayCreate(std::vector<TVarArrayBound>{{0, 0}});
+                *v = UnboundArray();
             } else if (v->IsArray()) {
                 const int dims = v->ArrayDimCount();
                 std::vector<TVarArrayBound> b;

@@ -445,6 +445,10 @@ void TVbsRuntime::NewObject(const TInstr &I)
         const std::vector<int32_t> &b = cls->FieldBounds[i];
         if (b.empty())
             continue;
+        if (b.size() == 1 && b[0] == -1) {
+            o->Fields[i] = UnboundArray();  // Public Items()
+            continue;
+        }
         std::vector<TVarArrayBound> bounds;
         for (int32_t ub : b)
             bounds.push_back({0, ub + 1});

@@ -149,6 +149,7 @@ public:
     std::vector<QString> GlobalNames;
     QHash<QString, int> GlobalIndex;            // lower-case name
     QHash<QString, Variant> GlobalConsts;       // lower-case name
+    QSet<int> FixedGlobals;                     // globals Dim'd with bounds: ReDim may not change them
     std::vector<std::unique_ptr<TFunction>> Functions;  // every procedure, methods included
     QHash<QString, TFunction *> GlobalFunctions;        // lower-case name
     std::vector<QString> GlobalFunctionOrder;

@@ -117,3 +117,24 @@ TEST(VbsConformance, StopAndReDimDeclaring)
     EXPECT_TRUE(e.Site->Errors.empty());
     EXPECT_EQ(debugger.Lines, std::vector<int>{2});
 }
+
+// An array without dimensions yet has no bounds to give; a fixed-size array keeps its size.
+TEST(VbsConformance, ArraysWithoutDimensionsAndFixedArrays)
+{
+    RunTable({
+        {"Dim a()", "UBound(a)", "error 9"},
+        {"Dim a()", "LBound(a)", "error 9"},
+        {"Dim a()", "IsArray(a) & \" \" & TypeName(a) & \" \" & VarType(a)", "String:True Variant() 8204"},
+        {"Dim a()\nReDim a(2)\nErase a", "UBound(a)", "error 9"},
+        {"Dim a()\nReDim Preserve a(2)\na(2) = 4", "UBound(a) & a(2)", "String:24"},
+        {"Dim a()\nReDim a(1)\nErase a\nReDim a(3)", "UBound(a)", "Long:3"},
+        {"Dim a(2)\nErase a", "UBound(a)", "Long:2"},
+        {"", "UBound(Array())", "Long:-1"},
+        {"Dim a(2)\nReDim a(5)", "1", "error 10"},
+        {"Dim a(2)\nReDim Preserve a(5)", "1", "error 10"},
+        {"Dim a(2)\nSub S() : ReDim a(4) : End Sub\nOn Error Resume Next\nS\nn = Err.Number", "n & UBound(a)",
+         "String:102"},
+        {"Class C\n Public Items()\nEnd Class\nSet o = New C", "UBound(o.Items)", "error 9"},
+        {"Class C\n Private F(3)\n Sub Grow() : ReDim F(9) : End Sub\nEnd Class\nSet o = New C\no.Grow", "1", "error 10"},
+    });
+}

@@ -434,7 +434,7 @@ TEST(VbsLanguage, DynamicCodeAndReferences)
         {"Dim Result\nFunction Twice(n) : n = n * 2 : Twice = n : End Function\nSub T()\n Dim a : a = Array(1, 2)\n r = Twice(a(1)) : Result = a(1) & r\nEnd Sub\nT",
          "Result", "String:44"},
         {"Class C\n Public V\nEnd Class\nSub Inc(ByRef n) : n = n + 1 : End Sub\nSet c = New C : c.V = 1 : Inc c.V", "c.V", "Integer:1"},
-        {"Dim a()\nReDim a(3)\na(0) = 1\nErase a", "UBound(a)", "Long:-1"},
+        {"Dim a()\nReDim a(3)\na(0) = 1\nErase a", "UBound(a)", "error 9"},
         {"Dim a(3)\na(0) = 1\nErase a", "UBound(a) & IsEmpty(a(0))", "String:3True"},
         {"", "Escape(\"a b+c/é€\")", "String:a%20b+c/%E9%u20AC"},
         {"", "Unescape(\"a%20b%u20AC%zz%4\")", "String:a b€%zz%4"},
