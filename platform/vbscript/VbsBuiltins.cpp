@@ -774,11 +774,13 @@ V CreateObjectFn(TVbsRuntime &, V *a, int)
 {
     const QString progId = ToStr(a[0]);
     TGUID clsid;
+    EVbsError cannot(vbeCannotCreate);
+    cannot.Name = progId;
     if (Failed(CLSIDFromProgID(progId, &clsid)))
-        throw EVbsError(vbeCannotCreate, VbsErrorText(vbeCannotCreate) + QStringLiteral(": '") + progId + u'\'');
+        throw cannot;
     ComPtr<IDispatch> d;
     if (Failed(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IDispatch, d.PutVoid())) || !d)
-        throw EVbsError(vbeCannotCreate, VbsErrorText(vbeCannotCreate) + QStringLiteral(": '") + progId + u'\'');
+        throw cannot;
     return V(d);
 }
 V GetObjectFn(TVbsRuntime &R, V *a, int argc)
@@ -1058,15 +1060,21 @@ public:
                 case 3: out = Variant(e.HelpFile); break;
                 case 4: out = Variant(int(e.HelpContext)); break;
                 case 5: {
-                    if (n < 1)
-                        return DISP_E_PARAMNOTOPTIONAL;
-                    const int32_t number = ToLong(arg(0));
-                    if (number == 0)
+                    // Raise(number, [source], [description], [helpfile], [helpcontext]): what
+                    // is left out comes from the Err object while it holds an error
+                    if (n < 1 || n > 5)
+                        return DISP_E_BADPARAMCOUNT;
+                    int32_t number = ToLong(arg(0));
+                    if (number < 0)
+                        number = VbsNumberOfFailure(number);
+                    if (number == 0 || number > 0xFFFF)
                         VbsRaise(vbeInvalidCall);
-                    EVbsError raised(number, n > 2 && !VarIsEmptyParam(arg(2)) ? ToStr(arg(2)) : QString(),
-                                     n > 1 && !VarIsEmptyParam(arg(1)) ? ToStr(arg(1)) : QString());
-                    if (n > 3 && !VarIsEmptyParam(arg(3)))
-                        e.HelpFile = ToStr(arg(3));
+                    const bool holds = e.Number != 0;
+                    const auto given = [&](uint32_t i) { return n > i && !VarIsEmptyParam(arg(i)); };
+                    EVbsError raised(number, given(2) ? ToStr(arg(2)) : holds ? e.Description : QString(),
+                                     given(1) ? ToStr(arg(1)) : holds ? e.Source : QString());
+                    raised.HelpFile = given(3) ? ToStr(arg(3)) : holds ? e.HelpFile : QString();
+                    raised.HelpContext = given(4) ? ToLong(arg(4)) : holds ? e.HelpContext : 0;
                     ErrorToExcepInfo(raised, info);
                     return DISP_E_EXCEPTION;
                 }

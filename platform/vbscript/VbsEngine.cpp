@@ -238,6 +238,8 @@ public:
         if (!FSite)
             return;
         EVbsError e = E;
+        e.Description = e.Message();  // a person is told what the error is about
+        e.Name.clear();
         uint32_t context = FCurrentContext;
         if (e.Context >= 0)
             context = uint32_t(e.Context);

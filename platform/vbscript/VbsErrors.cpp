@@ -131,13 +131,23 @@ QString VbsErrorText(int32_t number)
 
 QString VbsRuntimeErrorSource()
 {
-    return VbsRussianTexts() ? QStringLiteral("Ошибка выполнения VBScript") : QStringLiteral("VBScript runtime error");
+    return VbsRussianTexts() ? QStringLiteral("Ошибка выполнения Microsoft VBScript")
+                             : QStringLiteral("Microsoft VBScript runtime error");
 }
 
 QString VbsCompileErrorSource()
 {
-    return VbsRussianTexts() ? QStringLiteral("Ошибка компиляции VBScript")
-                             : QStringLiteral("VBScript compilation error");
+    return VbsRussianTexts() ? QStringLiteral("Ошибка компиляции Microsoft VBScript")
+                             : QStringLiteral("Microsoft VBScript compilation error");
+}
+
+int32_t VbsNumberOfFailure(int32_t hr)
+{
+    switch (uint32_t(hr)) {
+    case 0x8007000Eu: return vbeOutOfMemory;  // E_OUTOFMEMORY
+    case 0x80070057u: return vbeInvalidCall;  // E_INVALIDARG
+    default: return VbsNumberOfHResult(hr);
+    }
 }
 
 bool IsCompileError(int32_t number)

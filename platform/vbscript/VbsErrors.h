@@ -102,6 +102,9 @@ bool IsCompileError(int32_t number);
 inline int32_t VbsErrorHResult(int32_t number) { return number > 0 && number < 0x10000 ? int32_t(0x800A0000u | uint32_t(number)) : number; }
 // Err.Number of an HRESULT: the plain number for the language's own facility.
 inline int32_t VbsNumberOfHResult(int32_t hr) { return (uint32_t(hr) & 0xFFFF0000u) == 0x800A0000u ? int32_t(hr & 0xFFFF) : hr; }
+// The same, with the system's failures the language has a number of its own for (out of
+// memory 7, an invalid argument 5).
+int32_t VbsNumberOfFailure(int32_t hr);
 
 
 // Line and column are zero-based; -1 while not known (filled in where the error surfaces).
@@ -115,6 +118,12 @@ public:
     int32_t Number;
     QString Description;
     QString Source;
+    QString HelpFile;
+    int32_t HelpContext = 0;
+    // What the error is about (a member, a variable, a class): shown to a person with the
+    // description, not part of Err.Description.
+    QString Name;
+    QString Message() const { return Name.isEmpty() ? Description : Description + QStringLiteral(": '") + Name + u'\''; }
     int Line = -1;
     int Column = -1;
     int64_t Context = -1;  // the source context of the script text, when known

@@ -595,8 +595,10 @@ void RaiseDispatchFailure(HRESULT hr, const EXCEPINFO &info)
         HRESULT code = info.scode;
         if (code == 0 && info.wCode != 0)
             code = info.wCode == 9999 ? int32_t(0x800A01FB) : int32_t(info.wCode);
-        const int32_t number = VbsNumberOfHResult(code ? code : int32_t(0x800A01FB));
-        throw EVbsError(number, info.bstrDescription, info.bstrSource);
+        EVbsError e(VbsNumberOfFailure(code ? code : int32_t(0x800A01FB)), info.bstrDescription, info.bstrSource);
+        e.HelpFile = info.bstrHelpFile;
+        e.HelpContext = int32_t(info.dwHelpContext);
+        throw e;
     }
     switch (hr) {
     case DISP_E_MEMBERNOTFOUND: case DISP_E_UNKNOWNNAME: VbsRaise(vbeNoMember);
@@ -609,7 +611,7 @@ void RaiseDispatchFailure(HRESULT hr, const EXCEPINFO &info)
     case DISP_E_PARAMNOTFOUND: VbsRaise(vbeWrongArgs);
     case E_NOTIMPL: case E_NOINTERFACE: VbsRaise(vbeNoAction);
     default:
-        throw EVbsError(VbsNumberOfHResult(hr), HResultMessage(hr));
+        throw EVbsError(VbsNumberOfFailure(hr), HResultMessage(hr));
     }
 }
 

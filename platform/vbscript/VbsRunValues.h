@@ -141,7 +141,9 @@ inline TFunction *MemberReader(const TClassMember &m)
 // "Object required: 'Name'": the error with the name it is about.
 [[noreturn]] inline void RaiseNamed(int32_t number, const QString &name)
 {
-    throw EVbsError(number, VbsErrorText(number) + QStringLiteral(": '") + name + u'\'');
+    EVbsError e(number);
+    e.Name = name;
+    throw e;
 }
 
 // x = x & v: a string appended in place (copied only when a shorter holder shares it), anything else

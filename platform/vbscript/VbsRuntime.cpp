@@ -24,6 +24,8 @@ void ErrorToExcepInfo(const EVbsError &E, EXCEPINFO *Info)
     Info->Clear();
     Info->bstrSource = E.Source;
     Info->bstrDescription = E.Description;
+    Info->bstrHelpFile = E.HelpFile;
+    Info->dwHelpContext = uint32_t(E.HelpContext);
     Info->scode = VbsErrorHResult(E.Number);
 }
 
@@ -373,8 +375,8 @@ bool TVbsRuntime::HandleError(EVbsError &E, size_t BaseDepth)
         Err.Number = E.Number;
         Err.Description = E.Description;
         Err.Source = E.Source;
-        Err.HelpFile.clear();
-        Err.HelpContext = 0;
+        Err.HelpFile = E.HelpFile;
+        Err.HelpContext = E.HelpContext;
         return true;
     }
     return false;

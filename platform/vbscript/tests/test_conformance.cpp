@@ -138,3 +138,44 @@ TEST(VbsConformance, ArraysWithoutDimensionsAndFixedArrays)
         {"Class C\n Private F(3)\n Sub Grow() : ReDim F(9) : End Sub\nEnd Class\nSet o = New C\no.Grow", "1", "error 10"},
     });
 }
+
+// The Err object: Raise's arguments and what it keeps, and the errors the engine raises itself.
+TEST(VbsConformance, TheErrObject)
+{
+    const char *show = "r = Err.Number & \"|\" & Err.Source & \"|\" & Err.Description";
+    const std::string resume = "On Error Resume Next\n";
+    const auto with = [&](const char *body) { return resume + body + "\n" + show; };
+    const std::string cases[][2] = {
+        {with("Err.Raise"), "String:450|Microsoft VBScript runtime error|Wrong number of arguments or invalid property assignment"},
+        {with("Err.Raise &h10000&"), "String:5|Microsoft VBScript runtime error|Invalid procedure call or argument"},
+        {with("Err.Raise &h8007000E&"), "String:7|Microsoft VBScript runtime error|Out of memory"},
+        {with("Err.Raise &h800A000D&"), "String:13|Microsoft VBScript runtime error|Type mismatch"},
+        {with("Err.Raise vbObjectError + 3, \"App\", \"mine\""), "String:-2147221501|App|mine"},
+        {with("Err.Raise 1000, \"Mine\", \"custom\"\nErr.Raise 5"), "String:5|Mine|custom"},
+        {with("Err.Raise 1000, \"Mine\", \"custom\"\nErr.Clear\nErr.Raise 5"),
+         "String:5|Microsoft VBScript runtime error|Invalid procedure call or argument"},
+        {with("x = 1 / 0"), "String:11|Microsoft VBScript runtime error|Division by zero"},
+        {with("Set o = Nothing : x = o.Foo"), "String:424|Microsoft VBScript runtime error|Object required"},
+        {with("Set d = CreateObject(\"Scripting.Dictionary\") : d.NoSuch"),
+         "String:438|Microsoft VBScript runtime error|Object doesn't support this property or method"},
+        {with("Err.Raise 1000, \"S\", \"D\", \"help.chm\", 42\nr2 = Err.HelpFile & Err.HelpContext"), "String:1000|S|D"},
+    };
+    for (const auto &c : cases) {
+        TEngine e;
+        EXPECT_EQ(Describe(e, QString::fromStdString(c[0]), QStringLiteral("r")).toStdString(), c[1]) << c[0];
+    }
+    RunTable({
+        {"On Error Resume Next\nErr.Raise 1000, \"S\", \"D\", \"help.chm\", 42", "Err.HelpFile & \"|\" & Err.HelpContext",
+         "String:help.chm|42"},
+        {"On Error Resume Next\nErr.Raise 1000, \"S\", \"D\", \"help.chm\", 42\nErr.Raise 6",
+         "Err.HelpFile & \"|\" & Err.HelpContext", "String:help.chm|42"},
+        {"On Error Resume Next\nErr.Raise 6, , , \"h.chm\"", "Err.Description & \"|\" & Err.HelpFile",
+         "String:Overflow|h.chm"},
+    });
+    // The site is told the name with the description.
+    TEngine e;
+    e.Run(QStringLiteral("Set d = CreateObject(\"Scripting.Dictionary\")\nd.NoSuch"));
+    ASSERT_EQ(e.Site->Errors.size(), 1u);
+    EXPECT_EQ(e.Site->Errors[0].Number, 438);
+    EXPECT_EQ(e.Site->Errors[0].Description.toStdString(), "Object doesn't support this property or method: 'NoSuch'");
+}
