@@ -275,6 +275,8 @@ V CBool(TVbsRuntime &, V *a, int) { NullCheck(a[0]); return V(ToBool(a[0])); }
 V CByte(TVbsRuntime &, V *a, int)
 {
     NullCheck(a[0]);
+    if (Val(a[0]).VarType() == varBoolean)
+        return V::FromByte(Val(a[0]).VBoolean() ? 255 : 0);  // True is all bits set
     const int32_t n = ToLong(a[0]);
     if (n < 0 || n > 255) VbsRaise(vbeOverflow);
     return V::FromByte(uint8_t(n));
@@ -286,6 +288,12 @@ V CCur(TVbsRuntime &, V *a, int)
     if (!Currency::TryFromDouble(ToDouble(a[0]), c)) VbsRaise(vbeOverflow);
     return V(c);
 }
+// Text that is a plain number (no group or date separators: "05.03.2024" is a date in German).
+bool PlainNumberText(const QString &s, double &out)
+{
+    const TFormatSettings &fs = ScriptFormat();
+    return !s.contains(fs.ThousandSeparator) && !s.contains(fs.DateSeparator) && ParseNumber(s, out);
+}
 bool ToDate(const Variant &v, double &out)
 {
     const Variant &x = Val(v);
@@ -293,6 +301,7 @@ bool ToDate(const Variant &v, double &out)
     if (x.IsString()) {
         const QString s = x.VString().trimmed();
         double d = 0;
+        if (PlainNumberText(s, d)) { out = d; return d >= -657434.0 && d < 2958466.0; }  // CDate("1"): day 1
         if (TryStrToDateTime(s, d, ScriptFormat())) { out = d; return true; }
         static const char *formats[] = {"M/d/yyyy", "M/d/yyyy H:mm:ss", "M/d/yyyy h:mm:ss AP", "yyyy-MM-dd",
                                         "yyyy-MM-dd HH:mm:ss", "yyyy-MM-ddTHH:mm:ss", "H:mm:ss", "H:mm", "h:mm:ss AP", "h:mm AP",
@@ -722,6 +731,8 @@ V IsDate(TVbsRuntime &, V *a, int)
     const Variant &v = a[0];
     if (v.VarType() == varDate) return V(true);
     if (!v.IsString()) return V(false);
+    // text that is a number is no date, though CDate makes one of it
+    if (PlainNumberText(v.VString().trimmed(), d)) return V(false);
     return V(ToDate(v, d));
 }
 V IsObject(TVbsRuntime &, V *a, int) { return V(a[0].IsInterface()); }

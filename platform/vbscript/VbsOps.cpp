@@ -133,6 +133,19 @@ Variant Arith(char op, const Variant &a0, const Variant &b0)
 
 bool IsStringV(const Variant &v) { return v.VarType() == varOleStr || v.VarType() == varString; }
 
+// "True", "False" and the forms #TRUE#, #FALSE#: 1 true, 0 false, -1 neither.
+int BooleanText(const QString &text)
+{
+    const QString s = text.trimmed();
+    for (const auto &[word, value] : {std::pair{QLatin1String("True"), 1}, std::pair{QLatin1String("False"), 0},
+                                      std::pair{QLatin1String("#True#"), 1}, std::pair{QLatin1String("#False#"), 0}})
+        if (s.compare(word, Qt::CaseInsensitive) == 0)
+            return value;
+    return -1;
+}
+// A Boolean, or text that reads as one: the logical operators keep the result Boolean.
+bool IsBooleanLike(const Variant &v) { return v.VarType() == varBoolean || (IsStringV(v) && BooleanText(v.VString()) >= 0); }
+
 // Operands of the bitwise operators: Integer when both fit 16 bits, else Long.
 int32_t LogicalOperand(const Variant &v, bool &wide)
 {
@@ -141,15 +154,11 @@ int32_t LogicalOperand(const Variant &v, bool &wide)
     case varBoolean: return v.VBoolean() ? -1 : 0;
     case varSmallint: return v.VSmallint();
     case varByte: return v.VByte();
-    case varOleStr: case varString: {
-        const QString s = v.VString().trimmed();
-        if (s.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
-            return -1;
-        if (s.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
-            return 0;
+    case varOleStr: case varString:
+        if (const int b = BooleanText(v.VString()); b >= 0)
+            return b ? -1 : 0;
         wide = true;
         return ToLong(v);
-    }
     default:
         wide = true;
         return ToLong(v);
@@ -182,7 +191,7 @@ Variant Logical(char op, const Variant &a0, const Variant &b0)
         }
         return Variant::Null();
     }
-    const bool bothBool = a.VarType() == varBoolean && b.VarType() == varBoolean;
+    const bool bothBool = IsBooleanLike(a) && IsBooleanLike(b);
     bool wide = false;
     const int32_t x = LogicalOperand(a, wide), y = LogicalOperand(b, wide);
     int32_t r = 0;
@@ -398,13 +407,10 @@ bool ToBool(const Variant &v0)
     case varInteger: return v.VInteger() != 0;
     case varByte: return v.VByte() != 0;
     case varOleStr: case varString: {
-        const QString s = v.VString().trimmed();
-        if (s.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
-            return true;
-        if (s.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
-            return false;
+        if (const int b = BooleanText(v.VString()); b >= 0)
+            return b == 1;
         double d = 0;
-        if (!ParseNumber(s, d))
+        if (!ParseNumber(v.VString(), d))
             VbsRaise(vbeTypeMismatch);
         return d != 0;
     }
@@ -584,6 +590,14 @@ bool IsNumericValue(const Variant &v0)
         double d;
         return ParseNumber(v.VString(), d);
     }
+    case varDispatch: case varUnknown:
+        // an object by its default value
+        try {
+            const Variant d = DefaultValue(v);
+            return !d.IsInterface() && d.VarType() != varDate && IsNumericValue(d);
+        } catch (const EVbsError &) {
+            return false;
+        }
     default:
         return false;
     }

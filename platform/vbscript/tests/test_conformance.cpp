@@ -179,3 +179,28 @@ TEST(VbsConformance, TheErrObject)
     EXPECT_EQ(e.Site->Errors[0].Number, 438);
     EXPECT_EQ(e.Site->Errors[0].Description.toStdString(), "Object doesn't support this property or method: 'NoSuch'");
 }
+
+// Conversions and the Is... tests.
+TEST(VbsConformance, ConversionsAndTests)
+{
+    const char *withDefault = "Class One\n Public Default Property Get V() : V = 1 : End Property\nEnd Class\n"
+                              "Class Plain\nEnd Class\nSet o = New One : Set p = New Plain";
+    RunTable({
+        {"", "IsDate(\"4\")", "Boolean:False"},
+        {"", "IsDate(\" 12 \")", "Boolean:False"},
+        {"", "IsDate(\"2024-04-01\")", "Boolean:True"},
+        {"", "IsDate(4)", "Boolean:False"},
+        {"", "CDate(\"1\")", "Date:31.12.1899"},
+        {"", "CDate(\"45000\") = CDate(45000)", "Boolean:True"},
+        {withDefault, "IsNumeric(o)", "Boolean:True"},
+        {withDefault, "IsNumeric(p)", "Boolean:False"},
+        {"", "CByte(True)", "Byte:255"},
+        {"", "CByte(False)", "Byte:0"},
+        {"", "CBool(\"#TRUE#\")", "Boolean:True"},
+        {"", "CBool(\"#false#\")", "Boolean:False"},
+        {"If \"#TRUE#\" Then r = 1 Else r = 2", "r", "Integer:1"},
+        {"", "\"true\" And \"true\"", "Boolean:True"},
+        {"", "\"True\" Or False", "Boolean:True"},
+        {"", "\"1\" And 3", "Long:1"},
+    });
+}
