@@ -28,9 +28,31 @@ int32_t LongArg(const Variant &v)
     return ToLong(v);
 }
 
+// A compare argument: vbBinaryCompare (0) or vbTextCompare (1); anything else is refused.
 bool TextCompare(const Variant *a, int argc, int i)
 {
-    return !Missing(a, argc, i) && ToLong(a[i]) == 1;
+    if (Missing(a, argc, i))
+        return false;
+    const int32_t c = LongArg(a[i]);
+    if (c != 0 && c != 1)
+        BadCall();
+    return c == 1;
+}
+// A first day of the week (0 the system's, 1 Sunday to 7 Saturday), checked: Sunday when left out.
+int FirstDayArg(const Variant *a, int argc, int i)
+{
+    if (Missing(a, argc, i))
+        return 1;
+    const int32_t d = LongArg(a[i]);
+    if (d < 0 || d > 7)
+        BadCall();
+    return d == 0 ? 1 : d;
+}
+// A first week of the year (0 the system's to 3 vbFirstFullWeek), checked.
+void FirstWeekArg(const Variant *a, int argc, int i)
+{
+    if (!Missing(a, argc, i) && (LongArg(a[i]) < 0 || LongArg(a[i]) > 3))
+        BadCall();
 }
 
 // ---- strings ----
@@ -73,15 +95,16 @@ V InStr(TVbsRuntime &, V *a, int argc)
         if (start < 1) BadCall();
         i = 1;
     }
+    const bool text = argc >= 4 && TextCompare(a, argc, 3);
     if (IsNullA(a[i]) || IsNullA(a[i + 1])) return V::Null();
     const QString s = ToStr(a[i]), t = ToStr(a[i + 1]);
-    const bool text = argc >= 4 && TextCompare(a, argc, 3);
     if (start > s.size()) return V(0);
     if (t.isEmpty()) return V(int(start));
     return V(int(s.indexOf(t, start - 1, text ? Qt::CaseInsensitive : Qt::CaseSensitive) + 1));
 }
 V InStrRev(TVbsRuntime &, V *a, int argc)
 {
+    const bool text = TextCompare(a, argc, 3);
     if (IsNullA(a[0]) || IsNullA(a[1])) return V::Null();
     const QString s = ToStr(a[0]), t = ToStr(a[1]);
     int32_t start = Missing(a, argc, 2) ? -1 : LongArg(a[2]);
@@ -91,12 +114,11 @@ V InStrRev(TVbsRuntime &, V *a, int argc)
     if (t.isEmpty()) return V(int(start));
     const int from = start - int(t.size());
     if (from < 0) return V(0);
-    const bool text = TextCompare(a, argc, 3);
     return V(int(s.lastIndexOf(t, from, text ? Qt::CaseInsensitive : Qt::CaseSensitive) + 1));
 }
 V Replace(TVbsRuntime &, V *a, int argc)
 {
-    if (IsNullA(a[0]) || IsNullA(a[1]) || IsNullA(a[2])) return V::Null();
+    if (IsNullA(a[0]) || IsNullA(a[1]) || IsNullA(a[2])) VbsRaise(vbeInvalidNull);
     const QString s = ToStr(a[0]), find = ToStr(a[1]), with = ToStr(a[2]);
     const int32_t start = Missing(a, argc, 3) ? 1 : LongArg(a[3]);
     int32_t count = Missing(a, argc, 4) ? -1 : LongArg(a[4]);
@@ -147,8 +169,9 @@ V StringFn(TVbsRuntime &, V *a, int)
 }
 V StrComp(TVbsRuntime &, V *a, int argc)
 {
+    const bool text = TextCompare(a, argc, 2);
     if (IsNullA(a[0]) || IsNullA(a[1])) return V::Null();
-    const int c = QString::compare(ToStr(a[0]), ToStr(a[1]), TextCompare(a, argc, 2) ? Qt::CaseInsensitive : Qt::CaseSensitive);
+    const int c = QString::compare(ToStr(a[0]), ToStr(a[1]), text ? Qt::CaseInsensitive : Qt::CaseSensitive);
     return V::FromSmallint(int16_t(c < 0 ? -1 : c > 0 ? 1 : 0));
 }
 V StrReverse(TVbsRuntime &, V *a, int)
@@ -167,14 +190,15 @@ Variant StringArray(const QStringList &parts)
 }
 V Split(TVbsRuntime &, V *a, int argc)
 {
-    if (IsNullA(a[0])) return V::Null();
+    if (IsNullA(a[0])) VbsRaise(vbeInvalidNull);
     const QString s = ToStr(a[0]);
     const QString d = Missing(a, argc, 1) ? QStringLiteral(" ") : ToStr(a[1]);
     int32_t limit = Missing(a, argc, 2) ? -1 : LongArg(a[2]);
     if (limit < -1) BadCall();
+    const bool text = TextCompare(a, argc, 3);
     if (s.isEmpty() || limit == 0) return StringArray({});
     if (d.isEmpty()) return StringArray({s});
-    const Qt::CaseSensitivity cs = TextCompare(a, argc, 3) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    const Qt::CaseSensitivity cs = text ? Qt::CaseInsensitive : Qt::CaseSensitive;
     QStringList parts;
     int pos = 0;
     while (limit < 0 || parts.size() < limit - 1) {
@@ -195,7 +219,8 @@ V Join(TVbsRuntime &, V *a, int argc)
     for (int32_t i = a[0].ArrayLowBound(1); i <= a[0].ArrayHighBound(1); ++i) {
         if (i > a[0].ArrayLowBound(1)) out += d;
         const Variant e = a[0].ArrayGet({i});
-        if (!IsNullA(e)) out += ToStr(e);
+        if (IsNullA(e) || e.IsArray()) VbsRaise(vbeTypeMismatch);
+        out += ToStr(e);
     }
     return V(out);
 }
@@ -402,14 +427,14 @@ V Abs(TVbsRuntime &, V *a, int)
 }
 V Sgn(TVbsRuntime &, V *a, int)
 {
-    if (IsNullA(a[0])) return V::Null();
+    if (IsNullA(a[0])) VbsRaise(vbeInvalidNull);
     const double d = ToDouble(a[0]);
     return V::FromSmallint(int16_t(d > 0 ? 1 : d < 0 ? -1 : 0));
 }
 template <double (*F)(double)>
 V Math(TVbsRuntime &, V *a, int)
 {
-    if (IsNullA(a[0])) return V::Null();
+    if (IsNullA(a[0])) VbsRaise(vbeInvalidNull);
     const double r = F(ToDouble(a[0]));
     if (std::isnan(r)) BadCall();
     if (std::isinf(r)) VbsRaise(vbeOverflow);
@@ -490,10 +515,8 @@ int WeekdayOf(double dt, int first)
 }
 V Weekday(TVbsRuntime &, V *a, int argc)
 {
+    const int first = FirstDayArg(a, argc, 1);
     if (IsNullA(a[0])) return V::Null();
-    int first = Missing(a, argc, 1) ? 1 : LongArg(a[1]);
-    if (first == 0) first = 1;
-    if (first < 1 || first > 7) BadCall();
     return V::FromSmallint(int16_t(WeekdayOf(DateArg(a[0]), first)));
 }
 double Serial(int y, int m, int d)
@@ -526,9 +549,8 @@ V MonthName(TVbsRuntime &, V *a, int argc)
 V WeekdayName(TVbsRuntime &, V *a, int argc)
 {
     const int32_t w = LongArg(a[0]);
-    int first = Missing(a, argc, 2) ? 1 : LongArg(a[2]);
-    if (first == 0) first = 1;
-    if (w < 1 || w > 7 || first < 1 || first > 7) BadCall();
+    const int first = FirstDayArg(a, argc, 2);
+    if (w < 1 || w > 7) BadCall();
     const size_t day = size_t((w - 1 + first - 1) % 7);
     const bool brief = !Missing(a, argc, 1) && ToBool(a[1]);
     return V(brief ? ScriptFormat().ShortDayNames[day] : ScriptFormat().LongDayNames[day]);
@@ -557,6 +579,8 @@ V DateAdd(TVbsRuntime &, V *a, int)
 int64_t Floor64(double d) { return int64_t(std::floor(d + 1e-9)); }
 V DateDiff(TVbsRuntime &, V *a, int argc)
 {
+    const int first = FirstDayArg(a, argc, 3);
+    FirstWeekArg(a, argc, 4);
     if (IsNullA(a[1]) || IsNullA(a[2])) return V::Null();
     const QString i = ToStr(a[0]).toLower();
     const double d1 = DateArg(a[1]), d2 = DateArg(a[2]);
@@ -568,8 +592,6 @@ V DateDiff(TVbsRuntime &, V *a, int argc)
     else if (i == QLatin1String("y") || i == QLatin1String("d")) r = Floor64(d2) - Floor64(d1);
     else if (i == QLatin1String("w")) r = (Floor64(d2) - Floor64(d1)) / 7;
     else if (i == QLatin1String("ww")) {
-        int first = Missing(a, argc, 3) ? 1 : LongArg(a[3]);
-        if (first == 0) first = 1;
         const int64_t s1 = Floor64(d1) - (WeekdayOf(d1, first) - 1), s2 = Floor64(d2) - (WeekdayOf(d2, first) - 1);
         r = (s2 - s1) / 7;
     } else if (i == QLatin1String("h")) r = Floor64(d2 * 24) - Floor64(d1 * 24);
@@ -580,12 +602,12 @@ V DateDiff(TVbsRuntime &, V *a, int argc)
 }
 V DatePart(TVbsRuntime &, V *a, int argc)
 {
+    const int first = FirstDayArg(a, argc, 2);
+    FirstWeekArg(a, argc, 3);
     if (IsNullA(a[1])) return V::Null();
     const QString i = ToStr(a[0]).toLower();
     const double d = DateArg(a[1]);
     const TParts p = Parts(d);
-    int first = Missing(a, argc, 2) ? 1 : LongArg(a[2]);
-    if (first == 0) first = 1;
     if (i == QLatin1String("yyyy")) return V::FromSmallint(int16_t(p.y));
     if (i == QLatin1String("q")) return V::FromSmallint(int16_t((p.m - 1) / 3 + 1));
     if (i == QLatin1String("m")) return V::FromSmallint(int16_t(p.m));
@@ -905,7 +927,12 @@ V ScriptEngineMinorVersion(TVbsRuntime &, V *, int) { return V(8); }
 V ScriptEngineBuildVersion(TVbsRuntime &, V *, int) { return V(1); }
 V RGBFn(TVbsRuntime &, V *a, int)
 {
-    auto c = [&](int i) { const int32_t v = LongArg(a[i]); return v < 0 ? 0 : v > 255 ? 255 : v; };
+    // a part above 255 is 255; a negative one is refused
+    auto c = [&](int i) {
+        const int32_t v = LongArg(a[i]);
+        if (v < 0) BadCall();
+        return v > 255 ? 255 : v;
+    };
     return V(int(c(0) | (c(1) << 8) | (c(2) << 16)));
 }
 
@@ -922,7 +949,7 @@ const TBuiltin Builtins[] = {
     {"Hex", 1, 1, Hex}, {"Oct", 1, 1, Oct}, {"Fix", 1, 1, Fix}, {"Int", 1, 1, Int}, {"Round", 1, 2, Round},
     {"Abs", 1, 1, Abs}, {"Sgn", 1, 1, Sgn}, {"Sqr", 1, 1, Math<SqrF>}, {"Exp", 1, 1, Math<ExpF>},
     {"Log", 1, 1, Math<LogF>}, {"Sin", 1, 1, Math<SinF>}, {"Cos", 1, 1, Math<CosF>}, {"Tan", 1, 1, Math<TanF>},
-    {"Atn", 1, 1, Math<AtnF>}, {"Rnd", 0, 1, Rnd}, {"Randomize", 0, 1, Randomize},
+    {"Atn", 1, 1, Math<AtnF>}, {"Rnd", 0, 1, Rnd}, {"Randomize", 0, 1, Randomize, true},
     {"Now", 0, 0, NowFn}, {"Date", 0, 0, DateFn}, {"Time", 0, 0, TimeFn}, {"Timer", 0, 0, Timer},
     {"Year", 1, 1, DatePartFn<&TParts::y>}, {"Month", 1, 1, DatePartFn<&TParts::m>}, {"Day", 1, 1, DatePartFn<&TParts::d>},
     {"Hour", 1, 1, DatePartFn<&TParts::h>}, {"Minute", 1, 1, DatePartFn<&TParts::n>}, {"Second", 1, 1, DatePartFn<&TParts::s>},

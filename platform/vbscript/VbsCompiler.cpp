@@ -1009,7 +1009,7 @@ private:
             return;
         }
         case TExprKind::Call:
-            Call(e);
+            Call(e, statement);
             return;
         }
     }
@@ -1026,8 +1026,8 @@ private:
             Emit(TOp::CallF, FunctionId(r.Fn), 0);
             return;
         case TNameKind::Builtin:
-            if (BuiltinAt(r.Index).MinArgs > 0) {
-                Emit(TOp::Raise, vbeWrongArgs);
+            if (BuiltinAt(r.Index).MinArgs > 0 || (BuiltinAt(r.Index).NoValue && !statement)) {
+                Emit(TOp::Raise, BuiltinAt(r.Index).MinArgs > 0 ? vbeWrongArgs : vbeTypeMismatch);
                 Emit(TOp::Const, R.AddConstant(Variant()));
                 return;
             }
@@ -1049,7 +1049,7 @@ private:
 
     static int FunctionId(const TFunction *fn) { return fn->Index; }
 
-    void Call(TExpr &e)
+    void Call(TExpr &e, bool statement = false)
     {
         TExpr &callee = *e.Object;
         const int argc = int(e.Args.size());
@@ -1088,8 +1088,8 @@ private:
             }
             case TNameKind::Builtin: {
                 const TBuiltin &b = BuiltinAt(r.Index);
-                if (argc < b.MinArgs || argc > b.MaxArgs) {
-                    Emit(TOp::Raise, vbeWrongArgs);
+                if (argc < b.MinArgs || argc > b.MaxArgs || (b.NoValue && !statement)) {
+                    Emit(TOp::Raise, argc < b.MinArgs || argc > b.MaxArgs ? vbeWrongArgs : vbeTypeMismatch);
                     Emit(TOp::Const, R.AddConstant(Variant()));
                     return;
                 }

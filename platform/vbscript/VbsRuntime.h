@@ -346,6 +346,7 @@ struct TBuiltin {
     int8_t MinArgs;
     int8_t MaxArgs;
     TBuiltinFn Fn;
+    bool NoValue = false;  // a statement only (Randomize): in an expression it is a Type mismatch
 };
 const TBuiltin &BuiltinAt(int Index);
 int FindBuiltin(const QString &Name);
