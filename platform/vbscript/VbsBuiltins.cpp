@@ -382,13 +382,14 @@ V Radix(const V &x, int base)
 }
 V Hex(TVbsRuntime &, V *a, int) { return Radix(a[0], 16); }
 V Oct(TVbsRuntime &, V *a, int) { return Radix(a[0], 8); }
-V Rounded(const V &x, double (*f)(double))
+// Fix, Int and Round keep the kind of a whole number; Round a Boolean's too.
+V Rounded(const V &x, double (*f)(double), bool keepBoolean = false)
 {
     const Variant &v = Val(x);
     switch (v.VarType()) {
     case varNull: case varSmallint: case varInteger: case varByte: return v;
     case varEmpty: return V::FromSmallint(0);
-    case varBoolean: return V::FromSmallint(v.VBoolean() ? -1 : 0);
+    case varBoolean: return keepBoolean ? v : V::FromSmallint(v.VBoolean() ? -1 : 0);
     case varSingle: return V(float(f(v.VSingle())));
     case varCurrency: return V(Currency::FromDouble(f(v.VCurrency().ToDouble())));
     case varDate: return V::FromDate(f(v.VDate()));
@@ -404,7 +405,7 @@ V Round(TVbsRuntime &, V *a, int argc)
     if (digits < 0) BadCall();
     const Variant &v = Val(a[0]);
     if (digits == 0)
-        return Rounded(v, [](double d) { return std::nearbyint(d); });
+        return Rounded(v, [](double d) { return std::nearbyint(d); }, true);
     const double p = std::pow(10.0, digits);
     const double r = std::nearbyint(ToDouble(v) * p) / p;
     if (v.VarType() == varSingle) return V(float(r));
@@ -417,6 +418,7 @@ V Abs(TVbsRuntime &, V *a, int)
     switch (v.VarType()) {
     case varNull: return v;
     case varEmpty: return V::FromSmallint(0);
+    case varBoolean: return V::FromSmallint(v.VBoolean() ? 1 : 0);
     case varSmallint: return v.VSmallint() < 0 ? OpNeg(v) : v;
     case varInteger: return v.VInteger() < 0 ? OpNeg(v) : v;
     case varByte: return v;
@@ -448,15 +450,14 @@ double CosF(double d) { return std::cos(d); }
 double TanF(double d) { return std::tan(d); }
 double AtnF(double d) { return std::atan(d); }
 
-// The language's generator: a 24-bit linear congruence.
-uint32_t &RndState() { static thread_local uint32_t s = 327680; return s; }
-float &RndLast() { static thread_local float l = 0; return l; }
-V Rnd(TVbsRuntime &, V *a, int argc)
+// The language's generator: a 24-bit linear congruence; Rnd(0) gives its state as it stands
+// (before any Rnd, the start seed's).
+V Rnd(TVbsRuntime &R, V *a, int argc)
 {
-    uint32_t &s = RndState();
+    uint32_t &s = R.RndSeed;
     if (!Missing(a, argc, 0)) {
         const double n = ToDouble(a[0]);
-        if (n == 0) return V(RndLast());
+        if (n == 0) return V(float(s) / 16777216.0f);
         if (n < 0) {
             float f = float(n);
             uint32_t bits;
@@ -465,15 +466,14 @@ V Rnd(TVbsRuntime &, V *a, int argc)
         }
     }
     s = (s * 1140671485u + 12820163u) & 0xFFFFFF;
-    RndLast() = float(s) / 16777216.0f;
-    return V(RndLast());
+    return V(float(s) / 16777216.0f);
 }
-V Randomize(TVbsRuntime &, V *a, int argc)
+V Randomize(TVbsRuntime &R, V *a, int argc)
 {
     double seed = Missing(a, argc, 0) ? double(QTime::currentTime().msecsSinceStartOfDay()) / 1000.0 : ToDouble(a[0]);
     uint64_t bits;
     std::memcpy(&bits, &seed, 8);
-    uint32_t &s = RndState();
+    uint32_t &s = R.RndSeed;
     const uint32_t hi = uint32_t(bits >> 32);
     s = (s & 0xFF) | (((hi & 0xFFFF) ^ (hi >> 16)) << 8);
     s &= 0xFFFFFF;
@@ -998,6 +998,7 @@ const QHash<QString, Variant> &Constants()
         add("vbUseDefault", i(-2));
         add("vbBinaryCompare", i(0));
         add("vbTextCompare", i(1));
+        add("vbDatabaseCompare", i(2));
         const char *types[] = {"vbEmpty", "vbNull", "vbInteger", "vbLong", "vbSingle", "vbDouble", "vbCurrency",
                                "vbDate", "vbString", "vbObject", "vbError", "vbBoolean", "vbVariant", "vbDataObject"};
         for (int t = 0; t < 14; ++t)
@@ -1018,6 +1019,10 @@ const QHash<QString, Variant> &Constants()
         add("vbDefaultButton4", i(768));
         add("vbApplicationModal", i(0));
         add("vbSystemModal", i(4096));
+        add("vbMsgBoxHelpButton", Variant(16384));
+        add("vbMsgBoxSetForeground", Variant(65536));
+        add("vbMsgBoxRight", Variant(524288));
+        add("vbMsgBoxRtlReading", Variant(1048576));
         const char *results[] = {"vbOK", "vbCancel", "vbAbort", "vbRetry", "vbIgnore", "vbYes", "vbNo"};
         for (int r = 0; r < 7; ++r)
             add(results[r], i(r + 1));
@@ -1033,8 +1038,9 @@ const QHash<QString, Variant> &Constants()
         add("vbShortDate", i(vbShortDate));
         add("vbLongTime", i(vbLongTime));
         add("vbShortTime", i(vbShortTime));
-        add("vbBlack", i(0));
-        add("vbRed", i(0xFF));
+        // the colours are Longs, small ones too
+        add("vbBlack", Variant(0));
+        add("vbRed", Variant(0xFF));
         add("vbGreen", Variant(0xFF00));
         add("vbYellow", Variant(0xFFFF));
         add("vbBlue", Variant(0xFF0000));

@@ -389,6 +389,11 @@ int Compare(const Variant &a0, const Variant &b0, int literalSide, bool textComp
         return sa ? 1 : -1;
     }
     const double x = ToDouble(a), y = ToDouble(b);
+    // a Single against a Double: both as Singles (CSng(0.1) = 0.1)
+    if ((a.VarType() == varSingle && b.VarType() == varDouble) || (a.VarType() == varDouble && b.VarType() == varSingle)) {
+        const float p = float(x), q = float(y);
+        return p < q ? -1 : p > q ? 1 : 0;
+    }
     if (a.VarType() != varDouble && a.VarType() != varSingle && b.VarType() != varDouble && b.VarType() != varSingle) {
         const int64_t i = ToInt64Exact(a), j = ToInt64Exact(b);
         if (a.VarType() != varCurrency && b.VarType() != varCurrency && a.VarType() != varDate && b.VarType() != varDate)

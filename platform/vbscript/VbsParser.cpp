@@ -964,42 +964,34 @@ private:
         // Not as an operand of a tighter operator (1 + Not x) takes the rest of its comparison
         if (IsKw(kwNot))
             return NotExpr();
-        if (At(TTok::Minus) || At(TTok::Plus)) {
-            TDepth depth(this);
-            auto e = std::make_unique<TExpr>();
-            e->Kind = TExprKind::Unary;
-            e->Line = Cur().Line;
-            e->Column = Cur().Column;
-            e->Op = uint8_t(At(TTok::Minus) ? TUnOp::Neg : TUnOp::Plus);
-            Next();
-            e->Object = UnaryExpr();
-            return e;
-        }
         return PowExpr();
     }
+    // ^ on signed operands: negation binds tighter (-3 ^ 2 is 9, 2 ^ -1 is 0.5)
     TExprP PowExpr()
     {
-        TExprP l = Primary();
+        TExprP l = Signed();
         while (At(TTok::Caret)) {
             const TToken t = Cur();
             Next();
-            TExprP r;
-            if (At(TTok::Minus) || At(TTok::Plus)) {
-                TDepth depth(this);
-                auto u = std::make_unique<TExpr>();
-                u->Kind = TExprKind::Unary;
-                u->Line = Cur().Line;
-                u->Column = Cur().Column;
-                u->Op = uint8_t(At(TTok::Minus) ? TUnOp::Neg : TUnOp::Plus);
-                Next();
-                u->Object = Primary();
-                r = std::move(u);
-            } else {
-                r = Primary();
-            }
-            l = Binary(std::move(l), TBinOp::Pow, std::move(r), t);
+            l = Binary(std::move(l), TBinOp::Pow, Signed(), t);
         }
         return l;
+    }
+    TExprP Signed()
+    {
+        if (IsKw(kwNot))
+            return NotExpr();
+        if (!At(TTok::Minus) && !At(TTok::Plus))
+            return Primary();
+        TDepth depth(this);
+        auto e = std::make_unique<TExpr>();
+        e->Kind = TExprKind::Unary;
+        e->Line = Cur().Line;
+        e->Column = Cur().Column;
+        e->Op = uint8_t(At(TTok::Minus) ? TUnOp::Neg : TUnOp::Plus);
+        Next();
+        e->Object = Signed();
+        return e;
     }
 
     TExprP Literal(const Variant &v, const TToken &t)

@@ -215,6 +215,7 @@ public:
     // while the runtime lives: a run inside a run may still point at them.
     uint32_t Lcid = 0;
     const TFormatSettings *Format = nullptr;
+    uint32_t RndSeed = 327680;  // Rnd's generator, the script's own
     QHash<uint32_t, std::shared_ptr<const TFormatSettings>> Formats;
     // An object whose count reached zero: its Class_Terminate runs at the next statement.
     void ObjectReleased(TVbsObject *Obj);

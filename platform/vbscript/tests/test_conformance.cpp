@@ -282,3 +282,34 @@ TEST(VbsConformance, ArgumentChecksOfTheBuiltIns)
         {"Randomize 0 : Randomize : Call Randomize(1)", "1", "Integer:1"},
     });
 }
+
+// Constants the language defines, with their kinds, and the kinds of results.
+TEST(VbsConformance, ConstantsAndResultKinds)
+{
+    RunTable({
+        {"", "vbMsgBoxHelpButton", "Long:16384"},
+        {"", "vbMsgBoxSetForeground", "Long:65536"},
+        {"", "vbMsgBoxRight", "Long:524288"},
+        {"", "vbMsgBoxRtlReading", "Long:1048576"},
+        {"", "vbDatabaseCompare", "Integer:2"},
+        {"", "vbBlack", "Long:0"},
+        {"", "vbRed", "Long:255"},
+        {"", "vbGreen", "Long:65280"},
+        {"", "vbWhite", "Long:16777215"},
+        {"", "Round(True)", "Boolean:True"},
+        {"", "Round(False)", "Boolean:False"},
+        {"", "Abs(True)", "Integer:1"},
+        {"", "-3^2", "Double:9"},
+        {"", "-(3^2)", "Double:-9"},
+        {"", "2 ^ -2", "Double:0.25"},
+        {"", "2 ^ 3 ^ 2", "Double:64"},
+        {"", "- -2 ^ 2", "Double:4"},
+        {"", "-2 * 3", "Integer:-6"},
+        {"", "Rnd(0)", "Single:0.01953125"},
+        {"x = Rnd() : y = Rnd(0)", "x = y", "Boolean:True"},
+        {"", "CSng(0.1) = 0.1", "Boolean:True"},
+        {"", "0.1 <> CSng(0.1)", "Boolean:False"},
+        {"", "CDbl(CSng(0.1)) = 0.1", "Boolean:False"},
+        {"", "CSng(1.5) > 1.4", "Boolean:True"},
+    });
+}
