@@ -468,7 +468,11 @@ protected:
         case rReplace: {
             c.Count(2, 2);
             const QString s = Subject(c);
-            const QString with = c.Arg(1).IsNull() ? QString() : ToStr(c.Arg(1));
+            // the replacement as a component reads a value as text: a Boolean is "-1" or "0"
+            const Variant &by = Val(c.Arg(1));
+            const QString with = by.IsNull()                   ? QString()
+                                 : by.VarType() == varBoolean ? QString::number(by.VBoolean() ? -1 : 0)
+                                                              : ToStr(by);
             QString out;
             qsizetype pos = 0;
             ForEachMatch(s, [&](const QRegularExpressionMatch &m) {

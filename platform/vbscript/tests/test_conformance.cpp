@@ -313,3 +313,20 @@ TEST(VbsConformance, ConstantsAndResultKinds)
         {"", "CSng(1.5) > 1.4", "Boolean:True"},
     });
 }
+
+// RegExp: a script's own class of that name wins; Replace converts its replacement as a
+// component does (True is "-1").
+TEST(VbsConformance, RegExp)
+{
+    const char *own = "Class RegExp\n Public Pattern\n Function Test(s) : Test = \"mine\" : End Function\nEnd Class\n";
+    RunTable({
+        {own, "(New RegExp).Test(\"a\")", "String:mine"},
+        {(std::string(own) + "Set r = New RegExp").c_str(), "TypeName(r) & r.Test(\"a\")", "String:RegExpmine"},
+        {"Function Make() : Set Make = New RegExp : End Function\nExecuteGlobal \"Class RegExp : Public V : End Class\"\n"
+         "Set r = Make() : r.V = 3",
+         "r.V", "Integer:3"},
+        {"Set re = New RegExp : re.Pattern = \"b\"", "re.Replace(\"abc\", True)", "String:a-1c"},
+        {"Set re = New RegExp : re.Pattern = \"b\"", "re.Replace(\"abc\", 5)", "String:a5c"},
+        {"Set re = New RegExp : re.Pattern = \"b\"", "re.Test(\"abc\")", "Boolean:True"},
+    });
+}
