@@ -118,7 +118,8 @@ V InStrRev(TVbsRuntime &, V *a, int argc)
 }
 V Replace(TVbsRuntime &, V *a, int argc)
 {
-    if (IsNullA(a[0]) || IsNullA(a[1]) || IsNullA(a[2])) VbsRaise(vbeInvalidNull);
+    if (IsNullA(a[0]) || IsNullA(a[1]) || IsNullA(a[2]))
+        VbsRaise(vbeInvalidNull);
     const QString s = ToStr(a[0]), find = ToStr(a[1]), with = ToStr(a[2]);
     const int32_t start = Missing(a, argc, 3) ? 1 : LongArg(a[3]);
     int32_t count = Missing(a, argc, 4) ? -1 : LongArg(a[4]);
@@ -190,7 +191,8 @@ Variant StringArray(const QStringList &parts)
 }
 V Split(TVbsRuntime &, V *a, int argc)
 {
-    if (IsNullA(a[0])) VbsRaise(vbeInvalidNull);
+    if (IsNullA(a[0]))
+        VbsRaise(vbeInvalidNull);
     const QString s = ToStr(a[0]);
     const QString d = Missing(a, argc, 1) ? QStringLiteral(" ") : ToStr(a[1]);
     int32_t limit = Missing(a, argc, 2) ? -1 : LongArg(a[2]);
@@ -219,7 +221,8 @@ V Join(TVbsRuntime &, V *a, int argc)
     for (int32_t i = a[0].ArrayLowBound(1); i <= a[0].ArrayHighBound(1); ++i) {
         if (i > a[0].ArrayLowBound(1)) out += d;
         const Variant e = a[0].ArrayGet({i});
-        if (IsNullA(e) || e.IsArray()) VbsRaise(vbeTypeMismatch);
+        if (IsNullA(e) || e.IsArray())
+            VbsRaise(vbeTypeMismatch);
         out += ToStr(e);
     }
     return V(out);
@@ -301,7 +304,7 @@ V CByte(TVbsRuntime &, V *a, int)
 {
     NullCheck(a[0]);
     if (Val(a[0]).VarType() == varBoolean)
-        return V::FromByte(Val(a[0]).VBoolean() ? 255 : 0);  // True is all bits set
+        return V::FromByte(Val(a[0]).VBoolean() ? 255 : 0); // True is all bits set
     const int32_t n = ToLong(a[0]);
     if (n < 0 || n > 255) VbsRaise(vbeOverflow);
     return V::FromByte(uint8_t(n));
@@ -326,7 +329,10 @@ bool ToDate(const Variant &v, double &out)
     if (x.IsString()) {
         const QString s = x.VString().trimmed();
         double d = 0;
-        if (PlainNumberText(s, d)) { out = d; return d >= -657434.0 && d < 2958466.0; }  // CDate("1"): day 1
+        if (PlainNumberText(s, d)) {
+            out = d;
+            return d >= -657434.0 && d < 2958466.0;
+        } // CDate("1"): day 1
         if (TryStrToDateTime(s, d, ScriptFormat())) { out = d; return true; }
         static const char *formats[] = {"M/d/yyyy", "M/d/yyyy H:mm:ss", "M/d/yyyy h:mm:ss AP", "yyyy-MM-dd",
                                         "yyyy-MM-dd HH:mm:ss", "yyyy-MM-ddTHH:mm:ss", "H:mm:ss", "H:mm", "h:mm:ss AP", "h:mm AP",
@@ -405,7 +411,8 @@ V Round(TVbsRuntime &, V *a, int argc)
     if (digits < 0) BadCall();
     const Variant &v = Val(a[0]);
     if (digits == 0)
-        return Rounded(v, [](double d) { return std::nearbyint(d); }, true);
+        return Rounded(
+            v, [](double d) { return std::nearbyint(d); }, true);
     const double p = std::pow(10.0, digits);
     const double r = std::nearbyint(ToDouble(v) * p) / p;
     if (v.VarType() == varSingle) return V(float(r));
@@ -429,14 +436,16 @@ V Abs(TVbsRuntime &, V *a, int)
 }
 V Sgn(TVbsRuntime &, V *a, int)
 {
-    if (IsNullA(a[0])) VbsRaise(vbeInvalidNull);
+    if (IsNullA(a[0]))
+        VbsRaise(vbeInvalidNull);
     const double d = ToDouble(a[0]);
     return V::FromSmallint(int16_t(d > 0 ? 1 : d < 0 ? -1 : 0));
 }
 template <double (*F)(double)>
 V Math(TVbsRuntime &, V *a, int)
 {
-    if (IsNullA(a[0])) VbsRaise(vbeInvalidNull);
+    if (IsNullA(a[0]))
+        VbsRaise(vbeInvalidNull);
     const double r = F(ToDouble(a[0]));
     if (std::isnan(r)) BadCall();
     if (std::isinf(r)) VbsRaise(vbeOverflow);
@@ -457,7 +466,8 @@ V Rnd(TVbsRuntime &R, V *a, int argc)
     uint32_t &s = R.RndSeed;
     if (!Missing(a, argc, 0)) {
         const double n = ToDouble(a[0]);
-        if (n == 0) return V(float(s) / 16777216.0f);
+        if (n == 0)
+            return V(float(s) / 16777216.0f);
         if (n < 0) {
             float f = float(n);
             uint32_t bits;
@@ -550,7 +560,8 @@ V WeekdayName(TVbsRuntime &, V *a, int argc)
 {
     const int32_t w = LongArg(a[0]);
     const int first = FirstDayArg(a, argc, 2);
-    if (w < 1 || w > 7) BadCall();
+    if (w < 1 || w > 7)
+        BadCall();
     const size_t day = size_t((w - 1 + first - 1) % 7);
     const bool brief = !Missing(a, argc, 1) && ToBool(a[1]);
     return V(brief ? ScriptFormat().ShortDayNames[day] : ScriptFormat().LongDayNames[day]);
@@ -736,7 +747,8 @@ V ArrayFn(TVbsRuntime &, V *a, int argc)
 V Bound(V *a, int argc, bool upper)
 {
     if (!a[0].IsArray()) VbsRaise(vbeTypeMismatch);
-    if (IsUnboundArray(a[0])) VbsRaise(vbeSubscript);
+    if (IsUnboundArray(a[0]))
+        VbsRaise(vbeSubscript);
     const int32_t dim = Missing(a, argc, 1) ? 1 : LongArg(a[1]);
     if (dim < 1 || dim > a[0].ArrayDimCount()) VbsRaise(vbeSubscript);
     return V(int(upper ? a[0].ArrayHighBound(dim) : a[0].ArrayLowBound(dim)));
@@ -754,7 +766,8 @@ V IsDate(TVbsRuntime &, V *a, int)
     if (v.VarType() == varDate) return V(true);
     if (!v.IsString()) return V(false);
     // text that is a number is no date, though CDate makes one of it
-    if (PlainNumberText(v.VString().trimmed(), d)) return V(false);
+    if (PlainNumberText(v.VString().trimmed(), d))
+        return V(false);
     return V(ToDate(v, d));
 }
 V IsObject(TVbsRuntime &, V *a, int) { return V(a[0].IsInterface()); }
@@ -930,45 +943,122 @@ V RGBFn(TVbsRuntime &, V *a, int)
     // a part above 255 is 255; a negative one is refused
     auto c = [&](int i) {
         const int32_t v = LongArg(a[i]);
-        if (v < 0) BadCall();
+        if (v < 0)
+            BadCall();
         return v > 255 ? 255 : v;
     };
     return V(int(c(0) | (c(1) << 8) | (c(2) << 16)));
 }
 
 const TBuiltin Builtins[] = {
-    {"Len", 1, 1, LenIn<1>}, {"Left", 2, 2, EndOf<1, false>}, {"Right", 2, 2, EndOf<1, true>}, {"Mid", 2, 3, MidIn<1>},
-    {"InStr", 2, 4, InStr}, {"InStrRev", 2, 4, InStrRev}, {"Replace", 3, 6, Replace}, {"UCase", 1, 1, UCase},
-    {"LCase", 1, 1, LCase}, {"Trim", 1, 1, Trim}, {"LTrim", 1, 1, LTrim}, {"RTrim", 1, 1, RTrim},
-    {"Space", 1, 1, Space}, {"String", 2, 2, StringFn}, {"StrComp", 2, 3, StrComp}, {"StrReverse", 1, 1, StrReverse},
-    {"Split", 1, 4, Split}, {"Join", 1, 2, Join}, {"Filter", 2, 4, Filter}, {"Asc", 1, 1, Asc}, {"AscW", 1, 1, AscW},
-    {"Chr", 1, 1, Chr}, {"ChrW", 1, 1, ChrW}, {"LenB", 1, 1, LenIn<2>}, {"LeftB", 2, 2, EndOf<2, false>}, {"RightB", 2, 2, EndOf<2, true>},
-    {"MidB", 2, 3, MidIn<2>}, {"AscB", 1, 1, AscB}, {"ChrB", 1, 1, ChrB}, {"InStrB", 2, 4, InStrB},
-    {"CBool", 1, 1, CBool}, {"CByte", 1, 1, CByte}, {"CCur", 1, 1, CCur}, {"CDate", 1, 1, CDate},
-    {"CDbl", 1, 1, CDbl}, {"CInt", 1, 1, CInt}, {"CLng", 1, 1, CLng}, {"CSng", 1, 1, CSng}, {"CStr", 1, 1, CStr},
-    {"Hex", 1, 1, Hex}, {"Oct", 1, 1, Oct}, {"Fix", 1, 1, Fix}, {"Int", 1, 1, Int}, {"Round", 1, 2, Round},
-    {"Abs", 1, 1, Abs}, {"Sgn", 1, 1, Sgn}, {"Sqr", 1, 1, Math<SqrF>}, {"Exp", 1, 1, Math<ExpF>},
-    {"Log", 1, 1, Math<LogF>}, {"Sin", 1, 1, Math<SinF>}, {"Cos", 1, 1, Math<CosF>}, {"Tan", 1, 1, Math<TanF>},
-    {"Atn", 1, 1, Math<AtnF>}, {"Rnd", 0, 1, Rnd}, {"Randomize", 0, 1, Randomize, true},
-    {"Now", 0, 0, NowFn}, {"Date", 0, 0, DateFn}, {"Time", 0, 0, TimeFn}, {"Timer", 0, 0, Timer},
-    {"Year", 1, 1, DatePartFn<&TParts::y>}, {"Month", 1, 1, DatePartFn<&TParts::m>}, {"Day", 1, 1, DatePartFn<&TParts::d>},
-    {"Hour", 1, 1, DatePartFn<&TParts::h>}, {"Minute", 1, 1, DatePartFn<&TParts::n>}, {"Second", 1, 1, DatePartFn<&TParts::s>},
-    {"Weekday", 1, 2, Weekday}, {"DateAdd", 3, 3, DateAdd}, {"DateDiff", 3, 5, DateDiff}, {"DatePart", 2, 4, DatePart},
-    {"DateSerial", 3, 3, DateSerial}, {"TimeSerial", 3, 3, TimeSerial}, {"DateValue", 1, 1, DateValue},
-    {"TimeValue", 1, 1, TimeValue}, {"MonthName", 1, 2, MonthName}, {"WeekdayName", 1, 3, WeekdayName},
-    {"FormatDateTime", 1, 2, FormatDateTimeFn}, {"FormatNumber", 1, 5, FormatNumberFn},
-    {"FormatCurrency", 1, 5, FormatCurrencyFn}, {"FormatPercent", 1, 5, FormatPercentFn},
-    {"Array", 0, 127, ArrayFn}, {"LBound", 1, 2, LBound}, {"UBound", 1, 2, UBound}, {"IsArray", 1, 1, IsArray},
-    {"IsEmpty", 1, 1, IsEmpty}, {"IsNull", 1, 1, IsNull}, {"IsNumeric", 1, 1, IsNumeric}, {"IsDate", 1, 1, IsDate},
-    {"IsObject", 1, 1, IsObject}, {"TypeName", 1, 1, TypeNameFn}, {"VarType", 1, 1, VarTypeFn},
-    {"MsgBox", 1, 5, MsgBox}, {"InputBox", 1, 7, InputBoxFn}, {"CreateObject", 1, 2, CreateObjectFn},
-    {"GetObject", 0, 2, GetObjectFn}, {"Eval", 1, 1, EvalFn}, {"Execute", 1, 1, ExecuteFn},
-    {"GetLocale", 0, 0, GetLocaleFn}, {"SetLocale", 0, 1, SetLocaleFn},
-    {"ExecuteGlobal", 1, 1, ExecuteGlobalFn}, {"GetRef", 1, 1, GetRefFn}, {"Escape", 1, 1, EscapeFn},
-    {"Unescape", 1, 1, UnescapeFn}, {"Err", 0, 0, ErrFn}, {"ScriptEngine", 0, 0, ScriptEngine},
+    {"Len", 1, 1, LenIn<1>},
+    {"Left", 2, 2, EndOf<1, false>},
+    {"Right", 2, 2, EndOf<1, true>},
+    {"Mid", 2, 3, MidIn<1>},
+    {"InStr", 2, 4, InStr},
+    {"InStrRev", 2, 4, InStrRev},
+    {"Replace", 3, 6, Replace},
+    {"UCase", 1, 1, UCase},
+    {"LCase", 1, 1, LCase},
+    {"Trim", 1, 1, Trim},
+    {"LTrim", 1, 1, LTrim},
+    {"RTrim", 1, 1, RTrim},
+    {"Space", 1, 1, Space},
+    {"String", 2, 2, StringFn},
+    {"StrComp", 2, 3, StrComp},
+    {"StrReverse", 1, 1, StrReverse},
+    {"Split", 1, 4, Split},
+    {"Join", 1, 2, Join},
+    {"Filter", 2, 4, Filter},
+    {"Asc", 1, 1, Asc},
+    {"AscW", 1, 1, AscW},
+    {"Chr", 1, 1, Chr},
+    {"ChrW", 1, 1, ChrW},
+    {"LenB", 1, 1, LenIn<2>},
+    {"LeftB", 2, 2, EndOf<2, false>},
+    {"RightB", 2, 2, EndOf<2, true>},
+    {"MidB", 2, 3, MidIn<2>},
+    {"AscB", 1, 1, AscB},
+    {"ChrB", 1, 1, ChrB},
+    {"InStrB", 2, 4, InStrB},
+    {"CBool", 1, 1, CBool},
+    {"CByte", 1, 1, CByte},
+    {"CCur", 1, 1, CCur},
+    {"CDate", 1, 1, CDate},
+    {"CDbl", 1, 1, CDbl},
+    {"CInt", 1, 1, CInt},
+    {"CLng", 1, 1, CLng},
+    {"CSng", 1, 1, CSng},
+    {"CStr", 1, 1, CStr},
+    {"Hex", 1, 1, Hex},
+    {"Oct", 1, 1, Oct},
+    {"Fix", 1, 1, Fix},
+    {"Int", 1, 1, Int},
+    {"Round", 1, 2, Round},
+    {"Abs", 1, 1, Abs},
+    {"Sgn", 1, 1, Sgn},
+    {"Sqr", 1, 1, Math<SqrF>},
+    {"Exp", 1, 1, Math<ExpF>},
+    {"Log", 1, 1, Math<LogF>},
+    {"Sin", 1, 1, Math<SinF>},
+    {"Cos", 1, 1, Math<CosF>},
+    {"Tan", 1, 1, Math<TanF>},
+    {"Atn", 1, 1, Math<AtnF>},
+    {"Rnd", 0, 1, Rnd},
+    {"Randomize", 0, 1, Randomize, true},
+    {"Now", 0, 0, NowFn},
+    {"Date", 0, 0, DateFn},
+    {"Time", 0, 0, TimeFn},
+    {"Timer", 0, 0, Timer},
+    {"Year", 1, 1, DatePartFn<&TParts::y>},
+    {"Month", 1, 1, DatePartFn<&TParts::m>},
+    {"Day", 1, 1, DatePartFn<&TParts::d>},
+    {"Hour", 1, 1, DatePartFn<&TParts::h>},
+    {"Minute", 1, 1, DatePartFn<&TParts::n>},
+    {"Second", 1, 1, DatePartFn<&TParts::s>},
+    {"Weekday", 1, 2, Weekday},
+    {"DateAdd", 3, 3, DateAdd},
+    {"DateDiff", 3, 5, DateDiff},
+    {"DatePart", 2, 4, DatePart},
+    {"DateSerial", 3, 3, DateSerial},
+    {"TimeSerial", 3, 3, TimeSerial},
+    {"DateValue", 1, 1, DateValue},
+    {"TimeValue", 1, 1, TimeValue},
+    {"MonthName", 1, 2, MonthName},
+    {"WeekdayName", 1, 3, WeekdayName},
+    {"FormatDateTime", 1, 2, FormatDateTimeFn},
+    {"FormatNumber", 1, 5, FormatNumberFn},
+    {"FormatCurrency", 1, 5, FormatCurrencyFn},
+    {"FormatPercent", 1, 5, FormatPercentFn},
+    {"Array", 0, 127, ArrayFn},
+    {"LBound", 1, 2, LBound},
+    {"UBound", 1, 2, UBound},
+    {"IsArray", 1, 1, IsArray},
+    {"IsEmpty", 1, 1, IsEmpty},
+    {"IsNull", 1, 1, IsNull},
+    {"IsNumeric", 1, 1, IsNumeric},
+    {"IsDate", 1, 1, IsDate},
+    {"IsObject", 1, 1, IsObject},
+    {"TypeName", 1, 1, TypeNameFn},
+    {"VarType", 1, 1, VarTypeFn},
+    {"MsgBox", 1, 5, MsgBox},
+    {"InputBox", 1, 7, InputBoxFn},
+    {"CreateObject", 1, 2, CreateObjectFn},
+    {"GetObject", 0, 2, GetObjectFn},
+    {"Eval", 1, 1, EvalFn},
+    {"Execute", 1, 1, ExecuteFn},
+    {"GetLocale", 0, 0, GetLocaleFn},
+    {"SetLocale", 0, 1, SetLocaleFn},
+    {"ExecuteGlobal", 1, 1, ExecuteGlobalFn},
+    {"GetRef", 1, 1, GetRefFn},
+    {"Escape", 1, 1, EscapeFn},
+    {"Unescape", 1, 1, UnescapeFn},
+    {"Err", 0, 0, ErrFn},
+    {"ScriptEngine", 0, 0, ScriptEngine},
     {"ScriptEngineMajorVersion", 0, 0, ScriptEngineMajorVersion},
     {"ScriptEngineMinorVersion", 0, 0, ScriptEngineMinorVersion},
-    {"ScriptEngineBuildVersion", 0, 0, ScriptEngineBuildVersion}, {"RGB", 3, 3, RGBFn},
+    {"ScriptEngineBuildVersion", 0, 0, ScriptEngineBuildVersion},
+    {"RGB", 3, 3, RGBFn},
 };
 
 struct TConst {
@@ -1115,8 +1205,13 @@ public:
                         VbsRaise(vbeInvalidCall);
                     const bool holds = e.Number != 0;
                     const auto given = [&](uint32_t i) { return n > i && !VarIsEmptyParam(arg(i)); };
-                    EVbsError raised(number, given(2) ? ToStr(arg(2)) : holds ? e.Description : QString(),
-                                     given(1) ? ToStr(arg(1)) : holds ? e.Source : QString());
+                    EVbsError raised(number,
+                                     given(2) ? ToStr(arg(2))
+                                     : holds  ? e.Description
+                                              : QString(),
+                                     given(1) ? ToStr(arg(1))
+                                     : holds  ? e.Source
+                                              : QString());
                     raised.HelpFile = given(3) ? ToStr(arg(3)) : holds ? e.HelpFile : QString();
                     raised.HelpContext = given(4) ? ToLong(arg(4)) : holds ? e.HelpContext : 0;
                     ErrorToExcepInfo(raised, info);

@@ -1008,9 +1008,7 @@ private:
             Emit(TOp::GetM, R.AddName(e.Name), lent ? 1 : 0, NewCache());
             return;
         }
-        case TExprKind::Call:
-            Call(e, statement);
-            return;
+        case TExprKind::Call: Call(e, statement); return;
         }
     }
 

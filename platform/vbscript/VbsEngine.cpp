@@ -238,7 +238,7 @@ public:
         if (!FSite)
             return;
         EVbsError e = E;
-        e.Description = e.Message();  // a person is told what the error is about
+        e.Description = e.Message(); // a person is told what the error is about
         e.Name.clear();
         uint32_t context = FCurrentContext;
         if (e.Context >= 0)

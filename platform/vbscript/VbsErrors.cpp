@@ -144,8 +144,8 @@ QString VbsCompileErrorSource()
 int32_t VbsNumberOfFailure(int32_t hr)
 {
     switch (uint32_t(hr)) {
-    case 0x8007000Eu: return vbeOutOfMemory;  // E_OUTOFMEMORY
-    case 0x80070057u: return vbeInvalidCall;  // E_INVALIDARG
+    case 0x8007000Eu: return vbeOutOfMemory; // E_OUTOFMEMORY
+    case 0x80070057u: return vbeInvalidCall; // E_INVALIDARG
     default: return VbsNumberOfHResult(hr);
     }
 }

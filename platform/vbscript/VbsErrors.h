@@ -106,7 +106,6 @@ inline int32_t VbsNumberOfHResult(int32_t hr) { return (uint32_t(hr) & 0xFFFF000
 // memory 7, an invalid argument 5).
 int32_t VbsNumberOfFailure(int32_t hr);
 
-
 // Line and column are zero-based; -1 while not known (filled in where the error surfaces).
 class EVbsError {
 public:
@@ -123,7 +122,10 @@ public:
     // What the error is about (a member, a variable, a class): shown to a person with the
     // description, not part of Err.Description.
     QString Name;
-    QString Message() const { return Name.isEmpty() ? Description : Description + QStringLiteral(": '") + Name + u'\''; }
+    QString Message() const
+    {
+        return Name.isEmpty() ? Description : Description + QStringLiteral(": '") + Name + u'\'';
+    }
     int Line = -1;
     int Column = -1;
     int64_t Context = -1;  // the source context of the script text, when known

@@ -120,7 +120,7 @@ private:
         if (P + 3 > S.size() || S.mid(P, 3).compare(QLatin1String("rem"), Qt::CaseInsensitive) != 0)
             return false;
         if (P > 0 && (IsIdentChar(S[P - 1]) || S[P - 1] == u'.'))
-            return false;  // d.rem is a member
+            return false; // d.rem is a member
         return P + 3 == S.size() || !IsIdentChar(S[P + 3]);
     }
 
@@ -189,7 +189,7 @@ private:
         }
         double d = text.toDouble(&ok);
         if (!ok && real && TinyExponent(text))
-            d = 0, ok = true;  // too small to hold: 1e-94938484 is 0
+            d = 0, ok = true; // too small to hold: 1e-94938484 is 0
         if (!ok || !std::isfinite(d))
             Fail(vbeInvalidNumber, t);
         t.Value = Variant(d);
@@ -197,7 +197,8 @@ private:
 
     static bool IsDigitOf(QChar c, int base)
     {
-        return base == 16 ? (c.isDigit() || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F')) : (c >= u'0' && c <= u'7');
+        return base == 16 ? (c.isDigit() || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'))
+                          : (c >= u'0' && c <= u'7');
     }
     // A digit after &H or &O (or right after &) makes a number; "x" &hi is a concatenation.
     bool RadixFollows() const
@@ -368,9 +369,7 @@ private:
         case '<':
             t.Kind = next(u'>') ? TTok::Ne : next(u'=') ? TTok::Le : TTok::Lt;
             break;
-        case '>':
-            t.Kind = next(u'=') ? TTok::Ge : next(u'<') ? TTok::Ne : TTok::Gt;
-            break;
+        case '>': t.Kind = next(u'=') ? TTok::Ge : next(u'<') ? TTok::Ne : TTok::Gt; break;
         default:
             Fail(vbeInvalidChar, t);
         }

@@ -470,7 +470,7 @@ protected:
             const QString s = Subject(c);
             // the replacement as a component reads a value as text: a Boolean is "-1" or "0"
             const Variant &by = Val(c.Arg(1));
-            const QString with = by.IsNull()                   ? QString()
+            const QString with = by.IsNull()                  ? QString()
                                  : by.VarType() == varBoolean ? QString::number(by.VBoolean() ? -1 : 0)
                                                               : ToStr(by);
             QString out;

@@ -144,7 +144,10 @@ int BooleanText(const QString &text)
     return -1;
 }
 // A Boolean, or text that reads as one: the logical operators keep the result Boolean.
-bool IsBooleanLike(const Variant &v) { return v.VarType() == varBoolean || (IsStringV(v) && BooleanText(v.VString()) >= 0); }
+bool IsBooleanLike(const Variant &v)
+{
+    return v.VarType() == varBoolean || (IsStringV(v) && BooleanText(v.VString()) >= 0);
+}
 
 // Operands of the bitwise operators: Integer when both fit 16 bits, else Long.
 int32_t LogicalOperand(const Variant &v, bool &wide)
@@ -154,7 +157,8 @@ int32_t LogicalOperand(const Variant &v, bool &wide)
     case varBoolean: return v.VBoolean() ? -1 : 0;
     case varSmallint: return v.VSmallint();
     case varByte: return v.VByte();
-    case varOleStr: case varString:
+    case varOleStr:
+    case varString:
         if (const int b = BooleanText(v.VString()); b >= 0)
             return b ? -1 : 0;
         wide = true;
@@ -390,7 +394,8 @@ int Compare(const Variant &a0, const Variant &b0, int literalSide, bool textComp
     }
     const double x = ToDouble(a), y = ToDouble(b);
     // a Single against a Double: both as Singles (CSng(0.1) = 0.1)
-    if ((a.VarType() == varSingle && b.VarType() == varDouble) || (a.VarType() == varDouble && b.VarType() == varSingle)) {
+    if ((a.VarType() == varSingle && b.VarType() == varDouble) ||
+        (a.VarType() == varDouble && b.VarType() == varSingle)) {
         const float p = float(x), q = float(y);
         return p < q ? -1 : p > q ? 1 : 0;
     }
@@ -595,7 +600,8 @@ bool IsNumericValue(const Variant &v0)
         double d;
         return ParseNumber(v.VString(), d);
     }
-    case varDispatch: case varUnknown:
+    case varDispatch:
+    case varUnknown:
         // an object by its default value
         try {
             const Variant d = DefaultValue(v);
@@ -629,8 +635,7 @@ void RaiseDispatchFailure(HRESULT hr, const EXCEPINFO &info)
     case DISP_E_PARAMNOTOPTIONAL: VbsRaise(vbeArgNotOptional);
     case DISP_E_PARAMNOTFOUND: VbsRaise(vbeWrongArgs);
     case E_NOTIMPL: case E_NOINTERFACE: VbsRaise(vbeNoAction);
-    default:
-        throw EVbsError(VbsNumberOfFailure(hr), HResultMessage(hr));
+    default: throw EVbsError(VbsNumberOfFailure(hr), HResultMessage(hr));
     }
 }
 

@@ -92,7 +92,8 @@ private:
     }
     bool AtEndOfStatement() const
     {
-        return At(TTok::NewLine) || At(TTok::Colon) || At(TTok::End) || (SingleLineIf > 0 && IsKw(kwElse)) || AtClosingEnd();
+        return At(TTok::NewLine) || At(TTok::Colon) || At(TTok::End) || (SingleLineIf > 0 && IsKw(kwElse)) ||
+               AtClosingEnd();
     }
 
     [[noreturn]] void Fail(int32_t number) const { FailAt(number, Cur()); }
@@ -399,11 +400,16 @@ private:
                         EndOfStatement();
                         return s;
                     }
-                    --P;  // a name Stop after all (Stop = 1)
+                    --P; // a name Stop after all (Stop = 1)
                 }
                 return AssignOrCall();
-            case kwProperty: case kwStep: case kwError: case kwExplicit: case kwPreserve: case kwDefault: case kwGet:
-                return AssignOrCall();
+            case kwProperty:
+            case kwStep:
+            case kwError:
+            case kwExplicit:
+            case kwPreserve:
+            case kwDefault:
+            case kwGet: return AssignOrCall();
             default:
                 Fail(vbeExpStatement);
             }

@@ -296,7 +296,7 @@ void TVbsRuntime::Loop(size_t baseDepth)
             if (f->Me)
                 Push(Variant(static_cast<IDispatch *>(f->Me)));
             else
-                Push(Variant(FHost ? FHost->ModuleObject() : ComPtr<IDispatch>()));  // outside a class: the module
+                Push(Variant(FHost ? FHost->ModuleObject() : ComPtr<IDispatch>())); // outside a class: the module
             break;
         case TOp::CallF:
             PushCall(Functions[size_t(I.A)].get(), nullptr, I.B, int(Sp - FStack.get()) - I.B, false);

@@ -446,7 +446,7 @@ void TVbsRuntime::NewObject(const TInstr &I)
         if (b.empty())
             continue;
         if (b.size() == 1 && b[0] == -1) {
-            o->Fields[i] = UnboundArray();  // Public Items()
+            o->Fields[i] = UnboundArray(); // Public Items()
             continue;
         }
         std::vector<TVarArrayBound> bounds;

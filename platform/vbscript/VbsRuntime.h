@@ -215,7 +215,7 @@ public:
     // while the runtime lives: a run inside a run may still point at them.
     uint32_t Lcid = 0;
     const TFormatSettings *Format = nullptr;
-    uint32_t RndSeed = 327680;  // Rnd's generator, the script's own
+    uint32_t RndSeed = 327680; // Rnd's generator, the script's own
     QHash<uint32_t, std::shared_ptr<const TFormatSettings>> Formats;
     // An object whose count reached zero: its Class_Terminate runs at the next statement.
     void ObjectReleased(TVbsObject *Obj);
@@ -347,7 +347,7 @@ struct TBuiltin {
     int8_t MinArgs;
     int8_t MaxArgs;
     TBuiltinFn Fn;
-    bool NoValue = false;  // a statement only (Randomize): in an expression it is a Type mismatch
+    bool NoValue = false; // a statement only (Randomize): in an expression it is a Type mismatch
 };
 const TBuiltin &BuiltinAt(int Index);
 int FindBuiltin(const QString &Name);

@@ -85,8 +85,7 @@ TEST(VbsConformance, StatementsOnOneLine)
         {"", "1 >< 2", "Boolean:True"},
         {"", "2 >< 2", "Boolean:False"},
         {"", "1e-94938484", "Double:0"},
-        {"Set d = CreateObject(\"Scripting.Dictionary\")\nd.Add \"k\", 1\nx = d.Count : d.rem = 1", "x",
-         "error 438"},
+        {"Set d = CreateObject(\"Scripting.Dictionary\")\nd.Add \"k\", 1\nx = d.Count : d.rem = 1", "x", "error 438"},
         {"Class K\n Public [rem]\nEnd Class\nSet o = New K\no.rem = 4", "o.rem", "Integer:4"},
         {"Function F() : F = 5 : End Function\nx = Me.F()", "x", "Integer:5"},
         {"", "IsObject(Me)", "Boolean:True"},
@@ -135,7 +134,8 @@ TEST(VbsConformance, ArraysWithoutDimensionsAndFixedArrays)
         {"Dim a(2)\nSub S() : ReDim a(4) : End Sub\nOn Error Resume Next\nS\nn = Err.Number", "n & UBound(a)",
          "String:102"},
         {"Class C\n Public Items()\nEnd Class\nSet o = New C", "UBound(o.Items)", "error 9"},
-        {"Class C\n Private F(3)\n Sub Grow() : ReDim F(9) : End Sub\nEnd Class\nSet o = New C\no.Grow", "1", "error 10"},
+        {"Class C\n Private F(3)\n Sub Grow() : ReDim F(9) : End Sub\nEnd Class\nSet o = New C\no.Grow", "1",
+         "error 10"},
     });
 }
 
@@ -146,7 +146,8 @@ TEST(VbsConformance, TheErrObject)
     const std::string resume = "On Error Resume Next\n";
     const auto with = [&](const char *body) { return resume + body + "\n" + show; };
     const std::string cases[][2] = {
-        {with("Err.Raise"), "String:450|Microsoft VBScript runtime error|Wrong number of arguments or invalid property assignment"},
+        {with("Err.Raise"),
+         "String:450|Microsoft VBScript runtime error|Wrong number of arguments or invalid property assignment"},
         {with("Err.Raise &h10000&"), "String:5|Microsoft VBScript runtime error|Invalid procedure call or argument"},
         {with("Err.Raise &h8007000E&"), "String:7|Microsoft VBScript runtime error|Out of memory"},
         {with("Err.Raise &h800A000D&"), "String:13|Microsoft VBScript runtime error|Type mismatch"},
@@ -158,15 +159,16 @@ TEST(VbsConformance, TheErrObject)
         {with("Set o = Nothing : x = o.Foo"), "String:424|Microsoft VBScript runtime error|Object required"},
         {with("Set d = CreateObject(\"Scripting.Dictionary\") : d.NoSuch"),
          "String:438|Microsoft VBScript runtime error|Object doesn't support this property or method"},
-        {with("Err.Raise 1000, \"S\", \"D\", \"help.chm\", 42\nr2 = Err.HelpFile & Err.HelpContext"), "String:1000|S|D"},
+        {with("Err.Raise 1000, \"S\", \"D\", \"help.chm\", 42\nr2 = Err.HelpFile & Err.HelpContext"),
+         "String:1000|S|D"},
     };
     for (const auto &c : cases) {
         TEngine e;
         EXPECT_EQ(Describe(e, QString::fromStdString(c[0]), QStringLiteral("r")).toStdString(), c[1]) << c[0];
     }
     RunTable({
-        {"On Error Resume Next\nErr.Raise 1000, \"S\", \"D\", \"help.chm\", 42", "Err.HelpFile & \"|\" & Err.HelpContext",
-         "String:help.chm|42"},
+        {"On Error Resume Next\nErr.Raise 1000, \"S\", \"D\", \"help.chm\", 42",
+         "Err.HelpFile & \"|\" & Err.HelpContext", "String:help.chm|42"},
         {"On Error Resume Next\nErr.Raise 1000, \"S\", \"D\", \"help.chm\", 42\nErr.Raise 6",
          "Err.HelpFile & \"|\" & Err.HelpContext", "String:help.chm|42"},
         {"On Error Resume Next\nErr.Raise 6, , , \"h.chm\"", "Err.Description & \"|\" & Err.HelpFile",
@@ -322,7 +324,8 @@ TEST(VbsConformance, RegExp)
     RunTable({
         {own, "(New RegExp).Test(\"a\")", "String:mine"},
         {(std::string(own) + "Set r = New RegExp").c_str(), "TypeName(r) & r.Test(\"a\")", "String:RegExpmine"},
-        {"Function Make() : Set Make = New RegExp : End Function\nExecuteGlobal \"Class RegExp : Public V : End Class\"\n"
+        {"Function Make() : Set Make = New RegExp : End Function\nExecuteGlobal \"Class RegExp : Public V : End "
+         "Class\"\n"
          "Set r = Make() : r.V = 3",
          "r.V", "Integer:3"},
         {"Set re = New RegExp : re.Pattern = \"b\"", "re.Replace(\"abc\", True)", "String:a-1c"},
