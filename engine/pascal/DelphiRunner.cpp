@@ -137,6 +137,16 @@ public:
     {
         vel::ReportCompileError(FRunner, FRunner, message, line, column);
     }
+    bool IsScriptModuleName(const QString &name) const override
+    {
+        const TStringList &globals = FRunner->GlobalItems();
+        for (int i = 0; i < globals.Count(); ++i) {
+            auto *module = dynamic_cast<TDelphiRunner *>(FRunner->FindItem(globals[i]));
+            if (module && module != FRunner && module->LookupName(name) > 0)
+                return true;
+        }
+        return false;
+    }
 
 private:
     TDelphiRunner *FRunner;
