@@ -48,11 +48,14 @@ TEST_F(ScriptEvaluate, TheScriptsOwnNamesComeBeforeRegisteredOnes)
 {
     const struct {
         const char *Expr, *Expected;
-    } cases[] = {
-        {"Date", "41"},  {"Count", "1"},  {"Name", "n"}, {"Value", "2"},   {"Text", "t"},
-        {"A", "5"},      {"B", "6"},    {"A + B", "11"},  {"Twice(Date)", "82"},
-        {"C", "9"},      {"Length(Name)", "1"},  // a registered routine the script does not declare
-    };
+    } cases
+        [] =
+            {
+                {"Date", "41"}, {"Count", "1"},        {"Name", "n"},
+                {"Value", "2"}, {"Text", "t"},         {"A", "5"},
+                {"B", "6"},     {"A + B", "11"},       {"Twice(Date)", "82"},
+                {"C", "9"},     {"Length(Name)", "1"}, // a registered routine the script does not declare
+            };
     for (const auto &c : cases)
         EXPECT_EQ(WithScripter(QStringLiteral("    R := Sc.Evaluate('%1');").arg(c.Expr)), c.Expected) << c.Expr;
 }
@@ -72,7 +75,7 @@ TEST_F(ScriptEvaluate, AnAssignmentSetsTheScriptsVariable)
 TEST_F(ScriptEvaluate, TextLeftAfterAnExpressionIsAnError)
 {
     const struct {
-        const char *Call, *Expr, *Expected;  // the result, or "error: " and what the error says
+        const char *Call, *Expr, *Expected; // the result, or "error: " and what the error says
     } cases[] = {
         {"Sc.Evaluate", "Count 99", "error: "},
         {"Sc.Evaluate", "Count + 41Name", "error: "},
@@ -85,8 +88,8 @@ TEST_F(ScriptEvaluate, TextLeftAfterAnExpressionIsAnError)
     for (const auto &c : cases) {
         const QString r = WithScripter(QStringLiteral("    R := %1('%2');").arg(c.Call, c.Expr));
         const QString expected = c.Expected;
-        const bool matches = expected.startsWith("error: ") ? r.startsWith("error: ") && r.contains(expected.mid(7))
-                                                            : r == expected;
+        const bool matches =
+            expected.startsWith("error: ") ? r.startsWith("error: ") && r.contains(expected.mid(7)) : r == expected;
         EXPECT_TRUE(matches) << c.Call << "('" << c.Expr << "') gave " << r.toStdString();
         if (expected == "error: ") {
             EXPECT_TRUE(r.contains("Строка:")) << r.toStdString();
