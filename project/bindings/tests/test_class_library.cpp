@@ -9,6 +9,7 @@
 #include "platform/forms/Forms.h"
 #include "platform/forms/StdCtrls.h"
 #include "project/bindings/ClassLibraryImp.h"
+#include "project/bindings/tests/ScriptBodyFixture.h"
 #include "project/model/FormItems.h"
 #include "project/model/tests/ProjectFixture.h"
 #include "project/run/VelStdInit.h"
@@ -102,21 +103,7 @@ TEST_F(ClassLibrary, AFormScriptFillsAListBoxFromAFirebirdDataSet)
 
 namespace {
 
-class ClassLibraryScript : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { InitVelStd(); }
-    void SetUp() override
-    {
-        S.SetLanguage("DelphiScript");
-        S.SetUseExceptions(true);
-    }
-    QString RunBody(const QString &Vars, const QString &Body)
-    {
-        S.Script()->SetText("function F;\r\nvar " + Vars + ";\r\nbegin\r\n" + Body + "\r\nend;\r\nbegin\r\nend.");
-        return VarToStr(S.DispatchMethod("F", {}));
-    }
-    TDCScripter S{nullptr};
-};
+using ClassLibraryScript = ScriptBodyFixture;
 
 // A string list written to a stream and read back from where the stream stands: the text is
 // the 8-bit text the scripts' other streams hold (Cyrillic one byte a letter), and a text that

@@ -1,9 +1,7 @@
 // Expressions and statements a script evaluates beside another script it runs: the running
 // script's own names come before the names registered for every script, an assignment sets
 // the script's variable, and text left after an expression is an error.
-#include "engine/scripter/DCScripter.h"
-#include "project/run/VelStdInit.h"
-#include <gtest/gtest.h>
+#include "project/bindings/tests/ScriptBodyFixture.h"
 
 using namespace vel;
 
@@ -15,33 +13,21 @@ const char *const EvaluatedScript = "const C = 9; var Date, Count, Name, Value, 
                                     "begin Date := 41; Count := 1; Name := ''n''; Value := 2; Text := ''t''; "
                                     "A := 5; B := 6; G := 1; end.";
 
-class ScriptEvaluate : public ::testing::Test {
+// Body runs in a function of a script that has made and run the scripter Sc over
+// EvaluatedScript; Sc's errors are raised, and caught into "error: <text>".
+class ScriptEvaluate : public vel::test::ScriptBodyFixture {
 protected:
-    static void SetUpTestSuite() { InitVelStd(); }
-    void SetUp() override
-    {
-        S.SetLanguage("DelphiScript");
-        S.SetUseExceptions(true);
-    }
-    // Body runs in a function of a script that has made and run the scripter Sc over
-    // EvaluatedScript; Sc's errors are raised, and caught into "error: <text>".
     QString WithScripter(const QString &Body)
     {
-        S.Script()->SetText(QStringLiteral("function F;\r\nvar Sc, R;\r\nbegin\r\n"
-                                           "  Sc := TDCScripter.Create(nil);\r\n"
-                                           "  Sc.Language := 'DelphiScript';\r\n"
-                                           "  Sc.UseExceptions := True;\r\n"
-                                           "  Sc.Script.Text := '") +
-                            EvaluatedScript +
-                            QStringLiteral("';\r\n"
-                                           "  Sc.Run;\r\n"
-                                           "  try\r\n") +
-                            Body +
-                            QStringLiteral("\r\n  except\r\n    R := 'error: ' + ExceptionMessage;\r\n  end;\r\n"
-                                           "  Sc.Free;\r\n  Result := R;\r\nend;\r\nbegin\r\nend."));
-        return VarToStr(S.DispatchMethod("F", {}));
+        return RunBody("Sc, R",
+                       QStringLiteral("  Sc := TDCScripter.Create(nil);\r\n"
+                                      "  Sc.Language := 'DelphiScript';\r\n"
+                                      "  Sc.UseExceptions := True;\r\n"
+                                      "  Sc.Script.Text := '") +
+                           EvaluatedScript + QStringLiteral("';\r\n  Sc.Run;\r\n  try\r\n") + Body +
+                           QStringLiteral("\r\n  except\r\n    R := 'error: ' + ExceptionMessage;\r\n  end;\r\n"
+                                          "  Sc.Free;\r\n  Result := R;"));
     }
-    TDCScripter S{nullptr};
 };
 
 TEST_F(ScriptEvaluate, TheScriptsOwnNamesComeBeforeRegisteredOnes)
