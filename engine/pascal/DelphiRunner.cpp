@@ -9,6 +9,7 @@
 #include "platform/com/Guid.h"
 #include "platform/rtl/DroppedError.h"
 #include <QBuffer>
+#include <QRegularExpression>
 #include <QtEndian>
 
 namespace vel {
@@ -135,7 +136,18 @@ public:
     int GetUserVarID(const QString &name) const override { return FRunner->TScriptRunner::GetUserVarID(name); }
     [[noreturn]] void ReportCompileError(const QString &message, qint32 line, qint32 column) override
     {
+        FRunner->FCompileErrorReported = true;
         vel::ReportCompileError(FRunner, FRunner, message, line, column);
+    }
+    bool IsScriptModuleName(const QString &name) const override
+    {
+        const TStringList &globals = FRunner->GlobalItems();
+        for (int i = 0; i < globals.Count(); ++i) {
+            auto *module = dynamic_cast<TDelphiRunner *>(FRunner->FindItem(globals[i]));
+            if (module && module != FRunner && module->LookupName(name) > 0)
+                return true;
+        }
+        return false;
     }
 
 private:
@@ -209,12 +221,44 @@ uint32_t TDelphiRunner::Release()
 
 // ---------------------------------------------------------------- compiling
 
+namespace {
+
+// The tokenizer's text of an error split from the position it appends: the message alone and
+// the 1-based (column, line); the text as it is, and At, when it carries none.
+QString TokenizerMessage(const QString &text, QPoint &at)
+{
+    static const QRegularExpression position(QStringLiteral(" Строка:(\\d+), Столбец:(\\d+)\\. "));
+    QRegularExpressionMatch last;
+    for (QRegularExpressionMatchIterator i = position.globalMatch(text); i.hasNext();)
+        last = i.next();
+    if (!last.hasMatch())
+        return text;
+    at = QPoint(last.captured(2).toInt(), last.captured(1).toInt());
+    return text.left(last.capturedStart()) + text.mid(last.capturedEnd());
+}
+
+} // namespace
+
 std::unique_ptr<THalCompiler> TDelphiRunner::CompileSource(const QString &text, QByteArray &image)
 {
     QBuffer out(&image);
     out.open(QIODevice::WriteOnly);
     auto compiler = std::make_unique<THalCompiler>(text, FHost.get(), &out);
-    compiler->Compile();
+    FCompileErrorReported = false;
+    try {
+        compiler->Compile();
+    } catch (const EAbort &) {
+        throw;
+    } catch (const Exception &e) {
+        if (FCompileErrorReported)
+            throw;
+        // The tokenizer's own errors (a declaration it refuses, a directive, an include file)
+        // bypass the runner: reported here as the compiler's are, so that the person running
+        // the script hears of them and the log has them, with their position.
+        QPoint at = compiler->TokenizerPoint();
+        const QString message = TokenizerMessage(e.Message(), at);
+        ReportCompileError(message, std::max(0, at.y() - 1), std::max(0, at.x() - 1));
+    }
     return compiler;
 }
 
@@ -291,6 +335,7 @@ void ReportCompileError(TObject *sender, TScriptRunner *runner, const QString &m
 
 void TDelphiRunner::ReportCompileError(const QString &message, qint32 line, qint32 column)
 {
+    FCompileErrorReported = true;
     vel::ReportCompileError(this, this, message, line, column);
 }
 

@@ -157,6 +157,8 @@ private:
     // One reference is the owner's, given up by FreeRunner.
     std::atomic<uint32_t> FRefCount{1};
     QString FSource;
+    // Set when the compile being made has reported its error through the runner.
+    bool FCompileErrorReported = false;
     TMethod FOnExecuteLine;
     mutable TNameCache FNameCache;
     // Moves (to a value no runner had) with every change that clears the name cache.

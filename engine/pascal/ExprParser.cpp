@@ -44,7 +44,11 @@ TExprParser::TExprParser(TDelphiRunner *Runner) : TCustomDCParser(nullptr), FRun
 
 Variant TExprParser::EvaluateOne()
 {
-    return Expression();
+    const Variant value = Expression();
+    // Text after a whole expression is a mistake of its writer, not something to drop unseen.
+    if (NextValidToken() != tokEOF)
+        throw Exception(SUnexpectedSymbol + TokenString());
+    return value;
 }
 
 // ---- look-ahead ----

@@ -21,8 +21,8 @@ public:
 
     explicit TExprParser(TDelphiRunner *Runner);
 
-    // Reads one expression from the text set with SetLinePtr; what follows a
-    // complete expression is not read.
+    // Reads one expression from the text set with SetLinePtr; anything after it
+    // but blanks and comments is "Unexpected symbol : " with the first token.
     Variant EvaluateOne();
 
 private:

@@ -22,6 +22,10 @@ public:
     virtual int GetUserVarID(const QString &name) const = 0;
     // Reports an error at a zero-based line and column; never returns.
     [[noreturn]] virtual void ReportCompileError(const QString &message, qint32 line, qint32 column) = 0;
+    // A name that another script module among the global items declares (a module compiled
+    // beside a running script, as an evaluation is): bound by name to that module at run time,
+    // before the constants and routines registered under the same name.
+    virtual bool IsScriptModuleName(const QString &) const { return false; }
 };
 
 // No named items; errors raise ECompilerError with the position in the text.

@@ -155,6 +155,11 @@ void THalCompiler::Expected(const QString &what) { FailFmt(SExpectedFound, {what
 
 void THalCompiler::TokenizerError(const QString &message) { FParser->Error(message); }
 
+QPoint THalCompiler::TokenizerPoint() const
+{
+    return FParser ? FParser->GetErrorPoint() : QPoint(1, 1);
+}
+
 // ---- emitting ----
 
 qint32 THalCompiler::Emit(qint32 op, qint32 a, qint32 b)

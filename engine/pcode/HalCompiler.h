@@ -8,6 +8,7 @@
 #include "engine/pcode/IdentList.h"
 #include "engine/pcode/ProgItem.h"
 #include <QIODevice>
+#include <QPoint>
 #include <QStringList>
 #include <memory>
 #include <vector>
@@ -51,6 +52,8 @@ public:
 
     // Scoped lookup from the current scope prefix.
     bool FindIdent(const QString &name, TIdentListItem *&descriptor);
+    // Where the tokenizer stands, as its errors name it: (column, line), both 1-based.
+    QPoint TokenizerPoint() const;
 
     const TIdentList &Idents() const { return FIdents; }
     const TDeclConstList &DeclConsts() const { return FDeclConsts; }

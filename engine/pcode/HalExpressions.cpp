@@ -265,6 +265,8 @@ THalCompiler::Operand THalCompiler::IdentFactor()
             return Postfix(CallRoutine(index));
         Fail(QStringLiteral("Неправильное использование процедуры"));
     }
+    if (FHost->IsScriptModuleName(name))
+        return CallByName(false);
     Variant value;
     if (FDeclConsts.Exists(name)) {
         FDeclConsts.GetValue(name, value);

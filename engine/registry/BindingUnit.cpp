@@ -1,6 +1,8 @@
 // TBindingUnit: what a binding unit registers, remembered so that its finalization removes exactly
 // those records.
 #include "engine/registry/BindingUnit.h"
+#include "engine/registry/ScriptNameRegistry.h"
+#include "platform/vcl/TypInfo.h"
 #include <QHash>
 #include <QSet>
 
@@ -84,6 +86,29 @@ void TBindingUnit::Classes(std::initializer_list<TClass> List)
     for (TClass cls : List) {
         Claim(cls);
         RegisterClassInScript(cls);
+        EnumConstsOf(cls);
+    }
+}
+
+// A script sets a bound property or an event's var parameter by the names its type's values
+// have (Action := caFree in an OnClose handler): the names of every enumeration (and of the
+// elements of every set) that the class's published properties and events use are constants.
+void TBindingUnit::EnumConstsOf(TClass AClass)
+{
+    const auto add = [this](const TTypeInfo *Type) {
+        if (Type && Type->Kind == tkSet)
+            Type = Type->CompType;
+        if (!Type || Type->Kind != tkEnumeration || Type == TypeInfoBoolean())
+            return;
+        for (int i = 0; i < Type->EnumNames.size(); ++i)
+            if (!IsConstRegistered(Type->EnumNames[i]))
+                Const(Type->EnumNames[i], Variant(int(Type->MinValue + i)));
+    };
+    for (const TPropInfo *prop : GetPropList(AClass)) {
+        add(prop->PropType);
+        if (prop->PropType && prop->PropType->Kind == tkMethod && prop->PropType->EventType)
+            for (const TEventParamInfo &param : prop->PropType->EventType->Params)
+                add(param.Type);
     }
 }
 

@@ -174,6 +174,7 @@ public:
 private:
     static TMethodInfo *Mark(TMethodInfo *Info, quint8 Flags);
     void FileSlot(TClass AClass, TMethodInfo *Info, TMethodThunk Code);
+    void EnumConstsOf(TClass AClass);
     void Claim(TClass AClass);
     void Undo(std::function<void()> F) { FUndo.push_back(std::move(F)); }
 

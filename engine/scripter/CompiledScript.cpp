@@ -50,13 +50,14 @@ private:
         if (ReportErrors)
             r->OnScriptError = TScriptErrorHandler::Bind<&TDCScripter::ScriptError>(S);
         TScriptRunner *running = S->GetScriptRun();
-        // Not an identifier: the script's names are reached only through its global members.
-        if (running)
-            r->AddItem(QStringLiteral("@@Script"), true, running->GetScriptDispatch());
         r->AddItem(QStringLiteral("vcl"), true, NilObjectDispatch().Get());
         r->AddGlobals();
         if (running) {
             CopyItems(running, r);
+            // Added last, so searched first: the script's own names come before the names
+            // registered for every script, as they do inside the script. Not an identifier: the
+            // script's names are reached only through its global members.
+            r->AddItem(QStringLiteral("@@Script"), true, running->GetScriptDispatch());
             return;
         }
         for (int i = 0; i < S->NamedItemCount(); ++i) {

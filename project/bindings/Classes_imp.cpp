@@ -6,6 +6,7 @@
 #include "platform/vcl/Streams.h"
 #include "engine/registry/ScriptExceptions.h"
 #include "platform/rtl/CodePage.h"
+#include <QStringDecoder>
 
 namespace vel {
 
@@ -28,6 +29,29 @@ int StringsAddObject(TStrings *S, const QString &Text, Variant Obj) { return S->
 void StringsLoadFromFile(TStrings *S, const QString &FileName) { S->LoadFromFile(FileName); }
 void StringsSaveToFile(TStrings *S, const QString &FileName) { S->SaveToFile(FileName); }
 void StringsAssign(TStrings *S, TPersistent *Source) { S->Assign(Source); }
+// A list's text in a stream is the system's 8-bit text, as the scripts' other streams hold
+// text; one with a character that page lacks goes as UTF-8 behind its byte order mark, which
+// reading honours (as it does UTF-16's), so nothing is lost either way.
+void StringsSaveToStream(TStrings *S, TObject *Target)
+{
+    TStream *stream = TStream::Of(Target, QStringLiteral("SaveToStream"));
+    const QString text = S->Text();
+    stream->WriteBuffer(CanEncode(text, AnsiCodePage) ? StringToAnsi(text) : "\xEF\xBB\xBF" + text.toUtf8());
+}
+void StringsLoadFromStream(TStrings *S, TObject *Source)
+{
+    TStream *stream = TStream::Of(Source, QStringLiteral("LoadFromStream"));
+    QByteArray bytes;
+    stream->Read(bytes, stream->Size() - stream->Position());
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        S->SetText(QString::fromUtf8(bytes.mid(3)));
+    else if (bytes.startsWith("\xFF\xFE"))
+        S->SetText(QStringDecoder(QStringDecoder::Utf16LE).decode(bytes.mid(2)));
+    else if (bytes.startsWith("\xFE\xFF"))
+        S->SetText(QStringDecoder(QStringDecoder::Utf16BE).decode(bytes.mid(2)));
+    else
+        S->SetText(AnsiToString(bytes));
+}
 int StringsIndexOfObject(TStrings *S, Variant Obj) { return S->IndexOfObject(ObjectOfValue(Obj)); }
 
 TObject *NewStringList()
@@ -178,6 +202,8 @@ void Body(TBindingUnit &u)
     u.Method<&TStrings::Move>(strings, "Move");
     u.MethodFn<&StringsLoadFromFile>(strings, "LoadFromFile");
     u.MethodFn<&StringsSaveToFile>(strings, "SaveToFile");
+    u.MethodFn<&StringsLoadFromStream>(strings, "LoadFromStream");
+    u.MethodFn<&StringsSaveToStream>(strings, "SaveToStream");
     u.MethodFn<&StringsAssign>(strings, "Assign");
     u.Property<&TStrings::Count>(strings, "Count");
     u.IndexedProperty<&TStrings::Strings, &TStrings::SetStrings>(strings, "Strings", true);

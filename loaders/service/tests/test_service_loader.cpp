@@ -247,6 +247,33 @@ TEST_F(ServiceProgramTest, ALibraryRunsUntilSigterm)
     EXPECT_EQ(Log().last(), "Vilmora Service Stoped");
 }
 
+// A library whose script the tokenizer refuses: the error is in the service's log with its
+// place, in the script error log and on stderr; the service runs on without the script.
+TEST_F(ServiceProgramTest, ATokenizerErrorOfTheLibrarysScriptIsLogged)
+{
+    const QString src = Dir.filePath("src");
+    QDir().mkpath(src);
+    WriteBytes(src + "/svc.vappsrc", "[Project]\nClass=LIBRARY\nName=MainUnit\nCaption=Broken\nLanguage=DelphiScript\n"
+                                     "Script=MainUnit.pas\n[Items]\nCount=0\n");
+    WriteBytes(src + "/MainUnit.pas", "procedure Shift(var a: Integer = 1);\nbegin\nend;\n\nbegin\nend.\n");
+    const QString package = Dir.filePath("broken.vappl");
+    BuildAndConfigure(src + "/svc.vappsrc", package);
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    ASSERT_TRUE(StartService(p));
+    ASSERT_TRUE(WaitFor([&] { return Log().contains("Vilmora Service Started"); })) << Log().join('|').toStdString();
+    const QStringList errors = Log().filter("Script error");
+    ASSERT_EQ(errors.size(), 1) << Log().join('|').toStdString();
+    EXPECT_TRUE(errors[0].startsWith("Script error: Default parameter 'a' must be by value or const (line 1, column"))
+        << errors[0].toStdString();
+    const QString entry = QString::fromUtf8(ReadBytes(Dir.filePath("velmora_log.txt")));
+    EXPECT_TRUE(entry.contains("\tUnit [\t]\t\tDefault parameter 'a' must be by value or const\r\n Строка:1, Столбец:"))
+        << entry.toStdString();
+    vel::test::SignalChild(p, SIGTERM);
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_TRUE(p.readAll().contains("Default parameter 'a' must be by value or const"));
+}
 
 // A VBScript library whose data module's timer handler never returns: the stop interrupts it.
 TEST_F(ServiceProgramTest, AStopSignalInterruptsAVBScriptHandlerThatNeverReturns)

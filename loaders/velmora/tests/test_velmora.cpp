@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -173,6 +174,36 @@ TEST(Velmora, WithoutADesktopACompileErrorOfTheMainScriptEndsTheRun)
         EXPECT_EQ(r.Code, 1) << c.Script << ": " << r.Output.constData();
         EXPECT_TRUE(r.Output.contains("Строка:")) << r.Output.constData();
         EXPECT_TRUE(r.Output.contains("the script of MainForm could not start")) << r.Output.constData();
+    }
+}
+
+// Errors the tokenizer raises while the main form's script compiles (a default on a var
+// parameter, a reserved word declared as a variable) reach the person as the compiler's own
+// do: on stderr, with the unit and the position, and in the error log in its own format.
+TEST(Velmora, WithoutADesktopATokenizerErrorOfTheMainScriptIsPrintedAndLogged)
+{
+    struct TBroken {
+        const char *From, *To, *Message, *Position;
+    } cases[] = {
+        {"procedure MainFormCreate(Sender);", "procedure MainFormCreate(var Sender: TObject = nil);",
+         "Default parameter 'Sender' must be by value or const", " Строка:7, Столбец:"},
+        {"  Demo: TextFile;", "  Out: TextFile;", "Ошибка в блоке описаний", " Строка:9, Столбец:3. "},
+    };
+    for (const TBroken &c : cases) {
+        QTemporaryDir dir;
+        ASSERT_NO_FATAL_FAILURE(BuildChangedSample(dir, "hello.vappsrc", "MainForm.pas", c.From, c.To));
+
+        const TRunResult r = Velmora({dir.filePath("broken.vapp")}, dir.path(), dir.filePath("share"));
+        EXPECT_EQ(r.Code, 1) << c.Message << ": " << r.Output.constData();
+        const QString out = QString::fromUtf8(r.Output);
+        const QString shown = QStringLiteral("%1\nUnit MainForm\n%2").arg(c.Message, c.Position);
+        EXPECT_TRUE(out.contains(shown)) << r.Output.constData();
+        EXPECT_TRUE(out.contains("the script of MainForm could not start")) << r.Output.constData();
+        // date TAB "Unit [" TAB script file (none for an item) TAB "]" TAB module TAB text
+        const QString log = ReadText(dir.filePath("velmora_log.txt"));
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9.]+\tUnit \\[\t\t\\]\tMainForm\t")).match(log).hasMatch())
+            << log.toStdString();
+        EXPECT_TRUE(log.contains(QString(shown).replace("\n", "\r\n"))) << log.toStdString();
     }
 }
 

@@ -9,6 +9,7 @@
 #include "platform/forms/Forms.h"
 #include "platform/forms/StdCtrls.h"
 #include "project/bindings/ClassLibraryImp.h"
+#include "project/bindings/tests/ScriptBodyFixture.h"
 #include "project/model/FormItems.h"
 #include "project/model/tests/ProjectFixture.h"
 #include "project/run/VelStdInit.h"
@@ -96,6 +97,77 @@ TEST_F(ClassLibrary, AFormScriptFillsAListBoxFromAFirebirdDataSet)
     EXPECT_EQ(static_cast<TLabel *>(form->FindComponent("Label1"))->Caption(), "3");
     ASSERT_EQ(TDialogService::Instance().Asked().size(), 1);
     EXPECT_EQ(TDialogService::Instance().LastAsked().Request.Text, "Товаров: 3");
+}
+
+} // namespace
+
+namespace {
+
+using ClassLibraryScript = ScriptBodyFixture;
+
+// A string list written to a stream and read back from where the stream stands: the text is
+// the 8-bit text the scripts' other streams hold (Cyrillic one byte a letter), and a text that
+// page cannot hold comes back whole too.
+TEST_F(ClassLibraryScript, AStringListGoesThroughAStream)
+{
+    EXPECT_EQ(RunBody("L, M, T, R", "  L := TStringList.Create;\r\n"
+                                    "  L.Text := 'один' + #13#10 + 'two';\r\n"
+                                    "  M := TMemoryStream.Create;\r\n"
+                                    "  M.Write('head', 4);\r\n"
+                                    "  L.SaveToStream(M);\r\n"
+                                    "  R := IntToStr(M.Size);\r\n"
+                                    "  M.Position := 4;\r\n"
+                                    "  T := TStringList.Create;\r\n"
+                                    "  T.LoadFromStream(M);\r\n"
+                                    "  R := R + ' ' + IntToStr(T.Count) + ' ' + T[0] + ' ' + T[1];\r\n"
+                                    "  T.Clear;\r\n"
+                                    "  M.Free;\r\n"
+                                    "  M := TStringStream.Create('');\r\n"
+                                    "  L.SaveToStream(M);\r\n"
+                                    "  R := R + ' ' + IntToStr(Ord(M.DataString = L.Text));\r\n"
+                                    "  M.Free;\r\n"
+                                    "  L.Text := 'ünï ' + Chr(8364) + ' ' + Chr(20013);\r\n"
+                                    "  M := TMemoryStream.Create;\r\n"
+                                    "  L.SaveToStream(M);\r\n"
+                                    "  M.Position := 0;\r\n"
+                                    "  T.LoadFromStream(M);\r\n"
+                                    "  R := R + ' ' + IntToStr(Ord(T.Text = L.Text));\r\n"
+                                    "  M.Free; T.Free; L.Free;\r\n"
+                                    "  Result := R;"),
+              "15 2 один two 1 1");
+}
+
+// The names of the values of enumerations that bound properties and events take are known to
+// scripts, with the class library's ordinals.
+TEST_F(ClassLibraryScript, EnumerationsOfBoundPropertiesAndEventsAreConstants)
+{
+    const struct {
+        const char *Names; // in declaration order, from 0
+    } types[] = {
+        {"caNone caHide caFree caMinimize"},                                        // TCloseEvent's Action
+        {"alNone alTop alBottom alLeft alRight alClient alCustom"},                 // Align
+        {"taLeftJustify taRightJustify taCenter"},                                  // Alignment
+        {"bsNone bsSingle bsSizeable bsDialog bsToolWindow bsSizeToolWin"},         // BorderStyle
+        {"wsNormal wsMinimized wsMaximized"},                                       // WindowState
+        {"poDesigned poDefault poDefaultPosOnly poDefaultSizeOnly poScreenCenter"}, // Position
+        {"ssShift ssAlt ssCtrl ssLeft ssRight ssMiddle ssDouble"},                  // a mouse event's Shift
+    };
+    for (const auto &t : types) {
+        const QStringList names = QString(t.Names).split(' ');
+        QString body = "  R := '';\r\n";
+        QString expected;
+        for (int i = 0; i < names.size(); ++i) {
+            body += "  R := R + IntToStr(" + names[i] + ") + ' ';\r\n";
+            expected += QString::number(i) + ' ';
+        }
+        QString result;
+        try {
+            result = RunBody("R", body + "  Result := R;");
+        } catch (const Exception &e) {
+            result = e.Message();
+        }
+        EXPECT_EQ(result.toStdString(), expected.toStdString()) << t.Names;
+    }
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "platform/rtl/StringList.h"
 #include "engine/scripter/DCScripter.h"
 #include "project/bindings/EngineBindings.h"
+#include "project/bindings/tests/ScriptBodyFixture.h"
 #include "project/run/VelStdInit.h"
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -37,21 +38,7 @@ QString NativeTokens(const QString &Text)
     return out;
 }
 
-class EngineBindings : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { InitVelStd(); }
-    void SetUp() override
-    {
-        S.SetLanguage("DelphiScript");
-        S.SetUseExceptions(true);
-    }
-    QString RunBody(const QString &Vars, const QString &Body)
-    {
-        S.Script()->SetText("function F;\r\nvar " + Vars + ";\r\nbegin\r\n" + Body + "\r\nend;\r\nbegin\r\nend.");
-        return VarToStr(S.DispatchMethod("F", {}));
-    }
-    TDCScripter S{nullptr};
-};
+using EngineBindings = vel::test::ScriptBodyFixture;
 
 TEST_F(EngineBindings, AScriptDrivesAParserOverAText)
 {

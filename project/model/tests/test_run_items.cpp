@@ -181,6 +181,21 @@ TEST_F(RunItems, EvaluateKeepsTheScriptText)
     EXPECT_EQ(form->Designer()->Scripter()->Script()->Text(), before) << "kept on error too";
 }
 
+// A form's script evaluates through its item: its own variables, named like registered
+// routines, come first, and an assignment sets them (the result of a statement is 0).
+TEST_F(RunItems, AScriptEvaluatesItsOwnNamesThroughItsItem)
+{
+    TRootItem *root = NewProject();
+    TProjectItem *form = NewItem(root, ITEMID_FORM, "Форма", "Form1");
+    form->Designer()->SetScriptText("var Length, Random;\r\nbegin\r\n  Length := 41;\r\n  Random := 2;\r\n"
+                                    "  Probe(Self.EvaluateScript('Length + Random'));\r\n"
+                                    "  Probe(Self.EvaluateScript('Random := Length'));\r\n  Probe(Random);\r\n"
+                                    "end.");
+    ASSERT_EQ(form->RunScript(), 0);
+    EXPECT_EQ(form->State(), isRunning);
+    EXPECT_EQ(Recorded(), "43 | 0 | 41");
+}
+
 TEST_F(RunItems, ShowingAFormItemRunsItsScriptOnceAndRestoresAMinimisedForm)
 {
     TRootItem *root = NewProject();
