@@ -422,17 +422,17 @@ void TEdit::UpdatePeer()
     SetSharedPalette(edit, palette);
 }
 
-void TControlStrings::Changed(const TStringsChange &change)
+void TControlStrings::Changed(const TStringsChange &What)
 {
-    TStringList::Changed(change);
+    TStringList::Changed(What);
     if (UpdateCount() == 0)
-        FControlChanged(change);
+        FControlChanged(What);
 }
 
-void TControlStrings::SetUpdateState(bool updating)
+void TControlStrings::SetUpdateState(bool Updating)
 {
-    TStringList::SetUpdateState(updating);
-    if (!updating)
+    TStringList::SetUpdateState(Updating);
+    if (!Updating)
         FControlChanged({});
 }
 

@@ -18,11 +18,11 @@ VEL_ENUM(TComboBoxStyle, csDropDown, csSimple, csDropDownList, csOwnerDrawFixed,
 class TControlStrings : public TStringList {
 public:
     using TChangedHandler = std::function<void(const TStringsChange &)>;
-    explicit TControlStrings(TChangedHandler changed) : FControlChanged(std::move(changed)) {}
+    explicit TControlStrings(TChangedHandler Handler) : FControlChanged(std::move(Handler)) {}
 
 protected:
-    void Changed(const TStringsChange &change) override;
-    void SetUpdateState(bool updating) override;
+    void Changed(const TStringsChange &What) override;
+    void SetUpdateState(bool Updating) override;
 
 private:
     TChangedHandler FControlChanged;

@@ -3,7 +3,6 @@
 // line (filling grows with the lines, not with their square), and after inserts, deletes,
 // changes, moves, assignments and updates held back by BeginUpdate the widgets show
 // exactly what the lists hold.
-#include "platform/forms/Dialogs.h"
 #include "platform/forms/Forms.h"
 #include "platform/forms/PaletteControls.h"
 #include "platform/forms/StdCtrls.h"
@@ -121,7 +120,7 @@ protected:
     void SetUp() override
     {
         ProjectFixture::SetUp();
-        TDialogService::Instance().ClearAnswers();
+        TFormItem *shown = nullptr;
         {
             TRootItem *root = NewProject();
             auto *item = NewItem(root, ITEMID_FORM, "Журнал", "LogForm");
@@ -147,17 +146,10 @@ protected:
                 button->OnClick = NamedMethod(QStringLiteral("%1Click").arg(handler), form);
                 left += 160;
             }
-            item->Designer()->SetScriptText(ListScript);
-            item->SetModified(true);
-            ASSERT_EQ(item->Save(), S_OK);
-            CloseProjects();
+            shown = StoreAndShow(item, ListScript);
         }
-        TRootItem *root = LoadProject(Path("kassa.vapp"));
-        ASSERT_NE(root, nullptr);
-        ASSERT_EQ(root->Children().size(), 1);
-        auto *item = static_cast<TFormItem *>(root->Children()[0]);
-        item->Show();
-        Window = static_cast<TCustomForm *>(item->VCLObject())->Peer()->window();
+        ASSERT_NE(shown, nullptr);
+        Window = static_cast<TCustomForm *>(shown->VCLObject())->Peer()->window();
         ASSERT_TRUE(Window->isVisible());
         Memo = Window->findChild<QPlainTextEdit *>();
         List = Window->findChild<QListWidget *>();
