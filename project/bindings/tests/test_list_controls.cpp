@@ -1,4 +1,4 @@
-// Memos, list boxes, combo boxes and radio groups on a shown form, filled and changed by a
+// Memos, list boxes, combo boxes, radio groups and rich edits on a shown form, filled and changed by a
 // form script from a button a person clicks: each added line reaches the widget as one
 // line (filling grows with the lines, not with their square), and after inserts, deletes,
 // changes, moves, assignments and updates held back by BeginUpdate the widgets show
@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTextEdit>
 #include <QTextBlock>
 #include <QTextDocument>
 
@@ -42,6 +43,8 @@ const char *const ListScript =
     "  end;\r\n"
     "  for i := 1 to 200 do\r\n"
     "    RadioGroup1.Items.Add('Вариант ' + IntToStr(i));\r\n"
+                               "  for i := 1 to 2000 do\r\n"
+                               "    RichEdit1.Lines.Add('Абзац ' + IntToStr(i));\r\n"
     "end;\r\n"
     "\r\n"
     "procedure Work(L);\r\n"
@@ -62,6 +65,7 @@ const char *const ListScript =
     "procedure ChangeClick(Sender);\r\n"
     "begin\r\n"
     "  Work(Memo1.Lines); Work(ListBox1.Items); Work(ComboBox1.Items); Work(RadioGroup1.Items);\r\n"
+                               "  Work(RichEdit1.Lines);\r\n"
     "end;\r\n"
     "\r\n"
     "procedure AssignClick(Sender);\r\n"
@@ -126,7 +130,7 @@ protected:
             auto *item = NewItem(root, ITEMID_FORM, "Журнал", "LogForm");
             ASSERT_EQ(item->Load(), S_OK);
             auto *form = static_cast<TCustomForm *>(item->VCLObject());
-            form->SetBounds(0, 0, 900, 500);
+            form->SetBounds(0, 0, 1100, 500);
             auto place = [form](TControl *c, const char *name, int left, int top) {
                 c->SetName(name);
                 c->SetParent(form);
@@ -136,6 +140,7 @@ protected:
             place(new TListBox(form), "ListBox1", 210, 0);
             place(new TComboBox(form), "ComboBox1", 420, 0);
             place(new TRadioGroup(form), "RadioGroup1", 630, 0);
+            place(new TRichEdit(form), "RichEdit1", 840, 0);
             int left = 0;
             for (const char *handler : {"Fill", "Change", "Assign", "Choose"}) {
                 auto *button = new TButton(form);
@@ -156,7 +161,8 @@ protected:
         Combo = Window->findChild<QComboBox *>();
         for (QGroupBox *box : Window->findChildren<QGroupBox *>())
             Radios = box;
-        ASSERT_TRUE(Memo && List && Combo && Radios);
+        Rich = Window->findChild<QTextEdit *>();
+        ASSERT_TRUE(Memo && List && Combo && Radios && Rich);
     }
 
     void Click(const QString &Caption)
@@ -202,12 +208,14 @@ protected:
     QListWidget *List = nullptr;
     QComboBox *Combo = nullptr;
     QGroupBox *Radios = nullptr;
+    QTextEdit *Rich = nullptr;
 };
 
 TEST_F(ListControls, EachAddedLineReachesItsWidgetOnce)
 {
-    Told memo, list, combo, radios;
+    Told memo, list, combo, radios, rich;
     memo.Watch(Memo->document());
+    rich.Watch(Rich->document());
     list.Watch(List->model());
     combo.Watch(Combo->model());
     Radios->installEventFilter(&radios);
@@ -220,6 +228,8 @@ TEST_F(ListControls, EachAddedLineReachesItsWidgetOnce)
     // would count the whole text each time.
     const qint64 text = Memo->toPlainText().size();
     EXPECT_LE(memo.Characters, text + Lines) << "characters the memo's document was told of";
+    ASSERT_EQ(Rich->document()->blockCount(), Lines);
+    EXPECT_LE(rich.Characters, Rich->toPlainText().size() + Lines) << "characters the rich edit's document was told of";
     EXPECT_EQ(list.Rows, Lines) << "rows the list box was given";
     EXPECT_EQ(list.Resets, 0);
     EXPECT_EQ(combo.Rows, Lines) << "rows the combo box was given";
@@ -243,6 +253,7 @@ TEST_F(ListControls, WidgetsShowTheListsAfterInsertsDeletesChangesAndHeldUpdates
     EXPECT_EQ(Shown(List), expected);
     EXPECT_EQ(Shown(Combo), expected);
     EXPECT_EQ(ShownRadios(), expected);
+    EXPECT_EQ(Rich->toPlainText(), expected.join('\n'));
     // The adds and inserts a row each; the move (a delete and an insert held together) and
     // what BeginUpdate held back shown whole once each: 5 + 3 + 4 rows.
     EXPECT_EQ(combo.Rows, 12);
