@@ -2,6 +2,7 @@
 // edit, tool bar, and stand-ins for media player, animation and OLE container.
 #include "platform/forms/PaletteControls.h"
 #include "platform/forms/Dialogs.h"
+#include "platform/forms/LinesDocument.h"
 #include "platform/forms/PaintedWidget.h"
 #include "platform/forms/PublishControl.h"
 #include "platform/vcl/ClassRegistry.h"
@@ -142,12 +143,7 @@ void RegisterPaletteControlClasses()
 // ------------------------------------------------------------------ TRadioGroup
 
 TRadioGroup::TRadioGroup(TComponent *AOwner)
-    : TCustomControl(AOwner), FItems(new TControlStrings([this] {
-          SetItemIndex(FItemIndex);
-          Invalidate();
-          if (FPeer)
-              UpdatePeer();
-      }))
+    : TCustomControl(AOwner), FItems(new TControlStrings([this](const TStringsChange &What) { ItemsChanged(What); }))
 {
     SetBounds(0, 0, 185, 105);
 }
@@ -189,31 +185,85 @@ QWidget *TRadioGroup::CreatePeerWidget(QWidget *ParentWidget)
     return box;
 }
 
+void TRadioGroup::ItemsChanged(const TStringsChange &What)
+{
+    SetItemIndex(FItemIndex);
+    Invalidate();
+    if (FPeer && !ShowItemChange(What))
+        UpdatePeer();
+}
+
+bool TRadioGroup::ShowItemChange(const TStringsChange &What)
+{
+    const int before =
+        FItems->Count() - (What.Kind == TStringsChange::scInserted) + (What.Kind == TStringsChange::scDeleted);
+    if (What.Kind == TStringsChange::scReset || FButtons.size() != before || (!FButtons.isEmpty() && !FButtons.first()))
+        return false;
+    switch (What.Kind) {
+    case TStringsChange::scInserted: FButtons.insert(What.Index, NewButton(FItems->Strings(What.Index))); break;
+    case TStringsChange::scDeleted: delete FButtons.takeAt(What.Index).data(); break;
+    case TStringsChange::scExchanged: FButtons[What.Index2]->setText(FItems->Strings(What.Index2)); [[fallthrough]];
+    case TStringsChange::scPut: FButtons[What.Index]->setText(FItems->Strings(What.Index)); break;
+    case TStringsChange::scObject:
+    case TStringsChange::scReset: break;
+    }
+    if (What.Kind == TStringsChange::scInserted || What.Kind == TStringsChange::scDeleted)
+        PlaceButtons();
+    CheckButton();
+    return true;
+}
+
+QRadioButton *TRadioGroup::NewButton(const QString &Text)
+{
+    auto *radio = new QRadioButton(Text, FPeer.data());
+    QObject::connect(radio, &QRadioButton::clicked, this, [this, radio] {
+        FromPeer([&] {
+            {
+                PeerUpdateGuard guard(this);
+                FItemIndex = int(FButtons.indexOf(radio));
+            }
+            TNotifyEvent::Call(OnClick, this);
+        });
+    });
+    return radio;
+}
+
+// Down the columns, as many rows as the items need.
+void TRadioGroup::PlaceButtons()
+{
+    auto *grid = static_cast<QGridLayout *>(FPeer->layout());
+    while (QLayoutItem *item = grid->takeAt(0))
+        delete item;
+    const int rows = int(FButtons.size() + FColumns - 1) / FColumns;
+    for (int i = 0; i < FButtons.size(); ++i) {
+        grid->addWidget(FButtons[i], rows ? i % rows : 0, rows ? i / rows : 0);
+        FButtons[i]->show();
+    }
+}
+
+void TRadioGroup::CheckButton()
+{
+    for (int i = 0; i < FButtons.size(); ++i)
+        if (FButtons[i]->isChecked() != (i == FItemIndex)) {
+            // Exclusive buttons uncheck only by checking another.
+            FButtons[i]->setAutoExclusive(false);
+            FButtons[i]->setChecked(i == FItemIndex);
+            FButtons[i]->setAutoExclusive(true);
+        }
+}
+
 void TRadioGroup::UpdatePeer()
 {
     TCustomControl::UpdatePeer();
     auto *box = static_cast<QGroupBox *>(FPeer.data());
     box->setTitle(FCaption);
-    auto *grid = static_cast<QGridLayout *>(box->layout());
-    while (QLayoutItem *item = grid->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    const int rows = (FItems->Count() + FColumns - 1) / FColumns;
-    for (int i = 0; i < FItems->Count(); ++i) {
-        auto *radio = new QRadioButton(FItems->Strings(i), box);
-        radio->setChecked(i == FItemIndex);
-        grid->addWidget(radio, rows ? i % rows : 0, rows ? i / rows : 0);
-        QObject::connect(radio, &QRadioButton::clicked, this, [this, i] {
-            FromPeer([&] {
-                {
-                    PeerUpdateGuard guard(this);
-                    FItemIndex = i;
-                }
-                TNotifyEvent::Call(OnClick, this);
-            });
-        });
-    }
+    for (const QPointer<QRadioButton> &radio : std::as_const(FButtons))
+        delete radio.data();
+    FButtons.clear();
+    for (int i = 0; i < FItems->Count(); ++i)
+        FButtons << NewButton(FItems->Strings(i));
+    PlaceButtons();
+    CheckButton();
 }
 
 // ------------------------------------------------------------------ pens, brushes, shapes
@@ -389,10 +439,7 @@ QWidget *TPaintBox::CreatePeerWidget(QWidget *ParentWidget)
 // ------------------------------------------------------------------ TRichEdit
 
 TRichEdit::TRichEdit(TComponent *AOwner)
-    : TWinControl(AOwner), FLines(new TControlStrings([this] {
-          if (FPeer && !UpdatingPeer())
-              UpdatePeer();
-      }))
+    : TWinControl(AOwner), FLines(new TControlStrings([this](const TStringsChange &What) { LinesChanged(What); }))
 {
     SetBounds(0, 0, 185, 89);
 }
@@ -424,6 +471,27 @@ void TRichEdit::SetWordWrap(bool v)
         UpdatePeer();
 }
 
+void TRichEdit::LinesChanged(const TStringsChange &What)
+{
+    if (!FPeer || UpdatingPeer())
+        return;
+    PeerUpdateGuard guard(this);
+    if (!StaysPlain(What) || !ShowLineChange(static_cast<QTextEdit *>(FPeer.data())->document(), *FLines, What))
+        UpdatePeer();
+}
+
+bool TRichEdit::StaysPlain(const TStringsChange &What) const
+{
+    if (FPlainText)
+        return true;
+    // Whether the text reads as rich text is judged by its first line, when that has
+    // something on it and no mark-up: a change below it keeps it plain.
+    const QString first = FLines->Count() > 0 ? FLines->Strings(0) : QString();
+    return !FShownRich && !first.trimmed().isEmpty() && !first.contains(QLatin1Char('<')) &&
+           !first.contains(QLatin1Char('&')) && What.Index > 0 &&
+           (What.Kind != TStringsChange::scExchanged || What.Index2 > 0);
+}
+
 QWidget *TRichEdit::CreatePeerWidget(QWidget *ParentWidget)
 {
     auto *edit = new QTextEdit(ParentWidget);
@@ -447,10 +515,11 @@ void TRichEdit::UpdatePeer()
     auto *edit = static_cast<QTextEdit *>(FPeer.data());
     PeerUpdateGuard guard(this);
     const QString text = FLines->ToStringList().join(QLatin1Char('\n'));
-    if (FPlainText || !Qt::mightBeRichText(text))
-        edit->setPlainText(text);
-    else
+    FShownRich = !FPlainText && Qt::mightBeRichText(text);
+    if (FShownRich)
         edit->setHtml(text);
+    else
+        edit->setPlainText(text);
     edit->setAcceptRichText(!FPlainText);
     edit->setReadOnly(FReadOnly);
     edit->setLineWrapMode(FWordWrap ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);

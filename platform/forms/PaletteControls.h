@@ -5,6 +5,7 @@
 
 class QAudioOutput;
 class QMediaPlayer;
+class QRadioButton;
 class QTimer;
 class QVideoWidget;
 // Controls of the form designer's standard pages that the system's own forms had not
@@ -41,8 +42,15 @@ protected:
     void UpdatePeer() override;
 
 private:
+    void ItemsChanged(const TStringsChange &What);
+    // One change of the items on the shown buttons; false when they are to be made again.
+    bool ShowItemChange(const TStringsChange &What);
+    QRadioButton *NewButton(const QString &Text);
+    void PlaceButtons();
+    void CheckButton();
     QString FCaption;
     TStrings *FItems;
+    QList<QPointer<QRadioButton>> FButtons;
     int FItemIndex = -1;
     int FColumns = 1;
 };
@@ -173,7 +181,11 @@ protected:
     void UpdatePeer() override;
 
 private:
+    void LinesChanged(const TStringsChange &What);
+    // The change leaves the text shown as plain text, as it was.
+    bool StaysPlain(const TStringsChange &What) const;
     TStrings *FLines;
+    bool FShownRich = false;
     bool FPlainText = false;
     bool FReadOnly = false;
     bool FWordWrap = true;

@@ -2,12 +2,14 @@
 // group box.
 #include "platform/forms/StdCtrls.h"
 #include "platform/forms/Forms.h"
+#include "platform/forms/LinesDocument.h"
 #include "platform/forms/PublishControl.h"
 #include "platform/vcl/ComponentReference.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -420,7 +422,22 @@ void TEdit::UpdatePeer()
     SetSharedPalette(edit, palette);
 }
 
-TMemo::TMemo(TComponent *AOwner) : TCustomEdit(AOwner), FLines(new TControlStrings([this] { LinesChanged(); }))
+void TControlStrings::Changed(const TStringsChange &What)
+{
+    TStringList::Changed(What);
+    if (UpdateCount() == 0)
+        FControlChanged(What);
+}
+
+void TControlStrings::SetUpdateState(bool Updating)
+{
+    TStringList::SetUpdateState(Updating);
+    if (!Updating)
+        FControlChanged({});
+}
+
+TMemo::TMemo(TComponent *AOwner)
+    : TCustomEdit(AOwner), FLines(new TControlStrings([this](const TStringsChange &What) { LinesChanged(What); }))
 {
     SetBounds(0, 0, 185, 89);
 }
@@ -443,11 +460,12 @@ void TMemo::SetText(const QString &v)
     FLines->SetText(v);
 }
 
-void TMemo::LinesChanged()
+void TMemo::LinesChanged(const TStringsChange &What)
 {
     if (FPeer && !UpdatingPeer()) {
         PeerUpdateGuard guard(this);
-        UpdatePeer();
+        if (!ShowLineChange(static_cast<QPlainTextEdit *>(FPeer.data())->document(), *FLines, What))
+            UpdatePeer();
     }
     Change();
 }
@@ -602,8 +620,56 @@ void TRadioButton::UpdatePeer()
 
 // ------------------------------------------------------------------ list controls
 
+namespace {
+
+// Where an item's index goes when one item is inserted or deleted (-1: it was deleted).
+int ShiftedIndex(int Index, const TStringsChange &What)
+{
+    if (Index < 0)
+        return Index;
+    if (What.Kind == TStringsChange::scInserted && What.Index <= Index)
+        return Index + 1;
+    if (What.Kind == TStringsChange::scDeleted)
+        return What.Index == Index ? -1 : What.Index < Index ? Index - 1 : Index;
+    return Index;
+}
+
+// One change of Items shown on a list widget that holds Shown items, through the widget's
+// own insert, remove and set-text calls; false for a change of the whole list, or when the
+// widget does not hold the items as they were.
+template <class TInsert, class TRemove, class TSetText>
+bool ShowListChange(const TStrings &Items, const TStringsChange &What, int Shown, TInsert Insert, TRemove Remove,
+                    TSetText SetText)
+{
+    switch (What.Kind) {
+    case TStringsChange::scInserted:
+        if (Shown != Items.Count() - 1)
+            return false;
+        Insert(What.Index, Items.Get(What.Index));
+        return true;
+    case TStringsChange::scDeleted:
+        if (Shown != Items.Count() + 1)
+            return false;
+        Remove(What.Index);
+        return true;
+    case TStringsChange::scPut:
+    case TStringsChange::scExchanged:
+        if (Shown != Items.Count())
+            return false;
+        SetText(What.Index, Items.Get(What.Index));
+        if (What.Kind == TStringsChange::scExchanged)
+            SetText(What.Index2, Items.Get(What.Index2));
+        return true;
+    case TStringsChange::scObject: return Shown == Items.Count();
+    case TStringsChange::scReset: break;
+    }
+    return false;
+}
+
+} // namespace
+
 TCustomListControl::TCustomListControl(TComponent *AOwner)
-    : TWinControl(AOwner), FItems(new TControlStrings([this] { ItemsChanged(); }))
+    : TWinControl(AOwner), FItems(new TControlStrings([this](const TStringsChange &What) { ItemsChanged(What); }))
 {
     InitColor(clWindow);
     SetTabStop(true);
@@ -630,13 +696,17 @@ void TCustomListControl::SetSorted(bool v)
     FItems->SetSorted(v);
 }
 
-void TCustomListControl::ItemsChanged()
+void TCustomListControl::ItemsChanged(const TStringsChange &What)
 {
+    // The chosen item stays chosen when others come and go before it.
+    if (!IsLoading())
+        FItemIndex = ShiftedIndex(FItemIndex, What);
     if (!IsLoading() && FItemIndex >= FItems->Count())
         FItemIndex = -1;
     if (FPeer && !UpdatingPeer()) {
         PeerUpdateGuard guard(this);
-        UpdatePeer();
+        if (!ShowItemChange(What))
+            UpdatePeer();
     }
 }
 
@@ -686,9 +756,19 @@ void TComboBox::SetText(const QString &v)
     }
 }
 
-void TComboBox::ItemsChanged()
+bool TComboBox::ShowItemChange(const TStringsChange &What)
 {
-    TCustomListControl::ItemsChanged();
+    auto *combo = static_cast<QComboBox *>(FPeer.data());
+    if (!ShowListChange(
+            *FItems, What, combo->count(), [combo](int i, const QString &s) { combo->insertItem(i, s); },
+            [combo](int i) { combo->removeItem(i); }, [combo](int i, const QString &s) { combo->setItemText(i, s); }))
+        return false;
+    // The first item added becomes the current one and its text the edit's.
+    if (combo->currentIndex() != FItemIndex)
+        combo->setCurrentIndex(FItemIndex);
+    if (combo->isEditable() && combo->currentText() != GetText())
+        combo->setEditText(GetText());
+    return true;
 }
 
 QWidget *TComboBox::CreatePeerWidget(QWidget *ParentWidget)
@@ -783,10 +863,32 @@ void TListBox::SetItemIndex(int v)
     TCustomListControl::SetItemIndex(v);
 }
 
-void TListBox::ItemsChanged()
+void TListBox::ItemsChanged(const TStringsChange &What)
 {
-    FSelected.removeIf([this](int i) { return i >= FItems->Count(); });
-    TCustomListControl::ItemsChanged();
+    QList<int> selected;
+    for (const int i : std::as_const(FSelected))
+        if (const int shifted = ShiftedIndex(i, What); shifted >= 0 && shifted < FItems->Count())
+            selected << shifted;
+    FSelected = selected;
+    TCustomListControl::ItemsChanged(What);
+}
+
+bool TListBox::ShowItemChange(const TStringsChange &What)
+{
+    auto *list = static_cast<QListWidget *>(FPeer.data());
+    if (!ShowListChange(
+            *FItems, What, list->count(), [list](int i, const QString &s) { list->insertItem(i, s); },
+            [list](int i) { delete list->takeItem(i); },
+            [list](int i, const QString &s) { list->item(i)->setText(s); }))
+        return false;
+    // Items keep their selection as others come and go; only the current row may move.
+    if (list->currentRow() != FItemIndex) {
+        if (FMultiSelect)
+            list->selectionModel()->setCurrentIndex(list->model()->index(FItemIndex, 0), QItemSelectionModel::NoUpdate);
+        else
+            list->setCurrentRow(FItemIndex);
+    }
+    return true;
 }
 
 QWidget *TListBox::CreatePeerWidget(QWidget *ParentWidget)

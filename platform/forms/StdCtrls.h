@@ -13,10 +13,19 @@ VEL_ENUM(TScrollStyle, ssNone, ssHorizontal, ssVertical, ssBoth)
 VEL_ENUM(TCheckBoxState, cbUnchecked, cbChecked, cbGrayed)
 VEL_ENUM(TComboBoxStyle, csDropDown, csSimple, csDropDownList, csOwnerDrawFixed, csOwnerDrawVariable)
 
-// A string list that tells its control after every change.
+// A string list that tells its control of every change: of one line as it is made, or of
+// the whole list once the last EndUpdate ends (nothing in between).
 class TControlStrings : public TStringList {
 public:
-    explicit TControlStrings(std::function<void()> changed) { OnChange = [changed](TStrings *) { changed(); }; }
+    using TChangedHandler = std::function<void(const TStringsChange &)>;
+    explicit TControlStrings(TChangedHandler Handler) : FControlChanged(std::move(Handler)) {}
+
+protected:
+    void Changed(const TStringsChange &What) override;
+    void SetUpdateState(bool Updating) override;
+
+private:
+    TChangedHandler FControlChanged;
 };
 
 class TLabel : public TGraphicControl {
@@ -159,7 +168,7 @@ protected:
     void UpdatePeer() override;
 
 private:
-    void LinesChanged();
+    void LinesChanged(const TStringsChange &What);
     TControlStrings *FLines;
     TScrollStyle FScrollBars = ssNone;
     bool FWordWrap = true;
@@ -240,7 +249,9 @@ public:
     void Loaded() override;
 
 protected:
-    virtual void ItemsChanged();
+    virtual void ItemsChanged(const TStringsChange &What);
+    // Shows one change of the items on the peer; false when the peer is to be updated whole.
+    virtual bool ShowItemChange(const TStringsChange &What) = 0;
     TControlStrings *FItems;
     int FItemIndex = -1;
 
@@ -268,7 +279,7 @@ public:
 protected:
     QWidget *CreatePeerWidget(QWidget *ParentWidget) override;
     void UpdatePeer() override;
-    void ItemsChanged() override;
+    bool ShowItemChange(const TStringsChange &What) override;
 
 private:
     TComboBoxStyle FStyle = csDropDown;
@@ -297,7 +308,8 @@ public:
 protected:
     QWidget *CreatePeerWidget(QWidget *ParentWidget) override;
     void UpdatePeer() override;
-    void ItemsChanged() override;
+    void ItemsChanged(const TStringsChange &What) override;
+    bool ShowItemChange(const TStringsChange &What) override;
 
 private:
     bool FMultiSelect = false;

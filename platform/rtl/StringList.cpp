@@ -318,7 +318,7 @@ void TStringList::Changing()
         OnChanging(this);
 }
 
-void TStringList::Changed()
+void TStringList::Changed(const TStringsChange &)
 {
     if (UpdateCount() == 0 && OnChange)
         OnChange(this);
@@ -358,7 +358,7 @@ void TStringList::Put(int index, const QString &s)
     CheckIndex(index, Count());
     Changing();
     FItems[size_t(index)].String = s;
-    Changed();
+    Changed({TStringsChange::scPut, index});
 }
 
 void TStringList::PutObject(int index, void *object)
@@ -366,14 +366,14 @@ void TStringList::PutObject(int index, void *object)
     CheckIndex(index, Count());
     Changing();
     FItems[size_t(index)].Object = object;
-    Changed();
+    Changed({TStringsChange::scObject, index});
 }
 
 void TStringList::InsertItem(int index, const QString &s, void *object)
 {
     Changing();
     FItems.insert(FItems.begin() + index, Item{s, object});
-    Changed();
+    Changed({TStringsChange::scInserted, index});
 }
 
 void TStringList::Insert(int index, const QString &s)
@@ -421,7 +421,7 @@ void TStringList::Delete(int index)
     CheckIndex(index, Count());
     Changing();
     FItems.erase(FItems.begin() + index);
-    Changed();
+    Changed({TStringsChange::scDeleted, index});
 }
 
 void TStringList::Clear()
@@ -430,7 +430,7 @@ void TStringList::Clear()
         return;
     Changing();
     FItems.clear();
-    Changed();
+    Changed({});
 }
 
 void TStringList::Exchange(int index1, int index2)
@@ -439,7 +439,7 @@ void TStringList::Exchange(int index1, int index2)
     CheckIndex(index2, Count());
     Changing();
     std::swap(FItems[size_t(index1)], FItems[size_t(index2)]);
-    Changed();
+    Changed({TStringsChange::scExchanged, index1, index2});
 }
 
 void TStringList::Move(int curIndex, int newIndex)
@@ -493,7 +493,7 @@ void TStringList::CustomSort(const TStringListSortCompare &compare)
     for (int i : order)
         sorted.push_back(FItems[size_t(i)]);
     FItems = std::move(sorted);
-    Changed();
+    Changed({});
 }
 
 void TStringList::Sort()

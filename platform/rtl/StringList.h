@@ -13,6 +13,16 @@ namespace vel {
 
 enum TDuplicates { dupIgnore, dupAccept, dupError };
 
+// What one change did to a list, for a holder that mirrors it line by line (a control's
+// widget): a line inserted, deleted or replaced at Index, two lines exchanged, an object
+// set, or anything else (the whole list is to be read again).
+struct TStringsChange {
+    enum TKind { scInserted, scDeleted, scPut, scExchanged, scObject, scReset };
+    TKind Kind = scReset;
+    int Index = -1;
+    int Index2 = -1;
+};
+
 class TStrings : public TPersistent {
 public:
     QString ClassName() const override { return QStringLiteral("TStrings"); }
@@ -146,7 +156,9 @@ public:
 protected:
     void SetUpdateState(bool updating) override;
     int CompareStrings(const QString &a, const QString &b) const override;
-    virtual void Changed();
+    // Told after each change outside BeginUpdate/EndUpdate; the last EndUpdate tells
+    // SetUpdateState(false) instead.
+    virtual void Changed(const TStringsChange &change);
     virtual void Changing();
 
 private:

@@ -195,6 +195,8 @@ void Body(TBindingUnit &u)
     u.Method<&TStrings::Insert>(strings, "Insert");
     u.Method<&TStrings::Delete>(strings, "Delete");
     u.Method<&TStrings::Clear>(strings, "Clear");
+    u.Method<&TStrings::BeginUpdate>(strings, "BeginUpdate");
+    u.Method<&TStrings::EndUpdate>(strings, "EndUpdate");
     u.Method<&TStrings::IndexOf>(strings, "IndexOf");
     u.Method<&TStrings::IndexOfName>(strings, "IndexOfName");
     u.MethodFn<&StringsIndexOfObject>(strings, "IndexOfObject");

@@ -55,6 +55,7 @@ TEST_F(ClassLibrary, AFormScriptFillsAListBoxFromAFirebirdDataSet)
     db.Execute({"CREATE TABLE GOODS (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(40), PRICE NUMERIC(10,2))",
                 "INSERT INTO GOODS VALUES (1, 'Хлеб', 32.5)", "INSERT INTO GOODS VALUES (2, 'Молоко', 79)",
                 "INSERT INTO GOODS VALUES (3, 'Sugar', 101.25)"});
+    TFormItem *shown = nullptr;
     {
         TRootItem *root = NewProject();
         auto *item = NewItem(root, ITEMID_FORM, "Товары", "GoodsForm");
@@ -78,18 +79,11 @@ TEST_F(ClassLibrary, AFormScriptFillsAListBoxFromAFirebirdDataSet)
         goods->SetDatabase(database);
         goods->SetTransaction(transaction);
         goods->SelectSQL()->SetText("SELECT NAME, PRICE FROM GOODS ORDER BY ID");
-        item->Designer()->SetScriptText(GoodsScript);
-        item->SetModified(true);
-        ASSERT_EQ(item->Save(), S_OK);
-        CloseProjects();
+        // As the loader opens it: the form and its data components come back from the stream.
+        shown = StoreAndShow(item, GoodsScript);
     }
-    // As the loader opens it: the form and its data components come back from the stream.
-    TRootItem *root = LoadProject(Path("kassa.vapp"));
-    ASSERT_NE(root, nullptr);
-    ASSERT_EQ(root->Children().size(), 1);
-    auto *item = static_cast<TFormItem *>(root->Children()[0]);
-    item->Show();
-    auto *form = static_cast<TCustomForm *>(item->VCLObject());
+    ASSERT_NE(shown, nullptr);
+    auto *form = static_cast<TCustomForm *>(shown->VCLObject());
     ASSERT_NE(form, nullptr);
     auto *list = static_cast<TListBox *>(form->FindComponent("ListBox1"));
     ASSERT_NE(list, nullptr);

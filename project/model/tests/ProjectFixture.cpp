@@ -106,4 +106,20 @@ TProjectItem *ProjectFixture::NewItem(TProjectItem *Parent, const TGUID &ClassID
     return item;
 }
 
+TFormItem *ProjectFixture::StoreAndShow(TProjectItem *Item, const QString &Script, const QString &FileName)
+{
+    Item->Designer()->SetScriptText(Script);
+    Item->SetModified(true);
+    EXPECT_EQ(Item->Save(), S_OK);
+    CloseProjects();
+    TRootItem *root = LoadProject(Path(FileName));
+    if (!root || root->Children().size() != 1) {
+        ADD_FAILURE() << "the stored project has not its one item";
+        return nullptr;
+    }
+    auto *item = static_cast<TFormItem *>(root->Children()[0]);
+    item->Show();
+    return item;
+}
+
 } // namespace vel::test

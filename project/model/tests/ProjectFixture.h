@@ -1,6 +1,7 @@
 #pragma once
 // A project made through the item API in a temporary folder, and a text dump of a tree that
 // two processes can compare item by item.
+#include "project/model/FormItems.h"
 #include "project/model/KRItems.h"
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -33,6 +34,10 @@ protected:
     TRootItem *NewProject(const QString &FileName = QStringLiteral("kassa.vapp"));
     // A new item of the class under Parent, created in the file.
     TProjectItem *NewItem(TProjectItem *Parent, const TGUID &ClassID, const QString &Caption, const QString &Name);
+    // Gives the one form item of the project in FileName its script, saves it, closes the
+    // projects and opens the file again as the loader does: the item read back, shown.
+    TFormItem *StoreAndShow(TProjectItem *Item, const QString &Script,
+                            const QString &FileName = QStringLiteral("kassa.vapp"));
     QString Path(const QString &Name) const { return Dir.filePath(Name); }
 
     QTemporaryDir Dir;
