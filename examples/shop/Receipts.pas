@@ -52,6 +52,12 @@ begin
   Refresh;
 end;
 
+{ The journal's list in the print preview (the report "Журнал чеков"). }
+procedure PrintJournal;
+begin
+  Print.Execute;
+end;
+
 { Add makes a new receipt in the receipt form (the journal's list itself is read only). }
 procedure AddListUpdate(Sender);
 begin
@@ -90,6 +96,7 @@ end;
 begin
   { Russian, the shop's own language, whatever the locale. }
   Receipts.SetResources(0);
+  TitleCaption.Caption := 'Чеки';
   TitleCaption.Caption := 'Журнал чеков';
   pFIBTransaction1.DefaultDatabase := Data.ShopDB;
   pFIBTransaction2.DefaultDatabase := Data.ShopDB;

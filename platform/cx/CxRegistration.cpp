@@ -4,6 +4,7 @@
 #include "platform/cx/CxGrid.h"
 #include "platform/cx/CxPC.h"
 #include "platform/cx/CxPropertiesStore.h"
+#include "platform/cx/CxScheduler.h"
 #include "platform/cx/CxSchedulerDialogs.h"
 #include "platform/cx/CxSchedulerDBStorage.h"
 #include "platform/cx/CxTreeList.h"
@@ -22,6 +23,7 @@ void RegisterCxClasses()
     RegisterDxBarsClasses();
     RegisterDxPrintingClasses();
     RegisterCxSchedulerClasses();
+    RegisterCxSchedulerViewClasses();
 }
 
 } // namespace vel

@@ -289,6 +289,12 @@ private:
     QString FOwnCaption;
 };
 
+TBarActionIconProc &ActionIcon()
+{
+    static TBarActionIconProc proc;
+    return proc;
+}
+
 // The actions of a bar's or a sub item's links, in a tool bar or a menu.
 void AddLinks(QWidget *Target, const TdxBarItemLinks *Links)
 {
@@ -309,8 +315,11 @@ void AddLinks(QWidget *Target, const TdxBarItemLinks *Links)
         if (separator)
             QObject::connect(action, &QAction::visibleChanged, separator,
                              [separator, action] { separator->setVisible(action->isVisible()); });
-        if (auto *linked = dynamic_cast<TCustomAction *>(guard->Action()))
+        if (auto *linked = dynamic_cast<TCustomAction *>(guard->Action())) {
             new TQtActionLink(action, linked, guard->Caption());
+            if (ActionIcon())
+                action->setIcon(ActionIcon()(linked));
+        }
         if (auto *sub = dynamic_cast<TdxBarSubItem *>(guard.data())) {
             auto *menu = new QMenu(Target);
             AddLinks(menu, sub->ItemLinks());
@@ -336,11 +345,14 @@ void AddLinks(QWidget *Target, const TdxBarItemLinks *Links)
 
 } // namespace
 
+void SetBarActionIconProc(TBarActionIconProc Proc) { ActionIcon() = std::move(Proc); }
+
 QToolBar *TdxBarManager::CreateToolBar(int Index, QWidget *Parent) const
 {
     auto *bar = new QToolBar(Bar(Index)->Caption(), Parent);
     bar->setObjectName(Bar(Index)->Caption());
-    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    bar->setIconSize(QSize(16, 16));
     AddLinks(bar, Bar(Index)->Links());
     bar->setVisible(Bar(Index)->Visible());
     return bar;
@@ -351,8 +363,11 @@ namespace {
 int ToolBarRowHeight()
 {
     QToolBar probe;
-    probe.setToolButtonStyle(Qt::ToolButtonTextOnly);
-    probe.addAction(QStringLiteral("Xg"));
+    probe.setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    probe.setIconSize(QSize(16, 16));
+    QPixmap picture(16, 16);
+    picture.fill(Qt::transparent);
+    probe.addAction(QIcon(picture), QStringLiteral("Xg"));
     return probe.sizeHint().height();
 }
 

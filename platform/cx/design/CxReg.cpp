@@ -4,6 +4,7 @@
 #include "platform/cx/CxGrid.h"
 #include "platform/cx/CxPC.h"
 #include "platform/cx/CxPropertiesStore.h"
+#include "platform/cx/CxScheduler.h"
 #include "platform/cx/CxSchedulerDBStorage.h"
 #include "platform/cx/CxSchedulerDialogs.h"
 #include "platform/cx/CxTreeList.h"
@@ -62,8 +63,8 @@ void Start()
                        {TcxPageControl::StaticClass(), TcxTabControl::StaticClass(), TcxSplitter::StaticClass(),
                         TdxBarManager::StaticClass(), TcxPropertiesStore::StaticClass()});
     RegisterComponents(QStringLiteral("Печать и планировщик"),
-                       {TdxComponentPrinter::StaticClass(), TcxSchedulerStorage::StaticClass(),
-                        TcxSchedulerDBStorage::StaticClass()});
+                       {TdxComponentPrinter::StaticClass(), TcxScheduler::StaticClass(),
+                        TcxSchedulerStorage::StaticClass(), TcxSchedulerDBStorage::StaticClass()});
     RegisterComponentEditor(TcxGrid::StaticClass(), ComponentEditorOf<TcxGridEditor>());
     RegisterNoIcon({TcxTabSheet::StaticClass(), TcxGridLevel::StaticClass(), TcxCustomGridView::StaticClass(),
                     TcxCustomGridTableItem::StaticClass(), TcxTreeListColumn::StaticClass(), TdxBarItem::StaticClass()});
