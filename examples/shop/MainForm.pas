@@ -48,7 +48,7 @@ begin
   Schedule.Show;
 end;
 
-{ The shop's reports (the folder "reports" beside the project): the one chosen is shown in
+{ The shop's reports (the folder "Отчеты" beside the project): the one chosen is shown in
   its preview. The shop designs no reports of its own, so only folders can be made here. }
 procedure ButtonReportsClick(Sender);
 var
@@ -57,7 +57,7 @@ var
 begin
   Mode := 0;
   FileName := '';
-  ShowDlgReportDir(ShopLanguage, 'reports', True, 'fr3', 'txt', Mode, FileName);
+  ShowDlgReportDir(ShopLanguage, 'Отчеты', True, 'fr3', 'txt', Mode, FileName);
   if Mode <> 1 then
     Exit;
   if UpperCase(ExtractFileName(FileName)) = UpperCase('Журнал чеков.fr3') then

@@ -106,7 +106,6 @@ begin
   { Russian, the shop's own language, whatever the locale. }
   Receipt.SetResources(0);
   TitleCaption.Caption := 'Чек';
-  TitleCaption.Caption := 'Чек';
   { This shop has no receipt wizard, statuses or printed receipts. }
   DocWizard.Visible := False;
   DocPrintByEdited.Visible := False;

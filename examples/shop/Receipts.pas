@@ -96,7 +96,6 @@ end;
 begin
   { Russian, the shop's own language, whatever the locale. }
   Receipts.SetResources(0);
-  TitleCaption.Caption := 'Чеки';
   TitleCaption.Caption := 'Журнал чеков';
   pFIBTransaction1.DefaultDatabase := Data.ShopDB;
   pFIBTransaction2.DefaultDatabase := Data.ShopDB;

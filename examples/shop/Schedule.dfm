@@ -1,6 +1,7 @@
 object Schedule: TKRForm
   Left = 420
   Top = 40
+  ActiveControl = Scheduler
   Caption = 'Планировщик'
   ClientHeight = 480
   ClientWidth = 640

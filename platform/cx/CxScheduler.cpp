@@ -205,7 +205,7 @@ protected:
     {
         QAbstractScrollArea::resizeEvent(E);
         // Beside the scroll bar, which runs the whole height.
-        const int w = width() - (verticalScrollBar()->isVisible() ? verticalScrollBar()->width() : 0);
+        const int w = width() - verticalScrollBar()->sizeHint().width();
         FBar->setGeometry(0, 0, w, kBarHeight);
         FHeader->setGeometry(0, kBarHeight, w, kHeaderHeight);
         Refresh();
