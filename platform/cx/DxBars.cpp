@@ -412,6 +412,12 @@ void DockBars(TWinControl *Form)
         // Above every other top-aligned control of the form.
         dock->SetBounds(0, -(1 << 20), Form->ClientWidth(), rows * ToolBarRowHeight());
         dock->SetVisible(rows > 0);
+        // The designed tops of the form's top-aligned controls go down by the bars' height,
+        // hidden ones too: one shown later (a search panel) keeps its place among the others.
+        if (rows > 0)
+            for (int i = 0; i < Form->ControlCount(); ++i)
+                if (TControl *c = Form->Controls(i); c->Align() == alTop)
+                    c->SetTop(c->Top() + dock->Height());
         dock->SetParent(Form);
     }
 }

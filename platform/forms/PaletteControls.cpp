@@ -8,6 +8,7 @@
 #include "platform/vcl/ComponentReference.h"
 #include <QButtonGroup>
 #include <QGridLayout>
+#include "platform/forms/GroupBoxLook.h"
 #include <QGroupBox>
 #include <QLabel>
 #include <QLocale>
@@ -185,6 +186,7 @@ void TRadioGroup::SetColumns(int v)
 QWidget *TRadioGroup::CreatePeerWidget(QWidget *ParentWidget)
 {
     auto *box = new QGroupBox(ParentWidget);
+    EmbedGroupTitle(box);
     new QGridLayout(box);
     return box;
 }

@@ -1021,6 +1021,20 @@ TEST(ShopOnADesktop, TheCashierKeepsEventsInTheSchedulerAndFindsTheReports)
                 headers << grid->model()->headerData(c, Qt::Horizontal).toString();
             EXPECT_TRUE(headers.contains(QStringLiteral("Номер"))) << headers.join(u',').toStdString();
             EXPECT_NE(LabelShowing(journal, QStringLiteral("Журнал чеков")), nullptr) << "the journal's title strip";
+            // The search panel's caption sits in its frame's top line: the frame's left edge
+            // reaches up beside the caption.
+            auto *panel = Shown<QGroupBox>(journal, [](QGroupBox *g) { return g->title() == QStringLiteral("Панель поиска"); });
+            EXPECT_NE(panel, nullptr);
+            if (panel) {
+                // The frame's top line, looked for down the middle, away from the caption.
+                const QImage look = panel->grab().toImage();
+                const int x = look.width() / 2;
+                const QRgb inside = panel->palette().color(QPalette::Window).rgb();
+                int line = 0;
+                while (line < look.height() / 2 && look.pixel(x, line) == inside)
+                    ++line;
+                EXPECT_LT(line, panel->fontMetrics().height()) << "the caption stands above its frame";
+            }
             journal->close();
             return true;
         });
