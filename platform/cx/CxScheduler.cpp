@@ -51,7 +51,10 @@ namespace {
 constexpr TDateTime kMinute = 1.0 / 1440;
 constexpr int kBarHeight = 30, kHeaderHeight = 24, kRulerWidth = 52, kRowHeight = 22, kWeekLine = 20;
 
-QString Res(const char *Key) { return cxGetResourceString(QString::fromLatin1(Key)); }
+QString Res(const char *Key)
+{
+    return cxGetResourceString(QString::fromLatin1(Key));
+}
 
 // The monday of the week holding Day.
 TDateTime WeekStart(TDateTime Day)
@@ -60,7 +63,10 @@ TDateTime WeekStart(TDateTime Day)
     return DateOf(Day) - ((dow + 5) % 7);
 }
 
-QString TimeText(TDateTime T) { return DateTimeToQDateTime(T).time().toString(QStringLiteral("HH:mm")); }
+QString TimeText(TDateTime T)
+{
+    return DateTimeToQDateTime(T).time().toString(QStringLiteral("HH:mm"));
+}
 
 QColor LabelColour(int Color)
 {
@@ -99,7 +105,8 @@ private:
 // The viewport's painting and hit tests; the control keeps the state.
 class TcxSchedulerPeer : public QAbstractScrollArea {
 public:
-    explicit TcxSchedulerPeer(TcxScheduler *Scheduler, QWidget *Parent) : QAbstractScrollArea(Parent), FScheduler(Scheduler)
+    explicit TcxSchedulerPeer(TcxScheduler *Scheduler, QWidget *Parent)
+        : QAbstractScrollArea(Parent), FScheduler(Scheduler)
     {
         setFocusPolicy(Qt::StrongFocus);
         viewport()->setFocusProxy(this);
@@ -116,9 +123,11 @@ public:
             row->addWidget(b);
             return b;
         };
-        button(QStringLiteral("◀"), Res("scxPrevPeriod"), [](TcxScheduler *s) { s->SetSelectedDate(s->SelectedDate() - s->VisibleDayCount()); });
+        button(QStringLiteral("◀"), Res("scxPrevPeriod"),
+               [](TcxScheduler *s) { s->SetSelectedDate(s->SelectedDate() - s->VisibleDayCount()); });
         button(Res("scxToday"), Res("scxToday"), [](TcxScheduler *s) { s->SetSelectedDate(Date()); });
-        button(QStringLiteral("▶"), Res("scxNextPeriod"), [](TcxScheduler *s) { s->SetSelectedDate(s->SelectedDate() + s->VisibleDayCount()); });
+        button(QStringLiteral("▶"), Res("scxNextPeriod"),
+               [](TcxScheduler *s) { s->SetSelectedDate(s->SelectedDate() + s->VisibleDayCount()); });
         FRange = new QLabel(FBar);
         row->addWidget(FRange, 1);
         FDay = button(Res("scxDayView"), Res("scxDayView"), [](TcxScheduler *s) { s->SetViewKind(svDay); });
@@ -166,13 +175,15 @@ public:
         for (const auto &[rect, i] : EventRects()) {
             const auto &e = *events[size_t(i)];
             const QString caption = e.Caption.isEmpty() ? Res("scxUntitled") : e.Caption;
-            auto *box = new QLabel(e.AllDayEvent ? caption : TimeText(e.Start) + QLatin1Char(' ') + caption, viewport());
+            auto *box =
+                new QLabel(e.AllDayEvent ? caption : TimeText(e.Start) + QLatin1Char(' ') + caption, viewport());
             box->setAttribute(Qt::WA_TransparentForMouseEvents);
             box->setAlignment(Qt::AlignLeft | Qt::AlignTop);
             box->setWordWrap(rect.height() > kRowHeight + 2);
             box->setToolTip(box->text());
             box->setStyleSheet(QStringLiteral("QLabel { background: %1; border: %2px solid %3; padding: 1px 3px; }")
-                                   .arg(LabelColour(e.LabelColor).name(), &e == selected ? QStringLiteral("2") : QStringLiteral("1"),
+                                   .arg(LabelColour(e.LabelColor).name(),
+                                        &e == selected ? QStringLiteral("2") : QStringLiteral("1"),
                                         &e == selected ? QStringLiteral("#000000") : QStringLiteral("#5a7aa8")));
             box->setGeometry(rect.toRect());
             box->show();
@@ -302,7 +313,8 @@ private:
                 for (int d = 0; d < 7; ++d) {
                     const TDateTime day = first + d;
                     if (e.Start < day + 1 && (e.Finish > day || (e.Finish == e.Start && e.Start >= day)))
-                        rects.append({ColumnRect(d, 4 + lines[d]++ * (kWeekLine + 2), kWeekLine).adjusted(3, 0, -3, 0), i});
+                        rects.append(
+                            {ColumnRect(d, 4 + lines[d]++ * (kWeekLine + 2), kWeekLine).adjusted(3, 0, -3, 0), i});
                 }
             }
             return rects;
@@ -356,8 +368,8 @@ private:
             const auto resources = FScheduler->ShownResources();
             for (int c = 0; c < Columns(); ++c) {
                 QRectF r = ColumnRect(c, 0, kHeaderHeight - 1);
-                P.drawText(r, Qt::AlignCenter, resources.isEmpty() ? DateText(QStringLiteral("ddd d.MM"), first)
-                                                                   : resources[c].Name);
+                P.drawText(r, Qt::AlignCenter,
+                           resources.isEmpty() ? DateText(QStringLiteral("ddd d.MM"), first) : resources[c].Name);
                 P.drawLine(r.topRight(), r.bottomRight());
             }
         }
@@ -375,7 +387,8 @@ private:
         if (day) {
             const int scale = FScheduler->ViewDay()->TimeScale();
             const int selRow = DateOf(FScheduler->SelStart()) == first ? RowOf(FScheduler->SelStart()) : -1;
-            const int selRows = std::max(1, int(std::lround((FScheduler->SelFinish() - FScheduler->SelStart()) / kMinute / scale)));
+            const int selRows =
+                std::max(1, int(std::lround((FScheduler->SelFinish() - FScheduler->SelStart()) / kMinute / scale)));
             int selColumn = 0;
             const auto resources = FScheduler->ShownResources();
             for (int c = 0; c < resources.size(); ++c)
@@ -390,8 +403,8 @@ private:
                 const bool work = minutes >= FScheduler->ViewDay()->WorkStart() * 60 && minutes < 18 * 60;
                 for (int c = 0; c < Columns(); ++c) {
                     const QRectF cell = ColumnRect(c, y, kRowHeight);
-                    if (FScheduler->SelectedEvent() == nullptr && c == selColumn && r >= selRow && r < selRow + selRows &&
-                        selRow >= 0)
+                    if (FScheduler->SelectedEvent() == nullptr && c == selColumn && r >= selRow &&
+                        r < selRow + selRows && selRow >= 0)
                         P.fillRect(cell, selection);
                     else if (!work)
                         P.fillRect(cell, QColor(0xf2, 0xf2, 0xf2));
@@ -503,6 +516,7 @@ TcxScheduler::TcxScheduler(TComponent *AOwner)
       FEventOperations(new TcxSchedulerEventOperations), FSelectedDate(Date())
 {
     SetBounds(0, 0, 400, 300);
+    SetTabStop(true);
     SelectNow();
 }
 
@@ -643,9 +657,10 @@ void TcxScheduler::LayoutChanged()
         });
         for (int i = 0; i < int(FShown.size()); ++i) {
             const auto &e = *FShown[size_t(i)];
-            const bool same = e.Source() ? (!selectedID.IsNull() && e.Source()->ID.AsString() == selectedID.AsString())
-                                         : (e.Pattern() && !selectedPattern.IsNull() &&
-                                            e.Pattern()->ID.AsString() == selectedPattern.AsString() && e.Start == selectedStart);
+            const bool same =
+                e.Source() ? (!selectedID.IsNull() && e.Source()->ID.AsString() == selectedID.AsString())
+                           : (e.Pattern() && !selectedPattern.IsNull() &&
+                              e.Pattern()->ID.AsString() == selectedPattern.AsString() && e.Start == selectedStart);
             if (same)
                 FSelectedEvent = i;
         }
@@ -661,8 +676,8 @@ void TcxScheduler::Invalidate()
 
 bool TcxScheduler::WantsKey(Word Key) const
 {
-    return Key == VK_RETURN || Key == VK_DELETE || Key == VK_UP || Key == VK_DOWN || Key == VK_LEFT || Key == VK_RIGHT ||
-           Key == VK_PRIOR || Key == VK_NEXT;
+    return Key == VK_RETURN || Key == VK_DELETE || Key == VK_UP || Key == VK_DOWN || Key == VK_LEFT ||
+           Key == VK_RIGHT || Key == VK_PRIOR || Key == VK_NEXT;
 }
 
 QWidget *TcxScheduler::CreatePeerWidget(QWidget *ParentWidget)

@@ -155,7 +155,10 @@ TcxEventEditorProc &EventEditor()
 }
 } // namespace
 
-void cxSetEventEditor(TcxEventEditorProc Editor) { EventEditor() = std::move(Editor); }
+void cxSetEventEditor(TcxEventEditorProc Editor)
+{
+    EventEditor() = std::move(Editor);
+}
 
 bool cxShowEventEditor(TObject *Scheduler, TcxSchedulerEventEditInfo &Info, bool &Modified)
 {

@@ -438,7 +438,10 @@ int TcxCustomSchedulerStorage::AddChangeListener(std::function<void()> Listener)
     return FLastListener;
 }
 
-void TcxCustomSchedulerStorage::RemoveChangeListener(int Number) { FListeners.remove(Number); }
+void TcxCustomSchedulerStorage::RemoveChangeListener(int Number)
+{
+    FListeners.remove(Number);
+}
 
 void TcxCustomSchedulerStorage::SetEvents(std::vector<std::unique_ptr<TcxSchedulerEvent>> Events)
 {

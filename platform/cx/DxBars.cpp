@@ -345,7 +345,10 @@ void AddLinks(QWidget *Target, const TdxBarItemLinks *Links)
 
 } // namespace
 
-void SetBarActionIconProc(TBarActionIconProc Proc) { ActionIcon() = std::move(Proc); }
+void SetBarActionIconProc(TBarActionIconProc Proc)
+{
+    ActionIcon() = std::move(Proc);
+}
 
 QToolBar *TdxBarManager::CreateToolBar(int Index, QWidget *Parent) const
 {

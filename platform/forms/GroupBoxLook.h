@@ -7,9 +7,10 @@ namespace vel {
 
 inline void EmbedGroupTitle(QGroupBox *Box)
 {
-    Box->setStyleSheet(QStringLiteral("QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: 0.5em; }"
-                                      "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
-                                      " left: 6px; padding: 0 2px; }"));
+    Box->setStyleSheet(
+        QStringLiteral("QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: 0.5em; }"
+                       "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
+                       " left: 6px; padding: 0 2px; }"));
 }
 
 } // namespace vel

@@ -545,7 +545,8 @@ TEST(ShopOnADesktop, ACashierLogsInKeepsTheBooksAndSellsWithMouseAndKeys)
                 return false;
             // milk 1.20 and a hammer 12.00
             EXPECT_EQ(Column(Grid(journal, QStringLiteral("Дата")), 3), QStringList({QStringLiteral("13.20")}));
-            EXPECT_EQ(Column(Grid(journal, QStringLiteral("Дата")), 2), QStringList({QStringLiteral("Покупка Ивановой")}))
+            EXPECT_EQ(Column(Grid(journal, QStringLiteral("Дата")), 2),
+                      QStringList({QStringLiteral("Покупка Ивановой")}))
                 << "the comment typed in the header";
             // The details below the list: the lines of the receipt it stands on.
             EXPECT_EQ(Column(Grid(journal, QStringLiteral("Товар")), 0),
@@ -1023,7 +1024,8 @@ TEST(ShopOnADesktop, TheCashierKeepsEventsInTheSchedulerAndFindsTheReports)
             EXPECT_NE(LabelShowing(journal, QStringLiteral("Журнал чеков")), nullptr) << "the journal's title strip";
             // The search panel's caption sits in its frame's top line: the frame's left edge
             // reaches up beside the caption.
-            auto *panel = Shown<QGroupBox>(journal, [](QGroupBox *g) { return g->title() == QStringLiteral("Панель поиска"); });
+            auto *panel =
+                Shown<QGroupBox>(journal, [](QGroupBox *g) { return g->title() == QStringLiteral("Панель поиска"); });
             EXPECT_NE(panel, nullptr);
             if (panel) {
                 // The frame's top line, looked for down the middle, away from the caption.
@@ -1067,9 +1069,8 @@ TEST(ShopOnADesktop, TheCashierKeepsEventsInTheSchedulerAndFindsTheReports)
                 << "the event starts at the time chosen, " << SlotOfNow().toStdString();
             EXPECT_TRUE(qobject_cast<QLineEdit *>(QApplication::focusWidget())) << "the subject takes the typing";
             Type(QStringLiteral("Приемка товара"));
-            QAbstractButton *reminder = Shown<QAbstractButton>(dialog, [](QAbstractButton *b) {
-                return Plain(b->text()) == QStringLiteral("Напоминание:");
-            });
+            QAbstractButton *reminder = Shown<QAbstractButton>(
+                dialog, [](QAbstractButton *b) { return Plain(b->text()) == QStringLiteral("Напоминание:"); });
             EXPECT_NE(reminder, nullptr);
             if (reminder)
                 QTest::mouseClick(reminder, Qt::LeftButton, {}, QPoint(8, reminder->height() / 2));
@@ -1088,7 +1089,8 @@ TEST(ShopOnADesktop, TheCashierKeepsEventsInTheSchedulerAndFindsTheReports)
             EXPECT_TRUE(list && list->count() > 0) << "the reminder lists nothing";
             if (!list || list->count() == 0)
                 return true;
-            EXPECT_TRUE(list->item(0)->text().startsWith(QStringLiteral("Приемка товара"))) << list->item(0)->text().toStdString();
+            EXPECT_TRUE(list->item(0)->text().startsWith(QStringLiteral("Приемка товара")))
+                << list->item(0)->text().toStdString();
             Click(ButtonCaptioned(reminders, QStringLiteral("Закрыть напоминание")));
             return true;
         });
@@ -1133,7 +1135,8 @@ TEST(ShopOnADesktop, TheCashierKeepsEventsInTheSchedulerAndFindsTheReports)
         });
         walk.Then("the report chooser over the shop's reports", [] {
             QWidget *dialog = QApplication::activeModalWidget();
-            auto *tree = dialog ? Shown<QTreeWidget>(dialog, [](QTreeWidget *t) { return t->topLevelItemCount() > 0; }) : nullptr;
+            auto *tree = dialog ? Shown<QTreeWidget>(dialog, [](QTreeWidget *t) { return t->topLevelItemCount() > 0; })
+                                : nullptr;
             if (!tree)
                 return false;
             CheckCaptions(dialog, "report chooser");
@@ -1143,7 +1146,9 @@ TEST(ShopOnADesktop, TheCashierKeepsEventsInTheSchedulerAndFindsTheReports)
                                      [](QWidget *w) {
                                          auto *memo = qobject_cast<QTextEdit *>(w);
                                          auto *plain = qobject_cast<QPlainTextEdit *>(w);
-                                         const QString text = memo ? memo->toPlainText() : plain ? plain->toPlainText() : QString();
+                                         const QString text = memo    ? memo->toPlainText()
+                                                              : plain ? plain->toPlainText()
+                                                                      : QString();
                                          return text.startsWith(QStringLiteral("Журнал чеков за выбранный период"));
                                      }),
                       nullptr)
