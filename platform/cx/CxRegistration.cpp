@@ -10,6 +10,7 @@
 #include "platform/cx/CxTreeList.h"
 #include "platform/cx/DxBars.h"
 #include "platform/cx/DxPrinting.h"
+#include "platform/cx/DxRibbon.h"
 
 namespace vel {
 
@@ -21,6 +22,7 @@ void RegisterCxClasses()
     RegisterCxLayoutClasses();
     RegisterCxPropertiesStoreClasses();
     RegisterDxBarsClasses();
+    RegisterDxRibbonClasses();
     RegisterDxPrintingClasses();
     RegisterCxSchedulerClasses();
     RegisterCxSchedulerViewClasses();

@@ -330,6 +330,20 @@ QWidget *GoodsBookChecked(const char *Where)
     return goods;
 }
 
+// The shop's runs on a desktop, in Russian, with their settings, database lock and dialogs
+// of their own in Dir: nothing answers a dialog for the person.
+void RunShopIn(const QTemporaryDir &dir)
+{
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    qunsetenv("VELMORA_DIALOGS");
+    qunsetenv("VELMORA_DIALOG_ANSWERS");
+    qputenv("LC_ALL", "ru_RU.UTF-8");
+    qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
+    qputenv("VELMORA_MACHINE_CONFIG", dir.filePath(QStringLiteral("machine")).toUtf8());
+    qputenv("FIREBIRD_LOCK", dir.filePath(QStringLiteral("fblock")).toUtf8());
+    QDir().mkpath(dir.filePath(QStringLiteral("fblock")));
+}
+
 } // namespace
 
 TEST(ShopOnADesktop, ACashierLogsInKeepsTheBooksAndSellsWithMouseAndKeys)
@@ -343,14 +357,7 @@ TEST(ShopOnADesktop, ACashierLogsInKeepsTheBooksAndSellsWithMouseAndKeys)
     QTemporaryDir dir;
     const QString project = dir.filePath(QStringLiteral("shop.vapp"));
     ASSERT_TRUE(QFile::copy(qEnvironmentVariable("VELMORA_BINARY_DIR") + QStringLiteral("/examples/shop/shop.vapp"), project));
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    qunsetenv("VELMORA_DIALOGS");
-    qunsetenv("VELMORA_DIALOG_ANSWERS");
-    qputenv("LC_ALL", "ru_RU.UTF-8");
-    qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
-    qputenv("VELMORA_MACHINE_CONFIG", dir.filePath(QStringLiteral("machine")).toUtf8());
-    qputenv("FIREBIRD_LOCK", dir.filePath(QStringLiteral("fblock")).toUtf8());
-    QDir().mkpath(dir.filePath(QStringLiteral("fblock")));
+    RunShopIn(dir);
 
     // The first login: no name remembered yet, so the name comes first, then the password.
     bool passed = InChild([&] {
@@ -937,11 +944,19 @@ QLabel *LabelShowing(QWidget *In, const QString &Text)
     return Shown<QLabel>(In, [&](QLabel *l) { return Plain(l->text()) == Text; });
 }
 
-// The time slot of now in the scheduler's day (half an hour), as it shows it.
-QString SlotOfNow()
+// The time slot of now in the scheduler's day (half an hour), as it shows it; Back half
+// hours before it (the clock may have passed a slot's end since the scheduler opened).
+QString SlotOfNow(int Back = 0)
 {
-    const QTime now = QTime::currentTime();
+    const QTime now = QTime::currentTime().addSecs(-1800 * Back);
     return QTime(now.hour(), now.minute() / 30 * 30).toString(QStringLiteral("HH:mm"));
+}
+
+// The slot the new event was made in.
+QString &EventSlot()
+{
+    static QString slot;
+    return slot;
 }
 
 } // namespace
@@ -965,14 +980,7 @@ TEST(ShopOnADesktop, TheCashierKeepsEventsInTheSchedulerAndFindsTheReports)
     for (const char *file : {"Журнал чеков.fr3", "Журнал чеков.txt"})
         ASSERT_TRUE(QFile::copy(built + QStringLiteral("Отчеты/") + QString::fromUtf8(file),
                                 dir.filePath(QStringLiteral("Отчеты/") + QString::fromUtf8(file))));
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    qunsetenv("VELMORA_DIALOGS");
-    qunsetenv("VELMORA_DIALOG_ANSWERS");
-    qputenv("LC_ALL", "ru_RU.UTF-8");
-    qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
-    qputenv("VELMORA_MACHINE_CONFIG", dir.filePath(QStringLiteral("machine")).toUtf8());
-    qputenv("FIREBIRD_LOCK", dir.filePath(QStringLiteral("fblock")).toUtf8());
-    QDir().mkpath(dir.filePath(QStringLiteral("fblock")));
+    RunShopIn(dir);
     const QString project = dir.filePath(QStringLiteral("shop.vapp"));
 
     const bool passed = InChild([&] {
@@ -1044,6 +1052,10 @@ TEST(ShopOnADesktop, TheCashierKeepsEventsInTheSchedulerAndFindsTheReports)
             QWidget *main = WindowTitled(MainTitle);
             if (!main || WindowTitled(QStringLiteral("Чеки")))
                 return false;
+            // Not in a half hour's last seconds: the event made for now is to remind.
+            const QTime now = QTime::currentTime();
+            if (now.minute() % 30 == 29 && now.second() >= 45)
+                return false;
             Click(ButtonCaptioned(main, QStringLiteral("Планировщик")));
             return true;
         });
@@ -1065,8 +1077,10 @@ TEST(ShopOnADesktop, TheCashierKeepsEventsInTheSchedulerAndFindsTheReports)
                 return false;
             CheckCaptions(dialog, "event dialog");
             EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Событие - Без темы"));
-            EXPECT_NE(Shown<QLineEdit>(dialog, [](QLineEdit *e) { return e->text() == SlotOfNow(); }), nullptr)
-                << "the event starts at the time chosen, " << SlotOfNow().toStdString();
+            QLineEdit *start = Shown<QLineEdit>(
+                dialog, [](QLineEdit *e) { return e->text() == SlotOfNow() || e->text() == SlotOfNow(1); });
+            EXPECT_NE(start, nullptr) << "the event starts at the time of now, " << SlotOfNow().toStdString();
+            EventSlot() = start ? start->text() : SlotOfNow();
             EXPECT_TRUE(qobject_cast<QLineEdit *>(QApplication::focusWidget())) << "the subject takes the typing";
             Type(QStringLiteral("Приемка товара"));
             QAbstractButton *reminder = Shown<QAbstractButton>(
@@ -1081,7 +1095,7 @@ TEST(ShopOnADesktop, TheCashierKeepsEventsInTheSchedulerAndFindsTheReports)
         walk.Then("the event in the day and its reminder", [] {
             QWidget *schedule = WindowTitled(QStringLiteral("Планировщик"));
             QWidget *reminders = WindowTitled(QStringLiteral("Напоминания"));
-            QLabel *event = LabelShowing(schedule, SlotOfNow() + QStringLiteral(" Приемка товара"));
+            QLabel *event = LabelShowing(schedule, EventSlot() + QStringLiteral(" Приемка товара"));
             if (!event || !reminders)
                 return false;
             Shot(schedule, "scheduler_event");
@@ -1121,7 +1135,7 @@ TEST(ShopOnADesktop, TheCashierKeepsEventsInTheSchedulerAndFindsTheReports)
         walk.Then("the day without it", [] {
             QWidget *schedule = WindowTitled(QStringLiteral("Планировщик"));
             if (!schedule || QApplication::activeModalWidget() ||
-                LabelShowing(schedule, SlotOfNow() + QStringLiteral(" Приемка товара")))
+                LabelShowing(schedule, EventSlot() + QStringLiteral(" Приемка товара")))
                 return false;
             schedule->close();
             return true;

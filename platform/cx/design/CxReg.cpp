@@ -10,6 +10,7 @@
 #include "platform/cx/CxTreeList.h"
 #include "platform/cx/DxBars.h"
 #include "platform/cx/DxPrinting.h"
+#include "platform/cx/DxRibbon.h"
 #include "platform/designer/DesignRegistry.h"
 
 namespace vel::CxReg {
@@ -61,13 +62,14 @@ void Start()
                         TcxLabel::StaticClass()});
     RegisterComponents(QStringLiteral("Панели и меню"),
                        {TcxPageControl::StaticClass(), TcxTabControl::StaticClass(), TcxSplitter::StaticClass(),
-                        TdxBarManager::StaticClass(), TcxPropertiesStore::StaticClass()});
+                        TdxBarManager::StaticClass(), TdxRibbon::StaticClass(), TcxPropertiesStore::StaticClass()});
     RegisterComponents(QStringLiteral("Печать и планировщик"),
                        {TdxComponentPrinter::StaticClass(), TcxScheduler::StaticClass(),
                         TcxSchedulerStorage::StaticClass(), TcxSchedulerDBStorage::StaticClass()});
     RegisterComponentEditor(TcxGrid::StaticClass(), ComponentEditorOf<TcxGridEditor>());
     RegisterNoIcon({TcxTabSheet::StaticClass(), TcxGridLevel::StaticClass(), TcxCustomGridView::StaticClass(),
-                    TcxCustomGridTableItem::StaticClass(), TcxTreeListColumn::StaticClass(), TdxBarItem::StaticClass()});
+                    TcxCustomGridTableItem::StaticClass(), TcxTreeListColumn::StaticClass(), TdxBarItem::StaticClass(),
+                    TdxRibbonTab::StaticClass()});
 }
 
 void Stop()
