@@ -40,7 +40,10 @@ VEL_PUBLISHED(TdxRibbon)
 
 // ------------------------------------------------------------------ groups and tabs
 
-void TdxRibbonTabGroup::SetToolbarName(const QString &v) { FToolbarName = v; }
+void TdxRibbonTabGroup::SetToolbarName(const QString &v)
+{
+    FToolbarName = v;
+}
 
 void TdxRibbonTabGroup::Assign(TPersistent *Source)
 {
@@ -52,8 +55,7 @@ void TdxRibbonTabGroup::Assign(TPersistent *Source)
 
 TdxRibbonTab::TdxRibbonTab(TComponent *AOwner)
     : TComponent(AOwner), FGroups(new TOwnedCollection(this, TdxRibbonTabGroup::StaticClass()))
-{
-}
+{}
 
 TdxRibbonTab::~TdxRibbonTab()
 {
@@ -78,7 +80,10 @@ TdxRibbonTabGroup *TdxRibbonTab::AddGroup(const QString &ToolbarName)
     return group;
 }
 
-bool TdxRibbonTab::Active() const { return FRibbon ? FRibbon->ActiveTab() == this : FActive; }
+bool TdxRibbonTab::Active() const
+{
+    return FRibbon ? FRibbon->ActiveTab() == this : FActive;
+}
 
 void TdxRibbonTab::SetActive(bool v)
 {
@@ -87,7 +92,10 @@ void TdxRibbonTab::SetActive(bool v)
         FRibbon->SetActiveTab(this);
 }
 
-int TdxRibbonTab::Index() const { return FRibbon ? int(FRibbon->FTabs.indexOf(const_cast<TdxRibbonTab *>(this))) : 0; }
+int TdxRibbonTab::Index() const
+{
+    return FRibbon ? int(FRibbon->FTabs.indexOf(const_cast<TdxRibbonTab *>(this))) : 0;
+}
 
 void TdxRibbonTab::SetIndex(int v)
 {
@@ -101,7 +109,10 @@ void TdxRibbonTab::SetIndex(int v)
     }
 }
 
-TComponent *TdxRibbonTab::GetParentComponent() const { return FRibbon; }
+TComponent *TdxRibbonTab::GetParentComponent() const
+{
+    return FRibbon;
+}
 
 void TdxRibbonTab::SetParentComponent(TComponent *Value)
 {

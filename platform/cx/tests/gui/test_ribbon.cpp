@@ -2,7 +2,10 @@
 // again, and shows its tabs of groups; a click on a group's button runs the item, a click on
 // a tab shows that tab's groups, and a bar a group shows is not docked as a tool bar too.
 #include "platform/cx/CxRegistration.h"
+#include "platform/cx/CxScheduler.h"
 #include "platform/cx/DxRibbon.h"
+#include "platform/cx/design/CxReg.h"
+#include "platform/designer/DesignRegistry.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/Forms.h"
 #include "platform/forms/testing/OnScreen.h"
@@ -10,6 +13,7 @@
 #include "platform/vcl/Filer.h"
 #include "platform/vcl/ObjectText.h"
 #include <QLabel>
+#include <QScopeGuard>
 #include <QTabBar>
 #include <QTest>
 #include <QToolBar>
@@ -159,5 +163,51 @@ TEST(Ribbon, AMainWindowStoredWithARibbonShowsItsTabsOfGroups)
     auto *ribbon = dynamic_cast<TdxRibbon *>(form->FindComponent(QStringLiteral("dxRibbon1")));
     ASSERT_NE(ribbon, nullptr);
     EXPECT_EQ(ribbon->ActiveTab(), form->FindComponent(QStringLiteral("dxRibbon1Tab2")));
+    form->Free();
+}
+
+// The designer offers the ribbon beside the bars and the scheduler control beside its
+// storages; a new ribbon's first verb gives it a tab with a group for each bar of the form's
+// bar manager, which the form then shows.
+TEST(Ribbon, TheDesignerOffersItAndItsFirstVerbGivesItATab)
+{
+    VEL_SKIP_WITHOUT_DISPLAY();
+    screenshot::EnsureGuiApplication("cx_gui_tests");
+    RegisterFormsClasses();
+    RegisterCxClasses();
+    CxReg::Start();
+    const auto stop = qScopeGuard([] { CxReg::Stop(); });
+    EXPECT_EQ(PalettePageOf(TdxRibbon::StaticClass()), PalettePageOf(TdxBarManager::StaticClass()));
+    EXPECT_EQ(PalettePageOf(TcxScheduler::StaticClass()), PalettePageOf(TcxSchedulerStorage::StaticClass()));
+    EXPECT_FALSE(PalettePageOf(TcxScheduler::StaticClass()).isEmpty());
+
+    auto *form = new TForm(Application);
+    auto *manager = new TdxBarManager(form);
+    manager->SetName(QStringLiteral("dxBarManager1"));
+    manager->AddBar(QStringLiteral("Справочники"));
+    auto *ribbon = new TdxRibbon(form);
+    ribbon->SetName(QStringLiteral("dxRibbon1"));
+    ribbon->SetParent(form);
+    std::unique_ptr<TComponentEditor> editor = CreateComponentEditor(ribbon);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->Verbs(), QStringList{QStringLiteral("Добавить &вкладку")});
+    editor->Edit();
+    ASSERT_EQ(ribbon->TabCount(), 1);
+    EXPECT_EQ(ribbon->BarManager(), manager);
+    EXPECT_EQ(ribbon->Tabs(0)->Name(), QStringLiteral("dxRibbon1Tab1"));
+    ASSERT_EQ(ribbon->Tabs(0)->Groups()->Count(), 1);
+    EXPECT_EQ(ribbon->Tabs(0)->Group(0)->ToolbarName(), QStringLiteral("Справочники"));
+    // The designed form's stream holds the tab inside the ribbon, and reads back.
+    const QByteArray stream = ComponentToBytes(form);
+    EXPECT_TRUE(ObjectBinaryToText(stream).contains(QStringLiteral("object dxRibbon1Tab1: TdxRibbonTab")));
+    auto *again = new TForm(Application);
+    BytesToComponent(stream, again);
+    auto *read = dynamic_cast<TdxRibbon *>(again->FindComponent(QStringLiteral("dxRibbon1")));
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->TabCount(), 1);
+    again->Show();
+    ASSERT_NE(again->Peer(), nullptr);
+    EXPECT_NE(GroupCaption(again->Peer(), QStringLiteral("Справочники")), nullptr);
+    again->Free();
     form->Free();
 }
