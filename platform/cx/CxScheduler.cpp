@@ -160,6 +160,10 @@ public:
                                   DateText(QStringLiteral("d MMMM yyyy"), first + 6));
         verticalScrollBar()->setRange(0, day ? std::max(0, Rows() * kRowHeight - viewport()->height()) : 0);
         verticalScrollBar()->setPageStep(viewport()->height());
+        // As wide as the viewport: beside the scroll bar when it shows, which runs the whole height.
+        const int w = viewport()->geometry().right() + 1;
+        FBar->setGeometry(0, 0, w, kBarHeight);
+        FHeader->setGeometry(0, kBarHeight, w, kHeaderHeight);
         PlaceEvents();
         viewport()->update();
         FHeader->update();
@@ -174,12 +178,10 @@ public:
         const TcxSchedulerControlEvent *selected = FScheduler->SelectedEvent();
         for (const auto &[rect, i] : EventRects()) {
             const auto &e = *events[size_t(i)];
-            const QString caption = e.Caption.isEmpty() ? Res("scxUntitled") : e.Caption;
-            auto *box =
-                new QLabel(e.AllDayEvent ? caption : TimeText(e.Start) + QLatin1Char(' ') + caption, viewport());
+            auto *box = new QLabel(EventText(e), viewport());
             box->setAttribute(Qt::WA_TransparentForMouseEvents);
             box->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-            box->setWordWrap(rect.height() > kRowHeight + 2);
+            box->setWordWrap(FScheduler->ViewKind() == svWeek || rect.height() > kRowHeight + 2);
             box->setToolTip(box->text());
             box->setStyleSheet(QStringLiteral("QLabel { background: %1; border: %2px solid %3; padding: 1px 3px; }")
                                    .arg(LabelColour(e.LabelColor).name(),
@@ -215,10 +217,6 @@ protected:
     void resizeEvent(QResizeEvent *E) override
     {
         QAbstractScrollArea::resizeEvent(E);
-        // Beside the scroll bar, which runs the whole height.
-        const int w = width() - verticalScrollBar()->sizeHint().width();
-        FBar->setGeometry(0, 0, w, kBarHeight);
-        FHeader->setGeometry(0, kBarHeight, w, kHeaderHeight);
         Refresh();
     }
 
@@ -307,14 +305,23 @@ private:
         const TDateTime first = FScheduler->FirstVisibleDay();
         const int scroll = verticalScrollBar()->value();
         if (FScheduler->ViewKind() == svWeek) {
-            QList<int> lines(7, 0);
+            // Each day's events one under the other, each as tall as its wrapped text.
+            QList<int> tops(7, 4);
+            const QFontMetrics metrics(font());
             for (int i = 0; i < int(events.size()); ++i) {
                 const auto &e = *events[size_t(i)];
                 for (int d = 0; d < 7; ++d) {
                     const TDateTime day = first + d;
-                    if (e.Start < day + 1 && (e.Finish > day || (e.Finish == e.Start && e.Start >= day)))
-                        rects.append(
-                            {ColumnRect(d, 4 + lines[d]++ * (kWeekLine + 2), kWeekLine).adjusted(3, 0, -3, 0), i});
+                    if (!(e.Start < day + 1 && (e.Finish > day || (e.Finish == e.Start && e.Start >= day))))
+                        continue;
+                    const QRectF column = ColumnRect(d, 0, 0).adjusted(3, 0, -3, 0);
+                    const int text =
+                        metrics
+                            .boundingRect(QRect(0, 0, int(column.width()) - 10, 10000), Qt::TextWordWrap, EventText(e))
+                            .height();
+                    const int height = std::max(kWeekLine, text + 8);
+                    rects.append({QRectF(column.left(), tops[d], column.width(), height), i});
+                    tops[d] += height + 2;
                 }
             }
             return rects;
@@ -347,6 +354,12 @@ private:
             rects.append({QRectF(column.left() + 4 + placed[i].second * w, top, w - 2, height - 1), i});
         }
         return rects;
+    }
+
+    static QString EventText(const TcxSchedulerControlEvent &E)
+    {
+        const QString caption = E.Caption.isEmpty() ? Res("scxUntitled") : E.Caption;
+        return E.AllDayEvent ? caption : TimeText(E.Start) + QLatin1Char(' ') + caption;
     }
 
     void PaintHeaders(QPainter &P)
