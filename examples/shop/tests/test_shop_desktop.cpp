@@ -332,16 +332,16 @@ QWidget *GoodsBookChecked(const char *Where)
 
 // The shop's runs on a desktop, in Russian, with their settings, database lock and dialogs
 // of their own in Dir: nothing answers a dialog for the person.
-void RunShopIn(const QTemporaryDir &dir)
+void RunShopIn(const QTemporaryDir &Dir)
 {
     qputenv("QT_QPA_PLATFORM", "xcb");
     qunsetenv("VELMORA_DIALOGS");
     qunsetenv("VELMORA_DIALOG_ANSWERS");
     qputenv("LC_ALL", "ru_RU.UTF-8");
-    qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
-    qputenv("VELMORA_MACHINE_CONFIG", dir.filePath(QStringLiteral("machine")).toUtf8());
-    qputenv("FIREBIRD_LOCK", dir.filePath(QStringLiteral("fblock")).toUtf8());
-    QDir().mkpath(dir.filePath(QStringLiteral("fblock")));
+    qputenv("XDG_CONFIG_HOME", Dir.filePath(QStringLiteral("config")).toUtf8());
+    qputenv("VELMORA_MACHINE_CONFIG", Dir.filePath(QStringLiteral("machine")).toUtf8());
+    qputenv("FIREBIRD_LOCK", Dir.filePath(QStringLiteral("fblock")).toUtf8());
+    QDir().mkpath(Dir.filePath(QStringLiteral("fblock")));
 }
 
 } // namespace
