@@ -33,6 +33,30 @@ begin
   Run('INSERT INTO GOODS VALUES (4, 3, ''Болт М8'', 0.10)');
 end;
 
+{ The scheduler's events (a shop made before it had a scheduler gets the table now), with a
+  daily reminder to count the till before closing. }
+procedure CreateEvents;
+var
+  Found: Boolean;
+begin
+  Schema.SQL.Text := 'SELECT COUNT(*) AS N FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = ''EVENTS''';
+  SchemaTransaction.StartTransaction;
+  Schema.ExecQuery;
+  Found := Schema.FieldByName('N').AsInteger > 0;
+  Schema.Close;
+  SchemaTransaction.Commit;
+  if Found then
+    Exit;
+  Run('CREATE TABLE EVENTS (ID INTEGER NOT NULL PRIMARY KEY, CAPTION VARCHAR(100), LOCATION VARCHAR(100), ' +
+      'MESSAGE VARCHAR(1000), EVENTSTART TIMESTAMP NOT NULL, EVENTFINISH TIMESTAMP NOT NULL, ALLDAY SMALLINT, ' +
+      'STATE SMALLINT, LABELCOLOR INTEGER, REMINDER SMALLINT, REMINDERMINUTES INTEGER, RESOURCEID VARCHAR(200), ' +
+      'EVENTTYPE SMALLINT, RECURRENCEINFO VARCHAR(100), PARENTID INTEGER, RECURRENCEINDEX INTEGER)');
+  Run('INSERT INTO EVENTS (ID, CAPTION, EVENTSTART, EVENTFINISH, ALLDAY, STATE, LABELCOLOR, REMINDER, ' +
+      'REMINDERMINUTES, EVENTTYPE, RECURRENCEINFO) VALUES (1, ''Снять кассу'', ''' +
+      FormatDateTime('yyyy-mm-dd', Date) + ' 20:45'', ''' + FormatDateTime('yyyy-mm-dd', Date) +
+      ' 21:00'', 0, 2, 536870912, 1, 15, 1, ''D;1;0;0;0;0;0'')');
+end;
+
 { A column of a goods row (PRICE, TEXT). }
 function GoodsColumn(Goods, Column);
 begin
@@ -50,6 +74,7 @@ begin
     ShopDB.Open
   else
     CreateShop;
+  CreateEvents;
   Users.SelectSQL.Text := 'SELECT LOGIN, PWD FROM USERS';
   Users.UpdateSQL.Text := 'UPDATE USERS SET PWD = :PWD WHERE LOGIN = :OLD_LOGIN';
   Users.Open;

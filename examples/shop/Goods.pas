@@ -59,6 +59,8 @@ end;
 begin
   { Russian, the shop's own language, whatever the locale. }
   Goods.SetResources(0);
+  { The title strip names the book, not the template's kind of form. }
+  TitleCaption.Caption := 'Товары';
   { Each Goods.Load (the receipt's picker) runs this block again: a book already open keeps
     its lists, and with them what its search found. }
   if not ListDataSet.Active then

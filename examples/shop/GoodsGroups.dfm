@@ -1,7 +1,7 @@
 inherited GoodsGroups: TfrmTreeGuidsim
   Left = 90
   Top = 240
-  ClientWidth = 640
+  ClientWidth = 740
   Caption = 'Группы товаров'
   inherited cxPageControl1: TcxPageControl
     inherited cxTabSheet1: TcxTabSheet

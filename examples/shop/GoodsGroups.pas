@@ -3,6 +3,7 @@
 begin
   { Russian, the shop's own language, whatever the locale. }
   GoodsGroups.SetResources(0);
+  TitleCaption.Caption := 'Группы товаров';
   { The shop's groups are few: no search page. }
   Search.Visible := False;
   pFIBTransaction1.DefaultDatabase := Data.ShopDB;

@@ -11,7 +11,7 @@ object MainForm: TMainForm
   object Label1: TLabel
     Left = 16
     Top = 16
-    Caption = 'Товары, группы, чеки: откройте их кнопками.'
+    Caption = 'Откройте нужное кнопками ниже.'
   end
   object ButtonGoods: TButton
     Left = 16
@@ -48,6 +48,24 @@ object MainForm: TMainForm
     Caption = 'Пароль'
     TabOrder = 3
     OnClick = ButtonPasswordClick
+  end
+  object ButtonSchedule: TButton
+    Left = 128
+    Top = 84
+    Width = 100
+    Height = 25
+    Caption = 'Планировщик'
+    TabOrder = 4
+    OnClick = ButtonScheduleClick
+  end
+  object ButtonReports: TButton
+    Left = 240
+    Top = 84
+    Width = 100
+    Height = 25
+    Caption = 'Отчеты'
+    TabOrder = 5
+    OnClick = ButtonReportsClick
   end
   object Timer1: TTimer
     Enabled = False

@@ -43,6 +43,32 @@ begin
   Receipts.Show;
 end;
 
+procedure ButtonScheduleClick(Sender);
+begin
+  Schedule.Show;
+end;
+
+{ The shop's reports (the folder "Отчеты" beside the project): the one chosen is shown in
+  its preview. The shop designs no reports of its own, so only folders can be made here. }
+procedure ButtonReportsClick(Sender);
+var
+  Mode: Integer;
+  FileName: string;
+begin
+  Mode := 0;
+  FileName := '';
+  ShowDlgReportDir(ShopLanguage, 'Отчеты', True, 'fr3', 'txt', Mode, FileName);
+  if Mode <> 1 then
+    Exit;
+  if UpperCase(ExtractFileName(FileName)) = UpperCase('Журнал чеков.fr3') then
+  begin
+    Receipts.Show;
+    Receipts.PrintJournal;
+  end
+  else
+    ShowMessage('Отчет "' + ExtractFileName(FileName) + '" магазин показывать не умеет.');
+end;
+
 { Asks the current password, then the new one twice. }
 function ChangePassword: Boolean;
 begin

@@ -14,19 +14,27 @@ inherited Receipts: TfrmPeriodList
               Position.ColIndex = 0
               Position.RowIndex = 0
             end
+            object GridListIDKEY: TcxGridDBBandedColumn
+              Caption = 'Номер'
+              DataBinding.FieldName = 'IDKEY'
+              Width = 60
+              Position.BandIndex = 0
+              Position.ColIndex = 1
+              Position.RowIndex = 0
+            end
             object GridListTEXT: TcxGridDBBandedColumn
               Caption = 'Чек'
               DataBinding.FieldName = 'TEXT'
               Width = 220
               Position.BandIndex = 0
-              Position.ColIndex = 1
+              Position.ColIndex = 2
               Position.RowIndex = 0
             end
             object GridListTOTAL: TcxGridDBBandedColumn
               Caption = 'Сумма'
               DataBinding.FieldName = 'TOTAL'
               Position.BandIndex = 0
-              Position.ColIndex = 2
+              Position.ColIndex = 3
               Position.RowIndex = 0
             end
           end

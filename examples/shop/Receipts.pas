@@ -52,6 +52,12 @@ begin
   Refresh;
 end;
 
+{ The journal's list in the print preview (the report "Журнал чеков"). }
+procedure PrintJournal;
+begin
+  Print.Execute;
+end;
+
 { Add makes a new receipt in the receipt form (the journal's list itself is read only). }
 procedure AddListUpdate(Sender);
 begin

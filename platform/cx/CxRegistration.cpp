@@ -4,11 +4,13 @@
 #include "platform/cx/CxGrid.h"
 #include "platform/cx/CxPC.h"
 #include "platform/cx/CxPropertiesStore.h"
+#include "platform/cx/CxScheduler.h"
 #include "platform/cx/CxSchedulerDialogs.h"
 #include "platform/cx/CxSchedulerDBStorage.h"
 #include "platform/cx/CxTreeList.h"
 #include "platform/cx/DxBars.h"
 #include "platform/cx/DxPrinting.h"
+#include "platform/cx/DxRibbon.h"
 
 namespace vel {
 
@@ -20,8 +22,10 @@ void RegisterCxClasses()
     RegisterCxLayoutClasses();
     RegisterCxPropertiesStoreClasses();
     RegisterDxBarsClasses();
+    RegisterDxRibbonClasses();
     RegisterDxPrintingClasses();
     RegisterCxSchedulerClasses();
+    RegisterCxSchedulerViewClasses();
 }
 
 } // namespace vel

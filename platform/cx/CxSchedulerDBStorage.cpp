@@ -2,12 +2,16 @@
 #include "platform/cx/CxSchedulerDBStorage.h"
 #include "platform/db/DataSet.h"
 #include "platform/vcl/ClassRegistry.h"
+#include <QScopeGuard>
 #include <QStringList>
 #include <optional>
 
 namespace vel {
 
-VEL_PUBLISHED(TcxSchedulerDBStorage) {}
+VEL_PUBLISHED(TcxSchedulerDBStorage)
+{
+    p.Property("DataSource", &TcxSchedulerDBStorage::DataSource, &TcxSchedulerDBStorage::SetDataSource);
+}
 
 namespace {
 
@@ -58,10 +62,24 @@ bool TcxSchedulerDBStorage::HasField(const QString &Name) const
     return FDataSet && FDataSet->Active() && !Name.isEmpty() && FDataSet->FindField(Name);
 }
 
+void TcxSchedulerDBStorage::SetDataSource(TDataSource *Value)
+{
+    FLink.SetDataSource(Value);
+    SetDataSet(FLink.DataSet());
+}
+
+void TcxSchedulerDBStorage::TSourceLink::ActiveChanged()
+{
+    if (!FStorage->FRefreshing)
+        FStorage->SetDataSet(DataSet());
+}
+
 void TcxSchedulerDBStorage::FullRefresh()
 {
     if (!FDataSet)
         return;
+    FRefreshing = true;
+    const auto done = qScopeGuard([this] { FRefreshing = false; });
     FDataSet->Close();
     FDataSet->Open();
     ReadRows();

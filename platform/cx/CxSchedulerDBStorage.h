@@ -4,6 +4,7 @@
 // lacks is a field the storage does not keep (ID, Start and Finish are needed).
 #include "platform/cx/CxSchedulerStorage.h"
 #include "platform/db/DataSet.h"
+#include "platform/db/DataSource.h"
 
 namespace vel {
 
@@ -35,6 +36,9 @@ public:
     TDataSet *DataSet() const { return FDataSet; }
     // Reads the data set's rows when it is open.
     void SetDataSet(TDataSet *Value);
+    // What a form stream names: the events are read whenever its data set opens.
+    TDataSource *DataSource() const { return FLink.DataSource(); }
+    void SetDataSource(TDataSource *Value);
     TcxSchedulerDBStorageFieldNames FieldNames;
 
     bool IsActive() const override;
@@ -58,6 +62,19 @@ private:
     std::unique_ptr<TcxSchedulerEvent> ReadRow();
     void WriteRow(const TcxSchedulerEvent *Event);
     QPointer<TDataSet> FDataSet;
+    // Follows the data source's data set as it opens and closes.
+    class TSourceLink : public TDataLink {
+    public:
+        explicit TSourceLink(TcxSchedulerDBStorage *Storage) : FStorage(Storage) {}
+
+    protected:
+        void ActiveChanged() override;
+
+    private:
+        TcxSchedulerDBStorage *FStorage;
+    };
+    TSourceLink FLink{this};
+    bool FRefreshing = false;
 };
 
 } // namespace vel

@@ -147,6 +147,25 @@ bool cxShowRecurrenceEditor(TcxSchedulerEvent *Event, bool ReadOnly)
 void cxSetEventEditorRegistered(bool Registered) { EventEditorRegistered() = Registered; }
 bool cxEventEditorRegistered() { return EventEditorRegistered(); }
 
+namespace {
+TcxEventEditorProc &EventEditor()
+{
+    static TcxEventEditorProc editor;
+    return editor;
+}
+} // namespace
+
+void cxSetEventEditor(TcxEventEditorProc Editor)
+{
+    EventEditor() = std::move(Editor);
+}
+
+bool cxShowEventEditor(TObject *Scheduler, TcxSchedulerEventEditInfo &Info, bool &Modified)
+{
+    Modified = false;
+    return cxEventEditorRegistered() && EventEditor() && EventEditor()(Scheduler, Info, Modified);
+}
+
 void cxRestoreDialogMetrics(TCustomForm *Form)
 {
     try {

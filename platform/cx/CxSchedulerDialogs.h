@@ -62,6 +62,10 @@ bool cxShowRecurrenceEditor(TcxSchedulerEvent *Event, bool ReadOnly);
 // Whether an event dialog is registered (the standard package registers its own).
 void cxSetEventEditorRegistered(bool Registered);
 bool cxEventEditorRegistered();
+// The event dialog a scheduler control opens: edits Info's event modally, true on OK.
+using TcxEventEditorProc = std::function<bool(TObject *Scheduler, TcxSchedulerEventEditInfo &Info, bool &Modified)>;
+void cxSetEventEditor(TcxEventEditorProc Editor);
+bool cxShowEventEditor(TObject *Scheduler, TcxSchedulerEventEditInfo &Info, bool &Modified);
 
 // Keeps a dialog's size and position per class in the user's settings.
 void cxRestoreDialogMetrics(TCustomForm *Form);

@@ -42,8 +42,9 @@ public:
     // How often the events are looked at (30 seconds unless changed); a reminder due sooner
     // than the next look is looked at on its own time.
     void SetInterval(int Milliseconds) { FTimer.setInterval(Milliseconds); }
-    // The storage's events changed: a reminder may now be due before the next look.
-    void EventsChanged() { Aim(Now()); }
+    // The storage's events changed. A change may bring a reminder due at once (an event made for now): looked at as
+    // soon as the change is done, which aims the timer again too.
+    void EventsChanged() { FNext.start(0); }
 
 private:
     void ShowWindow(const QList<TDue> &Due);

@@ -427,7 +427,20 @@ void TcxCustomSchedulerStorage::Changed()
     FChangedInUpdate = false;
     if (FReminders)
         FReminders->EventsChanged();
+    for (const auto &listener : QMap(FListeners))
+        listener();
     TNotifyEvent::Call(OnEventsChanged, this);
+}
+
+int TcxCustomSchedulerStorage::AddChangeListener(std::function<void()> Listener)
+{
+    FListeners.insert(++FLastListener, std::move(Listener));
+    return FLastListener;
+}
+
+void TcxCustomSchedulerStorage::RemoveChangeListener(int Number)
+{
+    FListeners.remove(Number);
 }
 
 void TcxCustomSchedulerStorage::SetEvents(std::vector<std::unique_ptr<TcxSchedulerEvent>> Events)

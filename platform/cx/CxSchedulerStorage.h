@@ -8,6 +8,8 @@
 #include "platform/variant/Variant.h"
 #include "platform/vcl/Component.h"
 #include <QList>
+#include <QMap>
+#include <functional>
 #include <QPointer>
 #include <memory>
 #include <vector>
@@ -187,6 +189,9 @@ public:
     bool FindAvailableTime(const TcxSchedulerEvent *Event, bool AllowHidden, TDateTime &AStart, TDateTime &AFinish) const;
 
     TMethod OnEventsChanged; // TNotifyEvent, after each change outside an update bracket
+    // What the views showing the events hear of each such change; the number removes it.
+    int AddChangeListener(std::function<void()> Listener);
+    void RemoveChangeListener(int Number);
 
 protected:
     // Where a subclass keeps a posted or deleted event (the memory storage: nowhere else).
@@ -211,6 +216,8 @@ private:
     bool FChangedInUpdate = false;
     int FRefreshCount = 0;
     qint64 FLastID = 0;
+    QMap<int, std::function<void()>> FListeners;
+    int FLastListener = 0;
     friend class TcxSchedulerDBStorage;
 };
 

@@ -1,5 +1,6 @@
 // The suite's bars, bar items and links, tab control and image list, holding what the forms set.
 #include "platform/cx/DxBars.h"
+#include "platform/cx/DxRibbon.h"
 #include "platform/forms/ActnList.h"
 #include "platform/forms/PublishControl.h"
 #include "platform/vcl/ClassRegistry.h"
@@ -289,6 +290,12 @@ private:
     QString FOwnCaption;
 };
 
+TBarActionIconProc &ActionIcon()
+{
+    static TBarActionIconProc proc;
+    return proc;
+}
+
 // The actions of a bar's or a sub item's links, in a tool bar or a menu.
 void AddLinks(QWidget *Target, const TdxBarItemLinks *Links)
 {
@@ -309,8 +316,11 @@ void AddLinks(QWidget *Target, const TdxBarItemLinks *Links)
         if (separator)
             QObject::connect(action, &QAction::visibleChanged, separator,
                              [separator, action] { separator->setVisible(action->isVisible()); });
-        if (auto *linked = dynamic_cast<TCustomAction *>(guard->Action()))
+        if (auto *linked = dynamic_cast<TCustomAction *>(guard->Action())) {
             new TQtActionLink(action, linked, guard->Caption());
+            if (ActionIcon())
+                action->setIcon(ActionIcon()(linked));
+        }
         if (auto *sub = dynamic_cast<TdxBarSubItem *>(guard.data())) {
             auto *menu = new QMenu(Target);
             AddLinks(menu, sub->ItemLinks());
@@ -336,11 +346,17 @@ void AddLinks(QWidget *Target, const TdxBarItemLinks *Links)
 
 } // namespace
 
+void SetBarActionIconProc(TBarActionIconProc Proc)
+{
+    ActionIcon() = std::move(Proc);
+}
+
 QToolBar *TdxBarManager::CreateToolBar(int Index, QWidget *Parent) const
 {
     auto *bar = new QToolBar(Bar(Index)->Caption(), Parent);
     bar->setObjectName(Bar(Index)->Caption());
-    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    bar->setIconSize(QSize(16, 16));
     AddLinks(bar, Bar(Index)->Links());
     bar->setVisible(Bar(Index)->Visible());
     return bar;
@@ -351,8 +367,11 @@ namespace {
 int ToolBarRowHeight()
 {
     QToolBar probe;
-    probe.setToolButtonStyle(Qt::ToolButtonTextOnly);
-    probe.addAction(QStringLiteral("Xg"));
+    probe.setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    probe.setIconSize(QSize(16, 16));
+    QPixmap picture(16, 16);
+    picture.fill(Qt::transparent);
+    probe.addAction(QIcon(picture), QStringLiteral("Xg"));
     return probe.sizeHint().height();
 }
 
@@ -367,10 +386,17 @@ TdxBarDockControl::TdxBarDockControl(TdxBarManager *Manager) : TWinControl(Manag
 QList<int> TdxBarDockControl::ShownBars() const
 {
     QList<int> shown;
-    if (FManager)
-        for (int i = 0; i < FManager->BarCount(); ++i)
-            if (FManager->Bar(i)->Visible())
-                shown << i;
+    if (!FManager)
+        return shown;
+    // A bar a ribbon of the form shows as a group is not a tool bar as well.
+    QSet<int> inRibbons;
+    if (TComponent *form = FManager->Owner())
+        for (TComponent *c : form->ComponentList())
+            if (auto *ribbon = dynamic_cast<TdxRibbon *>(c); ribbon && ribbon->BarManager() == FManager)
+                inRibbons += ribbon->BarsShown();
+    for (int i = 0; i < FManager->BarCount(); ++i)
+        if (FManager->Bar(i)->Visible() && !inRibbons.contains(i))
+            shown << i;
     return shown;
 }
 
@@ -394,9 +420,19 @@ void DockBars(TWinControl *Form)
         auto *dock = new TdxBarDockControl(manager);
         manager->FDock = dock;
         const int rows = int(dock->ShownBars().size());
-        // Above every other top-aligned control of the form.
-        dock->SetBounds(0, -(1 << 20), Form->ClientWidth(), rows * ToolBarRowHeight());
+        // Above every other top-aligned control of the form, or under the manager's ribbon.
+        int top = -(1 << 20);
+        for (TComponent *other : Form->ComponentList())
+            if (auto *ribbon = dynamic_cast<TdxRibbon *>(other); ribbon && ribbon->BarManager() == manager)
+                top = ribbon->Top() + ribbon->Height();
+        dock->SetBounds(0, top, Form->ClientWidth(), rows * ToolBarRowHeight());
         dock->SetVisible(rows > 0);
+        // The designed tops of the top-aligned controls below go down by the bars' height,
+        // hidden ones too: one shown later (a search panel) keeps its place among the others.
+        if (rows > 0)
+            for (int i = 0; i < Form->ControlCount(); ++i)
+                if (TControl *c = Form->Controls(i); c->Align() == alTop && c->Top() >= top)
+                    c->SetTop(c->Top() + dock->Height());
         dock->SetParent(Form);
     }
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include <QIcon>
+#include <functional>
 // Stand-ins for the component suite's bars, bar items, tab control and image list
 // that the base forms and the main window use: they hold the properties the forms
 // set; a tab control shows as a Qt tab bar.
@@ -291,6 +293,11 @@ private:
     qint32 FTabIndex = -1;
     QPointer<TImageList> FImages;
 };
+
+// The picture a bar shows for an action (the standard forms give theirs one from their icon
+// set); an empty icon: text only.
+using TBarActionIconProc = std::function<QIcon(const TBasicAction *Action)>;
+void SetBarActionIconProc(TBarActionIconProc Proc);
 
 void RegisterDxBarsClasses();
 

@@ -9,6 +9,7 @@
 #include "platform/vcl/ComponentReference.h"
 #include <QButtonGroup>
 #include <QGridLayout>
+#include "platform/forms/GroupBoxLook.h"
 #include <QGroupBox>
 #include <QLabel>
 #include <QLocale>
@@ -181,6 +182,7 @@ void TRadioGroup::SetColumns(int v)
 QWidget *TRadioGroup::CreatePeerWidget(QWidget *ParentWidget)
 {
     auto *box = new QGroupBox(ParentWidget);
+    EmbedGroupTitle(box);
     new QGridLayout(box);
     return box;
 }

@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontMetrics>
+#include "platform/forms/GroupBoxLook.h"
 #include <QGroupBox>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -944,7 +945,9 @@ TGroupBox::TGroupBox(TComponent *AOwner) : TWinControl(AOwner)
 
 QWidget *TGroupBox::CreatePeerWidget(QWidget *ParentWidget)
 {
-    return new QGroupBox(ParentWidget);
+    auto *box = new QGroupBox(ParentWidget);
+    EmbedGroupTitle(box);
+    return box;
 }
 
 void TGroupBox::UpdatePeer()

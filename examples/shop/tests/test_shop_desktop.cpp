@@ -11,6 +11,7 @@
 #include "platform/testing/PrivateDisplay.h"
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QComboBox>
 #include <QDirIterator>
@@ -20,6 +21,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QStandardPaths>
@@ -326,6 +330,20 @@ QWidget *GoodsBookChecked(const char *Where)
     return goods;
 }
 
+// The shop's runs on a desktop, in Russian, with their settings, database lock and dialogs
+// of their own in Dir: nothing answers a dialog for the person.
+void RunShopIn(const QTemporaryDir &Dir)
+{
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    qunsetenv("VELMORA_DIALOGS");
+    qunsetenv("VELMORA_DIALOG_ANSWERS");
+    qputenv("LC_ALL", "ru_RU.UTF-8");
+    qputenv("XDG_CONFIG_HOME", Dir.filePath(QStringLiteral("config")).toUtf8());
+    qputenv("VELMORA_MACHINE_CONFIG", Dir.filePath(QStringLiteral("machine")).toUtf8());
+    qputenv("FIREBIRD_LOCK", Dir.filePath(QStringLiteral("fblock")).toUtf8());
+    QDir().mkpath(Dir.filePath(QStringLiteral("fblock")));
+}
+
 } // namespace
 
 TEST(ShopOnADesktop, ACashierLogsInKeepsTheBooksAndSellsWithMouseAndKeys)
@@ -339,14 +357,7 @@ TEST(ShopOnADesktop, ACashierLogsInKeepsTheBooksAndSellsWithMouseAndKeys)
     QTemporaryDir dir;
     const QString project = dir.filePath(QStringLiteral("shop.vapp"));
     ASSERT_TRUE(QFile::copy(qEnvironmentVariable("VELMORA_BINARY_DIR") + QStringLiteral("/examples/shop/shop.vapp"), project));
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    qunsetenv("VELMORA_DIALOGS");
-    qunsetenv("VELMORA_DIALOG_ANSWERS");
-    qputenv("LC_ALL", "ru_RU.UTF-8");
-    qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
-    qputenv("VELMORA_MACHINE_CONFIG", dir.filePath(QStringLiteral("machine")).toUtf8());
-    qputenv("FIREBIRD_LOCK", dir.filePath(QStringLiteral("fblock")).toUtf8());
-    QDir().mkpath(dir.filePath(QStringLiteral("fblock")));
+    RunShopIn(dir);
 
     // The first login: no name remembered yet, so the name comes first, then the password.
     bool passed = InChild([&] {
@@ -540,8 +551,9 @@ TEST(ShopOnADesktop, ACashierLogsInKeepsTheBooksAndSellsWithMouseAndKeys)
             if (!journal || Column(Grid(journal, QStringLiteral("Дата")), 0).size() != 1)
                 return false;
             // milk 1.20 and a hammer 12.00
-            EXPECT_EQ(Column(Grid(journal, QStringLiteral("Дата")), 2), QStringList({QStringLiteral("13.20")}));
-            EXPECT_EQ(Column(Grid(journal, QStringLiteral("Дата")), 1), QStringList({QStringLiteral("Покупка Ивановой")}))
+            EXPECT_EQ(Column(Grid(journal, QStringLiteral("Дата")), 3), QStringList({QStringLiteral("13.20")}));
+            EXPECT_EQ(Column(Grid(journal, QStringLiteral("Дата")), 2),
+                      QStringList({QStringLiteral("Покупка Ивановой")}))
                 << "the comment typed in the header";
             // The details below the list: the lines of the receipt it stands on.
             EXPECT_EQ(Column(Grid(journal, QStringLiteral("Товар")), 0),
@@ -632,7 +644,7 @@ TEST(ShopOnADesktop, ACashierLogsInKeepsTheBooksAndSellsWithMouseAndKeys)
             QToolButton *save = ToolButton(receipt, QStringLiteral("Документ"), QStringLiteral("Сохранить"));
             // milk 3 x 1.20 and a hammer 12.00
             if (!journal || !save || save->isEnabled() ||
-                Column(Grid(journal, QStringLiteral("Дата")), 2) != QStringList{QStringLiteral("15.60")})
+                Column(Grid(journal, QStringLiteral("Дата")), 3) != QStringList{QStringLiteral("15.60")})
                 return false;
             Click(ToolButton(receipt, QStringLiteral("Документ"), QStringLiteral("Закрыть")));
             return true;
@@ -922,4 +934,250 @@ TEST(ShopOnADesktop, ACashierLogsInKeepsTheBooksAndSellsWithMouseAndKeys)
         walk.Run(project);
     });
     EXPECT_TRUE(passed) << "the goods book as a picker after a search";
+}
+
+namespace {
+
+// The first shown label inside In whose text, without its accelerator mark, is Text.
+QLabel *LabelShowing(QWidget *In, const QString &Text)
+{
+    return Shown<QLabel>(In, [&](QLabel *l) { return Plain(l->text()) == Text; });
+}
+
+// The time slot of now in the scheduler's day (half an hour), as it shows it; Back half
+// hours before it (the clock may have passed a slot's end since the scheduler opened).
+QString SlotOfNow(int Back = 0)
+{
+    const QTime now = QTime::currentTime().addSecs(-1800 * Back);
+    return QTime(now.hour(), now.minute() / 30 * 30).toString(QStringLiteral("HH:mm"));
+}
+
+// The slot the new event was made in.
+QString &EventSlot()
+{
+    static QString slot;
+    return slot;
+}
+
+} // namespace
+
+// The shop as a cashier sees it: the books' title strips name them, the tool bars show
+// pictures, the journal the receipt's number; an event made in the scheduler with the keys
+// and the designed event dialog reminds at once and is deleted again with Del; the report
+// chooser lists the shop's reports with their descriptions.
+TEST(ShopOnADesktop, TheCashierKeepsEventsInTheSchedulerAndFindsTheReports)
+{
+    if (const QString missing = test::TPrivateDisplay::Missing(); !missing.isEmpty())
+        GTEST_SKIP() << "no desktop to run on: " << missing.toStdString();
+    test::TPrivateDisplay desktop;
+    const QString noDesktop = desktop.Start();
+    ASSERT_TRUE(noDesktop.isEmpty()) << noDesktop.toStdString();
+    desktop.UseInThisProcess();
+    QTemporaryDir dir;
+    const QString built = qEnvironmentVariable("VELMORA_BINARY_DIR") + QStringLiteral("/examples/shop/");
+    ASSERT_TRUE(QFile::copy(built + QStringLiteral("shop.vapp"), dir.filePath(QStringLiteral("shop.vapp"))));
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("Отчеты"))));
+    for (const char *file : {"Журнал чеков.fr3", "Журнал чеков.txt"})
+        ASSERT_TRUE(QFile::copy(built + QStringLiteral("Отчеты/") + QString::fromUtf8(file),
+                                dir.filePath(QStringLiteral("Отчеты/") + QString::fromUtf8(file))));
+    RunShopIn(dir);
+    const QString project = dir.filePath(QStringLiteral("shop.vapp"));
+
+    const bool passed = InChild([&] {
+        Walk walk;
+        walk.Then("the login", [] {
+            QWidget *login = WindowTitled(LoginTitle);
+            if (!login || QApplication::activeWindow() != login)
+                return false;
+            Type("admin");
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            Type("shop");
+            Click(ButtonCaptioned(login, QStringLiteral("Вход")));
+            return true;
+        });
+        walk.Then("the goods book", [] {
+            QWidget *main = WindowTitled(MainTitle);
+            if (!main)
+                return false;
+            CheckCaptions(main, "main window");
+            Click(ButtonCaptioned(main, QStringLiteral("Товары")));
+            return true;
+        });
+        walk.Then("its title strip and its tool bar's pictures", [] {
+            QWidget *goods = GoodsBookChecked("goods book");
+            if (!goods)
+                return false;
+            Shot(goods, "goods_pictures");
+            QLabel *title = LabelShowing(goods, QStringLiteral("Товары"));
+            EXPECT_TRUE(title && title->font().bold()) << "the title strip names the book";
+            EXPECT_EQ(LabelShowing(goods, QStringLiteral("Справочник")), nullptr);
+            for (const char *command : {"Добавить", "Изменить", "Удалить", "Поиск"}) {
+                QToolButton *b = ToolButton(goods, QStringLiteral("Список"), QString::fromUtf8(command));
+                EXPECT_TRUE(b && !b->icon().isNull() && b->toolButtonStyle() == Qt::ToolButtonTextBesideIcon)
+                    << command << " shows no picture";
+            }
+            goods->close();
+            return true;
+        });
+        JournalOnceTheGoodsBookIsClosed(walk);
+        walk.Then("the journal's columns", [] {
+            QWidget *journal = WindowTitled(QStringLiteral("Чеки"));
+            QAbstractItemView *grid = Grid(journal, QStringLiteral("Дата"));
+            if (!grid)
+                return false;
+            QStringList headers;
+            for (int c = 0; c < grid->model()->columnCount(); ++c)
+                headers << grid->model()->headerData(c, Qt::Horizontal).toString();
+            EXPECT_TRUE(headers.contains(QStringLiteral("Номер"))) << headers.join(u',').toStdString();
+            EXPECT_NE(LabelShowing(journal, QStringLiteral("Журнал чеков")), nullptr) << "the journal's title strip";
+            // The search panel's caption sits in its frame's top line: the frame's left edge
+            // reaches up beside the caption.
+            auto *panel =
+                Shown<QGroupBox>(journal, [](QGroupBox *g) { return g->title() == QStringLiteral("Панель поиска"); });
+            EXPECT_NE(panel, nullptr);
+            if (panel) {
+                // The frame's top line, looked for down the middle, away from the caption.
+                const QImage look = panel->grab().toImage();
+                const int x = look.width() / 2;
+                const QRgb inside = panel->palette().color(QPalette::Window).rgb();
+                int line = 0;
+                while (line < look.height() / 2 && look.pixel(x, line) == inside)
+                    ++line;
+                EXPECT_LT(line, panel->fontMetrics().height()) << "the caption stands above its frame";
+            }
+            journal->close();
+            return true;
+        });
+        walk.Then("the scheduler", [] {
+            QWidget *main = WindowTitled(MainTitle);
+            if (!main || WindowTitled(QStringLiteral("Чеки")))
+                return false;
+            // Not in a half hour's last seconds: the event made for now is to remind.
+            const QTime now = QTime::currentTime();
+            if (now.minute() % 30 == 29 && now.second() >= 45)
+                return false;
+            Click(ButtonCaptioned(main, QStringLiteral("Планировщик")));
+            return true;
+        });
+        walk.Then("Enter on the time of now", [] {
+            QWidget *schedule = WindowTitled(QStringLiteral("Планировщик"));
+            auto *view = qobject_cast<QAbstractScrollArea *>(QApplication::focusWidget());
+            if (!schedule || !view || view->window() != schedule)
+                return false;
+            CheckCaptions(schedule, "scheduler");
+            Shot(schedule, "scheduler");
+            for (const char *button : {"Сегодня", "День", "Неделя"})
+                EXPECT_NE(onscreen::ShownButton(schedule, QString::fromUtf8(button)), nullptr) << button;
+            Key(Qt::Key_Return);
+            return true;
+        });
+        walk.Then("the event dialog for a new event", [] {
+            QWidget *dialog = QApplication::activeModalWidget();
+            if (!dialog || !dialog->windowTitle().startsWith(QStringLiteral("Событие")))
+                return false;
+            CheckCaptions(dialog, "event dialog");
+            EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Событие - Без темы"));
+            QLineEdit *start = Shown<QLineEdit>(
+                dialog, [](QLineEdit *e) { return e->text() == SlotOfNow() || e->text() == SlotOfNow(1); });
+            EXPECT_NE(start, nullptr) << "the event starts at the time of now, " << SlotOfNow().toStdString();
+            EventSlot() = start ? start->text() : SlotOfNow();
+            EXPECT_TRUE(qobject_cast<QLineEdit *>(QApplication::focusWidget())) << "the subject takes the typing";
+            Type(QStringLiteral("Приемка товара"));
+            QAbstractButton *reminder = Shown<QAbstractButton>(
+                dialog, [](QAbstractButton *b) { return Plain(b->text()) == QStringLiteral("Напоминание:"); });
+            EXPECT_NE(reminder, nullptr);
+            if (reminder)
+                QTest::mouseClick(reminder, Qt::LeftButton, {}, QPoint(8, reminder->height() / 2));
+            EXPECT_TRUE(reminder && reminder->isChecked());
+            Click(ButtonCaptioned(dialog, QStringLiteral("OK")));
+            return true;
+        });
+        walk.Then("the event in the day and its reminder", [] {
+            QWidget *schedule = WindowTitled(QStringLiteral("Планировщик"));
+            QWidget *reminders = WindowTitled(QStringLiteral("Напоминания"));
+            QLabel *event = LabelShowing(schedule, EventSlot() + QStringLiteral(" Приемка товара"));
+            if (!event || !reminders)
+                return false;
+            Shot(schedule, "scheduler_event");
+            auto *list = Shown<QListWidget>(reminders, [](QListWidget *) { return true; });
+            EXPECT_TRUE(list && list->count() > 0) << "the reminder lists nothing";
+            if (!list || list->count() == 0)
+                return true;
+            EXPECT_TRUE(list->item(0)->text().startsWith(QStringLiteral("Приемка товара")))
+                << list->item(0)->text().toStdString();
+            Click(ButtonCaptioned(reminders, QStringLiteral("Закрыть напоминание")));
+            return true;
+        });
+        walk.Then("Del on the event", [] {
+            QWidget *schedule = WindowTitled(QStringLiteral("Планировщик"));
+            if (!schedule || WindowTitled(QStringLiteral("Напоминания")))
+                return false;
+            auto *view = Shown<QAbstractScrollArea>(schedule, [](QAbstractScrollArea *a) { return a->viewport(); });
+            if (!view)
+                return false;
+            if (!view->hasFocus()) {
+                schedule->activateWindow();
+                view->setFocus();
+                return false;
+            }
+            Key(Qt::Key_Delete);
+            return true;
+        });
+        walk.Then("the question before the delete", [] {
+            QWidget *box = QApplication::activeModalWidget();
+            if (!box)
+                return false;
+            CheckCaptions(box, "event delete question");
+            EXPECT_NE(LabelShowing(box, QStringLiteral("Это событие будет удалено. Продолжить?")), nullptr);
+            Click(ButtonCaptioned(box, QStringLiteral("Да")));
+            return true;
+        });
+        walk.Then("the day without it", [] {
+            QWidget *schedule = WindowTitled(QStringLiteral("Планировщик"));
+            if (!schedule || QApplication::activeModalWidget() ||
+                LabelShowing(schedule, EventSlot() + QStringLiteral(" Приемка товара")))
+                return false;
+            schedule->close();
+            return true;
+        });
+        walk.Then("the reports", [] {
+            QWidget *main = WindowTitled(MainTitle);
+            if (!main || WindowTitled(QStringLiteral("Планировщик")))
+                return false;
+            Click(ButtonCaptioned(main, QStringLiteral("Отчеты")));
+            return true;
+        });
+        walk.Then("the report chooser over the shop's reports", [] {
+            QWidget *dialog = QApplication::activeModalWidget();
+            auto *tree = dialog ? Shown<QTreeWidget>(dialog, [](QTreeWidget *t) { return t->topLevelItemCount() > 0; })
+                                : nullptr;
+            if (!tree)
+                return false;
+            CheckCaptions(dialog, "report chooser");
+            Shot(dialog, "reports");
+            EXPECT_EQ(tree->topLevelItem(0)->text(0), QStringLiteral("Журнал чеков.fr3"));
+            EXPECT_NE(Shown<QWidget>(dialog,
+                                     [](QWidget *w) {
+                                         auto *memo = qobject_cast<QTextEdit *>(w);
+                                         auto *plain = qobject_cast<QPlainTextEdit *>(w);
+                                         const QString text = memo    ? memo->toPlainText()
+                                                              : plain ? plain->toPlainText()
+                                                                      : QString();
+                                         return text.startsWith(QStringLiteral("Журнал чеков за выбранный период"));
+                                     }),
+                      nullptr)
+                << "the report's description";
+            Click(ButtonCaptioned(dialog, QStringLiteral("Отмена")));
+            return true;
+        });
+        walk.Then("closing", [] {
+            if (QApplication::activeModalWidget())
+                return false;
+            if (QWidget *main = WindowTitled(MainTitle))
+                main->close();
+            return true;
+        });
+        walk.Run(project);
+    });
+    EXPECT_TRUE(passed) << "the scheduler and the reports";
 }

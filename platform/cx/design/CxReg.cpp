@@ -4,11 +4,13 @@
 #include "platform/cx/CxGrid.h"
 #include "platform/cx/CxPC.h"
 #include "platform/cx/CxPropertiesStore.h"
+#include "platform/cx/CxScheduler.h"
 #include "platform/cx/CxSchedulerDBStorage.h"
 #include "platform/cx/CxSchedulerDialogs.h"
 #include "platform/cx/CxTreeList.h"
 #include "platform/cx/DxBars.h"
 #include "platform/cx/DxPrinting.h"
+#include "platform/cx/DxRibbon.h"
 #include "platform/designer/DesignRegistry.h"
 
 namespace vel::CxReg {
@@ -43,6 +45,31 @@ public:
         level->SetGridView(view);
     }
 };
+// A ribbon shows nothing until it has a tab: each verb (a double click) adds one, named after
+// the ribbon, holding a group for every bar of its bar manager (the form's first when it has
+// none) that no tab shows yet.
+class TdxRibbonEditor : public TComponentEditor {
+public:
+    using TComponentEditor::TComponentEditor;
+    int GetVerbCount() const override { return 1; }
+    QString GetVerb(int) const override { return QStringLiteral("Добавить &вкладку"); }
+    void ExecuteVerb(int) override
+    {
+        auto *ribbon = static_cast<TdxRibbon *>(Component());
+        TComponent *owner = ribbon->Owner();
+        if (!ribbon->BarManager() && owner)
+            for (TComponent *c : owner->ComponentList())
+                if (auto *manager = dynamic_cast<TdxBarManager *>(c); manager && !ribbon->BarManager())
+                    ribbon->SetBarManager(manager);
+        const QSet<int> shown = ribbon->BarsShown();
+        TdxRibbonTab *tab = ribbon->AddTab(QStringLiteral("Вкладка %1").arg(ribbon->TabCount() + 1));
+        tab->SetName(FreeName(owner, ribbon->Name() + QStringLiteral("Tab")));
+        if (TdxBarManager *manager = ribbon->BarManager())
+            for (int i = 0; i < manager->BarCount(); ++i)
+                if (!shown.contains(i))
+                    tab->AddGroup(manager->Bar(i)->Caption());
+    }
+};
 } // namespace
 
 void Start()
@@ -60,13 +87,15 @@ void Start()
                         TcxLabel::StaticClass()});
     RegisterComponents(QStringLiteral("Панели и меню"),
                        {TcxPageControl::StaticClass(), TcxTabControl::StaticClass(), TcxSplitter::StaticClass(),
-                        TdxBarManager::StaticClass(), TcxPropertiesStore::StaticClass()});
+                        TdxBarManager::StaticClass(), TdxRibbon::StaticClass(), TcxPropertiesStore::StaticClass()});
     RegisterComponents(QStringLiteral("Печать и планировщик"),
-                       {TdxComponentPrinter::StaticClass(), TcxSchedulerStorage::StaticClass(),
-                        TcxSchedulerDBStorage::StaticClass()});
+                       {TdxComponentPrinter::StaticClass(), TcxScheduler::StaticClass(),
+                        TcxSchedulerStorage::StaticClass(), TcxSchedulerDBStorage::StaticClass()});
     RegisterComponentEditor(TcxGrid::StaticClass(), ComponentEditorOf<TcxGridEditor>());
+    RegisterComponentEditor(TdxRibbon::StaticClass(), ComponentEditorOf<TdxRibbonEditor>());
     RegisterNoIcon({TcxTabSheet::StaticClass(), TcxGridLevel::StaticClass(), TcxCustomGridView::StaticClass(),
-                    TcxCustomGridTableItem::StaticClass(), TcxTreeListColumn::StaticClass(), TdxBarItem::StaticClass()});
+                    TcxCustomGridTableItem::StaticClass(), TcxTreeListColumn::StaticClass(), TdxBarItem::StaticClass(),
+                    TdxRibbonTab::StaticClass()});
 }
 
 void Stop()

@@ -1,6 +1,13 @@
 // Scheduler events: recurrence, occurrences and exceptions, the conflict test, the free-time
 // search, and events kept in an embedded Firebird table.
+#include "platform/cx/CxRegistration.h"
+#include "platform/cx/CxScheduler.h"
 #include "platform/cx/CxSchedulerDBStorage.h"
+#include "platform/forms/Application.h"
+#include "platform/forms/Forms.h"
+#include "platform/vcl/Filer.h"
+#include "platform/vcl/ObjectText.h"
+#include <QScopeGuard>
 #include "platform/cx/CxSchedulerDialogs.h"
 #include "platform/cx/CxSchedulerReminders.h"
 #include "platform/cx/CxTexts.h"
@@ -313,4 +320,55 @@ TEST(CxSchedulerReminders, DueFromTheMinutesBeforeUntilTheEndDismissedOrSnoozed)
     EXPECT_TRUE(series->Reminder);
     storage.SetRemindersActive(false);
     EXPECT_EQ(due(At(2026, 6, 3, 8, 41)), "");
+}
+
+// The scheduler control as a form stream keeps it: its storage, its views and what a person
+// may do with the events, read back and written again unchanged.
+TEST(SchedulerControl, ComesBackFromTheStreamWithItsViewsAndOperations)
+{
+    RegisterFormsClasses();
+    RegisterCxClasses();
+    const char *text = R"(object Form1: TForm
+  Left = 0
+  Top = 0
+  Caption = 'Form1'
+  ClientHeight = 400
+  ClientWidth = 600
+  OldCreateOrder = False
+  PixelsPerInch = 96
+  TextHeight = 13
+  object Scheduler: TcxScheduler
+    Left = 0
+    Top = 0
+    Width = 600
+    Height = 400
+    Align = alClient
+    TabOrder = 0
+    EventOperations.Deleting = False
+    Storage = Storage
+    ViewDay.TimeScale = 15
+    ViewWeek.Active = True
+  end
+  object Storage: TcxSchedulerStorage
+  end
+end
+)";
+    const QByteArray stream = ObjectTextToBinary(QString::fromLatin1(text));
+    auto *form = new TForm(nullptr);
+    const auto freed = qScopeGuard([form] { delete form; });
+    BytesToComponent(stream, form);
+    EXPECT_EQ(ObjectBinaryToText(ComponentToBytes(form)).toStdString(), ObjectBinaryToText(stream).toStdString());
+    auto *scheduler = dynamic_cast<TcxScheduler *>(form->FindComponent(QStringLiteral("Scheduler")));
+    ASSERT_NE(scheduler, nullptr);
+    EXPECT_EQ(scheduler->Storage(), form->FindComponent(QStringLiteral("Storage")));
+    EXPECT_EQ(scheduler->ViewKind(), svWeek);
+    EXPECT_TRUE(scheduler->ViewWeek()->Active());
+    EXPECT_FALSE(scheduler->ViewDay()->Active());
+    EXPECT_EQ(scheduler->ViewDay()->TimeScale(), 15);
+    EXPECT_FALSE(scheduler->EventOperations()->Deleting);
+    EXPECT_TRUE(scheduler->EventOperations()->Creating);
+    // The week shown starts on the Monday of the chosen day.
+    scheduler->SetSelectedDate(EncodeDate(2026, 12, 26)); // a Saturday
+    EXPECT_EQ(scheduler->FirstVisibleDay(), EncodeDate(2026, 12, 21));
+    EXPECT_EQ(scheduler->VisibleDayCount(), 7);
 }

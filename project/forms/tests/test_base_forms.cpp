@@ -10,6 +10,10 @@
 #include "project/forms/MainFrm.h"
 #include "project/forms/Win_imp.h"
 #include "platform/vcl/Filer.h"
+#include "platform/vcl/ObjectText.h"
+#include "platform/cx/CxRegistration.h"
+#include "platform/cx/DxRibbon.h"
+#include <QScopeGuard>
 #include <QCoreApplication>
 #include <QPointer>
 #include <gtest/gtest.h>
@@ -334,3 +338,47 @@ TEST_F(BaseFormsTest, BarsShowAsToolBarsOfTheMainWindow)
 
 } // namespace
 } // namespace vel
+
+// The main window of a project, a ribbon form, stored with its ribbon: it reads back with
+// its tabs and groups.
+TEST(MainFormRibbon, AMainFormStoredWithARibbonLoads)
+{
+    using namespace vel;
+    RegisterCxClasses();
+    const char *text = R"(object MainForm: TMainForm
+  Left = 0
+  Top = 0
+  Caption = 'Shop'
+  object dxRibbon1: TdxRibbon
+    Left = 0
+    Top = 0
+    Width = 640
+    Height = 125
+    BarManager = dxBarManager1
+    object dxRibbon1Tab1: TdxRibbonTab
+      Active = True
+      Caption = 'Main'
+      Groups = <
+        item
+          ToolbarName = 'Books'
+        end>
+      Index = 0
+    end
+  end
+  object dxBarManager1: TdxBarManager
+    Bars = <
+      item
+        Caption = 'Books'
+      end>
+  end
+end
+)";
+    auto *form = new TMainForm(nullptr);
+    const auto freed = qScopeGuard([form] { form->Free(); });
+    BytesToComponent(ObjectTextToBinary(QString::fromLatin1(text)), form);
+    auto *ribbon = dynamic_cast<TdxRibbon *>(form->FindComponent(QStringLiteral("dxRibbon1")));
+    ASSERT_NE(ribbon, nullptr);
+    ASSERT_EQ(ribbon->TabCount(), 1);
+    EXPECT_EQ(ribbon->ActiveTab(), ribbon->Tabs(0));
+    EXPECT_EQ(ribbon->BarsShown(), QSet<int>{0});
+}

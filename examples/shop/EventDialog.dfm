@@ -1,0 +1,3 @@
+inherited EventDialog: TcxVelSchedulerEventEditorForm
+  Caption = 'Событие'
+end
