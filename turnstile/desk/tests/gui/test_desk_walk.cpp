@@ -184,6 +184,28 @@ struct Walk {
         const QImage shown = picture->grab().toImage();
         return shown.pixelColor((picture->width() - side) / 2 + 10, (picture->height() - side) / 2 + side / 2);
     }
+    // The caption bar of a row as the display shows it, and as the bar would paint itself
+    // now: equal once every change has been painted.
+    QWidget *Bar(const QString &caption) const
+    {
+        TTurnStylerItem *r = Row(caption);
+        return r && r->CaptionPanel ? r->CaptionPanel->Peer() : nullptr;
+    }
+    static QImage OnScreen(QWidget *widget)
+    {
+        QWidget *top = widget->window();
+        const QPoint at = widget->mapTo(top, QPoint(0, 0));
+        return top->screen()
+            ->grabWindow(top->winId(), at.x(), at.y(), widget->width(), widget->height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    }
+    static QImage Painted(QWidget *widget) { return widget->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+    bool BarShownAsPainted(const QString &caption) const
+    {
+        QWidget *bar = Bar(caption);
+        return bar && WaitUntil([&] { return OnScreen(bar) == Painted(bar); }, 3000);
+    }
     QString Entry(const QString &address) const
     {
         for (int i = 0; i < form->ControllerList->topLevelItemCount(); ++i)
@@ -457,4 +479,46 @@ TEST(TurnstileDeskWalk, EmergencyShownAndHandOpenConfirmed)
     ASSERT_TRUE(WaitUntil([&] { return turnstile.Count("001A", "GO") == 1; }));
     EXPECT_TRUE(WaitUntil([&] { return w.RowText("Главный") == "Главный [Открыто вручную...]"; })) << w.RowText("Главный").toStdString();
     EXPECT_EQ(w.Row("Главный")->StateIndex(), TAppTestForm::PicHandOpen);
+}
+
+// What a row's caption bar says is painted as it changes: the display shows the new text
+// at once, not the one before it until the window is next resized or clicked.
+TEST(TurnstileDeskWalk, RowsArePaintedAsTheyChange)
+{
+    VEL_SKIP_WITHOUT_DISPLAY();
+    screenshot::EnsureGuiApplication("turnstile_desk_gui_tests");
+    const quint16 port = FreePort();
+    ASSERT_NE(port, 0);
+    Walk w("ServerType=1\nNetAddress=127.0.0.1\nNetPort=" + QByteArray::number(port) + "\n");
+    Click(Button(w.form.get(), "Запустить"));
+    ASSERT_TRUE(WaitUntil([&] { return !w.RowText("Главный").isEmpty(); }, 5000));
+    ASSERT_TRUE(w.BarShownAsPainted("Главный"));
+
+    sim::TControllerSimulator turnstile;
+    ASSERT_TRUE(turnstile.ConnectTcp(QHostAddress("127.0.0.2"), port, QHostAddress("127.0.0.1")));
+    QList<QImage> shown;
+    const auto expectShown = [&](const QString &text) {
+        ASSERT_TRUE(WaitUntil([&] { return w.RowText("Главный") == text; }))
+            << text.toStdString() << " / " << w.RowText("Главный").toStdString();
+        EXPECT_TRUE(w.BarShownAsPainted("Главный")) << text.toStdString();
+        shown << Walk::OnScreen(w.Bar("Главный"));
+        // Each state's text differs from the one before it on the display too.
+        if (shown.size() > 1) {
+            EXPECT_FALSE(shown.last() == shown.at(shown.size() - 2)) << text.toStdString();
+        }
+    };
+    turnstile.Ping("001A");
+    expectShown("Главный [Ожил]");
+    turnstile.Card("001A", "0012345678");
+    expectShown("Главный [Открыто...]");
+    turnstile.PassageStarted("001A");
+    expectShown("Главный [Движение...]");
+    turnstile.PassageDone("001A");
+    expectShown("Главный [Прошел...]");
+    w.form->grab().save(screenshot::ShotPath("vilsrv-row-passed.png"));
+    // The pass recorded, the controller goes.
+    ASSERT_TRUE(WaitUntil([&] { return w.form->DM().TurnStylerDeviceD241.RequestCount() == 0; }));
+    turnstile.Socket()->abort();
+    expectShown("Главный [Отключено]");
+    Click(Button(w.form.get(), "Остановить"));
 }
