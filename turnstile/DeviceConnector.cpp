@@ -174,6 +174,16 @@ void TDeviceConnector::SetIsConnected(bool value)
     }
 }
 
+bool TDeviceConnector::Reaches(const QString &ip) const
+{
+    switch (FConnectorType) {
+    case TConnectorType::velComPort: return FComport && FComport->Connected();
+    case TConnectorType::velNet: return FWSocketServer && FWSocketServer->Listening() && ClientOf(ip);
+    case TConnectorType::velEmpty: break;
+    }
+    return false;
+}
+
 void TDeviceConnector::GetCommand(const QString &mess)
 {
     if (OnGetData)

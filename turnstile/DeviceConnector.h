@@ -52,6 +52,10 @@ public:
     bool IsConnected();
     void SetIsConnected(bool value);
 
+    // Whether a frame for the controller at ip can reach it: the serial port is open, or a
+    // TCP controller of that address is connected. Opens nothing.
+    bool Reaches(const QString &ip) const;
+
     void GetCommand(const QString &mess);
     QString SendCommand(const QString &mess);
     void SendDirectCommand(const QString &ip, const QString &mess);

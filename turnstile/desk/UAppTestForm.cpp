@@ -341,14 +341,17 @@ void TAppTestForm::SetRunning(bool running)
     if (FRunning && !running) {
         for (int i = 0; i < ControllerList->topLevelItemCount(); ++i)
             ControllerList->topLevelItem(i)->setText(1, StateText(QStringLiteral("NOPING"), {}));
-        for (int i = 0; i < FTurnStyler->Count(); ++i) {
-            TTurnStylerItem *item = FTurnStyler->Items(i);
-            const QString gate = item->GateA().isEmpty() ? item->GateB() : item->GateA();
-            if (!gate.isEmpty())
-                FTurnStyler->Setitemstate(gate, PicLost, QStringLiteral("Отключено"));
-        }
+        for (int i = 0; i < FTurnStyler->Count(); ++i)
+            ShowLost(FTurnStyler->Items(i));
     }
     FRunning = running;
+}
+
+void TAppTestForm::ShowLost(TTurnStylerItem *item)
+{
+    const QString gate = item->GateA().isEmpty() ? item->GateB() : item->GateA();
+    if (!gate.isEmpty())
+        FTurnStyler->Setitemstate(gate, PicLost, QStringLiteral("Отключено"));
 }
 
 void TAppTestForm::Display(const QString &line)
@@ -479,6 +482,10 @@ void TAppTestForm::BuildPanel()
         }
     }
     FTurnStyler->SetUpItems();
+    // A row whose controller is not connected says so until it is heard.
+    for (int i = 0; i < FTurnStyler->Count(); ++i)
+        if (!FDM->DeviceConnector1.Reaches(FTurnStyler->Items(i)->IP()))
+            ShowLost(FTurnStyler->Items(i));
     ds->Close();
     EmergencyNote->setVisible(FDM->Setting().GatesOpenForAll);
     Pages->setCurrentIndex(1);

@@ -92,6 +92,7 @@ private:
     void RefreshLogGrid();
     void ConnectionEvent(const QString &ip, const QString &status1);
     void SetEntryState(const QString &key, const QString &state);
+    void ShowLost(TTurnStylerItem *item);
     void SetRowsOfAddress(const QString &ip, int picture, const QString &message, bool onlyWhenLost);
 
     Clock &FClock;

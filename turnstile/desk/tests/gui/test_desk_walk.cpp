@@ -522,3 +522,35 @@ TEST(TurnstileDeskWalk, RowsArePaintedAsTheyChange)
     expectShown("Главный [Отключено]");
     Click(Button(w.form.get(), "Остановить"));
 }
+
+// A gate whose controller never connected shows so from the start, and its button does not
+// open it: the error says which controller is not there, nothing is sent or recorded as
+// opened.
+TEST(TurnstileDeskWalk, HandOpenAtAControllerNotConnected)
+{
+    VEL_SKIP_WITHOUT_DISPLAY();
+    screenshot::EnsureGuiApplication("turnstile_desk_gui_tests");
+    const quint16 port = FreePort();
+    ASSERT_NE(port, 0);
+    Walk w("ServerType=1\nNetAddress=127.0.0.1\nNetPort=" + QByteArray::number(port) + "\n");
+    Click(Button(w.form.get(), "Запустить"));
+    ASSERT_TRUE(WaitUntil([&] { return !w.RowText("Ворота").isEmpty(); }, 5000));
+    EXPECT_EQ(w.RowText("Ворота"), "Ворота [Отключено]");
+    EXPECT_EQ(w.Row("Ворота")->StateIndex(), TAppTestForm::PicLost);
+
+    Click(w.Row("Ворота")->ButtonA->Peer());
+    const QString failure = "[04] Контроллер 127.0.0.3:002G не подключен";
+    EXPECT_TRUE(WaitUntil([&] { return w.form->MessagePane->toPlainText().contains(failure); }, 2000))
+        << w.form->MessagePane->toPlainText().toStdString();
+    QTest::qWait(300);
+    EXPECT_EQ(w.RowText("Ворота"), "Ворота [Отключено]");
+    EXPECT_EQ(w.form->DM().TurnStylerDeviceD241.RequestCount(), 0);
+    const QString dayLog = QString::fromUtf8(ReadBytes(w.form->DM().DayLogFile()));
+    EXPECT_FALSE(dayLog.contains("GO127.0.0.3")) << dayLog.toStdString();
+    EXPECT_FALSE(dayLog.contains("OPEN\tOPEN\t002G")) << dayLog.toStdString();
+    auto *log = w.db.DataSet("SELECT COUNT(*) AS N FROM QV_LOG WHERE DEVICE = '002G'");
+    log->Open();
+    EXPECT_EQ(log->FieldByName("N")->AsInteger(), 0);
+    log->Close();
+    Click(Button(w.form.get(), "Остановить"));
+}
