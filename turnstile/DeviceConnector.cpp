@@ -431,6 +431,7 @@ void TDeviceConnector::WS_ClientDisconnect(TWSocketServer *server, TTcpSrvClient
     const QString address = client->GetPeerAddr();
     Log(QStringLiteral("DC") + address + u':');
     GetCommand(AppendCrc8(u'#' + address + u':' + NoDeviceAddress + QStringLiteral("DC")));
+    emit ClientClosed(address);
     // Connections whose sockets were never opened or are already gone would linger.
     for (int i = server->ClientCount() - 1; i >= 0; --i)
         if (TTcpSrvClient *other = server->Client(i); !other->Connected())

@@ -68,6 +68,10 @@ public:
     const TDeviceInfo *FindDeviceInfo(const QString &ip, const QString &device) const;
     bool SupervisionRunning() const { return FSoketTime && FSoketTime->Enabled(); }
 
+signals:
+    // A TCP controller's connection has closed (after its disconnect event was raised).
+    void ClientClosed(const QString &ip);
+
 private:
     void Log(const QString &text) const;
     void Error(const QString &text) const;

@@ -90,10 +90,9 @@ private:
     void BuildControls();
     void SetRunning(bool running);
     void RefreshLogGrid();
-    void ConnectionEvent(const QString &ip, const QString &status1);
+    void ControllerGone(const QString &ip);
     void SetEntryState(const QString &key, const QString &state);
     void ShowLost(TTurnStylerItem *item);
-    void SetRowsOfAddress(const QString &ip, int picture, const QString &message, bool onlyWhenLost);
 
     Clock &FClock;
     std::unique_ptr<TAppDM> FDM;

@@ -276,25 +276,20 @@ TEST(TurnstileDeskWalk, ConfigureStartPassRefuseLoseAndRecover)
     EXPECT_EQ(gate.Count("002G", "GO"), 0);
     ASSERT_TRUE(WaitUntil([&] { return w.RowText("Ворота") == "Ворота [Запрешено...]"; })) << w.RowText("Ворота").toStdString();
 
-    // Two pings later both rows still show their decision.
-    for (int i = 0; i < 2; ++i) {
-        const int frames = int(turnstile.Frames.size());
-        turnstile.Ping("001A");
-        gate.Ping("002G");
-        ASSERT_TRUE(WaitUntil([&] { return turnstile.Count("001A", "ECHO") > 0 && int(turnstile.Frames.size()) > frames; }));
-    }
-    QTest::qWait(200);
-    EXPECT_EQ(w.RowText("Главный"), "Главный [Прошел...]");
-    EXPECT_EQ(w.RowText("Ворота"), "Ворота [Запрешено...]");
-    EXPECT_EQ(w.Row("Ворота")->StateIndex(), TAppTestForm::PicRefused);
     // What the rows show: the refused gate red, the passed turnstile green.
+    EXPECT_EQ(w.Row("Ворота")->StateIndex(), TAppTestForm::PicRefused);
     EXPECT_GT(w.PictureColour("Ворота").red(), 150);
     EXPECT_LT(w.PictureColour("Ворота").green(), 100);
     EXPECT_GT(w.PictureColour("Главный").green(), w.PictureColour("Главный").red() + 40);
-    // The protocol stays in the day log.
-    const QString pane = w.form->MessagePane->toPlainText();
-    EXPECT_FALSE(pane.contains("PING")) << pane.toStdString();
-    EXPECT_FALSE(pane.contains("LOG -- ")) << pane.toStdString();
+
+    // A ping says the controller is alive, over the decision shown.
+    turnstile.Ping("001A");
+    gate.Ping("002G");
+    EXPECT_TRUE(WaitUntil([&] {
+        return w.RowText("Главный") == "Главный [Ожил]" && w.RowText("Ворота") == "Ворота [Ожил]";
+    })) << w.RowText("Главный").toStdString()
+        << " / " << w.RowText("Ворота").toStdString();
+    EXPECT_EQ(w.Row("Ворота")->StateIndex(), 8);
 
     // A controller that dies is shown lost at once and comes back when it reconnects.
     QElapsedTimer lost;
@@ -309,7 +304,7 @@ TEST(TurnstileDeskWalk, ConfigureStartPassRefuseLoseAndRecover)
     const QColor lostColour = w.PictureColour("Главный");
     EXPECT_LT(qAbs(lostColour.red() - lostColour.green()) + qAbs(lostColour.green() - lostColour.blue()), 60)
         << lostColour.name().toStdString();
-    EXPECT_EQ(w.RowText("Ворота"), "Ворота [Запрешено...]");
+    EXPECT_EQ(w.RowText("Ворота"), "Ворота [Ожил]");
     ASSERT_TRUE(turnstile.ConnectTcp(QHostAddress("127.0.0.2"), port, QHostAddress("127.0.0.1")));
     turnstile.Ping("001A");
     ASSERT_TRUE(WaitUntil([&] { return w.RowText("Главный") == "Главный [Ожил]"; })) << w.RowText("Главный").toStdString();
@@ -553,4 +548,72 @@ TEST(TurnstileDeskWalk, HandOpenAtAControllerNotConnected)
     EXPECT_EQ(log->FieldByName("N")->AsInteger(), 0);
     log->Close();
     Click(Button(w.form.get(), "Остановить"));
+}
+
+// The message pane carries every day-log and error-log line, newest on top; a controller's
+// connection report changes no list entry and no row (its own lines do), and the driver's
+// port lines come only when the settings ask for them.
+TEST(TurnstileDeskWalk, PaneAndRowsFollowTheControllers)
+{
+    VEL_SKIP_WITHOUT_DISPLAY();
+    screenshot::EnsureGuiApplication("turnstile_desk_gui_tests");
+    for (const bool protocol : {false, true}) {
+        SCOPED_TRACE(protocol);
+        const quint16 port = FreePort();
+        ASSERT_NE(port, 0);
+        Walk w("ServerType=1\nNetAddress=127.0.0.1\nNetPort=" + QByteArray::number(port) +
+               (protocol ? "\nProtocolOnScreen=1\n" : "\n"));
+        Click(Button(w.form.get(), "Запустить"));
+        ASSERT_TRUE(WaitUntil([&] { return !w.RowText("Главный").isEmpty(); }, 5000));
+        const auto pane = [&] { return w.form->MessagePane->toPlainText(); };
+        EXPECT_TRUE(pane().contains("Database Open"));
+
+        // Connected but not heard yet: the report of the connection changes nothing shown.
+        sim::TControllerSimulator turnstile;
+        ASSERT_TRUE(turnstile.ConnectTcp(QHostAddress("127.0.0.2"), port, QHostAddress("127.0.0.1")));
+        ASSERT_TRUE(WaitUntil([&] { return pane().contains("STACKНе найдено Device XXXY"); })) << pane().toStdString();
+        QTest::qWait(100);
+        EXPECT_EQ(w.RowText("Главный"), "Главный [Отключено]");
+        EXPECT_EQ(w.form->ControllerList->topLevelItemCount(), 0);
+
+        turnstile.Ping("001A");
+        ASSERT_TRUE(WaitUntil([&] { return w.RowText("Главный") == "Главный [Ожил]"; }))
+            << w.RowText("Главный").toStdString();
+        EXPECT_EQ(w.Row("Главный")->StateIndex(), 8);
+        EXPECT_EQ(w.Entry("127.0.0.2"), "Живой");
+        turnstile.Card("001A", "0012345678");
+        ASSERT_TRUE(WaitUntil([&] { return turnstile.Count("001A", "GO") == 1; }));
+        turnstile.PassageStarted("001A");
+        turnstile.PassageDone("001A");
+        ASSERT_TRUE(WaitUntil([&] { return w.RowText("Главный") == "Главный [Прошел...]"; }))
+            << w.RowText("Главный").toStdString();
+        ASSERT_TRUE(WaitUntil([&] { return w.form->DM().TurnStylerDeviceD241.RequestCount() == 0; }));
+        turnstile.Ping("001A");
+        ASSERT_TRUE(WaitUntil([&] { return w.RowText("Главный") == "Главный [Ожил]"; }))
+            << w.RowText("Главный").toStdString();
+
+        // The pass as the day log has it, newest first, with the connector's lines.
+        const QStringList lines = pane().split(u'\n');
+        const auto at = [&](const QString &part) {
+            for (int i = 0; i < lines.size(); ++i)
+                if (lines[i].contains(part))
+                    return i;
+            return -1;
+        };
+        const int asked = at("SQL\tNEW\t001A\t0012345678");
+        const int passed = at("STACK\tFINISH\tFINISH\t001A\t0012345678");
+        ASSERT_GE(asked, 0) << pane().toStdString();
+        ASSERT_GE(passed, 0) << pane().toStdString();
+        EXPECT_LT(passed, asked);
+        EXPECT_GE(at("LOG -- Received from 127.0.0.2: $001ARQ0012345678"), 0);
+        EXPECT_EQ(at("%Считано с порта*% ") >= 0, protocol) << pane().toStdString();
+        EXPECT_EQ(at("%Отправлено на порт% GO127.0.0.2:001A") >= 0, protocol);
+
+        // The connection closing is the connector's event: lost at once.
+        turnstile.Socket()->abort();
+        ASSERT_TRUE(WaitUntil([&] { return w.RowText("Главный") == "Главный [Отключено]"; }, 2000))
+            << w.RowText("Главный").toStdString();
+        EXPECT_EQ(w.Entry("127.0.0.2"), "Отключился");
+        Click(Button(w.form.get(), "Остановить"));
+    }
 }
