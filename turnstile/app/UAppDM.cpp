@@ -336,6 +336,12 @@ void TAppDM::BalanceMessage(const QString &card, QVariant &mess)
                QStringLiteral("|||");
 }
 
+void TAppDM::PassLogged()
+{
+    if (DeskBuild && OnPassLogged)
+        OnPassLogged();
+}
+
 void TAppDM::TurnStylerDeviceD241CheckSQL(QObject *, const QVariant &, const QVariant &deviceId,
                                           const QVariant &deviceType, const QVariant &cardnumber,
                                           const QVariant &status, TRequestPicture *, const QVariant &requestIndex,
@@ -371,10 +377,12 @@ void TAppDM::TurnStylerDeviceD241CheckSQL(QObject *, const QVariant &, const QVa
                     pFIBTransaction2->Commit();
                 result = refuse ? 0 : 1;
                 mess = FScreen ? text : QString();
+                PassLogged();
             } else if (!placeholder) {
                 PassCommand(device, card, index == 1 ? QStringLiteral("F") : QStringLiteral("G"));
                 if (pFIBTransaction2->Active())
                     pFIBTransaction2->Commit();
+                PassLogged();
             }
         } catch (const Exception &e) {
             result = 0;

@@ -38,6 +38,8 @@ public:
     std::function<void(bool running)> OnRunning;
     TCheckStatusDevice OnDeskStatus;
     TLogEvent OnDeskConnectorLog;
+    // A pass was written to the pass log.
+    std::function<void()> OnPassLogged;
 
     // The user's setting file, read and written (TAppSetting::UserFile).
     QString SettingFile() const;
@@ -89,6 +91,7 @@ private:
     void PassCommand(const QString &device, const QString &card, const QString &command);
     void BalanceMessage(const QString &card, QVariant &mess);
     void RollbackPass();
+    void PassLogged();
 
     QString FProgramPath;
     Clock &FClock;

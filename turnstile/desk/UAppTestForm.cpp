@@ -36,6 +36,7 @@
 #include <QTableWidget>
 #include <QTabWidget>
 #include <QTextBlock>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -158,6 +159,11 @@ TAppTestForm::TAppTestForm(const QString &programPath, Clock *clock, QWidget *pa
     FDM->OnDisplay = [this](const QString &line) { Display(line); };
     FDM->OnRunning = [this](bool running) { SetRunning(running); };
     FDM->OnDeskConnectorLog = [this](QObject *, const QString &s) { ConnectorLog(s); };
+    // Today's pass log follows new passes while it is shown; a burst of them is read once.
+    FDM->OnPassLogged = [this] {
+        if (BottomPages->currentWidget() == LogGrid && !FLogRefresh->isActive())
+            FLogRefresh->start();
+    };
     // A TCP controller's connection closing is the connector's own event: its rows are
     // lost at once.
     connect(&FDM->DeviceConnector1, &TDeviceConnector::ClientClosed, this,
@@ -316,15 +322,19 @@ void TAppTestForm::BuildControls()
     EmergencyNote->setStyleSheet(QStringLiteral("background-color: rgb(208,49,45); color: white; font-weight: bold; padding: 4px;"));
     EmergencyNote->setWordWrap(true);
     EmergencyNote->hide();
+    StoppedNote = new QLabel(QStringLiteral("Сервер остановлен"));
+    StoppedNote->setStyleSheet(
+        QStringLiteral("background-color: rgb(96,96,96); color: white; font-weight: bold; padding: 4px;"));
+    StoppedNote->hide();
     auto *panelPage = new QWidget;
     auto *pl = new QVBoxLayout(panelPage);
     pl->setContentsMargins(0, 0, 0, 0);
+    pl->addWidget(StoppedNote);
     pl->addWidget(EmergencyNote);
     pl->addWidget(PanelBox, 1);
     Pages = new QStackedWidget;
     Pages->addWidget(settings);
     Pages->addWidget(panelPage);
-    Pages->addWidget(new QWidget); // no page shown
 
     MessagePane = new QPlainTextEdit;
     MessagePane->setReadOnly(true);
@@ -333,6 +343,10 @@ void TAppTestForm::BuildControls()
     BottomPages = new QTabWidget;
     BottomPages->addTab(MessagePane, QStringLiteral("Панель сообщений"));
     BottomPages->addTab(LogGrid, QStringLiteral("Журнал событий"));
+    FLogRefresh = new QTimer(this);
+    FLogRefresh->setSingleShot(true);
+    FLogRefresh->setInterval(LogRefreshDelay);
+    connect(FLogRefresh, &QTimer::timeout, this, [this] { RefreshLogGrid(); });
     connect(BottomPages, &QTabWidget::currentChanged, this, [this](int i) {
         if (i == 1)
             RefreshLogGrid();
@@ -360,6 +374,7 @@ void TAppTestForm::SetRunning(bool running)
     StartButton->setEnabled(!running);
     StopButton->setEnabled(running);
     SettingsButton->setEnabled(!running);
+    StoppedNote->setVisible(!running);
     // A stopped server hears no controller: nothing may read as alive.
     if (FRunning && !running) {
         for (int i = 0; i < ControllerList->topLevelItemCount(); ++i)
@@ -500,8 +515,8 @@ void TAppTestForm::StartClick()
 
 void TAppTestForm::StopClick()
 {
+    // The panel stays, showing every controller lost and the server stopped.
     FDM->CloseAll();
-    Pages->setCurrentIndex(2);
 }
 
 void TAppTestForm::SettingsClick()

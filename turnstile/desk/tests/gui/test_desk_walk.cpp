@@ -30,6 +30,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include "platform/forms/ExtCtrls.h"
 #include "platform/forms/StdCtrls.h"
 #include <QTreeWidget>
@@ -616,4 +617,67 @@ TEST(TurnstileDeskWalk, PaneAndRowsFollowTheControllers)
         EXPECT_EQ(w.Entry("127.0.0.2"), "Отключился");
         Click(Button(w.form.get(), "Остановить"));
     }
+}
+
+// What gate staff read on the panel: each gate button says, when pointed at, which gate of
+// which turnstile it opens and which way; today's pass log follows new passes while it is
+// open; a stop leaves the panel showing the stopped server.
+TEST(TurnstileDeskWalk, GateButtonsLogAndStopAsStaffReadThem)
+{
+    VEL_SKIP_WITHOUT_DISPLAY();
+    screenshot::EnsureGuiApplication("turnstile_desk_gui_tests");
+    const quint16 port = FreePort();
+    ASSERT_NE(port, 0);
+    Walk w("ServerType=1\nNetAddress=127.0.0.1\nNetPort=" + QByteArray::number(port) + "\n");
+    QWidget *win = w.form.get();
+    Click(Button(win, "Запустить"));
+    ASSERT_TRUE(WaitUntil([&] { return !w.RowText("Главный").isEmpty(); }, 5000));
+
+    const struct {
+        QWidget *Button;
+        const char *Tip;
+    } buttons[] = {
+        {w.Row("Главный")->ButtonA->Peer(), "Главный: открыть вручную проход 001A (направо →)"},
+        {w.Row("Главный")->ButtonB->Peer(), "Главный: открыть вручную проход 001B (налево ←)"},
+        {w.Row("Ворота")->ButtonA->Peer(), "Ворота: открыть вручную проход 002G (направо →)"},
+    };
+    // Tips come up in the window a person works in.
+    win->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(win));
+    for (const auto &b : buttons) {
+        SCOPED_TRACE(b.Tip);
+        QToolTip::hideText();
+        QTest::mouseMove(b.Button, b.Button->rect().center() + QPoint(1, 1));
+        QTest::mouseMove(b.Button, b.Button->rect().center());
+        EXPECT_TRUE(WaitUntil([&] { return QToolTip::isVisible() && QToolTip::text() == b.Tip; }, 3000))
+            << QToolTip::text().toStdString();
+    }
+    QToolTip::hideText();
+
+    // The log page open, a card passes: its lines appear without another click.
+    auto *tabs = w.form->BottomPages->tabBar();
+    for (int i = 0; i < tabs->count(); ++i)
+        if (tabs->tabText(i) == "Журнал событий")
+            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(i).center());
+    QTableWidget *grid = w.form->LogGrid;
+    ASSERT_TRUE(grid->isVisible());
+    EXPECT_EQ(grid->rowCount(), 0);
+    sim::TControllerSimulator turnstile;
+    ASSERT_TRUE(turnstile.ConnectTcp(QHostAddress("127.0.0.2"), port, QHostAddress("127.0.0.1")));
+    turnstile.Card("001A", "0012345678");
+    ASSERT_TRUE(WaitUntil([&] { return grid->rowCount() == 1; })) << grid->rowCount();
+    EXPECT_EQ(grid->item(0, 2)->text(), "0012345678");
+    EXPECT_EQ(grid->item(0, 4)->text(), "Разрешено");
+    turnstile.PassageStarted("001A");
+    turnstile.PassageDone("001A");
+    ASSERT_TRUE(WaitUntil([&] { return grid->rowCount() == 2; })) << grid->rowCount();
+    EXPECT_EQ(grid->item(0, 0)->text(), "Проход");
+
+    // Stopped: the panel is still there, every row lost, and says the server is stopped.
+    Click(Button(win, "Остановить"));
+    EXPECT_EQ(w.RowText("Главный"), "Главный [Отключено]");
+    EXPECT_EQ(w.RowText("Ворота"), "Ворота [Отключено]");
+    EXPECT_NE(Visible<QLabel>(win, [](QLabel *l) { return l->text() == "Сервер остановлен"; }), nullptr);
+    EXPECT_TRUE(Button(win, "Запустить")->isEnabled());
+    w.form->grab().save(screenshot::ShotPath("vilsrv-stopped.png"));
 }
