@@ -641,17 +641,24 @@ TEST(TurnstileDeskWalk, GateButtonsLogAndStopAsStaffReadThem)
         {w.Row("Главный")->ButtonB->Peer(), "Главный: открыть вручную проход 001B (налево ←)"},
         {w.Row("Ворота")->ButtonA->Peer(), "Ворота: открыть вручную проход 002G (направо →)"},
     };
-    // Tips come up in the window a person works in.
-    win->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(win));
-    for (const auto &b : buttons) {
-        SCOPED_TRACE(b.Tip);
-        QToolTip::hideText();
-        QTest::mouseMove(b.Button, b.Button->rect().center() + QPoint(1, 1));
-        QTest::mouseMove(b.Button, b.Button->rect().center());
-        EXPECT_TRUE(WaitUntil([&] { return QToolTip::isVisible() && QToolTip::text() == b.Tip; }, 3000))
-            << QToolTip::text().toStdString();
-    }
+    // Tips come up in the window a person works in; other tests' windows on the same display
+    // may take the pointer or the focus meanwhile, so a tip is pointed at again then.
+    const auto tipShown = [&](QWidget *button, const QString &tip) {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            QToolTip::hideText();
+            win->raise();
+            win->activateWindow();
+            if (!QTest::qWaitForWindowActive(win, 2000))
+                continue;
+            QTest::mouseMove(button, button->rect().center() + QPoint(1, 1));
+            QTest::mouseMove(button, button->rect().center());
+            if (WaitUntil([&] { return QToolTip::isVisible() && QToolTip::text() == tip; }, 2000))
+                return true;
+        }
+        return false;
+    };
+    for (const auto &b : buttons)
+        EXPECT_TRUE(tipShown(b.Button, QString::fromUtf8(b.Tip))) << b.Tip << " / " << QToolTip::text().toStdString();
     QToolTip::hideText();
 
     // The log page open, a card passes: its lines appear without another click.
