@@ -1,6 +1,7 @@
-// Where "COM<n>" is and how long a read waits: from the environment, else the configuration file,
-// else the defaults.
+// Where "COM<n>" is (the mapping every program shares) and how long a read waits: from the
+// environment, else the configuration file, else the default.
 #include "devices/cashreg/PortSettings.h"
+#include "platform/serial/SerialPortNames.h"
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -64,10 +65,8 @@ std::optional<std::string> Setting(const std::string &envName, const std::string
 
 std::string PortDevicePath(int port)
 {
-    if (port < 1)
-        return {};
-    const std::string com = "COM" + std::to_string(port);
-    return Setting("CASHREG_" + com, com).value_or("/dev/ttyS" + std::to_string(port - 1));
+    // One mapping of COM<n> for every program (platform/serial/README.md).
+    return ComPortDevice(port);
 }
 
 int ReadTimeoutMs()
