@@ -33,6 +33,8 @@ public:
     static constexpr int LineLimit = 160;
     static constexpr int SupervisionInterval = 12000;
     static constexpr int SilentSeconds = 10;
+    // Milliseconds within which the "test" frames due after received lines are gathered.
+    static constexpr int TestDelay = 5;
 
     explicit TDeviceConnector(QObject *owner = nullptr, Clock *clock = nullptr, bool designing = false);
     ~TDeviceConnector() override;
@@ -96,6 +98,7 @@ private:
     void ClientLineLimitExceeded(TTcpSrvClient *client, qsizetype count);
     void ClientBgException(TTcpSrvClient *client, const QString &className, const QString &message, bool &canClose);
     void ProcessData(TTcpSrvClient *client);
+    void SendPendingTests();
     void SupervisionTick();
     void InstallServerHandlers(TWSocketServer *server, bool install);
 
@@ -108,6 +111,8 @@ private:
     std::unique_ptr<TComDataPacket> ComDataPacket1;
     std::unique_ptr<TComDataPacket> ComDataPacket2;
     QPointer<TComPort> FComport;
+    // "test" frames due to every TCP controller, sent at the end of the event loop's turn.
+    int FPendingTests = 0;
 };
 
 } // namespace vel
