@@ -14,11 +14,14 @@
 
 namespace {
 
-// The environment of one case, put back as it was.
+const char *const Variables[] = {"VELMORA_COM3", "CASHREG_COM3", "VELMORA_SERIAL_CONFIG", "CASHREG_CONFIG",
+                                 "VELMORA_COM7"};
+
+// The environment of one case, cleared again after it.
 struct Environment {
     explicit Environment(std::initializer_list<std::pair<const char *, std::string>> values)
     {
-        for (const char *name : {"VELMORA_COM3", "CASHREG_COM3", "VELMORA_SERIAL_CONFIG", "CASHREG_CONFIG", "VELMORA_COM7"})
+        for (const char *name : Variables)
             unsetenv(name);
         for (const auto &[name, value] : values)
             setenv(name, value.c_str(), 1);
@@ -30,7 +33,7 @@ struct Environment {
     }
     ~Environment()
     {
-        for (const char *name : {"VELMORA_COM3", "CASHREG_COM3", "VELMORA_SERIAL_CONFIG", "CASHREG_CONFIG", "VELMORA_COM7"})
+        for (const char *name : Variables)
             unsetenv(name);
     }
 };
@@ -49,10 +52,18 @@ TEST(SerialPortNames, ComNamesAreFoundWhereTheMachineSaysOthersStand)
         const char *Name;
         const char *Device;
     } const cases[] = {
-        {"/dev/ttyUSB0", "/dev/ttyUSB0"}, {"COM1", "/dev/ttyS0"},     {"com12", "/dev/ttyS11"},
-        {"\\\\.\\COM10", "/dev/ttyS9"},   {"COM2:", "/dev/ttyS1"},    {"COM4", "/dev/ttyUSB4"},
-        {"COM5", "/dev/ttyACM5"},         {"COM6", "/dev/ttyS5"},     {"COM0", "COM0"},
-        {"COMX", "COMX"},                 {"COM1X", "COM1X"},         {"", ""},
+        {"/dev/ttyUSB0", "/dev/ttyUSB0"},
+        {"COM1", "/dev/ttyS0"},
+        {"com12", "/dev/ttyS11"},
+        {"\\\\.\\COM10", "/dev/ttyS9"},
+        {"COM2:", "/dev/ttyS1"},
+        {"COM4", "/dev/ttyUSB4"},
+        {"COM5", "/dev/ttyACM5"},
+        {"COM6", "/dev/ttyS5"},
+        {"COM0", "COM0"},
+        {"COMX", "COMX"},
+        {"COM1X", "COM1X"},
+        {"", ""},
     };
     for (const Case &c : cases)
         EXPECT_EQ(vel::SerialDevicePath(c.Name), c.Device) << c.Name;
