@@ -3,7 +3,6 @@
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
-#include <optional>
 
 namespace vel {
 
@@ -27,7 +26,9 @@ bool SameKey(const std::string &a, const std::string &b)
     return true;
 }
 
-std::optional<std::string> FromEnvironment(const std::string &Name)
+} // namespace
+
+std::optional<std::string> EnvironmentSetting(const std::string &Name)
 {
     const char *v = std::getenv(Name.c_str());
     if (!v || !*v)
@@ -35,7 +36,7 @@ std::optional<std::string> FromEnvironment(const std::string &Name)
     return std::string(v);
 }
 
-std::optional<std::string> FromFile(const std::string &Path, const std::string &Key)
+std::optional<std::string> FileSetting(const std::string &Path, const std::string &Key)
 {
     std::ifstream in(Path);
     std::string line;
@@ -52,8 +53,6 @@ std::optional<std::string> FromFile(const std::string &Path, const std::string &
     }
     return std::nullopt;
 }
-
-} // namespace
 
 int ComPortNumber(const std::string &Name)
 {
@@ -80,12 +79,12 @@ std::string ComPortDevice(int Port)
         return {};
     const std::string com = "COM" + std::to_string(Port);
     for (const char *env : {"VELMORA_", "CASHREG_"})
-        if (auto v = FromEnvironment(env + com))
+        if (auto v = EnvironmentSetting(env + com))
             return *v;
-    const std::string files[] = {FromEnvironment("VELMORA_SERIAL_CONFIG").value_or("/etc/velmora/serial.conf"),
-                                 FromEnvironment("CASHREG_CONFIG").value_or("/etc/velmora/cashreg.conf")};
+    const std::string files[] = {EnvironmentSetting("VELMORA_SERIAL_CONFIG").value_or("/etc/velmora/serial.conf"),
+                                 EnvironmentSetting("CASHREG_CONFIG").value_or("/etc/velmora/cashreg.conf")};
     for (const std::string &file : files)
-        if (auto v = FromFile(file, com))
+        if (auto v = FileSetting(file, com))
             return *v;
     return "/dev/ttyS" + std::to_string(Port - 1);
 }

@@ -7,6 +7,7 @@
 //   then of $CASHREG_CONFIG (default /etc/velmora/cashreg.conf);
 //   /dev/ttyS<n-1>.
 // Any other name (a device path such as /dev/ttyUSB0) is used as it stands.
+#include <optional>
 #include <string>
 
 namespace vel {
@@ -17,5 +18,11 @@ int ComPortNumber(const std::string &Name);
 std::string ComPortDevice(int Port);
 // The device a port name stands for.
 std::string SerialDevicePath(const std::string &Name);
+
+// The readers behind it, which the fiscal library's other settings use too: a variable of
+// the environment that is set and not empty; the value of Key in a file of "key=value"
+// lines (keys in any case; lines starting with "#" or ";" skipped; empty values ignored).
+std::optional<std::string> EnvironmentSetting(const std::string &Name);
+std::optional<std::string> FileSetting(const std::string &Path, const std::string &Key);
 
 } // namespace vel

@@ -129,6 +129,12 @@ quint16 FreePort()
     return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
 }
 
+// The settings of a controller server on 127.0.0.1 at port.
+QByteArray OnTcp(quint16 port, const QByteArray &more = {})
+{
+    return "ServerType=1\nNetAddress=127.0.0.1\nNetPort=" + QByteArray::number(port) + "\n" + more;
+}
+
 // The window over a pass database; its settings in the user's copy, or only as the
 // defaults an installer put beside the program.
 struct Walk {
@@ -160,6 +166,20 @@ struct Walk {
         (void)QTest::qWaitForWindowExposed(form.get(), 30000);
     }
 
+    // "Запустить" clicked; whether the panel was built.
+    bool Start() const
+    {
+        Click(Button(form.get(), "Запустить"));
+        return WaitUntil([&] { return !RowText("Главный").isEmpty(); }, 5000);
+    }
+    // The bottom page of that caption, clicked on its tab.
+    void ClickTab(const QString &caption) const
+    {
+        QTabBar *tabs = form->BottomPages->tabBar();
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->tabText(i) == caption)
+                QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(i).center());
+    }
     TTurnStylerItem *Row(const QString &caption) const
     {
         for (int i = 0; i < form->TurnStyler().Count(); ++i)
@@ -312,10 +332,7 @@ TEST(TurnstileDeskWalk, ConfigureStartPassRefuseLoseAndRecover)
     EXPECT_TRUE(WaitUntil([&] { return w.Entry("127.0.0.2") == "Живой"; })) << w.Entry("127.0.0.2").toStdString();
 
     // Today's pass log: times alone, statuses and events named in Russian.
-    auto *tabs = w.form->BottomPages->tabBar();
-    for (int i = 0; i < tabs->count(); ++i)
-        if (tabs->tabText(i) == "Журнал событий")
-            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(i).center());
+    w.ClickTab("Журнал событий");
     QTableWidget *grid = w.form->LogGrid;
     ASSERT_TRUE(grid->isVisible());
     ASSERT_GE(grid->rowCount(), 2);
@@ -477,21 +494,29 @@ TEST(TurnstileDeskWalk, EmergencyShownAndHandOpenConfirmed)
     EXPECT_EQ(w.Row("Главный")->StateIndex(), TAppTestForm::PicHandOpen);
 }
 
+// A walk whose controllers come over TCP on loopback to a port of its own.
+class TurnstileDeskOnTcp : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        VEL_SKIP_WITHOUT_DISPLAY();
+        screenshot::EnsureGuiApplication("turnstile_desk_gui_tests");
+        Port = FreePort();
+        ASSERT_NE(Port, 0);
+    }
+    quint16 Port = 0;
+};
+
 // What a row's caption bar says is painted as it changes: the display shows the new text
 // at once, not the one before it until the window is next resized or clicked.
-TEST(TurnstileDeskWalk, RowsArePaintedAsTheyChange)
+TEST_F(TurnstileDeskOnTcp, RowsArePaintedAsTheyChange)
 {
-    VEL_SKIP_WITHOUT_DISPLAY();
-    screenshot::EnsureGuiApplication("turnstile_desk_gui_tests");
-    const quint16 port = FreePort();
-    ASSERT_NE(port, 0);
-    Walk w("ServerType=1\nNetAddress=127.0.0.1\nNetPort=" + QByteArray::number(port) + "\n");
-    Click(Button(w.form.get(), "Запустить"));
-    ASSERT_TRUE(WaitUntil([&] { return !w.RowText("Главный").isEmpty(); }, 5000));
+    Walk w(OnTcp(Port));
+    ASSERT_TRUE(w.Start());
     ASSERT_TRUE(w.BarShownAsPainted("Главный"));
 
     sim::TControllerSimulator turnstile;
-    ASSERT_TRUE(turnstile.ConnectTcp(QHostAddress("127.0.0.2"), port, QHostAddress("127.0.0.1")));
+    ASSERT_TRUE(turnstile.ConnectTcp(QHostAddress("127.0.0.2"), Port, QHostAddress("127.0.0.1")));
     QList<QImage> shown;
     const auto expectShown = [&](const QString &text) {
         ASSERT_TRUE(WaitUntil([&] { return w.RowText("Главный") == text; }))
@@ -522,15 +547,10 @@ TEST(TurnstileDeskWalk, RowsArePaintedAsTheyChange)
 // A gate whose controller never connected shows so from the start, and its button does not
 // open it: the error says which controller is not there, nothing is sent or recorded as
 // opened.
-TEST(TurnstileDeskWalk, HandOpenAtAControllerNotConnected)
+TEST_F(TurnstileDeskOnTcp, HandOpenAtAControllerNotConnected)
 {
-    VEL_SKIP_WITHOUT_DISPLAY();
-    screenshot::EnsureGuiApplication("turnstile_desk_gui_tests");
-    const quint16 port = FreePort();
-    ASSERT_NE(port, 0);
-    Walk w("ServerType=1\nNetAddress=127.0.0.1\nNetPort=" + QByteArray::number(port) + "\n");
-    Click(Button(w.form.get(), "Запустить"));
-    ASSERT_TRUE(WaitUntil([&] { return !w.RowText("Ворота").isEmpty(); }, 5000));
+    Walk w(OnTcp(Port));
+    ASSERT_TRUE(w.Start());
     EXPECT_EQ(w.RowText("Ворота"), "Ворота [Отключено]");
     EXPECT_EQ(w.Row("Ворота")->StateIndex(), TAppTestForm::PicLost);
 
@@ -554,18 +574,14 @@ TEST(TurnstileDeskWalk, HandOpenAtAControllerNotConnected)
 // The message pane carries every day-log and error-log line, newest on top; a controller's
 // connection report changes no list entry and no row (its own lines do), and the driver's
 // port lines come only when the settings ask for them.
-TEST(TurnstileDeskWalk, PaneAndRowsFollowTheControllers)
+TEST_F(TurnstileDeskOnTcp, PaneAndRowsFollowTheControllers)
 {
-    VEL_SKIP_WITHOUT_DISPLAY();
-    screenshot::EnsureGuiApplication("turnstile_desk_gui_tests");
     for (const bool protocol : {false, true}) {
         SCOPED_TRACE(protocol);
         const quint16 port = FreePort();
         ASSERT_NE(port, 0);
-        Walk w("ServerType=1\nNetAddress=127.0.0.1\nNetPort=" + QByteArray::number(port) +
-               (protocol ? "\nProtocolOnScreen=1\n" : "\n"));
-        Click(Button(w.form.get(), "Запустить"));
-        ASSERT_TRUE(WaitUntil([&] { return !w.RowText("Главный").isEmpty(); }, 5000));
+        Walk w(OnTcp(port, protocol ? "ProtocolOnScreen=1\n" : ""));
+        ASSERT_TRUE(w.Start());
         const auto pane = [&] { return w.form->MessagePane->toPlainText(); };
         EXPECT_TRUE(pane().contains("Database Open"));
 
@@ -622,16 +638,11 @@ TEST(TurnstileDeskWalk, PaneAndRowsFollowTheControllers)
 // What gate staff read on the panel: each gate button says, when pointed at, which gate of
 // which turnstile it opens and which way; today's pass log follows new passes while it is
 // open; a stop leaves the panel showing the stopped server.
-TEST(TurnstileDeskWalk, GateButtonsLogAndStopAsStaffReadThem)
+TEST_F(TurnstileDeskOnTcp, GateButtonsLogAndStopAsStaffReadThem)
 {
-    VEL_SKIP_WITHOUT_DISPLAY();
-    screenshot::EnsureGuiApplication("turnstile_desk_gui_tests");
-    const quint16 port = FreePort();
-    ASSERT_NE(port, 0);
-    Walk w("ServerType=1\nNetAddress=127.0.0.1\nNetPort=" + QByteArray::number(port) + "\n");
+    Walk w(OnTcp(Port));
     QWidget *win = w.form.get();
-    Click(Button(win, "Запустить"));
-    ASSERT_TRUE(WaitUntil([&] { return !w.RowText("Главный").isEmpty(); }, 5000));
+    ASSERT_TRUE(w.Start());
 
     const struct {
         QWidget *Button;
@@ -662,15 +673,12 @@ TEST(TurnstileDeskWalk, GateButtonsLogAndStopAsStaffReadThem)
     QToolTip::hideText();
 
     // The log page open, a card passes: its lines appear without another click.
-    auto *tabs = w.form->BottomPages->tabBar();
-    for (int i = 0; i < tabs->count(); ++i)
-        if (tabs->tabText(i) == "Журнал событий")
-            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(i).center());
+    w.ClickTab("Журнал событий");
     QTableWidget *grid = w.form->LogGrid;
     ASSERT_TRUE(grid->isVisible());
     EXPECT_EQ(grid->rowCount(), 0);
     sim::TControllerSimulator turnstile;
-    ASSERT_TRUE(turnstile.ConnectTcp(QHostAddress("127.0.0.2"), port, QHostAddress("127.0.0.1")));
+    ASSERT_TRUE(turnstile.ConnectTcp(QHostAddress("127.0.0.2"), Port, QHostAddress("127.0.0.1")));
     turnstile.Card("001A", "0012345678");
     ASSERT_TRUE(WaitUntil([&] { return grid->rowCount() == 1; })) << grid->rowCount();
     EXPECT_EQ(grid->item(0, 2)->text(), "0012345678");
