@@ -3,6 +3,8 @@
 #include "turnstile/DeviceConnector.h"
 #include "platform/rtl/DroppedError.h"
 #include "turnstile/link/ControllerLine.h"
+#include <QTimer>
+#include <utility>
 
 namespace vel {
 
@@ -172,6 +174,16 @@ void TDeviceConnector::SetIsConnected(bool value)
     } else if (FConnectorType == TConnectorType::velNet && FWSocketServer) {
         FWSocketServer->Close();
     }
+}
+
+bool TDeviceConnector::Reaches(const QString &ip) const
+{
+    switch (FConnectorType) {
+    case TConnectorType::velComPort: return FComport && FComport->Connected();
+    case TConnectorType::velNet: return FWSocketServer && FWSocketServer->Listening() && ClientOf(ip);
+    case TConnectorType::velEmpty: break;
+    }
+    return false;
 }
 
 void TDeviceConnector::GetCommand(const QString &mess)
@@ -421,6 +433,7 @@ void TDeviceConnector::WS_ClientDisconnect(TWSocketServer *server, TTcpSrvClient
     const QString address = client->GetPeerAddr();
     Log(QStringLiteral("DC") + address + u':');
     GetCommand(AppendCrc8(u'#' + address + u':' + NoDeviceAddress + QStringLiteral("DC")));
+    emit ClientClosed(address);
     // Connections whose sockets were never opened or are already gone would linger.
     for (int i = server->ClientCount() - 1; i >= 0; --i)
         if (TTcpSrvClient *other = server->Client(i); !other->Connected())
@@ -457,12 +470,27 @@ void TDeviceConnector::ProcessData(TTcpSrvClient *client)
         client->ConnectTime = FClock.Now();
         NormalizeIncomingLine(client->RcvdLine, client->GetPeerAddr());
     }
+    // Every controller gets a "test" frame for every line. Sent one by one as each line was
+    // read, they were a write to every controller for every line, and with many controllers
+    // those writes (and the controllers woken by them) held back the reading of the next
+    // lines and so their decisions: the frames of the lines read within TestDelay go to each
+    // controller in one write.
     if (!FWSocketServer)
         return;
-    const QByteArray test = ToWire(AppendCrc8(QStringLiteral("test")));
+    if (FPendingTests++ == 0)
+        QTimer::singleShot(TestDelay, Qt::PreciseTimer, this, &TDeviceConnector::SendPendingTests);
+}
+
+void TDeviceConnector::SendPendingTests()
+{
+    static const QByteArray test = ToWire(AppendCrc8(QStringLiteral("test")));
+    const int count = std::exchange(FPendingTests, 0);
+    if (!FWSocketServer || count == 0)
+        return;
+    const QByteArray frames = test.repeated(count);
     for (int i = 0; i < FWSocketServer->ClientCount(); ++i)
         if (FWSocketServer->Client(i)->Connected())
-            FWSocketServer->Client(i)->SendStr(test);
+            FWSocketServer->Client(i)->SendStr(frames);
 }
 
 void TDeviceConnector::ClientLineLimitExceeded(TTcpSrvClient *client, qsizetype)

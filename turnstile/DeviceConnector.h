@@ -33,6 +33,8 @@ public:
     static constexpr int LineLimit = 160;
     static constexpr int SupervisionInterval = 12000;
     static constexpr int SilentSeconds = 10;
+    // Milliseconds within which the "test" frames due after received lines are gathered.
+    static constexpr int TestDelay = 5;
 
     explicit TDeviceConnector(QObject *owner = nullptr, Clock *clock = nullptr, bool designing = false);
     ~TDeviceConnector() override;
@@ -52,6 +54,10 @@ public:
     bool IsConnected();
     void SetIsConnected(bool value);
 
+    // Whether a frame for the controller at ip can reach it: the serial port is open, or a
+    // TCP controller of that address is connected. Opens nothing.
+    bool Reaches(const QString &ip) const;
+
     void GetCommand(const QString &mess);
     QString SendCommand(const QString &mess);
     void SendDirectCommand(const QString &ip, const QString &mess);
@@ -63,6 +69,10 @@ public:
     const std::vector<std::unique_ptr<TDeviceInfo>> &DeviceArray() const { return FDeviceArray; }
     const TDeviceInfo *FindDeviceInfo(const QString &ip, const QString &device) const;
     bool SupervisionRunning() const { return FSoketTime && FSoketTime->Enabled(); }
+
+signals:
+    // A TCP controller's connection has closed (after its disconnect event was raised).
+    void ClientClosed(const QString &ip);
 
 private:
     void Log(const QString &text) const;
@@ -88,6 +98,7 @@ private:
     void ClientLineLimitExceeded(TTcpSrvClient *client, qsizetype count);
     void ClientBgException(TTcpSrvClient *client, const QString &className, const QString &message, bool &canClose);
     void ProcessData(TTcpSrvClient *client);
+    void SendPendingTests();
     void SupervisionTick();
     void InstallServerHandlers(TWSocketServer *server, bool install);
 
@@ -100,6 +111,8 @@ private:
     std::unique_ptr<TComDataPacket> ComDataPacket1;
     std::unique_ptr<TComDataPacket> ComDataPacket2;
     QPointer<TComPort> FComport;
+    // "test" frames due to every TCP controller, sent at the end of the event loop's turn.
+    int FPendingTests = 0;
 };
 
 } // namespace vel

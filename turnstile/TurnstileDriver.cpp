@@ -10,6 +10,7 @@ namespace vel {
 namespace {
 
 const QString PortFailure = QStringLiteral("Порт не открыт или не назначен");
+const QString ControllerFailure = QStringLiteral("Контроллер %1 не подключен");
 const QString ReadPrefix = QStringLiteral("%Считано с порта% ");
 const QString SentPrefix = QStringLiteral("%Отправлено на порт% ");
 
@@ -236,6 +237,10 @@ void TTurnStylerDeviceD24::ProtocolInDollar(const QString &AMess)
             Request(i).Finish = true;
         }
     } else if (code == u"RQ") {
+        // A request no command could reach is neither decided nor recorded: a gate opened by
+        // hand at a controller that is not there must not read as opened.
+        if (!ControllerReady(IP, Device))
+            return;
         const QString status = p_hw_CheckStatus(IP, Device, DeviceType, card, QStringLiteral("RQ"));
         ShowinternalStatus(QStringLiteral("COME"), IP, Device, DeviceType, card, status, status);
     } else if (code == u"PR") {
@@ -359,6 +364,20 @@ void TTurnStylerDeviceD24::ReportPortFailure()
 {
     Error(QStringLiteral("[04] ") + PortFailure);
     SendToMonitor(MonitorErrorMessage(QStringLiteral("[04] ") + PortFailure));
+}
+
+bool TTurnStylerDeviceD24::ControllerReady(const QString &IP, const QString &Device)
+{
+    if (!PortReady()) {
+        ReportPortFailure();
+        return false;
+    }
+    if (FConnector->Reaches(IP))
+        return true;
+    const QString failure = QStringLiteral("[04] ") + ControllerFailure.arg(IP + u':' + Device);
+    Error(failure);
+    SendToMonitor(MonitorErrorMessage(failure));
+    return false;
 }
 
 bool TTurnStylerDeviceD24::p_hw_SendComCommand(int i, int AYesnot)

@@ -137,6 +137,8 @@ private:
     void ReportRequest(const QString &AName, const TRFidInfo &r);
     bool PortReady();
     void ReportPortFailure();
+    // Whether commands can reach the controller at IP; reports why not.
+    bool ControllerReady(const QString &IP, const QString &Device);
     void ProtocolInDollar(const QString &AMess);
     void ProtocolInHash(const QString &AMess);
     void SetRequestStatus(const QString &IP, const QString &Device, const QString &AStatus);

@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 using namespace vel;
@@ -142,8 +143,19 @@ struct DecisionTimer {
     }
 };
 
+// The figures that have goals, printed beside them once every benchmark has run.
+struct GoalFigures {
+    std::string Name;
+    double P50, P50Goal, P99, P99Goal;
+};
+std::vector<GoalFigures> &Goals()
+{
+    static std::vector<GoalFigures> goals;
+    return goals;
+}
+
 // Runs the rounds against a driver whose server listens; fills the counters.
-void RunRounds(benchmark::State &state, TTurnStylerDeviceD24 &driver, TWSocketServer &server)
+void RunRounds(benchmark::State &state, TTurnStylerDeviceD24 &driver, TWSocketServer &server, const std::string &name)
 {
     const int intervalMs = int(state.range(0));
     driver.SetTimerInterval(intervalMs);
@@ -209,6 +221,9 @@ void RunRounds(benchmark::State &state, TTurnStylerDeviceD24 &driver, TWSocketSe
     if (intervalMs == GoalIntervalMs)
         state.counters["p99_goal_ms"] = floorP99 + AllowanceP99Ms;
     state.counters["max_ms"] = Percentile(latencies, 1.0);
+    if (intervalMs == GoalIntervalMs && !latencies.empty())
+        Goals().push_back({name, Percentile(latencies, 0.50), floorP50 + AllowanceP50Ms, Percentile(latencies, 0.99),
+                           floorP99 + AllowanceP99Ms});
     state.counters["last_go_floor_ms"] = intervalMs + (Controllers - 1) * decision;
 }
 
@@ -229,7 +244,7 @@ void BM_TurnstileStubDecision(benchmark::State &state)
         state.SkipWithError("the controller server cannot listen");
         return;
     }
-    RunRounds(state, driver, server);
+    RunRounds(state, driver, server, "stub decision, timer 10 ms");
 }
 
 // The pass database: one zone, a turnstile per controller (its A gate), the cards with a
@@ -286,7 +301,8 @@ void BM_TurnstilePassDatabase(benchmark::State &state)
         state.SkipWithError("the data module did not connect");
         return;
     }
-    RunRounds(state, dm.TurnStylerDeviceD241, dm.WSocketServer1);
+    RunRounds(state, dm.TurnStylerDeviceD241, dm.WSocketServer1,
+              inMemory ? "pass database in memory, timer 10 ms" : "pass database on disk, timer 10 ms");
     dm.CloseAll();
 }
 
@@ -304,5 +320,9 @@ int main(int argc, char **argv)
     benchmark::Shutdown();
     std::printf("goals: at timer_ms 10, p50_ms <= p50_goal_ms and p99_ms <= p99_goal_ms (stub decision: 15 and 25 ms), "
                 "requests_per_s at the ceiling of one freed request per pass (~%d/s)\n", 1000 / GoalIntervalMs);
+    for (const GoalFigures &g : Goals())
+        std::printf("%-38s p50 %7.2f ms (goal %6.2f)%-8s p99 %7.2f ms (goal %6.2f)%s\n", g.Name.c_str(), g.P50,
+                    g.P50Goal, g.P50 <= g.P50Goal ? "" : "  missed", g.P99, g.P99Goal,
+                    g.P99 <= g.P99Goal ? "" : "  missed");
     return 0;
 }

@@ -1,8 +1,9 @@
 #pragma once
-// Where "COM<n>" lives on this machine and how long a read waits. Each setting comes from
-// the environment (CASHREG_COM<n>, CASHREG_READ_TIMEOUT_MS), else from the configuration
-// file (CASHREG_CONFIG, default /etc/velmora/cashreg.conf, lines "COM1=/dev/ttyUSB0" and
-// "ReadTimeoutMs=130"), else the defaults: /dev/ttyS<n-1> and 130 ms.
+// Where "COM<n>" lives on this machine (the mapping every program shares, described in
+// platform/serial/README.md: VELMORA_COM<n> or CASHREG_COM<n>, else the line "COM<n>=..."
+// of /etc/velmora/serial.conf or of this library's configuration file, else /dev/ttyS<n-1>)
+// and how long a read waits: CASHREG_READ_TIMEOUT_MS, else "ReadTimeoutMs=" in the
+// configuration file (CASHREG_CONFIG, default /etc/velmora/cashreg.conf), else 130 ms.
 #include <string>
 
 namespace vel::cashreg {

@@ -139,10 +139,15 @@ void TCustomPanel::Paint(QPainter &Painter) const
 void TCustomPanel::UpdatePeer()
 {
     TCustomControl::UpdatePeer();
+    if (!Peer())
+        return;
     // Qt announces every new name to assistive technology, building the widget's record
     // for it; a panel without a caption (most of them) has nothing to announce.
-    if (Peer() && Peer()->accessibleName() != Caption())
+    if (Peer()->accessibleName() != Caption())
         Peer()->setAccessibleName(Caption());
+    // The panel paints its caption and colours itself: Qt repaints it only for changes of
+    // the widget's own palette or font, which a new caption is not.
+    Peer()->update();
 }
 
 QWidget *TCustomPanel::CreatePeerWidget(QWidget *ParentWidget)

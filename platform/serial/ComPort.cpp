@@ -1,6 +1,7 @@
 // TComPort and TComDataPacket: the serial port component on QSerialPort and the packets cut from
 // its byte stream.
 #include "platform/serial/ComPort.h"
+#include "platform/serial/SerialPortNames.h"
 #include "platform/rtl/DroppedError.h"
 #include <algorithm>
 
@@ -102,7 +103,8 @@ TComPort::~TComPort()
 
 void TComPort::SetPort(const QString &name)
 {
-    FPort.setPortName(name);
+    // The name stays as given (a form stores it back); the device is looked up at opening.
+    FName = name;
 }
 
 void TComPort::RaiseError(int number, const QString &text)
@@ -118,12 +120,16 @@ void TComPort::Open()
 {
     if (FPort.isOpen())
         return;
+    const QString device = QString::fromStdString(SerialDevicePath(FName.toStdString()));
+    FPort.setPortName(device);
     FInOperation = true;
     const bool ok = FPort.open(QIODevice::ReadWrite) && FPort.setBaudRate(BaudRate) && FPort.setDataBits(DataBits)
         && FPort.setParity(Parity) && FPort.setStopBits(StopBits) && FPort.setFlowControl(FlowControl);
     if (!ok) {
         const int number = int(FPort.error());
-        const QString text = FPort.errorString();
+        // A COM name says where it was looked for.
+        const QString text = device == FName ? FPort.errorString()
+                                             : QStringLiteral("%1 (%2): %3").arg(FName, device, FPort.errorString());
         if (FPort.isOpen())
             FPort.close();
         FPort.clearError();

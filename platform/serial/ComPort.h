@@ -56,7 +56,9 @@ public:
     explicit TComPort(TComponent *owner = nullptr);
     ~TComPort() override;
 
-    QString Port() const { return FPort.portName(); }
+    // The port's name as stored: a device path, or a Windows name "COM<n>" that opening
+    // looks up (SerialPortNames.h).
+    QString Port() const { return FName; }
     void SetPort(const QString &name);
     qint32 GetBaudRate() const { return BaudRate; }
     void SetBaudRate(qint32 v) { BaudRate = v; }
@@ -92,6 +94,7 @@ private:
     void DataArrived();
     void AsyncError(QSerialPort::SerialPortError error);
 
+    QString FName;
     QSerialPort FPort;
     std::vector<TComDataPacket *> FPackets;
     std::vector<std::pair<int, std::shared_ptr<TRawReader>>> FRawReaders;

@@ -109,7 +109,7 @@ void TAppDM::SetUpComponents()
     DeviceConnector1.OnLog = [this](QObject *sender, const QString &s) {
         if (!DeskBuild)
             return;
-        WriteProtocolLog(QStringLiteral("LOG -- ") + s);
+        WriteDayLog(QStringLiteral("LOG -- ") + s);
         if (OnDeskConnectorLog)
             OnDeskConnectorLog(sender, s);
     };
@@ -119,6 +119,12 @@ void TAppDM::SetUpComponents()
     TurnStylerDeviceD241.TimeOut = 5;
     TurnStylerDeviceD241.TimeDelayOpen = 2;
     TurnStylerDeviceD241.SetServer(QStringLiteral("127.0.0.1"));
+    // The driver's own lines (read from and sent to the port) go to no log; the desk shows
+    // them when its settings ask for them.
+    TurnStylerDeviceD241.OnLog = [this](QObject *, const QString &s) {
+        if (FSetting.ProtocolOnScreen)
+            ShowOnDesk(s);
+    };
     TurnStylerDeviceD241.OnError = [this](QObject *, const QString &s) {
         WriteErrorLog(QStringLiteral("Error in compenent ") + s);
     };
@@ -134,8 +140,8 @@ void TAppDM::SetUpComponents()
             return;
         if (OnDeskStatus)
             OnDeskStatus(sender, name, ip, device, type, card, s1, s2);
-        WriteProtocolLog(QStringList{name.toString(), s1.toString(), s2.toString(), device.toString(), card.toString()}
-                             .join(u'\t'));
+        WriteDayLog(
+            QStringList{name.toString(), s1.toString(), s2.toString(), device.toString(), card.toString()}.join(u'\t'));
     };
 }
 
@@ -178,22 +184,18 @@ QString TAppDM::ErrorLogFile() const
     return LogFileOf(FProgramPath, QStringLiteral(".err"));
 }
 
-void TAppDM::WriteDayLine(const QString &text, bool show)
+void TAppDM::WriteDayLog(const QString &text)
 {
     const QDateTime now = FClock.Now();
     AppendLogLine(DayLogFile(), now, text, true);
-    if (show && DeskBuild && OnDisplay)
+    if (DeskBuild && OnDisplay)
         OnDisplay(LogStamp(now, text));
 }
 
-void TAppDM::WriteDayLog(const QString &text)
+void TAppDM::ShowOnDesk(const QString &text)
 {
-    WriteDayLine(text, true);
-}
-
-void TAppDM::WriteProtocolLog(const QString &text)
-{
-    WriteDayLine(text, FSetting.ProtocolOnScreen);
+    if (DeskBuild && OnDisplay)
+        OnDisplay(LogStamp(FClock.Now(), text));
 }
 
 void TAppDM::WriteErrorLog(const QString &text)
@@ -334,6 +336,12 @@ void TAppDM::BalanceMessage(const QString &card, QVariant &mess)
                QStringLiteral("|||");
 }
 
+void TAppDM::PassLogged()
+{
+    if (DeskBuild && OnPassLogged)
+        OnPassLogged();
+}
+
 void TAppDM::TurnStylerDeviceD241CheckSQL(QObject *, const QVariant &, const QVariant &deviceId,
                                           const QVariant &deviceType, const QVariant &cardnumber,
                                           const QVariant &status, TRequestPicture *, const QVariant &requestIndex,
@@ -344,7 +352,7 @@ void TAppDM::TurnStylerDeviceD241CheckSQL(QObject *, const QVariant &, const QVa
     // A card that cannot be converted raises out of here: the driver reports it.
     const QString card = placeholder ? raw : ConvertCard(FAlgo, raw);
     const QString device = deviceId.toString();
-    WriteProtocolLog(QStringList{QStringLiteral("SQL"), status.toString(), device, card}.join(u'\t'));
+    WriteDayLog(QStringList{QStringLiteral("SQL"), status.toString(), device, card}.join(u'\t'));
     result = 1;
     const QString type = deviceType.toString();
     const int index = requestIndex.toInt();
@@ -369,10 +377,12 @@ void TAppDM::TurnStylerDeviceD241CheckSQL(QObject *, const QVariant &, const QVa
                     pFIBTransaction2->Commit();
                 result = refuse ? 0 : 1;
                 mess = FScreen ? text : QString();
+                PassLogged();
             } else if (!placeholder) {
                 PassCommand(device, card, index == 1 ? QStringLiteral("F") : QStringLiteral("G"));
                 if (pFIBTransaction2->Active())
                     pFIBTransaction2->Commit();
+                PassLogged();
             }
         } catch (const Exception &e) {
             result = 0;

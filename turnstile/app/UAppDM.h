@@ -38,6 +38,8 @@ public:
     std::function<void(bool running)> OnRunning;
     TCheckStatusDevice OnDeskStatus;
     TLogEvent OnDeskConnectorLog;
+    // A pass was written to the pass log.
+    std::function<void()> OnPassLogged;
 
     // The user's setting file, read and written (TAppSetting::UserFile).
     QString SettingFile() const;
@@ -62,9 +64,8 @@ public:
     void WriteErrorLog(const QString &text, const QString &shown);
     // Why the last CheckConnction could not open the database, for staff; empty when it could.
     QString LastDatabaseProblem;
-    // A line of the controller protocol: the day log, and the message pane only when the
-    // settings ask for it there.
-    void WriteProtocolLog(const QString &text);
+    // A text for the desk's message pane alone, stamped as the logs' lines are.
+    void ShowOnDesk(const QString &text);
 
     void TurnStylerDeviceD241CheckSQL(QObject *sender, const QVariant &ip, const QVariant &deviceId,
                                       const QVariant &deviceType, const QVariant &cardnumber, const QVariant &status,
@@ -87,10 +88,10 @@ public:
 
 private:
     void SetUpComponents();
-    void WriteDayLine(const QString &text, bool show);
     void PassCommand(const QString &device, const QString &card, const QString &command);
     void BalanceMessage(const QString &card, QVariant &mess);
     void RollbackPass();
+    void PassLogged();
 
     QString FProgramPath;
     Clock &FClock;

@@ -36,6 +36,7 @@
 #include <QTableWidget>
 #include <QTabWidget>
 #include <QTextBlock>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -64,25 +65,43 @@ bool StatePicture(const QString &status, bool gateA, bool byHand, int &picture, 
 {
     using F = TAppTestForm;
     const QString s = status;
-    if (s == "CONNECTED" || s == "PING") { picture = F::PicAlive; message = "Ожил"; }
-    else if (s == "DISCONNECTED" || s == "NOPING") { picture = F::PicLost; message = "Отключено"; }
-    else if (s == "NOANSWER") { picture = F::PicLost; message = "Не отвечает..."; }
-    else if (s == "TIMEOUT") { picture = F::PicTimeout; message = "Не прошел..."; }
-    else if (s == "FINISH") { picture = F::PicPassed; message = "Прошел..."; }
-    else if (s == "CLOSE") { picture = F::PicRefused; message = "Запрешено..."; }
-    else if (s == "PROGRESS") { picture = gateA ? F::PicProgressA : F::PicProgressB; message = "Движение..."; }
-    else if (s == "OPEN" && byHand) { picture = F::PicHandOpen; message = "Открыто вручную..."; }
-    else if (s == "OPEN") { picture = gateA ? F::PicOpenA : F::PicOpenB; message = "Открыто..."; }
-    else if (s.compare("AntiPanic", Qt::CaseInsensitive) == 0) { picture = F::PicPanic; message = "Паника..."; }
-    else if (s.compare("Wait-Card", Qt::CaseInsensitive) == 0) { picture = F::PicAlive; message.clear(); }
-    else return false;
+    // Picture 8 stands for a controller alive and for a pass made.
+    if (s == "CONNECTED" || s == "PING") {
+        picture = F::PicPassed;
+        message = "Ожил";
+    } else if (s == "DISCONNECTED" || s == "NOPING") {
+        picture = F::PicLost;
+        message = "Отключено";
+    } else if (s == "NOANSWER") {
+        picture = F::PicLost;
+        message = "Не отвечает...";
+    } else if (s == "TIMEOUT") {
+        picture = F::PicTimeout;
+        message = "Не прошел...";
+    } else if (s == "FINISH") {
+        picture = F::PicPassed;
+        message = "Прошел...";
+    } else if (s == "CLOSE") {
+        picture = F::PicRefused;
+        message = "Запрешено...";
+    } else if (s == "PROGRESS") {
+        picture = gateA ? F::PicProgressA : F::PicProgressB;
+        message = "Движение...";
+    } else if (s == "OPEN" && byHand) {
+        picture = F::PicHandOpen;
+        message = "Открыто вручную...";
+    } else if (s == "OPEN") {
+        picture = gateA ? F::PicOpenA : F::PicOpenB;
+        message = "Открыто...";
+    } else if (s.compare("AntiPanic", Qt::CaseInsensitive) == 0) {
+        picture = F::PicPanic;
+        message = "Паника...";
+    } else if (s.compare("Wait-Card", Qt::CaseInsensitive) == 0) {
+        picture = F::PicPassed;
+        message.clear();
+    } else
+        return false;
     return true;
-}
-
-// Link states: a row keeps the last decision through them until the next card.
-bool LinkStatus(const QString &status)
-{
-    return status == QLatin1String("PING") || status == QLatin1String("CONNECTED");
 }
 
 // Names of the pass log's events and statuses as the pass database writes them.
@@ -140,6 +159,15 @@ TAppTestForm::TAppTestForm(const QString &programPath, Clock *clock, QWidget *pa
     FDM->OnDisplay = [this](const QString &line) { Display(line); };
     FDM->OnRunning = [this](bool running) { SetRunning(running); };
     FDM->OnDeskConnectorLog = [this](QObject *, const QString &s) { ConnectorLog(s); };
+    // Today's pass log follows new passes while it is shown; a burst of them is read once.
+    FDM->OnPassLogged = [this] {
+        if (BottomPages->currentWidget() == LogGrid && !FLogRefresh->isActive())
+            FLogRefresh->start();
+    };
+    // A TCP controller's connection closing is the connector's own event: its rows are
+    // lost at once.
+    connect(&FDM->DeviceConnector1, &TDeviceConnector::ClientClosed, this,
+            [this](const QString &ip) { ControllerGone(ip); });
     FDM->OnDeskStatus = [this](QObject *, const QVariant &name, const QVariant &ip, const QVariant &device,
                                const QVariant &, const QVariant &card, const QVariant &s1, const QVariant &) {
         CheckStatus(name.toString(), ip.toString(), device.toString(), s1.toString(), card.toString());
@@ -181,6 +209,7 @@ TAppTestForm::~TAppTestForm()
 {
     // The data module closes everything as it goes; the window is no longer told.
     FDM->DeskBuild = false;
+    FDM->DeviceConnector1.disconnect(this);
     FDM.reset();
     FTurnStyler->Free();
 }
@@ -293,15 +322,19 @@ void TAppTestForm::BuildControls()
     EmergencyNote->setStyleSheet(QStringLiteral("background-color: rgb(208,49,45); color: white; font-weight: bold; padding: 4px;"));
     EmergencyNote->setWordWrap(true);
     EmergencyNote->hide();
+    StoppedNote = new QLabel(QStringLiteral("Сервер остановлен"));
+    StoppedNote->setStyleSheet(
+        QStringLiteral("background-color: rgb(96,96,96); color: white; font-weight: bold; padding: 4px;"));
+    StoppedNote->hide();
     auto *panelPage = new QWidget;
     auto *pl = new QVBoxLayout(panelPage);
     pl->setContentsMargins(0, 0, 0, 0);
+    pl->addWidget(StoppedNote);
     pl->addWidget(EmergencyNote);
     pl->addWidget(PanelBox, 1);
     Pages = new QStackedWidget;
     Pages->addWidget(settings);
     Pages->addWidget(panelPage);
-    Pages->addWidget(new QWidget); // no page shown
 
     MessagePane = new QPlainTextEdit;
     MessagePane->setReadOnly(true);
@@ -310,6 +343,10 @@ void TAppTestForm::BuildControls()
     BottomPages = new QTabWidget;
     BottomPages->addTab(MessagePane, QStringLiteral("Панель сообщений"));
     BottomPages->addTab(LogGrid, QStringLiteral("Журнал событий"));
+    FLogRefresh = new QTimer(this);
+    FLogRefresh->setSingleShot(true);
+    FLogRefresh->setInterval(LogRefreshDelay);
+    connect(FLogRefresh, &QTimer::timeout, this, [this] { RefreshLogGrid(); });
     connect(BottomPages, &QTabWidget::currentChanged, this, [this](int i) {
         if (i == 1)
             RefreshLogGrid();
@@ -337,18 +374,22 @@ void TAppTestForm::SetRunning(bool running)
     StartButton->setEnabled(!running);
     StopButton->setEnabled(running);
     SettingsButton->setEnabled(!running);
+    StoppedNote->setVisible(!running);
     // A stopped server hears no controller: nothing may read as alive.
     if (FRunning && !running) {
         for (int i = 0; i < ControllerList->topLevelItemCount(); ++i)
             ControllerList->topLevelItem(i)->setText(1, StateText(QStringLiteral("NOPING"), {}));
-        for (int i = 0; i < FTurnStyler->Count(); ++i) {
-            TTurnStylerItem *item = FTurnStyler->Items(i);
-            const QString gate = item->GateA().isEmpty() ? item->GateB() : item->GateA();
-            if (!gate.isEmpty())
-                FTurnStyler->Setitemstate(gate, PicLost, QStringLiteral("Отключено"));
-        }
+        for (int i = 0; i < FTurnStyler->Count(); ++i)
+            ShowLost(FTurnStyler->Items(i));
     }
     FRunning = running;
+}
+
+void TAppTestForm::ShowLost(TTurnStylerItem *item)
+{
+    const QString gate = item->GateA().isEmpty() ? item->GateB() : item->GateA();
+    if (!gate.isEmpty())
+        FTurnStyler->Setitemstate(gate, PicLost, QStringLiteral("Отключено"));
 }
 
 void TAppTestForm::Display(const QString &line)
@@ -387,26 +428,16 @@ void TAppTestForm::CheckStatus(const QString &name, const QString &ip, const QSt
         key = ip + u':' + device.left(4);
         ConnectorLog(QStringLiteral("IP") + key);
     }
-    // The connection events of a TCP controller name no device: they stand for every
-    // device behind that address.
-    if (device == NoDeviceAddress) {
-        ConnectionEvent(ip, status1);
-        return;
-    }
     const int row = FTurnStyler->FindItemByGate(device);
     if (row < 0) {
-        FDM->WriteProtocolLog(name + QStringLiteral("Не найдено Device ") + device);
+        FDM->ShowOnDesk(name + QStringLiteral("Не найдено Device ") + device);
         return;
     }
     SetEntryState(key, status1);
-    TTurnStylerItem *item = FTurnStyler->Items(row);
-    // A ping refreshes the link, not the decision shown: only a row that was lost or
-    // showed nothing yet comes alive.
-    if (LinkStatus(status1) && item->StateIndex() != -1 && item->StateIndex() != PicLost)
-        return;
     int picture = -1;
     QString message;
-    if (StatePicture(status1, item->GateA() == device, IsPlaceholderCard(cardnumber), picture, message))
+    if (StatePicture(status1, FTurnStyler->Items(row)->GateA() == device, IsPlaceholderCard(cardnumber), picture,
+                     message))
         FTurnStyler->Setitemstate(device, picture, message);
 }
 
@@ -421,39 +452,19 @@ void TAppTestForm::SetEntryState(const QString &key, const QString &state)
     }
 }
 
-void TAppTestForm::ConnectionEvent(const QString &ip, const QString &status1)
+void TAppTestForm::ControllerGone(const QString &ip)
 {
-    if (status1 == QLatin1String("CONNECTED")) {
-        ConnectorLog(QStringLiteral("IP") + ip);
-        SetEntryState(ip, status1);
-        SetRowsOfAddress(ip, PicAlive, QStringLiteral("Ожил"), true);
-    } else if (status1 == QLatin1String("DISCONNECTED")) {
-        SetEntryState(ip, status1);
-        SetRowsOfAddress(ip, PicLost, QStringLiteral("Отключено"), false);
-    }
-}
-
-void TAppTestForm::SetRowsOfAddress(const QString &ip, int picture, const QString &message, bool onlyWhenLost)
-{
+    // Another connection from the address still reaches its controllers.
+    if (FDM->DeviceConnector1.Reaches(ip))
+        return;
+    SetEntryState(ip, QStringLiteral("DISCONNECTED"));
     // The rows configured for the address and the devices heard from it.
-    QStringList gates;
     for (int i = 0; i < FTurnStyler->Count(); ++i)
         if (FTurnStyler->Items(i)->IP() == ip)
-            gates << (FTurnStyler->Items(i)->GateA().isEmpty() ? FTurnStyler->Items(i)->GateB()
-                                                               : FTurnStyler->Items(i)->GateA());
+            ShowLost(FTurnStyler->Items(i));
     for (const auto &info : FDM->DeviceConnector1.DeviceArray())
-        if (info->IP == ip)
-            gates << info->Device;
-    QList<int> done;
-    for (const QString &gate : gates) {
-        const int row = FTurnStyler->FindItemByGate(gate);
-        if (row < 0 || done.contains(row))
-            continue;
-        done << row;
-        const int shown = FTurnStyler->Items(row)->StateIndex();
-        if (!onlyWhenLost || shown == -1 || shown == PicLost)
-            FTurnStyler->Setitemstate(gate, picture, message);
-    }
+        if (const int row = info->IP == ip ? FTurnStyler->FindItemByGate(info->Device) : -1; row >= 0)
+            ShowLost(FTurnStyler->Items(row));
 }
 
 void TAppTestForm::BuildPanel()
@@ -479,6 +490,10 @@ void TAppTestForm::BuildPanel()
         }
     }
     FTurnStyler->SetUpItems();
+    // A row whose controller is not connected says so until it is heard.
+    for (int i = 0; i < FTurnStyler->Count(); ++i)
+        if (!FDM->DeviceConnector1.Reaches(FTurnStyler->Items(i)->IP()))
+            ShowLost(FTurnStyler->Items(i));
     ds->Close();
     EmergencyNote->setVisible(FDM->Setting().GatesOpenForAll);
     Pages->setCurrentIndex(1);
@@ -500,8 +515,8 @@ void TAppTestForm::StartClick()
 
 void TAppTestForm::StopClick()
 {
+    // The panel stays, showing every controller lost and the server stopped.
     FDM->CloseAll();
-    Pages->setCurrentIndex(2);
 }
 
 void TAppTestForm::SettingsClick()

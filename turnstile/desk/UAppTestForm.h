@@ -30,6 +30,8 @@ class TAppTestForm : public QWidget {
 public:
     static inline const QString Title = QStringLiteral("Vilmora Сервер турникетов");
     static constexpr int AutoStartInterval = 5000;
+    // Passes logged within this many milliseconds are read into the shown log at once.
+    static constexpr int LogRefreshDelay = 200;
 
     TAppTestForm(const QString &programPath, Clock *clock = nullptr, QWidget *parent = nullptr);
     ~TAppTestForm() override;
@@ -82,6 +84,7 @@ public:
     QLineEdit *Server, *Database, *User, *Password, *NetAddress;
     QSpinBox *NetPort;
     QLabel *EmergencyNote; // above the panel while every gate opens for everyone
+    QLabel *StoppedNote;   // above the panel while the server is stopped
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -90,15 +93,16 @@ private:
     void BuildControls();
     void SetRunning(bool running);
     void RefreshLogGrid();
-    void ConnectionEvent(const QString &ip, const QString &status1);
+    void ControllerGone(const QString &ip);
     void SetEntryState(const QString &key, const QString &state);
-    void SetRowsOfAddress(const QString &ip, int picture, const QString &message, bool onlyWhenLost);
+    void ShowLost(TTurnStylerItem *item);
 
     Clock &FClock;
     std::unique_ptr<TAppDM> FDM;
     TTurnStyler *FTurnStyler = nullptr; // owns its scroll box in PanelBox
     std::unique_ptr<TClockTimer> FAutoStart;
     QSystemTrayIcon *FTray = nullptr;
+    class QTimer *FLogRefresh = nullptr;
     bool FRunning = false;
 };
 

@@ -136,6 +136,23 @@ void TTurnStylerItem::SetCaption(const QString &Value)
     FRowText = Value;
     if (CaptionPanel)
         CaptionPanel->SetCaption(Value);
+    ShowGateHints();
+}
+
+void TTurnStylerItem::ShowGateHints()
+{
+    // The buttons show only arrows: their hints say which gate of which turnstile each
+    // opens, and which way.
+    const auto hint = [this](TButton *Button, const QString &Gate, const QString &Way) {
+        if (!Button)
+            return;
+        Button->SetHint(Gate.trimmed().isEmpty()
+                            ? QString()
+                            : QStringLiteral("%1: открыть вручную проход %2 (%3)").arg(FCaption, Gate, Way));
+        Button->SetShowHint(true);
+    };
+    hint(ButtonA, FGateA, QStringLiteral("направо →"));
+    hint(ButtonB, FGateB, QStringLiteral("налево ←"));
 }
 
 void TTurnStylerItem::SetState(int AState, const QString &Amess)
@@ -177,6 +194,7 @@ void TTurnStylerItem::BuildRow(TScrollBox *Box)
     };
     ButtonA = gateButton(alLeft, FGateA, 0, &TTurnStylerItem::GateABtnclick);
     ButtonB = gateButton(alRight, FGateB, 1, &TTurnStylerItem::GateBBtnclick);
+    ShowGateHints();
     TPanel *middle = RowPanel(owner, MainPanel, alClient);
     CaptionPanel = RowPanel(owner, middle, alTop);
     CaptionPanel->SetHeight(CaptionHeight(size));

@@ -71,6 +71,8 @@ public:
     void ForgetRow();
     // Shows the state picture of FStateIndex from the panel's pictures.
     void ShowStatePicture();
+    // The gate buttons' hints: turnstile, gate and direction.
+    void ShowGateHints();
 
 private:
     void GatePressed(const QString &Gate);

@@ -1,6 +1,7 @@
 // TControllerSimulator: a turnstile controller on a pseudo-terminal or as a TCP client, for tests
 // and the benchmark.
 #include "turnstile/sim/ControllerSimulator.h"
+#include <algorithm>
 #include "platform/rtl/CodePage.h"
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -121,9 +122,10 @@ bool TControllerSimulator::TakeFrame()
         ++BadFrames;
     }
     if (FBuffer.startsWith("test")) {
+        static const QByteArray testCrc = ControllerCrc("test").toLatin1();
         if (FBuffer.size() < 6)
             return false;
-        if (FBuffer.mid(4, 2) == ControllerCrc("test").toLatin1())
+        if (QByteArrayView(FBuffer).sliced(4, 2) == testCrc)
             ++TestFrames;
         else
             ++BadFrames;
@@ -132,10 +134,17 @@ bool TControllerSimulator::TakeFrame()
     }
     if (FBuffer.isEmpty())
         return false;
+    // Where a frame could end: before each later "$" or "test". Found without copying, as a
+    // server sends many frames at once.
     QList<qsizetype> ends;
-    for (qsizetype p = 1; p < FBuffer.size(); ++p)
-        if (FBuffer[p] == '$' || FBuffer.mid(p, 4) == "test")
-            ends << p;
+    for (qsizetype p = 1; p < FBuffer.size();) {
+        const qsizetype dollar = FBuffer.indexOf('$', p), test = FBuffer.indexOf("test", p);
+        const qsizetype next = dollar < 0 ? test : test < 0 ? dollar : std::min(dollar, test);
+        if (next < 0)
+            break;
+        ends << next;
+        p = next + 1;
+    }
     ends << FBuffer.size();
     for (qsizetype end : ends) {
         const QByteArray frame = FBuffer.left(end);

@@ -380,6 +380,45 @@ TEST(TurnstileDriver, PortNotOpen)
     EXPECT_THROW(driver.Request(5), EListError);
 }
 
+// A request for a controller that no command can reach (a hand-opening at a gate whose
+// controller never connected, or with no link open) is an error: nothing is decided, so
+// nothing is recorded as opened, and no request waits.
+TEST(TurnstileDriver, RequestForAControllerNotConnectedIsAnError)
+{
+    NetLink link;
+    TTurnStylerDeviceD24 driver(nullptr, &link.clock);
+    QStringList errors, asked;
+    driver.OnError = [&](QObject *, const QString &s) { errors << s; };
+    driver.OnCheckSQL = [&](QObject *, const QVariant &, const QVariant &device, const QVariant &, const QVariant &card,
+                            const QVariant &, TRequestPicture *, const QVariant &index, QVariant &, QVariant &result) {
+        asked << index.toString() + u':' + device.toString() + u':' + card.toString();
+        result = 1;
+    };
+    driver.SetConnector(&link.connector);
+
+    driver.p_hw_manual("127.0.0.5", "002G", {});
+    EXPECT_EQ(errors, QStringList{"[04] Контроллер 127.0.0.5:002G не подключен"});
+    EXPECT_EQ(driver.RequestCount(), 0);
+    EXPECT_TRUE(asked.isEmpty());
+
+    // Once that controller is connected the same hand-opening is decided and sent.
+    const auto gate = link.Controller("127.0.0.5");
+    ASSERT_TRUE(WaitUntil([&] { return link.server.ClientCount() == 1; }));
+    driver.p_hw_manual("127.0.0.5", "002G", {});
+    EXPECT_EQ(asked, QStringList{"0:002G:" + HandOpenCard});
+    EXPECT_TRUE(WaitUntil([&] { return gate->Count("002G", "GO") == 1; }));
+
+    // With no link at all the port is what fails.
+    link.clock.AdvanceSeconds(5);
+    ASSERT_EQ(driver.RequestCount(), 0);
+    errors.clear();
+    asked.clear();
+    link.connector.SetConnectorType(TConnectorType::velEmpty);
+    driver.p_hw_manual("127.0.0.5", "003G", {});
+    EXPECT_EQ(errors, QStringList{"[04] Порт не открыт или не назначен"});
+    EXPECT_TRUE(asked.isEmpty());
+}
+
 TEST(TurnstileDriver, PingSupervision)
 {
     DriverRig rig;

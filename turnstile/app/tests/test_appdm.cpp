@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -280,6 +281,24 @@ TEST(TurnstilePass, AllowedCardOpensWithTheDisplayText)
     EXPECT_EQ(rig.dm->TurnStylerDeviceD241.RequestCount(), 0);
     EXPECT_EQ(rig.PassLog(), (QStringList{"R|001A|0012345678|ALLOWED", "G|001A|0012345678|PASSED"}));
     EXPECT_EQ(rig.controller.BadFrames, 0);
+}
+
+// A setting file copied from a site names its port "COM3": the port that name stands for on
+// this machine (here by the site's ports file) carries the controllers.
+TEST(TurnstilePass, StoredComPortNameReachesItsDevice)
+{
+    PassRig rig;
+    QTemporaryDir ports;
+    const QString file = ports.filePath("serial.conf");
+    WriteIni(file, "COM3=" + rig.controller.SlavePath() + "\n");
+    qputenv("VELMORA_SERIAL_CONFIG", file.toUtf8());
+    const auto restore = qScopeGuard([] { qunsetenv("VELMORA_SERIAL_CONFIG"); });
+    WriteIni(rig.SettingFile(), "[Database Setting]\nProtocol=0\nDataBase=" + rig.db.Name() +
+                                    "\n[Device Setting]\nServerType=2\nServerComPort=COM3\n");
+    ASSERT_TRUE(rig.Start()) << rig.ErrorLog().toStdString();
+    EXPECT_EQ(rig.dm->ComPort1.Port(), "COM3");
+    rig.controller.Card("001A", "0012345678");
+    ASSERT_TRUE(WaitUntil([&] { return rig.controller.Count("001A", "GO") == 1; })) << rig.ErrorLog().toStdString();
 }
 
 TEST(TurnstilePass, RefusedAndUnknownCards)

@@ -64,10 +64,9 @@ TEST(TurnstileDesk, StartBuildsThePanelAndFollowsTheGates)
     EXPECT_EQ(panel.Items(0)->CaptionPanel->Caption(), "Главный [Открыто...]");
     rig.form->CheckStatus("COME", "0.0.0.0", "001B", "PROGRESS");
     EXPECT_EQ(panel.Items(0)->StateIndex(), 2);
-    // A device no row has is a protocol line: in the day log, not on screen.
+    // A device no row has is said on the message pane.
     rig.form->CheckStatus("PING", "0.0.0.0", "009A", "PING");
-    EXPECT_FALSE(rig.form->MessagePane->toPlainText().contains("Не найдено Device"));
-    EXPECT_TRUE(ReadAll(rig.form->DM().DayLogFile()).contains("\tPINGНе найдено Device 009A\r"));
+    EXPECT_TRUE(rig.form->MessagePane->toPlainText().contains("\tPINGНе найдено Device 009A"));
 
     // A gate button opens the gate by hand through the driver.
     rig.form->DM().TurnStylerDeviceD241.p_hw_ProtocolIn("$0.0.0.0:001BRQ-1-1-1-1-100");
@@ -170,7 +169,8 @@ TEST(TurnstileDesk, ConnectionTestAndAutoStartRetry)
     EXPECT_EQ(rig.form->Pages->currentIndex(), 1);
 }
 
-// The protocol lines reach the message pane only when the settings ask for them there.
+// Every day-log line reaches the message pane; the driver's own port lines only when the
+// settings ask for them there.
 TEST(TurnstileDesk, ProtocolLinesOnScreenWhenAsked)
 {
     for (const bool asked : {false, true}) {
@@ -182,8 +182,10 @@ TEST(TurnstileDesk, ProtocolLinesOnScreenWhenAsked)
         rig.form->DM().TurnStylerDeviceD241.p_hw_ProtocolIn("$0.0.0.0:009ARQ0012345678XX");
         ASSERT_TRUE(sim::WaitUntil([&] { return ReadAll(rig.form->DM().DayLogFile()).contains("SQL\tNEW\t009A"); }));
         const QString pane = rig.form->MessagePane->toPlainText();
-        EXPECT_EQ(pane.contains("COMEНе найдено Device 009A"), asked);
-        EXPECT_EQ(pane.contains("SQL\tNEW\t009A"), asked);
+        EXPECT_TRUE(pane.contains("COMEНе найдено Device 009A"));
+        EXPECT_TRUE(pane.contains("SQL\tNEW\t009A"));
+        EXPECT_TRUE(pane.contains("CHECK\tRQ\tNEW\t009A"));
         EXPECT_TRUE(pane.contains("Database Open"));
+        EXPECT_EQ(pane.contains("%Считано с порта*% $0.0.0.0:009ARQ0012345678XX"), asked);
     }
 }

@@ -58,6 +58,39 @@ TEST(TurnstileServiceWords, TheLoadersWordsAndAUsageLine)
     }
 }
 
+// Installing into a folder that is not there makes it; where it cannot be made, the
+// installer is told why in Russian.
+TEST(TurnstileServiceWords, InstallMakesTheUnitFolder)
+{
+    QTemporaryDir dir;
+    const QString missing = dir.filePath("etc/systemd/system");
+    QFile blocker(dir.filePath("file"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString underFile = dir.filePath("file/units");
+    struct Case {
+        QString Folder;
+        int Status;
+        QString Output;
+    };
+    const Case cases[] = {
+        {missing, 0, missing + "/VilmoraTurnStyle.service"},
+        {underFile, 1,
+         "Не удалось создать папку " + underFile + " для файла службы: на этом пути лежит файл, а не папка"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Folder.toStdString());
+        QProcess p;
+        p.setWorkingDirectory(dir.path());
+        p.start(VEL_TURNSTYLER, {"install", c.Folder});
+        ASSERT_TRUE(p.waitForFinished(10000));
+        const QString out = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError()).trimmed();
+        EXPECT_EQ(p.exitCode(), c.Status) << out.toStdString();
+        EXPECT_EQ(out, c.Output);
+        EXPECT_EQ(QFile::exists(c.Folder + "/VilmoraTurnStyle.service"), c.Status == 0);
+    }
+}
+
 // A display of this test's own (Xvfb) with openbox on it, and the keys sent through it.
 struct Desktop : vel::test::TPrivateDisplay {
     // The visible windows of a process.

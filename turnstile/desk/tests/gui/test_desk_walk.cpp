@@ -30,6 +30,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include "platform/forms/ExtCtrls.h"
 #include "platform/forms/StdCtrls.h"
 #include <QTreeWidget>
@@ -128,6 +129,12 @@ quint16 FreePort()
     return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
 }
 
+// The settings of a controller server on 127.0.0.1 at port.
+QByteArray OnTcp(quint16 port, const QByteArray &more = {})
+{
+    return "ServerType=1\nNetAddress=127.0.0.1\nNetPort=" + QByteArray::number(port) + "\n" + more;
+}
+
 // The window over a pass database; its settings in the user's copy, or only as the
 // defaults an installer put beside the program.
 struct Walk {
@@ -159,6 +166,20 @@ struct Walk {
         (void)QTest::qWaitForWindowExposed(form.get(), 30000);
     }
 
+    // "Запустить" clicked; whether the panel was built.
+    bool Start() const
+    {
+        Click(Button(form.get(), "Запустить"));
+        return WaitUntil([&] { return !RowText("Главный").isEmpty(); }, 5000);
+    }
+    // The bottom page of that caption, clicked on its tab.
+    void ClickTab(const QString &caption) const
+    {
+        QTabBar *tabs = form->BottomPages->tabBar();
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->tabText(i) == caption)
+                QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(i).center());
+    }
     TTurnStylerItem *Row(const QString &caption) const
     {
         for (int i = 0; i < form->TurnStyler().Count(); ++i)
@@ -183,6 +204,28 @@ struct Walk {
         const int side = TTurnStylerPictures::StateSize;
         const QImage shown = picture->grab().toImage();
         return shown.pixelColor((picture->width() - side) / 2 + 10, (picture->height() - side) / 2 + side / 2);
+    }
+    // The caption bar of a row as the display shows it, and as the bar would paint itself
+    // now: equal once every change has been painted.
+    QWidget *Bar(const QString &caption) const
+    {
+        TTurnStylerItem *r = Row(caption);
+        return r && r->CaptionPanel ? r->CaptionPanel->Peer() : nullptr;
+    }
+    static QImage OnScreen(QWidget *widget)
+    {
+        QWidget *top = widget->window();
+        const QPoint at = widget->mapTo(top, QPoint(0, 0));
+        return top->screen()
+            ->grabWindow(top->winId(), at.x(), at.y(), widget->width(), widget->height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    }
+    static QImage Painted(QWidget *widget) { return widget->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+    bool BarShownAsPainted(const QString &caption) const
+    {
+        QWidget *bar = Bar(caption);
+        return bar && WaitUntil([&] { return OnScreen(bar) == Painted(bar); }, 3000);
     }
     QString Entry(const QString &address) const
     {
@@ -254,25 +297,20 @@ TEST(TurnstileDeskWalk, ConfigureStartPassRefuseLoseAndRecover)
     EXPECT_EQ(gate.Count("002G", "GO"), 0);
     ASSERT_TRUE(WaitUntil([&] { return w.RowText("Ворота") == "Ворота [Запрешено...]"; })) << w.RowText("Ворота").toStdString();
 
-    // Two pings later both rows still show their decision.
-    for (int i = 0; i < 2; ++i) {
-        const int frames = int(turnstile.Frames.size());
-        turnstile.Ping("001A");
-        gate.Ping("002G");
-        ASSERT_TRUE(WaitUntil([&] { return turnstile.Count("001A", "ECHO") > 0 && int(turnstile.Frames.size()) > frames; }));
-    }
-    QTest::qWait(200);
-    EXPECT_EQ(w.RowText("Главный"), "Главный [Прошел...]");
-    EXPECT_EQ(w.RowText("Ворота"), "Ворота [Запрешено...]");
-    EXPECT_EQ(w.Row("Ворота")->StateIndex(), TAppTestForm::PicRefused);
     // What the rows show: the refused gate red, the passed turnstile green.
+    EXPECT_EQ(w.Row("Ворота")->StateIndex(), TAppTestForm::PicRefused);
     EXPECT_GT(w.PictureColour("Ворота").red(), 150);
     EXPECT_LT(w.PictureColour("Ворота").green(), 100);
     EXPECT_GT(w.PictureColour("Главный").green(), w.PictureColour("Главный").red() + 40);
-    // The protocol stays in the day log.
-    const QString pane = w.form->MessagePane->toPlainText();
-    EXPECT_FALSE(pane.contains("PING")) << pane.toStdString();
-    EXPECT_FALSE(pane.contains("LOG -- ")) << pane.toStdString();
+
+    // A ping says the controller is alive, over the decision shown.
+    turnstile.Ping("001A");
+    gate.Ping("002G");
+    EXPECT_TRUE(WaitUntil([&] {
+        return w.RowText("Главный") == "Главный [Ожил]" && w.RowText("Ворота") == "Ворота [Ожил]";
+    })) << w.RowText("Главный").toStdString()
+        << " / " << w.RowText("Ворота").toStdString();
+    EXPECT_EQ(w.Row("Ворота")->StateIndex(), 8);
 
     // A controller that dies is shown lost at once and comes back when it reconnects.
     QElapsedTimer lost;
@@ -287,17 +325,14 @@ TEST(TurnstileDeskWalk, ConfigureStartPassRefuseLoseAndRecover)
     const QColor lostColour = w.PictureColour("Главный");
     EXPECT_LT(qAbs(lostColour.red() - lostColour.green()) + qAbs(lostColour.green() - lostColour.blue()), 60)
         << lostColour.name().toStdString();
-    EXPECT_EQ(w.RowText("Ворота"), "Ворота [Запрешено...]");
+    EXPECT_EQ(w.RowText("Ворота"), "Ворота [Ожил]");
     ASSERT_TRUE(turnstile.ConnectTcp(QHostAddress("127.0.0.2"), port, QHostAddress("127.0.0.1")));
     turnstile.Ping("001A");
     ASSERT_TRUE(WaitUntil([&] { return w.RowText("Главный") == "Главный [Ожил]"; })) << w.RowText("Главный").toStdString();
     EXPECT_TRUE(WaitUntil([&] { return w.Entry("127.0.0.2") == "Живой"; })) << w.Entry("127.0.0.2").toStdString();
 
     // Today's pass log: times alone, statuses and events named in Russian.
-    auto *tabs = w.form->BottomPages->tabBar();
-    for (int i = 0; i < tabs->count(); ++i)
-        if (tabs->tabText(i) == "Журнал событий")
-            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(i).center());
+    w.ClickTab("Журнал событий");
     QTableWidget *grid = w.form->LogGrid;
     ASSERT_TRUE(grid->isVisible());
     ASSERT_GE(grid->rowCount(), 2);
@@ -457,4 +492,207 @@ TEST(TurnstileDeskWalk, EmergencyShownAndHandOpenConfirmed)
     ASSERT_TRUE(WaitUntil([&] { return turnstile.Count("001A", "GO") == 1; }));
     EXPECT_TRUE(WaitUntil([&] { return w.RowText("Главный") == "Главный [Открыто вручную...]"; })) << w.RowText("Главный").toStdString();
     EXPECT_EQ(w.Row("Главный")->StateIndex(), TAppTestForm::PicHandOpen);
+}
+
+// A walk whose controllers come over TCP on loopback to a port of its own.
+class TurnstileDeskOnTcp : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        VEL_SKIP_WITHOUT_DISPLAY();
+        screenshot::EnsureGuiApplication("turnstile_desk_gui_tests");
+        Port = FreePort();
+        ASSERT_NE(Port, 0);
+    }
+    quint16 Port = 0;
+};
+
+// What a row's caption bar says is painted as it changes: the display shows the new text
+// at once, not the one before it until the window is next resized or clicked.
+TEST_F(TurnstileDeskOnTcp, RowsArePaintedAsTheyChange)
+{
+    Walk w(OnTcp(Port));
+    ASSERT_TRUE(w.Start());
+    ASSERT_TRUE(w.BarShownAsPainted("Главный"));
+
+    sim::TControllerSimulator turnstile;
+    ASSERT_TRUE(turnstile.ConnectTcp(QHostAddress("127.0.0.2"), Port, QHostAddress("127.0.0.1")));
+    QList<QImage> shown;
+    const auto expectShown = [&](const QString &text) {
+        ASSERT_TRUE(WaitUntil([&] { return w.RowText("Главный") == text; }))
+            << text.toStdString() << " / " << w.RowText("Главный").toStdString();
+        EXPECT_TRUE(w.BarShownAsPainted("Главный")) << text.toStdString();
+        shown << Walk::OnScreen(w.Bar("Главный"));
+        // Each state's text differs from the one before it on the display too.
+        if (shown.size() > 1) {
+            EXPECT_FALSE(shown.last() == shown.at(shown.size() - 2)) << text.toStdString();
+        }
+    };
+    turnstile.Ping("001A");
+    expectShown("Главный [Ожил]");
+    turnstile.Card("001A", "0012345678");
+    expectShown("Главный [Открыто...]");
+    turnstile.PassageStarted("001A");
+    expectShown("Главный [Движение...]");
+    turnstile.PassageDone("001A");
+    expectShown("Главный [Прошел...]");
+    w.form->grab().save(screenshot::ShotPath("vilsrv-row-passed.png"));
+    // The pass recorded, the controller goes.
+    ASSERT_TRUE(WaitUntil([&] { return w.form->DM().TurnStylerDeviceD241.RequestCount() == 0; }));
+    turnstile.Socket()->abort();
+    expectShown("Главный [Отключено]");
+    Click(Button(w.form.get(), "Остановить"));
+}
+
+// A gate whose controller never connected shows so from the start, and its button does not
+// open it: the error says which controller is not there, nothing is sent or recorded as
+// opened.
+TEST_F(TurnstileDeskOnTcp, HandOpenAtAControllerNotConnected)
+{
+    Walk w(OnTcp(Port));
+    ASSERT_TRUE(w.Start());
+    EXPECT_EQ(w.RowText("Ворота"), "Ворота [Отключено]");
+    EXPECT_EQ(w.Row("Ворота")->StateIndex(), TAppTestForm::PicLost);
+
+    Click(w.Row("Ворота")->ButtonA->Peer());
+    const QString failure = "[04] Контроллер 127.0.0.3:002G не подключен";
+    EXPECT_TRUE(WaitUntil([&] { return w.form->MessagePane->toPlainText().contains(failure); }, 2000))
+        << w.form->MessagePane->toPlainText().toStdString();
+    QTest::qWait(300);
+    EXPECT_EQ(w.RowText("Ворота"), "Ворота [Отключено]");
+    EXPECT_EQ(w.form->DM().TurnStylerDeviceD241.RequestCount(), 0);
+    const QString dayLog = QString::fromUtf8(ReadBytes(w.form->DM().DayLogFile()));
+    EXPECT_FALSE(dayLog.contains("GO127.0.0.3")) << dayLog.toStdString();
+    EXPECT_FALSE(dayLog.contains("OPEN\tOPEN\t002G")) << dayLog.toStdString();
+    auto *log = w.db.DataSet("SELECT COUNT(*) AS N FROM QV_LOG WHERE DEVICE = '002G'");
+    log->Open();
+    EXPECT_EQ(log->FieldByName("N")->AsInteger(), 0);
+    log->Close();
+    Click(Button(w.form.get(), "Остановить"));
+}
+
+// The message pane carries every day-log and error-log line, newest on top; a controller's
+// connection report changes no list entry and no row (its own lines do), and the driver's
+// port lines come only when the settings ask for them.
+TEST_F(TurnstileDeskOnTcp, PaneAndRowsFollowTheControllers)
+{
+    for (const bool protocol : {false, true}) {
+        SCOPED_TRACE(protocol);
+        const quint16 port = FreePort();
+        ASSERT_NE(port, 0);
+        Walk w(OnTcp(port, protocol ? "ProtocolOnScreen=1\n" : ""));
+        ASSERT_TRUE(w.Start());
+        const auto pane = [&] { return w.form->MessagePane->toPlainText(); };
+        EXPECT_TRUE(pane().contains("Database Open"));
+
+        // Connected but not heard yet: the report of the connection changes nothing shown.
+        sim::TControllerSimulator turnstile;
+        ASSERT_TRUE(turnstile.ConnectTcp(QHostAddress("127.0.0.2"), port, QHostAddress("127.0.0.1")));
+        ASSERT_TRUE(WaitUntil([&] { return pane().contains("STACKНе найдено Device XXXY"); })) << pane().toStdString();
+        QTest::qWait(100);
+        EXPECT_EQ(w.RowText("Главный"), "Главный [Отключено]");
+        EXPECT_EQ(w.form->ControllerList->topLevelItemCount(), 0);
+
+        turnstile.Ping("001A");
+        ASSERT_TRUE(WaitUntil([&] { return w.RowText("Главный") == "Главный [Ожил]"; }))
+            << w.RowText("Главный").toStdString();
+        EXPECT_EQ(w.Row("Главный")->StateIndex(), 8);
+        EXPECT_EQ(w.Entry("127.0.0.2"), "Живой");
+        turnstile.Card("001A", "0012345678");
+        ASSERT_TRUE(WaitUntil([&] { return turnstile.Count("001A", "GO") == 1; }));
+        turnstile.PassageStarted("001A");
+        turnstile.PassageDone("001A");
+        ASSERT_TRUE(WaitUntil([&] { return w.RowText("Главный") == "Главный [Прошел...]"; }))
+            << w.RowText("Главный").toStdString();
+        ASSERT_TRUE(WaitUntil([&] { return w.form->DM().TurnStylerDeviceD241.RequestCount() == 0; }));
+        turnstile.Ping("001A");
+        ASSERT_TRUE(WaitUntil([&] { return w.RowText("Главный") == "Главный [Ожил]"; }))
+            << w.RowText("Главный").toStdString();
+
+        // The pass as the day log has it, newest first, with the connector's lines.
+        const QStringList lines = pane().split(u'\n');
+        const auto at = [&](const QString &part) {
+            for (int i = 0; i < lines.size(); ++i)
+                if (lines[i].contains(part))
+                    return i;
+            return -1;
+        };
+        const int asked = at("SQL\tNEW\t001A\t0012345678");
+        const int passed = at("STACK\tFINISH\tFINISH\t001A\t0012345678");
+        ASSERT_GE(asked, 0) << pane().toStdString();
+        ASSERT_GE(passed, 0) << pane().toStdString();
+        EXPECT_LT(passed, asked);
+        EXPECT_GE(at("LOG -- Received from 127.0.0.2: $001ARQ0012345678"), 0);
+        EXPECT_EQ(at("%Считано с порта*% ") >= 0, protocol) << pane().toStdString();
+        EXPECT_EQ(at("%Отправлено на порт% GO127.0.0.2:001A") >= 0, protocol);
+
+        // The connection closing is the connector's event: lost at once.
+        turnstile.Socket()->abort();
+        ASSERT_TRUE(WaitUntil([&] { return w.RowText("Главный") == "Главный [Отключено]"; }, 2000))
+            << w.RowText("Главный").toStdString();
+        EXPECT_EQ(w.Entry("127.0.0.2"), "Отключился");
+        Click(Button(w.form.get(), "Остановить"));
+    }
+}
+
+// What gate staff read on the panel: each gate button says, when pointed at, which gate of
+// which turnstile it opens and which way; today's pass log follows new passes while it is
+// open; a stop leaves the panel showing the stopped server.
+TEST_F(TurnstileDeskOnTcp, GateButtonsLogAndStopAsStaffReadThem)
+{
+    Walk w(OnTcp(Port));
+    QWidget *win = w.form.get();
+    ASSERT_TRUE(w.Start());
+
+    const struct {
+        QWidget *Button;
+        const char *Tip;
+    } buttons[] = {
+        {w.Row("Главный")->ButtonA->Peer(), "Главный: открыть вручную проход 001A (направо →)"},
+        {w.Row("Главный")->ButtonB->Peer(), "Главный: открыть вручную проход 001B (налево ←)"},
+        {w.Row("Ворота")->ButtonA->Peer(), "Ворота: открыть вручную проход 002G (направо →)"},
+    };
+    // Tips come up in the window a person works in; other tests' windows on the same display
+    // may take the pointer or the focus meanwhile, so a tip is pointed at again then.
+    const auto tipShown = [&](QWidget *button, const QString &tip) {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            QToolTip::hideText();
+            win->raise();
+            win->activateWindow();
+            if (!QTest::qWaitForWindowActive(win, 2000))
+                continue;
+            QTest::mouseMove(button, button->rect().center() + QPoint(1, 1));
+            QTest::mouseMove(button, button->rect().center());
+            if (WaitUntil([&] { return QToolTip::isVisible() && QToolTip::text() == tip; }, 2000))
+                return true;
+        }
+        return false;
+    };
+    for (const auto &b : buttons)
+        EXPECT_TRUE(tipShown(b.Button, QString::fromUtf8(b.Tip))) << b.Tip << " / " << QToolTip::text().toStdString();
+    QToolTip::hideText();
+
+    // The log page open, a card passes: its lines appear without another click.
+    w.ClickTab("Журнал событий");
+    QTableWidget *grid = w.form->LogGrid;
+    ASSERT_TRUE(grid->isVisible());
+    EXPECT_EQ(grid->rowCount(), 0);
+    sim::TControllerSimulator turnstile;
+    ASSERT_TRUE(turnstile.ConnectTcp(QHostAddress("127.0.0.2"), Port, QHostAddress("127.0.0.1")));
+    turnstile.Card("001A", "0012345678");
+    ASSERT_TRUE(WaitUntil([&] { return grid->rowCount() == 1; })) << grid->rowCount();
+    EXPECT_EQ(grid->item(0, 2)->text(), "0012345678");
+    EXPECT_EQ(grid->item(0, 4)->text(), "Разрешено");
+    turnstile.PassageStarted("001A");
+    turnstile.PassageDone("001A");
+    ASSERT_TRUE(WaitUntil([&] { return grid->rowCount() == 2; })) << grid->rowCount();
+    EXPECT_EQ(grid->item(0, 0)->text(), "Проход");
+
+    // Stopped: the panel is still there, every row lost, and says the server is stopped.
+    Click(Button(win, "Остановить"));
+    EXPECT_EQ(w.RowText("Главный"), "Главный [Отключено]");
+    EXPECT_EQ(w.RowText("Ворота"), "Ворота [Отключено]");
+    EXPECT_NE(Visible<QLabel>(win, [](QLabel *l) { return l->text() == "Сервер остановлен"; }), nullptr);
+    EXPECT_TRUE(Button(win, "Запустить")->isEnabled());
+    w.form->grab().save(screenshot::ShotPath("vilsrv-stopped.png"));
 }
