@@ -6,6 +6,7 @@
 #include "platform/forms/Screen.h"
 #include "platform/forms/StdCtrls.h"
 #include "platform/vcl/ComponentReference.h"
+#include <QApplication>
 #include <QChildEvent>
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -829,6 +830,57 @@ bool TCustomForm::DialogKey(Word Key)
         }
     }
     return false;
+}
+
+bool TCustomForm::IsShortCut(TShortCut ShortCut)
+{
+    if (!ShortCut || ComponentState().Contains(csDesigning))
+        return false;
+    // A copy: an action run may free lists or actions of the form.
+    for (TComponent *c : QList<TComponent *>(ComponentList())) {
+        auto *list = dynamic_cast<TCustomActionList *>(c);
+        if (!list)
+            continue;
+        for (TContainedAction *contained : QList<TContainedAction *>(list->ActionItems())) {
+            auto *action = dynamic_cast<TCustomAction *>(contained);
+            if (!action || action->ShortCut() != ShortCut)
+                continue;
+            action->Update();
+            if (!action->Enabled() || !action->Visible())
+                continue;
+            action->Execute();
+            return true;
+        }
+    }
+    return false;
+}
+
+bool DispatchShortCut(QObject *Receiver, const QKeyEvent *Event)
+{
+    auto *widget = qobject_cast<QWidget *>(Receiver);
+    // A key goes up from the focused widget to its parents: it is looked at once, where it starts.
+    if (!widget || (QApplication::focusWidget() ? widget != QApplication::focusWidget() : !widget->isWindow()))
+        return false;
+    const Qt::KeyboardModifiers m = Event->modifiers();
+    const TShortCut shortCut = ShortCutOf(QtKeyToVirtualKey(Event->key()), m & Qt::ShiftModifier,
+                                          m & Qt::ControlModifier, m & Qt::AltModifier);
+    if (!shortCut || !TApplicationRef::Exists())
+        return false;
+    TControl *control = FindControl(widget);
+    auto *form = dynamic_cast<TCustomForm *>(control);
+    if (control && !form)
+        form = control->GetParentForm();
+    if (!form)
+        return false;
+    bool taken = false;
+    QPointer<TCustomForm> guard(form);
+    SafeDispatch(form, [&] {
+        taken = form->IsShortCut(shortCut);
+        TCustomForm *main = Application->MainForm();
+        if (!taken && guard && main && main != form && !QApplication::activeModalWidget())
+            taken = main->IsShortCut(shortCut);
+    });
+    return taken;
 }
 
 // ------------------------------------------------------------------ peer

@@ -5,6 +5,7 @@
 #include "platform/forms/Dialogs.h"
 #include "platform/forms/Menus.h"
 #include <QEventLoop>
+#include <QKeyEvent>
 
 class QMenuBar;
 class QScrollArea;
@@ -113,6 +114,9 @@ public:
     virtual void Deactivate();
     // Enter, Esc: the default or cancel button (or the focused one) clicks.
     bool DialogKey(Word Key);
+    // An enabled, visible action of the form's action lists with that shortcut runs; true
+    // when one did (the key is taken).
+    virtual bool IsShortCut(TShortCut ShortCut);
 
     // A control leaves the form: it can no longer be the active one.
     void ControlRemoved(TControl *Control);
@@ -217,6 +221,11 @@ private:
     TBorderStyle FBorderStyle = bsSingle;
     QPointer<QWidget> FContent;
 };
+
+// A key pressed in a form's window goes first to the action lists of that form, then to those
+// of the application's main form (not while a modal window holds the others): true when an
+// action took it. Receiver is the widget the key is sent to.
+bool DispatchShortCut(QObject *Receiver, const QKeyEvent *Event);
 
 // Lists the components Root owns that have no parent (menus, timers, action lists).
 void GetOwnedNonVisualChildren(TComponent *Root, const TGetChildProc &Proc);
