@@ -343,6 +343,12 @@ protected:
             painter.drawText(viewport()->rect().adjusted(0, 8, 0, 0), Qt::AlignHCenter | Qt::AlignTop,
                              cxGetResourceString(QStringLiteral("scxGridNoDataInfoText")));
         }
+        // The focused cell stands out inside the focused row, where the keys act.
+        if (hasFocus() && currentIndex().isValid() && state() != QAbstractItemView::EditingState) {
+            QPainter painter(viewport());
+            painter.setPen(QPen(palette().color(QPalette::HighlightedText), 1, Qt::DotLine));
+            painter.drawRect(visualRect(currentIndex()).adjusted(1, 1, -2, -2));
+        }
     }
     void keyPressEvent(QKeyEvent *Event) override
     {

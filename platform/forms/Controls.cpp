@@ -466,7 +466,7 @@ protected:
         // Most events are not for the controls: they pass without a look-up.
         if (!TControl::IsPeerEventType(Event->type()))
             return false;
-        // Actions' shortcuts come before the focused control sees the key.
+        // Actions' shortcuts, then the form's preview, come before the focused control sees the key.
         if (Event->type() == QEvent::KeyPress && DispatchShortCut(Watched, static_cast<QKeyEvent *>(Event)))
             return true;
         const auto it = FControls.constFind(Watched);
@@ -969,12 +969,7 @@ void TWinControl::DoExit()
 
 bool TWinControl::DoKeyDown(Word &Key, TShiftState Shift)
 {
-    TCustomForm *form = GetParentForm();
-    if (form && form != this && form->KeyPreview()) {
-        TKeyEvent::Call(form->OnKeyDown, form, Key, Shift);
-        if (Key == 0)
-            return true;
-    }
+    // A form that previews keys has seen this one where it started (DispatchShortCut).
     TKeyEvent::Call(OnKeyDown, this, Key, Shift);
     return Key == 0;
 }

@@ -98,12 +98,14 @@ TEST_P(ShortCutsOnAForm, EachDesignedKeyRunsItsCommand)
     for (const KeyCase &k : GetParam().Keys) {
         SCOPED_TRACE(k.Shows);
         // The list, or for a command of groups the tree, has the focus.
-        const bool groups = QByteArray(k.Shows) == "editor" || (k.Modifiers & Qt::ControlModifier && k.Key == Qt::Key_F8 &&
-                                                                  form->FindComponent(QStringLiteral("GroupsTreeList")));
+        const bool groups =
+            QByteArray(k.Shows) == "editor" || (k.Modifiers & Qt::ControlModifier && k.Key == Qt::Key_F8 &&
+                                                form->FindComponent(QStringLiteral("GroupsTreeList")));
         QWidget *target = nullptr;
         for (QAbstractItemView *v : window->findChildren<QAbstractItemView *>())
-            if (v->isVisible() && (groups ? qobject_cast<QTreeWidget *>(v) != nullptr : !qobject_cast<QTreeWidget *>(v)) &&
-                v->model() && v->model()->rowCount() > 0)
+            if (v->isVisible() &&
+                (groups ? qobject_cast<QTreeWidget *>(v) != nullptr : !qobject_cast<QTreeWidget *>(v)) && v->model() &&
+                v->model()->rowCount() > 0)
                 target = v;
         ASSERT_NE(target, nullptr) << "nothing to focus";
         target->setFocus();
@@ -135,20 +137,19 @@ TEST_P(ShortCutsOnAForm, EachDesignedKeyRunsItsCommand)
 
 INSTANTIATE_TEST_SUITE_P(
     Forms, ShortCutsOnAForm,
-    ::testing::Values(
-        FormCase{"TfrmGuide",
-                 {{Qt::Key_F8, Qt::NoModifier, "Удалить строку Milk? Вы уверены?"},
-                  {Qt::Key_Insert, Qt::ControlModifier, "Новый"},
-                  {Qt::Key_F4, Qt::NoModifier, "Правка"},
-                  {Qt::Key_F7, Qt::NoModifier, "Search"},
-                  {Qt::Key_P, Qt::ControlModifier, "Print"},
-                  {Qt::Key_F1, Qt::NoModifier, "HelpOnHelp"}}},
-        FormCase{"Tfrmtreeguide",
-                 {{Qt::Key_F7, Qt::NoModifier, "Search"},
-                  {Qt::Key_F8, Qt::ControlModifier, "Удалить строку Food? Вы уверены?"},
-                  {Qt::Key_F4, Qt::ControlModifier, "editor"},
-                  {Qt::Key_Insert, Qt::ControlModifier | Qt::AltModifier, "editor"}}},
-        FormCase{"TfrmPeriodList",
-                 {{Qt::Key_P, Qt::ControlModifier, "Print"},
-                  {Qt::Key_F1, Qt::NoModifier, "HelpOnHelp"},
-                  {Qt::Key_F8, Qt::NoModifier, "Удалить строку Milk? Вы уверены?"}}}));
+    ::testing::Values(FormCase{"TfrmGuide",
+                               {{Qt::Key_F8, Qt::NoModifier, "Удалить строку Milk? Вы уверены?"},
+                                {Qt::Key_Insert, Qt::ControlModifier, "Новый"},
+                                {Qt::Key_F4, Qt::NoModifier, "Правка"},
+                                {Qt::Key_F7, Qt::NoModifier, "Search"},
+                                {Qt::Key_P, Qt::ControlModifier, "Print"},
+                                {Qt::Key_F1, Qt::NoModifier, "HelpOnHelp"}}},
+                      FormCase{"Tfrmtreeguide",
+                               {{Qt::Key_F7, Qt::NoModifier, "Search"},
+                                {Qt::Key_F8, Qt::ControlModifier, "Удалить строку Food? Вы уверены?"},
+                                {Qt::Key_F4, Qt::ControlModifier, "editor"},
+                                {Qt::Key_Insert, Qt::ControlModifier | Qt::AltModifier, "editor"}}},
+                      FormCase{"TfrmPeriodList",
+                               {{Qt::Key_P, Qt::ControlModifier, "Print"},
+                                {Qt::Key_F1, Qt::NoModifier, "HelpOnHelp"},
+                                {Qt::Key_F8, Qt::NoModifier, "Удалить строку Milk? Вы уверены?"}}}));
