@@ -81,7 +81,9 @@ QString TfrmInvoice::SaveQuestion() const
 bool TfrmInvoice::CloseQuery()
 {
     bool answer = true;
-    if (FormStyle() == fsMDIChild && FInvoiceParams->Edited && FInvoiceParams->AskSaveInvoice) {
+    // Every document window asks, not only an MDI child: one closed without a word lost what
+    // the user had typed.
+    if (FInvoiceParams->Edited && FInvoiceParams->AskSaveInvoice) {
         switch (MessageDlg(SaveQuestion(), mtConfirmation, mbYesNoCancel)) {
         case mrCancel:
             answer = false;

@@ -87,6 +87,7 @@ inherited Receipt: TfrmInvoice
     end
   end
   inherited DocTitle: TpFIBDataSet
+    AfterOpen = HeaderLabels
     AfterEdit = ReceiptChanged
   end
   inherited DocInside: TpFIBDataSet

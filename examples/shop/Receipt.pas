@@ -69,10 +69,20 @@ begin
   ShowReceipt(Key);
 end;
 
-{ Prices read as money: two decimals. }
+{ Prices read as money: two decimals; a wrong value typed names the column. }
 procedure PricesInMoney(DataSet);
 begin
   DataSet.FieldByName('PRICE').DisplayFormat := '0.00';
+  DataSet.FieldByName('QTY').DisplayLabel := 'Количество';
+  DataSet.FieldByName('PRICE').DisplayLabel := 'Цена';
+end;
+
+{ A wrong value typed into the header names the field as the form shows it. }
+procedure HeaderLabels(DataSet);
+begin
+  DataSet.FieldByName('IDKEY').DisplayLabel := 'Номер';
+  DataSet.FieldByName('DOCDATE').DisplayLabel := 'Дата';
+  DataSet.FieldByName('TEXT').DisplayLabel := 'Комментарий';
 end;
 
 { A change typed into the header or the lines, or a line deleted: the receipt is to be saved. }
@@ -110,6 +120,9 @@ begin
   DocWizard.Visible := False;
   DocPrintByEdited.Visible := False;
   DocStatus.Visible := False;
+  { Closed with changes not saved, the receipt asks: Yes saves it, No drops the changes. }
+  InvoiceParams.SaveAction := DocSaveByEdited;
+  InvoiceParams.CancelAction := DocCancelByEdited;
   { Each Receipt.Load runs this block again: a receipt already shown keeps its data sets, and
     with them what the cashier has not saved yet. }
   if not DocTitle.Active then

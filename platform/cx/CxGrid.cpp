@@ -2,6 +2,8 @@
 // views over the data controller.
 #include "platform/cx/CxGrid.h"
 #include "platform/cx/CxTexts.h"
+#include "platform/forms/Dialogs.h"
+#include "platform/forms/Forms.h"
 #include "platform/forms/PublishControl.h"
 #include "platform/vcl/ClassRegistry.h"
 #include <QGuiApplication>
@@ -341,6 +343,12 @@ protected:
             painter.drawText(viewport()->rect().adjusted(0, 8, 0, 0), Qt::AlignHCenter | Qt::AlignTop,
                              cxGetResourceString(QStringLiteral("scxGridNoDataInfoText")));
         }
+        // The focused cell stands out inside the focused row, where the keys act.
+        if (hasFocus() && currentIndex().isValid() && state() != QAbstractItemView::EditingState) {
+            QPainter painter(viewport());
+            painter.setPen(QPen(palette().color(QPalette::HighlightedText), 1, Qt::DotLine));
+            painter.drawRect(visualRect(currentIndex()).adjusted(1, 1, -2, -2));
+        }
     }
     void keyPressEvent(QKeyEvent *Event) override
     {
@@ -350,13 +358,53 @@ protected:
             if (key == 0)
                 return;
         }
-        // Esc outside a cell editor drops the row's edit, as it does in the grid of the suite.
-        if (FView && Event->key() == Qt::Key_Escape && state() != QAbstractItemView::EditingState &&
-            FView->DataController()->IsEditing()) {
-            SafeDispatch(FView, [this] { FView->DataController()->Cancel(); });
+        if (FView && state() != QAbstractItemView::EditingState && RecordKey(Event))
             return;
-        }
         QTableView::keyPressEvent(Event);
+    }
+    // The keys the grid of the suite gives a record outside a cell editor: Ins adds one where the
+    // view allows inserting, Ctrl+Del deletes the focused one (asking) where it allows deleting,
+    // Enter edits the cell, Esc drops the row's edit and else goes to the form (its Cancel button).
+    bool RecordKey(QKeyEvent *Event)
+    {
+        TcxGridTableOptionsData *data = FView->OptionsData();
+        TcxGridDBDataController *controller = FView->DataController();
+        const Qt::KeyboardModifiers modifiers = Event->modifiers() & ~Qt::KeypadModifier;
+        bool taken = true;
+        switch (Event->key()) {
+        case Qt::Key_Insert:
+            if (modifiers != Qt::NoModifier || !data->Inserting || !data->Editing || !controller->DataSet())
+                return false;
+            SafeDispatch(FView, [&] { controller->Insert(); });
+            return true;
+        case Qt::Key_Delete:
+            if (modifiers != Qt::ControlModifier || !data->Deleting || FView->FocusedRecordIndex() < 0)
+                return false;
+            SafeDispatch(FView, [&] {
+                if (MessageDlg(cxGetResourceString(QStringLiteral("scxGridDeletingFocusedConfirmationText")),
+                               mtConfirmation, {mbYes, mbNo}) == mrYes)
+                    controller->DeleteFocused();
+            });
+            return true;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (modifiers != Qt::NoModifier || !currentIndex().isValid() || editTriggers() == NoEditTriggers ||
+                !(model()->flags(currentIndex()) & Qt::ItemIsEditable))
+                return false;
+            edit(currentIndex());
+            return state() == QAbstractItemView::EditingState;
+        case Qt::Key_Escape:
+            if (controller->IsEditing()) {
+                SafeDispatch(FView, [&] { controller->Cancel(); });
+                return true;
+            }
+            SafeDispatch(FView, [&] {
+                TCustomForm *form = FView->Control() ? FView->Control()->GetParentForm() : nullptr;
+                taken = form && form->DialogKey(VK_ESCAPE);
+            });
+            return taken;
+        default: return false;
+        }
     }
     // A double click with a handler is the handler's and opens no cell editor: a picker's
     // double click closes its window, which would leave the row it picked being edited.

@@ -1,5 +1,6 @@
 // The grid's data controller: a data set's rows as the view shows them (sorted, filtered), the
 // focused row, the selection and editing.
+#include "platform/forms/InterfaceText.h"
 #include "platform/cx/CxGridDataController.h"
 #include "platform/cx/CxGrid.h"
 #include "platform/variant/Variant.h"
@@ -435,7 +436,7 @@ void TcxGridDBDataController::SetEditValue(int Row, int ItemIndex, const Variant
     if (!field)
         throw EDatabaseError(QStringLiteral("%1: column %2 shows no field").arg(FView->Name()).arg(ItemIndex));
     if (!CanEdit(ItemIndex))
-        throw EDatabaseError(QStringLiteral("Field '%1' cannot be modified").arg(field->FieldName()));
+        throw EDatabaseError(FieldReadOnlyText(field->DisplayLabel()));
     if (Row != FocusedRecordIndex())
         SetFocusedRecordIndex(Row);
     if (!IsEditing())
@@ -451,7 +452,7 @@ void TcxGridDBDataController::SetEditText(int Row, int ItemIndex, const QString 
     if (Row != FocusedRecordIndex())
         SetFocusedRecordIndex(Row);
     if (!CanEdit(ItemIndex))
-        throw EDatabaseError(QStringLiteral("Field '%1' cannot be modified").arg(field->FieldName()));
+        throw EDatabaseError(FieldReadOnlyText(field->DisplayLabel()));
     if (!IsEditing())
         CheckedDataSet(this)->Edit();
     field->SetAsString(Text);

@@ -19,6 +19,7 @@ const TText Texts[] = {
     {u"scxGridFilterIsEmpty", {u"<Фильтр пуст>", u"<Фільтр порожній>", u"<Filter is Empty>"}},
     {u"scxGridFilterAll", {u"(Все)", u"(Усі)", u"(All)"}},
     {u"scxGridFilterClear", {u"Сбросить фильтр", u"Скинути фільтр", u"Clear filter"}},
+    {u"scxGridDeletingFocusedConfirmationText", {u"Удалить запись?", u"Видалити запис?", u"Delete record?"}},
     {u"scxPrintPreview", {u"Предварительный просмотр", u"Попередній перегляд", u"Print Preview"}},
     {u"scxPrintPage", {u"Страница %1 из %2", u"Сторінка %1 з %2", u"Page %1 of %2"}},
     // The scheduler and its event dialog.

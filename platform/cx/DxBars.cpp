@@ -2,6 +2,7 @@
 #include "platform/cx/DxBars.h"
 #include "platform/cx/DxRibbon.h"
 #include "platform/forms/ActnList.h"
+#include "platform/forms/Menus.h"
 #include "platform/forms/PublishControl.h"
 #include "platform/vcl/ClassRegistry.h"
 #include <QBuffer>
@@ -275,7 +276,14 @@ public:
         if (!a)
             return;
         FShown->setText(FOwnCaption.isEmpty() ? a->Caption() : FOwnCaption);
-        FShown->setToolTip(a->Hint().section(QLatin1Char('|'), 0, 0));
+        // The shortcut is shown beside the command; the form's action lists run it, not Qt.
+        const QKeySequence keys = KeySequenceOf(a->ShortCut());
+        FShown->setShortcutContext(Qt::WidgetShortcut);
+        FShown->setShortcut(keys);
+        const QString tip = a->Hint().section(QLatin1Char('|'), 0, 0);
+        FShown->setToolTip(keys.isEmpty() ? tip
+                                          : QStringLiteral("%1 (%2)").arg(tip.isEmpty() ? FShown->text() : tip,
+                                                                          keys.toString(QKeySequence::NativeText)));
         FShown->setEnabled(a->Enabled());
         FShown->setVisible(a->Visible());
         if (a->Checked() || FShown->isCheckable()) {

@@ -1,5 +1,6 @@
 // TDataSet: rows fetched as the cursor moves, the data set states, navigation, Locate, fields,
 // cached updates and the data links.
+#include "platform/forms/InterfaceText.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/FIBError.h"
@@ -261,7 +262,7 @@ void TDataSet::SetFieldValue(TField *Field, const Variant &Value)
     if (FState != dsEdit && FState != dsInsert)
         throw EDatabaseError(QStringLiteral("%1: Dataset not in edit or insert mode").arg(Name()));
     if (Field->ReadOnly() || Field->FFieldNo < 0)
-        throw EDatabaseError(QStringLiteral("Field '%1' cannot be modified").arg(Field->FieldName()));
+        throw EDatabaseError(FieldReadOnlyText(Field->DisplayLabel()));
     TFieldNotifyEvent::Call(Field->FOnValidate, Field);
     FEditBuffer[size_t(Field->FFieldNo)] = Value;
     FModified = true;
@@ -549,7 +550,7 @@ void TDataSet::Post()
     Event(FBeforePost, deBeforePost);
     for (TField *f : FFields.List())
         if (f->Required() && FEditBuffer[size_t(f->FFieldNo)].IsNull() && !f->ReadOnly())
-            throw EDatabaseError(QStringLiteral("Field '%1' must have a value").arg(f->DisplayLabel()));
+            throw EDatabaseError(FieldRequiredText(f->DisplayLabel()));
     const bool inserted = FState == dsInsert;
     DoPost(); // on failure the edit stays, so the user can put it right or cancel
     SetState(dsBrowse);

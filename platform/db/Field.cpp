@@ -1,4 +1,5 @@
 // TField and its classes: a column's value read from and written to the data set's current row.
+#include "platform/forms/InterfaceText.h"
 #include "platform/db/Field.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/FIBError.h"
@@ -75,7 +76,7 @@ void TField::SetValue(const Variant &V)
         try {
             stored = Convert(plain);
         } catch (const EVariantError &e) {
-            throw EDatabaseError(QStringLiteral("'%1' is not a valid value for field '%2'").arg(VarToStr(plain), FFieldName));
+            throw EDatabaseError(FieldValueInvalidText(VarToStr(plain), DisplayLabel()));
         }
     }
     FDataSet->SetFieldValue(this, stored);
@@ -149,8 +150,7 @@ VEL_FIELD_CLASS(TIntegerField, ftInteger, return Variant(int(Value.AsInteger()))
 VEL_FIELD_CLASS(TSmallintField, ftSmallint, {
     const qint32 v = Value.AsInteger();
     if (v < -32768 || v > 32767)
-        throw EDatabaseError(QStringLiteral("%1 is not a valid value for field '%2'. The allowed range is -32768 to 32767")
-                                 .arg(v).arg(FieldName()));
+        throw EDatabaseError(FieldRangeText(v, DisplayLabel(), -32768, 32767));
     return Variant::FromSmallint(qint16(v));
 })
 VEL_FIELD_CLASS(TWordField, ftWord, return Variant::FromWord(quint16(Value.AsInteger()));)

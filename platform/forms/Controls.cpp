@@ -453,6 +453,7 @@ public:
         return events;
     }
     void Watch(const QObject *Peer, TControl *Control) { FControls.insert(Peer, Control); }
+    TControl *Find(const QObject *Peer) const { return FControls.value(Peer); }
     void Forget(const QObject *Peer, const TControl *Control)
     {
         if (const auto it = FControls.constFind(Peer); it != FControls.cend() && *it == Control)
@@ -465,6 +466,9 @@ protected:
         // Most events are not for the controls: they pass without a look-up.
         if (!TControl::IsPeerEventType(Event->type()))
             return false;
+        // Actions' shortcuts, then the form's preview, come before the focused control sees the key.
+        if (Event->type() == QEvent::KeyPress && DispatchShortCut(Watched, static_cast<QKeyEvent *>(Event)))
+            return true;
         const auto it = FControls.constFind(Watched);
         if (it == FControls.cend())
             return false;
@@ -477,6 +481,15 @@ private:
     using QObject::QObject;
     QHash<const QObject *, TControl *> FControls;
 };
+
+TControl *FindControl(const QWidget *Widget)
+{
+    TPeerEvents *events = TPeerEvents::Instance(false);
+    for (const QWidget *w = Widget; w && events; w = w->isWindow() ? nullptr : w->parentWidget())
+        if (TControl *control = events->Find(w); control && control->Peer() == w)
+            return control;
+    return nullptr;
+}
 
 void TControl::WatchPeer()
 {
@@ -956,12 +969,7 @@ void TWinControl::DoExit()
 
 bool TWinControl::DoKeyDown(Word &Key, TShiftState Shift)
 {
-    TCustomForm *form = GetParentForm();
-    if (form && form != this && form->KeyPreview()) {
-        TKeyEvent::Call(form->OnKeyDown, form, Key, Shift);
-        if (Key == 0)
-            return true;
-    }
+    // A form that previews keys has seen this one where it started (DispatchShortCut).
     TKeyEvent::Call(OnKeyDown, this, Key, Shift);
     return Key == 0;
 }

@@ -339,6 +339,9 @@ private:
 };
 
 // Controls without a window of their own in the class library (labels, bevels).
+// The control whose widget is Widget or holds it in the same window, or nullptr.
+TControl *FindControl(const QWidget *Widget);
+
 class TGraphicControl : public TControl {
     VEL_CLASS(TGraphicControl, TControl)
 public:

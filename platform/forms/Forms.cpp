@@ -6,6 +6,7 @@
 #include "platform/forms/Screen.h"
 #include "platform/forms/StdCtrls.h"
 #include "platform/vcl/ComponentReference.h"
+#include <QApplication>
 #include <QChildEvent>
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -340,11 +341,8 @@ void TCustomForm::SetVisible(bool v)
     if (v != Visible())
         VisibleChanging();
     if (v) {
-        if (FFormStyle == fsMDIChild) {
-            TCustomForm *main = Application->MainForm();
-            if (!main || main->FormStyle() != fsMDIForm)
-                throw EInvalidOperation(QStringLiteral("Cannot create form. No MDI forms are currently active"));
-        }
+        if (FFormStyle == fsMDIChild && !MDIParentForm())
+            throw EInvalidOperation(QStringLiteral("Cannot create form. No MDI forms are currently active"));
         DoShow();
         if (FPeer && FPeer->isWindow() && !FPeer->isVisible()) {
             // A form shown modally after it was shown modeless, or the other way round: the
@@ -395,9 +393,21 @@ void TCustomForm::ShowPeer()
     if (!FPeer) {
         PlaceOnFirstShow();
         QWidget *parentWidget = nullptr;
-        if (FFormStyle == fsMDIChild && Application->MainForm())
-            parentWidget = Application->MainForm()->Peer();
+        if (FFormStyle == fsMDIChild)
+            if (TCustomForm *mdi = MDIParentForm())
+                parentWidget = mdi->Peer();
         CreatePeer(parentWidget);
+        // Children shown before their MDI form had a window go into it now.
+        if (FFormStyle == fsMDIForm && TScreenRef::Exists())
+            for (TCustomForm *f : Screen->FormList())
+                if (f->FFormStyle == fsMDIChild && f->FPeer && !f->FPeer->parentWidget() &&
+                    f->MDIParentForm() == this) {
+                    const QPoint at = f->FPeer->pos();
+                    const bool shown = f->FPeer->isVisible();
+                    f->FPeer->setParent(FPeer, f->FPeer->windowFlags());
+                    f->FPeer->move(at);
+                    f->FPeer->setVisible(shown);
+                }
         if (FMenu)
             FMenu->AttachMenuBar(static_cast<TFormWindow *>(FPeer.data())->Bar);
         // On a desktop the window manager frames the window: the frame goes inside the work area
@@ -759,8 +769,20 @@ void TCustomForm::SetClientHeight(int v)
     SetHeight(ClampGeometry(v) + NonClientHeight());
 }
 
+TCustomForm *TCustomForm::MDIParentForm() const
+{
+    if (!TApplicationRef::Exists())
+        return nullptr;
+    if (TCustomForm *main = Application->MainForm(); main && main->FormStyle() == fsMDIForm)
+        return main;
+    return FMadeUnder && FMadeUnder->FormStyle() == fsMDIForm ? FMadeUnder.data() : nullptr;
+}
+
 void TCustomForm::Loaded()
 {
+    if (FFormStyle == fsMDIChild && TApplicationRef::Exists())
+        if (TCustomForm *main = Application->MainForm(); main && main->FormStyle() == fsMDIForm)
+            FMadeUnder = main;
     const int w = FPendingClientWidth, h = FPendingClientHeight;
     FPendingClientWidth = FPendingClientHeight = -1;
     TScrollingWinControl::Loaded();
@@ -829,6 +851,81 @@ bool TCustomForm::DialogKey(Word Key)
         }
     }
     return false;
+}
+
+bool TCustomForm::IsShortCut(TShortCut ShortCut)
+{
+    if (!ShortCut || ComponentState().Contains(csDesigning))
+        return false;
+    // A copy: an action run may free lists or actions of the form.
+    for (TComponent *c : QList<TComponent *>(ComponentList())) {
+        auto *list = dynamic_cast<TCustomActionList *>(c);
+        if (!list)
+            continue;
+        for (TContainedAction *contained : QList<TContainedAction *>(list->ActionItems())) {
+            auto *action = dynamic_cast<TCustomAction *>(contained);
+            if (!action || action->ShortCut() != ShortCut)
+                continue;
+            action->Update();
+            if (!action->Enabled() || !action->Visible())
+                continue;
+            action->Execute();
+            return true;
+        }
+    }
+    return false;
+}
+
+namespace {
+
+// Where a key starts: the focused widget, or a widget it is sent to directly; not a parent it
+// goes up to when the widget below leaves it (the same key, a copy of the event).
+bool KeyStartsAt(const QWidget *Widget, const QKeyEvent *Event)
+{
+    static QPointer<const QWidget> start;
+    static int key = 0;
+    static quint64 time = 0;
+    if (Widget != QApplication::focusWidget() && start && Widget->isAncestorOf(start) && Event->key() == key &&
+        Event->timestamp() == time)
+        return false;
+    start = Widget;
+    key = Event->key();
+    time = Event->timestamp();
+    return true;
+}
+
+} // namespace
+
+bool DispatchShortCut(QObject *Receiver, const QKeyEvent *Event)
+{
+    auto *widget = qobject_cast<QWidget *>(Receiver);
+    if (!widget || !TApplicationRef::Exists() || !KeyStartsAt(widget, Event))
+        return false;
+    TControl *control = FindControl(widget);
+    auto *form = dynamic_cast<TCustomForm *>(control);
+    if (control && !form)
+        form = control->GetParentForm();
+    if (!form)
+        return false;
+    const Qt::KeyboardModifiers m = Event->modifiers();
+    Word key = QtKeyToVirtualKey(Event->key());
+    const TShortCut shortCut = ShortCutOf(key, m & Qt::ShiftModifier, m & Qt::ControlModifier, m & Qt::AltModifier);
+    bool taken = false;
+    QPointer<TCustomForm> guard(form);
+    SafeDispatch(form, [&] {
+        if (shortCut) {
+            taken = form->IsShortCut(shortCut);
+            TCustomForm *main = Application->MainForm();
+            if (!taken && guard && main && main != form && !QApplication::activeModalWidget())
+                taken = main->IsShortCut(shortCut);
+        }
+        // Then a form that previews keys sees it before the control inside it that has it.
+        if (!taken && guard && key && form != control && form->KeyPreview() && form->OnKeyDown) {
+            TKeyEvent::Call(form->OnKeyDown, form, key, ShiftStateOf(m));
+            taken = key == 0;
+        }
+    });
+    return taken;
 }
 
 // ------------------------------------------------------------------ peer

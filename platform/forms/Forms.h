@@ -5,6 +5,7 @@
 #include "platform/forms/Dialogs.h"
 #include "platform/forms/Menus.h"
 #include <QEventLoop>
+#include <QKeyEvent>
 
 class QMenuBar;
 class QScrollArea;
@@ -94,6 +95,9 @@ public:
     void SetClientWidth(int v) override;
     void SetClientHeight(int v) override;
 
+    // The MDI form an MDI child is shown in: the main form when it is one, else the MDI main
+    // form the child was made under (its children are made before it is the main form).
+    TCustomForm *MDIParentForm() const;
     // MDI children of this MDI form, the active one first.
     int MDIChildCount() const;
     TCustomForm *MDIChildren(int Index) const;
@@ -113,6 +117,9 @@ public:
     virtual void Deactivate();
     // Enter, Esc: the default or cancel button (or the focused one) clicks.
     bool DialogKey(Word Key);
+    // An enabled, visible action of the form's action lists with that shortcut runs; true
+    // when one did (the key is taken).
+    virtual bool IsShortCut(TShortCut ShortCut);
 
     // A control leaves the form: it can no longer be the active one.
     void ControlRemoved(TControl *Control);
@@ -170,6 +177,7 @@ private:
     bool FCreated = false;
     bool FDestroyFired = false;
     bool FPlaced = false;
+    QPointer<TCustomForm> FMadeUnder;
     QEventLoop *FModalLoop = nullptr;
     bool FReleaseAfterModal = false;
     int FPendingClientWidth = -1, FPendingClientHeight = -1;
@@ -217,6 +225,12 @@ private:
     TBorderStyle FBorderStyle = bsSingle;
     QPointer<QWidget> FContent;
 };
+
+// A key pressed in a form's window goes first to the action lists of that form, then to those
+// of the application's main form (not while a modal window holds the others), then to the
+// form's OnKeyDown when it previews keys: true when one of them took it. Receiver is the widget
+// the key is sent to.
+bool DispatchShortCut(QObject *Receiver, const QKeyEvent *Event);
 
 // Lists the components Root owns that have no parent (menus, timers, action lists).
 void GetOwnedNonVisualChildren(TComponent *Root, const TGetChildProc &Proc);

@@ -65,6 +65,8 @@ int VirtualKeyToQt(int Key)
     }
 }
 
+} // namespace
+
 QKeySequence KeySequenceOf(TShortCut ShortCut)
 {
     const int key = VirtualKeyToQt(ShortCut & 0xFF);
@@ -80,7 +82,12 @@ QKeySequence KeySequenceOf(TShortCut ShortCut)
     return QKeySequence(key | modifiers);
 }
 
-} // namespace
+TShortCut ShortCutOf(quint16 Key, bool Shift, bool Ctrl, bool Alt)
+{
+    if (!Key || Key == VK_SHIFT || Key == VK_CONTROL || Key == VK_MENU)
+        return 0;
+    return TShortCut(Key | (Shift ? scShift : 0) | (Ctrl ? scCtrl : 0) | (Alt ? scAlt : 0));
+}
 
 QString ShortCutToText(TShortCut ShortCut)
 {

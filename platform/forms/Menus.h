@@ -2,6 +2,7 @@
 // Main and pop-up menus and their items; a form's main menu becomes the menu
 // bar of its window.
 #include "platform/forms/ActnList.h"
+#include <QKeySequence>
 #include <QPointer>
 
 #include <QMenu>
@@ -17,6 +18,9 @@ using TShortCut = quint16;
 constexpr TShortCut scShift = 0x2000, scCtrl = 0x4000, scAlt = 0x8000, scNone = 0;
 // The key sequence of a shortcut (virtual key in the low byte, sc* flags above).
 QString ShortCutToText(TShortCut ShortCut);
+QKeySequence KeySequenceOf(TShortCut ShortCut);
+// The shortcut of a key pressed with the modifiers held; 0 for a modifier key alone.
+TShortCut ShortCutOf(quint16 Key, bool Shift, bool Ctrl, bool Alt);
 
 class TMenuItem : public TComponent, public IActionClient {
     VEL_CLASS(TMenuItem, TComponent)

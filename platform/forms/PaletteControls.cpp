@@ -1,5 +1,6 @@
 // The designer palette's further controls: radio group, shape, paint box with its canvas, rich
 // edit, tool bar, and stand-ins for media player, animation and OLE container.
+#include "platform/forms/InterfaceText.h"
 #include "platform/forms/PaletteControls.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/forms/LinesDocument.h"
@@ -713,15 +714,12 @@ TOleContainer::TOleContainer(TComponent *AOwner) : TWinControl(AOwner)
 
 QString OleUnavailableText(bool Control)
 {
-    switch (QLocale().language()) {
-    case QLocale::C: // no language chosen: the interface's own
-    case QLocale::Russian:
-        return Control ? QStringLiteral("Элемент ActiveX\nв Linux недоступен") : QStringLiteral("Объект OLE\nв Linux недоступен");
-    case QLocale::Ukrainian:
-        return Control ? QStringLiteral("Елемент ActiveX\nу Linux недоступний") : QStringLiteral("Об'єкт OLE\nу Linux недоступний");
-    default:
-        return Control ? QStringLiteral("ActiveX control\nnot available on Linux") : QStringLiteral("OLE object\nnot available on Linux");
-    }
+    return Control ? InterfaceText(QStringLiteral("Элемент ActiveX\nв Linux недоступен"),
+                                   QStringLiteral("Елемент ActiveX\nу Linux недоступний"),
+                                   QStringLiteral("ActiveX control\nnot available on Linux"))
+                   : InterfaceText(QStringLiteral("Объект OLE\nв Linux недоступен"),
+                                   QStringLiteral("Об'єкт OLE\nу Linux недоступний"),
+                                   QStringLiteral("OLE object\nnot available on Linux"));
 }
 
 namespace {

@@ -318,6 +318,67 @@ TCustomEdit::TCustomEdit(TComponent *AOwner) : TWinControl(AOwner)
     SetTabStop(true);
 }
 
+// ------------------------------------------------------------------ edit messages
+
+namespace {
+
+// Where the caret stands in the widget: its line and its place in that line.
+std::pair<int, int> CaretOf(QWidget *Peer)
+{
+    if (auto *memo = qobject_cast<QPlainTextEdit *>(Peer))
+        return {memo->textCursor().blockNumber(), memo->textCursor().positionInBlock()};
+    if (auto *line = qobject_cast<QLineEdit *>(Peer))
+        return {0, line->cursorPosition()};
+    return {0, 0};
+}
+
+} // namespace
+
+void TCustomEdit::WndProc(TMessage &Message)
+{
+    auto *memo = qobject_cast<QPlainTextEdit *>(FPeer.data());
+    auto *line = qobject_cast<QLineEdit *>(FPeer.data());
+    // The lines the control shows (a memo's Text ends with the line break its Lines add).
+    const QStringList lines =
+        memo ? memo->toPlainText().split(QLatin1Char('\n')) : GetText().split(QStringLiteral("\r\n"));
+    auto lineStart = [&](int Line) {
+        qint64 at = 0;
+        for (int i = 0; i < Line; ++i)
+            at += lines[i].size() + 2;
+        return at;
+    };
+    switch (Message.Msg) {
+    case EM_CANUNDO:
+        Message.Result = (memo && memo->document()->isUndoAvailable()) || (line && line->isUndoAvailable());
+        return;
+    case EM_UNDO:
+        if (memo)
+            memo->undo();
+        else if (line)
+            line->undo();
+        Message.Result = memo || line;
+        return;
+    case EM_LINEINDEX: {
+        const int wanted = Message.WParam < 0 ? CaretOf(FPeer.data()).first : int(Message.WParam);
+        Message.Result = wanted < lines.size() ? lineStart(wanted) : -1;
+        return;
+    }
+    case EM_EXLINEFROMCHAR: {
+        const auto [caretLine, caretColumn] = CaretOf(FPeer.data());
+        const qint64 at = Message.LParam < 0 ? lineStart(caretLine) + caretColumn : Message.LParam;
+        int n = 0;
+        for (qint64 start = 0; n + 1 < lines.size(); ++n) {
+            start += lines[n].size() + 2;
+            if (start > at)
+                break;
+        }
+        Message.Result = n;
+        return;
+    }
+    default: TWinControl::WndProc(Message);
+    }
+}
+
 void TCustomEdit::Change()
 {
     if (!IsLoading())

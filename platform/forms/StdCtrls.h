@@ -90,11 +90,17 @@ private:
     TModalResult FModalResult = mrNone;
 };
 
+// The edit messages a script may send an edit control.
+constexpr quint32 EM_CANUNDO = 0x00C6, EM_UNDO = 0x00C7, EM_LINEINDEX = 0x00BB, EM_EXLINEFROMCHAR = 0x0436;
+
 class TCustomEdit : public TWinControl {
     VEL_CLASS(TCustomEdit, TWinControl)
 
 public:
     explicit TCustomEdit(TComponent *AOwner);
+    // EM_CANUNDO, EM_UNDO, EM_LINEINDEX, EM_EXLINEFROMCHAR; character positions count a line
+    // break as the two characters the control's Text holds.
+    void WndProc(TMessage &Message) override;
     int MaxLength() const { return FMaxLength; }
     void SetMaxLength(int v);
     bool ReadOnly() const { return FReadOnly; }

@@ -23,6 +23,8 @@ void Body(TBindingUnit &u)
     u.Method<&TWinControl::CanFocus>(win, "CanFocus", bfVirtual);
     u.IndexedProperty<&TWinControl::Controls>(win, "Controls");
     u.Property<&TWinControl::ControlCount>(win, "ControlCount");
+    // The window id messages reach it by (SendMessage, LOCKWINDOWUPDATE).
+    u.Property<&TWinControl::Handle>(win, "Handle");
 
     u.Consts({{"mrNone", Variant(mrNone)}, {"mrOk", Variant(mrOk)}, {"mrCancel", Variant(mrCancel)},
               {"mrAbort", Variant(mrAbort)}, {"mrRetry", Variant(mrRetry)}, {"mrIgnore", Variant(mrIgnore)},

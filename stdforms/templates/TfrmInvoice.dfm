@@ -157,18 +157,21 @@ object frmInvoice: TfrmInvoice
       Caption = 'DocAppend'
       DataSource = DSDocInside
       GridView = GridInside
+      ShortCut = 45
     end
     object DocEdit: TFIBDataSetEdit
       Category = 'FIBDataset'
       Caption = 'DocEdit'
       DataSource = DSDocInside
       GridView = GridInside
+      ShortCut = 115
     end
     object DocDelete: TFIBDataSetDelete
       Category = 'FIBDataset'
       Caption = 'DocDelete'
       DataSource = DSDocInside
       GridView = GridInside
+      ShortCut = 16430
     end
     object DocSave: TFIBMasterDetailApply
       Category = 'FIBDataset'
@@ -192,21 +195,25 @@ object frmInvoice: TfrmInvoice
       Category = 'FIBDataset'
       Caption = 'DocSaveByEdited'
       OnUpdate = SaveCancelByEditedUpdate
+      ShortCut = 16467
     end
     object DocCancelByEdited: TAction
       Category = 'FIBDataset'
       Caption = 'DocCancelByEdited'
       OnUpdate = SaveCancelByEditedUpdate
+      ShortCut = 32776
     end
     object DocPrintByEdited: TAction
       Category = 'FIBDataset'
       Caption = 'DocPrintByEdited'
       OnUpdate = DocPrintByEditedUpdate
+      ShortCut = 16464
     end
     object DcoClose: TAction
       Category = 'FIBDataset'
       Caption = 'DcoClose'
       OnExecute = DcoCloseExecute
+      ShortCut = 16499
     end
     object DocWizard: TAction
       Category = 'FIBDataset'

@@ -351,6 +351,7 @@ object frmPeriodList: TfrmPeriodList
       OnAfterExecute = AddRootAfterExecute
       KeyFieldName = 'IDKEY'
       ParentFieldName = 'IDPARENT'
+      ShortCut = 16429
     end
     object AddSub: TFIBDataSetAddSubRoot
       Category = 'FIBDataset'
@@ -359,39 +360,46 @@ object frmPeriodList: TfrmPeriodList
       OnAfterExecute = AddRootAfterExecute
       KeyFieldName = 'IDKEY'
       ParentFieldName = 'IDPARENT'
+      ShortCut = 49197
     end
     object EditNode: TFIBDataSetEdit
       Category = 'FIBDataset'
       Caption = 'EditNode'
       DataSource = DSGroupsDataSet
       OnAfterExecuteAsk = EditNodeAfterExecuteAsk
+      ShortCut = 16499
     end
     object DeleteNode: TFIBDataSetDelete
       Category = 'FIBDataset'
       Caption = 'DeleteNode'
       DataSource = DSGroupsDataSet
+      ShortCut = 16503
     end
     object AddList: TFIBDataSetAppend
       Category = 'FIBDataset'
       Caption = 'AddList'
       DataSource = DSListDataSet
       GridView = GridList
+      ShortCut = 45
     end
     object EditList: TFIBDataSetEdit
       Category = 'FIBDataset'
       Caption = 'EditList'
       DataSource = DSListDataSet
       GridView = GridList
+      ShortCut = 115
     end
     object DeleteList: TFIBDataSetDelete
       Category = 'FIBDataset'
       Caption = 'DeleteList'
       DataSource = DSListDataSet
       GridView = GridList
+      ShortCut = 119
     end
     object Print: TAction
       Caption = 'QuickPrint'
       OnExecute = PrintExecute
+      ShortCut = 16464
     end
     object ImportXls: TAction
       Caption = 'ImportXls'
@@ -401,6 +409,7 @@ object frmPeriodList: TfrmPeriodList
     end
     object HelpOnHelp: THelpOnHelp
       Caption = 'HelpOnHelp'
+      ShortCut = 112
     end
   end
   object dxBarManager1: TdxBarManager

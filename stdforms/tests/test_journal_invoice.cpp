@@ -161,11 +161,22 @@ TEST_F(StdFormsTest, TheDocumentsCommandsFollowItsEditedState)
                   QString::fromUtf8(c.Save));
         EXPECT_EQ(f->SaveQuestion(), QString::fromUtf8(c.Question));
     }
-    // not an MDI child: never asks
+    // An ordinary window asks too (Cancel keeps it open); not edited, or not to ask, it closes.
+    f->SetResources(0);
     f->InvoiceParams()->Edited = true;
     TDialogService::Instance().ClearAsked();
-    EXPECT_TRUE(f->CloseQuery());
-    EXPECT_TRUE(TDialogService::Instance().Asked().isEmpty());
+    TDialogService::Instance().QueueAnswer(mrCancel);
+    EXPECT_FALSE(f->CloseQuery());
+    ASSERT_EQ(TDialogService::Instance().Asked().size(), 1);
+    EXPECT_EQ(TDialogService::Instance().LastAsked().Request.Text, QStringLiteral("Документ был изменен. Сохранить?"));
+    EXPECT_TRUE(TDialogService::Instance().LastAsked().Request.Buttons == mbYesNoCancel);
+    for (const auto &[edited, ask] : {std::pair{false, true}, std::pair{true, false}}) {
+        f->InvoiceParams()->Edited = edited;
+        f->InvoiceParams()->AskSaveInvoice = ask;
+        TDialogService::Instance().ClearAsked();
+        EXPECT_TRUE(f->CloseQuery());
+        EXPECT_TRUE(TDialogService::Instance().Asked().isEmpty());
+    }
     f->Free();
 }
 

@@ -23,7 +23,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
-#include <QTextEdit>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QStandardPaths>
@@ -31,6 +30,7 @@
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextEdit>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QToolBar>
@@ -186,9 +186,41 @@ void Type(const QString &Text)
     }
 }
 
-void Key(Qt::Key K)
+void Key(Qt::Key K, Qt::KeyboardModifiers Modifiers = Qt::NoModifier)
 {
-    Later(QApplication::focusWidget(), [K](QWidget *w) { QTest::keyClick(w, K); });
+    Later(QApplication::focusWidget(), [K, Modifiers](QWidget *w) { QTest::keyClick(w, K, Modifiers); });
+}
+
+// Moves the focus with Tab until it is on what Fits; false while it is not there yet.
+bool TabTo(const std::function<bool(QWidget *)> &Fits)
+{
+    QWidget *focused = QApplication::focusWidget();
+    if (focused && Fits(focused))
+        return true;
+    Key(Qt::Key_Tab);
+    return false;
+}
+
+// The grid's current cell moved with the arrow keys to Row, Column; false until it is there.
+bool ArrowTo(QAbstractItemView *Grid, int Row, int Col)
+{
+    const QModelIndex at = Grid->currentIndex();
+    if (at.row() != Row) {
+        Key(at.row() < Row ? Qt::Key_Down : Qt::Key_Up);
+        return false;
+    }
+    if (at.column() != Col) {
+        Key(at.column() < Col ? Qt::Key_Right : Qt::Key_Left);
+        return false;
+    }
+    return true;
+}
+
+// The question box on screen with Text, or nullptr.
+QWidget *QuestionSaying(const QString &Text)
+{
+    QWidget *box = QApplication::activeModalWidget();
+    return box && Shown<QLabel>(box, [&](QLabel *l) { return l->text() == Text; }) ? box : nullptr;
 }
 
 bool FocusIsPassword()
@@ -344,20 +376,37 @@ void RunShopIn(const QTemporaryDir &Dir)
     QDir().mkpath(Dir.filePath(QStringLiteral("fblock")));
 }
 
+// A desktop of the test's own and a new copy of the shop, with the settings and the database
+// beside it; Failed says why when there is none.
+struct ShopRuns {
+    ShopRuns()
+    {
+        Failed = Desktop.Start();
+        if (!Failed.isEmpty())
+            return;
+        Desktop.UseInThisProcess();
+        Project = Dir.filePath(QStringLiteral("shop.vapp"));
+        if (!QFile::copy(qEnvironmentVariable("VELMORA_BINARY_DIR") + QStringLiteral("/examples/shop/shop.vapp"),
+                         Project))
+            Failed = QStringLiteral("the shop's project is not built");
+        RunShopIn(Dir);
+    }
+    test::TPrivateDisplay Desktop;
+    QTemporaryDir Dir;
+    QString Project;
+    QString Failed;
+};
+
 } // namespace
 
 TEST(ShopOnADesktop, ACashierLogsInKeepsTheBooksAndSellsWithMouseAndKeys)
 {
     if (const QString missing = test::TPrivateDisplay::Missing(); !missing.isEmpty())
         GTEST_SKIP() << "no desktop to run on: " << missing.toStdString();
-    test::TPrivateDisplay desktop;
-    const QString noDesktop = desktop.Start();
-    ASSERT_TRUE(noDesktop.isEmpty()) << noDesktop.toStdString();
-    desktop.UseInThisProcess();
-    QTemporaryDir dir;
-    const QString project = dir.filePath(QStringLiteral("shop.vapp"));
-    ASSERT_TRUE(QFile::copy(qEnvironmentVariable("VELMORA_BINARY_DIR") + QStringLiteral("/examples/shop/shop.vapp"), project));
-    RunShopIn(dir);
+    ShopRuns runs;
+    ASSERT_TRUE(runs.Failed.isEmpty()) << runs.Failed.toStdString();
+    test::TPrivateDisplay &desktop = runs.Desktop;
+    const QString project = runs.Project;
 
     // The first login: no name remembered yet, so the name comes first, then the password.
     bool passed = InChild([&] {
@@ -552,8 +601,7 @@ TEST(ShopOnADesktop, ACashierLogsInKeepsTheBooksAndSellsWithMouseAndKeys)
                 return false;
             // milk 1.20 and a hammer 12.00
             EXPECT_EQ(Column(Grid(journal, QStringLiteral("Дата")), 3), QStringList({QStringLiteral("13.20")}));
-            EXPECT_EQ(Column(Grid(journal, QStringLiteral("Дата")), 2),
-                      QStringList({QStringLiteral("Покупка Ивановой")}))
+            EXPECT_EQ(Column(Grid(journal, QStringLiteral("Дата")), 2), QStringList({QStringLiteral("Покупка Ивановой")}))
                 << "the comment typed in the header";
             // The details below the list: the lines of the receipt it stands on.
             EXPECT_EQ(Column(Grid(journal, QStringLiteral("Товар")), 0),
@@ -934,6 +982,250 @@ TEST(ShopOnADesktop, ACashierLogsInKeepsTheBooksAndSellsWithMouseAndKeys)
         walk.Run(project);
     });
     EXPECT_TRUE(passed) << "the goods book as a picker after a search";
+}
+
+// A receipt by keys alone, from the first login on: the journal opened from the main window
+// with Tab and Enter, Ins for a new receipt (a wrong date typed into it names the field in the
+// user's language) and for each line, the good chosen in the picker
+// with the arrows and Enter, a quantity edited with F2, Ctrl+S to save. Then a change not
+// saved: Ctrl+F4 asks whether to save it; Esc keeps the receipt open, No drops the change, and
+// the next Ins makes a new receipt.
+TEST(ShopOnADesktop, AReceiptMadeSavedAndFoundByKeysAlone)
+{
+    if (const QString missing = test::TPrivateDisplay::Missing(); !missing.isEmpty())
+        GTEST_SKIP() << "no desktop to run on: " << missing.toStdString();
+    ShopRuns runs;
+    ASSERT_TRUE(runs.Failed.isEmpty()) << runs.Failed.toStdString();
+    const QString project = runs.Project;
+    const bool passed = InChild([&] {
+        Walk walk;
+        walk.Then("the first login by keys", [] {
+            QWidget *login = WindowTitled(LoginTitle);
+            if (!login || QApplication::activeWindow() != login)
+                return false;
+            Type("admin");
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            EXPECT_TRUE(FocusIsPassword());
+            Type("shop");
+            Key(Qt::Key_Return);
+            return true;
+        });
+        walk.Then("the journal's button reached with Tab and pressed with Enter", [] {
+            QWidget *main = WindowTitled(MainTitle);
+            if (!main || QApplication::activeWindow() != main)
+                return false;
+            if (!TabTo([](QWidget *w) {
+                    auto *b = qobject_cast<QAbstractButton *>(w);
+                    return b && Plain(b->text()) == QStringLiteral("Чеки");
+                }))
+                return false;
+            Key(Qt::Key_Return);
+            return true;
+        });
+        static int listed = 0;
+        walk.Then("Ins in the journal", [] {
+            QWidget *journal = WindowTitled(QStringLiteral("Чеки"));
+            if (!journal || QApplication::activeWindow() != journal)
+                return false;
+            listed = int(Column(Grid(journal, QStringLiteral("Дата")), 0).size());
+            Key(Qt::Key_Insert);
+            return true;
+        });
+        // A wrong date typed into the header: the error is in the user's language and names the
+        // field as the form shows it; the date typed again.
+        static QString today;
+        walk.Then("a wrong date typed into the header", [] {
+            QWidget *receipt = WindowTitled(QStringLiteral("Чек"));
+            if (!receipt || QApplication::activeWindow() != receipt)
+                return false;
+            static const QRegularExpression date(QStringLiteral(R"(^\d\d\.\d\d\.\d{4}$)"));
+            if (!TabTo([](QWidget *w) {
+                    auto *e = qobject_cast<QLineEdit *>(w);
+                    return e && !e->isReadOnly() && date.match(e->text()).hasMatch();
+                }))
+                return false;
+            auto *edit = static_cast<QLineEdit *>(QApplication::focusWidget());
+            today = edit->text();
+            QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+            Type(QStringLiteral("Клавиатура"));
+            Key(Qt::Key_Tab);
+            return true;
+        });
+        walk.Then("the error names the field", [] {
+            QWidget *box = QuestionSaying(QStringLiteral("'Клавиатура' — недопустимое значение поля 'Дата'."));
+            if (!box)
+                return false;
+            CheckCaptions(box, "wrong date");
+            Key(Qt::Key_Return);
+            return true;
+        });
+        walk.Then("the date typed again", [] {
+            QWidget *receipt = WindowTitled(QStringLiteral("Чек"));
+            if (QApplication::activeModalWidget() || !receipt || QApplication::activeWindow() != receipt)
+                return false;
+            auto *edit = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+            if (!edit || edit->text() != QStringLiteral("Клавиатура")) {
+                Key(Qt::Key_Tab, Qt::ShiftModifier);
+                return false;
+            }
+            QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+            Type(today);
+            Key(Qt::Key_Tab);
+            return true;
+        });
+        static QString number;
+        walk.Then("Ins in the new receipt for its first line", [] {
+            QWidget *receipt = WindowTitled(QStringLiteral("Чек"));
+            if (!receipt || QApplication::activeWindow() != receipt || QApplication::activeModalWidget() ||
+                !Shown<QLineEdit>(receipt, [](QLineEdit *e) { return e->text() == today && !e->hasFocus(); }))
+                return false;
+            QLineEdit *shown =
+                Shown<QLineEdit>(receipt, [](QLineEdit *e) { return e->isReadOnly() && e->text().toInt() > 0; });
+            EXPECT_NE(shown, nullptr) << "the receipt's number";
+            number = shown ? shown->text() : QString();
+            Key(Qt::Key_Insert);
+            return true;
+        });
+        for (const char *good : {"Молоко", "Молоток"}) {
+            walk.Then("the good chosen in the picker with the arrows and Enter", [good] {
+                QWidget *picker = WindowTitled(QStringLiteral("Товары"));
+                QAbstractItemView *grid = Grid(picker, QStringLiteral("Наименование"));
+                if (!picker || QApplication::activeWindow() != picker || !grid || Column(grid, 0).isEmpty())
+                    return false;
+                if (!TabTo([grid](QWidget *w) { return w == grid; }))
+                    return false;
+                const int row = int(Column(grid, 0).indexOf(QString::fromUtf8(good)));
+                EXPECT_GE(row, 0) << good;
+                if (row < 0 || !ArrowTo(grid, row, grid->currentIndex().column()))
+                    return row < 0;
+                EXPECT_TRUE(grid->selectionModel()->isRowSelected(row, {})) << "the focused row shows";
+                Shot(picker, "picker_by_keys");
+                Key(Qt::Key_Return);
+                return true;
+            });
+            walk.Then("the line on the receipt; Ins again", [good] {
+                QWidget *receipt = WindowTitled(QStringLiteral("Чек"));
+                if (!receipt || WindowTitled(QStringLiteral("Товары")) || QApplication::activeWindow() != receipt ||
+                    !Column(Grid(receipt, QStringLiteral("Товар")), 0).contains(QString::fromUtf8(good)))
+                    return false;
+                if (QByteArray(good) == "Молоко")
+                    Key(Qt::Key_Insert);
+                return true;
+            });
+        }
+        // The quantity of the first line, then of the same line again after the save.
+        for (const char *qty : {"2", "5"}) {
+            walk.Then("F2 on the first line's quantity", [] {
+                QWidget *receipt = WindowTitled(QStringLiteral("Чек"));
+                QAbstractItemView *lines = Grid(receipt, QStringLiteral("Товар"));
+                if (!receipt || QApplication::activeWindow() != receipt || Column(lines, 0).size() != 2)
+                    return false;
+                if (!TabTo([lines](QWidget *w) { return w == lines; }) || !ArrowTo(lines, 0, 1))
+                    return false;
+                EXPECT_TRUE(lines->selectionModel()->isRowSelected(0, {})) << "the focused row shows";
+                Shot(receipt, "receipt_by_keys");
+                Key(Qt::Key_F2);
+                return true;
+            });
+            walk.Then("the quantity typed into the cell's editor", [qty] {
+                QWidget *receipt = WindowTitled(QStringLiteral("Чек"));
+                QAbstractItemView *lines = Grid(receipt, QStringLiteral("Товар"));
+                auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+                if (!lines || !editor || !lines->isAncestorOf(editor))
+                    return false;
+                QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+                Type(QString::fromUtf8(qty));
+                Key(Qt::Key_Return);
+                return true;
+            });
+            if (QByteArray(qty) == "2") {
+                walk.Then("Ctrl+S", [] {
+                    QWidget *receipt = WindowTitled(QStringLiteral("Чек"));
+                    QAbstractItemView *lines = Grid(receipt, QStringLiteral("Товар"));
+                    if (!lines || Column(lines, 1).value(0) != QStringLiteral("2") ||
+                        QApplication::focusWidget() != lines)
+                        return false;
+                    Key(Qt::Key_S, Qt::ControlModifier);
+                    return true;
+                });
+                walk.Then("the receipt saved and found in the journal", [] {
+                    QWidget *journal = WindowTitled(QStringLiteral("Чеки"));
+                    QWidget *receipt = WindowTitled(QStringLiteral("Чек"));
+                    QToolButton *save = ToolButton(receipt, QStringLiteral("Документ"), QStringLiteral("Сохранить"));
+                    if (!journal || !save || save->isEnabled() ||
+                        Column(Grid(journal, QStringLiteral("Дата")), 0).size() != listed + 1)
+                        return false;
+                    // milk 2 x 1.20 and a hammer 12.00
+                    EXPECT_EQ(Column(Grid(journal, QStringLiteral("Дата")), 3).value(listed), QStringLiteral("14.40"));
+                    EXPECT_TRUE(Column(Grid(journal, QStringLiteral("Дата")), 2)
+                                    .value(listed)
+                                    .startsWith(QStringLiteral("Чек от ")));
+                    return true;
+                });
+            }
+        }
+        walk.Then("Ctrl+F4 with the change not saved", [] {
+            QWidget *receipt = WindowTitled(QStringLiteral("Чек"));
+            QAbstractItemView *lines = Grid(receipt, QStringLiteral("Товар"));
+            QToolButton *save = ToolButton(receipt, QStringLiteral("Документ"), QStringLiteral("Сохранить"));
+            if (!lines || Column(lines, 1).value(0) != QStringLiteral("5") || !save || !save->isEnabled())
+                return false;
+            Key(Qt::Key_F4, Qt::ControlModifier);
+            return true;
+        });
+        const QString question = QStringLiteral("Документ был изменен. Сохранить?");
+        walk.Then("the save question; Esc", [question] {
+            QWidget *box = QuestionSaying(question);
+            if (!box)
+                return false;
+            CheckCaptions(box, "save question");
+            for (const char *b : {"Да", "Нет", "Отмена"})
+                EXPECT_NE(ButtonCaptioned(box, QString::fromUtf8(b)), nullptr) << b;
+            Key(Qt::Key_Escape);
+            return true;
+        });
+        walk.Then("the receipt still open with its change; Ctrl+F4 again", [] {
+            QWidget *receipt = WindowTitled(QStringLiteral("Чек"));
+            if (QApplication::activeModalWidget() || !receipt || QApplication::activeWindow() != receipt)
+                return false;
+            EXPECT_EQ(Column(Grid(receipt, QStringLiteral("Товар")), 1).value(0), QStringLiteral("5"));
+            Key(Qt::Key_F4, Qt::ControlModifier);
+            return true;
+        });
+        walk.Then("No, reached with Tab", [question] {
+            QWidget *box = QuestionSaying(question);
+            if (!box || !TabTo([](QWidget *w) {
+                    auto *b = qobject_cast<QAbstractButton *>(w);
+                    return b && Plain(b->text()) == QStringLiteral("Нет");
+                }))
+                return false;
+            Key(Qt::Key_Space);
+            return true;
+        });
+        walk.Then("the receipt closed, the journal as saved; Ins", [] {
+            QWidget *journal = WindowTitled(QStringLiteral("Чеки"));
+            if (QApplication::activeModalWidget() || WindowTitled(QStringLiteral("Чек")) || !journal ||
+                QApplication::activeWindow() != journal)
+                return false;
+            EXPECT_EQ(Column(Grid(journal, QStringLiteral("Дата")), 3).value(listed), QStringLiteral("14.40"));
+            Key(Qt::Key_Insert);
+            return true;
+        });
+        walk.Then("a new receipt, not the one closed", [] {
+            QWidget *receipt = WindowTitled(QStringLiteral("Чек"));
+            if (!receipt || QApplication::activeWindow() != receipt)
+                return false;
+            EXPECT_TRUE(Column(Grid(receipt, QStringLiteral("Товар")), 0).isEmpty());
+            QLineEdit *shown =
+                Shown<QLineEdit>(receipt, [](QLineEdit *e) { return e->isReadOnly() && e->text().toInt() > 0; });
+            EXPECT_TRUE(shown && shown->text() != number) << "the receipt closed came back";
+            if (QWidget *main = WindowTitled(MainTitle))
+                main->close();
+            return true;
+        });
+        walk.Run(project);
+    });
+    EXPECT_TRUE(passed) << "a receipt by keys alone";
 }
 
 namespace {

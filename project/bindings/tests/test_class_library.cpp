@@ -12,7 +12,10 @@
 #include "project/bindings/tests/ScriptBodyFixture.h"
 #include "project/model/FormItems.h"
 #include "project/model/tests/ProjectFixture.h"
+#include "project/forms/MainFrm.h"
 #include "project/run/VelStdInit.h"
+#include <QCoreApplication>
+#include <QKeyEvent>
 
 using namespace vel;
 using namespace vel::test;
@@ -162,6 +165,65 @@ TEST_F(ClassLibraryScript, EnumerationsOfBoundPropertiesAndEventsAreConstants)
         }
         EXPECT_EQ(result.toStdString(), expected.toStdString()) << t.Names;
     }
+
+// A script reaches its form's window, the main window and its edit controls by their handles.
+TEST_F(ClassLibrary, ScriptsSendMessagesToTheirWindowsByHandle)
+{
+    TRootItem *root = CreateNewProject(ITEMID_MAINFORM, Path("win.vapp"), "DelphiScript", "MainForm", "Окна");
+    auto *main = static_cast<TMainForm *>(root->VCLObject());
+    auto *edit = static_cast<TEdit *>(TEdit::StaticClass()->CreateComponent(main));
+    edit->SetName("Edit1");
+    edit->SetParent(main);
+    auto *memo = static_cast<TMemo *>(TMemo::StaticClass()->CreateComponent(main));
+    memo->SetName("Memo1");
+    memo->SetParent(main);
+    memo->SetTop(40);
+    memo->SetText("ab\r\ncde");
+    auto *label = static_cast<TLabel *>(TLabel::StaticClass()->CreateComponent(main));
+    label->SetName("Label1");
+    label->SetParent(main);
+    main->OnRefreshData = NamedMethod("MainFormRefresh", main);
+    root->Designer()->SetScriptText(
+        "procedure MainFormRefresh(Sender);\r\nbegin\r\n  Label1.Caption := 'refreshed';\r\nend;\r\n\r\n"
+        "begin\r\nend.");
+    root->SetModified(true);
+    ASSERT_EQ(root->Save(), S_OK);
+    CloseProjects();
+    root = LoadProject(Path("win.vapp"));
+    ASSERT_NE(root, nullptr);
+    ASSERT_EQ(root->Run(), 0);
+    main = static_cast<TMainForm *>(root->VCLObject());
+    EXPECT_TRUE(TDialogService::Instance().Asked().isEmpty())
+        << TDialogService::Instance().LastAsked().Request.Text.toStdString();
+    edit = static_cast<TEdit *>(main->FindComponent("Edit1"));
+    ASSERT_NE(edit->Peer(), nullptr);
+    // typed, as a keyboard sends it
+    for (const char *c : {"x", "y"}) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_X + (c[0] - 'x'), Qt::NoModifier, QString::fromLatin1(c));
+        QCoreApplication::sendEvent(edit->Peer(), &press);
+    }
+    ASSERT_EQ(edit->Text(), "xy");
+
+    const int handle = int(main->Handle());
+    EXPECT_NE(handle, 0);
+    EXPECT_EQ(root->EvaluateScript("Handle"), handle);
+    EXPECT_EQ(root->EvaluateScript("Self.Handle"), handle);
+    EXPECT_EQ(root->EvaluateScript("MainForm.Handle"), handle);
+    root->EvaluateScript("SendMessage(Handle, 1125, 0, 0)");
+    EXPECT_EQ(static_cast<TLabel *>(main->FindComponent("Label1"))->Caption(), "refreshed")
+        << "the private refresh message";
+    EXPECT_NE(root->EvaluateScript("LOCKWINDOWUPDATE(Handle)"), 0);
+    EXPECT_NE(root->EvaluateScript("LOCKWINDOWUPDATE(0)"), 0);
+
+    EXPECT_EQ(root->EvaluateScript("SendMessage(Edit1.Handle, EM_CANUNDO, 0, 0)"), 1);
+    root->EvaluateScript("SendMessage(Edit1.Handle, EM_UNDO, 0, 0)");
+    EXPECT_EQ(edit->Text(), "") << "what was typed is undone";
+    // "ab", a line break, "cde": the second line starts at 4, character 5 is on it.
+    EXPECT_EQ(root->EvaluateScript("SendMessage(Memo1.Handle, EM_LINEINDEX, 1, 0)"), 4);
+    EXPECT_EQ(root->EvaluateScript("SendMessage(Memo1.Handle, EM_LINEINDEX, 2, 0)"), -1);
+    EXPECT_EQ(root->EvaluateScript("SendMessage(Memo1.Handle, EM_EXLINEFROMCHAR, 0, 5)"), 1);
+    EXPECT_EQ(root->EvaluateScript("SendMessage(Memo1.Handle, EM_EXLINEFROMCHAR, 0, 1)"), 0);
+    CloseProjects();
 }
 
 } // namespace

@@ -397,3 +397,45 @@ TEST_F(RunItems, AnMdiChildLoadsBelowTheRootsMdiWindowAndTheMainFormStaysAsItWas
 }
 
 } // namespace
+
+namespace {
+
+// The main form's create handler runs before the root's form is the application's main form:
+// an MDI child it shows still shows, inside the MDI window once that has one.
+TEST_F(RunItems, AnMdiChildShownFromTheMainFormsCreateHandlerShowsInsideIt)
+{
+    TRootItem *root = CreateNewProject(ITEMID_MAINFORM, Path("mdi.vapp"), "DelphiScript", "MainForm", "Окна");
+    auto *main = static_cast<TCustomForm *>(root->VCLObject());
+    main->SetFormStyle(fsMDIForm);
+    main->OnCreate = NamedMethod("MainFormCreate", main);
+    root->Designer()->SetScriptText("procedure MainFormCreate(Sender);\r\nbegin\r\n  Doc.Show;\r\n"
+                                    "  Probe('shown');\r\nend;\r\n\r\nbegin\r\nend.");
+    root->SetModified(true);
+    ASSERT_EQ(root->Save(), S_OK);
+    TProjectItem *doc = NewItem(root, ITEMID_FORM, "Документ", "Doc");
+    static_cast<TCustomForm *>(doc->VCLObject())->SetFormStyle(fsMDIChild);
+    doc->SetModified(true);
+    ASSERT_EQ(doc->Save(), S_OK);
+    CloseProjects();
+    TCustomForm *kept = Application->MainForm();
+    Application->SetMainForm(nullptr); // as the loader starts
+    root = LoadProject(Path("mdi.vapp"));
+    ASSERT_NE(root, nullptr);
+
+    ASSERT_EQ(root->Run(), 0);
+    EXPECT_EQ(Recorded(), "shown");
+    EXPECT_TRUE(TDialogService::Instance().Asked().isEmpty())
+        << TDialogService::Instance().LastAsked().Request.Text.toStdString();
+    main = static_cast<TCustomForm *>(root->VCLObject());
+    auto *child = static_cast<TCustomForm *>(root->Children()[0]->VCLObject());
+    ASSERT_NE(child, nullptr);
+    EXPECT_TRUE(child->Visible());
+    EXPECT_TRUE(main->Visible());
+    ASSERT_NE(child->Peer(), nullptr);
+    EXPECT_EQ(child->Peer()->parentWidget(), main->Peer()) << "the child is a window of the MDI form";
+    EXPECT_EQ(main->MDIChildCount(), 1);
+    CloseProjects();
+    Application->SetMainForm(kept);
+}
+
+} // namespace
