@@ -165,6 +165,7 @@ TEST_F(ClassLibraryScript, EnumerationsOfBoundPropertiesAndEventsAreConstants)
         }
         EXPECT_EQ(result.toStdString(), expected.toStdString()) << t.Names;
     }
+}
 
 // A script reaches its form's window, the main window and its edit controls by their handles.
 TEST_F(ClassLibrary, ScriptsSendMessagesToTheirWindowsByHandle)
