@@ -89,7 +89,8 @@ void TIDEForm::OpenItem(TProjectItem *Item, bool WithDesigner)
         auto unlock = UnlockRootOf(Item);
         if (!Item->Loaded())
             OleCheck(Item->Load());
-        if (Options().StoreDebugInfo)
+        // An item open already keeps the breakpoints and watches its windows show.
+        if (Options().StoreDebugInfo && !Item->DebugInfoRead())
             Item->LoadDebugInfo();
     }
     SetItemEvents(Item);

@@ -5,6 +5,7 @@
 #include "ide/core/IdeWiring.h"
 #include "ide/core/tests/desktop/IdeOnDesktop.h"
 #include "ide/core/tests/desktop/DesktopPerson.h"
+#include "ide/editor/KRIdeRes.h"
 #include "ide/options/IdeOpt.h"
 #include "platform/db/testing/IsqlDatabase.h"
 #include "platform/forms/testing/LinesDialog.h"
@@ -645,6 +646,15 @@ int LineStarting(QsciScintilla *Memo, const QString &Text)
     return -1;
 }
 
+// A click into the memo's text, clear of its margins (a click there toggles a breakpoint).
+void ClickText(QsciScintilla *Memo)
+{
+    int margins = 0;
+    for (int m = 0; m < Memo->margins(); ++m)
+        margins += Memo->marginWidth(m);
+    Click(Memo->viewport(), QPoint(margins + 40, 10));
+}
+
 // The caret moved to the line by the arrow keys, then to its end.
 void CaretToLine(QsciScintilla *Memo, int Line)
 {
@@ -656,6 +666,38 @@ void CaretToLine(QsciScintilla *Memo, int Line)
         Press(at < Line ? Qt::Key_Down : Qt::Key_Up);
     }
     Press(Qt::Key_End);
+}
+
+} // namespace
+
+namespace {
+
+// The breakpoint list's lines as it shows them (its page brought to the front by its tab).
+QStringList BreakPointRows()
+{
+    for (QTabBar *bar : Visible<QTabBar>())
+        for (int i = 0; i < bar->count(); ++i)
+            if (bar->tabText(i) == QStringLiteral("Контрольные точки") && bar->currentIndex() != i)
+                Click(bar, bar->tabRect(i).center());
+    for (QTreeWidget *t : Visible<QTreeWidget>())
+        if (t->headerItem() && t->headerItem()->text(0) == QStringLiteral("Строка") &&
+            t->headerItem()->text(1) == QStringLiteral("Условие")) {
+            QStringList rows;
+            for (int r = 0; r < t->topLevelItemCount(); ++r)
+                rows << t->topLevelItem(r)->text(0);
+            return rows;
+        }
+    return {QStringLiteral("the breakpoint list is not in sight")};
+}
+
+// The lines of the memo that show a mark in the gutter.
+QList<int> MarkedLines(QsciScintilla *Memo)
+{
+    QList<int> lines;
+    for (int line = 0; line < Memo->lines(); ++line)
+        if (Memo->markersAtLine(line) & (1u << imBreakPoint))
+            lines << line;
+    return lines;
 }
 
 } // namespace
@@ -709,7 +751,7 @@ TEST_F(IdeDesktop, AnApplicationBuiltWithMouseAndKeys)
     })) << "the error is not shown at line " << stray << ": the caret is at " << caret << "\n" << memo->text().toStdString();
     // Mended from the keyboard in the editor: the stray line goes, the call before it gets
     // its semicolon.
-    Click(memo->viewport(), QPoint(40, 10));
+    ClickText(memo);
     CaretToLine(memo, stray);
     Press(QKeyCombination(Qt::ShiftModifier, Qt::Key_Home));
     for (int i = 0; i < 2; ++i)
@@ -727,11 +769,13 @@ TEST_F(IdeDesktop, AnApplicationBuiltWithMouseAndKeys)
     Press(Qt::Key_F9);
     EXPECT_TRUE(WaitUntil([&] { return ReadFile(Path("clicked.txt")) == QStringLiteral("clicked Button1"); }, 60000))
         << memo->text().toStdString();
-    // The application's window took the focus; a click brings the editor back, and the work
-    // is saved by its key there.
+    // The application's window took the focus; a click brings the editor back, and a change
+    // typed there is saved by its key.
     const QDateTime before = QFileInfo(project).lastModified();
     Pause(1100);
-    Click(memo->viewport(), QPoint(40, 10));
+    ClickText(memo);
+    CaretToLine(memo, timer);
+    Type(QStringLiteral(" { the timer }"));
     Press(QKeyCombination(Qt::ControlModifier, Qt::Key_S));
     EXPECT_TRUE(WaitUntil([&] { return QFileInfo(project).lastModified() > before; })) << "Ctrl+S in the editor saved nothing";
 }
@@ -1019,13 +1063,23 @@ TEST_F(IdeDesktop, ADataApplicationIsDebuggedKeptAndStillRuns)
                                         {QStringLiteral("2"), QStringLiteral("Milk")},
                                         {QStringLiteral("3"), QStringLiteral("Tea")}}));
     EndLoaders(project);
-
-    // The breakpoint taken off, the work saved, the environment closed.
-    Click(memo->viewport(), QPoint(40, 10));
+    // The stop opened the item again: its breakpoint is still listed and marked, and follows
+    // a line typed above it.
+    EXPECT_EQ(BreakPointRows(), QStringList{QString::number(first + 1)}) << "the list after the stop";
+    EXPECT_EQ(MarkedLines(memo), QList<int>{first}) << "the gutter after the stop";
+    ClickText(memo);
     ASSERT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == Memo(); })) << "the editor has no focus";
     CaretToLine(memo, first);
+    Press(Qt::Key_Home);
+    Press(Qt::Key_Return);
+    const int below = first + 1;
+    EXPECT_TRUE(WaitUntil([&] { return MarkedLines(memo) == QList<int>{below}; })) << "the mark stayed behind";
+    EXPECT_EQ(BreakPointRows(), QStringList{QString::number(below + 1)}) << "the list after a line above";
+
+    // The breakpoint taken off, the work saved, the environment closed.
+    CaretToLine(memo, below);
     Press(QKeyCombination(Qt::ControlModifier, Qt::Key_F5));
-    EXPECT_EQ(memo->markersAtLine(first), plainMarks) << "the breakpoint is still at line " << first;
+    EXPECT_EQ(MarkedLines(memo), QList<int>{}) << "the breakpoint is still at line " << below;
     Press(QKeyCombination(Qt::ControlModifier, Qt::Key_S));
     Pause(500);
     Quit();
@@ -1069,4 +1123,66 @@ TEST_F(IdeDesktop, ADataApplicationIsDebuggedKeptAndStillRuns)
     ASSERT_GE(list->model()->rowCount(), 1);
     EXPECT_EQ(list->model()->index(0, 0).data().toString(), QStringLiteral("Tag"));
     Press(Qt::Key_Escape);
+}
+
+// A breakpoint set in the gutter stays in the list and in the gutter when another handler is
+// made on the events page and when the item is opened again from the browser, and it still
+// follows a line typed above it.
+TEST_F(IdeDesktop, ABreakpointStaysWhenAHandlerIsAddedAndTheItemOpensAgain)
+{
+    Start(MakeShopFile());
+    OpenFromBrowser(QStringLiteral("Payment"));
+    ASSERT_TRUE(WaitUntil([&] { return Surface(QStringLiteral("Payment")) != nullptr; }));
+    QAbstractButton *palette = PaletteButton(QStringLiteral("TButton"));
+    ASSERT_TRUE(palette);
+    Click(palette);
+    Click(Surface(QStringLiteral("Payment")), QPoint(40, 40));
+    ASSERT_NO_FATAL_FAILURE(DoubleClickEvent(QStringLiteral("OnClick")));
+    ASSERT_NO_FATAL_FAILURE(ExpectEditorShowing(QStringLiteral("Payment"), "the click handler"));
+    QsciScintilla *memo = Memo();
+    const int header = LineStarting(memo, QStringLiteral("procedure TPayment.Button1Click"));
+    ASSERT_GE(header, 0) << memo->text().toStdString();
+    CaretToLine(memo, header + 2);
+    Type(QStringLiteral("Caption := 'Оплата';"));
+    const int line = header + 2;
+
+    // The breakpoint by a click in the gutter of the line.
+    const int y = int(memo->SendScintilla(QsciScintilla::SCI_POINTYFROMPOSITION, 0,
+                                          memo->SendScintilla(QsciScintilla::SCI_POSITIONFROMLINE, line))) +
+                  memo->textHeight(line) / 2;
+    Click(memo->viewport(), QPoint(memo->marginWidth(0) / 2, y));
+    ASSERT_TRUE(WaitUntil([&] { return MarkedLines(memo) == QList<int>{line}; }))
+        << "no breakpoint mark at line " << line;
+    EXPECT_EQ(BreakPointRows(), QStringList{QString::number(line + 1)});
+
+    // An edit box and its OnChange made on the events page.
+    palette = PaletteButton(QStringLiteral("TEdit"));
+    ASSERT_TRUE(palette);
+    Click(palette);
+    Click(Surface(QStringLiteral("Payment")), QPoint(40, 100));
+    ASSERT_NO_FATAL_FAILURE(DoubleClickEvent(QStringLiteral("OnChange")));
+    ASSERT_NO_FATAL_FAILURE(ExpectEditorShowing(QStringLiteral("Payment"), "the change handler"));
+    ASSERT_GE(LineStarting(memo, QStringLiteral("procedure TPayment.Edit1Change")), 0) << memo->text().toStdString();
+    const int moved = LineStarting(memo, QStringLiteral("Caption := 'Оплата';"));
+    EXPECT_EQ(MarkedLines(memo), QList<int>{moved}) << "the gutter after OnChange";
+    EXPECT_EQ(BreakPointRows(), QStringList{QString::number(moved + 1)}) << "the list after OnChange";
+
+    // The item opened again from the browser.
+    OpenFromBrowser(QStringLiteral("Payment"));
+    Pause(500);
+    ASSERT_EQ(Memo(), memo);
+    EXPECT_EQ(MarkedLines(memo), QList<int>{moved}) << "the gutter after opening again";
+    EXPECT_EQ(BreakPointRows(), QStringList{QString::number(moved + 1)}) << "the list after opening again";
+
+    // A line typed above the breakpoint: the mark and the list follow it.
+    ClickText(memo);
+    ASSERT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == memo; }));
+    CaretToLine(memo, header);
+    Press(Qt::Key_Home);
+    Press(Qt::Key_Return);
+    EXPECT_TRUE(WaitUntil([&] { return MarkedLines(memo) == QList<int>{moved + 1}; }))
+        << "the mark did not follow the line";
+    EXPECT_TRUE(WaitUntil([&] { return BreakPointRows() == QStringList{QString::number(moved + 2)}; }))
+        << BreakPointRows().join(u',').toStdString();
+    Shot(QStringLiteral("breakpoint_kept"));
 }
