@@ -70,7 +70,7 @@ QList<TLineHunk> LineHunks(const QList<QByteArray> &Before, const QList<QByteArr
     };
     int x = n, y = m;
     for (int d = found; d > 0; --d) {
-        const std::vector<int> &pv = trace[size_t(d)];  // pv[d + k] is the path on diagonal k
+        const std::vector<int> &pv = trace[size_t(d)]; // pv[d + k] is the path on diagonal k
         const int k = x - y;
         const bool down = k == -d || (k != d && pv[size_t(d + k - 1)] < pv[size_t(d + k + 1)]);
         const int prevK = down ? k + 1 : k - 1;

@@ -7,9 +7,13 @@ using namespace vel;
 
 namespace {
 
-QList<QByteArray> Lines(const char *Text) { return SplitLines(QByteArray(Text)); }
+QList<QByteArray> Lines(const char *Text)
+{
+    return SplitLines(QByteArray(Text));
+}
 
-QList<QByteArray> Applied(const QList<QByteArray> &Before, const QList<QByteArray> &After, const QList<TLineHunk> &Hunks)
+QList<QByteArray> Applied(const QList<QByteArray> &Before, const QList<QByteArray> &After,
+                          const QList<TLineHunk> &Hunks)
 {
     QList<QByteArray> out;
     int at = 0;
@@ -26,13 +30,14 @@ TEST(LineDiff, FindsSeparateRunsAndOnlyThem)
 {
     struct Case {
         const char *Before, *After;
-        QList<QList<int>> Hunks;  // before start, before end, after start, after end
+        QList<QList<int>> Hunks; // before start, before end, after start, after end
     } cases[] = {
         {"a\nb\nc\n", "a\nb\nc\n", {}},
         {"", "x\n", {{0, 0, 0, 1}}},
         {"a\nb\n", "", {{0, 2, 0, 0}}},
         // A declaration above, a routine below: two runs, the lines between them kept.
-        {"type\nend;\nbegin\n  X;\nend;\nend.\n", "type\n  P;\nend;\nbegin\n  X;\nend;\nproc P;\n  Y;\nend.\n",
+        {"type\nend;\nbegin\n  X;\nend;\nend.\n",
+         "type\n  P;\nend;\nbegin\n  X;\nend;\nproc P;\n  Y;\nend.\n",
          {{1, 1, 1, 2}, {5, 5, 6, 8}}},
         // A line changed and a line gone.
         {"a\nb\nc\nd\n", "a\nB\nc\n", {{1, 2, 1, 2}, {3, 4, 3, 3}}},
