@@ -218,7 +218,8 @@ void TIDEForm::RunCurrentProject()
                        .arg(project->Title),
                    mtWarning, TMsgDlgButtons{mbOK, mbCancel}) != mrOk)
         return;
-    if (project->Modified())
+    // The run is of what is on screen: a changed item counts as a change of its project.
+    if (project->Modified() || project->ChildrenChanged())
         SaveProjectCommand();
     project->Unlock();
     // The loader on the project file with its arguments as they are, detached: the application

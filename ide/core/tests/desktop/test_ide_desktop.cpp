@@ -1186,3 +1186,37 @@ TEST_F(IdeDesktop, ABreakpointStaysWhenAHandlerIsAddedAndTheItemOpensAgain)
         << BreakPointRows().join(u',').toStdString();
     Shot(QStringLiteral("breakpoint_kept"));
 }
+
+// F9 runs what is on screen: a timer placed on the data module and not saved is saved by the
+// run ("Сохранить проект" goes grey), and the project opened again shows it.
+TEST_F(IdeDesktop, F9SavesTheChangedItemsBeforeTheRun)
+{
+    const QString project = MakeShopFile();
+    auto ends = qScopeGuard([&] { EndLoaders(project); });
+    Start(project);
+    OpenFromBrowser(QStringLiteral("Store"));
+    ASSERT_TRUE(WaitUntil([&] { return Surface(QStringLiteral("Store")) != nullptr; }));
+    QAbstractButton *palette = PaletteButton(QStringLiteral("TTimer"));
+    ASSERT_TRUE(palette);
+    Click(palette);
+    Click(Surface(QStringLiteral("Store")), QPoint(40, 40));
+    QTreeWidgetItem *name = Row(InspectorPage(QStringLiteral("Свойства")), QStringLiteral("Name"));
+    ASSERT_TRUE(name && name->text(1) == QStringLiteral("Timer1"));
+    EXPECT_TRUE(MenuEntryEnabled(Main->menuBar(), {QStringLiteral("Файл"), QStringLiteral("Сохранить проект")}));
+
+    Click(Surface(QStringLiteral("Store")), QPoint(200, 150));
+    Press(Qt::Key_F9);
+    ASSERT_TRUE(WaitUntil([&] { return LoaderPids(project).size() == 1; }, 30000)) << "the loader did not start";
+    EndLoaders(project);
+    EXPECT_FALSE(MenuEntryEnabled(Main->menuBar(), {QStringLiteral("Файл"), QStringLiteral("Сохранить проект")}))
+        << "the run left the project unsaved";
+
+    Quit();
+    Start(project);
+    OpenFromBrowser(QStringLiteral("Store"));
+    ASSERT_TRUE(WaitUntil([&] { return Surface(QStringLiteral("Store")) != nullptr; }));
+    Click(Surface(QStringLiteral("Store")), QPoint(44, 44));
+    name = Row(InspectorPage(QStringLiteral("Свойства")), QStringLiteral("Name"));
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name->text(1), QStringLiteral("Timer1")) << "the timer was not saved by the run";
+}
