@@ -7,6 +7,7 @@
 #include "platform/com/HResult.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/storage/StgErrors.h"
+#include "platform/vcl/Filer.h"
 #include "project/app/KRApp.h"
 #include "project/app/KRConsts.h"
 #include "project/app/PackageConfig.h"
@@ -87,8 +88,11 @@ void TIDEForm::OpenItem(TProjectItem *Item, bool WithDesigner)
         return;
     {
         auto unlock = UnlockRootOf(Item);
-        if (!Item->Loaded())
+        if (!Item->Loaded()) {
             OleCheck(Item->Load());
+            // A form read before the data module it refers to gets its references now.
+            GlobalFixupReferences();
+        }
         // An item open already keeps the breakpoints and watches its windows show.
         if (Options().StoreDebugInfo && !Item->DebugInfoRead())
             Item->LoadDebugInfo();

@@ -1220,3 +1220,48 @@ TEST_F(IdeDesktop, F9SavesTheChangedItemsBeforeTheRun)
     ASSERT_TRUE(name);
     EXPECT_EQ(name->text(1), QStringLiteral("Timer1")) << "the timer was not saved by the run";
 }
+
+// A grid on a form takes its data source from the data module in the inspector's drop-down
+// ("Store.DataSource1"); saved, the reference comes back whether the module is opened
+// before the form or after it.
+TEST_F(IdeDesktop, AFormUsesADataModulesComponentInTheInspector)
+{
+    const QString project = MakeShopFile();
+    Start(project);
+    OpenFromBrowser(QStringLiteral("Store"));
+    ASSERT_TRUE(WaitUntil([&] { return Surface(QStringLiteral("Store")) != nullptr; }));
+    QAbstractButton *palette = PaletteButton(QStringLiteral("TDataSource"));
+    ASSERT_TRUE(palette);
+    Click(palette);
+    Click(Surface(QStringLiteral("Store")), QPoint(40, 40));
+    OpenFromBrowser(QStringLiteral("Payment"));
+    ASSERT_TRUE(WaitUntil([&] { return Surface(QStringLiteral("Payment")) != nullptr; }));
+    palette = PaletteButton(QStringLiteral("TDBGrid"));
+    ASSERT_TRUE(palette);
+    Click(palette);
+    Click(Surface(QStringLiteral("Payment")), QPoint(20, 20));
+    EXPECT_EQ(ChooseValue(QStringLiteral("DataSource"), QStringLiteral("Store.DataSource1")),
+              (QStringList{QString(), QStringLiteral("Store.DataSource1")}));
+    // Typed, the same reference is taken.
+    ASSERT_NO_FATAL_FAILURE(TypeValue(QStringLiteral("DataSource"), QStringLiteral("Store.DataSource1")));
+    Press(QKeyCombination(Qt::ControlModifier, Qt::Key_S));
+    Click(Surface(QStringLiteral("Store")), QPoint(200, 150));
+    Press(QKeyCombination(Qt::ControlModifier, Qt::Key_S));
+    Pause(300);
+
+    for (const bool moduleFirst : {false, true}) {
+        Quit();
+        Start(project);
+        const QStringList order = moduleFirst ? QStringList{QStringLiteral("Store"), QStringLiteral("Payment")}
+                                              : QStringList{QStringLiteral("Payment"), QStringLiteral("Store")};
+        for (const QString &item : order) {
+            OpenFromBrowser(item);
+            ASSERT_TRUE(WaitUntil([&] { return Surface(item) != nullptr; })) << item.toStdString();
+        }
+        Click(Surface(QStringLiteral("Payment")), QPoint(30, 30));
+        QTreeWidgetItem *source = Row(InspectorPage(QStringLiteral("Свойства")), QStringLiteral("DataSource"));
+        ASSERT_TRUE(source);
+        EXPECT_EQ(source->text(1), QStringLiteral("Store.DataSource1"))
+            << (moduleFirst ? "the module opened first" : "the form opened first");
+    }
+}
