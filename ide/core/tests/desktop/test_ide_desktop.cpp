@@ -217,6 +217,24 @@ protected:
         Pause(200);
     }
 
+    // The palette's page brought up by a click on its tab, the bar's arrows clicked first
+    // while the tab is out of sight.
+    static void ShowPage(QTabWidget *Pages, int Index)
+    {
+        QTabBar *bar = Pages->tabBar();
+        for (int guard = 0; guard < 50 && !bar->rect().contains(bar->tabRect(Index)); ++guard) {
+            const Qt::ArrowType way = bar->tabRect(Index).left() < 0 ? Qt::LeftArrow : Qt::RightArrow;
+            QToolButton *arrow = nullptr;
+            for (QToolButton *b : bar->findChildren<QToolButton *>())
+                if (b->isVisible() && b->arrowType() == way)
+                    arrow = b;
+            if (!arrow)
+                break;
+            Click(arrow);
+        }
+        Click(bar, bar->tabRect(Index).center());
+    }
+
     // The palette's button of the class, its page brought up by a click on the page's tab.
     QToolButton *PaletteButton(const QString &ClassName)
     {
@@ -225,7 +243,7 @@ protected:
                 for (QToolButton *b : pages->widget(i)->findChildren<QToolButton *>())
                     if (b->toolTip() == ClassName || b->toolTip().startsWith(ClassName + QLatin1Char(' '))) {
                         if (pages->currentIndex() != i)
-                            Click(pages->tabBar(), pages->tabBar()->tabRect(i).center());
+                            ShowPage(pages, i);
                         return b->isVisible() ? b : nullptr;
                     }
         }
@@ -1264,4 +1282,48 @@ TEST_F(IdeDesktop, AFormUsesADataModulesComponentInTheInspector)
         EXPECT_EQ(source->text(1), QStringLiteral("Store.DataSource1"))
             << (moduleFirst ? "the module opened first" : "the form opened first");
     }
+}
+
+// A project whose package list names the devices package: opened, the palette shows the
+// package's page with its components, and a device placed from it lands on the form.
+TEST_F(IdeDesktop, APackagesComponentsReachThePalette)
+{
+    const QString project = MakeShopFile();
+    QFile ini(QFileInfo(project).path() + QLatin1Char('/') + QFileInfo(project).completeBaseName() +
+              QStringLiteral(".ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[Packages]\r\n0=Devices," VEL_DEVICES_PACKAGE ",1\r\n");
+    ini.close();
+    Start(project);
+    QTabWidget *pages = Main->findChild<QTabWidget *>(QStringLiteral("DCComponentPalette"));
+    ASSERT_TRUE(pages);
+    int devices = -1;
+    ASSERT_TRUE(WaitUntil([&] {
+        for (int i = 0; i < pages->count(); ++i)
+            if (pages->tabText(i) == QStringLiteral("Devices"))
+                devices = i;
+        return devices >= 0;
+    })) << "no page Devices on the palette";
+    ShowPage(pages, devices);
+    QStringList shown;
+    WaitUntil([&] {
+        shown.clear();
+        for (QToolButton *b : pages->currentWidget()->findChildren<QToolButton *>())
+            if (b->isVisible())
+                shown << b->toolTip();
+        return !shown.isEmpty();
+    });
+    EXPECT_EQ(pages->tabText(pages->currentIndex()), QStringLiteral("Devices"));
+    EXPECT_EQ(shown, (QStringList{"TSwitchDevice", "TTurnStyler", "TTurnStylerDevice", "TDeviceConnector",
+                                  "TTurnStylerDeviceD24", "TScalesDevice", "TBankPos"}));
+    OpenFromBrowser(QStringLiteral("Store"));
+    ASSERT_TRUE(WaitUntil([&] { return Surface(QStringLiteral("Store")) != nullptr; }));
+    QAbstractButton *scales = PaletteButton(QStringLiteral("TScalesDevice"));
+    ASSERT_TRUE(scales);
+    Click(scales);
+    Click(Surface(QStringLiteral("Store")), QPoint(40, 40));
+    QTreeWidgetItem *name = Row(InspectorPage(QStringLiteral("Свойства")), QStringLiteral("Name"));
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name->text(1), QStringLiteral("ScalesDevice1"));
+    Shot(QStringLiteral("devices_palette"));
 }
