@@ -99,13 +99,24 @@ void TEditorMemo::mouseMoveEvent(QMouseEvent *Event)
     emit MouseMoved(Event->pos());
 }
 
+// The breakpoint's key in the memo: F5. Ctrl+F5 stays the environment's "Контрольное
+// значение" everywhere, the menu's key, as in the class library's environment, where F5 sets
+// a breakpoint and Ctrl+F5 adds a watch.
+namespace {
+bool IsBreakPointKey(const QKeyEvent *Key)
+{
+    return Key->key() == Qt::Key_F5 &&
+           !(Key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier));
+}
+} // namespace
+
 // The memo's own keys (completion, the breakpoint) come before the environment's commands,
 // whose keys act from every window.
 bool TEditorMemo::event(QEvent *Event)
 {
     if (Event->type() == QEvent::ShortcutOverride) {
         const auto *key = static_cast<QKeyEvent *>(Event);
-        if ((key->key() == Qt::Key_Space || key->key() == Qt::Key_F5) && (key->modifiers() & Qt::ControlModifier)) {
+        if ((key->key() == Qt::Key_Space && (key->modifiers() & Qt::ControlModifier)) || IsBreakPointKey(key)) {
             Event->accept();
             return true;
         }
@@ -126,7 +137,7 @@ void TEditorMemo::keyPressEvent(QKeyEvent *Event)
         Event->accept();
         return;
     }
-    if (Event->key() == Qt::Key_F5 && (Event->modifiers() & Qt::ControlModifier)) {
+    if (IsBreakPointKey(Event)) {
         emit BreakPointAsked();
         Event->accept();
         return;
@@ -1310,7 +1321,7 @@ void TScriptEditor::ShowMemoMenu(TEditorEntry *E, QPoint GlobalPos)
     }
     menu.addAction(QStringLiteral("Удалить все закладки"), this, &TScriptEditor::ClearBookmarks);
     menu.addSeparator();
-    menu.addAction(QStringLiteral("Контрольная точка"), QKeySequence(Qt::CTRL | Qt::Key_F5), this,
+    menu.addAction(QStringLiteral("Контрольная точка"), QKeySequence(Qt::Key_F5), this,
                    &TScriptEditor::ToggleBreakPointAtCaret);
     const bool enabled = HasMarker(E->Memo, line, imBreakPoint);
     if (enabled || HasMarker(E->Memo, line, imDisabledBreakPoint)) {

@@ -16,7 +16,10 @@ VEL_ENUM(TComboBoxStyle, csDropDown, csSimple, csDropDownList, csOwnerDrawFixed,
 // A string list that tells its control after every change.
 class TControlStrings : public TStringList {
 public:
-    explicit TControlStrings(std::function<void()> changed) { OnChange = [changed](TStrings *) { changed(); }; }
+    explicit TControlStrings(std::function<void()> changed)
+    {
+        OnChange = [changed](TStrings *) { changed(); };
+    }
 };
 
 class TLabel : public TGraphicControl {

@@ -49,7 +49,21 @@ using TStmtP = std::unique_ptr<TStmt>;
 using TBlock = std::vector<TStmtP>;
 
 enum class TStmtKind : uint8_t {
-    Assign, Set, Call, If, Select, For, ForEach, Do, Exit, Dim, ReDim, Erase, Const, OnError, With,
+    Assign,
+    Set,
+    Call,
+    If,
+    Select,
+    For,
+    ForEach,
+    Do,
+    Exit,
+    Dim,
+    ReDim,
+    Erase,
+    Const,
+    OnError,
+    With,
 };
 
 enum class TExitKind : uint8_t { Do, For, Sub, Function, Property };

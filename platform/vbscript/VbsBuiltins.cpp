@@ -96,7 +96,8 @@ V InStrRev(TVbsRuntime &, V *a, int argc)
 }
 V Replace(TVbsRuntime &, V *a, int argc)
 {
-    if (IsNullA(a[0]) || IsNullA(a[1]) || IsNullA(a[2])) return V::Null();
+    if (IsNullA(a[0]) || IsNullA(a[1]) || IsNullA(a[2]))
+        return V::Null();
     const QString s = ToStr(a[0]), find = ToStr(a[1]), with = ToStr(a[2]);
     const int32_t start = Missing(a, argc, 3) ? 1 : LongArg(a[3]);
     int32_t count = Missing(a, argc, 4) ? -1 : LongArg(a[4]);
@@ -148,7 +149,8 @@ V StringFn(TVbsRuntime &, V *a, int)
 V StrComp(TVbsRuntime &, V *a, int argc)
 {
     if (IsNullA(a[0]) || IsNullA(a[1])) return V::Null();
-    const int c = QString::compare(ToStr(a[0]), ToStr(a[1]), TextCompare(a, argc, 2) ? Qt::CaseInsensitive : Qt::CaseSensitive);
+    const int c =
+        QString::compare(ToStr(a[0]), ToStr(a[1]), TextCompare(a, argc, 2) ? Qt::CaseInsensitive : Qt::CaseSensitive);
     return V::FromSmallint(int16_t(c < 0 ? -1 : c > 0 ? 1 : 0));
 }
 V StrReverse(TVbsRuntime &, V *a, int)
@@ -167,7 +169,8 @@ Variant StringArray(const QStringList &parts)
 }
 V Split(TVbsRuntime &, V *a, int argc)
 {
-    if (IsNullA(a[0])) return V::Null();
+    if (IsNullA(a[0]))
+        return V::Null();
     const QString s = ToStr(a[0]);
     const QString d = Missing(a, argc, 1) ? QStringLiteral(" ") : ToStr(a[1]);
     int32_t limit = Missing(a, argc, 2) ? -1 : LongArg(a[2]);
@@ -195,7 +198,8 @@ V Join(TVbsRuntime &, V *a, int argc)
     for (int32_t i = a[0].ArrayLowBound(1); i <= a[0].ArrayHighBound(1); ++i) {
         if (i > a[0].ArrayLowBound(1)) out += d;
         const Variant e = a[0].ArrayGet({i});
-        if (!IsNullA(e)) out += ToStr(e);
+        if (!IsNullA(e))
+            out += ToStr(e);
     }
     return V(out);
 }
@@ -393,14 +397,16 @@ V Abs(TVbsRuntime &, V *a, int)
 }
 V Sgn(TVbsRuntime &, V *a, int)
 {
-    if (IsNullA(a[0])) return V::Null();
+    if (IsNullA(a[0]))
+        return V::Null();
     const double d = ToDouble(a[0]);
     return V::FromSmallint(int16_t(d > 0 ? 1 : d < 0 ? -1 : 0));
 }
 template <double (*F)(double)>
 V Math(TVbsRuntime &, V *a, int)
 {
-    if (IsNullA(a[0])) return V::Null();
+    if (IsNullA(a[0]))
+        return V::Null();
     const double r = F(ToDouble(a[0]));
     if (std::isnan(r)) BadCall();
     if (std::isinf(r)) VbsRaise(vbeOverflow);
@@ -415,14 +421,23 @@ double TanF(double d) { return std::tan(d); }
 double AtnF(double d) { return std::atan(d); }
 
 // The language's generator: a 24-bit linear congruence.
-uint32_t &RndState() { static thread_local uint32_t s = 327680; return s; }
-float &RndLast() { static thread_local float l = 0; return l; }
+uint32_t &RndState()
+{
+    static thread_local uint32_t s = 327680;
+    return s;
+}
+float &RndLast()
+{
+    static thread_local float l = 0;
+    return l;
+}
 V Rnd(TVbsRuntime &, V *a, int argc)
 {
     uint32_t &s = RndState();
     if (!Missing(a, argc, 0)) {
         const double n = ToDouble(a[0]);
-        if (n == 0) return V(RndLast());
+        if (n == 0)
+            return V(RndLast());
         if (n < 0) {
             float f = float(n);
             uint32_t bits;
@@ -483,8 +498,10 @@ V Weekday(TVbsRuntime &, V *a, int argc)
 {
     if (IsNullA(a[0])) return V::Null();
     int first = Missing(a, argc, 1) ? 1 : LongArg(a[1]);
-    if (first == 0) first = 1;
-    if (first < 1 || first > 7) BadCall();
+    if (first == 0)
+        first = 1;
+    if (first < 1 || first > 7)
+        BadCall();
     return V::FromSmallint(int16_t(WeekdayOf(DateArg(a[0]), first)));
 }
 double Serial(int y, int m, int d)
@@ -518,8 +535,10 @@ V WeekdayName(TVbsRuntime &, V *a, int argc)
 {
     const int32_t w = LongArg(a[0]);
     int first = Missing(a, argc, 2) ? 1 : LongArg(a[2]);
-    if (first == 0) first = 1;
-    if (w < 1 || w > 7 || first < 1 || first > 7) BadCall();
+    if (first == 0)
+        first = 1;
+    if (w < 1 || w > 7 || first < 1 || first > 7)
+        BadCall();
     const size_t day = size_t((w - 1 + first - 1) % 7);
     const bool brief = !Missing(a, argc, 1) && ToBool(a[1]);
     return V(brief ? ScriptFormat().ShortDayNames[day] : ScriptFormat().LongDayNames[day]);
@@ -560,7 +579,8 @@ V DateDiff(TVbsRuntime &, V *a, int argc)
     else if (i == QLatin1String("w")) r = (Floor64(d2) - Floor64(d1)) / 7;
     else if (i == QLatin1String("ww")) {
         int first = Missing(a, argc, 3) ? 1 : LongArg(a[3]);
-        if (first == 0) first = 1;
+        if (first == 0)
+            first = 1;
         const int64_t s1 = Floor64(d1) - (WeekdayOf(d1, first) - 1), s2 = Floor64(d2) - (WeekdayOf(d2, first) - 1);
         r = (s2 - s1) / 7;
     } else if (i == QLatin1String("h")) r = Floor64(d2 * 24) - Floor64(d1 * 24);
@@ -576,7 +596,8 @@ V DatePart(TVbsRuntime &, V *a, int argc)
     const double d = DateArg(a[1]);
     const TParts p = Parts(d);
     int first = Missing(a, argc, 2) ? 1 : LongArg(a[2]);
-    if (first == 0) first = 1;
+    if (first == 0)
+        first = 1;
     if (i == QLatin1String("yyyy")) return V::FromSmallint(int16_t(p.y));
     if (i == QLatin1String("q")) return V::FromSmallint(int16_t((p.m - 1) / 3 + 1));
     if (i == QLatin1String("m")) return V::FromSmallint(int16_t(p.m));
@@ -891,43 +912,122 @@ V ScriptEngineMinorVersion(TVbsRuntime &, V *, int) { return V(8); }
 V ScriptEngineBuildVersion(TVbsRuntime &, V *, int) { return V(1); }
 V RGBFn(TVbsRuntime &, V *a, int)
 {
-    auto c = [&](int i) { const int32_t v = LongArg(a[i]); return v < 0 ? 0 : v > 255 ? 255 : v; };
+    auto c = [&](int i) {
+        const int32_t v = LongArg(a[i]);
+        return v < 0 ? 0 : v > 255 ? 255 : v;
+    };
     return V(int(c(0) | (c(1) << 8) | (c(2) << 16)));
 }
 
 const TBuiltin Builtins[] = {
-    {"Len", 1, 1, LenIn<1>}, {"Left", 2, 2, EndOf<1, false>}, {"Right", 2, 2, EndOf<1, true>}, {"Mid", 2, 3, MidIn<1>},
-    {"InStr", 2, 4, InStr}, {"InStrRev", 2, 4, InStrRev}, {"Replace", 3, 6, Replace}, {"UCase", 1, 1, UCase},
-    {"LCase", 1, 1, LCase}, {"Trim", 1, 1, Trim}, {"LTrim", 1, 1, LTrim}, {"RTrim", 1, 1, RTrim},
-    {"Space", 1, 1, Space}, {"String", 2, 2, StringFn}, {"StrComp", 2, 3, StrComp}, {"StrReverse", 1, 1, StrReverse},
-    {"Split", 1, 4, Split}, {"Join", 1, 2, Join}, {"Filter", 2, 4, Filter}, {"Asc", 1, 1, Asc}, {"AscW", 1, 1, AscW},
-    {"Chr", 1, 1, Chr}, {"ChrW", 1, 1, ChrW}, {"LenB", 1, 1, LenIn<2>}, {"LeftB", 2, 2, EndOf<2, false>}, {"RightB", 2, 2, EndOf<2, true>},
-    {"MidB", 2, 3, MidIn<2>}, {"AscB", 1, 1, AscB}, {"ChrB", 1, 1, ChrB}, {"InStrB", 2, 4, InStrB},
-    {"CBool", 1, 1, CBool}, {"CByte", 1, 1, CByte}, {"CCur", 1, 1, CCur}, {"CDate", 1, 1, CDate},
-    {"CDbl", 1, 1, CDbl}, {"CInt", 1, 1, CInt}, {"CLng", 1, 1, CLng}, {"CSng", 1, 1, CSng}, {"CStr", 1, 1, CStr},
-    {"Hex", 1, 1, Hex}, {"Oct", 1, 1, Oct}, {"Fix", 1, 1, Fix}, {"Int", 1, 1, Int}, {"Round", 1, 2, Round},
-    {"Abs", 1, 1, Abs}, {"Sgn", 1, 1, Sgn}, {"Sqr", 1, 1, Math<SqrF>}, {"Exp", 1, 1, Math<ExpF>},
-    {"Log", 1, 1, Math<LogF>}, {"Sin", 1, 1, Math<SinF>}, {"Cos", 1, 1, Math<CosF>}, {"Tan", 1, 1, Math<TanF>},
-    {"Atn", 1, 1, Math<AtnF>}, {"Rnd", 0, 1, Rnd}, {"Randomize", 0, 1, Randomize},
-    {"Now", 0, 0, NowFn}, {"Date", 0, 0, DateFn}, {"Time", 0, 0, TimeFn}, {"Timer", 0, 0, Timer},
-    {"Year", 1, 1, DatePartFn<&TParts::y>}, {"Month", 1, 1, DatePartFn<&TParts::m>}, {"Day", 1, 1, DatePartFn<&TParts::d>},
-    {"Hour", 1, 1, DatePartFn<&TParts::h>}, {"Minute", 1, 1, DatePartFn<&TParts::n>}, {"Second", 1, 1, DatePartFn<&TParts::s>},
-    {"Weekday", 1, 2, Weekday}, {"DateAdd", 3, 3, DateAdd}, {"DateDiff", 3, 5, DateDiff}, {"DatePart", 2, 4, DatePart},
-    {"DateSerial", 3, 3, DateSerial}, {"TimeSerial", 3, 3, TimeSerial}, {"DateValue", 1, 1, DateValue},
-    {"TimeValue", 1, 1, TimeValue}, {"MonthName", 1, 2, MonthName}, {"WeekdayName", 1, 3, WeekdayName},
-    {"FormatDateTime", 1, 2, FormatDateTimeFn}, {"FormatNumber", 1, 5, FormatNumberFn},
-    {"FormatCurrency", 1, 5, FormatCurrencyFn}, {"FormatPercent", 1, 5, FormatPercentFn},
-    {"Array", 0, 127, ArrayFn}, {"LBound", 1, 2, LBound}, {"UBound", 1, 2, UBound}, {"IsArray", 1, 1, IsArray},
-    {"IsEmpty", 1, 1, IsEmpty}, {"IsNull", 1, 1, IsNull}, {"IsNumeric", 1, 1, IsNumeric}, {"IsDate", 1, 1, IsDate},
-    {"IsObject", 1, 1, IsObject}, {"TypeName", 1, 1, TypeNameFn}, {"VarType", 1, 1, VarTypeFn},
-    {"MsgBox", 1, 5, MsgBox}, {"InputBox", 1, 7, InputBoxFn}, {"CreateObject", 1, 2, CreateObjectFn},
-    {"GetObject", 0, 2, GetObjectFn}, {"Eval", 1, 1, EvalFn}, {"Execute", 1, 1, ExecuteFn},
-    {"GetLocale", 0, 0, GetLocaleFn}, {"SetLocale", 0, 1, SetLocaleFn},
-    {"ExecuteGlobal", 1, 1, ExecuteGlobalFn}, {"GetRef", 1, 1, GetRefFn}, {"Escape", 1, 1, EscapeFn},
-    {"Unescape", 1, 1, UnescapeFn}, {"Err", 0, 0, ErrFn}, {"ScriptEngine", 0, 0, ScriptEngine},
+    {"Len", 1, 1, LenIn<1>},
+    {"Left", 2, 2, EndOf<1, false>},
+    {"Right", 2, 2, EndOf<1, true>},
+    {"Mid", 2, 3, MidIn<1>},
+    {"InStr", 2, 4, InStr},
+    {"InStrRev", 2, 4, InStrRev},
+    {"Replace", 3, 6, Replace},
+    {"UCase", 1, 1, UCase},
+    {"LCase", 1, 1, LCase},
+    {"Trim", 1, 1, Trim},
+    {"LTrim", 1, 1, LTrim},
+    {"RTrim", 1, 1, RTrim},
+    {"Space", 1, 1, Space},
+    {"String", 2, 2, StringFn},
+    {"StrComp", 2, 3, StrComp},
+    {"StrReverse", 1, 1, StrReverse},
+    {"Split", 1, 4, Split},
+    {"Join", 1, 2, Join},
+    {"Filter", 2, 4, Filter},
+    {"Asc", 1, 1, Asc},
+    {"AscW", 1, 1, AscW},
+    {"Chr", 1, 1, Chr},
+    {"ChrW", 1, 1, ChrW},
+    {"LenB", 1, 1, LenIn<2>},
+    {"LeftB", 2, 2, EndOf<2, false>},
+    {"RightB", 2, 2, EndOf<2, true>},
+    {"MidB", 2, 3, MidIn<2>},
+    {"AscB", 1, 1, AscB},
+    {"ChrB", 1, 1, ChrB},
+    {"InStrB", 2, 4, InStrB},
+    {"CBool", 1, 1, CBool},
+    {"CByte", 1, 1, CByte},
+    {"CCur", 1, 1, CCur},
+    {"CDate", 1, 1, CDate},
+    {"CDbl", 1, 1, CDbl},
+    {"CInt", 1, 1, CInt},
+    {"CLng", 1, 1, CLng},
+    {"CSng", 1, 1, CSng},
+    {"CStr", 1, 1, CStr},
+    {"Hex", 1, 1, Hex},
+    {"Oct", 1, 1, Oct},
+    {"Fix", 1, 1, Fix},
+    {"Int", 1, 1, Int},
+    {"Round", 1, 2, Round},
+    {"Abs", 1, 1, Abs},
+    {"Sgn", 1, 1, Sgn},
+    {"Sqr", 1, 1, Math<SqrF>},
+    {"Exp", 1, 1, Math<ExpF>},
+    {"Log", 1, 1, Math<LogF>},
+    {"Sin", 1, 1, Math<SinF>},
+    {"Cos", 1, 1, Math<CosF>},
+    {"Tan", 1, 1, Math<TanF>},
+    {"Atn", 1, 1, Math<AtnF>},
+    {"Rnd", 0, 1, Rnd},
+    {"Randomize", 0, 1, Randomize},
+    {"Now", 0, 0, NowFn},
+    {"Date", 0, 0, DateFn},
+    {"Time", 0, 0, TimeFn},
+    {"Timer", 0, 0, Timer},
+    {"Year", 1, 1, DatePartFn<&TParts::y>},
+    {"Month", 1, 1, DatePartFn<&TParts::m>},
+    {"Day", 1, 1, DatePartFn<&TParts::d>},
+    {"Hour", 1, 1, DatePartFn<&TParts::h>},
+    {"Minute", 1, 1, DatePartFn<&TParts::n>},
+    {"Second", 1, 1, DatePartFn<&TParts::s>},
+    {"Weekday", 1, 2, Weekday},
+    {"DateAdd", 3, 3, DateAdd},
+    {"DateDiff", 3, 5, DateDiff},
+    {"DatePart", 2, 4, DatePart},
+    {"DateSerial", 3, 3, DateSerial},
+    {"TimeSerial", 3, 3, TimeSerial},
+    {"DateValue", 1, 1, DateValue},
+    {"TimeValue", 1, 1, TimeValue},
+    {"MonthName", 1, 2, MonthName},
+    {"WeekdayName", 1, 3, WeekdayName},
+    {"FormatDateTime", 1, 2, FormatDateTimeFn},
+    {"FormatNumber", 1, 5, FormatNumberFn},
+    {"FormatCurrency", 1, 5, FormatCurrencyFn},
+    {"FormatPercent", 1, 5, FormatPercentFn},
+    {"Array", 0, 127, ArrayFn},
+    {"LBound", 1, 2, LBound},
+    {"UBound", 1, 2, UBound},
+    {"IsArray", 1, 1, IsArray},
+    {"IsEmpty", 1, 1, IsEmpty},
+    {"IsNull", 1, 1, IsNull},
+    {"IsNumeric", 1, 1, IsNumeric},
+    {"IsDate", 1, 1, IsDate},
+    {"IsObject", 1, 1, IsObject},
+    {"TypeName", 1, 1, TypeNameFn},
+    {"VarType", 1, 1, VarTypeFn},
+    {"MsgBox", 1, 5, MsgBox},
+    {"InputBox", 1, 7, InputBoxFn},
+    {"CreateObject", 1, 2, CreateObjectFn},
+    {"GetObject", 0, 2, GetObjectFn},
+    {"Eval", 1, 1, EvalFn},
+    {"Execute", 1, 1, ExecuteFn},
+    {"GetLocale", 0, 0, GetLocaleFn},
+    {"SetLocale", 0, 1, SetLocaleFn},
+    {"ExecuteGlobal", 1, 1, ExecuteGlobalFn},
+    {"GetRef", 1, 1, GetRefFn},
+    {"Escape", 1, 1, EscapeFn},
+    {"Unescape", 1, 1, UnescapeFn},
+    {"Err", 0, 0, ErrFn},
+    {"ScriptEngine", 0, 0, ScriptEngine},
     {"ScriptEngineMajorVersion", 0, 0, ScriptEngineMajorVersion},
     {"ScriptEngineMinorVersion", 0, 0, ScriptEngineMinorVersion},
-    {"ScriptEngineBuildVersion", 0, 0, ScriptEngineBuildVersion}, {"RGB", 3, 3, RGBFn},
+    {"ScriptEngineBuildVersion", 0, 0, ScriptEngineBuildVersion},
+    {"RGB", 3, 3, RGBFn},
 };
 
 struct TConst {

@@ -986,9 +986,7 @@ private:
             Emit(TOp::GetM, R.AddName(e.Name), lent ? 1 : 0, NewCache());
             return;
         }
-        case TExprKind::Call:
-            Call(e);
-            return;
+        case TExprKind::Call: Call(e); return;
         }
     }
 

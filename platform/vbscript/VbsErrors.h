@@ -103,7 +103,6 @@ inline int32_t VbsErrorHResult(int32_t number) { return number > 0 && number < 0
 // Err.Number of an HRESULT: the plain number for the language's own facility.
 inline int32_t VbsNumberOfHResult(int32_t hr) { return (uint32_t(hr) & 0xFFFF0000u) == 0x800A0000u ? int32_t(hr & 0xFFFF) : hr; }
 
-
 // Line and column are zero-based; -1 while not known (filled in where the error surfaces).
 class EVbsError {
 public:

@@ -87,7 +87,9 @@ public:
                 ++P;
             } else if (c.isDigit() || (c == u'.' && P + 1 < S.size() && S[P + 1].isDigit() && !PrevIsValue(out))) {
                 ReadNumber(t);
-            } else if (c == u'&' && P + 1 < S.size() && (S[P + 1] == u'H' || S[P + 1] == u'h' || S[P + 1] == u'O' || S[P + 1] == u'o' || S[P + 1].isDigit())) {
+            } else if (c == u'&' && P + 1 < S.size() &&
+                       (S[P + 1] == u'H' || S[P + 1] == u'h' || S[P + 1] == u'O' || S[P + 1] == u'o' ||
+                        S[P + 1].isDigit())) {
                 ReadRadix(t);
             } else if (c == u'"') {
                 ReadString(t);
@@ -205,7 +207,9 @@ private:
             ++P;
         }
         const int b = P;
-        while (P < S.size() && (base == 16 ? S[P].isLetterOrNumber() && QStringLiteral("0123456789abcdefABCDEF").contains(S[P]) : (S[P] >= u'0' && S[P] <= u'7')))
+        while (P < S.size() &&
+               (base == 16 ? S[P].isLetterOrNumber() && QStringLiteral("0123456789abcdefABCDEF").contains(S[P])
+                           : (S[P] >= u'0' && S[P] <= u'7')))
             ++P;
         if (P < S.size() && S[P] == u'&')
             ++P;
@@ -341,9 +345,7 @@ private:
         case '<':
             t.Kind = next(u'>') ? TTok::Ne : next(u'=') ? TTok::Le : TTok::Lt;
             break;
-        case '>':
-            t.Kind = next(u'=') ? TTok::Ge : TTok::Gt;
-            break;
+        case '>': t.Kind = next(u'=') ? TTok::Ge : TTok::Gt; break;
         default:
             Fail(vbeInvalidChar, t);
         }

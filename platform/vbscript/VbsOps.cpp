@@ -141,7 +141,8 @@ int32_t LogicalOperand(const Variant &v, bool &wide)
     case varBoolean: return v.VBoolean() ? -1 : 0;
     case varSmallint: return v.VSmallint();
     case varByte: return v.VByte();
-    case varOleStr: case varString: {
+    case varOleStr:
+    case varString: {
         const QString s = v.VString().trimmed();
         if (s.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
             return -1;
@@ -607,8 +608,7 @@ void RaiseDispatchFailure(HRESULT hr, const EXCEPINFO &info)
     case DISP_E_PARAMNOTOPTIONAL: VbsRaise(vbeArgNotOptional);
     case DISP_E_PARAMNOTFOUND: VbsRaise(vbeWrongArgs);
     case E_NOTIMPL: case E_NOINTERFACE: VbsRaise(vbeNoAction);
-    default:
-        throw EVbsError(VbsNumberOfHResult(hr), HResultMessage(hr));
+    default: throw EVbsError(VbsNumberOfHResult(hr), HResultMessage(hr));
     }
 }
 

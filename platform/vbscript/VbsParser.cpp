@@ -80,7 +80,10 @@ private:
         ExpectKw(closing, missing);
     }
     bool AtEnd(TKeyword closing) const { return IsKw(kwEnd) && PeekKw(1, closing); }
-    bool AtEndOfStatement() const { return At(TTok::NewLine) || At(TTok::Colon) || At(TTok::End) || (SingleLineIf > 0 && IsKw(kwElse)); }
+    bool AtEndOfStatement() const
+    {
+        return At(TTok::NewLine) || At(TTok::Colon) || At(TTok::End) || (SingleLineIf > 0 && IsKw(kwElse));
+    }
 
     [[noreturn]] void Fail(int32_t number) const { FailAt(number, Cur()); }
     [[noreturn]] static void FailAt(int32_t number, const TToken &t)
@@ -374,8 +377,14 @@ private:
             case kwLoop: Fail(vbeLoopWithoutDo);
             case kwNext: Fail(vbeUnexpectedNext);
             case kwMe: return AssignOrCall();
-            case kwNone: case kwProperty: case kwStep: case kwError: case kwExplicit: case kwPreserve: case kwDefault: case kwGet:
-                return AssignOrCall();
+            case kwNone:
+            case kwProperty:
+            case kwStep:
+            case kwError:
+            case kwExplicit:
+            case kwPreserve:
+            case kwDefault:
+            case kwGet: return AssignOrCall();
             default:
                 Fail(vbeExpStatement);
             }

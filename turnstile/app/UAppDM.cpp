@@ -134,8 +134,8 @@ void TAppDM::SetUpComponents()
             return;
         if (OnDeskStatus)
             OnDeskStatus(sender, name, ip, device, type, card, s1, s2);
-        WriteProtocolLog(QStringList{name.toString(), s1.toString(), s2.toString(), device.toString(), card.toString()}
-                             .join(u'\t'));
+        WriteProtocolLog(
+            QStringList{name.toString(), s1.toString(), s2.toString(), device.toString(), card.toString()}.join(u'\t'));
     };
 }
 

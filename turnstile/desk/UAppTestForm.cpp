@@ -64,18 +64,41 @@ bool StatePicture(const QString &status, bool gateA, bool byHand, int &picture, 
 {
     using F = TAppTestForm;
     const QString s = status;
-    if (s == "CONNECTED" || s == "PING") { picture = F::PicAlive; message = "Ожил"; }
-    else if (s == "DISCONNECTED" || s == "NOPING") { picture = F::PicLost; message = "Отключено"; }
-    else if (s == "NOANSWER") { picture = F::PicLost; message = "Не отвечает..."; }
-    else if (s == "TIMEOUT") { picture = F::PicTimeout; message = "Не прошел..."; }
-    else if (s == "FINISH") { picture = F::PicPassed; message = "Прошел..."; }
-    else if (s == "CLOSE") { picture = F::PicRefused; message = "Запрешено..."; }
-    else if (s == "PROGRESS") { picture = gateA ? F::PicProgressA : F::PicProgressB; message = "Движение..."; }
-    else if (s == "OPEN" && byHand) { picture = F::PicHandOpen; message = "Открыто вручную..."; }
-    else if (s == "OPEN") { picture = gateA ? F::PicOpenA : F::PicOpenB; message = "Открыто..."; }
-    else if (s.compare("AntiPanic", Qt::CaseInsensitive) == 0) { picture = F::PicPanic; message = "Паника..."; }
-    else if (s.compare("Wait-Card", Qt::CaseInsensitive) == 0) { picture = F::PicAlive; message.clear(); }
-    else return false;
+    if (s == "CONNECTED" || s == "PING") {
+        picture = F::PicAlive;
+        message = "Ожил";
+    } else if (s == "DISCONNECTED" || s == "NOPING") {
+        picture = F::PicLost;
+        message = "Отключено";
+    } else if (s == "NOANSWER") {
+        picture = F::PicLost;
+        message = "Не отвечает...";
+    } else if (s == "TIMEOUT") {
+        picture = F::PicTimeout;
+        message = "Не прошел...";
+    } else if (s == "FINISH") {
+        picture = F::PicPassed;
+        message = "Прошел...";
+    } else if (s == "CLOSE") {
+        picture = F::PicRefused;
+        message = "Запрешено...";
+    } else if (s == "PROGRESS") {
+        picture = gateA ? F::PicProgressA : F::PicProgressB;
+        message = "Движение...";
+    } else if (s == "OPEN" && byHand) {
+        picture = F::PicHandOpen;
+        message = "Открыто вручную...";
+    } else if (s == "OPEN") {
+        picture = gateA ? F::PicOpenA : F::PicOpenB;
+        message = "Открыто...";
+    } else if (s.compare("AntiPanic", Qt::CaseInsensitive) == 0) {
+        picture = F::PicPanic;
+        message = "Паника...";
+    } else if (s.compare("Wait-Card", Qt::CaseInsensitive) == 0) {
+        picture = F::PicAlive;
+        message.clear();
+    } else
+        return false;
     return true;
 }
 

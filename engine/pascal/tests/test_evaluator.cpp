@@ -64,12 +64,12 @@ TEST_F(PascalEvaluator, ValuesOfExpressions)
         {"2.5", Variant(2.5)},
         {"nil", Variant(0)},
         {"'it''s'", Variant(QStringLiteral("it's"))},
-        {"#65", Variant(QStringLiteral("#65"))},  // character codes are not decoded
+        {"#65", Variant(QStringLiteral("#65"))}, // character codes are not decoded
         {"K * 2", Variant(10)},
         {"x", Variant(10)},
         {"Add(x, 2)", Variant(12)},
         {"Form1.Caption", Variant(QStringLiteral("Main"))},
-        {"1 2", Variant(1)},  // what follows a complete expression is not read
+        {"1 2", Variant(1)}, // what follows a complete expression is not read
     };
     for (const auto &[expr, expected] : cases)
         EXPECT_EQ(Eval(QString::fromUtf8(expr)), expected) << expr;

@@ -541,7 +541,8 @@ TEST(ShopOnADesktop, ACashierLogsInKeepsTheBooksAndSellsWithMouseAndKeys)
                 return false;
             // milk 1.20 and a hammer 12.00
             EXPECT_EQ(Column(Grid(journal, QStringLiteral("Дата")), 2), QStringList({QStringLiteral("13.20")}));
-            EXPECT_EQ(Column(Grid(journal, QStringLiteral("Дата")), 1), QStringList({QStringLiteral("Покупка Ивановой")}))
+            EXPECT_EQ(Column(Grid(journal, QStringLiteral("Дата")), 1),
+                      QStringList({QStringLiteral("Покупка Ивановой")}))
                 << "the comment typed in the header";
             // The details below the list: the lines of the receipt it stands on.
             EXPECT_EQ(Column(Grid(journal, QStringLiteral("Товар")), 0),

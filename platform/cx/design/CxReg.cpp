@@ -61,12 +61,13 @@ void Start()
     RegisterComponents(QStringLiteral("Панели и меню"),
                        {TcxPageControl::StaticClass(), TcxTabControl::StaticClass(), TcxSplitter::StaticClass(),
                         TdxBarManager::StaticClass(), TcxPropertiesStore::StaticClass()});
-    RegisterComponents(QStringLiteral("Печать и планировщик"),
-                       {TdxComponentPrinter::StaticClass(), TcxSchedulerStorage::StaticClass(),
-                        TcxSchedulerDBStorage::StaticClass()});
+    RegisterComponents(
+        QStringLiteral("Печать и планировщик"),
+        {TdxComponentPrinter::StaticClass(), TcxSchedulerStorage::StaticClass(), TcxSchedulerDBStorage::StaticClass()});
     RegisterComponentEditor(TcxGrid::StaticClass(), ComponentEditorOf<TcxGridEditor>());
     RegisterNoIcon({TcxTabSheet::StaticClass(), TcxGridLevel::StaticClass(), TcxCustomGridView::StaticClass(),
-                    TcxCustomGridTableItem::StaticClass(), TcxTreeListColumn::StaticClass(), TdxBarItem::StaticClass()});
+                    TcxCustomGridTableItem::StaticClass(), TcxTreeListColumn::StaticClass(),
+                    TdxBarItem::StaticClass()});
 }
 
 void Stop()

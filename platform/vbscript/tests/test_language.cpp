@@ -417,12 +417,18 @@ TEST(VbsLanguage, DynamicCodeAndReferences)
         {"Function F()\n Execute \"F = 7\"\nEnd Function", "F()", "Integer:7"},
         {"Sub S(ByRef x)\n Execute \"x = x * 2\"\nEnd Sub\nv = 4 : S v", "v", "Integer:8"},
         {"Function F()\n other = 3\n F = Eval(\"other * 2\")\nEnd Function", "F()", "Integer:6"},
-        {"Function F()\n If False Then later = 0\n F = Eval(\"later + 1\")\nEnd Function\nlater = 41", "F()", "Integer:42"},
-        {"Class K\n Private FV\n Sub Class_Initialize : FV = 9 : End Sub\n Function Get2() : Get2 = Eval(\"FV + 1\") : End Function\nEnd Class\n"
-         "Set k = New K", "k.Get2()", "Integer:10"},
+        {"Function F()\n If False Then later = 0\n F = Eval(\"later + 1\")\nEnd Function\nlater = 41", "F()",
+         "Integer:42"},
+        {"Class K\n Private FV\n Sub Class_Initialize : FV = 9 : End Sub\n Function Get2() : Get2 = Eval(\"FV + 1\") : "
+         "End Function\nEnd Class\n"
+         "Set k = New K",
+         "k.Get2()", "Integer:10"},
         {"Sub S()\n Dim loc : loc = 1\n ExecuteGlobal \"loc = 5\"\nEnd Sub\nS", "loc", "Integer:5"},
-        {"ExecuteGlobal \"Class Made : Public V : End Class\"\nSet m = New Made\nm.V = 3", "m.V & TypeName(m)", "String:3Made"},
-        {"Function MakeIt()\n Set MakeIt = New Later\nEnd Function\nExecuteGlobal \"Class Later : End Class\"\nSet o = MakeIt()", "TypeName(o)", "String:Later"},
+        {"ExecuteGlobal \"Class Made : Public V : End Class\"\nSet m = New Made\nm.V = 3", "m.V & TypeName(m)",
+         "String:3Made"},
+        {"Function MakeIt()\n Set MakeIt = New Later\nEnd Function\nExecuteGlobal \"Class Later : End Class\"\nSet o = "
+         "MakeIt()",
+         "TypeName(o)", "String:Later"},
         {"Set o = New NoSuchClass", "1", "error 506"},
         {"Function Add(a, b) : Add = a + b : End Function\nSet f = GetRef(\"Add\")", "f(2, 3)", "Integer:5"},
         {"Sub Bump() : n = n + 1 : End Sub\nn = 0 : Set f = GetRef(\"Bump\") : Call f() : f()", "n", "Integer:2"},
@@ -431,9 +437,11 @@ TEST(VbsLanguage, DynamicCodeAndReferences)
         {"Sub Inc(ByRef n) : n = n + 1 : End Sub\nDim m(1, 1) : m(1, 0) = 5 : Inc m(1, 0)", "m(1, 0)", "Integer:6"},
         {"Sub Inc(ByRef n) : n = n + 1 : End Sub\nDim a(2) : a(1) = 5 : Inc (a(1))", "a(1)", "Integer:5"},
         {"Sub Inc(ByVal n) : n = n + 1 : End Sub\nDim a(2) : a(1) = 5 : Inc a(1)", "a(1)", "Integer:5"},
-        {"Dim Result\nFunction Twice(n) : n = n * 2 : Twice = n : End Function\nSub T()\n Dim a : a = Array(1, 2)\n r = Twice(a(1)) : Result = a(1) & r\nEnd Sub\nT",
+        {"Dim Result\nFunction Twice(n) : n = n * 2 : Twice = n : End Function\nSub T()\n Dim a : a = Array(1, 2)\n r "
+         "= Twice(a(1)) : Result = a(1) & r\nEnd Sub\nT",
          "Result", "String:44"},
-        {"Class C\n Public V\nEnd Class\nSub Inc(ByRef n) : n = n + 1 : End Sub\nSet c = New C : c.V = 1 : Inc c.V", "c.V", "Integer:1"},
+        {"Class C\n Public V\nEnd Class\nSub Inc(ByRef n) : n = n + 1 : End Sub\nSet c = New C : c.V = 1 : Inc c.V",
+         "c.V", "Integer:1"},
         {"Dim a()\nReDim a(3)\na(0) = 1\nErase a", "UBound(a)", "Long:-1"},
         {"Dim a(3)\na(0) = 1\nErase a", "UBound(a) & IsEmpty(a(0))", "String:3True"},
         {"", "Escape(\"a b+c/é€\")", "String:a%20b+c/%E9%u20AC"},

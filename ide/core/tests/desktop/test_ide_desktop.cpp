@@ -1016,9 +1016,9 @@ TEST_F(IdeDesktop, ADataApplicationIsDebuggedKeptAndStillRuns)
     const int first = LineStarting(memo, QStringLiteral("Caption := 'Нажато'"));
     ASSERT_GE(first, 0) << memo->text().toStdString();
 
-    // A breakpoint on the handler's first line, set with the editor's key.
+    // A breakpoint on the handler's first line, set with the editor's key (F5).
     CaretToLine(memo, first);
-    Press(QKeyCombination(Qt::ControlModifier, Qt::Key_F5));
+    Press(Qt::Key_F5);
     EXPECT_NE(memo->markersAtLine(first), 0u) << "no breakpoint mark at line " << first;
     const unsigned breakMarks = memo->markersAtLine(first);
     const unsigned plainMarks = memo->markersAtLine(first + 1);
@@ -1096,7 +1096,7 @@ TEST_F(IdeDesktop, ADataApplicationIsDebuggedKeptAndStillRuns)
 
     // The breakpoint taken off, the work saved, the environment closed.
     CaretToLine(memo, below);
-    Press(QKeyCombination(Qt::ControlModifier, Qt::Key_F5));
+    Press(Qt::Key_F5);
     EXPECT_EQ(MarkedLines(memo), QList<int>{}) << "the breakpoint is still at line " << below;
     Press(QKeyCombination(Qt::ControlModifier, Qt::Key_S));
     Pause(500);
@@ -1160,6 +1160,10 @@ TEST_F(IdeDesktop, ABreakpointStaysWhenAHandlerIsAddedAndTheItemOpensAgain)
     QsciScintilla *memo = Memo();
     const int header = LineStarting(memo, QStringLiteral("procedure TPayment.Button1Click"));
     ASSERT_GE(header, 0) << memo->text().toStdString();
+    // The new handler's caret stands in its body, between "begin" and "end;".
+    int caretLine = -1, caretColumn = -1;
+    memo->getCursorPosition(&caretLine, &caretColumn);
+    EXPECT_EQ(caretLine, header + 2) << "the caret is not in the new body";
     CaretToLine(memo, header + 2);
     Type(QStringLiteral("Caption := 'Оплата';"));
     const int line = header + 2;
@@ -1203,6 +1207,28 @@ TEST_F(IdeDesktop, ABreakpointStaysWhenAHandlerIsAddedAndTheItemOpensAgain)
     EXPECT_TRUE(WaitUntil([&] { return BreakPointRows() == QStringList{QString::number(moved + 2)}; }))
         << BreakPointRows().join(u',').toStdString();
     Shot(QStringLiteral("breakpoint_kept"));
+
+    // One key, one command: Ctrl+F5 in the editor is "Контрольное значение" (its dialog comes
+    // up) and leaves the breakpoint alone; F5 takes the breakpoint off.
+    bool asked = false;
+    // Looked for from the dialog's own loop, which the key starts.
+    QTimer look;
+    look.setInterval(100);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (QWidget *dialog = WindowTitled(QStringLiteral("Выражение"))) {
+            asked = true;
+            static_cast<QDialog *>(dialog)->reject();
+        }
+    });
+    look.start();
+    CaretToLine(memo, moved + 1);
+    Press(QKeyCombination(Qt::ControlModifier, Qt::Key_F5));
+    EXPECT_TRUE(WaitUntil([&] { return asked; })) << "Ctrl+F5 in the editor asked for no watch";
+    look.stop();
+    EXPECT_EQ(MarkedLines(memo), QList<int>{moved + 1}) << "Ctrl+F5 touched the breakpoint";
+    Press(Qt::Key_F5);
+    EXPECT_EQ(MarkedLines(memo), QList<int>{}) << "F5 left the breakpoint";
+    EXPECT_EQ(BreakPointRows(), QStringList{});
 }
 
 // F9 runs what is on screen: a timer placed on the data module and not saved is saved by the
@@ -1326,4 +1352,35 @@ TEST_F(IdeDesktop, APackagesComponentsReachThePalette)
     ASSERT_TRUE(name);
     EXPECT_EQ(name->text(1), QStringLiteral("ScalesDevice1"));
     Shot(QStringLiteral("devices_palette"));
+}
+
+// "Выбрать форму" (Shift+F12) opens the item browser on a kind the project has: the shop's
+// form is in the list, and the kind shown is the forms'.
+TEST_F(IdeDesktop, BrowseFormsOpensOnAKindTheProjectHas)
+{
+    Start(MakeShopFile());
+    QString kind;
+    QStringList rows;
+    bool seen = false;
+    QTimer look;
+    look.setInterval(200);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        QWidget *dialog = WindowTitled(QStringLiteral("Обзор"));
+        if (!dialog || seen)
+            return;
+        seen = true;
+        for (QComboBox *c : dialog->findChildren<QComboBox *>())
+            if (c->isVisible())
+                kind = c->currentText();
+        rows = TextsOf(dialog);
+        dialog->close();
+    });
+    look.start();
+    Click(Main.get(), QPoint(Main->width() / 2, 5));
+    Press(QKeyCombination(Qt::ShiftModifier, Qt::Key_F12));
+    EXPECT_TRUE(WaitUntil([&] { return seen; })) << "no item browser came up";
+    look.stop();
+    EXPECT_TRUE(rows.contains(QStringLiteral("Payment")))
+        << kind.toStdString() << ": " << rows.join(u'|').toStdString();
+    EXPECT_NE(kind, QStringLiteral("Документы"));
 }

@@ -259,7 +259,8 @@ TEST(TurnstileDeskWalk, ConfigureStartPassRefuseLoseAndRecover)
         const int frames = int(turnstile.Frames.size());
         turnstile.Ping("001A");
         gate.Ping("002G");
-        ASSERT_TRUE(WaitUntil([&] { return turnstile.Count("001A", "ECHO") > 0 && int(turnstile.Frames.size()) > frames; }));
+        ASSERT_TRUE(
+            WaitUntil([&] { return turnstile.Count("001A", "ECHO") > 0 && int(turnstile.Frames.size()) > frames; }));
     }
     QTest::qWait(200);
     EXPECT_EQ(w.RowText("Главный"), "Главный [Прошел...]");
