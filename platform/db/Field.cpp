@@ -75,7 +75,8 @@ void TField::SetValue(const Variant &V)
         try {
             stored = Convert(plain);
         } catch (const EVariantError &e) {
-            throw EDatabaseError(QStringLiteral("'%1' is not a valid value for field '%2'").arg(VarToStr(plain), FFieldName));
+            throw EDatabaseError(
+                QStringLiteral("'%1' is not a valid value for field '%2'").arg(VarToStr(plain), FFieldName));
         }
     }
     FDataSet->SetFieldValue(this, stored);
@@ -149,8 +150,10 @@ VEL_FIELD_CLASS(TIntegerField, ftInteger, return Variant(int(Value.AsInteger()))
 VEL_FIELD_CLASS(TSmallintField, ftSmallint, {
     const qint32 v = Value.AsInteger();
     if (v < -32768 || v > 32767)
-        throw EDatabaseError(QStringLiteral("%1 is not a valid value for field '%2'. The allowed range is -32768 to 32767")
-                                 .arg(v).arg(FieldName()));
+        throw EDatabaseError(
+            QStringLiteral("%1 is not a valid value for field '%2'. The allowed range is -32768 to 32767")
+                .arg(v)
+                .arg(FieldName()));
     return Variant::FromSmallint(qint16(v));
 })
 VEL_FIELD_CLASS(TWordField, ftWord, return Variant::FromWord(quint16(Value.AsInteger()));)

@@ -645,11 +645,14 @@ QString OleUnavailableText(bool Control)
     switch (QLocale().language()) {
     case QLocale::C: // no language chosen: the interface's own
     case QLocale::Russian:
-        return Control ? QStringLiteral("Элемент ActiveX\nв Linux недоступен") : QStringLiteral("Объект OLE\nв Linux недоступен");
+        return Control ? QStringLiteral("Элемент ActiveX\nв Linux недоступен")
+                       : QStringLiteral("Объект OLE\nв Linux недоступен");
     case QLocale::Ukrainian:
-        return Control ? QStringLiteral("Елемент ActiveX\nу Linux недоступний") : QStringLiteral("Об'єкт OLE\nу Linux недоступний");
+        return Control ? QStringLiteral("Елемент ActiveX\nу Linux недоступний")
+                       : QStringLiteral("Об'єкт OLE\nу Linux недоступний");
     default:
-        return Control ? QStringLiteral("ActiveX control\nnot available on Linux") : QStringLiteral("OLE object\nnot available on Linux");
+        return Control ? QStringLiteral("ActiveX control\nnot available on Linux")
+                       : QStringLiteral("OLE object\nnot available on Linux");
     }
 }
 

@@ -338,7 +338,8 @@ TEST(ShopOnADesktop, ACashierLogsInKeepsTheBooksAndSellsWithMouseAndKeys)
     desktop.UseInThisProcess();
     QTemporaryDir dir;
     const QString project = dir.filePath(QStringLiteral("shop.vapp"));
-    ASSERT_TRUE(QFile::copy(qEnvironmentVariable("VELMORA_BINARY_DIR") + QStringLiteral("/examples/shop/shop.vapp"), project));
+    ASSERT_TRUE(
+        QFile::copy(qEnvironmentVariable("VELMORA_BINARY_DIR") + QStringLiteral("/examples/shop/shop.vapp"), project));
     qputenv("QT_QPA_PLATFORM", "xcb");
     qunsetenv("VELMORA_DIALOGS");
     qunsetenv("VELMORA_DIALOG_ANSWERS");

@@ -16,6 +16,8 @@
 #include "platform/forms/testing/OnScreen.h"
 #include <Qsci/qsciscintilla.h>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QDateTime>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -1383,4 +1385,38 @@ TEST_F(IdeDesktop, BrowseFormsOpensOnAKindTheProjectHas)
     EXPECT_TRUE(rows.contains(QStringLiteral("Payment")))
         << kind.toStdString() << ": " << rows.join(u'|').toStdString();
     EXPECT_NE(kind, QStringLiteral("Документы"));
+}
+
+// The debugger view's menu (a right click) offers the main window's "Режим отладки" and
+// "Обновить отладчик" beside its own commands.
+TEST_F(IdeDesktop, TheDebuggerViewsMenuOffersTheConnectionCommands)
+{
+    Start(MakeShopFile());
+    ChooseMenu(Main->menuBar(), {QStringLiteral("Вид"), QStringLiteral("Выполняемые приложения")});
+    QTreeWidget *tree = nullptr;
+    ASSERT_TRUE(WaitUntil([&] {
+        for (QTreeWidget *t : Visible<QTreeWidget>())
+            if (t->parentWidget() && t->parentWidget()->windowTitle() == QStringLiteral("Выполняемые приложения"))
+                tree = t;
+        return tree != nullptr;
+    })) << "the debugger view is not on screen";
+    QStringList offered;
+    QTimer look;
+    look.setInterval(100);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+            for (QAction *a : menu->actions())
+                if (!a->isSeparator())
+                    offered << Shown(a->text());
+            menu->close();
+        }
+    });
+    look.start();
+    Click(tree->viewport(), QPoint(20, 20));
+    QContextMenuEvent right(QContextMenuEvent::Mouse, QPoint(20, 20), tree->viewport()->mapToGlobal(QPoint(20, 20)));
+    QApplication::sendEvent(tree->viewport(), &right);
+    WaitUntil([&] { return !offered.isEmpty(); }, 3000);
+    look.stop();
+    EXPECT_EQ(offered, (QStringList{QStringLiteral("Открыть"), QStringLiteral("Режим отладки"),
+                                    QStringLiteral("Обновить отладчик"), QStringLiteral("Прекратить отладку")}));
 }
