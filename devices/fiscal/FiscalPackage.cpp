@@ -6,17 +6,43 @@
 #include "devices/fiscal/FiscalBindings.h"
 #include "devices/fiscal/uDatecsFP3530.h"
 #include "devices/fiscal/uLogFile.h"
+#include "platform/designer/DesignRegistry.h"
 #include "platform/vcl/ClassRegistry.h"
 #include <typeinfo>
 #include "project/app/PackageEntry.h"
 
 VEL_PACKAGE("Фискальный регистратор Datecs FP-3530")
+VEL_PACKAGE_REGISTERS("uDatecsFP3530;uLogFile")
 
 namespace {
 // Starts and stops of the package in this process: the work is done at the first start
 // and the last stop only.
 int gStarts = 0;
+const QString DesignPackage = QStringLiteral("vil_fiscalmd");
+const QString FiscalPage = QStringLiteral("Fiscal");
 } // namespace
+
+void vel::uDatecsFP3530::Register()
+{
+    TDesignPackageScope scope(DesignPackage);
+    RegisterComponents(FiscalPage, {TzDatecsFP3530::StaticClass()});
+}
+
+void vel::uLogFile::Register()
+{
+    TDesignPackageScope scope(DesignPackage);
+    RegisterComponents(FiscalPage, {TzLogFile::StaticClass()});
+}
+
+VEL_PACKAGE_EXPORT void uDatecsFP3530_Register()
+{
+    vel::uDatecsFP3530::Register();
+}
+
+VEL_PACKAGE_EXPORT void uLogFile_Register()
+{
+    vel::uLogFile::Register();
+}
 
 void VelPackageInit()
 {
@@ -24,8 +50,8 @@ void VelPackageInit()
         return;
     try {
         vel::LoadCashRegImports();
-        vel::uLogFile::Register();
-        vel::uDatecsFP3530::Register();
+        vel::uLogFile::RegisterStreamClasses();
+        vel::uDatecsFP3530::RegisterStreamClasses();
         vel::RegisterDatecsFP3530Imp();
         try {
             vel::RegisterLogFileImp();
@@ -43,6 +69,7 @@ void VelPackageFini()
 {
     if (gStarts == 0 || --gStarts > 0)
         return;
+    vel::UnregisterDesignPackage(DesignPackage);
     vel::UnregisterLogFileImp();
     vel::UnregisterDatecsFP3530Imp();
     vel::UnRegisterClass(vel::TzDatecsFP3530::StaticClass());

@@ -471,7 +471,7 @@ void TzDatecsFP3530::ClrScr()
 
 } // namespace vel
 
-void vel::uDatecsFP3530::Register()
+void vel::uDatecsFP3530::RegisterStreamClasses()
 {
     RegisterModelClasses();
     RegisterClasses<TzDatecsFP3530>();

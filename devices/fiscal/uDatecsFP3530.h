@@ -323,6 +323,9 @@ private:
 } // namespace vel
 
 namespace vel::uDatecsFP3530 {
-// Design-time registration of the unit's component.
+// The unit's classes for the streams of the forms that hold them (the package's start).
+void RegisterStreamClasses();
+// Design-time registration of the unit's component on the palette page "Fiscal" (defined by
+// the package, beside the palette's registry; the package loader runs it after the start).
 void Register();
 } // namespace vel::uDatecsFP3530

@@ -254,4 +254,7 @@ void TzLogFile::ShowError(const QString &AText, const Exception &e) const
 
 } // namespace vel
 
-void vel::uLogFile::Register() { RegisterClasses<TzLogFile>(); }
+void vel::uLogFile::RegisterStreamClasses()
+{
+    RegisterClasses<TzLogFile>();
+}

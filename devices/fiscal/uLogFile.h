@@ -99,6 +99,9 @@ private:
 } // namespace vel
 
 namespace vel::uLogFile {
-// Design-time registration of the unit's component (each unit has a Register of its own).
+// The unit's class for the streams of the forms that hold it (the package's start).
+void RegisterStreamClasses();
+// Design-time registration of the unit's component on the palette page "Fiscal" (each unit
+// has a Register of its own; defined by the package, which the package loader runs it from).
 void Register();
 } // namespace vel::uLogFile

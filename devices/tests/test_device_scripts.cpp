@@ -131,18 +131,12 @@ TEST_F(DevicePackages, EveryRegistrationComesWithThePackagesAndGoesWithThem)
     for (const char *name : {"TRFidInfo", "InitFPport", "CloseFPport", "Register"})
         EXPECT_TRUE(IsMethodRegistered(QString::fromLatin1(name))) << name;
 
-    // The palette page exists once the package's exported Register has run.
-    void *lib = dlopen(VEL_PACKAGE_DIR "/" VEL_DEVICES_PACKAGE, RTLD_NOW | RTLD_NOLOAD);
-    ASSERT_NE(lib, nullptr);
-    auto reg = reinterpret_cast<void (*)()>(dlsym(lib, "Uvel_reg_Register"));
-    dlclose(lib);
-    ASSERT_NE(reg, nullptr);
-    reg();
-    reg();  // once only
+    // The loader ran the packages' registration entries: their palette pages are there.
     EXPECT_TRUE(PalettePages().contains(QStringLiteral("Devices")));
     EXPECT_EQ(ClassNames(PaletteComponents(QStringLiteral("Devices"))),
               (QStringList{"TSwitchDevice", "TTurnStyler", "TTurnStylerDevice", "TDeviceConnector",
                            "TTurnStylerDeviceD24", "TScalesDevice", "TBankPos"}));
+    EXPECT_EQ(ClassNames(PaletteComponents(QStringLiteral("Fiscal"))), (QStringList{"TzDatecsFP3530", "TzLogFile"}));
 
     // Constants first-wins, the record routine, the connector's types, the log levels,
     // read-only properties and the printer variable before any printer exists.
@@ -170,6 +164,8 @@ TEST_F(DevicePackages, EveryRegistrationComesWithThePackagesAndGoesWithThem)
     s->Free();
 
     PackageLoader->UnRegisterPackages();
+    EXPECT_FALSE(PalettePages().contains(QStringLiteral("Devices")));
+    EXPECT_FALSE(PalettePages().contains(QStringLiteral("Fiscal")));
     EXPECT_EQ(CountRegistry(), before);
     EXPECT_EQ(GetRegisteredClassesList(), classesBefore);
     EXPECT_FALSE(IsMethodRegistered(QStringLiteral("TRFidInfo")));

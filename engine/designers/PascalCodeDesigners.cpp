@@ -406,22 +406,30 @@ void TDelphiCodeDesigner::CreateMethod(const QString &Name, const TEventTypeDesc
     int e = SkipToFinalEnd();
     TStringList lines;
     GetMethodTemplate(Name, TypeData, lines);
-    int last;
+    // The caret goes into the new body: the template's first empty line after "begin".
+    int body = lines.Count() - 1;
+    for (int i = 1; i < lines.Count(); ++i)
+        if (lines.Get(i).trimmed().isEmpty() &&
+            lines.Get(i - 1).trimmed().compare(QLatin1String("begin"), Qt::CaseInsensitive) == 0) {
+            body = i;
+            break;
+        }
+    int start;
     if (e < 0) {
         // No final "end.": the method goes to the end of the text.
         if (s->Count() > 0 && !Line(s->Count() - 1).isEmpty())
             s->Add(QString());
+        start = s->Count();
         s->AddStrings(lines);
-        last = s->Count() - 1;
     } else {
         if (e > 0 && !Line(e - 1).isEmpty())
             s->Insert(e++, QString());
         for (int i = 0; i < lines.Count(); ++i)
             s->Insert(e + i, lines.Get(i));
-        last = e + lines.Count() - 1;
+        start = e;
     }
     s->EndUpdate();
-    ShowSource(0, last);
+    ShowSource(0, start + body);
 }
 
 void TDelphiCodeDesigner::RenameMethod(const QString &OldName, const QString &NewName)

@@ -192,3 +192,16 @@ TEST_F(VappBuild, KilledAtRandomMomentsLeavesTheOldOrTheNewProject)
 }
 
 } // namespace
+
+// A form holding a project-item action in its action list builds: the tool runs the runtime
+// package's design entries at its start, as the environment does.
+TEST_F(VappBuild, AFormWithAProjectItemActionBuilds)
+{
+    WriteBytes(Src("MainForm.dfm"), "object MainForm: TKRForm\n  Caption = 'Actions'\n"
+                                    "  object ActionList1: TActionList\n"
+                                    "    object KRItemAction1: TKRItemAction\n"
+                                    "      ItemName = 'Tools'\n    end\n  end\nend\n");
+    EXPECT_EQ(Run(Target), 0) << Error.constData();
+    EXPECT_FALSE(Error.contains("not found")) << Error.constData();
+    EXPECT_NE(ReadBytes(Target), Old);
+}

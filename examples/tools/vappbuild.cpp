@@ -12,6 +12,7 @@
 #include "project/app/KRApp.h"
 #include "project/model/ItemFactory.h"
 #include "project/model/RootItem.h"
+#include "project/dialogs/KRStdActns.h"
 #include "project/run/VelStdInit.h"
 #include <QApplication>
 #include <QDir>
@@ -199,6 +200,8 @@ int main(int argc, char **argv)
         return 2;
     }
     vel::InitVelStd();
+    // The runtime package's design entries, as a design tool runs them at start.
+    vel::Register();
     int code = 0;
     try {
         // Forms may hold components of the packages the project's package list names

@@ -8,6 +8,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "project/app/KRApp.h"
 #include "project/model/RootItem.h"
+#include "project/dialogs/KRStdActns.h"
 #include "project/run/VelStdInit.h"
 #include <QApplication>
 #include <QDir>
@@ -34,6 +35,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(vel::SIdeTitle);
     vel::InitVelStd();
+    // The runtime package's design entries (the project-item action and its editor).
+    vel::Register();
     QStringList args = app.arguments().mid(1);
     // Named relative to where the program was started, before the start makes the
     // executable's folder the current one.

@@ -7,6 +7,7 @@
 #include "platform/com/HResult.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/storage/StgErrors.h"
+#include "platform/vcl/Filer.h"
 #include "project/app/KRApp.h"
 #include "project/app/KRConsts.h"
 #include "project/app/PackageConfig.h"
@@ -42,6 +43,32 @@ TProjectDialogForm *ItemBrowser()
 }
 
 QString ExtOf(const TItemFactory *Factory) { return Factory->ExtKey.toLower(); }
+
+bool HoldsItemOf(const TProjectItem *Item, const TItemFactory *Factory)
+{
+    for (const TProjectItem *child : Item->Children())
+        if (child->Factory() == Factory || HoldsItemOf(child, Factory))
+            return true;
+    return false;
+}
+
+// The browser's kind (a position among the openable classes below the root) to open on: the
+// one asked for when the project holds an item of it, else the first kind of the sort asked
+// for (with a form, or code alone) that it holds; a list that opens empty offers nothing.
+int KindTheProjectHas(const TRootItem *Project, int Kind, bool Visual)
+{
+    QList<const TItemFactory *> kinds;
+    for (int i = 0; i < ProjectItemManager->GetFactoryCount(); ++i)
+        if (const TItemFactory *f = ProjectItemManager->GetFactory(i);
+            f->Options.Contains(ioCanOpen) && !f->GetIsRoot())
+            kinds << f;
+    if (Kind < 0 || Kind >= kinds.size() || HoldsItemOf(Project, kinds[Kind]))
+        return Kind;
+    for (int i = 0; i < kinds.size(); ++i)
+        if (kinds[i]->Contents.Contains(icVisual) == Visual && HoldsItemOf(Project, kinds[i]))
+            return i;
+    return Kind;
+}
 
 } // namespace
 
@@ -87,9 +114,13 @@ void TIDEForm::OpenItem(TProjectItem *Item, bool WithDesigner)
         return;
     {
         auto unlock = UnlockRootOf(Item);
-        if (!Item->Loaded())
+        if (!Item->Loaded()) {
             OleCheck(Item->Load());
-        if (Options().StoreDebugInfo)
+            // A form read before the data module it refers to gets its references now.
+            GlobalFixupReferences();
+        }
+        // An item open already keeps the breakpoints and watches its windows show.
+        if (Options().StoreDebugInfo && !Item->DebugInfoRead())
             Item->LoadDebugInfo();
     }
     SetItemEvents(Item);
@@ -217,7 +248,8 @@ void TIDEForm::RunCurrentProject()
                        .arg(project->Title),
                    mtWarning, TMsgDlgButtons{mbOK, mbCancel}) != mrOk)
         return;
-    if (project->Modified())
+    // The run is of what is on screen: a changed item counts as a change of its project.
+    if (project->Modified() || project->ChildrenChanged())
         SaveProjectCommand();
     project->Unlock();
     // The loader on the project file with its arguments as they are, detached: the application
@@ -304,7 +336,7 @@ void TIDEForm::BrowseCommand(int Kind)
     TProjectDialogForm *dialog = ItemBrowser();
     dialog->IncludeOptions = TItemOptions{ioContainer};
     dialog->ExcludeOptions = {};
-    dialog->FilterIndex = Kind;
+    dialog->FilterIndex = KindTheProjectHas(FCurrentProject, Kind, Kind == 0);
     if (dialog->BrowseProject(FCurrentProject) == mrOk)
         if (TProjectItem *item = dialog->GetSelectedItem())
             OpenItem(item, true);

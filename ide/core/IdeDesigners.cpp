@@ -8,6 +8,10 @@
 #include "kernel/CommonEditActions.h"
 #include "platform/designer/DesignerWidgets.h"
 #include "platform/forms/Controls.h"
+#include "platform/designer/PropertyText.h"
+#include "platform/vcl/Filer.h"
+#include "project/model/FormItems.h"
+#include "project/model/ItemFactory.h"
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QPointer>
@@ -101,6 +105,66 @@ private:
     TFormDesigner *FDesigner;
     TDesignSurfaceWidget *FSurface;
 };
+
+namespace {
+
+void CollectDataModules(TProjectItem *Item, QList<TComponent *> &Out)
+{
+    for (TProjectItem *child : Item->Children()) {
+        if (dynamic_cast<TDataModuleItem *>(child) && child->Loaded() && child->VCLObject())
+            Out << child->VCLObject();
+        CollectDataModules(child, Out);
+    }
+}
+
+// The project whose item designs Root, when one does.
+TRootItem *ProjectDesigning(TComponent *Root, TProjectItem *Item)
+{
+    if (Item->Loaded() && Item->VCLObject() == Root)
+        return static_cast<TRootItem *>(Item->GetRoot());
+    for (TProjectItem *child : Item->Children())
+        if (TRootItem *found = ProjectDesigning(Root, child))
+            return found;
+    return nullptr;
+}
+
+// The loaded data modules a designed root may refer to: those of its own project, else those
+// of every open project.
+QList<TComponent *> DesignedDataModules(TComponent *Root)
+{
+    QList<TComponent *> out;
+    if (!Projects)
+        return out;
+    TRootItem *own = nullptr;
+    for (TRootItem *project : *Projects)
+        if (Root && !own)
+            own = ProjectDesigning(Root, project);
+    for (TRootItem *project : *Projects)
+        if (!own || project == own)
+            CollectDataModules(project, out);
+    return out;
+}
+
+} // namespace
+
+void TIDEForm::FollowReferencesBetweenModules(bool On)
+{
+    if (FModuleFinder >= 0)
+        UnregisterFindGlobalComponentProc(FModuleFinder);
+    FModuleFinder = -1;
+    SetReferenceModules({});
+    if (!On)
+        return;
+    // The inspector offers the data modules' components; a form read before or after its
+    // module gets its references to them as soon as both are there.
+    SetReferenceModules(DesignedDataModules);
+    FModuleFinder = RegisterFindGlobalComponentProc([](const QString &Name) -> TComponent * {
+        for (TComponent *m : DesignedDataModules(nullptr))
+            if (SameText(m->Name(), Name))
+                return m;
+        return nullptr;
+    });
+}
 
 void TIDEForm::CreateDesignerWindow(TCustomLiteDesigner *Designer, QObject *&Windows)
 {

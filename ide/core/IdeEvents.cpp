@@ -185,6 +185,9 @@ void TIDEForm::ClosePackageItems(TModuleHandle Package)
 
 void TIDEForm::PackageLoaderPackageChanged()
 {
+    // The pages a package's registration entries added, or its unloading took away.
+    if (FPaletteWidget)
+        FPaletteWidget->Refresh();
     if (Projects)
         for (TRootItem *project : *Projects)
             FParts.Browser->RebuildProject(project);

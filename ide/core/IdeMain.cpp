@@ -81,6 +81,7 @@ TIDEForm::TIDEForm(TIdeParts Parts, QWidget *Parent) : QMainWindow(Parent), FPar
         CreateDesignerWindow(Designer, windows);
         return windows;
     });
+    FollowReferencesBetweenModules(true);
 }
 
 TIDEForm::~TIDEForm()
@@ -89,6 +90,7 @@ TIDEForm::~TIDEForm()
         DoClose();
     CloseAboutDesigner();
     SetDesignerWindowFactory({});
+    FollowReferencesBetweenModules(false);
     CloseDesignerWindows();
     FActions.reset();
     FOwner.reset();

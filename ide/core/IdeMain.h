@@ -179,6 +179,8 @@ private:
     // The two check commands: Item saved and checked with the debugger away meanwhile.
     void CheckCommand(TProjectItem *Item, bool WithChildren);
     friend class TIdeDesignerWindow;
+    // References from the designed forms to the components of the projects' data modules.
+    void FollowReferencesBetweenModules(bool On);
     void CreateDesignerWindow(TCustomLiteDesigner *Designer, QObject *&Windows);
     void DesignerWindowGone(TFormDesigner *Designer);
     // Deactivates the designers whose windows are still open (they free their windows).
@@ -211,6 +213,7 @@ private:
     bool FEverCurrent = false;
     bool FHooked = false;
     bool FFramed = false;
+    int FModuleFinder = -1;        // the designed data modules for references between modules
     QPointer<QWidget> FEditWindow; // the window EditTarget asks
 };
 

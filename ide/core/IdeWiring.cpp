@@ -567,6 +567,11 @@ void TIdeWorkbench::Attach(TIDEForm *Ide)
 {
     FImpl->Host.Ide = Ide;
     FImpl->Browser->HostActionsReady();
+    // The debugger view's menu offers the main window's connection commands.
+    QAction *mode = Ide->Actions()->Peer(QStringLiteral("DebugMode"));
+    QAction *refresh = Ide->Actions()->Peer(QStringLiteral("DebugRefresh"));
+    if (FImpl->Display && mode && refresh)
+        FImpl->Display->DebuggerView()->SetMainActions(mode, refresh);
     SetHelpContext(Ide, hcMainWindow);
     SetHelpContext(Ide->InspectorWindow(), hcObjectInspector);
     if (FImpl->Desktop) {

@@ -104,7 +104,8 @@ void TBreakDisplay::SaveDebugInfo(TProjectItem *Item)
 
 void TBreakDisplay::LoadDebugInfo(TProjectItem *Item)
 {
-    if (!Item || !FHost->StoreDebugInfo())
+    // Read once a load: the lists and the editor's marks hold the objects read then.
+    if (!Item || !FHost->StoreDebugInfo() || Item->DebugInfoRead())
         return;
     auto unlock = qScopeGuard([Item] { Item->GetRoot()->Unlock(); });
     Item->LoadDebugInfo();
@@ -483,7 +484,8 @@ void TBreakDisplay::AttachRunningProject(TRootItem *Project)
     if (!FHost->StoreDebugInfo())
         return;
     try {
-        Project->LoadDebugInfo();
+        if (!Project->DebugInfoRead())
+            Project->LoadDebugInfo();
     } catch (...) {
         DropError("stored debug information that cannot be read leaves the lists as they are", TDropKind::Noteworthy);
     }

@@ -9,6 +9,7 @@
 #include "engine/scripter/EventItems.h"
 #include "ide/editor/CodeNavigator.h"
 #include "ide/editor/EvalHint.h"
+#include "ide/editor/LineDiff.h"
 #include "ide/editor/SyntaxParser.h"
 #include "ide/editor/SyntaxSetupForm.h"
 #include "project/model/ProjectBrowser.h"
@@ -98,13 +99,24 @@ void TEditorMemo::mouseMoveEvent(QMouseEvent *Event)
     emit MouseMoved(Event->pos());
 }
 
+// The breakpoint's key in the memo: F5. Ctrl+F5 stays the environment's "Контрольное
+// значение" everywhere, the menu's key, as in the class library's environment, where F5 sets
+// a breakpoint and Ctrl+F5 adds a watch.
+namespace {
+bool IsBreakPointKey(const QKeyEvent *Key)
+{
+    return Key->key() == Qt::Key_F5 &&
+           !(Key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier));
+}
+} // namespace
+
 // The memo's own keys (completion, the breakpoint) come before the environment's commands,
 // whose keys act from every window.
 bool TEditorMemo::event(QEvent *Event)
 {
     if (Event->type() == QEvent::ShortcutOverride) {
         const auto *key = static_cast<QKeyEvent *>(Event);
-        if ((key->key() == Qt::Key_Space || key->key() == Qt::Key_F5) && (key->modifiers() & Qt::ControlModifier)) {
+        if ((key->key() == Qt::Key_Space && (key->modifiers() & Qt::ControlModifier)) || IsBreakPointKey(key)) {
             Event->accept();
             return true;
         }
@@ -125,7 +137,7 @@ void TEditorMemo::keyPressEvent(QKeyEvent *Event)
         Event->accept();
         return;
     }
-    if (Event->key() == Qt::Key_F5 && (Event->modifiers() & Qt::ControlModifier)) {
+    if (IsBreakPointKey(Event)) {
         emit BreakPointAsked();
         Event->accept();
         return;
@@ -942,23 +954,36 @@ void TScriptEditor::ApplyText(TEditorEntry *E, const QString &Text)
     const QByteArray after = Text.toUtf8();
     if (before == after)
         return;
-    // Only the part between the common beginning and end is replaced, so the marks of the
-    // lines around it stay where they are.
-    int prefix = 0;
-    while (prefix < before.size() && prefix < after.size() && before[prefix] == after[prefix])
-        ++prefix;
-    while (prefix > 0 && (static_cast<unsigned char>(before[prefix]) & 0xC0) == 0x80)
-        --prefix;
-    int suffix = 0;
-    while (suffix < before.size() - prefix && suffix < after.size() - prefix &&
-           before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix])
-        ++suffix;
-    while (suffix > 0 && (static_cast<unsigned char>(before[before.size() - suffix]) & 0xC0) == 0x80)
-        --suffix;
-    const QByteArray middle = after.mid(prefix, after.size() - prefix - suffix);
-    Send(m, Sci::SCI_SETTARGETSTART, prefix);
-    Send(m, Sci::SCI_SETTARGETEND, before.size() - suffix);
-    m->SendScintilla(Sci::SCI_REPLACETARGET, middle.size(), middle.constData());
+    // Each run of changed lines is replaced on its own, last first, and of a run only the part
+    // between its common beginning and end: the marks of the lines around and between the
+    // runs stay where they are (a handler added below, its declaration above).
+    const QList<QByteArray> oldLines = SplitLines(before), newLines = SplitLines(after);
+    QList<int> oldStarts{0}, newStarts{0};
+    for (const QByteArray &l : oldLines)
+        oldStarts << oldStarts.last() + int(l.size());
+    for (const QByteArray &l : newLines)
+        newStarts << newStarts.last() + int(l.size());
+    const QList<TLineHunk> hunks = LineHunks(oldLines, newLines);
+    for (auto h = hunks.crbegin(); h != hunks.crend(); ++h) {
+        const int from = oldStarts[h->BeforeStart], to = oldStarts[h->BeforeEnd];
+        const QByteArray was = before.mid(from, to - from);
+        const QByteArray now = after.mid(newStarts[h->AfterStart], newStarts[h->AfterEnd] - newStarts[h->AfterStart]);
+        int prefix = 0;
+        while (prefix < was.size() && prefix < now.size() && was[prefix] == now[prefix])
+            ++prefix;
+        while (prefix > 0 && prefix < was.size() && (static_cast<unsigned char>(was[prefix]) & 0xC0) == 0x80)
+            --prefix;
+        int suffix = 0;
+        while (suffix < was.size() - prefix && suffix < now.size() - prefix &&
+               was[was.size() - 1 - suffix] == now[now.size() - 1 - suffix])
+            ++suffix;
+        while (suffix > 0 && (static_cast<unsigned char>(was[was.size() - suffix]) & 0xC0) == 0x80)
+            --suffix;
+        const QByteArray middle = now.mid(prefix, now.size() - prefix - suffix);
+        Send(m, Sci::SCI_SETTARGETSTART, from + prefix);
+        Send(m, Sci::SCI_SETTARGETEND, to - suffix);
+        m->SendScintilla(Sci::SCI_REPLACETARGET, middle.size(), middle.constData());
+    }
 }
 
 void TScriptEditor::WatchScript(TEditorEntry *E)
@@ -1296,7 +1321,7 @@ void TScriptEditor::ShowMemoMenu(TEditorEntry *E, QPoint GlobalPos)
     }
     menu.addAction(QStringLiteral("Удалить все закладки"), this, &TScriptEditor::ClearBookmarks);
     menu.addSeparator();
-    menu.addAction(QStringLiteral("Контрольная точка"), QKeySequence(Qt::CTRL | Qt::Key_F5), this,
+    menu.addAction(QStringLiteral("Контрольная точка"), QKeySequence(Qt::Key_F5), this,
                    &TScriptEditor::ToggleBreakPointAtCaret);
     const bool enabled = HasMarker(E->Memo, line, imBreakPoint);
     if (enabled || HasMarker(E->Memo, line, imDisabledBreakPoint)) {

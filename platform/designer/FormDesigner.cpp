@@ -675,7 +675,9 @@ void TFormDesigner::RenameComponent(TComponent *Component, const QString &NewNam
     if (Component->Name() == NewName)
         return;
     if (!IsValidIdent(NewName))
-        throw EPropertyValueError(QStringLiteral("Invalid value for property Name: '%1' is not a valid component name").arg(NewName));
+        throw EPropertyValueError(
+            QStringLiteral("Недопустимое значение свойства Name: '%1' (нужно: допустимое имя компонента)")
+                .arg(NewName));
     // An inherited form's components keep the names the ancestor's stream refers to.
     if (Component->ComponentState().Contains(csAncestor))
         throw EDesignError(QStringLiteral("Cannot rename %1: it was introduced in an ancestor form").arg(Component->Name()));
@@ -1012,7 +1014,8 @@ void TFormDesigner::SetEventHandler(TComponent *Component, const QString &EventN
         return;
     if (!name.isEmpty() && !IsValidIdent(name))
         throw EPropertyValueError(
-            QStringLiteral("Invalid value for property %1: '%2' is not a valid method name").arg(prop->Name, name));
+            QStringLiteral("Недопустимое значение свойства %1: '%2' (нужно: допустимое имя метода)")
+                .arg(prop->Name, name));
     Edit([&] {
         if (name.isEmpty()) {
             SetMethodProp(Component, prop, TMethod{});

@@ -9,19 +9,21 @@ namespace {
 [[noreturn]] void Refuse(const TPropInfo *Prop, const QString &Text, const QString &What)
 {
     throw EPropertyValueError(
-        QStringLiteral("Invalid value for property %1: '%2' is not %3").arg(Prop->Name, Text, What));
+        QStringLiteral("Недопустимое значение свойства %1: '%2' (нужно: %3)").arg(Prop->Name, Text, What));
 }
 
 QString KindWord(const TTypeInfo *Type)
 {
     switch (Type->Kind) {
-    case tkInteger: case tkInt64: return QStringLiteral("a valid integer value");
-    case tkFloat: return QStringLiteral("a valid floating point value");
-    case tkChar: case tkWChar: return QStringLiteral("a single character");
-    case tkEnumeration: return QStringLiteral("a value of ") + Type->Name;
-    case tkSet: return QStringLiteral("a set of ") + (Type->CompType ? Type->CompType->Name : Type->Name);
-    case tkClass: return QStringLiteral("a component of the form");
-    default: return QStringLiteral("a valid value");
+    case tkInteger:
+    case tkInt64: return QStringLiteral("целое число");
+    case tkFloat: return QStringLiteral("вещественное число");
+    case tkChar:
+    case tkWChar: return QStringLiteral("один символ");
+    case tkEnumeration: return QStringLiteral("значение типа ") + Type->Name;
+    case tkSet: return QStringLiteral("множество из ") + (Type->CompType ? Type->CompType->Name : Type->Name);
+    case tkClass: return QStringLiteral("компонент формы или модуля данных");
+    default: return QStringLiteral("допустимое значение");
     }
 }
 
@@ -41,11 +43,39 @@ bool ParseInteger(const QString &Text, qint64 &Value)
     return ok;
 }
 
+TReferenceModules &ReferenceModules()
+{
+    static TReferenceModules modules;
+    return modules;
+}
+
+QList<TComponent *> ModulesBeside(TComponent *Root)
+{
+    QList<TComponent *> out;
+    if (ReferenceModules())
+        for (TComponent *m : ReferenceModules()(Root))
+            if (m && m != Root && !m->Name().isEmpty())
+                out << m;
+    return out;
+}
+
+TComponent *TopOwner(TComponent *C)
+{
+    while (C && C->Owner())
+        C = C->Owner();
+    return C;
+}
+
 TComponent *FindReference(TComponent *Root, const QString &Name, TClass Wanted)
 {
     if (!Root)
         return nullptr;
     TComponent *found = SameText(Root->Name(), Name) ? Root : Root->FindComponent(Name);
+    // "Module.Component": a component of a module beside the root.
+    if (const qsizetype dot = Name.indexOf(QLatin1Char('.')); !found && dot > 0)
+        for (TComponent *m : ModulesBeside(Root))
+            if (SameText(m->Name(), Name.left(dot)))
+                found = m->FindComponent(Name.mid(dot + 1));
     if (found && Wanted && !ClassOf(found)->InheritsFrom(Wanted))
         return nullptr;
     return found;
@@ -96,7 +126,14 @@ QString GetPropText(TObject *Instance, const TPropInfo *Prop)
         TObject *o = GetObjectProp(Instance, Prop);
         if (IsComponentReference(Prop)) {
             auto *c = dynamic_cast<TComponent *>(o);
-            return c ? c->Name() : QString();
+            if (!c)
+                return QString();
+            // Of another module: named with it, as the stream stores it.
+            TComponent *module = TopOwner(c);
+            auto *own = dynamic_cast<TComponent *>(Instance);
+            if (module != c && (!own || TopOwner(own) != module) && ModulesBeside(nullptr).contains(module))
+                return module->Name() + QLatin1Char('.') + c->Name();
+            return c->Name();
         }
         return QStringLiteral("(%1)").arg(o ? o->ClassName() : type->Name);
     }
@@ -108,14 +145,14 @@ void SetPropText(TObject *Instance, const TPropInfo *Prop, const QString &Text, 
 {
     const TTypeInfo *type = Prop->PropType;
     if (!Prop->IsWritable())
-        throw EPropertyValueError(QStringLiteral("Property %1 is read-only").arg(Prop->Name));
+        throw EPropertyValueError(QStringLiteral("Свойство %1 только для чтения").arg(Prop->Name));
     switch (type->Kind) {
     case tkInteger: {
         qint64 v = 0;
         if (!(IdentToInt(type, Text.trimmed(), v) || ParseInteger(Text, v)))
             Refuse(Prop, Text, KindWord(type));
         if (type->MinValue < type->MaxValue && (v < type->MinValue || v > type->MaxValue))
-            Refuse(Prop, Text, QStringLiteral("in the range %1..%2").arg(type->MinValue).arg(type->MaxValue));
+            Refuse(Prop, Text, QStringLiteral("число от %1 до %2").arg(type->MinValue).arg(type->MaxValue));
         SetOrdProp(Instance, Prop, v);
         return;
     }
@@ -173,7 +210,7 @@ void SetPropText(TObject *Instance, const TPropInfo *Prop, const QString &Text, 
         return;
     case tkClass: {
         if (!IsComponentReference(Prop))
-            throw EPropertyValueError(QStringLiteral("Property %1 is edited through its own editor").arg(Prop->Name));
+            throw EPropertyValueError(QStringLiteral("Свойство %1 изменяется в своём редакторе").arg(Prop->Name));
         if (Text.trimmed().isEmpty()) {
             SetObjectProp(Instance, Prop, nullptr);
             return;
@@ -184,7 +221,7 @@ void SetPropText(TObject *Instance, const TPropInfo *Prop, const QString &Text, 
         SetObjectProp(Instance, Prop, ref);
         return;
     }
-    default: throw EPropertyValueError(QStringLiteral("Property %1 cannot be edited as text").arg(Prop->Name));
+    default: throw EPropertyValueError(QStringLiteral("Свойство %1 нельзя изменить как текст").arg(Prop->Name));
     }
 }
 
@@ -206,8 +243,20 @@ QStringList PropValueNames(const TPropInfo *Prop, TComponent *Root)
             if (!c->Name().isEmpty() && ClassOf(c)->InheritsFrom(type->ClassType))
                 out << c->Name();
         out.sort(Qt::CaseInsensitive);
+        QStringList beside;
+        for (TComponent *m : ModulesBeside(Root))
+            for (TComponent *c : m->ComponentList())
+                if (!c->Name().isEmpty() && ClassOf(c)->InheritsFrom(type->ClassType))
+                    beside << m->Name() + QLatin1Char('.') + c->Name();
+        beside.sort(Qt::CaseInsensitive);
+        out << beside;
     }
     return out;
+}
+
+void SetReferenceModules(TReferenceModules Modules)
+{
+    ReferenceModules() = std::move(Modules);
 }
 
 } // namespace vel

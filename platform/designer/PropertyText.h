@@ -18,8 +18,14 @@ void SetPropText(TObject *Instance, const TPropInfo *Prop, const QString &Text, 
 
 // The names a value list offers for the property's kind: enumeration names, identifiers
 // of an integer type, component names of the reference's class (Root's components and
-// Root itself).
+// Root itself, then "Module.Component" of the modules Root may refer to).
 QStringList PropValueNames(const TPropInfo *Prop, TComponent *Root);
+
+// The other modules (data modules) whose components a designed root may refer to; a
+// reference to one of their components reads and is typed as "Module.Component" and is
+// streamed so, to be resolved when both are loaded. The environment sets it; none by default.
+using TReferenceModules = std::function<QList<TComponent *>(TComponent *Root)>;
+void SetReferenceModules(TReferenceModules Modules);
 
 // A sub-object the inspector expands (a font, a collection, a string list): not a component.
 TPersistent *SubObjectOf(TObject *Instance, const TPropInfo *Prop);

@@ -18,9 +18,20 @@
     VEL_PACKAGE_EXPORT void vel_package_init() { VelPackageInit(); }                    \
     VEL_PACKAGE_EXPORT void vel_package_fini() { VelPackageFini(); }
 
+// The units of a package that have a design-time registration entry "<Unit>_Register" (the
+// palette pages), ";"-separated; the loader runs each after the initialisation:
+//   VEL_PACKAGE_REGISTERS("Uvel_reg")
+//   VEL_PACKAGE_EXPORT void Uvel_reg_Register() { ... }
+#define VEL_PACKAGE_REGISTERS(units)                                                                                   \
+    VEL_PACKAGE_EXPORT const char *vel_package_registers()                                                             \
+    {                                                                                                                  \
+        return units;                                                                                                  \
+    }
+
 namespace vel {
 // Entry names the loader looks up.
 inline constexpr const char *PackageInitEntry = "vel_package_init";
 inline constexpr const char *PackageFiniEntry = "vel_package_fini";
 inline constexpr const char *PackageDescriptionEntry = "vel_package_description";
+inline constexpr const char *PackageRegistersEntry = "vel_package_registers";
 } // namespace vel

@@ -177,11 +177,26 @@ void TPackageLoader::Load(Entry &e)
         }
         throw EPackageError(QStringLiteral("Ошибка инициализации пакета %1.\n%2").arg(e.Path, text));
     }
-    using DescFunc = const char *(*)();
-    if (const auto desc = reinterpret_cast<DescFunc>(::dlsym(handle, PackageDescriptionEntry)))
+    using TextFunc = const char *(*)();
+    if (const auto desc = reinterpret_cast<TextFunc>(::dlsym(handle, PackageDescriptionEntry)))
         if (const char *text = desc(); text && *text)
             e.Description = QString::fromUtf8(text);
     e.Handle = handle;
+    // The units' design-time registrations (the palette pages); a failing one is reported and
+    // leaves the package loaded with what the others registered.
+    if (const auto units = reinterpret_cast<TextFunc>(::dlsym(handle, PackageRegistersEntry)))
+        for (const QString &unit : QString::fromUtf8(units()).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            const QByteArray name = unit.trimmed().toUtf8() + "_Register";
+            const EntryFunc reg = Lookup(handle, name.constData());
+            try {
+                if (!reg)
+                    throw EPackageError(QStringLiteral("нет точки входа %1").arg(QString::fromUtf8(name)));
+                reg();
+            } catch (...) {
+                TellUser(QStringLiteral("Ошибка регистрации модуля %1 пакета %2.\n%3")
+                             .arg(unit, e.Path, ExceptionText(std::current_exception())));
+            }
+        }
     if (OnPackageLoaded)
         OnPackageLoaded(quintptr(handle));
 }

@@ -1,6 +1,7 @@
 // TAboutBox: an application's about box and splash window from its "ABOUT" stream or a plain
 // layout.
 #include "project/dialogs/PrAbout.h"
+#include "project/dialogs/KRStdActns.h"
 #include "platform/forms/Application.h"
 #include "platform/vcl/ClassRegistry.h"
 #include "project/model/RootItem.h"
@@ -153,6 +154,9 @@ void ShowAppAbout(TRootItem *Root)
 void RegisterDialogClasses()
 {
     RegisterClasses({TAboutBox::StaticClass()});
+    // A form holding a project-item action reads in every program, not only where the
+    // design entry ran.
+    RegisterClasses({TKRItemAction::StaticClass()});
 }
 
 } // namespace vel

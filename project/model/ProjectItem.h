@@ -194,6 +194,9 @@ public:
     virtual TProjectItem *CreateNew();
     virtual HRESULT LoadDebugInfo();
     virtual HRESULT WriteDebugInfo();
+    // The breakpoints and watches are the live ones of this session (read or made since the
+    // item was loaded): reading them again would replace the objects the windows show.
+    bool DebugInfoRead() const { return FDebugInfoRead; }
     virtual void LoadAttributes();
     virtual void WriteAttributes();
     virtual void InitAttributes();
@@ -298,8 +301,8 @@ private:
     TMethod FSavedOnCreate, FSavedOnDestroy;
     TItemDispatch *FDispatch = nullptr;  // one reference held for the item's life
     int FNotifierCookie = 0;
-    bool FDebugInfoRead = false;
-    HRESULT FCommitStatus = S_OK;  // on the root: the first failed commit since it was asked  // the debug streams were read or made in this session
+    bool FDebugInfoRead = false;  // the debug streams were read or made in this session
+    HRESULT FCommitStatus = S_OK; // on the root: the first failed commit since it was asked
     quint32 FHandle = 0;
 };
 

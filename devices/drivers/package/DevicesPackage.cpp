@@ -1,12 +1,13 @@
 // The devices package: its start registers the device components for the streams of the
 // forms that hold them and the script bindings of its units; its last stop takes them
-// back in the reverse order. Uvel_reg.Register (the palette page) is exported for the
-// loader of a design tool to call.
+// back in the reverse order. Uvel_reg.Register (the palette page) is the design-time entry
+// the package loader runs after the start.
 #include "devices/drivers/DeviceClasses.h"
 #include "devices/drivers/package/DeviceBindings.h"
 #include "project/app/PackageEntry.h"
 
 VEL_PACKAGE("Устройства: турникеты, двери, реле, весы, банковский терминал")
+VEL_PACKAGE_REGISTERS("Uvel_reg")
 
 VEL_PACKAGE_EXPORT void Uvel_reg_Register()
 {

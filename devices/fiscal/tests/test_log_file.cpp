@@ -299,7 +299,7 @@ TEST(LogFileComponent, PublishesItsSettings)
         EXPECT_NE(meta->FindProperty(QString::fromLatin1(name)), nullptr) << name;
     EXPECT_FALSE(log.Active());
     EXPECT_EQ(log.LogLevel(), llINFO);
-    uLogFile::Register();
+    uLogFile::RegisterStreamClasses();
     EXPECT_EQ(FindClass(QStringLiteral("TzLogFile")), meta);
 }
 

@@ -189,7 +189,7 @@ TEST(PascalMethods, CreateMethodDeclaresAndInsertsBeforeTheFinalEnd)
     expected.insert(20, "end;");
     expected.insert(21, "");
     EXPECT_EQ(f.D.Lines(), expected);
-    EXPECT_EQ(shown, QPoint(0, 21));
+    EXPECT_EQ(shown, QPoint(0, 19)) << "the caret goes into the body";
     EXPECT_EQ(f.D->GetMethodState("Button1Click"), 0);
 
     f.D->RenameMethod("Button1Click", "OkClick");

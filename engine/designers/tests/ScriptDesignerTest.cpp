@@ -155,7 +155,7 @@ TEST_F(ScriptDesigner, CodeDesignerEditsShowTheirSourceAndKnowTheDesignedModule)
     const TEventTypeDesc e = NotifyEvent();
     d->CodeDesigner()->CreateMethod("FormShow", &e);
     EXPECT_EQ(d->GetScript()->Get(2), "procedure TForm1.FormShow(Sender: TObject);");
-    EXPECT_EQ(shown, QPoint(0, 6));
+    EXPECT_EQ(shown, QPoint(0, 4)); // the new body
     module->Free();
     EXPECT_EQ(d->DesignedComponent(), nullptr);
     EXPECT_EQ(d->CodeDesigner()->ModuleOwner(), nullptr);

@@ -7,6 +7,7 @@
 #include "platform/forms/Controls.h"
 #include "platform/forms/StdCtrls.h"
 #include "project/dialogs/ProjectDlg.h"
+#include "project/model/ItemFactory.h"
 #include "project/model/Projects.h"
 #include <QAction>
 #include <QApplication>
@@ -23,6 +24,22 @@ using namespace vel;
 using namespace vel::test;
 
 namespace {
+
+// The position of the class among the item browser's kinds (openable classes below the root):
+// the shop holds a form and a unit, and the browse commands open on those kinds.
+int OpenableKind(const TGUID &ClassID)
+{
+    int at = 0;
+    for (int i = 0; i < ProjectItemManager->GetFactoryCount(); ++i) {
+        const TItemFactory *f = ProjectItemManager->GetFactory(i);
+        if (!f->Options.Contains(ioCanOpen) || f->GetIsRoot())
+            continue;
+        if (f->ClassID == ClassID)
+            return at;
+        ++at;
+    }
+    return -1;
+}
 
 // The states, in the order of the enabled columns below.
 enum TState { sNone, sProject, sUnit, sForm, sBreak, StateCount };
@@ -292,14 +309,16 @@ TEST_F(CommandTable, WhatTheCommandsDo)
         {"CloseAll", sProject, {}, [&] { EXPECT_TRUE(Projects->isEmpty()); }},
         {"BrowseUnits", sProject,
          [&] {
-             dialogs.QueueFormAnswer(
-                 mrCancel, [](QObject *f) { EXPECT_EQ(static_cast<TProjectDialogForm *>(f)->FilterIndex, 2); });
+             dialogs.QueueFormAnswer(mrCancel, [](QObject *f) {
+                 EXPECT_EQ(static_cast<TProjectDialogForm *>(f)->FilterIndex, OpenableKind(ITEMID_UNIT));
+             });
          },
          [&] { EXPECT_EQ(dialogs.PendingAnswers(), 0); }},
         {"BrowseForms", sProject,
          [&] {
-             dialogs.QueueFormAnswer(
-                 mrCancel, [](QObject *f) { EXPECT_EQ(static_cast<TProjectDialogForm *>(f)->FilterIndex, 0); });
+             dialogs.QueueFormAnswer(mrCancel, [](QObject *f) {
+                 EXPECT_EQ(static_cast<TProjectDialogForm *>(f)->FilterIndex, OpenableKind(ITEMID_FORM));
+             });
          },
          [&] { EXPECT_EQ(dialogs.PendingAnswers(), 0); }},
         {"Switch",

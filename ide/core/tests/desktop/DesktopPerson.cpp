@@ -218,6 +218,24 @@ void ChooseMenu(QMenuBar *Bar, const QStringList &Path)
     Pause(100);
 }
 
+bool MenuEntryEnabled(QMenuBar *Bar, const QStringList &Path)
+{
+    for (QAction *top : Bar->actions())
+        if (Shown(top->text()) == Path.value(0)) {
+            QTest::mouseClick(Bar, Qt::LeftButton, {}, Bar->actionGeometry(top).center());
+            WaitUntil([] { return QApplication::activePopupWidget() != nullptr; }, 3000);
+            bool enabled = false;
+            for (QAction *a : top->menu()->actions())
+                if (Shown(a->text()) == Path.value(1))
+                    enabled = a->isEnabled();
+            QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+            WaitUntil([] { return QApplication::activePopupWidget() == nullptr; }, 3000);
+            return enabled;
+        }
+    ADD_FAILURE() << "no menu " << Path.value(0).toStdString();
+    return false;
+}
+
 void Drag(QWidget *Widget, QPoint From, QPoint To)
 {
     BringForward(Widget);

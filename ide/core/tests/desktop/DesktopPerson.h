@@ -48,6 +48,9 @@ void Press(QKeyCombination Key);
 void Type(const QString &Text);
 // Opens the menus of the bar by their shown captions and clicks the last one's entry.
 void ChooseMenu(QMenuBar *Bar, const QStringList &Path);
+// Whether the entry at the end of Path (a menu's caption, then its entry's) shows enabled
+// when a click opens the menu; the menu closes again.
+bool MenuEntryEnabled(QMenuBar *Bar, const QStringList &Path);
 // Drags with the left button from From to To inside Widget, through a few moves.
 void Drag(QWidget *Widget, QPoint From, QPoint To);
 

@@ -161,24 +161,9 @@ protected:
         return out;
     }
 
-    // The menu entry's enabled state as the menu shows it when opened.
     bool MenuEntryEnabled(const QString &Menu, const QString &Entry)
     {
-        QMenuBar *bar = Main->menuBar();
-        for (QAction *top : bar->actions())
-            if (Shown(top->text()) == Menu) {
-                QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(top).center());
-                WaitUntil([] { return QApplication::activePopupWidget() != nullptr; }, 3000);
-                bool enabled = false;
-                for (QAction *a : top->menu()->actions())
-                    if (Shown(a->text()) == Entry)
-                        enabled = a->isEnabled();
-                QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
-                WaitUntil([] { return QApplication::activePopupWidget() == nullptr; }, 3000);
-                return enabled;
-            }
-        ADD_FAILURE() << "no menu " << Menu.toStdString();
-        return false;
+        return desktop::MenuEntryEnabled(Main->menuBar(), {Menu, Entry});
     }
 };
 

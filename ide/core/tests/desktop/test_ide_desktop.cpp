@@ -5,6 +5,7 @@
 #include "ide/core/IdeWiring.h"
 #include "ide/core/tests/desktop/IdeOnDesktop.h"
 #include "ide/core/tests/desktop/DesktopPerson.h"
+#include "ide/editor/KRIdeRes.h"
 #include "ide/options/IdeOpt.h"
 #include "platform/db/testing/IsqlDatabase.h"
 #include "platform/forms/testing/LinesDialog.h"
@@ -15,6 +16,8 @@
 #include "platform/forms/testing/OnScreen.h"
 #include <Qsci/qsciscintilla.h>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QDateTime>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -216,6 +219,24 @@ protected:
         Pause(200);
     }
 
+    // The palette's page brought up by a click on its tab, the bar's arrows clicked first
+    // while the tab is out of sight.
+    static void ShowPage(QTabWidget *Pages, int Index)
+    {
+        QTabBar *bar = Pages->tabBar();
+        for (int guard = 0; guard < 50 && !bar->rect().contains(bar->tabRect(Index)); ++guard) {
+            const Qt::ArrowType way = bar->tabRect(Index).left() < 0 ? Qt::LeftArrow : Qt::RightArrow;
+            QToolButton *arrow = nullptr;
+            for (QToolButton *b : bar->findChildren<QToolButton *>())
+                if (b->isVisible() && b->arrowType() == way)
+                    arrow = b;
+            if (!arrow)
+                break;
+            Click(arrow);
+        }
+        Click(bar, bar->tabRect(Index).center());
+    }
+
     // The palette's button of the class, its page brought up by a click on the page's tab.
     QToolButton *PaletteButton(const QString &ClassName)
     {
@@ -224,7 +245,7 @@ protected:
                 for (QToolButton *b : pages->widget(i)->findChildren<QToolButton *>())
                     if (b->toolTip() == ClassName || b->toolTip().startsWith(ClassName + QLatin1Char(' '))) {
                         if (pages->currentIndex() != i)
-                            Click(pages->tabBar(), pages->tabBar()->tabRect(i).center());
+                            ShowPage(pages, i);
                         return b->isVisible() ? b : nullptr;
                     }
         }
@@ -645,6 +666,15 @@ int LineStarting(QsciScintilla *Memo, const QString &Text)
     return -1;
 }
 
+// A click into the memo's text, clear of its margins (a click there toggles a breakpoint).
+void ClickText(QsciScintilla *Memo)
+{
+    int margins = 0;
+    for (int m = 0; m < Memo->margins(); ++m)
+        margins += Memo->marginWidth(m);
+    Click(Memo->viewport(), QPoint(margins + 40, 10));
+}
+
 // The caret moved to the line by the arrow keys, then to its end.
 void CaretToLine(QsciScintilla *Memo, int Line)
 {
@@ -656,6 +686,38 @@ void CaretToLine(QsciScintilla *Memo, int Line)
         Press(at < Line ? Qt::Key_Down : Qt::Key_Up);
     }
     Press(Qt::Key_End);
+}
+
+} // namespace
+
+namespace {
+
+// The breakpoint list's lines as it shows them (its page brought to the front by its tab).
+QStringList BreakPointRows()
+{
+    for (QTabBar *bar : Visible<QTabBar>())
+        for (int i = 0; i < bar->count(); ++i)
+            if (bar->tabText(i) == QStringLiteral("Контрольные точки") && bar->currentIndex() != i)
+                Click(bar, bar->tabRect(i).center());
+    for (QTreeWidget *t : Visible<QTreeWidget>())
+        if (t->headerItem() && t->headerItem()->text(0) == QStringLiteral("Строка") &&
+            t->headerItem()->text(1) == QStringLiteral("Условие")) {
+            QStringList rows;
+            for (int r = 0; r < t->topLevelItemCount(); ++r)
+                rows << t->topLevelItem(r)->text(0);
+            return rows;
+        }
+    return {QStringLiteral("the breakpoint list is not in sight")};
+}
+
+// The lines of the memo that show a mark in the gutter.
+QList<int> MarkedLines(QsciScintilla *Memo)
+{
+    QList<int> lines;
+    for (int line = 0; line < Memo->lines(); ++line)
+        if (Memo->markersAtLine(line) & (1u << imBreakPoint))
+            lines << line;
+    return lines;
 }
 
 } // namespace
@@ -709,7 +771,7 @@ TEST_F(IdeDesktop, AnApplicationBuiltWithMouseAndKeys)
     })) << "the error is not shown at line " << stray << ": the caret is at " << caret << "\n" << memo->text().toStdString();
     // Mended from the keyboard in the editor: the stray line goes, the call before it gets
     // its semicolon.
-    Click(memo->viewport(), QPoint(40, 10));
+    ClickText(memo);
     CaretToLine(memo, stray);
     Press(QKeyCombination(Qt::ShiftModifier, Qt::Key_Home));
     for (int i = 0; i < 2; ++i)
@@ -727,11 +789,13 @@ TEST_F(IdeDesktop, AnApplicationBuiltWithMouseAndKeys)
     Press(Qt::Key_F9);
     EXPECT_TRUE(WaitUntil([&] { return ReadFile(Path("clicked.txt")) == QStringLiteral("clicked Button1"); }, 60000))
         << memo->text().toStdString();
-    // The application's window took the focus; a click brings the editor back, and the work
-    // is saved by its key there.
+    // The application's window took the focus; a click brings the editor back, and a change
+    // typed there is saved by its key.
     const QDateTime before = QFileInfo(project).lastModified();
     Pause(1100);
-    Click(memo->viewport(), QPoint(40, 10));
+    ClickText(memo);
+    CaretToLine(memo, timer);
+    Type(QStringLiteral(" { the timer }"));
     Press(QKeyCombination(Qt::ControlModifier, Qt::Key_S));
     EXPECT_TRUE(WaitUntil([&] { return QFileInfo(project).lastModified() > before; })) << "Ctrl+S in the editor saved nothing";
 }
@@ -954,9 +1018,9 @@ TEST_F(IdeDesktop, ADataApplicationIsDebuggedKeptAndStillRuns)
     const int first = LineStarting(memo, QStringLiteral("Caption := 'Нажато'"));
     ASSERT_GE(first, 0) << memo->text().toStdString();
 
-    // A breakpoint on the handler's first line, set with the editor's key.
+    // A breakpoint on the handler's first line, set with the editor's key (F5).
     CaretToLine(memo, first);
-    Press(QKeyCombination(Qt::ControlModifier, Qt::Key_F5));
+    Press(Qt::Key_F5);
     EXPECT_NE(memo->markersAtLine(first), 0u) << "no breakpoint mark at line " << first;
     const unsigned breakMarks = memo->markersAtLine(first);
     const unsigned plainMarks = memo->markersAtLine(first + 1);
@@ -1019,13 +1083,23 @@ TEST_F(IdeDesktop, ADataApplicationIsDebuggedKeptAndStillRuns)
                                         {QStringLiteral("2"), QStringLiteral("Milk")},
                                         {QStringLiteral("3"), QStringLiteral("Tea")}}));
     EndLoaders(project);
-
-    // The breakpoint taken off, the work saved, the environment closed.
-    Click(memo->viewport(), QPoint(40, 10));
+    // The stop opened the item again: its breakpoint is still listed and marked, and follows
+    // a line typed above it.
+    EXPECT_EQ(BreakPointRows(), QStringList{QString::number(first + 1)}) << "the list after the stop";
+    EXPECT_EQ(MarkedLines(memo), QList<int>{first}) << "the gutter after the stop";
+    ClickText(memo);
     ASSERT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == Memo(); })) << "the editor has no focus";
     CaretToLine(memo, first);
-    Press(QKeyCombination(Qt::ControlModifier, Qt::Key_F5));
-    EXPECT_EQ(memo->markersAtLine(first), plainMarks) << "the breakpoint is still at line " << first;
+    Press(Qt::Key_Home);
+    Press(Qt::Key_Return);
+    const int below = first + 1;
+    EXPECT_TRUE(WaitUntil([&] { return MarkedLines(memo) == QList<int>{below}; })) << "the mark stayed behind";
+    EXPECT_EQ(BreakPointRows(), QStringList{QString::number(below + 1)}) << "the list after a line above";
+
+    // The breakpoint taken off, the work saved, the environment closed.
+    CaretToLine(memo, below);
+    Press(Qt::Key_F5);
+    EXPECT_EQ(MarkedLines(memo), QList<int>{}) << "the breakpoint is still at line " << below;
     Press(QKeyCombination(Qt::ControlModifier, Qt::Key_S));
     Pause(500);
     Quit();
@@ -1069,4 +1143,280 @@ TEST_F(IdeDesktop, ADataApplicationIsDebuggedKeptAndStillRuns)
     ASSERT_GE(list->model()->rowCount(), 1);
     EXPECT_EQ(list->model()->index(0, 0).data().toString(), QStringLiteral("Tag"));
     Press(Qt::Key_Escape);
+}
+
+// A breakpoint set in the gutter stays in the list and in the gutter when another handler is
+// made on the events page and when the item is opened again from the browser, and it still
+// follows a line typed above it.
+TEST_F(IdeDesktop, ABreakpointStaysWhenAHandlerIsAddedAndTheItemOpensAgain)
+{
+    Start(MakeShopFile());
+    OpenFromBrowser(QStringLiteral("Payment"));
+    ASSERT_TRUE(WaitUntil([&] { return Surface(QStringLiteral("Payment")) != nullptr; }));
+    QAbstractButton *palette = PaletteButton(QStringLiteral("TButton"));
+    ASSERT_TRUE(palette);
+    Click(palette);
+    Click(Surface(QStringLiteral("Payment")), QPoint(40, 40));
+    ASSERT_NO_FATAL_FAILURE(DoubleClickEvent(QStringLiteral("OnClick")));
+    ASSERT_NO_FATAL_FAILURE(ExpectEditorShowing(QStringLiteral("Payment"), "the click handler"));
+    QsciScintilla *memo = Memo();
+    const int header = LineStarting(memo, QStringLiteral("procedure TPayment.Button1Click"));
+    ASSERT_GE(header, 0) << memo->text().toStdString();
+    // The new handler's caret stands in its body, between "begin" and "end;".
+    int caretLine = -1, caretColumn = -1;
+    memo->getCursorPosition(&caretLine, &caretColumn);
+    EXPECT_EQ(caretLine, header + 2) << "the caret is not in the new body";
+    CaretToLine(memo, header + 2);
+    Type(QStringLiteral("Caption := 'Оплата';"));
+    const int line = header + 2;
+
+    // The breakpoint by a click in the gutter of the line.
+    const int y = int(memo->SendScintilla(QsciScintilla::SCI_POINTYFROMPOSITION, 0,
+                                          memo->SendScintilla(QsciScintilla::SCI_POSITIONFROMLINE, line))) +
+                  memo->textHeight(line) / 2;
+    Click(memo->viewport(), QPoint(memo->marginWidth(0) / 2, y));
+    ASSERT_TRUE(WaitUntil([&] { return MarkedLines(memo) == QList<int>{line}; }))
+        << "no breakpoint mark at line " << line;
+    EXPECT_EQ(BreakPointRows(), QStringList{QString::number(line + 1)});
+
+    // An edit box and its OnChange made on the events page.
+    palette = PaletteButton(QStringLiteral("TEdit"));
+    ASSERT_TRUE(palette);
+    Click(palette);
+    Click(Surface(QStringLiteral("Payment")), QPoint(40, 100));
+    ASSERT_NO_FATAL_FAILURE(DoubleClickEvent(QStringLiteral("OnChange")));
+    ASSERT_NO_FATAL_FAILURE(ExpectEditorShowing(QStringLiteral("Payment"), "the change handler"));
+    ASSERT_GE(LineStarting(memo, QStringLiteral("procedure TPayment.Edit1Change")), 0) << memo->text().toStdString();
+    const int moved = LineStarting(memo, QStringLiteral("Caption := 'Оплата';"));
+    EXPECT_EQ(MarkedLines(memo), QList<int>{moved}) << "the gutter after OnChange";
+    EXPECT_EQ(BreakPointRows(), QStringList{QString::number(moved + 1)}) << "the list after OnChange";
+
+    // The item opened again from the browser.
+    OpenFromBrowser(QStringLiteral("Payment"));
+    Pause(500);
+    ASSERT_EQ(Memo(), memo);
+    EXPECT_EQ(MarkedLines(memo), QList<int>{moved}) << "the gutter after opening again";
+    EXPECT_EQ(BreakPointRows(), QStringList{QString::number(moved + 1)}) << "the list after opening again";
+
+    // A line typed above the breakpoint: the mark and the list follow it.
+    ClickText(memo);
+    ASSERT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == memo; }));
+    CaretToLine(memo, header);
+    Press(Qt::Key_Home);
+    Press(Qt::Key_Return);
+    EXPECT_TRUE(WaitUntil([&] { return MarkedLines(memo) == QList<int>{moved + 1}; }))
+        << "the mark did not follow the line";
+    EXPECT_TRUE(WaitUntil([&] { return BreakPointRows() == QStringList{QString::number(moved + 2)}; }))
+        << BreakPointRows().join(u',').toStdString();
+    Shot(QStringLiteral("breakpoint_kept"));
+
+    // One key, one command: Ctrl+F5 in the editor is "Контрольное значение" (its dialog comes
+    // up) and leaves the breakpoint alone; F5 takes the breakpoint off.
+    bool asked = false;
+    // Looked for from the dialog's own loop, which the key starts.
+    QTimer look;
+    look.setInterval(100);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (QWidget *dialog = WindowTitled(QStringLiteral("Выражение"))) {
+            asked = true;
+            static_cast<QDialog *>(dialog)->reject();
+        }
+    });
+    look.start();
+    CaretToLine(memo, moved + 1);
+    Press(QKeyCombination(Qt::ControlModifier, Qt::Key_F5));
+    EXPECT_TRUE(WaitUntil([&] { return asked; })) << "Ctrl+F5 in the editor asked for no watch";
+    look.stop();
+    EXPECT_EQ(MarkedLines(memo), QList<int>{moved + 1}) << "Ctrl+F5 touched the breakpoint";
+    Press(Qt::Key_F5);
+    EXPECT_EQ(MarkedLines(memo), QList<int>{}) << "F5 left the breakpoint";
+    EXPECT_EQ(BreakPointRows(), QStringList{});
+}
+
+// F9 runs what is on screen: a timer placed on the data module and not saved is saved by the
+// run ("Сохранить проект" goes grey), and the project opened again shows it.
+TEST_F(IdeDesktop, F9SavesTheChangedItemsBeforeTheRun)
+{
+    const QString project = MakeShopFile();
+    auto ends = qScopeGuard([&] { EndLoaders(project); });
+    Start(project);
+    OpenFromBrowser(QStringLiteral("Store"));
+    ASSERT_TRUE(WaitUntil([&] { return Surface(QStringLiteral("Store")) != nullptr; }));
+    QAbstractButton *palette = PaletteButton(QStringLiteral("TTimer"));
+    ASSERT_TRUE(palette);
+    Click(palette);
+    Click(Surface(QStringLiteral("Store")), QPoint(40, 40));
+    QTreeWidgetItem *name = Row(InspectorPage(QStringLiteral("Свойства")), QStringLiteral("Name"));
+    ASSERT_TRUE(name && name->text(1) == QStringLiteral("Timer1"));
+    EXPECT_TRUE(MenuEntryEnabled(Main->menuBar(), {QStringLiteral("Файл"), QStringLiteral("Сохранить проект")}));
+
+    Click(Surface(QStringLiteral("Store")), QPoint(200, 150));
+    Press(Qt::Key_F9);
+    ASSERT_TRUE(WaitUntil([&] { return LoaderPids(project).size() == 1; }, 30000)) << "the loader did not start";
+    EndLoaders(project);
+    EXPECT_FALSE(MenuEntryEnabled(Main->menuBar(), {QStringLiteral("Файл"), QStringLiteral("Сохранить проект")}))
+        << "the run left the project unsaved";
+
+    Quit();
+    Start(project);
+    OpenFromBrowser(QStringLiteral("Store"));
+    ASSERT_TRUE(WaitUntil([&] { return Surface(QStringLiteral("Store")) != nullptr; }));
+    Click(Surface(QStringLiteral("Store")), QPoint(44, 44));
+    name = Row(InspectorPage(QStringLiteral("Свойства")), QStringLiteral("Name"));
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name->text(1), QStringLiteral("Timer1")) << "the timer was not saved by the run";
+}
+
+// A grid on a form takes its data source from the data module in the inspector's drop-down
+// ("Store.DataSource1"); saved, the reference comes back whether the module is opened
+// before the form or after it.
+TEST_F(IdeDesktop, AFormUsesADataModulesComponentInTheInspector)
+{
+    const QString project = MakeShopFile();
+    Start(project);
+    OpenFromBrowser(QStringLiteral("Store"));
+    ASSERT_TRUE(WaitUntil([&] { return Surface(QStringLiteral("Store")) != nullptr; }));
+    QAbstractButton *palette = PaletteButton(QStringLiteral("TDataSource"));
+    ASSERT_TRUE(palette);
+    Click(palette);
+    Click(Surface(QStringLiteral("Store")), QPoint(40, 40));
+    OpenFromBrowser(QStringLiteral("Payment"));
+    ASSERT_TRUE(WaitUntil([&] { return Surface(QStringLiteral("Payment")) != nullptr; }));
+    palette = PaletteButton(QStringLiteral("TDBGrid"));
+    ASSERT_TRUE(palette);
+    Click(palette);
+    Click(Surface(QStringLiteral("Payment")), QPoint(20, 20));
+    EXPECT_EQ(ChooseValue(QStringLiteral("DataSource"), QStringLiteral("Store.DataSource1")),
+              (QStringList{QString(), QStringLiteral("Store.DataSource1")}));
+    // Typed, the same reference is taken.
+    ASSERT_NO_FATAL_FAILURE(TypeValue(QStringLiteral("DataSource"), QStringLiteral("Store.DataSource1")));
+    Press(QKeyCombination(Qt::ControlModifier, Qt::Key_S));
+    Click(Surface(QStringLiteral("Store")), QPoint(200, 150));
+    Press(QKeyCombination(Qt::ControlModifier, Qt::Key_S));
+    Pause(300);
+
+    for (const bool moduleFirst : {false, true}) {
+        Quit();
+        Start(project);
+        const QStringList order = moduleFirst ? QStringList{QStringLiteral("Store"), QStringLiteral("Payment")}
+                                              : QStringList{QStringLiteral("Payment"), QStringLiteral("Store")};
+        for (const QString &item : order) {
+            OpenFromBrowser(item);
+            ASSERT_TRUE(WaitUntil([&] { return Surface(item) != nullptr; })) << item.toStdString();
+        }
+        Click(Surface(QStringLiteral("Payment")), QPoint(30, 30));
+        QTreeWidgetItem *source = Row(InspectorPage(QStringLiteral("Свойства")), QStringLiteral("DataSource"));
+        ASSERT_TRUE(source);
+        EXPECT_EQ(source->text(1), QStringLiteral("Store.DataSource1"))
+            << (moduleFirst ? "the module opened first" : "the form opened first");
+    }
+}
+
+// A project whose package list names the devices package: opened, the palette shows the
+// package's page with its components, and a device placed from it lands on the form.
+TEST_F(IdeDesktop, APackagesComponentsReachThePalette)
+{
+    const QString project = MakeShopFile();
+    QFile ini(QFileInfo(project).path() + QLatin1Char('/') + QFileInfo(project).completeBaseName() +
+              QStringLiteral(".ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[Packages]\r\n0=Devices," VEL_DEVICES_PACKAGE ",1\r\n");
+    ini.close();
+    Start(project);
+    QTabWidget *pages = Main->findChild<QTabWidget *>(QStringLiteral("DCComponentPalette"));
+    ASSERT_TRUE(pages);
+    int devices = -1;
+    ASSERT_TRUE(WaitUntil([&] {
+        for (int i = 0; i < pages->count(); ++i)
+            if (pages->tabText(i) == QStringLiteral("Devices"))
+                devices = i;
+        return devices >= 0;
+    })) << "no page Devices on the palette";
+    ShowPage(pages, devices);
+    QStringList shown;
+    WaitUntil([&] {
+        shown.clear();
+        for (QToolButton *b : pages->currentWidget()->findChildren<QToolButton *>())
+            if (b->isVisible())
+                shown << b->toolTip();
+        return !shown.isEmpty();
+    });
+    EXPECT_EQ(pages->tabText(pages->currentIndex()), QStringLiteral("Devices"));
+    EXPECT_EQ(shown, (QStringList{"TSwitchDevice", "TTurnStyler", "TTurnStylerDevice", "TDeviceConnector",
+                                  "TTurnStylerDeviceD24", "TScalesDevice", "TBankPos"}));
+    OpenFromBrowser(QStringLiteral("Store"));
+    ASSERT_TRUE(WaitUntil([&] { return Surface(QStringLiteral("Store")) != nullptr; }));
+    QAbstractButton *scales = PaletteButton(QStringLiteral("TScalesDevice"));
+    ASSERT_TRUE(scales);
+    Click(scales);
+    Click(Surface(QStringLiteral("Store")), QPoint(40, 40));
+    QTreeWidgetItem *name = Row(InspectorPage(QStringLiteral("Свойства")), QStringLiteral("Name"));
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name->text(1), QStringLiteral("ScalesDevice1"));
+    Shot(QStringLiteral("devices_palette"));
+}
+
+// "Выбрать форму" (Shift+F12) opens the item browser on a kind the project has: the shop's
+// form is in the list, and the kind shown is the forms'.
+TEST_F(IdeDesktop, BrowseFormsOpensOnAKindTheProjectHas)
+{
+    Start(MakeShopFile());
+    QString kind;
+    QStringList rows;
+    bool seen = false;
+    QTimer look;
+    look.setInterval(200);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        QWidget *dialog = WindowTitled(QStringLiteral("Обзор"));
+        if (!dialog || seen)
+            return;
+        seen = true;
+        for (QComboBox *c : dialog->findChildren<QComboBox *>())
+            if (c->isVisible())
+                kind = c->currentText();
+        rows = TextsOf(dialog);
+        dialog->close();
+    });
+    look.start();
+    Click(Main.get(), QPoint(Main->width() / 2, 5));
+    Press(QKeyCombination(Qt::ShiftModifier, Qt::Key_F12));
+    EXPECT_TRUE(WaitUntil([&] { return seen; })) << "no item browser came up";
+    look.stop();
+    EXPECT_TRUE(rows.contains(QStringLiteral("Payment")))
+        << kind.toStdString() << ": " << rows.join(u'|').toStdString();
+    EXPECT_NE(kind, QStringLiteral("Документы"));
+}
+
+// The debugger view's menu (a right click) offers the main window's "Режим отладки" and
+// "Обновить отладчик" beside its own commands.
+TEST_F(IdeDesktop, TheDebuggerViewsMenuOffersTheConnectionCommands)
+{
+    Start(MakeShopFile());
+    ChooseMenu(Main->menuBar(), {QStringLiteral("Вид"), QStringLiteral("Выполняемые приложения")});
+    QTreeWidget *tree = nullptr;
+    ASSERT_TRUE(WaitUntil([&] {
+        for (QTreeWidget *t : Visible<QTreeWidget>())
+            if (t->parentWidget() && t->parentWidget()->windowTitle() == QStringLiteral("Выполняемые приложения"))
+                tree = t;
+        return tree != nullptr;
+    })) << "the debugger view is not on screen";
+    QStringList offered;
+    QTimer look;
+    look.setInterval(100);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+            for (QAction *a : menu->actions())
+                if (!a->isSeparator())
+                    offered << Shown(a->text());
+            menu->close();
+        }
+    });
+    look.start();
+    Click(tree->viewport(), QPoint(20, 20));
+    QContextMenuEvent right(QContextMenuEvent::Mouse, QPoint(20, 20), tree->viewport()->mapToGlobal(QPoint(20, 20)));
+    QApplication::sendEvent(tree->viewport(), &right);
+    WaitUntil([&] { return !offered.isEmpty(); }, 3000);
+    look.stop();
+    EXPECT_EQ(offered, (QStringList{QStringLiteral("Открыть"), QStringLiteral("Режим отладки"),
+                                    QStringLiteral("Обновить отладчик"), QStringLiteral("Прекратить отладку")}));
 }
