@@ -1,6 +1,5 @@
 // The bound on the memory scripts may make the process take, and the check of a block against it.
-#include "platform/variant/ScriptMemory.h"
-#include "platform/com/HResult.h"
+#include "platform/rtl/ScriptMemory.h"
 #include "platform/rtl/SysUtils.h"
 #include <atomic>
 #include <cstdio>
@@ -40,7 +39,7 @@ void CheckScriptMemoryBlock(qint64 Bytes)
 {
     const qint64 limit = ScriptMemoryLimit();
     if (limit > 0 && (Bytes > limit || ResidentBytes() > limit - Bytes))
-        throw EOutOfMemory(HResultMessage(E_OUTOFMEMORY));
+        throw EOutOfMemory(SOutOfMemory);
 }
 
 } // namespace vel
