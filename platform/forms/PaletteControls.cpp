@@ -640,17 +640,25 @@ TOleContainer::TOleContainer(TComponent *AOwner) : TWinControl(AOwner)
     SetBounds(0, 0, 121, 121);
 }
 
-QString OleUnavailableText(bool Control)
+namespace {
+// The OLE stand-ins' texts in the interface language.
+QString OleText(const char *Russian, const char *Ukrainian, const char *English)
 {
     switch (QLocale().language()) {
     case QLocale::C: // no language chosen: the interface's own
-    case QLocale::Russian:
-        return Control ? QStringLiteral("Элемент ActiveX\nв Linux недоступен") : QStringLiteral("Объект OLE\nв Linux недоступен");
-    case QLocale::Ukrainian:
-        return Control ? QStringLiteral("Елемент ActiveX\nу Linux недоступний") : QStringLiteral("Об'єкт OLE\nу Linux недоступний");
-    default:
-        return Control ? QStringLiteral("ActiveX control\nnot available on Linux") : QStringLiteral("OLE object\nnot available on Linux");
+    case QLocale::Russian: return QString::fromUtf8(Russian);
+    case QLocale::Ukrainian: return QString::fromUtf8(Ukrainian);
+    default: return QString::fromUtf8(English);
     }
+}
+} // namespace
+
+QString OleUnavailableText(bool Control)
+{
+    return Control ? OleText("Элемент ActiveX\nв Linux недоступен", "Елемент ActiveX\nу Linux недоступний",
+                             "ActiveX control\nnot available on Linux")
+                   : OleText("Объект OLE\nв Linux недоступен", "Об'єкт OLE\nу Linux недоступний",
+                             "OLE object\nnot available on Linux");
 }
 
 namespace {
@@ -671,7 +679,8 @@ QWidget *TOleControl::CreatePeerWidget(QWidget *ParentWidget) { return OleFrame(
 
 bool TOleContainer::InsertObjectDialog()
 {
-    ShowMessage(QStringLiteral("No embeddable objects are installed."));
+    ShowMessage(OleText("Встраиваемые объекты не установлены.", "Вбудовувані об'єкти не встановлено.",
+                        "No embeddable objects are installed."));
     return false;
 }
 
