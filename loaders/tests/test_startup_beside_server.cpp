@@ -20,11 +20,14 @@ struct TProgram {
     const char *Name;
     // Prepares Dir; the program and its arguments.
     std::function<QStringList(const QTemporaryDir &Dir, QProcessEnvironment &Env)> Place;
-    const char *LogName;   // the log the program writes a clean stop into, beside the project
-    const char *StopLine;  // that line
+    const char *LogName;  // the log the program writes a clean stop into, beside the project
+    const char *StopLine; // that line
 };
 
-void PrintTo(const TProgram &Program, std::ostream *Out) { *Out << Program.Name; }
+void PrintTo(const TProgram &Program, std::ostream *Out)
+{
+    *Out << Program.Name;
+}
 
 QStringList PlaceHello(const QTemporaryDir &Dir, QProcessEnvironment &)
 {
@@ -42,8 +45,9 @@ QStringList PlaceServiceLoader(const QTemporaryDir &, QProcessEnvironment &)
 QStringList PlaceTurnstyler(const QTemporaryDir &Dir, QProcessEnvironment &Env)
 {
     // No controller link and no monitor: nothing on a fixed port.
-    const QString program = vel::test::PlaceProgram(Dir, "vilmoraturnstyler", QStringLiteral(VEL_TURNSTYLER),
-                                                    "UserName=\n[Device Setting]\nServerType=0\nAutoStart=1\nRemote=0\n");
+    const QString program =
+        vel::test::PlaceProgram(Dir, "vilmoraturnstyler", QStringLiteral(VEL_TURNSTYLER),
+                                "UserName=\n[Device Setting]\nServerType=0\nAutoStart=1\nRemote=0\n");
     Env = vel::test::WithPassDatabase(Env, Dir);
     return {program};
 }

@@ -31,9 +31,15 @@ qint64 DefaultScriptMemoryLimit()
     return machine > 0 ? qMin(machine / 2, cap) : cap;
 }
 
-void SetScriptMemoryLimit(qint64 Bytes) { GLimit.store(qMax<qint64>(Bytes, 0), std::memory_order_relaxed); }
+void SetScriptMemoryLimit(qint64 Bytes)
+{
+    GLimit.store(qMax<qint64>(Bytes, 0), std::memory_order_relaxed);
+}
 
-qint64 ScriptMemoryLimit() { return GLimit.load(std::memory_order_relaxed); }
+qint64 ScriptMemoryLimit()
+{
+    return GLimit.load(std::memory_order_relaxed);
+}
 
 void CheckScriptMemoryBlock(qint64 Bytes)
 {

@@ -109,7 +109,6 @@ inline int32_t VbsNumberOfHResult(int32_t hr)
     return (uint32_t(hr) & 0xFFFF0000u) == 0x800A0000u ? int32_t(hr & 0xFFFF) : hr;
 }
 
-
 // Line and column are zero-based; -1 while not known (filled in where the error surfaces).
 class EVbsError {
 public:

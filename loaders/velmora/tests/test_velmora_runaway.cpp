@@ -197,9 +197,9 @@ TEST(VelmoraRunaway, GrowingValuesStopAtTheMemoryLimit)
     const struct {
         const char *Kind;
         const char *Language;
-        QByteArray Start;  // before the loop
-        QByteArray Step;   // repeated until the error
-        QByteArray Free;   // after it
+        QByteArray Start; // before the loop
+        QByteArray Step;  // repeated until the error
+        QByteArray Free;  // after it
     } cases[] = {
         {"a doubling string", "DelphiScript", "  S := 'growing';\n", "S := S + S", "  S := '';\n"},
         {"an appended string", "DelphiScript", "  S := '';\n", "S := S + 'appended'", "  S := '';\n"},
@@ -211,8 +211,8 @@ TEST(VelmoraRunaway, GrowingValuesStopAtTheMemoryLimit)
         {"a doubling string", "VBScript", "  S = \"growing\"\n", "S = S & S", "  S = \"\"\n"},
         {"an appended string", "VBScript", "  S = \"\"\n", "S = S & \"abcdefghij\"", "  S = \"\"\n"},
         {"objects of a class", "VBScript", "  Set L = Nothing\n", "AddNode L, Count", "  Set L = Nothing\n"},
-        {"a dictionary", "VBScript", "  Set L = CreateObject(\"Scripting.Dictionary\")\n", "L.Add Count, \"item\" & Count",
-         "  L.RemoveAll\n"},
+        {"a dictionary", "VBScript", "  Set L = CreateObject(\"Scripting.Dictionary\")\n",
+         "L.Add Count, \"item\" & Count", "  L.RemoveAll\n"},
         {"list box items", "VBScript", vbsLine, "ListBox1.Items.Add S & Count", "  ListBox1.Items.Clear\n"},
     };
     const QByteArray controls = "  object ListBox1: TListBox\n  end\n  object ComboBox1: TComboBox\n  end\n";
@@ -262,7 +262,8 @@ TEST(VelmoraRunaway, GrowingValuesStopAtTheMemoryLimit)
         const QByteArray output = p.readAll();
         EXPECT_EQ(p.exitCode(), 0) << output.constData();
         // Twice: the memory freed after the first error serves the second run as well.
-        const QString once = vbs ? "error 7\nfreed 0\n" : "Not enough storage is available to complete this operation.\nfreed\n";
+        const QString once =
+            vbs ? "error 7\nfreed 0\n" : "Not enough storage is available to complete this operation.\nfreed\n";
         // An error from an object's method names its class first, as every such error does.
         const QString caught = ReadText(dir.filePath("caught.txt")).remove("EOutOfMemory\r\n").remove('\r');
         EXPECT_EQ(caught.toStdString(), (once + once + "done\n").toStdString()) << output.constData();

@@ -274,7 +274,8 @@ TEST_F(StorageTest, OpenFailuresNameTheCause)
     for (const auto &l : languages) {
         SCOPED_TRACE(l.Locale);
         qputenv("LC_ALL", l.Locale);
-        for (const auto &[code, text] : {std::pair{STG_E_INVALIDHEADER, l.Header}, std::pair{STG_E_DOCFILECORRUPT, l.Damaged}}) {
+        for (const auto &[code, text] :
+             {std::pair{STG_E_INVALIDHEADER, l.Header}, std::pair{STG_E_DOCFILECORRUPT, l.Damaged}}) {
             try {
                 StgCheck(code, "text.vapp");
                 ADD_FAILURE();

@@ -20,7 +20,7 @@ struct TEarlyStops {
     QString LogFile;
     QByteArray StopLine;                     // the line the log ends with after a clean stop
     int Tries = 16;
-    int Within = 20000;                      // milliseconds the program has to end after the signal
+    int Within = 20000; // milliseconds the program has to end after the signal
 };
 
 // The failed tries, each described with its delay and signal; empty when every try ended
