@@ -4,8 +4,9 @@ BUILD   ?= build
 SANBUILD ?= build-san
 TSANBUILD ?= build-tsan
 CMAKE_FLAGS ?=
-# Warnings fail the test trees (make test, hence CI); a developer's make build may leave them.
-WERROR ?= OFF
+# Warnings fail the build: the tree builds clean with them as errors, and one configuration of
+# $(BUILD) serves make run and make test alike (a second one would rebuild the whole tree).
+WERROR ?= ON
 # ccache, where present, keeps rebuilds of other work trees short.
 LAUNCHER := $(shell command -v ccache 2>/dev/null)
 ifneq ($(LAUNCHER),)
@@ -30,7 +31,7 @@ run: build
 
 test: setup
 	$(MAKE) --no-print-directory check-format
-	$(MAKE) --no-print-directory build WERROR=ON
+	$(MAKE) --no-print-directory build
 	$(MAKE) --no-print-directory test-main test-san test-tsan
 
 # The C and C++ lines changed by the last commit (or since $$VELMORA_FORMAT_BASE) follow .clang-format.

@@ -1,5 +1,6 @@
 #pragma once
 // Environment routines shared by the development environment and the project runtime.
+#include "platform/rtl/UserLanguage.h"
 #include <QString>
 
 namespace vel {
@@ -13,11 +14,7 @@ bool IsIDERunning();
 // "VELMORAIDE" or "QUENTAIDE", with or without ".EXE".
 bool IsIDEExecutable(const QString &ExecutablePath);
 
-// The user's default language as a language id (primary language in the low ten
-// bits: 0x19 Russian, 0x22 Ukrainian, 0x09 English), from the locale of messages
-// (LC_ALL, else LC_MESSAGES, else LANG); Russian, the interface's language, when none is
-// chosen (no locale, C, POSIX); 0 when it names a language we do not know.
-quint16 UserDefaultLangID();
+// UserDefaultLangID: platform/rtl/UserLanguage.h.
 // The kernel's texts follow the primary language: Russian, Ukrainian, else English.
 enum TKernelLanguage { klRussian, klUkrainian, klEnglish };
 TKernelLanguage KernelLanguage();

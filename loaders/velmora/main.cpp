@@ -46,6 +46,13 @@ int main(int argc, char **argv)
         std::fputs("velmora: stopped by a signal\n", stderr);
         vel::Application->Terminate();
     });
+    try {
+        vel::TDialogService::Instance().TakeAnswerFile();
+    } catch (const vel::Exception &e) {
+        std::fprintf(stderr, "velmora: VELMORA_DIALOG_ANSWERS: %s\n", qPrintable(e.Message()));
+        vel::DoneVelStd();
+        return 1;
+    }
     const QString param = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     int code = 0;
     const QString problem = vel::ProjectArgumentProblem(param);

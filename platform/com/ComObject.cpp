@@ -13,6 +13,11 @@ void ExceptionToExcepInfo(const Exception &e, EXCEPINFO *info)
     info->bstrDescription = e.Message();
     info->dwHelpContext = uint32_t(e.HelpContext());
     info->scode = 0; // wCode and scode exclude each other
+    // Running out of memory keeps its code, so that a script's handler can tell it.
+    if (dynamic_cast<const EOutOfMemory *>(&e)) {
+        info->wCode = 0;
+        info->scode = E_OUTOFMEMORY;
+    }
 }
 
 void RaiseDispatchError(HRESULT hr, const EXCEPINFO &info)

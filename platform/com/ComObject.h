@@ -108,8 +108,9 @@ public:
     }
 };
 
-// Fills an EXCEPINFO from an exception of the system's family: wCode 9999, the class name
-// as source, the message as description and the help context.
+// Fills an EXCEPINFO from an exception of the system's family: wCode 9999 (scode
+// E_OUTOFMEMORY for EOutOfMemory), the class name as source, the message as description and
+// the help context.
 void ExceptionToExcepInfo(const Exception &e, EXCEPINFO *info);
 
 // Runs body inside a dispatch method so that no C++ exception leaves it: an exception of the

@@ -1,5 +1,6 @@
 // The message of an HRESULT, and OleCheck / OleError that raise it.
 #include "platform/com/HResult.h"
+#include "platform/rtl/ScriptMemory.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace vel {
@@ -17,7 +18,7 @@ QString HResultMessage(HRESULT hr)
     case E_UNEXPECTED: return QStringLiteral("Catastrophic failure");
     case E_ACCESSDENIED: return QStringLiteral("Access is denied.");
     case E_HANDLE: return QStringLiteral("The handle is invalid.");
-    case E_OUTOFMEMORY: return QStringLiteral("Not enough storage is available to complete this operation.");
+    case E_OUTOFMEMORY: return SOutOfMemory;
     case E_INVALIDARG: return QStringLiteral("The parameter is incorrect.");
     case DISP_E_UNKNOWNINTERFACE: return QStringLiteral("Unknown interface.");
     case DISP_E_MEMBERNOTFOUND: return QStringLiteral("Member not found.");

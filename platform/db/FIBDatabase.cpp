@@ -307,11 +307,17 @@ void PrimeDatabaseClient()
     for (const int sig : {SIGTERM, SIGINT, SIGHUP})
         sigaddset(&stops, sig);
     ::pthread_sigmask(SIG_BLOCK, &stops, &old);
-    // Nothing to attach: the call fails at once, after the client has set itself up (the
-    // threads it starts keep the signals blocked).
+    // Nothing to attach, and only the network provider asked, which finds no server named:
+    // the call fails at once, after the client has set itself up (the threads it starts keep
+    // the signals blocked). The default providers would take the empty name on to a server
+    // running on this machine and wait for its answer.
+    static constexpr char providers[] = "Providers=Remote";
+    char dpb[] = {char(isc_dpb_version1), char(isc_dpb_config), char(sizeof(providers) - 1)};
+    QByteArray params(dpb, sizeof(dpb));
+    params.append(providers, sizeof(providers) - 1);
     ISC_STATUS_ARRAY status;
     isc_db_handle handle = 0;
-    isc_attach_database(status, 0, "", &handle, 0, nullptr);
+    isc_attach_database(status, 0, "", &handle, short(params.size()), params.constData());
     ReassertStopSignals();
     ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
 }

@@ -153,14 +153,19 @@ bool TDialogService::Interactive() const
     return OnADesktop();
 }
 
+void TDialogService::TakeAnswerFile()
+{
+    if (FAnswerFileTaken)
+        return;
+    FAnswerFileTaken = true;
+    const QString answers = qEnvironmentVariable("VELMORA_DIALOG_ANSWERS");
+    if (!answers.isEmpty())
+        QueueAnswerFile(answers);
+}
+
 TDialogRecord TDialogService::Ask(const TDialogRequest &request)
 {
-    if (!FAnswerFileTaken) {
-        FAnswerFileTaken = true;
-        const QString answers = qEnvironmentVariable("VELMORA_DIALOG_ANSWERS");
-        if (!answers.isEmpty())
-            QueueAnswerFile(answers);
-    }
+    TakeAnswerFile();
     TDialogRecord record;
     if (!FAnswers.isEmpty()) {
         record = FAnswers.takeFirst();

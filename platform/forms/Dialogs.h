@@ -122,6 +122,9 @@ public:
     // A program run for a demo or a test names the file in VELMORA_DIALOG_ANSWERS: it is
     // queued before the first dialog. Raises EFOpenError when the file cannot be read.
     void QueueAnswerFile(const QString &fileName);
+    // Queues the file VELMORA_DIALOG_ANSWERS names, once (the first dialog does it too); a
+    // program calls it at start, so that a file it cannot read ends the run there.
+    void TakeAnswerFile();
 
     // Everything asked so far, oldest first (the latest MaxAskedRecords).
     static constexpr qsizetype MaxAskedRecords = 1000;

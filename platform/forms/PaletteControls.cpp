@@ -740,7 +740,8 @@ QWidget *TOleControl::CreatePeerWidget(QWidget *ParentWidget) { return OleFrame(
 
 bool TOleContainer::InsertObjectDialog()
 {
-    ShowMessage(QStringLiteral("No embeddable objects are installed."));
+    ShowMessage(OleText("Встраиваемые объекты не установлены.", "Вбудовувані об'єкти не встановлено.",
+                        "No embeddable objects are installed."));
     return false;
 }
 

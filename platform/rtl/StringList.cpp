@@ -1,6 +1,7 @@
 // TStrings and TStringList: lines with objects, text forms (comma text, names and values), sorting
 // and finding.
 #include "platform/rtl/StringList.h"
+#include "platform/rtl/ScriptMemory.h"
 #include "platform/rtl/TextFile.h"
 #include <algorithm>
 
@@ -356,6 +357,7 @@ void TStringList::Put(int index, const QString &s)
     if (FSorted)
         Error(SSortedListError, 0);
     CheckIndex(index, Count());
+    CheckScriptAllocation(s.size() * qint64(sizeof(QChar)));
     Changing();
     FItems[size_t(index)].String = s;
     Changed({TStringsChange::scPut, index});
@@ -371,6 +373,10 @@ void TStringList::PutObject(int index, void *object)
 
 void TStringList::InsertItem(int index, const QString &s, void *object)
 {
+    // Scripts fill lists in loops: the lines count against their memory limit.
+    if (FItems.size() == FItems.capacity())
+        CheckScriptAllocation(qint64(2 * FItems.capacity() * sizeof(Item)));
+    CheckScriptAllocation(qint64(sizeof(Item)) + s.size() * qint64(sizeof(QChar)));
     Changing();
     FItems.insert(FItems.begin() + index, Item{s, object});
     Changed({TStringsChange::scInserted, index});

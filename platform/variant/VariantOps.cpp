@@ -1,7 +1,6 @@
 // Variant arithmetic, logic and comparison with the class library's coercions.
 #include "platform/variant/VariantOps.h"
 #include "platform/rtl/DroppedError.h"
-#include "platform/rtl/TextAppend.h"
 #include "platform/variant/ScriptMemory.h"
 #include "platform/variant/VarErrors.h"
 #include "platform/variant/VarResolve.h"
@@ -513,12 +512,8 @@ void VarAddInPlace(Variant &dest, const Variant &src)
 {
     const Variant &s = src.Deref();
     if (QString *text = dest.MutableString(); text && (s.IsString() || s.IsEmpty()) && &s != &dest) {
-        if (s.IsString()) {
-            // Only a new buffer allocates (about twice the size).
-            if (!AppendFitsInPlace(*text, s.VString().size()))
-                CheckScriptAllocation(2 * (qint64(text->size()) + s.VString().size()) * qint64(sizeof(QChar)));
-            AppendText(*text, s.VString());
-        }
+        if (s.IsString())
+            AppendScriptText(*text, s.VString());
         return;
     }
     dest = VarAdd(dest, src);

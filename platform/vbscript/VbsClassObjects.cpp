@@ -55,11 +55,26 @@ uint32_t TVbsObject::Release()
 
 void TVbsObject::Destroy()
 {
-    // the fields may hold the last reference to other objects: let them go first
+    // The fields may hold the last reference to other objects, and those to others (a long
+    // linked list): each object's fields go after the release that freed it has returned, so
+    // the native stack stays flat however long the chain.
+    thread_local std::vector<std::vector<Variant>> *pending = nullptr;
     std::vector<Variant> fields;
     fields.swap(Fields);
-    fields.clear();
     delete this;
+    if (pending) {
+        pending->push_back(std::move(fields));
+        return;
+    }
+    std::vector<std::vector<Variant>> queue;
+    pending = &queue;
+    const auto done = qScopeGuard([] { pending = nullptr; });
+    fields.clear();
+    while (!queue.empty()) {
+        std::vector<Variant> next = std::move(queue.back());
+        queue.pop_back();
+        next.clear();
+    }
 }
 
 HRESULT TVbsObject::GetIDsOfNames(const TGUID &, const QString *names, uint32_t count, LCID, DISPID *ids)

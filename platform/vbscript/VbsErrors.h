@@ -100,10 +100,16 @@ bool IsCompileError(int32_t number);
 
 // The HRESULT an error number stands for outside the engine (0x800A0000 | number).
 inline int32_t VbsErrorHResult(int32_t number) { return number > 0 && number < 0x10000 ? int32_t(0x800A0000u | uint32_t(number)) : number; }
-// Err.Number of an HRESULT: the plain number for the language's own facility.
-inline int32_t VbsNumberOfHResult(int32_t hr) { return (uint32_t(hr) & 0xFFFF0000u) == 0x800A0000u ? int32_t(hr & 0xFFFF) : hr; }
-// The same, with the system's failures the language has a number of its own for (out of
-// memory 7, an invalid argument 5).
+// Err.Number of an HRESULT: the plain number for the language's own facility, and "Out of
+// memory" for E_OUTOFMEMORY, as an object reports running out.
+inline int32_t VbsNumberOfHResult(int32_t hr)
+{
+    if (hr == int32_t(0x8007000E)) // E_OUTOFMEMORY
+        return vbeOutOfMemory;
+    return (uint32_t(hr) & 0xFFFF0000u) == 0x800A0000u ? int32_t(hr & 0xFFFF) : hr;
+}
+// The same, with the system's other failures the language has a number of its own for (an
+// invalid argument 5).
 int32_t VbsNumberOfFailure(int32_t hr);
 
 // Line and column are zero-based; -1 while not known (filled in where the error surfaces).

@@ -2,6 +2,7 @@
 // its matches: native dispatch objects over member tables.
 #include "platform/vbscript/VbsObjects.h"
 #include "platform/com/ClassFactory.h"
+#include "platform/rtl/ScriptMemory.h"
 #include "platform/vbscript/VbsOps.h"
 #include "platform/vbscript/VbsRuntime.h"
 #include <QHash>
@@ -303,6 +304,10 @@ private:
     }
     void Append(const QString &k, const Variant &key, const Variant &item)
     {
+        // The key and item, the index entry, and the lists' new room when they are full.
+        if (FKeys.size() == FKeys.capacity())
+            CheckScriptAllocation(qint64(2 * FKeys.capacity() * 4 * sizeof(Variant)));
+        CheckScriptAllocation(qint64(4 * sizeof(Variant) + k.size() * sizeof(QChar)));
         FIndex.insert(k, int(FKeys.size()));
         FKeys.push_back(Val(key));
         FItems.push_back(Val(item));

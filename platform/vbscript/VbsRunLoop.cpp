@@ -3,7 +3,7 @@
 #include "platform/vbscript/VbsRuntime.h"
 #include "platform/axscript/Dcaxscript.h"
 #include "platform/vbscript/VbsRunValues.h"
-#include "platform/rtl/TextAppend.h"
+#include "platform/rtl/ScriptMemory.h"
 #include <cmath>
 
 namespace vel::vbs {
@@ -395,7 +395,7 @@ void TVbsRuntime::Loop(size_t baseDepth)
             if (BothInts(a, b, x, y, narrow)) {
                 SetIntResult(a, I.Op == TOp::Add ? x + y : I.Op == TOp::Sub ? x - y : x * y, narrow);
             } else if (I.Op == TOp::Add && a.VarType() == varOleStr && b.VarType() == varOleStr) {
-                AppendText(*a.MutableString(), b.VString());
+                AppendScriptText(*a.MutableString(), b.VString());
             } else {
                 a = ArithOp(I.Op, a, b);
             }
@@ -420,7 +420,7 @@ void TVbsRuntime::Loop(size_t baseDepth)
             Variant &a = Sp[-2];
             const Variant &b = Sp[-1];
             if (a.VarType() == varOleStr && b.VarType() == varOleStr)
-                AppendText(*a.MutableString(), b.VString());
+                AppendScriptText(*a.MutableString(), b.VString());
             else
                 a = OpConcat(a, b);
             Drop(*--Sp);

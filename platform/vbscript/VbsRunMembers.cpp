@@ -440,6 +440,7 @@ void TVbsRuntime::NewObject(const TInstr &I)
             return;
         }
     }
+    CheckScriptAllocation(qint64(sizeof(TVbsObject) + cls->FieldNames.size() * sizeof(Variant)));
     auto *o = new TVbsObject(shared_from_this(), cls);
     for (size_t i = 0; i < cls->FieldNames.size(); ++i) {
         const std::vector<int32_t> &b = cls->FieldBounds[i];

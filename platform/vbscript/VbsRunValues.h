@@ -1,7 +1,7 @@
 #pragma once
 // The interpreter's small value helpers (integer fast paths, slot moves, Let and Set,
 // array indexes), shared by the runtime's files and inlined where they are used.
-#include "platform/rtl/TextAppend.h"
+#include "platform/rtl/ScriptMemory.h"
 #include "platform/vbscript/VbsOps.h"
 #include "platform/vbscript/VbsRuntime.h"
 #include "platform/variant/VariantOps.h"
@@ -151,7 +151,7 @@ inline TFunction *MemberReader(const TClassMember &m)
 inline void AppendTo(Variant &x, const Variant &v)
 {
     if (x.VarType() == varOleStr && v.VarType() == varOleStr)
-        AppendText(*x.MutableString(), v.VString());
+        AppendScriptText(*x.MutableString(), v.VString());
     else
         LetAssign(x, OpConcat(x, v));
 }

@@ -3,6 +3,7 @@
 #include "project/run/VelStdInit.h"
 #include "engine/activescript/AxScriptRunner.h"
 #include "engine/designers/DesignRegistrations.h"
+#include "engine/interp/ScriptLimits.h"
 #include "engine/pascal/DelphiRunner.h"
 #include "engine/scripter/DCScriptAction.h"
 #include "engine/scripter/ExternalRun.h"
@@ -79,6 +80,9 @@ void InitVelStd()
 {
     if (gStartCount++ > 0)
         return;
+    // The scripts' limits from the settings, before either language runs (the memory limit
+    // holds for VBScript as for DelphiScript).
+    ScriptLimits();
     RegisterFormsClasses();
     RegisterDataAccessClasses();
     RegisterKRFormClasses();

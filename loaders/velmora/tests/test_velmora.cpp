@@ -142,6 +142,39 @@ TEST(Velmora, WithoutADesktopAnUnusableArgumentEndsWithAMessage)
     EXPECT_TRUE(help.Output.startsWith("Usage: velmora")) << help.Output.constData();
 }
 
+// A dialog-answers file that cannot be used ends the run at start with the reason on stderr,
+// before the project runs (it aborted at the first message box).
+TEST(Velmora, AnUnusableDialogAnswersFileEndsTheRunWithAMessage)
+{
+    QTemporaryDir dir;
+    const QString project = PlaceSample(dir, "World");
+    WriteBytes(dir.filePath("bad.txt"), "ok\nperhaps\n");
+    const struct {
+        QString File;
+        const char *Says;
+    } cases[] = {
+        {"/nonexistent", "Cannot open file \"/nonexistent\""},
+        {dir.path(), "Cannot open file"},
+        {dir.filePath("bad.txt"), "line 2: unknown answer \"perhaps\""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.File.toStdString());
+        vel::test::TProgramOptions options;
+        options.Env = {{"QT_QPA_PLATFORM", "offscreen"},
+                       {"VELMORA_DIALOGS", "headless"},
+                       {"VELMORA_DIALOG_ANSWERS", c.File},
+                       {"XDG_DATA_HOME", dir.filePath("share")},
+                       {"VELMORA_LOG_DIR", dir.path()}};
+        options.WorkingDirectory = dir.path();
+        const TRunResult r = vel::test::RunMerged(QStringLiteral(VEL_VELMORA), {project}, options);
+        EXPECT_EQ(r.Code, 1) << r.Output.constData();
+        EXPECT_TRUE(r.Output.startsWith("velmora: VELMORA_DIALOG_ANSWERS: ")) << r.Output.constData();
+        EXPECT_TRUE(r.Output.contains(c.Says)) << r.Output.constData();
+        EXPECT_FALSE(r.Output.contains("terminate")) << r.Output.constData();
+        EXPECT_FALSE(QFile::exists(dir.filePath("hello app/greetings.txt"))) << "the project did not run";
+    }
+}
+
 // A script error with no one to see a box goes to stderr as well as to the error log.
 TEST(Velmora, WithoutADesktopAScriptErrorIsPrinted)
 {

@@ -184,40 +184,92 @@ TEST(VelmoraRunaway, AFailingScriptReportsOnceAndDoesNotRunOn)
 }
 
 // Values that grow without end stop at the scripts' memory limit (a setting) with the
-// out-of-memory error, which the script catches; the process never holds much more.
+// out-of-memory error, which the script catches (try in DelphiScript, On Error Resume Next
+// in VBScript): script values, the objects a script makes, and the lists of the objects it
+// fills (a string list, list and combo items). The process never holds much more, and the
+// program goes on: the handler carries on after the error and a stop ends it cleanly.
 TEST(VelmoraRunaway, GrowingValuesStopAtTheMemoryLimit)
 {
-    QTemporaryDir dir;
-    constexpr qint64 limitMB = 400;
-    QDir().mkpath(dir.filePath("config/velmora"));
-    WriteBytes(dir.filePath("config/velmora/registry.ini"), "[Software\\Velmora\\Script]\n\"MaxMemoryMB\"=dword:" +
-                                                                QByteArray::number(limitMB, 16).rightJustified(8, '0') +
-                                                                "\n");
-    const QString project = BuildApplication(dir, "DelphiScript",
-                                             "procedure Note(Text);\nvar F: TextFile;\nbegin\n"
-                                             "  AssignFile(F, 'caught.txt'); Append(F); Writeln(F, Text); CloseFile(F);\nend;\n"
-                                             "procedure Timer1Timer(Sender);\nvar S, N;\nbegin\n"
-                                             "  Timer1.Enabled := False;\n"
-                                             "  S := 'growing';\n"
-                                             "  try\n    while True do S := S + S;\n  except\n    Note(ExceptionMessage);\n  end;\n"
-                                             "  S := '';\n  N := 0;\n"
-                                             "  try\n    while True do begin S := S + 'appended'; N := N + 1; end;\n"
-                                             "  except\n    Note(ExceptionMessage);\n  end;\n"
-                                             "  S := '';\n  Note('done');\nend;\n");
-    WriteBytes(dir.filePath("caught.txt"), "");
-    QProcess p;
-    ASSERT_TRUE(StartVelmora(p, dir, project));
-    QDeadlineTimer deadline(120000);
-    while (!ReadText(dir.filePath("caught.txt")).contains("done") && !deadline.hasExpired() && p.state() == QProcess::Running)
-        p.waitForFinished(200);
-    const qint64 peak = vel::test::PeakResidentBytes(p.processId());
-    vel::test::SignalChild(p, SIGTERM);
-    ASSERT_TRUE(EndsWithin(p, 10000));
-    const QString text = "Not enough storage is available to complete this operation.";
-    EXPECT_EQ(ReadText(dir.filePath("caught.txt")).toStdString(), (text + "\n" + text + "\ndone\n").toStdString())
-        << p.readAll().constData();
-    EXPECT_GT(peak, 0);
-    EXPECT_LE(peak, (limitMB + limitMB / 10) << 20) << peak / (1 << 20) << " MB";
+    constexpr qint64 limitMB = 128;
+    // Lines of some ten thousand characters for the controls, which show each one.
+    const QByteArray pascalLine = "  S := 'x';\n  while Length(S) < 10000 do S := S + S;\n";
+    const QByteArray vbsLine = "  S = Space(10000)\n";
+    const struct {
+        const char *Kind;
+        const char *Language;
+        QByteArray Start; // before the loop
+        QByteArray Step;  // repeated until the error
+        QByteArray Free;  // after it
+    } cases[] = {
+        {"a doubling string", "DelphiScript", "  S := 'growing';\n", "S := S + S", "  S := '';\n"},
+        {"an appended string", "DelphiScript", "  S := '';\n", "S := S + 'appended'", "  S := '';\n"},
+        {"a string list", "DelphiScript", "  L := TStringList.Create;\n", "L.Add('line')", "  L.Free;\n"},
+        {"list box items", "DelphiScript", pascalLine, "ListBox1.Items.Add(S + IntToStr(Count))",
+         "  ListBox1.Items.Clear;\n"},
+        {"combo box items", "DelphiScript", pascalLine, "ComboBox1.Items.Add(S + IntToStr(Count))",
+         "  ComboBox1.Items.Clear;\n"},
+        {"a doubling string", "VBScript", "  S = \"growing\"\n", "S = S & S", "  S = \"\"\n"},
+        {"an appended string", "VBScript", "  S = \"\"\n", "S = S & \"abcdefghij\"", "  S = \"\"\n"},
+        {"objects of a class", "VBScript", "  Set L = Nothing\n", "AddNode L, Count", "  Set L = Nothing\n"},
+        {"a dictionary", "VBScript", "  Set L = CreateObject(\"Scripting.Dictionary\")\n",
+         "L.Add Count, \"item\" & Count", "  L.RemoveAll\n"},
+        {"list box items", "VBScript", vbsLine, "ListBox1.Items.Add S & Count", "  ListBox1.Items.Clear\n"},
+    };
+    const QByteArray controls = "  object ListBox1: TListBox\n  end\n  object ComboBox1: TComboBox\n  end\n";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.Language) + ": " + c.Kind);
+        QTemporaryDir dir;
+        QDir().mkpath(dir.filePath("config/velmora"));
+        WriteBytes(dir.filePath("config/velmora/registry.ini"),
+                   "[Software\\Velmora\\Script]\n\"MaxMemoryMB\"=dword:" +
+                       QByteArray::number(limitMB, 16).rightJustified(8, '0') + "\n");
+        const bool vbs = QByteArray(c.Language) == "VBScript";
+        const QByteArray script =
+            vbs ? "Class Node\n  Public Value, Before\nEnd Class\n"
+                  "Sub AddNode(L, Count)\n  Dim N\n  Set N = New Node\n  N.Value = \"node\" & Count\n"
+                  "  Set N.Before = L\n  Set L = N\nEnd Sub\n"
+                  "Sub Note(Text)\n  CreateObject(\"Scripting.FileSystemObject\").OpenTextFile(\"caught.txt\", 8, True)"
+                  ".WriteLine Text\nEnd Sub\n"
+                  "Sub Grow()\n  Dim S, L, N, Count\n  On Error Resume Next\n" +
+                      c.Start + "  Do While Err.Number = 0\n    " + c.Step +
+                      "\n    Count = Count + 1\n  Loop\n  Note \"error \" & Err.Number\n  Err.Clear\n" + c.Free +
+                      "  Note \"freed \" & Err.Number\nEnd Sub\n"
+                      "Sub Timer1Timer(Sender)\n  Timer1.Enabled = False\n  Grow\n  Grow\n  Note \"done\"\nEnd Sub\n"
+                : "procedure Note(Text);\nvar F: TextFile;\nbegin\n"
+                  "  AssignFile(F, 'caught.txt'); Append(F); Writeln(F, Text); CloseFile(F);\nend;\n"
+                  "procedure Grow;\nvar S, L, Count;\nbegin\n" +
+                      c.Start + "  Count := 0;\n  try\n    while True do begin " + c.Step +
+                      "; Count := Count + 1; end;\n  except\n    Note(ExceptionMessage);\n  end;\n" + c.Free +
+                      "  Note('freed');\nend;\n"
+                      "procedure Timer1Timer(Sender);\nbegin\n  Timer1.Enabled := False;\n  Grow;\n  Grow;\n"
+                      "  Note('done');\nend;\n";
+        const QString project = BuildApplication(dir, c.Language, script, controls);
+        WriteBytes(dir.filePath("caught.txt"), "");
+        QProcess p;
+        ASSERT_TRUE(StartVelmora(p, dir, project));
+        // A limit that does not hold is not left to take the machine.
+        QDeadlineTimer deadline(120000);
+        qint64 peak = 0;
+        while (!ReadText(dir.filePath("caught.txt")).contains("done") && !deadline.hasExpired() &&
+               p.state() == QProcess::Running && peak < 4 * (limitMB << 20)) {
+            p.waitForFinished(100);
+            peak = qMax(peak, vel::test::PeakResidentBytes(p.processId()));
+        }
+        if (peak >= 4 * (limitMB << 20))
+            p.kill();
+        vel::test::SignalChild(p, SIGTERM);
+        ASSERT_TRUE(EndsWithin(p, 10000));
+        const QByteArray output = p.readAll();
+        EXPECT_EQ(p.exitCode(), 0) << output.constData();
+        // Twice: the memory freed after the first error serves the second run as well.
+        const QString once =
+            vbs ? "error 7\nfreed 0\n" : "Not enough storage is available to complete this operation.\nfreed\n";
+        // An error from an object's method names its class first, as every such error does.
+        const QString caught = ReadText(dir.filePath("caught.txt")).remove("EOutOfMemory\r\n").remove('\r');
+        EXPECT_EQ(caught.toStdString(), (once + once + "done\n").toStdString()) << output.constData();
+        EXPECT_GT(peak, 0);
+        EXPECT_LE(peak, (limitMB + limitMB / 10) << 20) << peak / (1 << 20) << " MB";
+    }
 }
 
 // Script errors in a loop do not fill the disk: the same error is written once with a

@@ -316,12 +316,16 @@ TEST_F(ControlsTest, OleFramesSayInTheInterfaceLanguageThatOleIsNotHere)
 {
     const struct {
         QLocale::Language Language;
-        const char *Container, *Control;
+        const char *Container, *Control, *Insert;
     } cases[] = {
-        {QLocale::Russian, "Объект OLE\nв Linux недоступен", "Элемент ActiveX\nв Linux недоступен"},
-        {QLocale::Ukrainian, "Об'єкт OLE\nу Linux недоступний", "Елемент ActiveX\nу Linux недоступний"},
-        {QLocale::English, "OLE object\nnot available on Linux", "ActiveX control\nnot available on Linux"},
-        {QLocale::C, "Объект OLE\nв Linux недоступен", "Элемент ActiveX\nв Linux недоступен"},
+        {QLocale::Russian, "Объект OLE\nв Linux недоступен", "Элемент ActiveX\nв Linux недоступен",
+         "Встраиваемые объекты не установлены."},
+        {QLocale::Ukrainian, "Об'єкт OLE\nу Linux недоступний", "Елемент ActiveX\nу Linux недоступний",
+         "Вбудовувані об'єкти не встановлено."},
+        {QLocale::English, "OLE object\nnot available on Linux", "ActiveX control\nnot available on Linux",
+         "No embeddable objects are installed."},
+        {QLocale::C, "Объект OLE\nв Linux недоступен", "Элемент ActiveX\nв Linux недоступен",
+         "Встраиваемые объекты не установлены."},
     };
     const QLocale before;
     for (const auto &c : cases) {
@@ -337,6 +341,9 @@ TEST_F(ControlsTest, OleFramesSayInTheInterfaceLanguageThatOleIsNotHere)
             EXPECT_EQ(frame->text(), QString::fromUtf8(text));
             EXPECT_NE(frame->frameShape(), QFrame::NoFrame);
         }
+        // Inserting an object says, in the same language, that there is none to insert.
+        EXPECT_FALSE(container->InsertObjectDialog());
+        EXPECT_EQ(TDialogService::Instance().LastAsked().Request.Text, QString::fromUtf8(c.Insert));
         Form->Hide();
         container->Free();
         control->Free();

@@ -259,13 +259,33 @@ TEST_F(StorageTest, OpenFailuresNameTheCause)
     ASSERT_EQ(::mkfifo(QFile::encodeName(Path("pipe.vapp")).constData(), 0600), 0);
     EXPECT_EQ(StgOpenStorage(Path("pipe.vapp"), RO, stg.Put()), STG_E_ACCESSDENIED) << "a pipe is no file";
     EXPECT_EQ(StgOpenStorage(FDir.path(), RO, stg.Put()), STG_E_ACCESSDENIED) << "nor is a folder";
-    try {
-        StgCheck(STG_E_INVALIDHEADER, "text.vapp");
-        FAIL();
-    } catch (const EOleSysError &e) {
-        EXPECT_EQ(e.ErrorCode, STG_E_INVALIDHEADER);
-        EXPECT_EQ(e.Message(), "The file is not a compound file. (text.vapp)");
+    // The message in the user's language, as the rest of the interface (Russian when none is chosen).
+    const struct {
+        const char *Locale;
+        const char *Header;
+        const char *Damaged;
+    } languages[] = {
+        {"ru_RU.UTF-8", "Файл не является составным файлом. (text.vapp)", "Составной файл повреждён. (text.vapp)"},
+        {"C", "Файл не является составным файлом. (text.vapp)", "Составной файл повреждён. (text.vapp)"},
+        {"uk_UA.UTF-8", "Файл не є складеним файлом. (text.vapp)", "Складений файл пошкоджено. (text.vapp)"},
+        {"en_US.UTF-8", "The file is not a compound file. (text.vapp)", "The compound file is damaged. (text.vapp)"},
+    };
+    const QByteArray saved = qgetenv("LC_ALL");
+    for (const auto &l : languages) {
+        SCOPED_TRACE(l.Locale);
+        qputenv("LC_ALL", l.Locale);
+        for (const auto &[code, text] :
+             {std::pair{STG_E_INVALIDHEADER, l.Header}, std::pair{STG_E_DOCFILECORRUPT, l.Damaged}}) {
+            try {
+                StgCheck(code, "text.vapp");
+                ADD_FAILURE();
+            } catch (const EOleSysError &e) {
+                EXPECT_EQ(e.ErrorCode, code);
+                EXPECT_EQ(e.Message().toStdString(), text);
+            }
+        }
     }
+    saved.isNull() ? qunsetenv("LC_ALL") : qputenv("LC_ALL", saved);
 }
 
 TEST_F(StorageTest, ReleaseSavesDirectChangesAndTransactedOnesOnlyOnCommit)

@@ -20,6 +20,7 @@ struct TEarlyStops {
     QString LogFile;
     QByteArray StopLine;                     // the line the log ends with after a clean stop
     int Tries = 16;
+    int Within = 20000; // milliseconds the program has to end after the signal
 };
 
 // The failed tries, each described with its delay and signal; empty when every try ended
@@ -48,10 +49,10 @@ inline QStringList StopAtRandomMomentsOfStartUp(const TEarlyStops &Run)
         }
         QThread::msleep(ulong(delay));
         vel::test::SignalChild(p, sig);
-        if (!p.waitForFinished(20000)) {
+        if (!p.waitForFinished(Run.Within)) {
             p.kill();
             p.waitForFinished();
-            failures << what + QStringLiteral("still running 20 s after the signal");
+            failures << what + QStringLiteral("still running %1 ms after the signal").arg(Run.Within);
             continue;
         }
         QFile log(Run.LogFile);

@@ -1,6 +1,5 @@
 // The bound on the memory scripts may make the process take, and the check of a block against it.
-#include "platform/variant/ScriptMemory.h"
-#include "platform/com/HResult.h"
+#include "platform/rtl/ScriptMemory.h"
 #include "platform/rtl/SysUtils.h"
 #include <atomic>
 #include <cstdio>
@@ -32,15 +31,21 @@ qint64 DefaultScriptMemoryLimit()
     return machine > 0 ? qMin(machine / 2, cap) : cap;
 }
 
-void SetScriptMemoryLimit(qint64 Bytes) { GLimit.store(qMax<qint64>(Bytes, 0), std::memory_order_relaxed); }
+void SetScriptMemoryLimit(qint64 Bytes)
+{
+    GLimit.store(qMax<qint64>(Bytes, 0), std::memory_order_relaxed);
+}
 
-qint64 ScriptMemoryLimit() { return GLimit.load(std::memory_order_relaxed); }
+qint64 ScriptMemoryLimit()
+{
+    return GLimit.load(std::memory_order_relaxed);
+}
 
 void CheckScriptMemoryBlock(qint64 Bytes)
 {
     const qint64 limit = ScriptMemoryLimit();
     if (limit > 0 && (Bytes > limit || ResidentBytes() > limit - Bytes))
-        throw EOutOfMemory(HResultMessage(E_OUTOFMEMORY));
+        throw EOutOfMemory(SOutOfMemory);
 }
 
 } // namespace vel
