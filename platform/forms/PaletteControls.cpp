@@ -740,8 +740,9 @@ QWidget *TOleControl::CreatePeerWidget(QWidget *ParentWidget) { return OleFrame(
 
 bool TOleContainer::InsertObjectDialog()
 {
-    ShowMessage(OleText("Встраиваемые объекты не установлены.", "Вбудовувані об'єкти не встановлено.",
-                        "No embeddable objects are installed."));
+    ShowMessage(InterfaceText(QStringLiteral("Встраиваемые объекты не установлены."),
+                              QStringLiteral("Вбудовувані об'єкти не встановлено."),
+                              QStringLiteral("No embeddable objects are installed.")));
     return false;
 }
 
