@@ -5,6 +5,16 @@ namespace vel {
 
 namespace {
 
+// A peer that does not read what it is sent would have it queued here without end.
+void CheckUnread(const QTcpSocket &socket, qint64 adding)
+{
+    if (socket.bytesToWrite() + adding > TServerSocket::MaxHeld)
+        throw ESocketException(
+            QStringLiteral("%1 не читает переданное (больше %2 байт не прочитано): соединение разорвано")
+                .arg(AddressText(socket.peerAddress()))
+                .arg(TServerSocket::MaxHeld));
+}
+
 // A peer that goes away is no error of ours.
 bool ReportedError(QAbstractSocket::SocketError error)
 {
@@ -62,6 +72,7 @@ void TServerSocket::SendText(QTcpSocket *connection, const QByteArray &bytes)
 {
     if (connection->state() != QAbstractSocket::ConnectedState)
         throw ESocketException(QStringLiteral("Connection to %1 is closed").arg(AddressText(connection->peerAddress())));
+    CheckUnread(*connection, bytes.size());
     if (connection->write(bytes) != bytes.size())
         throw ESocketException(connection->errorString());
 }
@@ -84,6 +95,7 @@ void TServerSocket::Accept()
         }
         c->setParent(this);
         c->setSocketOption(QAbstractSocket::LowDelayOption, 1);  // small messages, sent at once
+        c->setReadBufferSize(MaxHeld);
         FConnections.emplace_back(c);
         connect(c, &QTcpSocket::readyRead, this, [this, c, peer] {
             const QByteArray block = c->readAll();
@@ -155,6 +167,7 @@ void TClientSocket::SendText(const QByteArray &bytes)
 {
     if (!Active())
         throw ESocketException(QStringLiteral("Not connected to %1/%2").arg(Address).arg(Port));
+    CheckUnread(FSocket, bytes.size());
     if (FSocket.write(bytes) != bytes.size())
         throw ESocketException(FSocket.errorString());
 }

@@ -28,9 +28,15 @@ public:
     bool Active() const { return FServer.isListening(); }
     quint16 ListeningPort() const { return FServer.serverPort(); }
 
+    // What one connection may hold queued for its peer, or received and not yet handed on: a
+    // monitor that stops reading is dropped before it can fill our memory.
+    static constexpr qint64 MaxHeld = 1024 * 1024;
+
     // Live connections in connection order.
     std::vector<QTcpSocket *> Connections() const;
-    void SendText(QTcpSocket *connection, const QByteArray &bytes); // raises ESocketException
+    // Raises ESocketException, also when the peer has let more than MaxHeld pile up unread:
+    // the caller drops that connection.
+    void SendText(QTcpSocket *connection, const QByteArray &bytes);
     void CloseConnection(QTcpSocket *connection);
 
     std::function<void(const QString &peer)> OnClientConnect;
@@ -63,7 +69,9 @@ public:
     // Open: connecting or connected.
     bool Active() const { return FSocket.state() != QAbstractSocket::UnconnectedState; }
     bool Connected() const { return FSocket.state() == QAbstractSocket::ConnectedState; }
-    void SendText(const QByteArray &bytes); // raises ESocketException
+    // Raises ESocketException, also when the server has let more than
+    // TServerSocket::MaxHeld pile up unread.
+    void SendText(const QByteArray &bytes);
     const QTcpSocket &Socket() const { return FSocket; }
 
     std::function<void(const QByteArray &block)> OnRead;

@@ -1,6 +1,14 @@
 // The monitor link: message reading, and two drivers linked as monitor server and client.
 #include "TestSupport.h"
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <cerrno>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace vel;
 using namespace vel::test;
@@ -150,4 +158,106 @@ TEST(MonitorLink, SocketFailuresAreReported)
     client.driver.Connected();
     ASSERT_TRUE(WaitUntil([&] { return !client.Errors.isEmpty(); }));
     EXPECT_EQ(client.Errors[0], "[12] Client Error Code 111");
+}
+
+namespace {
+
+// Resident memory of this process, in bytes.
+qint64 ResidentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() * ::sysconf(_SC_PAGESIZE) : 0;
+}
+
+// A monitor connection made outside Qt with a small receive buffer, that never reads.
+int DeafMonitor(quint16 port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int small = 4096;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, O_NONBLOCK);
+    return fd;
+}
+
+// Whether the server has closed the connection on fd: its data drained, then the end.
+bool ClosedByServer(int fd)
+{
+    char sink[65536];
+    for (;;) {
+        const ssize_t n = ::recv(fd, sink, sizeof sink, 0);
+        if (n > 0)
+            continue;
+        return n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+    }
+}
+
+} // namespace
+
+// Monitors that send without message ends and never read what the server mirrors to them:
+// the server drops each when what it holds for it passes the bound, says so in its error
+// log, and goes on serving a monitor that reads; its memory stays far below what the
+// mirrored bytes would take.
+TEST(MonitorLink, MonitorsThatDoNotReadAreDroppedAndMemoryStaysBounded)
+{
+    DriverRig server;
+    ASSERT_TRUE(server.ServeMonitor());
+    const quint16 port = server.driver.MonitorListeningPort();
+    // The rig would keep every mirrored line itself.
+    auto keptLog = std::exchange(server.driver.OnLog, nullptr);
+    constexpr int Deaf = 12;
+    std::vector<int> deaf;
+    for (int i = 0; i < Deaf; ++i) {
+        const int fd = DeafMonitor(port);
+        ASSERT_GE(fd, 0);
+        deaf.push_back(fd);
+    }
+    // The sender reads what it is sent.
+    const int sender = DeafMonitor(port);
+    ASSERT_GE(sender, 0);
+    ASSERT_TRUE(WaitUntil([&] { return server.driver.ConnectedMonitorCount() == Deaf + 1; }));
+
+    const qint64 before = ResidentBytes();
+    // 24 MB without a message end, in blocks: mirrored to every monitor that would be
+    // 288 MB held for the peers that never read.
+    const QByteArray block(64 * 1024, 'x');
+    qint64 sent = 0;
+    QElapsedTimer spent;
+    spent.start();
+    while (sent < 24 * 1024 * 1024 && spent.elapsed() < 60000) {
+        const ssize_t n = ::send(sender, block.constData(), size_t(block.size()), MSG_NOSIGNAL);
+        if (n > 0)
+            sent += n;
+        else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+            break;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        EXPECT_FALSE(ClosedByServer(sender)) << "the monitor that reads is dropped";
+    }
+    ASSERT_TRUE(WaitUntil([&] { return server.driver.ConnectedMonitorCount() == 1; }));
+    EXPECT_LT(ResidentBytes() - before, 64 * 1024 * 1024) << "bytes sent " << sent;
+    for (int fd : deaf) {
+        EXPECT_TRUE(ClosedByServer(fd));
+        ::close(fd);
+    }
+    EXPECT_FALSE(server.Errors.filter("соединение разорвано").isEmpty()) << server.Errors.join(u'\n').toStdString();
+
+    ::close(sender);
+    server.driver.OnLog = keptLog;
+    // A monitor that reads is served as before.
+    ASSERT_TRUE(WaitUntil([&] { return server.driver.ConnectedMonitorCount() == 0; }));
+    MonitorClient client(port);
+    ASSERT_TRUE(client.driver.Connected());
+    ASSERT_TRUE(WaitUntil([&] { return server.driver.ConnectedMonitorCount() == 1; }));
+    server.Line("$001ARQ0012345678");
+    ASSERT_TRUE(WaitUntil([&] { return client.Reports.size() >= 1; }));
 }
