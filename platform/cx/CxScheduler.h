@@ -5,7 +5,6 @@
 // the arrow keys move the selected time, Page Up and Page Down go a day or a week on.
 #include "platform/cx/CxSchedulerDialogs.h"
 #include "platform/forms/Controls.h"
-#include <QPointer>
 #include <algorithm>
 #include <functional>
 
@@ -116,7 +115,9 @@ private:
     // The time slot of now, today.
     void SelectNow();
     void Invalidate();
-    QPointer<TcxCustomSchedulerStorage> FStorage;
+    // Cleared by the storage's free notification; a guarded pointer would be read as the
+    // storage's own type while the storage is being destroyed.
+    TcxCustomSchedulerStorage *FStorage = nullptr;
     int FStorageListener = -1;
     TcxSchedulerDayView *FViewDay;
     TcxSchedulerWeekView *FViewWeek;

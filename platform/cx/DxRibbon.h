@@ -95,7 +95,9 @@ private:
     friend class TdxRibbonTab;
     void AddTabObject(TdxRibbonTab *Tab);
     void RemoveTabObject(TdxRibbonTab *Tab);
-    QPointer<TdxBarManager> FBarManager;
+    // Cleared by the bar manager's free notification (a guarded pointer would be read as a
+    // bar manager while one is being destroyed).
+    TdxBarManager *FBarManager = nullptr;
     TdxRibbonStyle FStyle = rs2007;
     QString FColorSchemeName = QStringLiteral("Blue");
     bool FShowTabHeaders = true, FShowTabGroups = true;
