@@ -162,6 +162,18 @@ TEST(MonitorLink, SocketFailuresAreReported)
 
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool AddressSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool AddressSanitized = true;
+#else
+constexpr bool AddressSanitized = false;
+#endif
+#else
+constexpr bool AddressSanitized = false;
+#endif
+
 // Resident memory of this process, in bytes.
 qint64 ResidentBytes()
 {
@@ -244,7 +256,9 @@ TEST(MonitorLink, MonitorsThatDoNotReadAreDroppedAndMemoryStaysBounded)
         EXPECT_FALSE(ClosedByServer(sender)) << "the monitor that reads is dropped";
     }
     ASSERT_TRUE(WaitUntil([&] { return server.driver.ConnectedMonitorCount() == 1; }));
-    EXPECT_LT(ResidentBytes() - before, 64 * 1024 * 1024) << "bytes sent " << sent;
+    // The address sanitizer keeps freed memory in quarantine: the figure says nothing there.
+    if (!AddressSanitized)
+        EXPECT_LT(ResidentBytes() - before, 64 * 1024 * 1024) << "bytes sent " << sent;
     for (int fd : deaf) {
         EXPECT_TRUE(ClosedByServer(fd));
         ::close(fd);
