@@ -257,8 +257,9 @@ TEST(MonitorLink, MonitorsThatDoNotReadAreDroppedAndMemoryStaysBounded)
     }
     ASSERT_TRUE(WaitUntil([&] { return server.driver.ConnectedMonitorCount() == 1; }));
     // The address sanitizer keeps freed memory in quarantine: the figure says nothing there.
-    if (!AddressSanitized)
+    if (!AddressSanitized) {
         EXPECT_LT(ResidentBytes() - before, 64 * 1024 * 1024) << "bytes sent " << sent;
+    }
     for (int fd : deaf) {
         EXPECT_TRUE(ClosedByServer(fd));
         ::close(fd);
