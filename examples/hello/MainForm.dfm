@@ -36,6 +36,8 @@ object MainForm: TMainForm
     Height = 13
   end
   object Timer1: TTimer
+    Left = 360
+    Top = 120
     Enabled = False
     Interval = 100
     OnTimer = Timer1Timer

@@ -68,6 +68,8 @@ object MainForm: TMainForm
     OnClick = ButtonReportsClick
   end
   object Timer1: TTimer
+    Left = 320
+    Top = 8
     Enabled = False
     Interval = 100
     OnTimer = Timer1Timer
