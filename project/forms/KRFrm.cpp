@@ -274,8 +274,12 @@ void TKRForm::CreationTail()
     if (Designing() || IsLoading())
         return;
     // The application's title, unless a stream read since gave the window a caption of its
-    // own (a layout's caption that is only the form's name gives way too).
-    if (Caption().isEmpty() || Caption().compare(Name(), Qt::CaseInsensitive) == 0) {
+    // own. A standard layout's placeholder gives way too: the caption that is the name of the
+    // layout itself, its class's name ("frmGuide" of TfrmGuide). A project's form captioned
+    // with its own name (as a new form is) keeps it.
+    const bool placeholder = Caption().compare(Name(), Qt::CaseInsensitive) == 0 &&
+                             QStringLiteral("T").append(Name()).compare(ClassName(), Qt::CaseInsensitive) == 0;
+    if (Caption().isEmpty() || placeholder) {
         SetCaption(Application->Title());
         FTitleCaption = true;
     }

@@ -37,9 +37,12 @@
 #include <QTreeWidgetItemIterator>
 #include <QHeaderView>
 #include <QListView>
+#include <QListWidget>
 #include <QTabBar>
 #include <QTest>
+#include <QToolBar>
 #include <QToolButton>
+#include <QToolTip>
 #include <QTreeView>
 #include <QTreeWidget>
 
@@ -1419,4 +1422,281 @@ TEST_F(IdeDesktop, TheDebuggerViewsMenuOffersTheConnectionCommands)
     look.stop();
     EXPECT_EQ(offered, (QStringList{QStringLiteral("Открыть"), QStringLiteral("Режим отладки"),
                                     QStringLiteral("Обновить отладчик"), QStringLiteral("Прекратить отладку")}));
+
+    // They act: "Режим отладки" chosen there turns the connection over, as the main menu's
+    // check mark and "Обновить отладчик" show.
+    const auto debugMenuEntry = [&](const QString &Caption) -> QAction * {
+        for (QAction *a : Main->menuBar()->actions())
+            if (a->menu() && Shown(a->text()) == QStringLiteral("Отладка"))
+                for (QAction *e : a->menu()->actions())
+                    if (Shown(e->text()) == Caption)
+                        return e;
+        return nullptr;
+    };
+    QAction *mode = debugMenuEntry(QStringLiteral("Режим отладки"));
+    ASSERT_TRUE(mode);
+    const bool connected = mode->isChecked();
+    EXPECT_EQ(MenuEntryEnabled(Main->menuBar(), {QStringLiteral("Отладка"), QStringLiteral("Обновить отладчик")}),
+              connected);
+    bool chosen = false;
+    QObject::disconnect(&look, nullptr, nullptr, nullptr);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu || chosen)
+            return;
+        for (QAction *a : menu->actions())
+            if (Shown(a->text()) == QStringLiteral("Режим отладки")) {
+                chosen = true;
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+            }
+    });
+    look.start();
+    QApplication::sendEvent(tree->viewport(), &right);
+    WaitUntil([&] { return chosen; }, 3000);
+    look.stop();
+    ASSERT_TRUE(chosen) << "no menu came up";
+    EXPECT_TRUE(WaitUntil([&] { return mode->isChecked() != connected; })) << "the connection did not turn over";
+    EXPECT_EQ(MenuEntryEnabled(Main->menuBar(), {QStringLiteral("Отладка"), QStringLiteral("Обновить отладчик")}),
+              !connected);
+}
+
+namespace {
+
+// The tool tip that comes up while the pointer rests on the widget at the point, as a person
+// waits for it; empty when none comes.
+QString TipAt(QWidget *Widget, QPoint At)
+{
+    QToolTip::hideText();
+    const QPoint global = Widget->mapToGlobal(At);
+    // The pointer itself where xdotool can move it: a tip follows the pointer's rest.
+    if (!QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
+        Said(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(global.x() + 3),
+                                         QString::number(global.y())});
+        Pause(50);
+        Said(QStringLiteral("xdotool"),
+             {QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y())});
+    } else {
+        QTest::mouseMove(Widget, At);
+        Pause(50);
+        QTest::mouseMove(Widget, At + QPoint(1, 0));
+    }
+    QString tip;
+    WaitUntil([&] { return QToolTip::isVisible() && !(tip = QToolTip::text()).isEmpty(); }, 5000);
+    QToolTip::hideText();
+    return tip;
+}
+
+// Whether anything of the icon is drawn at the size.
+bool Drawn(const QIcon &Icon, int Size)
+{
+    const QImage image = Icon.pixmap(Size, Size).toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) > 0)
+                return true;
+    return false;
+}
+
+// The titles the window manager shows for the windows of the process.
+QStringList WindowNamesOf(qint64 Pid)
+{
+    QStringList names;
+    for (const QString &id : Said(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                              QStringLiteral("--pid"), QString::number(Pid)})
+                                 .split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        names << Said(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), id.trimmed()});
+    return names;
+}
+
+} // namespace
+
+// The main window's two tool bars show a picture on every button and no text; resting the
+// pointer on one brings its hint.
+TEST_F(IdeDesktop, TheToolBarsShowPicturesAndTheirHintsInTips)
+{
+    Start(MakeShopFile());
+    const QStringList hints{"Создать...", "Открыть документ", "Сохранить документ", "Открыть проект...",
+                            "Сохранить проект", "Закрыть всё", "Выбрать модуль", "Выбрать форму",
+                            "Форма / модуль", "Пуск", "Войти в инструкцию", "Следующая инструкция"};
+    QStringList seen;
+    for (const QString &name : {QStringLiteral("LargeToolBar"), QStringLiteral("SmallToolBar")}) {
+        QToolBar *bar = Main->findChild<QToolBar *>(name);
+        ASSERT_TRUE(bar && bar->isVisible()) << name.toStdString();
+        for (QAction *a : bar->actions()) {
+            if (a->isSeparator())
+                continue;
+            auto *button = qobject_cast<QToolButton *>(bar->widgetForAction(a));
+            ASSERT_TRUE(button && button->isVisible()) << Shown(a->text()).toStdString();
+            const std::string what = Shown(a->text()).toStdString();
+            EXPECT_TRUE(Drawn(button->icon(), button->iconSize().width())) << what << " shows no picture";
+            EXPECT_EQ(button->toolButtonStyle(), Qt::ToolButtonIconOnly) << what;
+            // A button that showed its caption beside or instead of the picture would be wider.
+            EXPECT_LE(button->width(), button->iconSize().width() + 16) << what << " is as wide as a text";
+            seen << button->toolTip();
+        }
+    }
+    EXPECT_EQ(seen, hints);
+    // An enabled one (a grey button shows no tip), whose hint is not its caption.
+    QToolButton *open = onscreen::ToolButton(Main.get(), QStringLiteral("LargeToolBar"), QStringLiteral("Открыть..."));
+    ASSERT_TRUE(open && open->isEnabled());
+    // Tips come up over the active window.
+    Click(Main.get(), QPoint(Main->width() / 2, 5));
+    ASSERT_TRUE(WaitUntil([&] { return Main->isActiveWindow(); }));
+    EXPECT_EQ(TipAt(open, open->rect().center()), QStringLiteral("Открыть документ"));
+    Shot(QStringLiteral("tool_bar_pictures"));
+}
+
+// Two open projects, each with its "MainForm": their editor tabs tell them apart by the
+// project, and resting on a tab names the project's file.
+TEST_F(IdeDesktop, TabsOfTwoProjectsMainFormsTellThemApart)
+{
+    const QString kassa = MakeProjectFile(QStringLiteral("kassa.vapp"));
+    const QString shop = MakeShopFile();
+    Start(kassa);
+    ASSERT_TRUE(WaitUntil([&] { return Surface(QStringLiteral("MainForm")) != nullptr; }));
+    QWidget *kassaForm = Designer(QStringLiteral("MainForm"));
+    Click(Surface(QStringLiteral("MainForm")), QPoint(150, 120));
+    Press(Qt::Key_F12);
+    ASSERT_NO_FATAL_FAILURE(ExpectEditorShowing(QStringLiteral("kassa"), "F12 on kassa's form"));
+
+    bool seen = false;
+    AnswerNextFileDialog(shop, seen);
+    ChooseMenu(Main->menuBar(), {QStringLiteral("Файл"), QStringLiteral("Открыть проект...")});
+    ASSERT_TRUE(seen);
+    ASSERT_TRUE(WaitUntil([&] { return Main->windowTitle().endsWith(QStringLiteral("shop.vapp")); }));
+    // The shop's main form: the other designer window of a MainForm.
+    QWidget *shopForm = nullptr;
+    ASSERT_TRUE(WaitUntil([&] {
+        shopForm = Visible<QWidget>([&](QWidget *w) {
+                       return w->isWindow() && w != kassaForm && w->windowTitle() == QStringLiteral("MainForm") &&
+                              w->findChild<TDesignSurfaceWidget *>();
+                   }).value(0);
+        return shopForm != nullptr;
+    })) << "the shop's main form is not designed";
+    Click(shopForm->findChild<TDesignSurfaceWidget *>(), QPoint(150, 120));
+    Press(Qt::Key_F12);
+    ASSERT_NO_FATAL_FAILURE(ExpectEditorShowing(QStringLiteral("Магазин"), "F12 on the shop's form"));
+
+    // The editor's own tabs (the tool windows docked in its window have theirs).
+    QTabBar *tabs = nullptr;
+    for (QTabBar *b : Visible<QTabBar>())
+        if (auto *pages = qobject_cast<QTabWidget *>(b->parentWidget());
+            pages && b->window() == EditorWindow() && qobject_cast<QsciScintilla *>(pages->currentWidget()))
+            tabs = b;
+    ASSERT_TRUE(tabs);
+    QStringList texts, tips;
+    for (int i = 0; i < tabs->count(); ++i) {
+        texts << tabs->tabText(i);
+        tips << TipAt(tabs, tabs->tabRect(i).center());
+    }
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("MainForm (kassa)"), QStringLiteral("MainForm (Магазин)")}));
+    EXPECT_EQ(tips, (QStringList{QDir::toNativeSeparators(kassa), QDir::toNativeSeparators(shop)}));
+    Shot(QStringLiteral("two_main_forms"));
+
+    // One closed: the other's tab is the item's name alone again.
+    ChooseMenu(Main->menuBar(), {QStringLiteral("Файл"), QStringLiteral("Закрыть проект")});
+    EXPECT_TRUE(WaitUntil([&] { return tabs->count() == 1; })) << tabs->count();
+    EXPECT_EQ(tabs->tabText(0), QStringLiteral("MainForm"));
+}
+
+// A second form shown by the running application is titled by its caption as the designer
+// gave it, not by the application's title.
+TEST_F(IdeDesktop, ASecondFormsWindowIsTitledByItsCaption)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "xdotool is needed to read the titles the window manager shows";
+    const QString project = MakeShopFile();
+    auto ends = qScopeGuard([&] { EndLoaders(project); });
+    Start(project);
+    OpenFromBrowser(QStringLiteral("Payment"));
+    ASSERT_TRUE(WaitUntil([&] { return Surface(QStringLiteral("Payment")) != nullptr; }));
+    Click(Surface(QStringLiteral("Payment")), QPoint(150, 120));
+    QTreeWidgetItem *caption = Row(InspectorPage(QStringLiteral("Свойства")), QStringLiteral("Caption"));
+    ASSERT_TRUE(caption);
+    const QString designed = caption->text(1);
+    ASSERT_FALSE(designed.isEmpty());
+
+    // The main form shows the payment form when it is made.
+    ASSERT_TRUE(WaitUntil([&] { return Surface(QStringLiteral("MainForm")) != nullptr; }));
+    Click(Surface(QStringLiteral("MainForm")), QPoint(150, 120));
+    ASSERT_NO_FATAL_FAILURE(DoubleClickEvent(QStringLiteral("OnCreate")));
+    ASSERT_NO_FATAL_FAILURE(ExpectEditorShowing(QStringLiteral("Магазин"), "the create handler"));
+    QsciScintilla *memo = Memo();
+    const int at = LineStarting(memo, QStringLiteral("procedure TMainForm.MainFormCreate"));
+    ASSERT_GE(at, 0) << memo->text().toStdString();
+    CaretToLine(memo, at + 2);
+    Type(QStringLiteral("Payment.Show;"));
+    Press(Qt::Key_F9);
+    ASSERT_TRUE(WaitUntil([&] { return LoaderPids(project).size() == 1; }, 30000)) << "the loader did not start";
+    const qint64 pid = LoaderPids(project).value(0);
+    QStringList titles;
+    WaitUntil([&] { return (titles = WindowNamesOf(pid)).size() >= 2; }, 30000);
+    Shot(QStringLiteral("second_form_title"));
+    EXPECT_TRUE(titles.contains(designed)) << "the loader's windows: " << titles.join(u'|').toStdString();
+}
+
+// The code navigator lists a handler made from the inspector at once.
+TEST_F(IdeDesktop, TheNavigatorListsAHandlerMadeFromTheInspector)
+{
+    Start(MakeShopFile());
+    OpenFromBrowser(QStringLiteral("Payment"));
+    ASSERT_TRUE(WaitUntil([&] { return Surface(QStringLiteral("Payment")) != nullptr; }));
+    Click(Surface(QStringLiteral("Payment")), QPoint(150, 120));
+    Press(Qt::Key_F12);
+    ASSERT_NO_FATAL_FAILURE(ExpectEditorShowing(QStringLiteral("Payment"), "F12 in the designer"));
+    ChooseMenu(Main->menuBar(), {QStringLiteral("Вид"), QStringLiteral("Навигатор кода")});
+    const auto entries = [] {
+        QStringList out;
+        for (QTreeWidget *t : Visible<QTreeWidget>([](QTreeWidget *t) {
+                 return t->parentWidget() && t->parentWidget()->objectName() == QStringLiteral("CodeNavigator");
+             }))
+            for (QTreeWidgetItemIterator it(t); *it; ++it)
+                out << (*it)->text(0);
+        return out;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return entries().contains(QStringLiteral("Payment")); }))
+        << "the navigator shows " << entries().join(u'|').toStdString();
+
+    QAbstractButton *palette = PaletteButton(QStringLiteral("TButton"));
+    ASSERT_TRUE(palette);
+    Click(palette);
+    Click(Surface(QStringLiteral("Payment")), QPoint(40, 40));
+    ASSERT_NO_FATAL_FAILURE(DoubleClickEvent(QStringLiteral("OnClick")));
+    ASSERT_NO_FATAL_FAILURE(ExpectEditorShowing(QStringLiteral("Payment"), "the click handler"));
+    EXPECT_TRUE(WaitUntil([&] { return entries().contains(QStringLiteral("Button1Click")); }, 3000))
+        << "the navigator shows " << entries().join(u'|').toStdString();
+
+    // A handler of another form, made from its designer: the navigator turns to that form.
+    ASSERT_TRUE(WaitUntil([&] { return Surface(QStringLiteral("MainForm")) != nullptr; }));
+    Click(Surface(QStringLiteral("MainForm")), QPoint(150, 120));
+    ASSERT_NO_FATAL_FAILURE(DoubleClickEvent(QStringLiteral("OnCreate")));
+    ASSERT_NO_FATAL_FAILURE(ExpectEditorShowing(QStringLiteral("Магазин"), "the create handler"));
+    EXPECT_TRUE(WaitUntil([&] {
+        return entries() == QStringList{QStringLiteral("MainForm"), QStringLiteral("MainFormCreate")};
+    }, 3000)) << "the navigator shows " << entries().join(u'|').toStdString();
+    Shot(QStringLiteral("navigator_new_handler"));
+}
+
+// Closing the project clears the message log of its lines.
+TEST_F(IdeDesktop, ClosingTheProjectClearsItsLinesFromTheLog)
+{
+    Start(MakeShopFile());
+    ChooseMenu(Main->menuBar(), {QStringLiteral("Проект"), QStringLiteral("Проверить всё")});
+    const auto log = [] {
+        return Visible<QListWidget>([](QListWidget *l) {
+                   return l->parentWidget() && l->parentWidget()->windowTitle() == QStringLiteral("Протокол");
+               })
+            .value(0);
+    };
+    ASSERT_TRUE(WaitUntil([&] { return log() && log()->count() > 0; })) << "the check wrote nothing in sight";
+    EXPECT_TRUE(log()->item(0)->text().endsWith(QStringLiteral(" - OK"))) << log()->item(0)->text().toStdString();
+    ChooseMenu(Main->menuBar(), {QStringLiteral("Файл"), QStringLiteral("Закрыть проект")});
+    ASSERT_TRUE(WaitUntil([&] { return Main->windowTitle() == QStringLiteral("VelmoraIDE"); }));
+    ChooseMenu(Main->menuBar(), {QStringLiteral("Вид"), QStringLiteral("Протокол")});
+    ASSERT_TRUE(WaitUntil([&] { return log() != nullptr; })) << "the log is not on screen";
+    QStringList left;
+    for (int i = 0; i < log()->count(); ++i)
+        left << log()->item(i)->text();
+    EXPECT_EQ(left, QStringList{});
+    Shot(QStringLiteral("log_after_close"));
 }
