@@ -47,6 +47,7 @@ void TCallStackForm::AddFrame(TProjectItem *Item, const QString &Description, in
     FFrames.append({Item->Handle(), Line, Column, Description});
     new QTreeWidgetItem(FList, {Item->Caption() + QStringLiteral(" (") + Item->Name() + QStringLiteral(")"),
                                 Description, QString::number(Line + 1)});
+    WidenColumnsToContents();
 }
 
 void TCallStackForm::Clear()

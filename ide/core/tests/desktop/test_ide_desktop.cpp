@@ -32,6 +32,7 @@
 #include <QDockWidget>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTreeWidgetItemIterator>
@@ -1699,4 +1700,87 @@ TEST_F(IdeDesktop, ClosingTheProjectClearsItsLinesFromTheLog)
         left << log()->item(i)->text();
     EXPECT_EQ(left, QStringList{});
     Shot(QStringLiteral("log_after_close"));
+}
+
+// Stopped in a handler that another handler called, the call stack names the routine of every
+// frame, and no text of its cells is cut.
+TEST_F(IdeDesktop, TheCallStackNamesEveryFramesRoutineInFullColumns)
+{
+    const QString project = MakeProjectFile(QStringLiteral("kassa.vapp"));
+    auto ends = qScopeGuard([&] { EndLoaders(project); });
+    Start(project);
+    ASSERT_TRUE(WaitUntil([&] { return Surface(QStringLiteral("MainForm")) != nullptr; }));
+    TDesignSurfaceWidget *surface = Surface(QStringLiteral("MainForm"));
+    QAbstractButton *palette = PaletteButton(QStringLiteral("TButton"));
+    ASSERT_TRUE(palette);
+    Click(palette);
+    Click(surface, QPoint(40, 40));
+    ASSERT_NO_FATAL_FAILURE(DoubleClickEvent(QStringLiteral("OnClick")));
+    ASSERT_NO_FATAL_FAILURE(ExpectEditorShowing(QStringLiteral("kassa"), "the click handler"));
+    QsciScintilla *memo = Memo();
+    int at = LineStarting(memo, QStringLiteral("procedure TMainForm.Button1Click"));
+    ASSERT_GE(at, 0) << memo->text().toStdString();
+    CaretToLine(memo, at + 2);
+    Type(QStringLiteral("Caption := 'Нажато';"));
+    palette = PaletteButton(QStringLiteral("TTimer"));
+    ASSERT_TRUE(palette);
+    Click(palette);
+    Click(surface, QPoint(200, 40));
+    ASSERT_NO_FATAL_FAILURE(DoubleClickEvent(QStringLiteral("OnTimer")));
+    ASSERT_NO_FATAL_FAILURE(ExpectEditorShowing(QStringLiteral("kassa"), "the timer handler"));
+    at = LineStarting(memo, QStringLiteral("procedure TMainForm.Timer1Timer"));
+    ASSERT_GE(at, 0) << memo->text().toStdString();
+    CaretToLine(memo, at + 2);
+    Type(QStringLiteral("Timer1.Enabled := False;\nButton1Click(Button1);"));
+    const int call = LineStarting(memo, QStringLiteral("Button1Click(Button1);"));
+    const int stop = LineStarting(memo, QStringLiteral("Caption := 'Нажато';"));
+    ASSERT_GE(call, 0);
+    ASSERT_GE(stop, 0);
+    CaretToLine(memo, stop);
+    Press(Qt::Key_F5);
+    ASSERT_NE(memo->markersAtLine(stop), 0u) << "no breakpoint at line " << stop;
+    const unsigned marks = memo->markersAtLine(stop);
+
+    Press(Qt::Key_F9);
+    ASSERT_TRUE(WaitUntil([&] { return memo->markersAtLine(stop) != marks; }, 60000))
+        << "the run did not stop at line " << stop;
+    ChooseMenu(Main->menuBar(), {QStringLiteral("Вид"), QStringLiteral("Очередь вызовов")});
+    QTreeWidget *frames = nullptr;
+    ASSERT_TRUE(WaitUntil([&] {
+        for (QTreeWidget *t : Visible<QTreeWidget>())
+            if (t->headerItem() && t->headerItem()->text(0) == QStringLiteral("Элемент") &&
+                t->headerItem()->text(1) == QStringLiteral("Процедура"))
+                frames = t;
+        return frames && frames->topLevelItemCount() > 0;
+    })) << "the call stack is not in sight";
+    QList<QStringList> rows;
+    for (int r = 0; r < frames->topLevelItemCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < 3; ++c)
+            cells << frames->topLevelItem(r)->text(c);
+        rows << cells;
+    }
+    Shot(QStringLiteral("call_stack"));
+    ASSERT_EQ(rows.size(), 2) << "frames: " << [&] {
+        QStringList all;
+        for (const QStringList &r : rows)
+            all << r.join(u'/');
+        return all.join(u'|').toStdString();
+    }();
+    const struct {
+        const char *Routine;
+        int Line;
+    } expected[] = {{"Button1Click", stop + 1}, {"Timer1Timer", call + 1}};
+    for (int r = 0; r < 2; ++r) {
+        EXPECT_EQ(rows[r][0], QStringLiteral("kassa (MainForm)"));
+        // The routine, after its class where it is a method, with its arguments.
+        const QRegularExpression routine(QStringLiteral("^(\\w+\\.)?%1\\(").arg(QLatin1String(expected[r].Routine)),
+                                         QRegularExpression::CaseInsensitiveOption);
+        EXPECT_TRUE(routine.match(rows[r][1]).hasMatch()) << "frame " << r << ": " << rows[r][1].toStdString();
+        EXPECT_EQ(rows[r][2], QString::number(expected[r].Line));
+        // Each text within its column, with the cell's margins.
+        for (int c = 0; c < 3; ++c)
+            EXPECT_GE(frames->header()->sectionSize(c), frames->fontMetrics().horizontalAdvance(rows[r][c]) + 6)
+                << "the text " << rows[r][c].toStdString() << " is cut";
+    }
 }
