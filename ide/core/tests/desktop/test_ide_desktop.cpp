@@ -53,6 +53,8 @@ using namespace vel::desktop;
 
 namespace {
 
+int LineStarting(QsciScintilla *Memo, const QString &Text);
+
 class IdeDesktop : public IdeDesktopSession {
 protected:
     QWidget *EditorWindow() { return Visible<QWidget>([](QWidget *w) { return w->isWindow() && w->objectName() == "ScriptEditor"; }).value(0); }
@@ -144,6 +146,34 @@ protected:
         Click(events->viewport(), at);
         Pause(300);
         DoubleClick(events->viewport(), at);
+    }
+
+    // A component of the class placed from the palette at the point of the surface (no class:
+    // the form itself clicked there), its event's handler made on the events page: the line of
+    // the handler's header in the editor (titled EditorTitle); -1, with the failure said, where
+    // a step failed.
+    int PlaceWithHandler(TDesignSurfaceWidget *Form, const QString &Class, QPoint At, const QString &Event,
+                         const QString &Header, const QString &EditorTitle)
+    {
+        if (!Class.isEmpty()) {
+            QAbstractButton *palette = PaletteButton(Class);
+            if (!palette) {
+                ADD_FAILURE() << Class.toStdString() << " is not on the palette";
+                return -1;
+            }
+            Click(palette);
+        }
+        Click(Form, At);
+        DoubleClickEvent(Event);
+        if (HasFatalFailure())
+            return -1;
+        ExpectEditorShowing(EditorTitle, "the new handler");
+        if (HasFatalFailure())
+            return -1;
+        const int line = LineStarting(Memo(), Header);
+        if (line < 0)
+            ADD_FAILURE() << "no " << Header.toStdString() << " in\n" << Memo()->text().toStdString();
+        return line;
     }
 
     // The property's row selected by a click on its name, the text typed, Enter.
@@ -738,29 +768,19 @@ TEST_F(IdeDesktop, AnApplicationBuiltWithMouseAndKeys)
     TDesignSurfaceWidget *surface = Surface(QStringLiteral("MainForm"));
 
     // The button and its handler, which writes what it was clicked by.
-    QAbstractButton *palette = PaletteButton(QStringLiteral("TButton"));
-    ASSERT_TRUE(palette);
-    Click(palette);
-    Click(surface, QPoint(40, 40));
-    ASSERT_NO_FATAL_FAILURE(DoubleClickEvent(QStringLiteral("OnClick")));
-    ASSERT_NO_FATAL_FAILURE(ExpectEditorShowing(QStringLiteral("kassa"), "the click handler"));
+    const int header = PlaceWithHandler(surface, QStringLiteral("TButton"), {40, 40}, QStringLiteral("OnClick"),
+                                        QStringLiteral("procedure TMainForm.Button1Click"), QStringLiteral("kassa"));
+    ASSERT_GE(header, 0);
     QsciScintilla *memo = Memo();
-    const int header = LineStarting(memo, QStringLiteral("procedure TMainForm.Button1Click"));
-    ASSERT_GE(header, 0) << memo->text().toStdString();
     CaretToLine(memo, header);
     Type(QStringLiteral("\nvar\nF: TextFile;"));
     CaretToLine(memo, header + 4);
     Type(QStringLiteral("AssignFile(F, 'clicked.txt');\nRewrite(F);\nWriteln(F, 'clicked ', Sender.Name)\n)\nCloseFile(F);"));
 
     // The timer clicks the button once and ends the application.
-    palette = PaletteButton(QStringLiteral("TTimer"));
-    ASSERT_TRUE(palette);
-    Click(palette);
-    Click(surface, QPoint(200, 40));
-    ASSERT_NO_FATAL_FAILURE(DoubleClickEvent(QStringLiteral("OnTimer")));
-    ASSERT_NO_FATAL_FAILURE(ExpectEditorShowing(QStringLiteral("kassa"), "the timer handler"));
-    const int timer = LineStarting(memo, QStringLiteral("procedure TMainForm.Timer1Timer"));
-    ASSERT_GE(timer, 0) << memo->text().toStdString();
+    const int timer = PlaceWithHandler(surface, QStringLiteral("TTimer"), {200, 40}, QStringLiteral("OnTimer"),
+                                       QStringLiteral("procedure TMainForm.Timer1Timer"), QStringLiteral("kassa"));
+    ASSERT_GE(timer, 0);
     CaretToLine(memo, timer + 2);
     Type(QStringLiteral("Timer1.Enabled := False;\nButton1Click(Button1);\nApplication.Terminate;"));
 
@@ -1471,8 +1491,8 @@ QString TipAt(QWidget *Widget, QPoint At)
     const QPoint global = Widget->mapToGlobal(At);
     // The pointer itself where xdotool can move it: a tip follows the pointer's rest.
     if (!QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
-        Said(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(global.x() + 3),
-                                         QString::number(global.y())});
+        Said(QStringLiteral("xdotool"),
+             {QStringLiteral("mousemove"), QString::number(global.x() + 3), QString::number(global.y())});
         Pause(50);
         Said(QStringLiteral("xdotool"),
              {QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y())});
@@ -1516,9 +1536,10 @@ QStringList WindowNamesOf(qint64 Pid)
 TEST_F(IdeDesktop, TheToolBarsShowPicturesAndTheirHintsInTips)
 {
     Start(MakeShopFile());
-    const QStringList hints{"Создать...", "Открыть документ", "Сохранить документ", "Открыть проект...",
-                            "Сохранить проект", "Закрыть всё", "Выбрать модуль", "Выбрать форму",
-                            "Форма / модуль", "Пуск", "Войти в инструкцию", "Следующая инструкция"};
+    const QStringList hints{
+        "Создать...",         "Открыть документ",    "Сохранить документ", "Открыть проект...", "Сохранить проект",
+        "Закрыть всё",        "Выбрать модуль",      "Выбрать форму",      "Форма / модуль",    "Пуск",
+        "Войти в инструкцию", "Следующая инструкция"};
     QStringList seen;
     for (const QString &name : {QStringLiteral("LargeToolBar"), QStringLiteral("SmallToolBar")}) {
         QToolBar *bar = Main->findChild<QToolBar *>(name);
@@ -1619,13 +1640,10 @@ TEST_F(IdeDesktop, ASecondFormsWindowIsTitledByItsCaption)
 
     // The main form shows the payment form when it is made.
     ASSERT_TRUE(WaitUntil([&] { return Surface(QStringLiteral("MainForm")) != nullptr; }));
-    Click(Surface(QStringLiteral("MainForm")), QPoint(150, 120));
-    ASSERT_NO_FATAL_FAILURE(DoubleClickEvent(QStringLiteral("OnCreate")));
-    ASSERT_NO_FATAL_FAILURE(ExpectEditorShowing(QStringLiteral("Магазин"), "the create handler"));
-    QsciScintilla *memo = Memo();
-    const int at = LineStarting(memo, QStringLiteral("procedure TMainForm.MainFormCreate"));
-    ASSERT_GE(at, 0) << memo->text().toStdString();
-    CaretToLine(memo, at + 2);
+    const int at = PlaceWithHandler(Surface(QStringLiteral("MainForm")), {}, {150, 120}, QStringLiteral("OnCreate"),
+                                    QStringLiteral("procedure TMainForm.MainFormCreate"), QStringLiteral("Магазин"));
+    ASSERT_GE(at, 0);
+    CaretToLine(Memo(), at + 2);
     Type(QStringLiteral("Payment.Show;"));
     Press(Qt::Key_F9);
     ASSERT_TRUE(WaitUntil([&] { return LoaderPids(project).size() == 1; }, 30000)) << "the loader did not start";
@@ -1658,23 +1676,24 @@ TEST_F(IdeDesktop, TheNavigatorListsAHandlerMadeFromTheInspector)
     ASSERT_TRUE(WaitUntil([&] { return entries().contains(QStringLiteral("Payment")); }))
         << "the navigator shows " << entries().join(u'|').toStdString();
 
-    QAbstractButton *palette = PaletteButton(QStringLiteral("TButton"));
-    ASSERT_TRUE(palette);
-    Click(palette);
-    Click(Surface(QStringLiteral("Payment")), QPoint(40, 40));
-    ASSERT_NO_FATAL_FAILURE(DoubleClickEvent(QStringLiteral("OnClick")));
-    ASSERT_NO_FATAL_FAILURE(ExpectEditorShowing(QStringLiteral("Payment"), "the click handler"));
+    ASSERT_GE(PlaceWithHandler(Surface(QStringLiteral("Payment")), QStringLiteral("TButton"), {40, 40},
+                               QStringLiteral("OnClick"), QStringLiteral("procedure TPayment.Button1Click"),
+                               QStringLiteral("Payment")),
+              0);
     EXPECT_TRUE(WaitUntil([&] { return entries().contains(QStringLiteral("Button1Click")); }, 3000))
         << "the navigator shows " << entries().join(u'|').toStdString();
 
     // A handler of another form, made from its designer: the navigator turns to that form.
     ASSERT_TRUE(WaitUntil([&] { return Surface(QStringLiteral("MainForm")) != nullptr; }));
-    Click(Surface(QStringLiteral("MainForm")), QPoint(150, 120));
-    ASSERT_NO_FATAL_FAILURE(DoubleClickEvent(QStringLiteral("OnCreate")));
-    ASSERT_NO_FATAL_FAILURE(ExpectEditorShowing(QStringLiteral("Магазин"), "the create handler"));
-    EXPECT_TRUE(WaitUntil([&] {
-        return entries() == QStringList{QStringLiteral("MainForm"), QStringLiteral("MainFormCreate")};
-    }, 3000)) << "the navigator shows " << entries().join(u'|').toStdString();
+    ASSERT_GE(PlaceWithHandler(Surface(QStringLiteral("MainForm")), {}, {150, 120}, QStringLiteral("OnCreate"),
+                               QStringLiteral("procedure TMainForm.MainFormCreate"), QStringLiteral("Магазин")),
+              0);
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return entries() == QStringList{QStringLiteral("MainForm"), QStringLiteral("MainFormCreate")};
+        },
+        3000))
+        << "the navigator shows " << entries().join(u'|').toStdString();
     Shot(QStringLiteral("navigator_new_handler"));
 }
 
@@ -1711,25 +1730,15 @@ TEST_F(IdeDesktop, TheCallStackNamesEveryFramesRoutineInFullColumns)
     Start(project);
     ASSERT_TRUE(WaitUntil([&] { return Surface(QStringLiteral("MainForm")) != nullptr; }));
     TDesignSurfaceWidget *surface = Surface(QStringLiteral("MainForm"));
-    QAbstractButton *palette = PaletteButton(QStringLiteral("TButton"));
-    ASSERT_TRUE(palette);
-    Click(palette);
-    Click(surface, QPoint(40, 40));
-    ASSERT_NO_FATAL_FAILURE(DoubleClickEvent(QStringLiteral("OnClick")));
-    ASSERT_NO_FATAL_FAILURE(ExpectEditorShowing(QStringLiteral("kassa"), "the click handler"));
+    int at = PlaceWithHandler(surface, QStringLiteral("TButton"), {40, 40}, QStringLiteral("OnClick"),
+                              QStringLiteral("procedure TMainForm.Button1Click"), QStringLiteral("kassa"));
+    ASSERT_GE(at, 0);
     QsciScintilla *memo = Memo();
-    int at = LineStarting(memo, QStringLiteral("procedure TMainForm.Button1Click"));
-    ASSERT_GE(at, 0) << memo->text().toStdString();
     CaretToLine(memo, at + 2);
     Type(QStringLiteral("Caption := 'Нажато';"));
-    palette = PaletteButton(QStringLiteral("TTimer"));
-    ASSERT_TRUE(palette);
-    Click(palette);
-    Click(surface, QPoint(200, 40));
-    ASSERT_NO_FATAL_FAILURE(DoubleClickEvent(QStringLiteral("OnTimer")));
-    ASSERT_NO_FATAL_FAILURE(ExpectEditorShowing(QStringLiteral("kassa"), "the timer handler"));
-    at = LineStarting(memo, QStringLiteral("procedure TMainForm.Timer1Timer"));
-    ASSERT_GE(at, 0) << memo->text().toStdString();
+    at = PlaceWithHandler(surface, QStringLiteral("TTimer"), {200, 40}, QStringLiteral("OnTimer"),
+                          QStringLiteral("procedure TMainForm.Timer1Timer"), QStringLiteral("kassa"));
+    ASSERT_GE(at, 0);
     CaretToLine(memo, at + 2);
     Type(QStringLiteral("Timer1.Enabled := False;\nButton1Click(Button1);"));
     const int call = LineStarting(memo, QStringLiteral("Button1Click(Button1);"));
