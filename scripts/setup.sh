@@ -13,7 +13,7 @@ PACKAGES=(
   lua5.4 luajit imagemagick systemd
   qt6-svg-dev qt6-multimedia-dev qt6-translations-l10n
   openbox xdotool wmctrl ccache xdg-utils
-  dbus at-spi2-core
+  dbus at-spi2-core adwaita-icon-theme
 )
 
 if [ "$(id -u)" -ne 0 ]; then

@@ -732,6 +732,7 @@ void TDSProjectRun::OnEnterProcedure(const IDebugUnit *Unit, qint32 Line, const 
 {
     const IDebugUnit *u = Line == 0 ? FPrevUnit : Unit;
     const qint32 line = Line == 0 ? FPrevLine : Line;
+    const bool fromHost = Line == 0 && FCallStack.isEmpty();
     QString text = CallName;
     if (ArgCount > 0 && Args) {
         QStringList args;
@@ -745,7 +746,7 @@ void TDSProjectRun::OnEnterProcedure(const IDebugUnit *Unit, qint32 Line, const 
         }
         text += QStringLiteral("(") + args.join(QLatin1Char(',')) + QStringLiteral(")");
     }
-    FCallStack.append({text, TDSStackItem(static_cast<const TDSUnit *>(u), line)});
+    FCallStack.append({text, TDSStackItem(static_cast<const TDSUnit *>(u), line), fromHost});
 }
 
 void TDSProjectRun::OnLeaveProcedure()

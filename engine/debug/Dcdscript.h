@@ -157,6 +157,12 @@ public:
     // The main block has no entry of its own here: every entry is a frame.
     int GetStackFrameCount() const { return int(FCallStack.size()); }
     void GetStackFrame(int Index, qint32 &UnitHandle, qint32 &Line, QString &Text) const;
+    // The entry was a call of the host (an event handler run by the form), not of a script
+    // line: no script position stands where it was made.
+    bool StackFrameFromHost(int Index) const
+    {
+        return Index >= 0 && Index < int(FCallStack.size()) && FCallStack.at(Index).FromHost;
+    }
     void ClearCallStack() { FCallStack.clear(); }
     void GetVarList(TDSUnit *Unit, TStrings &Strings);
     QString GetApplicationName() const;
@@ -199,6 +205,7 @@ protected:
     struct TCall {
         QString Text;
         TDSStackItem Item;
+        bool FromHost = false;
     };
     friend class TDSUnit;
     bool FRegistered = false;

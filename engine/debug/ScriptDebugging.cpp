@@ -172,7 +172,9 @@ private:
                 return it.key();
         return 0;
     }
-    // Innermost first: a program's position (Unit, Line), then each caller's position.
+    // Innermost first: a program's position (Unit, Line), then each caller's position. Each
+    // frame is named by its routine, the main block by its unit; a routine the host called
+    // (an event handler) has no caller's frame below it.
     void AppendFrames(QList<TStackFrame> &Frames, TDSProjectRun *P, const TDSUnit *Unit, qint32 Line)
     {
         const int n = P->GetStackFrameCount();
@@ -184,11 +186,14 @@ private:
             P->GetStackFrame(i, uu, ll, t);
             return t;
         };
-        Frames.append({n > 0 ? callText(n - 1) : QString(), DocOf(Unit), Line, 0});
+        const auto mainBlock = [](const TDSUnit *U) { return U ? U->GetName() : QString(); };
+        Frames.append({n > 0 ? callText(n - 1) : mainBlock(Unit), DocOf(Unit), Line, 0});
         for (int i = n - 1; i >= 0; --i) {
+            if (P->StackFrameFromHost(i))
+                continue;
             P->GetStackFrame(i, unit, line, text);
-            Frames.append({i > 0 ? callText(i - 1) : QString(),
-                           DocOf(static_cast<TDSUnit *>(DSHandleFind(TDSHandleKind::Unit, unit))), line, 0});
+            const auto *at = static_cast<TDSUnit *>(DSHandleFind(TDSHandleKind::Unit, unit));
+            Frames.append({i > 0 ? callText(i - 1) : mainBlock(at), DocOf(at), line, 0});
         }
     }
     void Stop(TDSProjectRun *P, TDSUnit *U, qint32 Line, TStopReason Reason, const QString &Error)
@@ -199,8 +204,10 @@ private:
         // stops here, and the caller's frames (at the call) go below this program's.
         const qint32 caller = TakeStepCaller(P->Handle());
         if (auto *c = static_cast<TDSProjectRun *>(DSHandleFind(TDSHandleKind::Project, caller))) {
-            if (frames.size() > 1)
-                frames.removeLast();  // this program's own outer block: the caller's call stands there
+            // This program's own outer block, where the caller's call stands (none was listed
+            // when the call came in as the host's).
+            if (frames.size() > 1 && !(P->GetStackFrameCount() > 0 && P->StackFrameFromHost(0)))
+                frames.removeLast();
             AppendFrames(frames, c, static_cast<const TDSUnit *>(c->BreakUnit()), c->BreakLine());
         }
         FStopped = P->Handle();

@@ -185,8 +185,10 @@ bool TIDEForm::DoCloseProject(TRootItem *Project)
         CloseAboutDesigner();
     int position = Projects->indexOf(Project);
     const bool wasLoaded = Project->Loaded();
+    const quint32 handle = Project->Handle();
     if (Project->Close() != 0)
         return false;
+    FParts.Debugger->ForgetProjectLog(handle);
     // A root that was never loaded closes without leaving the list: the environment lets it go.
     if (!wasLoaded && Projects->contains(Project)) {
         ItemClosing(Project);

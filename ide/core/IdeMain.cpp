@@ -160,8 +160,8 @@ void TIDEForm::BuildWindow()
     small->setMovable(false);
     FActions->FillToolBar(small, {"BrowseUnits", "BrowseForms", "", "Switch", "", "DebugRun", "DebugStepIn",
                                   "DebugStepOver"});
-    // The buttons show their captions: where both bars do not fit across the window side by
-    // side, the second takes a row of its own so that none hides behind the bar's extension.
+    // Where both bars do not fit across the window side by side, the second takes a row of its
+    // own so that none hides behind the bar's extension.
     if (large->sizeHint().width() + small->sizeHint().width() > width())
         insertToolBarBreak(small);
     // The palette fills the rest of the bar.

@@ -166,6 +166,8 @@ public:
     // The message log: a line, or a line with a bookmark of the item at 0-based line and column.
     virtual void Log(const QString &Text) = 0;
     virtual void LogMark(const QString &Text, TProjectItem *Item, int Line, int Column) = 0;
+    // The log's lines of a project that closed (by its root's handle).
+    virtual void ForgetProjectLog(quint32 Project) { (void)Project; }
 };
 
 // The parts of one environment.

@@ -421,6 +421,7 @@ public:
     {
         FDisplay->Log()->AddMark(Text, Item, Line, Column);
     }
+    void ForgetProjectLog(quint32 Project) override { FDisplay->Log()->ForgetProject(Project); }
 
 private:
     TDebugManager *FManager;

@@ -17,6 +17,8 @@
 #include "project/app/KRApp.h"
 #include "project/model/Projects.h"
 #include <QAction>
+#include <QFile>
+#include <QIcon>
 #include <algorithm>
 #include <QApplication>
 #include <QMenu>
@@ -415,6 +417,9 @@ TStandardActions::TStandardActions(TIDEForm *Ide, TComponent *Owner) : FIde(Ide)
         // the focus, whose own control handles them.
         peer->setShortcutContext(row.Kind == TEnableKind::Focus ? Qt::WindowShortcut : Qt::ApplicationShortcut);
         peer->setToolTip(row.Hint);
+        // The tool bars show the picture alone; the hint names the command.
+        if (const QString image = QStringLiteral(":/tools/%1.svg").arg(name); QFile::exists(image))
+            peer->setIcon(QIcon(image));
         peer->setCheckable(name == QLatin1String("DebugMode"));
         QObject::connect(peer, &QAction::triggered, Ide, [this, name] { Execute(name); });
         Ide->addAction(peer);
@@ -536,6 +541,7 @@ bool TStandardActions::Execute(const QString &Name)
 
 void TStandardActions::FillToolBar(QToolBar *Bar, const QStringList &Names)
 {
+    Bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     for (const QString &name : Names)
         if (name.isEmpty())
             Bar->addSeparator();

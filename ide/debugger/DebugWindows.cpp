@@ -3,6 +3,7 @@
 #include "ide/debugger/BreakDisplay.h"
 #include "platform/forms/Dialogs.h"
 #include "project/model/ProjectItem.h"
+#include "project/model/RootItem.h"
 #include <QAction>
 #include <QFile>
 #include <QHeaderView>
@@ -46,6 +47,7 @@ void TCallStackForm::AddFrame(TProjectItem *Item, const QString &Description, in
     FFrames.append({Item->Handle(), Line, Column, Description});
     new QTreeWidgetItem(FList, {Item->Caption() + QStringLiteral(" (") + Item->Name() + QStringLiteral(")"),
                                 Description, QString::number(Line + 1)});
+    WidenColumnsToContents();
 }
 
 void TCallStackForm::Clear()
@@ -246,21 +248,39 @@ TLogForm::TLogForm(TBreakDisplay *Display) : FDisplay(Display)
 
 void TLogForm::Add(const QString &Text)
 {
-    FList->addItem(Text);
-    FMarks.append(TScriptBookMark{});
-    FList->setCurrentRow(FList->count() - 1);
+    TRootItem *project = FDisplay && FDisplay->Host() ? FDisplay->Host()->CurrentProject() : nullptr;
+    Append(Text, {}, project ? project->Handle() : 0);
 }
 
 void TLogForm::AddMark(const QString &Text, TProjectItem *Item, int Line, int Column)
 {
-    Add(Text);
-    FMarks.last() = {Item ? Item->Handle() : 0, Column, Line};
+    TProjectItem *root = Item ? Item->GetRoot() : nullptr;
+    Append(Text, {Item ? Item->Handle() : 0, Column, Line}, root ? root->Handle() : 0);
+}
+
+void TLogForm::Append(const QString &Text, const TScriptBookMark &Mark, quint32 Project)
+{
+    FList->addItem(Text);
+    FMarks.append(Mark);
+    FProjects.append(Project);
+    FList->setCurrentRow(FList->count() - 1);
 }
 
 void TLogForm::Clear()
 {
     FList->clear();
     FMarks.clear();
+    FProjects.clear();
+}
+
+void TLogForm::ForgetProject(quint32 Project)
+{
+    for (int i = int(FProjects.size()) - 1; Project && i >= 0; --i)
+        if (FProjects[i] == Project) {
+            delete FList->takeItem(i);
+            FMarks.removeAt(i);
+            FProjects.removeAt(i);
+        }
 }
 
 int TLogForm::Count() const

@@ -92,6 +92,8 @@ public:
     void Add(const QString &Text);
     void AddMark(const QString &Text, TProjectItem *Item, int Line, int Column);
     void Clear();
+    // The lines a project wrote (its checks, its items' marks, its run's output) go with it.
+    void ForgetProject(quint32 Project);
     int Count() const;
     QString Line(int Index) const;
     bool SaveAs(const QString &FileName) const;
@@ -102,7 +104,9 @@ public:
 private:
     TBreakDisplay *FDisplay;
     QListWidget *FList;
+    void Append(const QString &Text, const TScriptBookMark &Mark, quint32 Project);
     QList<TScriptBookMark> FMarks;  // one per line; Item 0 for none
+    QList<quint32> FProjects;       // one per line: the root handle of the project it is about, 0 for none
 };
 
 } // namespace vel::ide

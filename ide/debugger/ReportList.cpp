@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace vel::ide {
 
@@ -69,6 +70,15 @@ void TReportListForm::SetCut(QTreeWidgetItem *Row, bool Cut)
     for (int i = 0; i < Row->columnCount(); ++i)
         Row->setForeground(i, c);
     Row->setData(0, CutRole, Cut);
+}
+
+void TReportListForm::WidenColumnsToContents()
+{
+    for (int c = 0; c < FList->columnCount(); ++c) {
+        const int before = FList->columnWidth(c);
+        FList->resizeColumnToContents(c);
+        FList->setColumnWidth(c, std::max(before, FList->columnWidth(c)));
+    }
 }
 
 void TReportListForm::AddAction(const QString &Caption, const QKeySequence &Key, std::function<void()> Run)

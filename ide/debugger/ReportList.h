@@ -29,6 +29,8 @@ public:
 
 protected:
     static void SetCut(QTreeWidgetItem *Row, bool Cut);
+    // Every column at least as wide as its header and its texts ask (never narrower than it was).
+    void WidenColumnsToContents();
     void AddAction(const QString &Caption, const QKeySequence &Key, std::function<void()> Run);
     QTreeWidget *FList;
 };

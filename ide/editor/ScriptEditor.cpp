@@ -14,6 +14,9 @@
 #include "ide/editor/SyntaxSetupForm.h"
 #include "project/model/ProjectBrowser.h"
 #include "project/model/ProjectItem.h"
+#include "project/model/RootItem.h"
+#include <QDir>
+#include <QFileInfo>
 #include <QSet>
 #include <Qsci/qsciprinter.h>
 #include <QApplication>
@@ -23,6 +26,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -285,6 +289,7 @@ TEditorEntry *TScriptEditor::OpenEditor(TProjectItem *Item)
 
     const bool first = FTabs->count() == 0;
     FTabs->addTab(memo, Item->Name());
+    NameTabs();
     memo->show();
     FTabs->setCurrentWidget(memo);
     if (first)
@@ -375,17 +380,53 @@ void TScriptEditor::TabChanged(int Index)
         item->SetState(isEditing);
     FCurrent->Memo->raise();
     UpdateCaption();
-    FTabs->setTabText(Index, item->Name());
+    NameTabs();
     FPanels[3]->setText(item->Name());
-    if (FHost->CurrentItem() != item) {
-        if (FNavigator)
-            FNavigator->ShowItem(item);
+    // The navigator follows the tab also where the item was current already (its designer
+    // made it so): it would go on showing the item before.
+    if (FNavigator && (FHost->CurrentItem() != item || FNavigator->Item() != item))
+        FNavigator->ShowItem(item);
+    if (FHost->CurrentItem() != item)
         FHost->ShowItemDebugLists(item);
-    }
     FHost->SetCurrentItem(item);
     if (isVisible() && isActiveWindow())
         FCurrent->Memo->setFocus();
     emit CurrentChanged(item);
+}
+
+// A tab shows its item's name; items of different projects that share a name (each project's
+// "MainForm") add their project's caption, or its file where the captions agree too. The tool
+// tip gives the project's file and the item's path in it.
+void TScriptEditor::NameTabs()
+{
+    const auto rootOf = [](const TProjectItem *Item) { return dynamic_cast<const TRootItem *>(Item->GetRoot()); };
+    const auto clashes = [&](const std::function<QString(const TEditorEntry *)> &Text, const TEditorEntry *E) {
+        return std::any_of(FEntries.cbegin(), FEntries.cend(), [&](const TEditorEntry *o) {
+            return o != E && Text(o).compare(Text(E), Qt::CaseInsensitive) == 0;
+        });
+    };
+    const auto named = [](const TEditorEntry *E) { return E->Item->Name(); };
+    const auto withCaption = [&](const TEditorEntry *E) {
+        const TRootItem *root = rootOf(E->Item);
+        return E->Item->Name() + QStringLiteral(" (") + (root ? root->Caption() : QString()) + QLatin1Char(')');
+    };
+    const auto withFile = [&](const TEditorEntry *E) {
+        const TRootItem *root = rootOf(E->Item);
+        return E->Item->Name() + QStringLiteral(" (") + (root ? QFileInfo(root->FileName()).fileName() : QString()) +
+               QLatin1Char(')');
+    };
+    for (const TEditorEntry *e : FEntries) {
+        const int index = FTabs->indexOf(e->Memo);
+        if (index < 0)
+            continue;
+        QString text = named(e);
+        if (clashes(named, e))
+            text = clashes(withCaption, e) ? withFile(e) : withCaption(e);
+        FTabs->setTabText(index, text);
+        const TRootItem *root = rootOf(e->Item);
+        const QString file = root ? QDir::toNativeSeparators(root->FileName()) : QString();
+        FTabs->setTabToolTip(index, e->Item == root ? file : file + QLatin1Char('\\') + e->Item->GetPath());
+    }
 }
 
 void TScriptEditor::UpdateCaption()
@@ -1030,6 +1071,11 @@ void TScriptEditor::ScriptChanged(TEditorEntry *E)
     if (text == base)
         return;
     const QScopedValueRollback<bool> applying(FApplying, true);
+    // A handler the designer added (or one it took away) is in the navigator at once.
+    const auto navigate = qScopeGuard([this, E] {
+        if (FNavigator && (FNavigator->Item() == E->Item || FCurrent == E))
+            FNavigator->ShowItem(E->Item);
+    });
     if (!E->Modified) {
         ApplyText(E, text);
         return;
@@ -1131,7 +1177,7 @@ void TScriptEditor::MoveEntry(TProjectItem *OldItem, TProjectItem *NewItem)
     SyncMarks(e);
     RefreshLineStyles(e);
     const int index = FTabs->indexOf(e->Memo);
-    FTabs->setTabText(index, NewItem->Name());
+    NameTabs();
     FTabs->setCurrentIndex(index);
     if (FCurrent == e)
         TabChanged(index);
@@ -1152,6 +1198,7 @@ void TScriptEditor::CloseEditor(TProjectItem *Item)
         FTabs->removeTab(index);
     }
     FEntries.removeAll(e);
+    NameTabs();
     // The close may come from the memo's own menu: the memo goes once that has returned.
     e->Memo->disconnect(this);
     e->Memo->hide();

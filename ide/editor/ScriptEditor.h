@@ -193,6 +193,7 @@ private:
     void Modification(TEditorEntry *E, int Position, int Type, int Length, int LinesAdded);
     void CaretMoved(TEditorEntry *E);
     void UpdateCaption();
+    void NameTabs();
     void Activated();
     void JumpCentred(TEditorEntry *E, int Column, int Line);
     void ShowTempLine(TProjectItem *Item, int Column, int Line, TIdeMark Style);

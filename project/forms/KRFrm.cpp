@@ -274,8 +274,14 @@ void TKRForm::CreationTail()
     if (Designing() || IsLoading())
         return;
     // The application's title, unless a stream read since gave the window a caption of its
-    // own (a layout's caption that is only the form's name gives way too).
-    if (Caption().isEmpty() || Caption().compare(Name(), Qt::CaseInsensitive) == 0) {
+    // own. A standard layout's placeholder gives way too: the caption that names a form class
+    // of the runtime or of this form ("frmGuide" of TfrmGuide, read while a derived layout is
+    // being made). A project's form captioned with its own name (as a new form is) keeps it.
+    const QString asClass = QStringLiteral("T") + Caption();
+    bool placeholder = !Caption().isEmpty() && GetClass(asClass) != nullptr;
+    for (TClass c = ClassType(); c && !placeholder; c = c->ClassParent())
+        placeholder = asClass.compare(c->ClassName(), Qt::CaseInsensitive) == 0;
+    if (Caption().isEmpty() || placeholder) {
         SetCaption(Application->Title());
         FTitleCaption = true;
     }

@@ -187,7 +187,7 @@ TEST_F(BaseFormsTest, CharsetOfTheMainFormReachesNewFormsAndDataModules)
     dm->Free();
 }
 
-TEST_F(BaseFormsTest, ANewFormIsCaptionedByItsNameAndAReadFormByTheTitle)
+TEST_F(BaseFormsTest, ANewFormIsCaptionedByItsNameAndAReadFormKeepsItsOwnCaption)
 {
     // A form made and then named, as the development environment makes a new one.
     auto *f = new TKRForm(nullptr);
@@ -204,17 +204,28 @@ TEST_F(BaseFormsTest, ANewFormIsCaptionedByItsNameAndAReadFormByTheTitle)
     EXPECT_EQ(f->Caption(), "Заказы");
     f->SetDesigning(false);
 
-    // Read from a stream whose caption is only the form's name: the running form shows the title.
-    auto *src = new TKRForm(nullptr);
-    src->SetName(QStringLiteral("Form2"));
-    ASSERT_EQ(src->Caption(), "Form2");
-    const QByteArray bytes = ComponentToBytes(src);
-    src->Free();
-    auto *read = new TKRForm(nullptr);
-    Children << read;
-    BytesToComponent(bytes, read);
-    EXPECT_EQ(read->Name(), "Form2");
-    EXPECT_EQ(read->Caption(), Application->Title());
+    // Read from a stream, the running form keeps the caption it was given, its own name as a
+    // new form has it too; none, or a layout's placeholder (the name of one of its classes),
+    // gives way to the title.
+    const struct {
+        const char *Name, *Caption, *Shown;
+    } cases[] = {{"Form2", "Form2", "Form2"},
+                 {"Orders", "Заказы", "Заказы"},
+                 {"Form3", "", nullptr},
+                 {"KRForm", "KRForm", nullptr},
+                 {"Form4", "CustomForm", nullptr}};
+    for (const auto &c : cases) {
+        auto *src = new TKRForm(nullptr);
+        src->SetName(QString::fromUtf8(c.Name));
+        src->SetCaption(QString::fromUtf8(c.Caption));
+        const QByteArray bytes = ComponentToBytes(src);
+        src->Free();
+        auto *read = new TKRForm(nullptr);
+        Children << read;
+        BytesToComponent(bytes, read);
+        EXPECT_EQ(read->Name(), QString::fromUtf8(c.Name));
+        EXPECT_EQ(read->Caption(), c.Shown ? QString::fromUtf8(c.Shown) : Application->Title()) << c.Caption;
+    }
 }
 
 qint32 CallSendMessage(const QString &name, std::vector<Variant> args)

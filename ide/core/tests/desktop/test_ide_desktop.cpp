@@ -32,14 +32,18 @@
 #include <QDockWidget>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTreeWidgetItemIterator>
 #include <QHeaderView>
 #include <QListView>
+#include <QListWidget>
 #include <QTabBar>
 #include <QTest>
+#include <QToolBar>
 #include <QToolButton>
+#include <QToolTip>
 #include <QTreeView>
 #include <QTreeWidget>
 
@@ -48,6 +52,8 @@ using namespace vel::test;
 using namespace vel::desktop;
 
 namespace {
+
+int LineStarting(QsciScintilla *Memo, const QString &Text);
 
 class IdeDesktop : public IdeDesktopSession {
 protected:
@@ -140,6 +146,34 @@ protected:
         Click(events->viewport(), at);
         Pause(300);
         DoubleClick(events->viewport(), at);
+    }
+
+    // A component of the class placed from the palette at the point of the surface (no class:
+    // the form itself clicked there), its event's handler made on the events page: the line of
+    // the handler's header in the editor (titled EditorTitle); -1, with the failure said, where
+    // a step failed.
+    int PlaceWithHandler(TDesignSurfaceWidget *Form, const QString &Class, QPoint At, const QString &Event,
+                         const QString &Header, const QString &EditorTitle)
+    {
+        if (!Class.isEmpty()) {
+            QAbstractButton *palette = PaletteButton(Class);
+            if (!palette) {
+                ADD_FAILURE() << Class.toStdString() << " is not on the palette";
+                return -1;
+            }
+            Click(palette);
+        }
+        Click(Form, At);
+        DoubleClickEvent(Event);
+        if (HasFatalFailure())
+            return -1;
+        ExpectEditorShowing(EditorTitle, "the new handler");
+        if (HasFatalFailure())
+            return -1;
+        const int line = LineStarting(Memo(), Header);
+        if (line < 0)
+            ADD_FAILURE() << "no " << Header.toStdString() << " in\n" << Memo()->text().toStdString();
+        return line;
     }
 
     // The property's row selected by a click on its name, the text typed, Enter.
@@ -734,29 +768,19 @@ TEST_F(IdeDesktop, AnApplicationBuiltWithMouseAndKeys)
     TDesignSurfaceWidget *surface = Surface(QStringLiteral("MainForm"));
 
     // The button and its handler, which writes what it was clicked by.
-    QAbstractButton *palette = PaletteButton(QStringLiteral("TButton"));
-    ASSERT_TRUE(palette);
-    Click(palette);
-    Click(surface, QPoint(40, 40));
-    ASSERT_NO_FATAL_FAILURE(DoubleClickEvent(QStringLiteral("OnClick")));
-    ASSERT_NO_FATAL_FAILURE(ExpectEditorShowing(QStringLiteral("kassa"), "the click handler"));
+    const int header = PlaceWithHandler(surface, QStringLiteral("TButton"), {40, 40}, QStringLiteral("OnClick"),
+                                        QStringLiteral("procedure TMainForm.Button1Click"), QStringLiteral("kassa"));
+    ASSERT_GE(header, 0);
     QsciScintilla *memo = Memo();
-    const int header = LineStarting(memo, QStringLiteral("procedure TMainForm.Button1Click"));
-    ASSERT_GE(header, 0) << memo->text().toStdString();
     CaretToLine(memo, header);
     Type(QStringLiteral("\nvar\nF: TextFile;"));
     CaretToLine(memo, header + 4);
     Type(QStringLiteral("AssignFile(F, 'clicked.txt');\nRewrite(F);\nWriteln(F, 'clicked ', Sender.Name)\n)\nCloseFile(F);"));
 
     // The timer clicks the button once and ends the application.
-    palette = PaletteButton(QStringLiteral("TTimer"));
-    ASSERT_TRUE(palette);
-    Click(palette);
-    Click(surface, QPoint(200, 40));
-    ASSERT_NO_FATAL_FAILURE(DoubleClickEvent(QStringLiteral("OnTimer")));
-    ASSERT_NO_FATAL_FAILURE(ExpectEditorShowing(QStringLiteral("kassa"), "the timer handler"));
-    const int timer = LineStarting(memo, QStringLiteral("procedure TMainForm.Timer1Timer"));
-    ASSERT_GE(timer, 0) << memo->text().toStdString();
+    const int timer = PlaceWithHandler(surface, QStringLiteral("TTimer"), {200, 40}, QStringLiteral("OnTimer"),
+                                       QStringLiteral("procedure TMainForm.Timer1Timer"), QStringLiteral("kassa"));
+    ASSERT_GE(timer, 0);
     CaretToLine(memo, timer + 2);
     Type(QStringLiteral("Timer1.Enabled := False;\nButton1Click(Button1);\nApplication.Terminate;"));
 
@@ -1419,4 +1443,353 @@ TEST_F(IdeDesktop, TheDebuggerViewsMenuOffersTheConnectionCommands)
     look.stop();
     EXPECT_EQ(offered, (QStringList{QStringLiteral("Открыть"), QStringLiteral("Режим отладки"),
                                     QStringLiteral("Обновить отладчик"), QStringLiteral("Прекратить отладку")}));
+
+    // They act: "Режим отладки" chosen there turns the connection over, as the main menu's
+    // check mark and "Обновить отладчик" show.
+    const auto debugMenuEntry = [&](const QString &Caption) -> QAction * {
+        for (QAction *a : Main->menuBar()->actions())
+            if (a->menu() && Shown(a->text()) == QStringLiteral("Отладка"))
+                for (QAction *e : a->menu()->actions())
+                    if (Shown(e->text()) == Caption)
+                        return e;
+        return nullptr;
+    };
+    QAction *mode = debugMenuEntry(QStringLiteral("Режим отладки"));
+    ASSERT_TRUE(mode);
+    const bool connected = mode->isChecked();
+    EXPECT_EQ(MenuEntryEnabled(Main->menuBar(), {QStringLiteral("Отладка"), QStringLiteral("Обновить отладчик")}),
+              connected);
+    bool chosen = false;
+    QObject::disconnect(&look, nullptr, nullptr, nullptr);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu || chosen)
+            return;
+        for (QAction *a : menu->actions())
+            if (Shown(a->text()) == QStringLiteral("Режим отладки")) {
+                chosen = true;
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+            }
+    });
+    look.start();
+    QApplication::sendEvent(tree->viewport(), &right);
+    WaitUntil([&] { return chosen; }, 3000);
+    look.stop();
+    ASSERT_TRUE(chosen) << "no menu came up";
+    EXPECT_TRUE(WaitUntil([&] { return mode->isChecked() != connected; })) << "the connection did not turn over";
+    EXPECT_EQ(MenuEntryEnabled(Main->menuBar(), {QStringLiteral("Отладка"), QStringLiteral("Обновить отладчик")}),
+              !connected);
+}
+
+namespace {
+
+// The tool tip that comes up while the pointer rests on the widget at the point, as a person
+// waits for it; empty when none comes.
+QString TipAt(QWidget *Widget, QPoint At)
+{
+    QToolTip::hideText();
+    const QPoint global = Widget->mapToGlobal(At);
+    // The pointer itself where xdotool can move it: a tip follows the pointer's rest.
+    if (!QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
+        Said(QStringLiteral("xdotool"),
+             {QStringLiteral("mousemove"), QString::number(global.x() + 3), QString::number(global.y())});
+        Pause(50);
+        Said(QStringLiteral("xdotool"),
+             {QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y())});
+    } else {
+        QTest::mouseMove(Widget, At);
+        Pause(50);
+        QTest::mouseMove(Widget, At + QPoint(1, 0));
+    }
+    QString tip;
+    WaitUntil([&] { return QToolTip::isVisible() && !(tip = QToolTip::text()).isEmpty(); }, 5000);
+    QToolTip::hideText();
+    return tip;
+}
+
+// Whether anything of the icon is drawn at the size.
+bool Drawn(const QIcon &Icon, int Size)
+{
+    const QImage image = Icon.pixmap(Size, Size).toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) > 0)
+                return true;
+    return false;
+}
+
+// The titles the window manager shows for the windows of the process.
+QStringList WindowNamesOf(qint64 Pid)
+{
+    QStringList names;
+    for (const QString &id : Said(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                              QStringLiteral("--pid"), QString::number(Pid)})
+                                 .split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        names << Said(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), id.trimmed()});
+    return names;
+}
+
+} // namespace
+
+// The main window's two tool bars show a picture on every button and no text; resting the
+// pointer on one brings its hint.
+TEST_F(IdeDesktop, TheToolBarsShowPicturesAndTheirHintsInTips)
+{
+    Start(MakeShopFile());
+    const QStringList hints{
+        "Создать...",         "Открыть документ",    "Сохранить документ", "Открыть проект...", "Сохранить проект",
+        "Закрыть всё",        "Выбрать модуль",      "Выбрать форму",      "Форма / модуль",    "Пуск",
+        "Войти в инструкцию", "Следующая инструкция"};
+    QStringList seen;
+    for (const QString &name : {QStringLiteral("LargeToolBar"), QStringLiteral("SmallToolBar")}) {
+        QToolBar *bar = Main->findChild<QToolBar *>(name);
+        ASSERT_TRUE(bar && bar->isVisible()) << name.toStdString();
+        for (QAction *a : bar->actions()) {
+            if (a->isSeparator())
+                continue;
+            auto *button = qobject_cast<QToolButton *>(bar->widgetForAction(a));
+            ASSERT_TRUE(button && button->isVisible()) << Shown(a->text()).toStdString();
+            const std::string what = Shown(a->text()).toStdString();
+            EXPECT_TRUE(Drawn(button->icon(), button->iconSize().width())) << what << " shows no picture";
+            EXPECT_EQ(button->toolButtonStyle(), Qt::ToolButtonIconOnly) << what;
+            // A button that showed its caption beside or instead of the picture would be wider.
+            EXPECT_LE(button->width(), button->iconSize().width() + 16) << what << " is as wide as a text";
+            seen << button->toolTip();
+        }
+    }
+    EXPECT_EQ(seen, hints);
+    // An enabled one (a grey button shows no tip), whose hint is not its caption.
+    QToolButton *open = onscreen::ToolButton(Main.get(), QStringLiteral("LargeToolBar"), QStringLiteral("Открыть..."));
+    ASSERT_TRUE(open && open->isEnabled());
+    // Tips come up over the active window.
+    Click(Main.get(), QPoint(Main->width() / 2, 5));
+    ASSERT_TRUE(WaitUntil([&] { return Main->isActiveWindow(); }));
+    EXPECT_EQ(TipAt(open, open->rect().center()), QStringLiteral("Открыть документ"));
+    Shot(QStringLiteral("tool_bar_pictures"));
+}
+
+// Two open projects, each with its "MainForm": their editor tabs tell them apart by the
+// project, and resting on a tab names the project's file.
+TEST_F(IdeDesktop, TabsOfTwoProjectsMainFormsTellThemApart)
+{
+    const QString kassa = MakeProjectFile(QStringLiteral("kassa.vapp"));
+    const QString shop = MakeShopFile();
+    Start(kassa);
+    ASSERT_TRUE(WaitUntil([&] { return Surface(QStringLiteral("MainForm")) != nullptr; }));
+    QWidget *kassaForm = Designer(QStringLiteral("MainForm"));
+    Click(Surface(QStringLiteral("MainForm")), QPoint(150, 120));
+    Press(Qt::Key_F12);
+    ASSERT_NO_FATAL_FAILURE(ExpectEditorShowing(QStringLiteral("kassa"), "F12 on kassa's form"));
+
+    bool seen = false;
+    AnswerNextFileDialog(shop, seen);
+    ChooseMenu(Main->menuBar(), {QStringLiteral("Файл"), QStringLiteral("Открыть проект...")});
+    ASSERT_TRUE(seen);
+    ASSERT_TRUE(WaitUntil([&] { return Main->windowTitle().endsWith(QStringLiteral("shop.vapp")); }));
+    // The shop's main form: the other designer window of a MainForm.
+    QWidget *shopForm = nullptr;
+    ASSERT_TRUE(WaitUntil([&] {
+        shopForm = Visible<QWidget>([&](QWidget *w) {
+                       return w->isWindow() && w != kassaForm && w->windowTitle() == QStringLiteral("MainForm") &&
+                              w->findChild<TDesignSurfaceWidget *>();
+                   }).value(0);
+        return shopForm != nullptr;
+    })) << "the shop's main form is not designed";
+    Click(shopForm->findChild<TDesignSurfaceWidget *>(), QPoint(150, 120));
+    Press(Qt::Key_F12);
+    ASSERT_NO_FATAL_FAILURE(ExpectEditorShowing(QStringLiteral("Магазин"), "F12 on the shop's form"));
+
+    // The editor's own tabs (the tool windows docked in its window have theirs).
+    QTabBar *tabs = nullptr;
+    for (QTabBar *b : Visible<QTabBar>())
+        if (auto *pages = qobject_cast<QTabWidget *>(b->parentWidget());
+            pages && b->window() == EditorWindow() && qobject_cast<QsciScintilla *>(pages->currentWidget()))
+            tabs = b;
+    ASSERT_TRUE(tabs);
+    QStringList texts, tips;
+    for (int i = 0; i < tabs->count(); ++i) {
+        texts << tabs->tabText(i);
+        tips << TipAt(tabs, tabs->tabRect(i).center());
+    }
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("MainForm (kassa)"), QStringLiteral("MainForm (Магазин)")}));
+    EXPECT_EQ(tips, (QStringList{QDir::toNativeSeparators(kassa), QDir::toNativeSeparators(shop)}));
+    Shot(QStringLiteral("two_main_forms"));
+
+    // One closed: the other's tab is the item's name alone again.
+    ChooseMenu(Main->menuBar(), {QStringLiteral("Файл"), QStringLiteral("Закрыть проект")});
+    EXPECT_TRUE(WaitUntil([&] { return tabs->count() == 1; })) << tabs->count();
+    EXPECT_EQ(tabs->tabText(0), QStringLiteral("MainForm"));
+}
+
+// A second form shown by the running application is titled by its caption as the designer
+// gave it, not by the application's title.
+TEST_F(IdeDesktop, ASecondFormsWindowIsTitledByItsCaption)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "xdotool is needed to read the titles the window manager shows";
+    const QString project = MakeShopFile();
+    auto ends = qScopeGuard([&] { EndLoaders(project); });
+    Start(project);
+    OpenFromBrowser(QStringLiteral("Payment"));
+    ASSERT_TRUE(WaitUntil([&] { return Surface(QStringLiteral("Payment")) != nullptr; }));
+    Click(Surface(QStringLiteral("Payment")), QPoint(150, 120));
+    QTreeWidgetItem *caption = Row(InspectorPage(QStringLiteral("Свойства")), QStringLiteral("Caption"));
+    ASSERT_TRUE(caption);
+    const QString designed = caption->text(1);
+    ASSERT_FALSE(designed.isEmpty());
+
+    // The main form shows the payment form when it is made.
+    ASSERT_TRUE(WaitUntil([&] { return Surface(QStringLiteral("MainForm")) != nullptr; }));
+    const int at = PlaceWithHandler(Surface(QStringLiteral("MainForm")), {}, {150, 120}, QStringLiteral("OnCreate"),
+                                    QStringLiteral("procedure TMainForm.MainFormCreate"), QStringLiteral("Магазин"));
+    ASSERT_GE(at, 0);
+    CaretToLine(Memo(), at + 2);
+    Type(QStringLiteral("Payment.Show;"));
+    Press(Qt::Key_F9);
+    ASSERT_TRUE(WaitUntil([&] { return LoaderPids(project).size() == 1; }, 30000)) << "the loader did not start";
+    const qint64 pid = LoaderPids(project).value(0);
+    QStringList titles;
+    WaitUntil([&] { return (titles = WindowNamesOf(pid)).size() >= 2; }, 30000);
+    Shot(QStringLiteral("second_form_title"));
+    EXPECT_TRUE(titles.contains(designed)) << "the loader's windows: " << titles.join(u'|').toStdString();
+}
+
+// The code navigator lists a handler made from the inspector at once.
+TEST_F(IdeDesktop, TheNavigatorListsAHandlerMadeFromTheInspector)
+{
+    Start(MakeShopFile());
+    OpenFromBrowser(QStringLiteral("Payment"));
+    ASSERT_TRUE(WaitUntil([&] { return Surface(QStringLiteral("Payment")) != nullptr; }));
+    Click(Surface(QStringLiteral("Payment")), QPoint(150, 120));
+    Press(Qt::Key_F12);
+    ASSERT_NO_FATAL_FAILURE(ExpectEditorShowing(QStringLiteral("Payment"), "F12 in the designer"));
+    ChooseMenu(Main->menuBar(), {QStringLiteral("Вид"), QStringLiteral("Навигатор кода")});
+    const auto entries = [] {
+        QStringList out;
+        for (QTreeWidget *t : Visible<QTreeWidget>([](QTreeWidget *t) {
+                 return t->parentWidget() && t->parentWidget()->objectName() == QStringLiteral("CodeNavigator");
+             }))
+            for (QTreeWidgetItemIterator it(t); *it; ++it)
+                out << (*it)->text(0);
+        return out;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return entries().contains(QStringLiteral("Payment")); }))
+        << "the navigator shows " << entries().join(u'|').toStdString();
+
+    ASSERT_GE(PlaceWithHandler(Surface(QStringLiteral("Payment")), QStringLiteral("TButton"), {40, 40},
+                               QStringLiteral("OnClick"), QStringLiteral("procedure TPayment.Button1Click"),
+                               QStringLiteral("Payment")),
+              0);
+    EXPECT_TRUE(WaitUntil([&] { return entries().contains(QStringLiteral("Button1Click")); }, 3000))
+        << "the navigator shows " << entries().join(u'|').toStdString();
+
+    // A handler of another form, made from its designer: the navigator turns to that form.
+    ASSERT_TRUE(WaitUntil([&] { return Surface(QStringLiteral("MainForm")) != nullptr; }));
+    ASSERT_GE(PlaceWithHandler(Surface(QStringLiteral("MainForm")), {}, {150, 120}, QStringLiteral("OnCreate"),
+                               QStringLiteral("procedure TMainForm.MainFormCreate"), QStringLiteral("Магазин")),
+              0);
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return entries() == QStringList{QStringLiteral("MainForm"), QStringLiteral("MainFormCreate")};
+        },
+        3000))
+        << "the navigator shows " << entries().join(u'|').toStdString();
+    Shot(QStringLiteral("navigator_new_handler"));
+}
+
+// Closing the project clears the message log of its lines.
+TEST_F(IdeDesktop, ClosingTheProjectClearsItsLinesFromTheLog)
+{
+    Start(MakeShopFile());
+    ChooseMenu(Main->menuBar(), {QStringLiteral("Проект"), QStringLiteral("Проверить всё")});
+    const auto log = [] {
+        return Visible<QListWidget>([](QListWidget *l) {
+                   return l->parentWidget() && l->parentWidget()->windowTitle() == QStringLiteral("Протокол");
+               })
+            .value(0);
+    };
+    ASSERT_TRUE(WaitUntil([&] { return log() && log()->count() > 0; })) << "the check wrote nothing in sight";
+    EXPECT_TRUE(log()->item(0)->text().endsWith(QStringLiteral(" - OK"))) << log()->item(0)->text().toStdString();
+    ChooseMenu(Main->menuBar(), {QStringLiteral("Файл"), QStringLiteral("Закрыть проект")});
+    ASSERT_TRUE(WaitUntil([&] { return Main->windowTitle() == QStringLiteral("VelmoraIDE"); }));
+    ChooseMenu(Main->menuBar(), {QStringLiteral("Вид"), QStringLiteral("Протокол")});
+    ASSERT_TRUE(WaitUntil([&] { return log() != nullptr; })) << "the log is not on screen";
+    QStringList left;
+    for (int i = 0; i < log()->count(); ++i)
+        left << log()->item(i)->text();
+    EXPECT_EQ(left, QStringList{});
+    Shot(QStringLiteral("log_after_close"));
+}
+
+// Stopped in a handler that another handler called, the call stack names the routine of every
+// frame, and no text of its cells is cut.
+TEST_F(IdeDesktop, TheCallStackNamesEveryFramesRoutineInFullColumns)
+{
+    const QString project = MakeProjectFile(QStringLiteral("kassa.vapp"));
+    auto ends = qScopeGuard([&] { EndLoaders(project); });
+    Start(project);
+    ASSERT_TRUE(WaitUntil([&] { return Surface(QStringLiteral("MainForm")) != nullptr; }));
+    TDesignSurfaceWidget *surface = Surface(QStringLiteral("MainForm"));
+    int at = PlaceWithHandler(surface, QStringLiteral("TButton"), {40, 40}, QStringLiteral("OnClick"),
+                              QStringLiteral("procedure TMainForm.Button1Click"), QStringLiteral("kassa"));
+    ASSERT_GE(at, 0);
+    QsciScintilla *memo = Memo();
+    CaretToLine(memo, at + 2);
+    Type(QStringLiteral("Caption := 'Нажато';"));
+    at = PlaceWithHandler(surface, QStringLiteral("TTimer"), {200, 40}, QStringLiteral("OnTimer"),
+                          QStringLiteral("procedure TMainForm.Timer1Timer"), QStringLiteral("kassa"));
+    ASSERT_GE(at, 0);
+    CaretToLine(memo, at + 2);
+    Type(QStringLiteral("Timer1.Enabled := False;\nButton1Click(Button1);"));
+    const int call = LineStarting(memo, QStringLiteral("Button1Click(Button1);"));
+    const int stop = LineStarting(memo, QStringLiteral("Caption := 'Нажато';"));
+    ASSERT_GE(call, 0);
+    ASSERT_GE(stop, 0);
+    CaretToLine(memo, stop);
+    Press(Qt::Key_F5);
+    ASSERT_NE(memo->markersAtLine(stop), 0u) << "no breakpoint at line " << stop;
+    const unsigned marks = memo->markersAtLine(stop);
+
+    Press(Qt::Key_F9);
+    ASSERT_TRUE(WaitUntil([&] { return memo->markersAtLine(stop) != marks; }, 60000))
+        << "the run did not stop at line " << stop;
+    ChooseMenu(Main->menuBar(), {QStringLiteral("Вид"), QStringLiteral("Очередь вызовов")});
+    QTreeWidget *frames = nullptr;
+    ASSERT_TRUE(WaitUntil([&] {
+        for (QTreeWidget *t : Visible<QTreeWidget>())
+            if (t->headerItem() && t->headerItem()->text(0) == QStringLiteral("Элемент") &&
+                t->headerItem()->text(1) == QStringLiteral("Процедура"))
+                frames = t;
+        return frames && frames->topLevelItemCount() > 0;
+    })) << "the call stack is not in sight";
+    QList<QStringList> rows;
+    for (int r = 0; r < frames->topLevelItemCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < 3; ++c)
+            cells << frames->topLevelItem(r)->text(c);
+        rows << cells;
+    }
+    Shot(QStringLiteral("call_stack"));
+    ASSERT_EQ(rows.size(), 2) << "frames: " << [&] {
+        QStringList all;
+        for (const QStringList &r : rows)
+            all << r.join(u'/');
+        return all.join(u'|').toStdString();
+    }();
+    const struct {
+        const char *Routine;
+        int Line;
+    } expected[] = {{"Button1Click", stop + 1}, {"Timer1Timer", call + 1}};
+    for (int r = 0; r < 2; ++r) {
+        EXPECT_EQ(rows[r][0], QStringLiteral("kassa (MainForm)"));
+        // The routine, after its class where it is a method, with its arguments.
+        const QRegularExpression routine(QStringLiteral("^(\\w+\\.)?%1\\(").arg(QLatin1String(expected[r].Routine)),
+                                         QRegularExpression::CaseInsensitiveOption);
+        EXPECT_TRUE(routine.match(rows[r][1]).hasMatch()) << "frame " << r << ": " << rows[r][1].toStdString();
+        EXPECT_EQ(rows[r][2], QString::number(expected[r].Line));
+        // Each text within its column, with the cell's margins.
+        for (int c = 0; c < 3; ++c)
+            EXPECT_GE(frames->header()->sectionSize(c), frames->fontMetrics().horizontalAdvance(rows[r][c]) + 6)
+                << "the text " << rows[r][c].toStdString() << " is cut";
+    }
 }
