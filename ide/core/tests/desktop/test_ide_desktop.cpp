@@ -1267,6 +1267,81 @@ TEST_F(IdeDesktop, F9SavesTheChangedItemsBeforeTheRun)
     EXPECT_EQ(name->text(1), QStringLiteral("Timer1")) << "the timer was not saved by the run";
 }
 
+namespace {
+
+// The top-level windows the window manager stacks, bottom first (ids as xdotool takes them).
+QStringList StackedWindows()
+{
+    const QString said =
+        Said(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
+    QStringList ids;
+    for (const QString &id : said.section(QLatin1Char('#'), 1).split(QLatin1Char(','), Qt::SkipEmptyParts))
+        ids << QString::number(id.trimmed().toULongLong(nullptr, 16));
+    return ids;
+}
+
+QString PidOfWindow(const QString &Id)
+{
+    return Said(QStringLiteral("xdotool"), {QStringLiteral("getwindowpid"), Id});
+}
+
+} // namespace
+
+// The application comes to the front when F9 starts it and again when F9 resumes it from a
+// stop: the environment's windows cover the screen (its main window over the work area) and
+// showed the stop in its timer's handler.
+TEST_F(IdeDesktop, AnApplicationRunOrResumedByF9ComesToTheFront)
+{
+    const QString project = MakeProjectFile(QStringLiteral("front.vapp"));
+    auto ends = qScopeGuard([&] { EndLoaders(project); });
+    Start(project);
+    ASSERT_TRUE(WaitUntil([&] { return Surface(QStringLiteral("MainForm")) != nullptr; }));
+    QAbstractButton *palette = PaletteButton(QStringLiteral("TTimer"));
+    ASSERT_TRUE(palette);
+    Click(palette);
+    Click(Surface(QStringLiteral("MainForm")), QPoint(200, 40));
+    ASSERT_NO_FATAL_FAILURE(DoubleClickEvent(QStringLiteral("OnTimer")));
+    ASSERT_NO_FATAL_FAILURE(ExpectEditorShowing(QStringLiteral("front"), "the timer handler"));
+    QsciScintilla *memo = Memo();
+    const int header = LineStarting(memo, QStringLiteral("procedure TMainForm.Timer1Timer"));
+    ASSERT_GE(header, 0) << memo->text().toStdString();
+    CaretToLine(memo, header + 2);
+    Type(QStringLiteral("Timer1.Enabled := False;"));
+    const int line = header + 2;
+    const int y = int(memo->SendScintilla(QsciScintilla::SCI_POINTYFROMPOSITION, 0,
+                                          memo->SendScintilla(QsciScintilla::SCI_POSITIONFROMLINE, line))) +
+                  memo->textHeight(line) / 2;
+    Click(memo->viewport(), QPoint(memo->marginWidth(0) / 2, y));
+    ASSERT_TRUE(WaitUntil([&] { return MarkedLines(memo) == QList<int>{line}; })) << "no breakpoint at line " << line;
+    Main->setGeometry(Main->screen()->availableGeometry());
+
+    const auto activePid = [] {
+        return PidOfWindow(Said(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}));
+    };
+    const auto activeName = [] {
+        return Said(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow"), QStringLiteral("getwindowname")})
+            .toStdString();
+    };
+    const auto topPid = [] { return PidOfWindow(StackedWindows().value(StackedWindows().size() - 1)); };
+    Press(Qt::Key_F9);
+    ASSERT_TRUE(WaitUntil([&] { return LoaderPids(project).size() == 1; }, 30000)) << "the loader did not start";
+    const QString pid = QString::number(LoaderPids(project).first());
+    // The stop in the timer's handler brings the editor forward with the execution point.
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return (memo->markersAtLine(line) & (1u << imCurrentLine)) && HasFocus(EditorWindow()) &&
+                   activePid() != pid;
+        },
+        60000))
+        << "no stop shown at line " << line << "; the active window is " << activeName();
+
+    // F9 in the editor goes on: the application is the active window, on top.
+    Press(Qt::Key_F9);
+    EXPECT_TRUE(WaitUntil([&] { return activePid() == pid; }, 10000)) << "the active window is " << activeName();
+    EXPECT_EQ(topPid(), pid) << "the application's window is not on top";
+    Shot(QStringLiteral("f9_resumed_front"));
+}
+
 // A grid on a form takes its data source from the data module in the inspector's drop-down
 // ("Store.DataSource1"); saved, the reference comes back whether the module is opened
 // before the form or after it.
