@@ -1342,6 +1342,98 @@ TEST_F(IdeDesktop, AnApplicationRunOrResumedByF9ComesToTheFront)
     Shot(QStringLiteral("f9_resumed_front"));
 }
 
+namespace {
+
+// Whether the inspector's property page shows its names and the values of the form's rows
+// uncut: the names column as wide as the widest name, the values column as wide as the
+// widest value but a set's (a set may run long, as it does in every inspector), each with
+// room for the row's margins.
+std::string CutInspectorRows(QTreeWidget *Page)
+{
+    if (!Page)
+        return "no property page on screen";
+    const QFontMetrics fm(Page->font());
+    const int values = Page->viewport()->width() - Page->header()->sectionSize(0);
+    std::string cut;
+    for (int i = 0; i < Page->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem *row = Page->topLevelItem(i);
+        if (fm.horizontalAdvance(row->text(0)) > Page->header()->sectionSize(0) ||
+            (!row->text(1).startsWith(QLatin1Char('[')) && fm.horizontalAdvance(row->text(1)) + 8 > values))
+            cut += (row->text(0) + QStringLiteral(" = ") + row->text(1) + QStringLiteral("; ")).toStdString();
+    }
+    return cut;
+}
+
+} // namespace
+
+// The desktop comes back as it was left: the inspector's place and size, the debugger view
+// floating where it stood, the message log's page.
+TEST_F(IdeDesktop, TheRestoredDesktopIsTheOneLeft)
+{
+    const QString project = MakeProjectFile(QStringLiteral("desk.vapp"));
+    StoreDesktop = true;
+    Start(project);
+    ASSERT_TRUE(WaitUntil([&] { return Surface(QStringLiteral("MainForm")) != nullptr && Inspector(); }));
+    const QRect inspectorAt(QPoint(30, 160), QSize(420, 560));
+    Inspector()->setGeometry(inspectorAt);
+    ChooseMenu(Main->menuBar(), {QStringLiteral("Вид"), QStringLiteral("Выполняемые приложения")});
+    QWidget *view = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (view = WindowTitled(QStringLiteral("Выполняемые приложения"))) != nullptr; }))
+        << "the debugger view is not on screen";
+    const QRect viewAt(QPoint(500, 500), QSize(360, 300));
+    view->setGeometry(viewAt);
+    Pause(300);
+    Quit();
+
+    Start(project);
+    ASSERT_TRUE(WaitUntil([&] { return Surface(QStringLiteral("MainForm")) != nullptr && Inspector(); }));
+    EXPECT_TRUE(WaitUntil([&] { return Inspector()->geometry() == inspectorAt; }, 5000))
+        << "the inspector came back at " << Inspector()->geometry().x() << "," << Inspector()->geometry().y() << " "
+        << Inspector()->width() << "x" << Inspector()->height();
+    EXPECT_TRUE(WaitUntil([&] { return (view = WindowTitled(QStringLiteral("Выполняемые приложения"))) != nullptr; }))
+        << "the debugger view did not come back";
+    if (view) {
+        EXPECT_EQ(view->geometry(), viewAt);
+    }
+    EXPECT_EQ(CutInspectorRows(InspectorPage(QStringLiteral("Свойства"))), "");
+    Shot(QStringLiteral("desktop_restored"));
+}
+
+// A saved desktop whose windows are too small to read (a file from another screen, an
+// accident) comes back no smaller than each window's readable least: the inspector shows
+// its names and values uncut, the debugger view its columns' titles.
+TEST_F(IdeDesktop, ARestoredDesktopIsNeverBelowTheWindowsLeast)
+{
+    const QString project = MakeProjectFile(QStringLiteral("small.vapp"));
+    StoreDesktop = true;
+    Start(project);
+    ASSERT_TRUE(WaitUntil([&] { return Surface(QStringLiteral("MainForm")) != nullptr && Inspector(); }));
+    ChooseMenu(Main->menuBar(), {QStringLiteral("Вид"), QStringLiteral("Выполняемые приложения")});
+    ASSERT_TRUE(WaitUntil([&] { return WindowTitled(QStringLiteral("Выполняемые приложения")) != nullptr; }));
+    Inspector()->setGeometry(QRect(30, 160, 60, 40));
+    WindowTitled(QStringLiteral("Выполняемые приложения"))->setGeometry(QRect(500, 500, 50, 30));
+    Pause(300);
+    Quit();
+
+    Start(project);
+    ASSERT_TRUE(WaitUntil([&] { return Surface(QStringLiteral("MainForm")) != nullptr && Inspector(); }));
+    Pause(500);
+    QTreeWidget *page = InspectorPage(QStringLiteral("Свойства"));
+    ASSERT_TRUE(page);
+    EXPECT_GE(page->viewport()->height(), 8 * page->visualItemRect(page->topLevelItem(0)).height())
+        << "the inspector shows fewer than eight rows";
+    EXPECT_EQ(CutInspectorRows(InspectorPage(QStringLiteral("Свойства"))), "");
+    QWidget *view = WindowTitled(QStringLiteral("Выполняемые приложения"));
+    ASSERT_TRUE(view) << "the debugger view did not come back";
+    QTreeWidget *tree = view->findChild<QTreeWidget *>();
+    ASSERT_TRUE(tree);
+    const QFontMetrics fm(tree->font());
+    EXPECT_GE(tree->viewport()->width(), fm.horizontalAdvance(QStringLiteral("Выполняемые приложения")))
+        << "the view is " << view->width() << "x" << view->height();
+    EXPECT_GE(tree->viewport()->height(), 4 * fm.height()) << "the view is " << view->width() << "x" << view->height();
+    Shot(QStringLiteral("desktop_too_small"));
+}
+
 // A grid on a form takes its data source from the data module in the inspector's drop-down
 // ("Store.DataSource1"); saved, the reference comes back whether the module is opened
 // before the form or after it.
