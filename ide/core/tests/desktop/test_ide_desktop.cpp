@@ -37,6 +37,7 @@
 #include <QTreeWidgetItemIterator>
 #include <QHeaderView>
 #include <QListView>
+#include <QListWidget>
 #include <QTabBar>
 #include <QTest>
 #include <QToolButton>
@@ -1432,6 +1433,129 @@ TEST_F(IdeDesktop, ARestoredDesktopIsNeverBelowTheWindowsLeast)
         << "the view is " << view->width() << "x" << view->height();
     EXPECT_GE(tree->viewport()->height(), 4 * fm.height()) << "the view is " << view->width() << "x" << view->height();
     Shot(QStringLiteral("desktop_too_small"));
+}
+
+namespace {
+
+// The memo's pop-up list as it shows: its entries, empty while no list is up.
+QStringList ShownList(QsciScintilla *Memo)
+{
+    QStringList entries;
+    for (QListWidget *list : Visible<QListWidget>(
+             [Memo](QListWidget *l) { return Memo->isAncestorOf(l) || l->window() != Memo->window(); }))
+        for (int i = 0; i < list->count(); ++i)
+            entries << list->item(i)->text();
+    return entries;
+}
+
+// The memo's lines from First on, as many as Count.
+QStringList LinesFrom(QsciScintilla *Memo, int First, int Count)
+{
+    QStringList lines;
+    for (int l = First; l < First + Count && l < Memo->lines(); ++l)
+        lines << Memo->text(l).remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+    return lines;
+}
+
+} // namespace
+
+// Ctrl+J in the editor puts in the code templates of the unit's language: a name typed whole
+// is put in at once, a part of one offers the templates it starts, and the chosen one takes
+// the word's place, its lines indented as the caret's line and the caret where it marks.
+TEST_F(IdeDesktop, CtrlJPutsInTheTemplatesOfTheUnitsLanguage)
+{
+    Start(MakeProjectFile(QStringLiteral("tpl.vapp")));
+    ASSERT_TRUE(WaitUntil([&] { return Surface(QStringLiteral("MainForm")) != nullptr; }));
+    ASSERT_NO_FATAL_FAILURE(DoubleClickEvent(QStringLiteral("OnCreate")));
+    ASSERT_NO_FATAL_FAILURE(ExpectEditorShowing(QStringLiteral("tpl"), "the create handler"));
+    QsciScintilla *memo = Memo();
+    const int body = LineStarting(memo, QStringLiteral("procedure TMainForm.MainFormCreate")) + 2;
+    ASSERT_GE(body, 2) << memo->text().toStdString();
+    CaretToLine(memo, body);
+    Press(Qt::Key_Home);
+    Type(QStringLiteral("  tryf"));
+    Press(QKeyCombination(Qt::ControlModifier, Qt::Key_J));
+    EXPECT_EQ(LinesFrom(memo, body, 5), (QStringList{"  try", "    ", "  finally", "  ", "  end;"}));
+    int line = -1, index = -1;
+    memo->getCursorPosition(&line, &index);
+    EXPECT_EQ(line, body + 1);
+    EXPECT_EQ(index, 4);
+    // The caret is where the template put it: what is typed lands there.
+    Type(QStringLiteral("Caption := 'x';"));
+    EXPECT_EQ(memo->text(body + 1).trimmed(), QStringLiteral("Caption := 'x';"));
+
+    // "if" begins two templates: both are offered, the second is chosen by keys. Typed on
+    // a new line under the finally part's, which the memo indents as that line.
+    Press(Qt::Key_Down);
+    Press(Qt::Key_Down);
+    Press(Qt::Key_End);
+    Press(Qt::Key_Return);
+    Type(QStringLiteral("if"));
+    memo->getCursorPosition(&line, &index);
+    ASSERT_EQ(memo->text(line).remove(QLatin1Char('\r')).remove(QLatin1Char('\n')), QStringLiteral("  if"));
+    Press(QKeyCombination(Qt::ControlModifier, Qt::Key_J));
+    ASSERT_TRUE(WaitUntil([&] { return !ShownList(memo).isEmpty(); }, 3000)) << "no list of templates came up";
+    const QStringList offered = ShownList(memo);
+    ASSERT_EQ(offered.size(), 2) << offered.join(u'|').toStdString();
+    EXPECT_TRUE(offered[0].startsWith(QStringLiteral("ifb")) && offered[1].startsWith(QStringLiteral("ife")))
+        << offered.join(u'|').toStdString();
+    Press(Qt::Key_Down);
+    Press(Qt::Key_Return);
+    memo->getCursorPosition(&line, &index);
+    EXPECT_EQ(memo->text(line).remove(QLatin1Char('\r')).remove(QLatin1Char('\n')), QStringLiteral("  if  then"));
+    EXPECT_EQ(index, 5);
+    EXPECT_EQ(LinesFrom(memo, line + 1, 7),
+              (QStringList{"  begin", "  ", "  end", "  else", "  begin", "  ", "  end;"}));
+
+    // Ctrl+Space's list puts in what is chosen from it in the same way: "Capt" typed into the
+    // open list goes to "Caption", Enter puts it in place of the letters.
+    Press(QKeyCombination(Qt::ControlModifier, Qt::Key_Space));
+    ASSERT_TRUE(WaitUntil([&] { return ShownList(memo).contains(QStringLiteral("Caption")); }, 3000))
+        << "the completion list does not offer Caption";
+    Type(QStringLiteral("Capt"));
+    Press(Qt::Key_Return);
+    memo->getCursorPosition(&line, &index);
+    EXPECT_EQ(memo->text(line).remove(QLatin1Char('\r')).remove(QLatin1Char('\n')),
+              QStringLiteral("  if Caption then"));
+}
+
+// A VBScript unit offers VBScript's templates: "sub" and "func", the runtime's own.
+TEST_F(IdeDesktop, CtrlJInAVBScriptUnitOffersVBScriptsTemplates)
+{
+    Start(MakeProjectFile(QStringLiteral("vbtpl.vapp"), QStringLiteral("VBScript")));
+    ASSERT_TRUE(WaitUntil([&] { return Surface(QStringLiteral("MainForm")) != nullptr; }));
+    QWidget *designer = Designer(QStringLiteral("MainForm"));
+    Click(Surface(QStringLiteral("MainForm")), QPoint(150, 120));
+    ASSERT_TRUE(WaitUntil([&] { return HasFocus(designer); }));
+    Press(Qt::Key_F12);
+    ASSERT_NO_FATAL_FAILURE(ExpectEditorShowing(QStringLiteral("vbtpl"), "F12 in the designer"));
+    QsciScintilla *memo = Memo();
+    Press(QKeyCombination(Qt::ControlModifier, Qt::Key_End));
+    Press(Qt::Key_Return);
+    // With no word before the caret: every template of the language.
+    Press(QKeyCombination(Qt::ControlModifier, Qt::Key_J));
+    ASSERT_TRUE(WaitUntil([&] { return !ShownList(memo).isEmpty(); }, 3000)) << "no list of templates came up";
+    EXPECT_EQ(ShownList(memo), (QStringList{QStringLiteral("sub - Процедура"), QStringLiteral("func - Функция")}));
+    Press(Qt::Key_Down);
+    Press(Qt::Key_Return);
+    int line = -1, index = -1;
+    memo->getCursorPosition(&line, &index);
+    EXPECT_EQ(LinesFrom(memo, line, 2), (QStringList{"function ", "end function"}));
+    EXPECT_EQ(index, 9);
+    Type(QStringLiteral("Total()"));
+    EXPECT_EQ(LinesFrom(memo, line, 2), (QStringList{"function Total()", "end function"}));
+    // "su" and Ctrl+J: the one template it begins, chosen by Enter.
+    Press(QKeyCombination(Qt::ControlModifier, Qt::Key_End));
+    Press(Qt::Key_Return);
+    Type(QStringLiteral("su"));
+    Press(QKeyCombination(Qt::ControlModifier, Qt::Key_J));
+    ASSERT_TRUE(WaitUntil([&] { return ShownList(memo) == QStringList{QStringLiteral("sub - Процедура")}; }, 3000))
+        << ShownList(memo).join(u'|').toStdString();
+    Press(Qt::Key_Return);
+    memo->getCursorPosition(&line, &index);
+    EXPECT_EQ(LinesFrom(memo, line, 2), (QStringList{"sub ", "end sub"}));
+    EXPECT_EQ(index, 4);
+    Shot(QStringLiteral("vbscript_templates"));
 }
 
 // A grid on a form takes its data source from the data module in the inspector's drop-down
