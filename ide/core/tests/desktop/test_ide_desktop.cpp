@@ -1558,6 +1558,131 @@ TEST_F(IdeDesktop, CtrlJInAVBScriptUnitOffersVBScriptsTemplates)
     Shot(QStringLiteral("vbscript_templates"));
 }
 
+namespace {
+
+// The pixels of the picture's own colour (its one colour besides the ground) in the image.
+int PixelsOfColour(const QImage &Image, QRgb Colour)
+{
+    int n = 0;
+    const QImage img = Image.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            n += (img.pixel(x, y) & 0xFFFFFF) == (Colour & 0xFFFFFF);
+    return n;
+}
+
+// The picture file's colour that is not its ground (its top-left pixel) and how many pixels
+// have it.
+std::pair<QRgb, int> PictureColour(const QString &File)
+{
+    const QImage img = QImage(File).convertToFormat(QImage::Format_RGB32);
+    const QRgb ground = img.pixel(0, 0);
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (img.pixel(x, y) != ground)
+                return {img.pixel(x, y), PixelsOfColour(img, img.pixel(x, y))};
+    return {ground, 0};
+}
+
+// What the view shows of the row with Text: its picture and text as drawn on the screen.
+QImage RowOnScreen(QAbstractItemView *View, const QString &Text)
+{
+    const QModelIndexList hits =
+        View->model()->match(View->model()->index(0, 0, View->rootIndex()), Qt::DisplayRole, Text, 1, Qt::MatchExactly);
+    if (hits.isEmpty())
+        return {};
+    View->scrollTo(hits.first());
+    Pause(300); // drawn where it scrolled to
+    const QRect r = View->visualRect(hits.first());
+    QScreen *screen = View->screen();
+    const QPoint at = View->viewport()->mapToGlobal(r.topLeft());
+    return screen->grabWindow(0, at.x(), at.y(), r.width(), r.height()).toImage();
+}
+
+} // namespace
+
+// A package's own item class shows its own pictures: the package, loaded by the package
+// loader from the project's package list, registers "Заметка" with a small and a large
+// picture of its own; the new-item dialog shows the large one beside the class, and the
+// item made from it shows the small one in the project browser.
+TEST_F(IdeDesktop, APackagesItemClassShowsItsOwnPictures)
+{
+    const QString project = MakeShopFile();
+    QFile ini(QFileInfo(project).path() + QLatin1Char('/') + QFileInfo(project).completeBaseName() +
+              QStringLiteral(".ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[Packages]\r\n0=Notes," VEL_NOTES_PACKAGE ",1\r\n");
+    ini.close();
+    Start(project);
+    const auto [large, largeCount] = PictureColour(QStringLiteral(VEL_NOTES_PICTURES "NOTE_L.png"));
+    const auto [small, smallCount] = PictureColour(QStringLiteral(VEL_NOTES_PICTURES "NOTE.png"));
+    ASSERT_GT(largeCount, 0);
+    ASSERT_GT(smallCount, 0);
+
+    // "Создать": the dialog of item classes, then the one of the new item's names, answered
+    // by clicks as they come up (each holds the program in its own loop).
+    QImage offered;
+    int stage = 0;
+    QTimer answer;
+    answer.setInterval(100);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        QWidget *dialog = QApplication::activeModalWidget();
+        if (!dialog || !dialog->isVisible())
+            return;
+        if (stage == 0 && dialog->windowTitle() == QStringLiteral("Создать элемент")) {
+            QAbstractItemView *list =
+                Visible<QAbstractItemView>([dialog](QAbstractItemView *v) { return dialog->isAncestorOf(v); }).value(0);
+            if (!list)
+                return;
+            stage = 1;
+            Pause(300);
+            offered = RowOnScreen(list, QStringLiteral("Заметка"));
+            const QModelIndexList hits =
+                list->model()->match(list->model()->index(0, 0, list->rootIndex()), Qt::DisplayRole,
+                                     QStringLiteral("Заметка"), 1, Qt::MatchExactly);
+            if (hits.isEmpty()) {
+                QTest::keyClick(dialog, Qt::Key_Escape);
+                return;
+            }
+            DoubleClick(list->viewport(), list->visualRect(hits.first()).center());
+        } else if (stage == 1 && dialog->windowTitle() == QStringLiteral("Новый элемент")) {
+            stage = 2;
+            if (QAbstractButton *ok = ButtonShowing(QStringLiteral("OK"), dialog))
+                Click(ok);
+        }
+    });
+    answer.start();
+    QAbstractButton *create = ButtonShowing(QStringLiteral("Создать"), Main.get());
+    ASSERT_TRUE(create);
+    Click(create);
+    ASSERT_TRUE(WaitUntil([&] { return stage == 2 && !QApplication::activeModalWidget(); }))
+        << "the dialogs did not go through; stage " << stage;
+    answer.stop();
+    ASSERT_FALSE(offered.isNull()) << "the new-item dialog offers no Заметка";
+    EXPECT_EQ(PixelsOfColour(offered, large), largeCount) << "the dialog does not show the class's large picture";
+
+    // The new item in the project browser, with the class's picture beside its caption.
+    const auto browser = [] {
+        return Visible<QWidget>([](QWidget *w) { return w->isWindow() && w->objectName() == "AppDesigner"; }).value(0);
+    };
+    if (!browser())
+        ChooseMenu(Main->menuBar(), {QStringLiteral("Вид"), QStringLiteral("Администратор")});
+    ASSERT_TRUE(WaitUntil([&] { return browser() != nullptr; }, 5000)) << "the project browser is not on screen";
+    browser()->raise();
+    browser()->activateWindow();
+    Pause(300);
+    QImage shown;
+    for (QAbstractItemView *view :
+         Visible<QAbstractItemView>([&](QAbstractItemView *v) { return v->window() == browser(); }))
+        if (const QImage row = RowOnScreen(view, QStringLiteral("Заметка")); !row.isNull())
+            shown = row;
+    ASSERT_FALSE(shown.isNull()) << "the browser shows no Заметка";
+    EXPECT_TRUE(PixelsOfColour(shown, small) == smallCount || PixelsOfColour(shown, large) == largeCount)
+        << "the browser does not show the class's picture: " << PixelsOfColour(shown, small) << " of " << smallCount
+        << " small, " << PixelsOfColour(shown, large) << " of " << largeCount << " large";
+    Shot(QStringLiteral("notes_browser"));
+}
+
 // A grid on a form takes its data source from the data module in the inspector's drop-down
 // ("Store.DataSource1"); saved, the reference comes back whether the module is opened
 // before the form or after it.
