@@ -69,6 +69,16 @@ protected:
         return w ? w->findChild<TDesignSurfaceWidget *>() : nullptr;
     }
     QWidget *Inspector() { return WindowTitled(QStringLiteral("Инспектор объектов")); }
+    // The shop with its package list (beside it, as the loader reads it) holding the entry.
+    QString ShopWithPackage(const char *Entry)
+    {
+        const QString project = MakeShopFile();
+        QFile ini(QFileInfo(project).path() + QLatin1Char('/') + QFileInfo(project).completeBaseName() +
+                  QStringLiteral(".ini"));
+        EXPECT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(QByteArray("[Packages]\r\n") + Entry + "\r\n");
+        return project;
+    }
     // The inspector's page by its tab, shown.
     QTreeWidget *InspectorPage(const QString &Tab)
     {
@@ -141,6 +151,19 @@ protected:
         Click(events->viewport(), at);
         Pause(300);
         DoubleClick(events->viewport(), at);
+    }
+
+    // A component of the class put on the form from the palette by a click, and its event's
+    // handler made by a double click on the events page: the editor shows it.
+    void PlaceWithHandler(const QString &Class, const QString &Form, QPoint At, const QString &Event,
+                          const QString &ItemPath)
+    {
+        QAbstractButton *palette = PaletteButton(Class);
+        ASSERT_TRUE(palette) << Class.toStdString();
+        Click(palette);
+        Click(Surface(Form), At);
+        ASSERT_NO_FATAL_FAILURE(DoubleClickEvent(Event));
+        ASSERT_NO_FATAL_FAILURE(ExpectEditorShowing(ItemPath, "the new handler"));
     }
 
     // The property's row selected by a click on its name, the text typed, Enter.
@@ -711,6 +734,15 @@ QStringList BreakPointRows()
     return {QStringLiteral("the breakpoint list is not in sight")};
 }
 
+// A click in the gutter of the line, as a person sets a breakpoint.
+void ClickGutter(QsciScintilla *Memo, int Line)
+{
+    const int y = int(Memo->SendScintilla(QsciScintilla::SCI_POINTYFROMPOSITION, 0,
+                                          Memo->SendScintilla(QsciScintilla::SCI_POSITIONFROMLINE, Line))) +
+                  Memo->textHeight(Line) / 2;
+    Click(Memo->viewport(), QPoint(Memo->marginWidth(0) / 2, y));
+}
+
 // The lines of the memo that show a mark in the gutter.
 QList<int> MarkedLines(QsciScintilla *Memo)
 {
@@ -1154,12 +1186,8 @@ TEST_F(IdeDesktop, ABreakpointStaysWhenAHandlerIsAddedAndTheItemOpensAgain)
     Start(MakeShopFile());
     OpenFromBrowser(QStringLiteral("Payment"));
     ASSERT_TRUE(WaitUntil([&] { return Surface(QStringLiteral("Payment")) != nullptr; }));
-    QAbstractButton *palette = PaletteButton(QStringLiteral("TButton"));
-    ASSERT_TRUE(palette);
-    Click(palette);
-    Click(Surface(QStringLiteral("Payment")), QPoint(40, 40));
-    ASSERT_NO_FATAL_FAILURE(DoubleClickEvent(QStringLiteral("OnClick")));
-    ASSERT_NO_FATAL_FAILURE(ExpectEditorShowing(QStringLiteral("Payment"), "the click handler"));
+    ASSERT_NO_FATAL_FAILURE(PlaceWithHandler(QStringLiteral("TButton"), QStringLiteral("Payment"), QPoint(40, 40),
+                                             QStringLiteral("OnClick"), QStringLiteral("Payment")));
     QsciScintilla *memo = Memo();
     const int header = LineStarting(memo, QStringLiteral("procedure TPayment.Button1Click"));
     ASSERT_GE(header, 0) << memo->text().toStdString();
@@ -1172,21 +1200,14 @@ TEST_F(IdeDesktop, ABreakpointStaysWhenAHandlerIsAddedAndTheItemOpensAgain)
     const int line = header + 2;
 
     // The breakpoint by a click in the gutter of the line.
-    const int y = int(memo->SendScintilla(QsciScintilla::SCI_POINTYFROMPOSITION, 0,
-                                          memo->SendScintilla(QsciScintilla::SCI_POSITIONFROMLINE, line))) +
-                  memo->textHeight(line) / 2;
-    Click(memo->viewport(), QPoint(memo->marginWidth(0) / 2, y));
+    ClickGutter(memo, line);
     ASSERT_TRUE(WaitUntil([&] { return MarkedLines(memo) == QList<int>{line}; }))
         << "no breakpoint mark at line " << line;
     EXPECT_EQ(BreakPointRows(), QStringList{QString::number(line + 1)});
 
     // An edit box and its OnChange made on the events page.
-    palette = PaletteButton(QStringLiteral("TEdit"));
-    ASSERT_TRUE(palette);
-    Click(palette);
-    Click(Surface(QStringLiteral("Payment")), QPoint(40, 100));
-    ASSERT_NO_FATAL_FAILURE(DoubleClickEvent(QStringLiteral("OnChange")));
-    ASSERT_NO_FATAL_FAILURE(ExpectEditorShowing(QStringLiteral("Payment"), "the change handler"));
+    ASSERT_NO_FATAL_FAILURE(PlaceWithHandler(QStringLiteral("TEdit"), QStringLiteral("Payment"), QPoint(40, 100),
+                                             QStringLiteral("OnChange"), QStringLiteral("Payment")));
     ASSERT_GE(LineStarting(memo, QStringLiteral("procedure TPayment.Edit1Change")), 0) << memo->text().toStdString();
     const int moved = LineStarting(memo, QStringLiteral("Caption := 'Оплата';"));
     EXPECT_EQ(MarkedLines(memo), QList<int>{moved}) << "the gutter after OnChange";
@@ -1297,22 +1318,15 @@ TEST_F(IdeDesktop, AnApplicationRunOrResumedByF9ComesToTheFront)
     auto ends = qScopeGuard([&] { EndLoaders(project); });
     Start(project);
     ASSERT_TRUE(WaitUntil([&] { return Surface(QStringLiteral("MainForm")) != nullptr; }));
-    QAbstractButton *palette = PaletteButton(QStringLiteral("TTimer"));
-    ASSERT_TRUE(palette);
-    Click(palette);
-    Click(Surface(QStringLiteral("MainForm")), QPoint(200, 40));
-    ASSERT_NO_FATAL_FAILURE(DoubleClickEvent(QStringLiteral("OnTimer")));
-    ASSERT_NO_FATAL_FAILURE(ExpectEditorShowing(QStringLiteral("front"), "the timer handler"));
+    ASSERT_NO_FATAL_FAILURE(PlaceWithHandler(QStringLiteral("TTimer"), QStringLiteral("MainForm"), QPoint(200, 40),
+                                             QStringLiteral("OnTimer"), QStringLiteral("front")));
     QsciScintilla *memo = Memo();
     const int header = LineStarting(memo, QStringLiteral("procedure TMainForm.Timer1Timer"));
     ASSERT_GE(header, 0) << memo->text().toStdString();
     CaretToLine(memo, header + 2);
     Type(QStringLiteral("Timer1.Enabled := False;"));
     const int line = header + 2;
-    const int y = int(memo->SendScintilla(QsciScintilla::SCI_POINTYFROMPOSITION, 0,
-                                          memo->SendScintilla(QsciScintilla::SCI_POSITIONFROMLINE, line))) +
-                  memo->textHeight(line) / 2;
-    Click(memo->viewport(), QPoint(memo->marginWidth(0) / 2, y));
+    ClickGutter(memo, line);
     ASSERT_TRUE(WaitUntil([&] { return MarkedLines(memo) == QList<int>{line}; })) << "no breakpoint at line " << line;
     Main->setGeometry(Main->screen()->availableGeometry());
 
@@ -1607,12 +1621,7 @@ QImage RowOnScreen(QAbstractItemView *View, const QString &Text)
 // item made from it shows the small one in the project browser.
 TEST_F(IdeDesktop, APackagesItemClassShowsItsOwnPictures)
 {
-    const QString project = MakeShopFile();
-    QFile ini(QFileInfo(project).path() + QLatin1Char('/') + QFileInfo(project).completeBaseName() +
-              QStringLiteral(".ini"));
-    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-    ini.write("[Packages]\r\n0=Notes," VEL_NOTES_PACKAGE ",1\r\n");
-    ini.close();
+    const QString project = ShopWithPackage("0=Notes," VEL_NOTES_PACKAGE ",1");
     Start(project);
     const auto [large, largeCount] = PictureColour(QStringLiteral(VEL_NOTES_PICTURES "NOTE_L.png"));
     const auto [small, smallCount] = PictureColour(QStringLiteral(VEL_NOTES_PICTURES "NOTE.png"));
@@ -1732,12 +1741,7 @@ TEST_F(IdeDesktop, AFormUsesADataModulesComponentInTheInspector)
 // package's page with its components, and a device placed from it lands on the form.
 TEST_F(IdeDesktop, APackagesComponentsReachThePalette)
 {
-    const QString project = MakeShopFile();
-    QFile ini(QFileInfo(project).path() + QLatin1Char('/') + QFileInfo(project).completeBaseName() +
-              QStringLiteral(".ini"));
-    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-    ini.write("[Packages]\r\n0=Devices," VEL_DEVICES_PACKAGE ",1\r\n");
-    ini.close();
+    const QString project = ShopWithPackage("0=Devices," VEL_DEVICES_PACKAGE ",1");
     Start(project);
     QTabWidget *pages = Main->findChild<QTabWidget *>(QStringLiteral("DCComponentPalette"));
     ASSERT_TRUE(pages);

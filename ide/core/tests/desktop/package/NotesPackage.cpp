@@ -16,11 +16,10 @@ const vel::TGUID NoteClass = vel::MakeGUID("{5B1E9C42-7D0A-4E63-9A51-2C8F0B7D3E1
 void VelPackageInit()
 {
     using namespace vel;
-    ProjectItemManager->RegisterFactory(&MakeFactory<>, NoteClass, TProjectItem::StaticClass(),
-                                        QStringLiteral("Заметка"), QStringLiteral("Заметки"),
-                                        {ioCanDelete, ioCanRename, ioCanMove, ioCanCreate, ioCanOpen}, {icCode, icMeta},
-                                        nullptr, QStringLiteral("NOTE"), QStringLiteral("Note"), QStringLiteral("NOTE"),
-                                        ThisPackageModule());
+    ProjectItemManager->RegisterFactory(
+        &MakeFactory<>, NoteClass, TProjectItem::StaticClass(), QStringLiteral("Заметка"), QStringLiteral("Заметки"),
+        {ioCanDelete, ioCanRename, ioCanMove, ioCanCreate, ioCanOpen}, {icCode, icMeta}, nullptr,
+        QStringLiteral("NOTE"), QStringLiteral("Note"), QStringLiteral("NOTE"), ThisPackageModule());
 }
 
 void VelPackageFini()
