@@ -1309,27 +1309,19 @@ QString PidOfWindow(const QString &Id)
 
 } // namespace
 
-// The application comes to the front when F9 starts it and again when F9 resumes it from a
-// stop: the environment's windows cover the screen (its main window over the work area) and
-// showed the stop in its timer's handler.
-TEST_F(IdeDesktop, AnApplicationRunOrResumedByF9ComesToTheFront)
+// The application comes to the front when F9 resumes it from a stop, in either language: the
+// environment's windows cover the screen (its main window over the work area) and showed the
+// stop in the timer's handler. (A DelphiScript application also raises itself after a resume;
+// a VBScript one does not.)
+TEST_F(IdeDesktop, AnApplicationResumedByF9ComesToTheFront)
 {
-    const QString project = MakeProjectFile(QStringLiteral("front.vapp"));
-    auto ends = qScopeGuard([&] { EndLoaders(project); });
-    Start(project);
-    ASSERT_TRUE(WaitUntil([&] { return Surface(QStringLiteral("MainForm")) != nullptr; }));
-    ASSERT_NO_FATAL_FAILURE(PlaceWithHandler(QStringLiteral("TTimer"), QStringLiteral("MainForm"), QPoint(200, 40),
-                                             QStringLiteral("OnTimer"), QStringLiteral("front")));
-    QsciScintilla *memo = Memo();
-    const int header = LineStarting(memo, QStringLiteral("procedure TMainForm.Timer1Timer"));
-    ASSERT_GE(header, 0) << memo->text().toStdString();
-    CaretToLine(memo, header + 2);
-    Type(QStringLiteral("Timer1.Enabled := False;"));
-    const int line = header + 2;
-    ClickGutter(memo, line);
-    ASSERT_TRUE(WaitUntil([&] { return MarkedLines(memo) == QList<int>{line}; })) << "no breakpoint at line " << line;
-    Main->setGeometry(Main->screen()->availableGeometry());
-
+    const struct {
+        const char *Language, *Header, *Statement;
+        int Body; // the body's line below the header
+    } cases[] = {
+        {"DelphiScript", "procedure TMainForm.Timer1Timer", "Timer1.Enabled := False;", 2},
+        {"VBScript", "Sub Timer1Timer", "Timer1.Enabled = False", 1},
+    };
     const auto activePid = [] {
         return PidOfWindow(Said(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}));
     };
@@ -1338,23 +1330,46 @@ TEST_F(IdeDesktop, AnApplicationRunOrResumedByF9ComesToTheFront)
             .toStdString();
     };
     const auto topPid = [] { return PidOfWindow(StackedWindows().value(StackedWindows().size() - 1)); };
-    Press(Qt::Key_F9);
-    ASSERT_TRUE(WaitUntil([&] { return LoaderPids(project).size() == 1; }, 30000)) << "the loader did not start";
-    const QString pid = QString::number(LoaderPids(project).first());
-    // The stop in the timer's handler brings the editor forward with the execution point.
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            return (memo->markersAtLine(line) & (1u << imCurrentLine)) && HasFocus(EditorWindow()) &&
-                   activePid() != pid;
-        },
-        60000))
-        << "no stop shown at line " << line << "; the active window is " << activeName();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Language);
+        const QString name = QStringLiteral("front") + QString::fromLatin1(c.Language).left(3).toLower();
+        const QString project = MakeProjectFile(name + QStringLiteral(".vapp"), QString::fromLatin1(c.Language));
+        auto ends = qScopeGuard([&] { EndLoaders(project); });
+        Start(project);
+        ASSERT_TRUE(WaitUntil([&] { return Surface(QStringLiteral("MainForm")) != nullptr; }));
+        ASSERT_NO_FATAL_FAILURE(PlaceWithHandler(QStringLiteral("TTimer"), QStringLiteral("MainForm"), QPoint(200, 40),
+                                                 QStringLiteral("OnTimer"), name));
+        QsciScintilla *memo = Memo();
+        const int header = LineStarting(memo, QString::fromLatin1(c.Header));
+        ASSERT_GE(header, 0) << memo->text().toStdString();
+        const int line = header + c.Body;
+        CaretToLine(memo, line);
+        Type(QString::fromLatin1(c.Statement));
+        ClickGutter(memo, line);
+        ASSERT_TRUE(WaitUntil([&] { return MarkedLines(memo) == QList<int>{line}; }))
+            << "no breakpoint at line " << line << "\n"
+            << memo->text().toStdString();
+        Main->setGeometry(Main->screen()->availableGeometry());
 
-    // F9 in the editor goes on: the application is the active window, on top.
-    Press(Qt::Key_F9);
-    EXPECT_TRUE(WaitUntil([&] { return activePid() == pid; }, 10000)) << "the active window is " << activeName();
-    EXPECT_EQ(topPid(), pid) << "the application's window is not on top";
-    Shot(QStringLiteral("f9_resumed_front"));
+        Press(Qt::Key_F9);
+        ASSERT_TRUE(WaitUntil([&] { return LoaderPids(project).size() == 1; }, 30000)) << "the loader did not start";
+        const QString pid = QString::number(LoaderPids(project).first());
+        // The stop in the timer's handler brings the editor forward with the execution point.
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                return (memo->markersAtLine(line) & (1u << imCurrentLine)) && HasFocus(EditorWindow()) &&
+                       activePid() != pid;
+            },
+            60000))
+            << "no stop shown at line " << line << "; the active window is " << activeName();
+
+        // F9 in the editor goes on: the application is the active window, on top.
+        Press(Qt::Key_F9);
+        EXPECT_TRUE(WaitUntil([&] { return activePid() == pid; }, 10000)) << "the active window is " << activeName();
+        EXPECT_EQ(topPid(), pid) << "the application's window is not on top";
+        Shot(QStringLiteral("f9_resumed_front_") + QString::fromLatin1(c.Language));
+        Quit();
+    }
 }
 
 namespace {
