@@ -1402,8 +1402,19 @@ TEST_F(IdeDesktop, TheRestoredDesktopIsTheOneLeft)
 {
     const QString project = MakeProjectFile(QStringLiteral("desk.vapp"));
     StoreDesktop = true;
+    // The first layout left as it came, the environment started again: its windows are there.
     Start(project);
     ASSERT_TRUE(WaitUntil([&] { return Surface(QStringLiteral("MainForm")) != nullptr && Inspector(); }));
+    const bool viewFirst = WindowTitled(QStringLiteral("Выполняемые приложения")) != nullptr;
+    const QRect inspectorFirst = Inspector()->geometry();
+    Pause(300);
+    Quit();
+    Start(project);
+    ASSERT_TRUE(WaitUntil([&] { return Surface(QStringLiteral("MainForm")) != nullptr && Inspector(); }));
+    Pause(300);
+    EXPECT_EQ(WindowTitled(QStringLiteral("Выполняемые приложения")) != nullptr, viewFirst)
+        << "the debugger view of the first layout did not come back";
+    EXPECT_EQ(Inspector()->geometry(), inspectorFirst);
     const QRect inspectorAt(QPoint(30, 160), QSize(420, 560));
     Inspector()->setGeometry(inspectorAt);
     ChooseMenu(Main->menuBar(), {QStringLiteral("Вид"), QStringLiteral("Выполняемые приложения")});
