@@ -5,6 +5,7 @@
 #include "ide/core/IdeWiring.h"
 #include "ide/core/tests/desktop/IdeOnDesktop.h"
 #include "ide/core/tests/desktop/DesktopPerson.h"
+#include "ide/core/tests/desktop/SavedDesktop.h"
 #include "ide/editor/KRIdeRes.h"
 #include "ide/options/IdeOpt.h"
 #include "platform/db/testing/IsqlDatabase.h"
@@ -1442,23 +1443,19 @@ TEST_F(IdeDesktop, TheRestoredDesktopIsTheOneLeft)
 
 // A saved desktop whose windows are too small to read (a file from another screen, an
 // accident) comes back no smaller than each window's readable least: the inspector shows
-// its names and values uncut, the debugger view its columns' titles.
+// its names and values uncut, the debugger view its rows. The file holds the placement
+// records of the inspector (60 by 40) and of the floating debugger view (50 by 30).
 TEST_F(IdeDesktop, ARestoredDesktopIsNeverBelowTheWindowsLeast)
 {
     const QString project = MakeProjectFile(QStringLiteral("small.vapp"));
     StoreDesktop = true;
-    Start(project);
-    ASSERT_TRUE(WaitUntil([&] { return Surface(QStringLiteral("MainForm")) != nullptr && Inspector(); }));
-    ChooseMenu(Main->menuBar(), {QStringLiteral("Вид"), QStringLiteral("Выполняемые приложения")});
-    ASSERT_TRUE(WaitUntil([&] { return WindowTitled(QStringLiteral("Выполняемые приложения")) != nullptr; }));
-    Inspector()->setGeometry(QRect(30, 160, 60, 40));
-    WindowTitled(QStringLiteral("Выполняемые приложения"))->setGeometry(QRect(500, 500, 50, 30));
-    Pause(300);
-    Quit();
+    SaveFloatingWindow(QStringLiteral("ObjectInspector"), QRect(30, 160, 60, 40), true);
+    SaveFloatingWindow(QStringLiteral("DebuggerView"), QRect(500, 500, 50, 30), true);
 
     Start(project);
     ASSERT_TRUE(WaitUntil([&] { return Surface(QStringLiteral("MainForm")) != nullptr && Inspector(); }));
     Pause(500);
+    EXPECT_EQ(Inspector()->geometry().topLeft(), QPoint(30, 160)) << "the inspector is not where the file has it";
     QTreeWidget *page = InspectorPage(QStringLiteral("Свойства"));
     ASSERT_TRUE(page);
     EXPECT_GE(page->viewport()->height(), 8 * page->visualItemRect(page->topLevelItem(0)).height())
