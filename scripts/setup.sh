@@ -6,7 +6,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   clang clang-format libclang-rt-14-dev libffi-dev libjpeg-dev libjpeg-turbo-progs
-  qt6-base-dev qt6-serialport-dev libqscintilla2-qt6-dev
+  qt6-base-dev qt6-serialport-dev libqscintilla2-qt6-dev libxcb1-dev
   xvfb xauth socat strace python3-olefile libgsf-bin
   firebird3.0-server firebird3.0-server-core firebird3.0-utils
   firebird-dev libfbclient2 libib-util

@@ -3,6 +3,7 @@
 #include "engine/designers/LiteDesigner.h"
 #include "ide/options/NewItemDlg.h"
 #include "ide/core/IdeMain.h"
+#include "ide/core/ApplicationWindows.h"
 #include "ide/debugger/KRDebug.h"
 #include "platform/com/HResult.h"
 #include "platform/forms/Dialogs.h"
@@ -16,9 +17,11 @@
 #include "project/model/ProjectBrowser.h"
 #include "project/model/Projects.h"
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QTimer>
 
 namespace vel {
 
@@ -275,6 +278,25 @@ void TIDEForm::RunCurrentProject()
         return;
     }
     FRunning << run;
+    BringForwardWhenShown(run.Pid);
+}
+
+void TIDEForm::BringForwardWhenShown(qint64 Pid)
+{
+    // The window manager may keep a window that a program in the background opens behind the
+    // environment's; the run was asked for here, so its first window is brought forward once
+    // it is up (after the debugger attached, after a login), looked for during a minute.
+    auto *poll = new QTimer(this);
+    poll->setInterval(200);
+    QElapsedTimer since;
+    since.start();
+    connect(poll, &QTimer::timeout, this, [poll, Pid, since] {
+        if (ActivateApplicationWindow(Pid, QString()) || since.hasExpired(60000) || !ProcessRunning(Pid)) {
+            poll->stop();
+            poll->deleteLater();
+        }
+    });
+    poll->start();
 }
 
 QList<TIDEForm::TRunningApplication> TIDEForm::RunningApplications()

@@ -175,7 +175,11 @@ void TIDEForm::BuildWindow()
     FInspectorWindow->setWindowFlag(Qt::Tool);
     FInspectorWindow->setWindowTitle(QStringLiteral("Инспектор объектов"));
     FInspectorWindow->setObjectName(QStringLiteral("ObjectInspector"));
-    FInspectorWindow->resize(260, 420);
+    // Never so narrow that a property's name or its value is cut: room for a long name and a
+    // long enumeration value side by side, and for a dozen rows.
+    const QFontMetrics fm(FInspectorWindow->font());
+    FInspectorWindow->setMinimumSize(2 * 20 * fm.averageCharWidth() + 60, 14 * fm.height());
+    FInspectorWindow->resize(FInspectorWindow->minimumSize().expandedTo(QSize(260, 420)));
 }
 
 // ---------------------------------------------------------------- state

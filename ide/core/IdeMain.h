@@ -85,6 +85,8 @@ public:
     bool DoCloseProject(TRootItem *Project);
     void CheckItemSyntax(TProjectItem *Item, bool WithChildren);
     void RunCurrentProject();
+    // The application started with that process id comes to the front once its window is up.
+    void BringForwardWhenShown(qint64 Pid);
 
     // ---- the commands behind the menus ----
     void NewCommand();

@@ -1,6 +1,7 @@
 // The parts of the environment over their real windows: each adapter turns what the main
 // window asks into the calls of its part, and the host answers the parts for the main window.
 #include "ide/core/IdeWiring.h"
+#include "ide/core/ApplicationWindows.h"
 #include "ide/browser/AppDesigner.h"
 #include "ide/browser/AppDesignerHost.h"
 #include "ide/browser/TreeViewForm.h"
@@ -182,6 +183,10 @@ public:
     {
         TEditorMemo *memo = Editor->MemoOf(Item);
         return memo ? memo->text(Line) : QString();
+    }
+    void ActivateApplicationWindow(const QString &Title, qint64 Pid) override
+    {
+        vel::ActivateApplicationWindow(Pid, Title);
     }
     void ShowDockedForm(QWidget *Window) override
     {

@@ -373,8 +373,9 @@ void TBreakDisplay::EnterBreakMode(TDebugAppNode *Node)
 void TBreakDisplay::ActivateApplicationOf(TDebugAppNode *Node)
 {
     TProjectItem *item = Node ? Node->Item() : nullptr;
+    TDebugApplication *app = Node ? Node->RootNode()->Application() : nullptr;
     if (auto *root = item ? dynamic_cast<TRootItem *>(item->GetRoot()) : nullptr)
-        FHost->ActivateApplicationWindow(root->Title);
+        FHost->ActivateApplicationWindow(root->Title, app ? app->ProcessId() : 0);
 }
 
 void TBreakDisplay::ResumeAfterError(int ErrorAction)

@@ -53,8 +53,9 @@ public:
 
     // ---- windows ----
     virtual void ShowDockedForm(QWidget *) {}
-    // The running application's main window to the front (by its title); nothing when none.
-    virtual void ActivateApplicationWindow(const QString & /*Title*/) {}
+    // The running application's window to the front: the top window of its process (Pid 0:
+    // unknown), else the window of its title; nothing when none.
+    virtual void ActivateApplicationWindow(const QString & /*Title*/, qint64 /*Pid*/) {}
 };
 
 } // namespace vel::ide

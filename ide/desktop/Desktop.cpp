@@ -259,6 +259,9 @@ void TDesktop::LoadDesktop()
     }
     LoadTabHosts();
     LoadDockableForms();
+    // The inspector floats on its own: its place and size are kept under its name.
+    if (QWidget *inspector = FWindows.ObjectInspector)
+        ReadWindowPosition(inspector, inspector->objectName(), false);
     if (TDockSiteForm *browser = FWindows.ProjectBrowser)
         browser->setVisible(IDEReadBool(FormValue(browser->objectName(), "Visible"), false));
 }
@@ -269,6 +272,8 @@ void TDesktop::SaveDesktop()
         IDEWriteBool(FormValue(browser->objectName(), "Visible"), !browser->isHidden());
     SaveDockableForms();
     SaveTabHosts();
+    if (QWidget *inspector = FWindows.ObjectInspector)
+        WriteWindowPosition(inspector, inspector->objectName(), false);
     IDEWriteBool(QStringLiteral("IDE\\DesktopSaved"), true);
 }
 

@@ -1,12 +1,22 @@
 // TDockableForm: a tool window that floats, docks in a panel or a tab host, and takes other tool
 // windows dropped on it.
 #include "ide/desktop/DockForm.h"
+#include <QFontMetrics>
 #include "ide/desktop/SiteFrm.h"
 #include "ide/desktop/TabHost.h"
 #include <QCloseEvent>
 #include <QScopedValueRollback>
 
 namespace vel {
+
+void TDockableForm::SetContent(QWidget *Content)
+{
+    if (Content) {
+        const QFontMetrics fm(Content->font());
+        Content->setMinimumSize(Content->minimumSize().expandedTo(QSize(32 * fm.averageCharWidth(), 6 * fm.height())));
+    }
+    setWidget(Content);
+}
 
 namespace {
 

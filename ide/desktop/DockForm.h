@@ -18,7 +18,9 @@ public:
     TDockableForm(const QString &Name, const QString &Caption, QWidget *Parent = nullptr);
     ~TDockableForm() override;
 
-    void SetContent(QWidget *Content) { setWidget(Content); }
+    // The content is never made smaller than a few rows of a few words: a window restored or
+    // dragged below that would show nothing readable.
+    void SetContent(QWidget *Content);
 
     // Where the window is: the site and panel it is docked in, the tab host of its page,
     // or neither (it floats).

@@ -8,6 +8,7 @@
 #include "engine/scripter/DCScripter.h"
 #include "engine/scripter/EventItems.h"
 #include "ide/editor/CodeNavigator.h"
+#include "ide/editor/CodeTemplateList.h"
 #include "ide/editor/EvalHint.h"
 #include "ide/editor/LineDiff.h"
 #include "ide/editor/SyntaxParser.h"
@@ -112,7 +113,28 @@ bool IsBreakPointKey(const QKeyEvent *Key)
     return Key->key() == Qt::Key_F5 &&
            !(Key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier));
 }
+bool IsTemplatesKey(const QKeyEvent *Key)
+{
+    return Key->key() == Qt::Key_J && (Key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier |
+                                                           Qt::MetaModifier)) == Qt::ControlModifier;
+}
+constexpr int CompletionListId = 1;
 } // namespace
+
+TEditorMemo::TEditorMemo(QWidget *Parent) : QsciScintilla(Parent)
+{
+    // The lists keep the order they are given in (the completion's is the classes' order) and
+    // still go to the entry that the letters typed into them begin, in either case.
+    SendScintilla(SCI_AUTOCSETORDER, SC_ORDER_CUSTOM);
+    SendScintilla(SCI_AUTOCSETIGNORECASE, 1L);
+    // What is chosen in the memo's lists is put in where the caret's word stands.
+    connect(this, &QsciScintilla::userListActivated, this, [this](int Id, const QString &Text) {
+        if (Id == TemplateListId)
+            InsertChosenTemplate(this, TemplatesType, Text);
+        else if (Id == CompletionListId)
+            InsertChosenWord(this, Text);
+    });
+}
 
 // The memo's own keys (completion, the breakpoint) come before the environment's commands,
 // whose keys act from every window.
@@ -120,7 +142,8 @@ bool TEditorMemo::event(QEvent *Event)
 {
     if (Event->type() == QEvent::ShortcutOverride) {
         const auto *key = static_cast<QKeyEvent *>(Event);
-        if ((key->key() == Qt::Key_Space && (key->modifiers() & Qt::ControlModifier)) || IsBreakPointKey(key)) {
+        if ((key->key() == Qt::Key_Space && (key->modifiers() & Qt::ControlModifier)) || IsBreakPointKey(key) ||
+            IsTemplatesKey(key)) {
             Event->accept();
             return true;
         }
@@ -143,6 +166,11 @@ void TEditorMemo::keyPressEvent(QKeyEvent *Event)
     }
     if (IsBreakPointKey(Event)) {
         emit BreakPointAsked();
+        Event->accept();
+        return;
+    }
+    if (IsTemplatesKey(Event)) {
+        ExpandOrOfferTemplates(this, TemplatesType);
         Event->accept();
         return;
     }
@@ -182,6 +210,7 @@ int TEditorEntry::SavedStyle() const
 TScriptEditor::TScriptEditor(EditorHost *Host, QWidget *Parent)
     : QMainWindow(Parent), FHost(Host), FSyntax(TSyntaxSettings::Default())
 {
+    RegisterEditorTemplates();
     if (!FHost) {
         FOwnHost = std::make_unique<EditorHost>();
         FHost = FOwnHost.get();
@@ -323,6 +352,7 @@ void TScriptEditor::SetUpMemo(TEditorEntry *E)
 void TScriptEditor::LoadScheme(TEditorEntry *E)
 {
     const TSyntaxScheme scheme = FSyntax.SchemeFor(E->Item->ScriptLanguage());
+    E->Memo->TemplatesType = E->Item->ScriptLanguage();
     if (!E->SyntaxParser) {
         E->SyntaxParser = new TSyntaxParser(scheme, E->Memo);
         E->Memo->setLexer(E->SyntaxParser);
@@ -1304,7 +1334,7 @@ void TScriptEditor::ShowCompletion()
         return;
     const QStringList list = CompletionList(FCurrent->Item);
     if (!list.isEmpty())
-        FCurrent->Memo->showUserList(1, list);
+        FCurrent->Memo->showUserList(CompletionListId, list);
 }
 
 void TScriptEditor::ToggleBookmark(int Bookmark)

@@ -33,11 +33,13 @@ class TCodeDesigner;
 class TCodeNavigator;
 class TSyntaxParser;
 
-// The memo of a tab: reports mouse moves and Ctrl+Space to the editor.
+// The memo of a tab: reports mouse moves and Ctrl+Space to the editor; Ctrl+J offers the code
+// templates of its language.
 class TEditorMemo : public QsciScintilla {
     Q_OBJECT
 public:
-    using QsciScintilla::QsciScintilla;
+    explicit TEditorMemo(QWidget *Parent = nullptr);
+    QString TemplatesType; // the language whose code templates Ctrl+J offers
 signals:
     void MouseMoved(QPoint Pos);
     // The keyboard focus went to another window or widget.

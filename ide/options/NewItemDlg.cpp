@@ -134,7 +134,7 @@ void TNewItemDlg::FillList()
             if (!ProjectOpen && !factory->GetIsRoot())
                 continue;
             const QIcon given = FImages.value(factory->ImageIndex);
-            icons << (given.isNull() ? QIcon(ItemClassPicture(factory->ResKey, generic)) : given);
+            icons << (given.isNull() ? QIcon(ItemClassPicture(factory->ResKey, generic, factory->Module)) : given);
             FClasses << factory;
         }
     }

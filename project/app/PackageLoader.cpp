@@ -7,6 +7,7 @@
 #include "project/app/PackageEntry.h"
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QtDebug>
 #include <dlfcn.h>
 #include <exception>
@@ -129,6 +130,21 @@ bool TPackageLoader::RemovePackage(int Index)
 
 quintptr TPackageLoader::GetPackageHandle(int Index) const { return quintptr(At(Index).Handle); }
 
+QString TPackageLoader::PackageResources(quintptr Module) const
+{
+    // Only a handle of a library loaded here is asked: anything else is no module at all.
+    void *handle = FLoading && quintptr(FLoading) == Module ? FLoading : nullptr;
+    for (const Entry &e : FEntries)
+        if (!handle && e.Handle && quintptr(e.Handle) == Module)
+            handle = e.Handle;
+    if (!handle)
+        return {};
+    using TextFunc = const char *(*)();
+    const auto folder = reinterpret_cast<TextFunc>(::dlsym(handle, PackageResourcesEntry));
+    const char *text = folder ? folder() : nullptr;
+    return text ? QString::fromUtf8(text) : QString();
+}
+
 void TPackageLoader::UnRegisterPackages()
 {
     std::exception_ptr first;
@@ -164,6 +180,9 @@ void TPackageLoader::Load(Entry &e)
         throw EPackageError(QStringLiteral("%1 не является пакетом: нет точек входа %2 и %3")
                                 .arg(e.Path, QLatin1String(PackageInitEntry), QLatin1String(PackageFiniEntry)));
     }
+    // While it starts and registers, the package is a module whose pictures may be read.
+    FLoading = handle;
+    auto loaded = qScopeGuard([this] { FLoading = nullptr; });
     try {
         init();
     } catch (...) {

@@ -62,6 +62,9 @@ public:
     std::function<void(quintptr Package, bool &MayUnload)> OnBeforeUnload;
     std::function<void(quintptr Package)> OnPackageUnloaded;
     quintptr GetPackageHandle(int Index) const;
+    // The folder of the Qt resources that hold the pictures of a loaded package (the package's
+    // module handle); empty for a module that is no loaded package or names none.
+    QString PackageResources(quintptr Module) const;
 
 protected:
     // A message for the user, in a message box.
@@ -77,6 +80,7 @@ private:
     };
     void Load(Entry &e);
     void Unload(Entry &e);
+    void *FLoading = nullptr; // the library whose initialisation and registrations run now
     Entry &At(int Index);
     const Entry &At(int Index) const;
 

@@ -57,11 +57,11 @@ void CheckWrite(TProjectItem *Item)
 
 } // namespace
 
-QPixmap ItemClassPicture(const QString &ResKey, const QList<QPixmap> &Defaults)
+QPixmap ItemClassPicture(const QString &ResKey, const QList<QPixmap> &Defaults, quintptr Module)
 {
     if (ResKey.compare(QLatin1String("FOLDER"), Qt::CaseInsensitive) == 0)
         return Defaults.value(1);
-    const QPixmap picture = ItemBitmap(ResKey + QStringLiteral("_L"));
+    const QPixmap picture = ItemBitmap(ResKey + QStringLiteral("_L"), Module);
     return picture.isNull() ? Defaults.value(0) : picture;
 }
 
@@ -119,7 +119,8 @@ TItemPropsForm::TItemPropsForm(TComponent *AOwner) : TForm(AOwner)
 void TItemPropsForm::Fill(TProjectItem *Item)
 {
     TItemFactory *factory = Item->Factory();
-    const QPixmap picture = ItemClassPicture(factory ? factory->ResKey : QString(), DefaultImages);
+    const QPixmap picture = ItemClassPicture(factory ? factory->ResKey : QString(), DefaultImages,
+                                             factory ? factory->Module : RuntimeModule);
     Image->Picture()->SetImage(picture.toImage());
     NameLabel->SetCaption(Item->Caption());
     TypeLabel->SetCaption(factory ? factory->Caption : QString());

@@ -3,6 +3,7 @@
 // item, and its name, creation order and AutoLoad flag to edit.
 #include "platform/forms/ComCtrls.h"
 #include "project/dialogs/DialogRun.h"
+#include "project/model/ItemFactory.h"
 #include <QPixmap>
 
 namespace vel {
@@ -45,8 +46,8 @@ extern TItemPropsForm *ItemPropsForm;
 // shown once and freed.
 void ShowItemProps(TProjectItem *Item);
 
-// The picture of an item class in the dialog: the resource "<KEY>_L" of the class, the
+// The picture of an item class in the dialog: the resource "<KEY>_L" of the class's module, the
 // folder picture for "FOLDER", the generic one when the class has none.
-QPixmap ItemClassPicture(const QString &ResKey, const QList<QPixmap> &Defaults);
+QPixmap ItemClassPicture(const QString &ResKey, const QList<QPixmap> &Defaults, quintptr Module = RuntimeModule);
 
 } // namespace vel

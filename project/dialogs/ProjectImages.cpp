@@ -1,5 +1,7 @@
 // The item-class pictures every dialog and the browser take, small and large by index.
 #include "project/dialogs/ProjectImages.h"
+#include "project/app/KRApp.h"
+#include "project/app/KRPackageLoader.h"
 #include "project/model/ItemFactory.h"
 #include "project/model/ProjectItem.h"
 #include "project/model/RootItem.h"
@@ -20,11 +22,19 @@ QIcon StandardIcon(QStyle::StandardPixmap Which)
 
 } // namespace
 
-QPixmap ItemBitmap(const QString &Name)
+QPixmap ItemBitmap(const QString &Name, quintptr Module)
 {
     static const bool registered = (InitItemImages(), true);
     Q_UNUSED(registered);
-    QImage image(QStringLiteral(":/velmora/items/") + Name + QStringLiteral(".png"));
+    QString folder = QStringLiteral(":/velmora/items/");
+    if (Module != RuntimeModule) {
+        folder = PackageLoader ? PackageLoader->PackageResources(Module) : QString();
+        if (folder.isEmpty())
+            return {};
+        if (!folder.endsWith(QLatin1Char('/')))
+            folder += QLatin1Char('/');
+    }
+    QImage image(folder + Name + QStringLiteral(".png"));
     if (image.isNull())
         return {};
     image = image.convertToFormat(QImage::Format_ARGB32);
@@ -49,11 +59,13 @@ void TProjectImages::RegisterFactory(TItemFactory *Factory)
         Factory->ImageIndex = 1;
         return;
     }
-    if (const auto known = FByKey.constFind(Factory->ResKey); known != FByKey.cend()) {
+    const std::pair<quintptr, QString> key{Factory->Module, Factory->ResKey};
+    if (const auto known = FByKey.constFind(key); known != FByKey.cend()) {
         Factory->ImageIndex = *known;
         return;
     }
-    const QPixmap small = ItemBitmap(Factory->ResKey), large = ItemBitmap(Factory->ResKey + QStringLiteral("_L"));
+    const QPixmap small = ItemBitmap(Factory->ResKey, Factory->Module),
+                  large = ItemBitmap(Factory->ResKey + QStringLiteral("_L"), Factory->Module);
     if (small.isNull() || large.isNull()) {
         Factory->ImageIndex = 0;
         return;
@@ -61,7 +73,7 @@ void TProjectImages::RegisterFactory(TItemFactory *Factory)
     FSmall << QIcon(small);
     FLarge << QIcon(large);
     Factory->ImageIndex = int(FSmall.size()) - 1;
-    FByKey.insert(Factory->ResKey, Factory->ImageIndex);
+    FByKey.insert(key, Factory->ImageIndex);
 }
 
 namespace {

@@ -65,10 +65,10 @@ void IdeFixture::TearDown()
     OptionsFileName = KeptOptionsFile;
 }
 
-QString IdeFixture::MakeProjectFile(const QString &Name)
+QString IdeFixture::MakeProjectFile(const QString &Name, const QString &Language)
 {
     const QString file = Dir.filePath(Name);
-    TRootItem *root = CreateNewProject(ITEMID_MAINFORM, file, QStringLiteral("DelphiScript"), QStringLiteral("MainForm"),
+    TRootItem *root = CreateNewProject(ITEMID_MAINFORM, file, Language, QStringLiteral("MainForm"),
                                        QFileInfo(Name).completeBaseName());
     EXPECT_TRUE(root);
     if (root) {

@@ -17,7 +17,7 @@ protected:
     // The environment, its options set before it starts.
     TIDEForm &Ide();
     // A project made through the model in the temporary folder, closed again.
-    QString MakeProjectFile(const QString &Name);
+    QString MakeProjectFile(const QString &Name, const QString &Language = QStringLiteral("DelphiScript"));
     // "shop.vapp": the main form with the form Payment, the unit Calc and the data module Store.
     QString MakeShopFile();
     // The shop opened in the environment (its main form not opened).

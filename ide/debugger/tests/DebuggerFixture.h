@@ -60,7 +60,7 @@ public:
     }
     void EnterDebug(TProjectItem *Item) override { Debugged << Item; }
     void LeaveDebug(TProjectItem *Item) override { Debugged.removeAll(Item); }
-    void ActivateApplicationWindow(const QString &Title) override { Activated << Title; }
+    void ActivateApplicationWindow(const QString &Title, qint64) override { Activated << Title; }
 
     TProjectItem *Current = nullptr;
     bool Store = true;

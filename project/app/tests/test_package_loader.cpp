@@ -41,6 +41,24 @@ TEST_F(PackageLoaderTest, PackagesRegisterInOrderAndUnregisterInReverse)
     EXPECT_EQ(PackageLoader->GetPackageCount(), 0);
 }
 
+// A package's picture folder is what it names; a handle of no package loaded here (another
+// number, one unloaded) is never looked into.
+TEST_F(PackageLoaderTest, APackagesPictureFolderIsAskedOfALoadedPackageOnly)
+{
+    ASSERT_EQ(PackageLoader->RegisterPackage(PackageA, true), 0);
+    ASSERT_EQ(PackageLoader->RegisterPackage(PackageB, true), 1);
+    const quintptr a = PackageLoader->GetPackageHandle(0), b = PackageLoader->GetPackageHandle(1);
+    const struct {
+        quintptr Module;
+        const char *Folder;
+    } cases[] = {{a, ":/vel_test_a/items/"}, {b, ""}, {a + 8, ""}, {1, ""}, {0, ""}};
+    for (const auto &c : cases)
+        EXPECT_EQ(PackageLoader->PackageResources(c.Module), QString::fromUtf8(c.Folder)) << c.Module;
+    ASSERT_TRUE(PackageLoader->SetPackageLoaded(0, false));
+    EXPECT_EQ(PackageLoader->PackageResources(a), QString()) << "an unloaded package";
+    PackageLoader->UnRegisterPackages();
+}
+
 TEST_F(PackageLoaderTest, EntriesLoadUnloadAndRefuseDuplicates)
 {
     ASSERT_EQ(PackageLoader->RegisterPackage(PackageA, false), 0);

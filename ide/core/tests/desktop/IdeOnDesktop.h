@@ -47,7 +47,7 @@ protected:
     {
         Workbench = std::make_unique<TIdeWorkbench>(Path("bin/velmoraide"));
         IDEOptions->ProjectsDir = Dir.path() + QLatin1Char('/');
-        IDEOptions->StoreDesktop = false;
+        IDEOptions->StoreDesktop = StoreDesktop;
         IDEOptions->ConfirmOnClose = false;
         Main = std::make_unique<TIDEForm>(Workbench->Parts());
         Workbench->Attach(Main.get());
@@ -69,6 +69,7 @@ protected:
     }
 
     QByteArray KeptRuntime;
+    bool StoreDesktop = false; // the desktop saved at close and restored at start
     std::unique_ptr<TIdeWorkbench> Workbench;
     std::unique_ptr<TIDEForm> Main;
 };

@@ -5,6 +5,7 @@
 #include "ide/core/IdeWiring.h"
 #include "ide/core/tests/desktop/IdeOnDesktop.h"
 #include "ide/core/tests/desktop/DesktopPerson.h"
+#include "ide/core/tests/desktop/SavedDesktop.h"
 #include "ide/editor/KRIdeRes.h"
 #include "ide/options/IdeOpt.h"
 #include "platform/db/testing/IsqlDatabase.h"
@@ -74,6 +75,16 @@ protected:
         return w ? w->findChild<TDesignSurfaceWidget *>() : nullptr;
     }
     QWidget *Inspector() { return WindowTitled(QStringLiteral("Инспектор объектов")); }
+    // The shop with its package list (beside it, as the loader reads it) holding the entry.
+    QString ShopWithPackage(const char *Entry)
+    {
+        const QString project = MakeShopFile();
+        QFile ini(QFileInfo(project).path() + QLatin1Char('/') + QFileInfo(project).completeBaseName() +
+                  QStringLiteral(".ini"));
+        EXPECT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(QByteArray("[Packages]\r\n") + Entry + "\r\n");
+        return project;
+    }
     // The inspector's page by its tab, shown.
     QTreeWidget *InspectorPage(const QString &Tab)
     {
@@ -744,6 +755,15 @@ QStringList BreakPointRows()
     return {QStringLiteral("the breakpoint list is not in sight")};
 }
 
+// A click in the gutter of the line, as a person sets a breakpoint.
+void ClickGutter(QsciScintilla *Memo, int Line)
+{
+    const int y = int(Memo->SendScintilla(QsciScintilla::SCI_POINTYFROMPOSITION, 0,
+                                          Memo->SendScintilla(QsciScintilla::SCI_POSITIONFROMLINE, Line))) +
+                  Memo->textHeight(Line) / 2;
+    Click(Memo->viewport(), QPoint(Memo->marginWidth(0) / 2, y));
+}
+
 // The lines of the memo that show a mark in the gutter.
 QList<int> MarkedLines(QsciScintilla *Memo)
 {
@@ -1177,12 +1197,10 @@ TEST_F(IdeDesktop, ABreakpointStaysWhenAHandlerIsAddedAndTheItemOpensAgain)
     Start(MakeShopFile());
     OpenFromBrowser(QStringLiteral("Payment"));
     ASSERT_TRUE(WaitUntil([&] { return Surface(QStringLiteral("Payment")) != nullptr; }));
-    QAbstractButton *palette = PaletteButton(QStringLiteral("TButton"));
-    ASSERT_TRUE(palette);
-    Click(palette);
-    Click(Surface(QStringLiteral("Payment")), QPoint(40, 40));
-    ASSERT_NO_FATAL_FAILURE(DoubleClickEvent(QStringLiteral("OnClick")));
-    ASSERT_NO_FATAL_FAILURE(ExpectEditorShowing(QStringLiteral("Payment"), "the click handler"));
+    ASSERT_GE(PlaceWithHandler(Surface(QStringLiteral("Payment")), QStringLiteral("TButton"), {40, 40},
+                               QStringLiteral("OnClick"), QStringLiteral("procedure TPayment.Button1Click"),
+                               QStringLiteral("Payment")),
+              0);
     QsciScintilla *memo = Memo();
     const int header = LineStarting(memo, QStringLiteral("procedure TPayment.Button1Click"));
     ASSERT_GE(header, 0) << memo->text().toStdString();
@@ -1195,21 +1213,16 @@ TEST_F(IdeDesktop, ABreakpointStaysWhenAHandlerIsAddedAndTheItemOpensAgain)
     const int line = header + 2;
 
     // The breakpoint by a click in the gutter of the line.
-    const int y = int(memo->SendScintilla(QsciScintilla::SCI_POINTYFROMPOSITION, 0,
-                                          memo->SendScintilla(QsciScintilla::SCI_POSITIONFROMLINE, line))) +
-                  memo->textHeight(line) / 2;
-    Click(memo->viewport(), QPoint(memo->marginWidth(0) / 2, y));
+    ClickGutter(memo, line);
     ASSERT_TRUE(WaitUntil([&] { return MarkedLines(memo) == QList<int>{line}; }))
         << "no breakpoint mark at line " << line;
     EXPECT_EQ(BreakPointRows(), QStringList{QString::number(line + 1)});
 
     // An edit box and its OnChange made on the events page.
-    palette = PaletteButton(QStringLiteral("TEdit"));
-    ASSERT_TRUE(palette);
-    Click(palette);
-    Click(Surface(QStringLiteral("Payment")), QPoint(40, 100));
-    ASSERT_NO_FATAL_FAILURE(DoubleClickEvent(QStringLiteral("OnChange")));
-    ASSERT_NO_FATAL_FAILURE(ExpectEditorShowing(QStringLiteral("Payment"), "the change handler"));
+    ASSERT_GE(PlaceWithHandler(Surface(QStringLiteral("Payment")), QStringLiteral("TEdit"), {40, 100},
+                               QStringLiteral("OnChange"), QStringLiteral("procedure TPayment.Edit1Change"),
+                               QStringLiteral("Payment")),
+              0);
     ASSERT_GE(LineStarting(memo, QStringLiteral("procedure TPayment.Edit1Change")), 0) << memo->text().toStdString();
     const int moved = LineStarting(memo, QStringLiteral("Caption := 'Оплата';"));
     EXPECT_EQ(MarkedLines(memo), QList<int>{moved}) << "the gutter after OnChange";
@@ -1291,6 +1304,432 @@ TEST_F(IdeDesktop, F9SavesTheChangedItemsBeforeTheRun)
     EXPECT_EQ(name->text(1), QStringLiteral("Timer1")) << "the timer was not saved by the run";
 }
 
+namespace {
+
+// The top-level windows the window manager stacks, bottom first (ids as xdotool takes them).
+QStringList StackedWindows()
+{
+    const QString said =
+        Said(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
+    QStringList ids;
+    for (const QString &id : said.section(QLatin1Char('#'), 1).split(QLatin1Char(','), Qt::SkipEmptyParts))
+        ids << QString::number(id.trimmed().toULongLong(nullptr, 16));
+    return ids;
+}
+
+QString PidOfWindow(const QString &Id)
+{
+    return Said(QStringLiteral("xdotool"), {QStringLiteral("getwindowpid"), Id});
+}
+
+} // namespace
+
+// The application comes to the front when F9 resumes it from a stop, in either language: the
+// environment's windows cover the screen (its main window over the work area) and showed the
+// stop in the timer's handler. (A DelphiScript application also raises itself after a resume;
+// a VBScript one does not.)
+TEST_F(IdeDesktop, AnApplicationResumedByF9ComesToTheFront)
+{
+    const struct {
+        const char *Language, *Header, *Statement;
+        int Body; // the body's line below the header
+    } cases[] = {
+        {"DelphiScript", "procedure TMainForm.Timer1Timer", "Timer1.Enabled := False;", 2},
+        {"VBScript", "Sub Timer1Timer", "Timer1.Enabled = False", 1},
+    };
+    const auto activePid = [] {
+        return PidOfWindow(Said(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}));
+    };
+    const auto activeName = [] {
+        return Said(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow"), QStringLiteral("getwindowname")})
+            .toStdString();
+    };
+    const auto topPid = [] { return PidOfWindow(StackedWindows().value(StackedWindows().size() - 1)); };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Language);
+        const QString name = QStringLiteral("front") + QString::fromLatin1(c.Language).left(3).toLower();
+        const QString project = MakeProjectFile(name + QStringLiteral(".vapp"), QString::fromLatin1(c.Language));
+        auto ends = qScopeGuard([&] { EndLoaders(project); });
+        Start(project);
+        ASSERT_TRUE(WaitUntil([&] { return Surface(QStringLiteral("MainForm")) != nullptr; }));
+        ASSERT_GE(PlaceWithHandler(Surface(QStringLiteral("MainForm")), QStringLiteral("TTimer"), {200, 40},
+                                   QStringLiteral("OnTimer"), QString::fromLatin1(c.Header), name),
+                  0);
+        QsciScintilla *memo = Memo();
+        const int header = LineStarting(memo, QString::fromLatin1(c.Header));
+        ASSERT_GE(header, 0) << memo->text().toStdString();
+        const int line = header + c.Body;
+        CaretToLine(memo, line);
+        Type(QString::fromLatin1(c.Statement));
+        ClickGutter(memo, line);
+        ASSERT_TRUE(WaitUntil([&] { return MarkedLines(memo) == QList<int>{line}; }))
+            << "no breakpoint at line " << line << "\n"
+            << memo->text().toStdString();
+        Main->setGeometry(Main->screen()->availableGeometry());
+
+        Press(Qt::Key_F9);
+        ASSERT_TRUE(WaitUntil([&] { return LoaderPids(project).size() == 1; }, 30000)) << "the loader did not start";
+        const QString pid = QString::number(LoaderPids(project).first());
+        // The stop in the timer's handler brings the editor forward with the execution point.
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                return (memo->markersAtLine(line) & (1u << imCurrentLine)) && HasFocus(EditorWindow()) &&
+                       activePid() != pid;
+            },
+            60000))
+            << "no stop shown at line " << line << "; the active window is " << activeName();
+
+        // F9 in the editor goes on: the application is the active window, on top.
+        Press(Qt::Key_F9);
+        EXPECT_TRUE(WaitUntil([&] { return activePid() == pid; }, 10000)) << "the active window is " << activeName();
+        EXPECT_EQ(topPid(), pid) << "the application's window is not on top";
+        Shot(QStringLiteral("f9_resumed_front_") + QString::fromLatin1(c.Language));
+        Quit();
+    }
+}
+
+namespace {
+
+// Whether the inspector's property page shows its names and the values of the form's rows
+// uncut: the names column as wide as the widest name, the values column as wide as the
+// widest value but a set's (a set may run long, as it does in every inspector), each with
+// room for the row's margins.
+std::string CutInspectorRows(QTreeWidget *Page)
+{
+    if (!Page)
+        return "no property page on screen";
+    const QFontMetrics fm(Page->font());
+    const int values = Page->viewport()->width() - Page->header()->sectionSize(0);
+    std::string cut;
+    for (int i = 0; i < Page->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem *row = Page->topLevelItem(i);
+        if (fm.horizontalAdvance(row->text(0)) > Page->header()->sectionSize(0) ||
+            (!row->text(1).startsWith(QLatin1Char('[')) && fm.horizontalAdvance(row->text(1)) + 8 > values))
+            cut += (row->text(0) + QStringLiteral(" = ") + row->text(1) + QStringLiteral("; ")).toStdString();
+    }
+    return cut;
+}
+
+} // namespace
+
+// The desktop comes back as it was left: the inspector's place and size, the debugger view
+// floating where it stood, the message log's page.
+TEST_F(IdeDesktop, TheRestoredDesktopIsTheOneLeft)
+{
+    const QString project = MakeProjectFile(QStringLiteral("desk.vapp"));
+    StoreDesktop = true;
+    // The first layout left as it came, the environment started again: its windows are there.
+    Start(project);
+    ASSERT_TRUE(WaitUntil([&] { return Surface(QStringLiteral("MainForm")) != nullptr && Inspector(); }));
+    const bool viewFirst = WindowTitled(QStringLiteral("Выполняемые приложения")) != nullptr;
+    const QRect inspectorFirst = Inspector()->geometry();
+    Pause(300);
+    Quit();
+    Start(project);
+    ASSERT_TRUE(WaitUntil([&] { return Surface(QStringLiteral("MainForm")) != nullptr && Inspector(); }));
+    Pause(300);
+    EXPECT_EQ(WindowTitled(QStringLiteral("Выполняемые приложения")) != nullptr, viewFirst)
+        << "the debugger view of the first layout did not come back";
+    EXPECT_EQ(Inspector()->geometry(), inspectorFirst);
+    const QRect inspectorAt(QPoint(30, 160), QSize(420, 560));
+    Inspector()->setGeometry(inspectorAt);
+    ChooseMenu(Main->menuBar(), {QStringLiteral("Вид"), QStringLiteral("Выполняемые приложения")});
+    QWidget *view = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (view = WindowTitled(QStringLiteral("Выполняемые приложения"))) != nullptr; }))
+        << "the debugger view is not on screen";
+    const QRect viewAt(QPoint(500, 500), QSize(360, 300));
+    view->setGeometry(viewAt);
+    Pause(300);
+    Quit();
+
+    Start(project);
+    ASSERT_TRUE(WaitUntil([&] { return Surface(QStringLiteral("MainForm")) != nullptr && Inspector(); }));
+    EXPECT_TRUE(WaitUntil([&] { return Inspector()->geometry() == inspectorAt; }, 5000))
+        << "the inspector came back at " << Inspector()->geometry().x() << "," << Inspector()->geometry().y() << " "
+        << Inspector()->width() << "x" << Inspector()->height();
+    EXPECT_TRUE(WaitUntil([&] { return (view = WindowTitled(QStringLiteral("Выполняемые приложения"))) != nullptr; }))
+        << "the debugger view did not come back";
+    if (view) {
+        EXPECT_EQ(view->geometry(), viewAt);
+    }
+    EXPECT_EQ(CutInspectorRows(InspectorPage(QStringLiteral("Свойства"))), "");
+    Shot(QStringLiteral("desktop_restored"));
+}
+
+// A saved desktop whose windows are too small to read (a file from another screen, an
+// accident) comes back no smaller than each window's readable least: the inspector shows
+// its names and values uncut, the debugger view its rows. The file holds the placement
+// records of the inspector (60 by 40) and of the floating debugger view (50 by 30).
+TEST_F(IdeDesktop, ARestoredDesktopIsNeverBelowTheWindowsLeast)
+{
+    const QString project = MakeProjectFile(QStringLiteral("small.vapp"));
+    StoreDesktop = true;
+    SaveFloatingWindow(QStringLiteral("ObjectInspector"), QRect(30, 160, 60, 40), true);
+    SaveFloatingWindow(QStringLiteral("DebuggerView"), QRect(500, 500, 50, 30), true);
+
+    Start(project);
+    ASSERT_TRUE(WaitUntil([&] { return Surface(QStringLiteral("MainForm")) != nullptr && Inspector(); }));
+    Pause(500);
+    EXPECT_EQ(Inspector()->geometry().topLeft(), QPoint(30, 160)) << "the inspector is not where the file has it";
+    QTreeWidget *page = InspectorPage(QStringLiteral("Свойства"));
+    ASSERT_TRUE(page);
+    EXPECT_GE(page->viewport()->height(), 8 * page->visualItemRect(page->topLevelItem(0)).height())
+        << "the inspector shows fewer than eight rows";
+    EXPECT_EQ(CutInspectorRows(InspectorPage(QStringLiteral("Свойства"))), "");
+    QWidget *view = WindowTitled(QStringLiteral("Выполняемые приложения"));
+    ASSERT_TRUE(view) << "the debugger view did not come back";
+    QTreeWidget *tree = view->findChild<QTreeWidget *>();
+    ASSERT_TRUE(tree);
+    const QFontMetrics fm(tree->font());
+    EXPECT_GE(tree->viewport()->width(), fm.horizontalAdvance(QStringLiteral("Выполняемые приложения")))
+        << "the view is " << view->width() << "x" << view->height();
+    EXPECT_GE(tree->viewport()->height(), 4 * fm.height()) << "the view is " << view->width() << "x" << view->height();
+    Shot(QStringLiteral("desktop_too_small"));
+}
+
+namespace {
+
+// The memo's pop-up list as it shows: its entries, empty while no list is up.
+QStringList ShownList(QsciScintilla *Memo)
+{
+    QStringList entries;
+    for (QListWidget *list : Visible<QListWidget>(
+             [Memo](QListWidget *l) { return Memo->isAncestorOf(l) || l->window() != Memo->window(); }))
+        for (int i = 0; i < list->count(); ++i)
+            entries << list->item(i)->text();
+    return entries;
+}
+
+// The memo's lines from First on, as many as Count.
+QStringList LinesFrom(QsciScintilla *Memo, int First, int Count)
+{
+    QStringList lines;
+    for (int l = First; l < First + Count && l < Memo->lines(); ++l)
+        lines << Memo->text(l).remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+    return lines;
+}
+
+} // namespace
+
+// Ctrl+J in the editor puts in the code templates of the unit's language: a name typed whole
+// is put in at once, a part of one offers the templates it starts, and the chosen one takes
+// the word's place, its lines indented as the caret's line and the caret where it marks.
+TEST_F(IdeDesktop, CtrlJPutsInTheTemplatesOfTheUnitsLanguage)
+{
+    Start(MakeProjectFile(QStringLiteral("tpl.vapp")));
+    ASSERT_TRUE(WaitUntil([&] { return Surface(QStringLiteral("MainForm")) != nullptr; }));
+    ASSERT_NO_FATAL_FAILURE(DoubleClickEvent(QStringLiteral("OnCreate")));
+    ASSERT_NO_FATAL_FAILURE(ExpectEditorShowing(QStringLiteral("tpl"), "the create handler"));
+    QsciScintilla *memo = Memo();
+    const int body = LineStarting(memo, QStringLiteral("procedure TMainForm.MainFormCreate")) + 2;
+    ASSERT_GE(body, 2) << memo->text().toStdString();
+    CaretToLine(memo, body);
+    Press(Qt::Key_Home);
+    Type(QStringLiteral("  tryf"));
+    Press(QKeyCombination(Qt::ControlModifier, Qt::Key_J));
+    EXPECT_EQ(LinesFrom(memo, body, 5), (QStringList{"  try", "    ", "  finally", "  ", "  end;"}));
+    int line = -1, index = -1;
+    memo->getCursorPosition(&line, &index);
+    EXPECT_EQ(line, body + 1);
+    EXPECT_EQ(index, 4);
+    // The caret is where the template put it: what is typed lands there.
+    Type(QStringLiteral("Caption := 'x';"));
+    EXPECT_EQ(memo->text(body + 1).trimmed(), QStringLiteral("Caption := 'x';"));
+
+    // "if" begins two templates: both are offered, the second is chosen by keys. Typed on
+    // a new line under the finally part's, which the memo indents as that line.
+    Press(Qt::Key_Down);
+    Press(Qt::Key_Down);
+    Press(Qt::Key_End);
+    Press(Qt::Key_Return);
+    Type(QStringLiteral("if"));
+    memo->getCursorPosition(&line, &index);
+    ASSERT_EQ(memo->text(line).remove(QLatin1Char('\r')).remove(QLatin1Char('\n')), QStringLiteral("  if"));
+    Press(QKeyCombination(Qt::ControlModifier, Qt::Key_J));
+    ASSERT_TRUE(WaitUntil([&] { return !ShownList(memo).isEmpty(); }, 3000)) << "no list of templates came up";
+    const QStringList offered = ShownList(memo);
+    ASSERT_EQ(offered.size(), 2) << offered.join(u'|').toStdString();
+    EXPECT_TRUE(offered[0].startsWith(QStringLiteral("ifb")) && offered[1].startsWith(QStringLiteral("ife")))
+        << offered.join(u'|').toStdString();
+    Press(Qt::Key_Down);
+    Press(Qt::Key_Return);
+    memo->getCursorPosition(&line, &index);
+    EXPECT_EQ(memo->text(line).remove(QLatin1Char('\r')).remove(QLatin1Char('\n')), QStringLiteral("  if  then"));
+    EXPECT_EQ(index, 5);
+    EXPECT_EQ(LinesFrom(memo, line + 1, 7),
+              (QStringList{"  begin", "  ", "  end", "  else", "  begin", "  ", "  end;"}));
+
+    // Ctrl+Space's list puts in what is chosen from it in the same way: "Capt" typed into the
+    // open list goes to "Caption", Enter puts it in place of the letters.
+    Press(QKeyCombination(Qt::ControlModifier, Qt::Key_Space));
+    ASSERT_TRUE(WaitUntil([&] { return ShownList(memo).contains(QStringLiteral("Caption")); }, 3000))
+        << "the completion list does not offer Caption";
+    Type(QStringLiteral("Capt"));
+    Press(Qt::Key_Return);
+    memo->getCursorPosition(&line, &index);
+    EXPECT_EQ(memo->text(line).remove(QLatin1Char('\r')).remove(QLatin1Char('\n')),
+              QStringLiteral("  if Caption then"));
+}
+
+// A VBScript unit offers VBScript's templates: "sub" and "func", the runtime's own.
+TEST_F(IdeDesktop, CtrlJInAVBScriptUnitOffersVBScriptsTemplates)
+{
+    Start(MakeProjectFile(QStringLiteral("vbtpl.vapp"), QStringLiteral("VBScript")));
+    ASSERT_TRUE(WaitUntil([&] { return Surface(QStringLiteral("MainForm")) != nullptr; }));
+    QWidget *designer = Designer(QStringLiteral("MainForm"));
+    Click(Surface(QStringLiteral("MainForm")), QPoint(150, 120));
+    ASSERT_TRUE(WaitUntil([&] { return HasFocus(designer); }));
+    Press(Qt::Key_F12);
+    ASSERT_NO_FATAL_FAILURE(ExpectEditorShowing(QStringLiteral("vbtpl"), "F12 in the designer"));
+    QsciScintilla *memo = Memo();
+    Press(QKeyCombination(Qt::ControlModifier, Qt::Key_End));
+    Press(Qt::Key_Return);
+    // With no word before the caret: every template of the language.
+    Press(QKeyCombination(Qt::ControlModifier, Qt::Key_J));
+    ASSERT_TRUE(WaitUntil([&] { return !ShownList(memo).isEmpty(); }, 3000)) << "no list of templates came up";
+    EXPECT_EQ(ShownList(memo), (QStringList{QStringLiteral("sub - Процедура"), QStringLiteral("func - Функция")}));
+    Press(Qt::Key_Down);
+    Press(Qt::Key_Return);
+    int line = -1, index = -1;
+    memo->getCursorPosition(&line, &index);
+    EXPECT_EQ(LinesFrom(memo, line, 2), (QStringList{"function ", "end function"}));
+    EXPECT_EQ(index, 9);
+    Type(QStringLiteral("Total()"));
+    EXPECT_EQ(LinesFrom(memo, line, 2), (QStringList{"function Total()", "end function"}));
+    // "su" and Ctrl+J: the one template it begins, chosen by Enter.
+    Press(QKeyCombination(Qt::ControlModifier, Qt::Key_End));
+    Press(Qt::Key_Return);
+    Type(QStringLiteral("su"));
+    Press(QKeyCombination(Qt::ControlModifier, Qt::Key_J));
+    ASSERT_TRUE(WaitUntil([&] { return ShownList(memo) == QStringList{QStringLiteral("sub - Процедура")}; }, 3000))
+        << ShownList(memo).join(u'|').toStdString();
+    Press(Qt::Key_Return);
+    memo->getCursorPosition(&line, &index);
+    EXPECT_EQ(LinesFrom(memo, line, 2), (QStringList{"sub ", "end sub"}));
+    EXPECT_EQ(index, 4);
+    Shot(QStringLiteral("vbscript_templates"));
+}
+
+namespace {
+
+// The pixels of the picture's own colour (its one colour besides the ground) in the image.
+int PixelsOfColour(const QImage &Image, QRgb Colour)
+{
+    int n = 0;
+    const QImage img = Image.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            n += (img.pixel(x, y) & 0xFFFFFF) == (Colour & 0xFFFFFF);
+    return n;
+}
+
+// The picture file's colour that is not its ground (its top-left pixel) and how many pixels
+// have it.
+std::pair<QRgb, int> PictureColour(const QString &File)
+{
+    const QImage img = QImage(File).convertToFormat(QImage::Format_RGB32);
+    const QRgb ground = img.pixel(0, 0);
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (img.pixel(x, y) != ground)
+                return {img.pixel(x, y), PixelsOfColour(img, img.pixel(x, y))};
+    return {ground, 0};
+}
+
+// What the view shows of the row with Text: its picture and text as drawn on the screen.
+QImage RowOnScreen(QAbstractItemView *View, const QString &Text)
+{
+    const QModelIndexList hits =
+        View->model()->match(View->model()->index(0, 0, View->rootIndex()), Qt::DisplayRole, Text, 1, Qt::MatchExactly);
+    if (hits.isEmpty())
+        return {};
+    View->scrollTo(hits.first());
+    Pause(300); // drawn where it scrolled to
+    const QRect r = View->visualRect(hits.first());
+    QScreen *screen = View->screen();
+    const QPoint at = View->viewport()->mapToGlobal(r.topLeft());
+    return screen->grabWindow(0, at.x(), at.y(), r.width(), r.height()).toImage();
+}
+
+} // namespace
+
+// A package's own item class shows its own pictures: the package, loaded by the package
+// loader from the project's package list, registers "Заметка" with a small and a large
+// picture of its own; the new-item dialog shows the large one beside the class, and the
+// item made from it shows the small one in the project browser.
+TEST_F(IdeDesktop, APackagesItemClassShowsItsOwnPictures)
+{
+    const QString project = ShopWithPackage("0=Notes," VEL_NOTES_PACKAGE ",1");
+    Start(project);
+    const auto [large, largeCount] = PictureColour(QStringLiteral(VEL_NOTES_PICTURES "NOTE_L.png"));
+    const auto [small, smallCount] = PictureColour(QStringLiteral(VEL_NOTES_PICTURES "NOTE.png"));
+    ASSERT_GT(largeCount, 0);
+    ASSERT_GT(smallCount, 0);
+
+    // "Создать": the dialog of item classes, then the one of the new item's names, answered
+    // by clicks as they come up (each holds the program in its own loop).
+    QImage offered;
+    int stage = 0;
+    QTimer answer;
+    answer.setInterval(100);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        QWidget *dialog = QApplication::activeModalWidget();
+        if (!dialog || !dialog->isVisible())
+            return;
+        if (stage == 0 && dialog->windowTitle() == QStringLiteral("Создать элемент")) {
+            QAbstractItemView *list =
+                Visible<QAbstractItemView>([dialog](QAbstractItemView *v) { return dialog->isAncestorOf(v); }).value(0);
+            if (!list)
+                return;
+            stage = 1;
+            Pause(300);
+            offered = RowOnScreen(list, QStringLiteral("Заметка"));
+            const QModelIndexList hits =
+                list->model()->match(list->model()->index(0, 0, list->rootIndex()), Qt::DisplayRole,
+                                     QStringLiteral("Заметка"), 1, Qt::MatchExactly);
+            if (hits.isEmpty()) {
+                QTest::keyClick(dialog, Qt::Key_Escape);
+                return;
+            }
+            DoubleClick(list->viewport(), list->visualRect(hits.first()).center());
+        } else if (stage == 1 && dialog->windowTitle() == QStringLiteral("Новый элемент")) {
+            stage = 2;
+            if (QAbstractButton *ok = ButtonShowing(QStringLiteral("OK"), dialog))
+                Click(ok);
+        }
+    });
+    answer.start();
+    QAbstractButton *create = ButtonShowing(QStringLiteral("Создать"), Main.get());
+    ASSERT_TRUE(create);
+    Click(create);
+    ASSERT_TRUE(WaitUntil([&] { return stage == 2 && !QApplication::activeModalWidget(); }))
+        << "the dialogs did not go through; stage " << stage;
+    answer.stop();
+    ASSERT_FALSE(offered.isNull()) << "the new-item dialog offers no Заметка";
+    EXPECT_EQ(PixelsOfColour(offered, large), largeCount) << "the dialog does not show the class's large picture";
+
+    // The new item in the project browser, with the class's picture beside its caption.
+    const auto browser = [] {
+        return Visible<QWidget>([](QWidget *w) { return w->isWindow() && w->objectName() == "AppDesigner"; }).value(0);
+    };
+    if (!browser())
+        ChooseMenu(Main->menuBar(), {QStringLiteral("Вид"), QStringLiteral("Администратор")});
+    ASSERT_TRUE(WaitUntil([&] { return browser() != nullptr; }, 5000)) << "the project browser is not on screen";
+    browser()->raise();
+    browser()->activateWindow();
+    Pause(300);
+    QImage shown;
+    for (QAbstractItemView *view :
+         Visible<QAbstractItemView>([&](QAbstractItemView *v) { return v->window() == browser(); }))
+        if (const QImage row = RowOnScreen(view, QStringLiteral("Заметка")); !row.isNull())
+            shown = row;
+    ASSERT_FALSE(shown.isNull()) << "the browser shows no Заметка";
+    EXPECT_TRUE(PixelsOfColour(shown, small) == smallCount || PixelsOfColour(shown, large) == largeCount)
+        << "the browser does not show the class's picture: " << PixelsOfColour(shown, small) << " of " << smallCount
+        << " small, " << PixelsOfColour(shown, large) << " of " << largeCount << " large";
+    Shot(QStringLiteral("notes_browser"));
+}
+
 // A grid on a form takes its data source from the data module in the inspector's drop-down
 // ("Store.DataSource1"); saved, the reference comes back whether the module is opened
 // before the form or after it.
@@ -1340,12 +1779,7 @@ TEST_F(IdeDesktop, AFormUsesADataModulesComponentInTheInspector)
 // package's page with its components, and a device placed from it lands on the form.
 TEST_F(IdeDesktop, APackagesComponentsReachThePalette)
 {
-    const QString project = MakeShopFile();
-    QFile ini(QFileInfo(project).path() + QLatin1Char('/') + QFileInfo(project).completeBaseName() +
-              QStringLiteral(".ini"));
-    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-    ini.write("[Packages]\r\n0=Devices," VEL_DEVICES_PACKAGE ",1\r\n");
-    ini.close();
+    const QString project = ShopWithPackage("0=Devices," VEL_DEVICES_PACKAGE ",1");
     Start(project);
     QTabWidget *pages = Main->findChild<QTabWidget *>(QStringLiteral("DCComponentPalette"));
     ASSERT_TRUE(pages);

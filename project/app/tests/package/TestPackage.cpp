@@ -6,6 +6,9 @@
 #include <stdexcept>
 
 VEL_PACKAGE("Test package " TEST_PACKAGE_NAME)
+#ifdef TEST_PACKAGE_RESOURCES
+VEL_PACKAGE_RESOURCES(TEST_PACKAGE_RESOURCES)
+#endif
 
 void VelPackageInit()
 {
