@@ -74,17 +74,10 @@ bool ClosedByServer(int fd)
 TEST(MonitorPort, MonitorsThatDoNotReadAreDroppedAndTheServiceMemoryStaysBounded)
 {
     // The monitor port mirrors what it reads only while the controller link is up.
-    {
-        QTcpServer probe;
-        if (!probe.listen(QHostAddress::Any, kControllerPort))
-            GTEST_SKIP() << "port " << kControllerPort << " is taken: " << probe.errorString().toStdString();
-    }
-    quint16 monitorPort = 0;
-    {
-        QTcpServer probe;
-        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-        monitorPort = probe.serverPort();
-    }
+    if (const QString taken = test::ControllerPortTaken(kControllerPort); !taken.isEmpty())
+        GTEST_SKIP() << "port " << kControllerPort << " is taken: " << taken.toStdString();
+    const quint16 monitorPort = test::FreeLoopbackPort();
+    ASSERT_NE(monitorPort, 0);
     const test::TUserFolders user;
     QTemporaryDir dir;
     const QString program =
@@ -117,12 +110,15 @@ TEST(MonitorPort, MonitorsThatDoNotReadAreDroppedAndTheServiceMemoryStaysBounded
         for (int fd : deaf)
             ::close(fd);
     });
-    ASSERT_TRUE(WaitFor([&] {
-        const int fd = MonitorSocket(monitorPort, 4096);
-        if (fd >= 0)
-            deaf.push_back(fd);
-        return fd >= 0;
-    }, 10000)) << "the monitor port does not open";
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            const int fd = MonitorSocket(monitorPort, 4096);
+            if (fd >= 0)
+                deaf.push_back(fd);
+            return fd >= 0;
+        },
+        10000))
+        << "the monitor port does not open";
     while (int(deaf.size()) < Deaf) {
         const int fd = MonitorSocket(monitorPort, 4096);
         ASSERT_GE(fd, 0);
@@ -164,8 +160,8 @@ TEST(MonitorPort, MonitorsThatDoNotReadAreDroppedAndTheServiceMemoryStaysBounded
             closed[i] = closed[i] || ClosedByServer(deaf[i]);
         return std::find(closed.begin(), closed.end(), false) == closed.end();
     };
-    EXPECT_TRUE(WaitFor(allClosed, 10000)) << std::count(closed.begin(), closed.end(), false)
-                                           << " monitors that do not read are kept";
+    EXPECT_TRUE(WaitFor(allClosed, 10000))
+        << std::count(closed.begin(), closed.end(), false) << " monitors that do not read are kept";
     most = qMax(most, vel::test::ResidentBytes(p.processId()));
     const QByteArray errorLog = ReadFile(errors);
     EXPECT_GE(errorLog.count("соединение разорвано"), Deaf) << errorLog.constData();
@@ -182,14 +178,17 @@ TEST(MonitorPort, MonitorsThatDoNotReadAreDroppedAndTheServiceMemoryStaysBounded
     ASSERT_TRUE(monitor.waitForConnected(5000)) << monitor.errorString().toStdString();
     QByteArray mirrored;
     const QByteArray ping = "#0.0.0.0:001APING";
-    ASSERT_TRUE(WaitFor([&] {
-        if (mirrored.isEmpty())
-            monitor.write(ping);
-        monitor.waitForReadyRead(200);
-        mirrored += monitor.readAll();
-        // The wire carries the service's code page: the message's frame and what was read.
-        return mirrored.contains("LOG!") && mirrored.contains("% " + ping + "&");
-    }, 10000)) << mirrored.left(400).constData() << ReadFile(errors).right(2000).constData() << p.readAll().constData();
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            if (mirrored.isEmpty())
+                monitor.write(ping);
+            monitor.waitForReadyRead(200);
+            mirrored += monitor.readAll();
+            // The wire carries the service's code page: the message's frame and what was read.
+            return mirrored.contains("LOG!") && mirrored.contains("% " + ping + "&");
+        },
+        10000))
+        << mirrored.left(400).constData() << ReadFile(errors).right(2000).constData() << p.readAll().constData();
 }
 
 } // namespace
