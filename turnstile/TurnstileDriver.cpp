@@ -154,11 +154,6 @@ void TTurnStylerDeviceD24::SetMonitorAllowedPeers(const QStringList &AEntries)
         DeviceServer->SetAllowedPeers(AEntries);
 }
 
-int TTurnStylerDeviceD24::ConnectedMonitorCount() const
-{
-    return DeviceServer ? int(DeviceServer->Connections().size()) : 0;
-}
-
 quint16 TTurnStylerDeviceD24::MonitorListeningPort() const
 {
     return DeviceServer && DeviceServer->Active() ? DeviceServer->ListeningPort() : 0;

@@ -103,8 +103,6 @@ public:
     TRFidInfo &Request(int i); // raises EListError for an index out of range
     bool StackRunning() const { return StackTime && StackTime->Enabled(); }
     quint16 MonitorListeningPort() const;
-    // Monitors connected to the server end.
-    int ConnectedMonitorCount() const;
 
     void p_hw_ProtocolIn(const QString &AMess);
     QString p_hw_CheckStatus(const QString &IP, const QString &Device, const QString &DeviceType,

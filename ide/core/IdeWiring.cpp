@@ -462,7 +462,7 @@ TIdeWorkbench::TIdeWorkbench(const QString &ExecutablePath) : FImpl(std::make_un
     TIdeOptEnvironment environment = TIdeOptEnvironment::FromProcess();
     environment.ExecutablePath = ExecutablePath;
     IdeOptInitialize(environment);
-    LoadQtTranslations(ReadUILanguage());
+    LoadQtTranslations(IDEOptions->LanguageExt);
     KRHlpOptInitialize(ExecutablePath);
     ide::KRDebugOptInitialize();
     EditorOptInitialize();

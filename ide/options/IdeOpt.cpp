@@ -5,6 +5,8 @@
 #include "engine/scripter/RunnerRegistry.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/UserLanguage.h"
+#include "platform/settings/InterfaceLanguage.h"
 #include "project/app/KRApp.h"
 #include <QApplication>
 #include <QDir>
@@ -84,13 +86,17 @@ void IdeOptInitialize(const TIdeOptEnvironment &Environment)
     gEnvironment = Environment;
     IDEOptions = new TIDEOptions(nullptr, Environment.ExecutablePath);
     IDEOptions->LoadValues();
-    IDEOptions->LanguageExt = ReadUILanguage();
+    // The stored choice wins over the locale from here on; without one the page shows the
+    // language the texts are shown in.
+    const QString stored = UseStoredInterfaceLanguage(Environment.Settings, Environment.ExecutablePath);
+    IDEOptions->LanguageExt = stored.isEmpty() ? ShownLanguageExtension() : stored;
     RegisterOptionsPage(1, QStringLiteral("Десктоп"), [](TComponent *Owner) { return new TIDEOptForm(Owner); });
 }
 
 void IdeOptFinalize()
 {
     FinalizeOptionSet(IDEOptions, {1});
+    SetChosenLanguage(0);
 }
 
 // ------------------------------------------------------------------ interface language
@@ -108,11 +114,7 @@ void WriteUILanguage(const QString &Extension)
 
 QString ReadUILanguage()
 {
-    TRegistry reg(gEnvironment.Settings);
-    QString ext;
-    if (reg.OpenKeyReadOnly(QLatin1Char('\\') + LocalesKey) && reg.ValueExists(gEnvironment.ExecutablePath) &&
-        reg.GetDataType(gEnvironment.ExecutablePath) == rdString)
-        ext = reg.ReadString(gEnvironment.ExecutablePath);
+    const QString ext = StoredModuleLanguage(gEnvironment.Settings, gEnvironment.ExecutablePath);
     return ext.isEmpty() ? QStringLiteral("ENU") : ext;
 }
 
@@ -125,30 +127,9 @@ QString LoadQtTranslations(const QString &Extension)
         {QStringLiteral("PLK"), QStringLiteral("pl")}, {QStringLiteral("ROM"), QStringLiteral("ro")},
         {QStringLiteral("RUS"), QStringLiteral("ru")}, {QStringLiteral("UKR"), QStringLiteral("uk")},
         {QStringLiteral("LTH"), QStringLiteral("lt")}, {QStringLiteral("ENG"), QStringLiteral("en")},
-        {QStringLiteral("ENU"), QStringLiteral("ru")}};
+        {QStringLiteral("ENU"), QStringLiteral("en")}};
     const QString locale = Locales.value(Extension.toUpper(), QStringLiteral("ru"));
     return InstallQtTranslation(locale) ? locale : QString();
-}
-
-const QList<TSystemLanguage> &SystemLanguages()
-{
-    // In the order of their language ids.
-    static const QList<TSystemLanguage> languages{
-        {QStringLiteral("Болгарский"), QStringLiteral("BGR")},
-        {QStringLiteral("Чешский"), QStringLiteral("CSY")},
-        {QStringLiteral("Немецкий (Германия)"), QStringLiteral("DEU")},
-        {QStringLiteral("Английский (США)"), QStringLiteral("ENU")},
-        {QStringLiteral("Французский (Франция)"), QStringLiteral("FRA")},
-        {QStringLiteral("Венгерский"), QStringLiteral("HUN")},
-        {QStringLiteral("Итальянский (Италия)"), QStringLiteral("ITA")},
-        {QStringLiteral("Польский"), QStringLiteral("PLK")},
-        {QStringLiteral("Румынский"), QStringLiteral("ROM")},
-        {QStringLiteral("Русский"), QStringLiteral("RUS")},
-        {QStringLiteral("Украинский"), QStringLiteral("UKR")},
-        {QStringLiteral("Литовский"), QStringLiteral("LTH")},
-        {QStringLiteral("Английский (Великобритания)"), QStringLiteral("ENG")},
-    };
-    return languages;
 }
 
 QList<TSystemLanguage> AvailableUILanguages(const QString &ExecutablePath)
@@ -157,7 +138,7 @@ QList<TSystemLanguage> AvailableUILanguages(const QString &ExecutablePath)
     for (const TSystemLanguage &language : SystemLanguages()) {
         const QString upper = ChangeFileExt(ExecutablePath, QLatin1Char('.') + language.Extension);
         const QString lower = ChangeFileExt(ExecutablePath, QLatin1Char('.') + language.Extension.toLower());
-        if (QFileInfo(upper).isFile() || QFileInfo(lower).isFile())
+        if (HasOwnTexts(language) || QFileInfo(upper).isFile() || QFileInfo(lower).isFile())
             out << language;
     }
     return out;

@@ -3,6 +3,8 @@
 // user-interface language and the list of script languages.
 #include "ide/options/OptionFramework.h"
 #include "platform/rtl/StringList.h"
+#include "platform/rtl/UserLanguage.h"
+#include "platform/settings/InterfaceLanguage.h"
 #include <QList>
 
 namespace vel {
@@ -44,27 +46,20 @@ void IdeOptInitialize(const TIdeOptEnvironment &Environment = TIdeOptEnvironment
 void IdeOptFinalize();
 const TIdeOptEnvironment &IdeOptEnvironment();
 
-// The per-user locale override of the runtime: one value per module file name under
-// "Software\Velmora\Locales", the three-letter resource extension as data.
-inline const QString LocalesKey = QStringLiteral("Software\\Velmora\\Locales");
+// The per-user locale override of the runtime (LocalesKey): one value per module file name.
 // Writes the extension for the IDE executable and the two runtime packages beside it
 // (libvel_core.so, libvel_std.so). No user-wide default entry is written.
 void WriteUILanguage(const QString &Extension);
 // The IDE executable's entry; "ENU" when there is none.
 QString ReadUILanguage();
 // Qt's own texts (its dialogs' buttons and labels) in the interface language of Extension
-// ("RUS", "UKR", ...; the built-in texts, and so "ENU", are Russian), from Qt's translation
-// folder; replaces the ones loaded before. The Qt locale code loaded, or empty when none fits.
+// ("RUS", "UKR", ...; Qt's built-in texts are English), from Qt's translation folder;
+// replaces the ones loaded before. The Qt locale code loaded, or empty when none fits.
 QString LoadQtTranslations(const QString &Extension);
 
-// A language the system knows: its name and its three-letter resource extension.
-struct TSystemLanguage {
-    QString Name;
-    QString Extension;
-};
-const QList<TSystemLanguage> &SystemLanguages();
-// The languages for which a resource file named like the executable with the language's
-// extension exists (either case), in the system's order.
+// The languages the system's own texts come in (Russian, Ukrainian, English) and those for
+// which a resource file named like the executable with the language's extension exists
+// (either case), in the system's order (SystemLanguages).
 QList<TSystemLanguage> AvailableUILanguages(const QString &ExecutablePath);
 
 // The descriptions of the registered script runners, in registration order.

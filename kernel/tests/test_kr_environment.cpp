@@ -1,5 +1,6 @@
 // Whether the development environment is the running program.
 #include "kernel/KREnvironment.h"
+#include "platform/rtl/UserLanguage.h"
 #include <gtest/gtest.h>
 
 namespace vel {
@@ -46,6 +47,7 @@ TEST(KernelLanguage, TheMessagesLocaleChoosesTheTexts)
         const char *Text;
         int FormLanguage;
         const char *QtLocale; // Qt's translation for its own dialogs
+        quint16 Chosen = 0;   // the language chosen in the settings: it wins over the locale
     } cases[] = {
         {"", "", "ru_RU.UTF-8", 0x0419, "да", 0, "ru"},
         {"", "uk_UA.UTF-8", "ru_RU.UTF-8", 0x0422, "так", 1, "uk"},
@@ -57,16 +59,21 @@ TEST(KernelLanguage, TheMessagesLocaleChoosesTheTexts)
         {"", "", "C", 0x0419, "да", 0, "ru"},
         {"", "", "C.UTF-8", 0x0419, "да", 0, "ru"},
         {"", "", "", 0x0419, "да", 0, "ru"},
+        {"en_GB.UTF-8", "", "", 0x0419, "да", 0, "ru", 0x0419},
+        {"", "", "ru_RU.UTF-8", 0x0409, "yes", 2, "", 0x0409},
+        {"", "", "C", 0x0422, "так", 1, "uk", 0x0422},
     };
     for (const auto &c : cases) {
         qputenv("LC_ALL", c.All);
         qputenv("LC_MESSAGES", c.Messages);
         qputenv("LANG", c.Lang);
+        SetChosenLanguage(c.Chosen);
         EXPECT_EQ(UserDefaultLangID(), c.Id) << c.Lang;
         EXPECT_EQ(KernelText("да", "так", "yes"), QString::fromUtf8(c.Text)) << c.Messages << c.Lang;
         EXPECT_EQ(UserFormLanguage(), c.FormLanguage) << c.Lang;
         EXPECT_EQ(UserQtLocale(), QString::fromLatin1(c.QtLocale)) << c.Lang;
     }
+    SetChosenLanguage(0);
     qputenv("LC_ALL", all);
     qputenv("LC_MESSAGES", messages);
     qputenv("LANG", lang);

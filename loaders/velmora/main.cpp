@@ -10,6 +10,7 @@
 #include "platform/rtl/StopSignals.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/svc/ServiceShell.h"
+#include "platform/settings/InterfaceLanguage.h"
 #include "project/run/KRStdRun.h"
 #include "project/run/VelStdInit.h"
 #include <QApplication>
@@ -38,6 +39,9 @@ int main(int argc, char **argv)
     vel::UseOffscreenWithoutDesktop();
     QApplication app(argc, argv);
     vel::InitVelStd();
+    // The interface language chosen in the IDE's options for the runtime package wins over the locale.
+    vel::UseStoredInterfaceLanguage(vel::TSettingsFolders::FromEnvironment(),
+                                    QCoreApplication::applicationDirPath() + QStringLiteral("/libvel_core.so"));
     // Qt's dialogs (files, colours, fonts) speak the user's language, as the rest does.
     vel::InstallQtTranslation(vel::UserQtLocale());
     // SIGTERM, SIGINT or SIGHUP ends the application as closing it does: every loop, modal ones

@@ -1,11 +1,9 @@
 #pragma once
-// The interface's own texts in the user's language: Russian (also where no language is chosen),
-// Ukrainian, else English.
+// What the data-aware layer tells a user about a field, in the user's language
+// (platform/rtl/UserLanguage.h decides it).
 #include <QString>
 
 namespace vel {
-
-QString InterfaceText(const QString &Russian, const QString &Ukrainian, const QString &English);
 
 // What the data-aware layer tells a user about a field, naming it by its display label.
 QString FieldValueInvalidText(const QString &Value, const QString &Label);

@@ -1,6 +1,6 @@
 // The designer palette's further controls: radio group, shape, paint box with its canvas, rich
 // edit, tool bar, and stand-ins for media player, animation and OLE container.
-#include "platform/forms/InterfaceText.h"
+#include "platform/rtl/UserLanguage.h"
 #include "platform/forms/PaletteControls.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/forms/LinesDocument.h"
@@ -714,12 +714,10 @@ TOleContainer::TOleContainer(TComponent *AOwner) : TWinControl(AOwner)
 
 QString OleUnavailableText(bool Control)
 {
-    return Control ? InterfaceText(QStringLiteral("Элемент ActiveX\nв Linux недоступен"),
-                                   QStringLiteral("Елемент ActiveX\nу Linux недоступний"),
-                                   QStringLiteral("ActiveX control\nnot available on Linux"))
-                   : InterfaceText(QStringLiteral("Объект OLE\nв Linux недоступен"),
-                                   QStringLiteral("Об'єкт OLE\nу Linux недоступний"),
-                                   QStringLiteral("OLE object\nnot available on Linux"));
+    return Control ? UserLanguageText("Элемент ActiveX\nв Linux недоступен", "Елемент ActiveX\nу Linux недоступний",
+                                      "ActiveX control\nnot available on Linux")
+                   : UserLanguageText("Объект OLE\nв Linux недоступен", "Об'єкт OLE\nу Linux недоступний",
+                                      "OLE object\nnot available on Linux");
 }
 
 namespace {
@@ -740,9 +738,8 @@ QWidget *TOleControl::CreatePeerWidget(QWidget *ParentWidget) { return OleFrame(
 
 bool TOleContainer::InsertObjectDialog()
 {
-    ShowMessage(InterfaceText(QStringLiteral("Встраиваемые объекты не установлены."),
-                              QStringLiteral("Вбудовувані об'єкти не встановлено."),
-                              QStringLiteral("No embeddable objects are installed.")));
+    ShowMessage(UserLanguageText("Встраиваемые объекты не установлены.", "Вбудовувані об'єкти не встановлено.",
+                                 "No embeddable objects are installed."));
     return false;
 }
 

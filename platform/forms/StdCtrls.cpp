@@ -572,7 +572,9 @@ void TMemo::UpdatePeer()
     TCustomEdit::UpdatePeer();
     auto *edit = static_cast<QPlainTextEdit *>(FPeer.data());
     const QString text = FLines->ToStringList().join(QLatin1Char('\n'));
-    if (edit->toPlainText() != text)
+    // The document's length first: a copy of a long text only to see that it differs (as all
+    // of it does after a Clear) would take as much memory again.
+    if (edit->document()->characterCount() - 1 != text.size() || edit->toPlainText() != text)
         edit->setPlainText(text);
     edit->setReadOnly(ReadOnly());
     edit->setLineWrapMode(FWordWrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);

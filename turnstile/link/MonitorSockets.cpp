@@ -5,10 +5,15 @@ namespace vel {
 
 namespace {
 
-// A peer that does not read what it is sent would have it queued here without end.
-void CheckUnread(const QTcpSocket &socket, qint64 adding)
+// A peer that does not read what it is sent would have it queued here without end. What is
+// still queued counts, not the new message: a block read in one piece (up to MaxHeld) is
+// mirrored whole to a peer that reads.
+void CheckUnread(QTcpSocket &socket)
 {
-    if (socket.bytesToWrite() + adding > TServerSocket::MaxHeld)
+    // What the kernel takes now is not held: a peer that reads is not judged by our lazy writes.
+    if (socket.bytesToWrite() > TServerSocket::MaxHeld)
+        socket.flush();
+    if (socket.bytesToWrite() > TServerSocket::MaxHeld)
         throw ESocketException(
             QStringLiteral("%1 не читает переданное (больше %2 байт не прочитано): соединение разорвано")
                 .arg(AddressText(socket.peerAddress()))
@@ -72,7 +77,7 @@ void TServerSocket::SendText(QTcpSocket *connection, const QByteArray &bytes)
 {
     if (connection->state() != QAbstractSocket::ConnectedState)
         throw ESocketException(QStringLiteral("Connection to %1 is closed").arg(AddressText(connection->peerAddress())));
-    CheckUnread(*connection, bytes.size());
+    CheckUnread(*connection);
     if (connection->write(bytes) != bytes.size())
         throw ESocketException(connection->errorString());
 }
@@ -167,7 +172,7 @@ void TClientSocket::SendText(const QByteArray &bytes)
 {
     if (!Active())
         throw ESocketException(QStringLiteral("Not connected to %1/%2").arg(Address).arg(Port));
-    CheckUnread(FSocket, bytes.size());
+    CheckUnread(FSocket);
     if (FSocket.write(bytes) != bytes.size())
         throw ESocketException(FSocket.errorString());
 }

@@ -28,8 +28,9 @@ public:
     bool Active() const { return FServer.isListening(); }
     quint16 ListeningPort() const { return FServer.serverPort(); }
 
-    // What one connection may hold queued for its peer, or received and not yet handed on: a
-    // monitor that stops reading is dropped before it can fill our memory.
+    // What one connection may hold received and not yet handed on, and queued for its peer
+    // before a send (so at most this and one message): a monitor that stops reading is
+    // dropped before it can fill our memory.
     static constexpr qint64 MaxHeld = 1024 * 1024;
 
     // Live connections in connection order.

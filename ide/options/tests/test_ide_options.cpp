@@ -109,9 +109,13 @@ TEST_F(IdeOptions, TheUnitLoadsAtStartAndSavesAtItsEnd)
     TIdeOptEnvironment env;
     env.ExecutablePath = Exe();
     env.Settings = Folders();
+    // Nothing stored: the language the texts are shown in, Russian where no locale chooses one.
+    const QByteArray kept = qgetenv("LC_ALL");
+    const auto restore = qScopeGuard([&] { kept.isNull() ? qunsetenv("LC_ALL") : qputenv("LC_ALL", kept); });
+    qputenv("LC_ALL", "C");
     IdeOptInitialize(env);
     EXPECT_TRUE(IDEOptions->ShowAdmin);
-    EXPECT_EQ(IDEOptions->LanguageExt, "ENU");
+    EXPECT_EQ(IDEOptions->LanguageExt, "RUS");
     bool registered = false;
     for (const TOptionsPageEntry &page : RegisteredOptionsPages())
         registered |= page.Index == 1 && page.Caption == "Десктоп";
@@ -185,28 +189,39 @@ TEST_F(IdeOptions, TheFolderButtonAsksForAFolder)
     EXPECT_TRUE(page.Changed);
 }
 
-TEST_F(IdeOptions, InterfaceLanguagesNeedAResourceFileBesideTheExecutable)
+// The list offers the languages the system's own texts come in and those with a resource
+// file beside the executable, in the system's order; a choice is stored for the IDE and its
+// runtime packages and wins over the locale at the next start.
+TEST_F(IdeOptions, TheLanguageListOffersTheSystemsLanguagesAndTheChoiceWinsAtTheNextStart)
 {
+    const QByteArray kept = qgetenv("LC_ALL");
+    const auto restore = qScopeGuard([&] { kept.isNull() ? qunsetenv("LC_ALL") : qputenv("LC_ALL", kept); });
+    qputenv("LC_ALL", "uk_UA.UTF-8");
+    TIdeOptEnvironment env;
+    env.ExecutablePath = Exe();
+    env.Settings = Folders();
+    IdeOptFinalize();
+    IdeOptInitialize(env); // started on a Ukrainian system
     {
         TIDEOptForm page(nullptr);
-        EXPECT_EQ(page.LCombo->Items()->Count(), 0);
+        EXPECT_EQ(page.LCombo->Items()->Text(), "Английский (США)\r\nРусский\r\nУкраинский\r\n");
+        EXPECT_EQ(page.LCombo->Text(), "Украинский") << "nothing chosen: the language the texts are shown in";
         page.DirEdit->SetText("/x/");
         page.ApplyPage();
         TRegistry reg = Registry();
-        EXPECT_FALSE(reg.KeyExists("\\" + LocalesKey)) << "an empty list changes nothing about the language";
+        EXPECT_FALSE(reg.KeyExists("\\" + LocalesKey)) << "no language change, nothing stored";
     }
-    WriteFile(Bin() + "velmoraide.RUS", "");
-    WriteFile(Bin() + "velmoraide.enu", "");
+    WriteFile(Bin() + "velmoraide.deu", "");
     WriteFile(Bin() + "velmoraide.XYZ", "");
     TIDEOptForm page(nullptr);
-    EXPECT_EQ(page.LCombo->Items()->Text(), "Английский (США)\r\nРусский\r\n");
-    EXPECT_EQ(page.LCombo->Text(), "Английский (США)");
+    EXPECT_EQ(page.LCombo->Items()->Text(), "Немецкий (Германия)\r\nАнглийский (США)\r\nРусский\r\nУкраинский\r\n");
     page.LCombo->SetItemIndex(1);
     page.LCombo->Change();
     EXPECT_TRUE(page.LanguageChanged);
     page.ApplyPage();
-    EXPECT_EQ(IDEOptions->LanguageExt, "RUS");
-    EXPECT_EQ(ReadUILanguage(), "RUS");
+    EXPECT_EQ(IDEOptions->LanguageExt, "ENU");
+    EXPECT_EQ(ReadUILanguage(), "ENU");
+    EXPECT_EQ(UserLanguageText("да", "так", "yes"), "так") << "the choice takes effect at the next start";
     ASSERT_EQ(TDialogService::Instance().Asked().size(), 1);
     EXPECT_EQ(TDialogService::Instance().LastAsked().Request.Text, SRestartWarning);
     EXPECT_EQ(TDialogService::Instance().LastAsked().Request.DlgType, mtWarning);
@@ -219,7 +234,18 @@ TEST_F(IdeOptions, InterfaceLanguagesNeedAResourceFileBesideTheExecutable)
     EXPECT_EQ(names.Count(), 3);
     EXPECT_FALSE(reg.ValueExists(""));
     for (const QString &module : {Exe(), Bin() + "libvel_core.so", Bin() + "libvel_std.so"})
-        EXPECT_EQ(reg.ReadString(module), "RUS") << module.toStdString();
+        EXPECT_EQ(reg.ReadString(module), "ENU") << module.toStdString();
+
+    // The next start: the page shows the choice, and the texts follow it, not the locale.
+    IdeOptFinalize();
+    IdeOptInitialize(env);
+    EXPECT_EQ(IDEOptions->LanguageExt, "ENU");
+    EXPECT_EQ(UserLanguageText("да", "так", "yes"), "yes");
+    TIDEOptForm again(nullptr);
+    EXPECT_EQ(again.LCombo->Text(), "Английский (США)");
+    IdeOptFinalize();
+    EXPECT_EQ(UserLanguageText("да", "так", "yes"), "так") << "the choice lasts while the IDE runs";
+    IdeOptInitialize(env);
 }
 
 TEST_F(IdeOptions, TheDialogShowsPagesInOrderAndAppliesThemOnOk)
@@ -273,7 +299,7 @@ TEST_F(IdeOptions, QtsOwnTextsFollowTheInterfaceLanguage)
     const auto english = qScopeGuard([] { LoadQtTranslations(QStringLiteral("ENG")); });
     const struct {
         const char *Extension, *Locale;
-    } cases[] = {{"ENU", "ru"}, {"RUS", "ru"}, {"UKR", "uk"}};
+    } cases[] = {{"RUS", "ru"}, {"UKR", "uk"}};
     QStringList seen;
     for (const auto &c : cases) {
         ASSERT_EQ(LoadQtTranslations(QString::fromLatin1(c.Extension)), QString::fromLatin1(c.Locale)) << c.Extension;
@@ -283,8 +309,11 @@ TEST_F(IdeOptions, QtsOwnTextsFollowTheInterfaceLanguage)
             EXPECT_TRUE(t.contains(QRegularExpression(QStringLiteral("\\p{Cyrillic}")))) << c.Extension << ": " << t.toStdString();
         seen << lookIn;
     }
-    EXPECT_EQ(seen.value(0), seen.value(1));
-    EXPECT_NE(seen.value(1), seen.value(2)) << "Ukrainian is not Russian";
+    EXPECT_NE(seen.value(0), seen.value(1)) << "Ukrainian is not Russian";
+    // Qt's own texts are English.
+    LoadQtTranslations(QStringLiteral("ENU"));
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("Look in:"));
+    LoadQtTranslations(QStringLiteral("RUS"));
     LoadQtTranslations(QStringLiteral("ENG"));
     EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("Look in:")) << "the last one replaced";
 }

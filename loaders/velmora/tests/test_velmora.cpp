@@ -9,6 +9,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -140,6 +141,47 @@ TEST(Velmora, WithoutADesktopAnUnusableArgumentEndsWithAMessage)
     const TRunResult help = Velmora({"--help"}, dir.path(), dir.filePath("share"));
     EXPECT_EQ(help.Code, 0);
     EXPECT_TRUE(help.Output.startsWith("Usage: velmora")) << help.Output.constData();
+}
+
+// The interface language chosen in the IDE's options, stored for the runtime package beside
+// the program, wins over the locale: a damaged project file is reported in it.
+TEST(Velmora, TheInterfaceLanguageChosenForTheRuntimeWinsOverTheLocale)
+{
+    QTemporaryDir dir;
+    // A compound-file header that names more FAT sectors than the file has.
+    QByteArray damaged(1024, '\0');
+    damaged.replace(0, 8, QByteArray::fromHex("d0cf11e0a1b11ae1"));
+    damaged.replace(24, 10, QByteArray::fromHex("3e000300feff09000600"));
+    damaged.replace(44, 4, QByteArray::fromHex("ffffff00"));
+    damaged.replace(56, 4, QByteArray::fromHex("00100000"));
+    WriteBytes(dir.filePath("kassa.vapp"), damaged);
+    const QString runtime = QFileInfo(QStringLiteral(VEL_VELMORA)).absolutePath() + "/libvel_core.so";
+    const struct {
+        const char *Locale;
+        const char *Stored; // for the runtime package; empty: none
+        const char *Says;
+    } cases[] = {
+        {"ru_RU.UTF-8", "", "Составной файл повреждён."},
+        {"ru_RU.UTF-8", "ENU", "The compound file is damaged."},
+        {"en_US.UTF-8", "RUS", "Составной файл повреждён."},
+        {"en_US.UTF-8", "UKR", "Складений файл пошкоджено."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.Locale) + " " + c.Stored);
+        QDir(dir.filePath("config")).removeRecursively();
+        QDir().mkpath(dir.filePath("config/velmora"));
+        if (*c.Stored)
+            WriteBytes(dir.filePath("config/velmora/registry.ini"),
+                       "[Software\\Velmora\\Locales]\n\"" + runtime.toUtf8() + "\"=sz:\"" + c.Stored + "\"\n");
+        vel::test::TProgramOptions options;
+        options.Env = {{"QT_QPA_PLATFORM", "offscreen"},         {"VELMORA_DIALOGS", "headless"},
+                       {"XDG_DATA_HOME", dir.filePath("share")}, {"XDG_CONFIG_HOME", dir.filePath("config")},
+                       {"VELMORA_LOG_DIR", dir.path()},          {"LC_ALL", c.Locale}};
+        options.WorkingDirectory = dir.path();
+        const TRunResult r = vel::test::RunMerged(QStringLiteral(VEL_VELMORA), {dir.filePath("kassa.vapp")}, options);
+        EXPECT_NE(r.Code, 0) << r.Output.constData();
+        EXPECT_TRUE(QString::fromUtf8(r.Output).contains(QString::fromUtf8(c.Says))) << r.Output.constData();
+    }
 }
 
 // A dialog-answers file that cannot be used ends the run at start with the reason on stderr,

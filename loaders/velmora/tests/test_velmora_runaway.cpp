@@ -186,14 +186,17 @@ TEST(VelmoraRunaway, AFailingScriptReportsOnceAndDoesNotRunOn)
 // Values that grow without end stop at the scripts' memory limit (a setting) with the
 // out-of-memory error, which the script catches (try in DelphiScript, On Error Resume Next
 // in VBScript): script values, the objects a script makes, and the lists of the objects it
-// fills (a string list, list and combo items). The process never holds much more, and the
+// fills (a string list, list and combo items, memo lines). The process never holds much more, and the
 // program goes on: the handler carries on after the error and a stop ends it cleanly.
 TEST(VelmoraRunaway, GrowingValuesStopAtTheMemoryLimit)
 {
     constexpr qint64 limitMB = 128;
-    // Lines of some ten thousand characters for the controls, which show each one.
+    // Lines of some ten thousand characters for the controls, which show each one; a thousand
+    // for a memo, which lays out each line it shows (a long one takes long).
     const QByteArray pascalLine = "  S := 'x';\n  while Length(S) < 10000 do S := S + S;\n";
     const QByteArray vbsLine = "  S = Space(10000)\n";
+    const QByteArray pascalMemoLine = "  S := 'x';\n  while Length(S) < 1000 do S := S + S;\n";
+    const QByteArray vbsMemoLine = "  S = Space(1000)\n";
     const struct {
         const char *Kind;
         const char *Language;
@@ -208,14 +211,19 @@ TEST(VelmoraRunaway, GrowingValuesStopAtTheMemoryLimit)
          "  ListBox1.Items.Clear;\n"},
         {"combo box items", "DelphiScript", pascalLine, "ComboBox1.Items.Add(S + IntToStr(Count))",
          "  ComboBox1.Items.Clear;\n"},
+        {"memo lines", "DelphiScript", pascalMemoLine, "Memo1.Lines.Add(S + IntToStr(Count))",
+         "  Memo1.Lines.Clear;\n"},
         {"a doubling string", "VBScript", "  S = \"growing\"\n", "S = S & S", "  S = \"\"\n"},
         {"an appended string", "VBScript", "  S = \"\"\n", "S = S & \"abcdefghij\"", "  S = \"\"\n"},
         {"objects of a class", "VBScript", "  Set L = Nothing\n", "AddNode L, Count", "  Set L = Nothing\n"},
         {"a dictionary", "VBScript", "  Set L = CreateObject(\"Scripting.Dictionary\")\n",
          "L.Add Count, \"item\" & Count", "  L.RemoveAll\n"},
         {"list box items", "VBScript", vbsLine, "ListBox1.Items.Add S & Count", "  ListBox1.Items.Clear\n"},
+        {"combo box items", "VBScript", vbsLine, "ComboBox1.Items.Add S & Count", "  ComboBox1.Items.Clear\n"},
+        {"memo lines", "VBScript", vbsMemoLine, "Memo1.Lines.Add S & Count", "  Memo1.Lines.Clear\n"},
     };
-    const QByteArray controls = "  object ListBox1: TListBox\n  end\n  object ComboBox1: TComboBox\n  end\n";
+    const QByteArray controls = "  object ListBox1: TListBox\n  end\n  object ComboBox1: TComboBox\n  end\n"
+                                "  object Memo1: TMemo\n  end\n";
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.Language) + ": " + c.Kind);
         QTemporaryDir dir;

@@ -20,6 +20,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include "platform/rtl/UserLanguage.h"
+#include <QScopeGuard>
 #include <gtest/gtest.h>
 
 using namespace vel;
@@ -314,22 +316,33 @@ TEST_F(ControlsTest, PageControlShowsOnlyTheActivePageAndAsksBeforeChanging)
 // the interface language, that there is nothing to show in it.
 TEST_F(ControlsTest, OleFramesSayInTheInterfaceLanguageThatOleIsNotHere)
 {
+    // The locale of messages, and the language the user chose in the settings, which wins.
     const struct {
-        QLocale::Language Language;
+        const char *Locale;
+        quint16 Chosen;
         const char *Container, *Control, *Insert;
     } cases[] = {
-        {QLocale::Russian, "Объект OLE\nв Linux недоступен", "Элемент ActiveX\nв Linux недоступен",
+        {"ru_RU.UTF-8", 0, "Объект OLE\nв Linux недоступен", "Элемент ActiveX\nв Linux недоступен",
          "Встраиваемые объекты не установлены."},
-        {QLocale::Ukrainian, "Об'єкт OLE\nу Linux недоступний", "Елемент ActiveX\nу Linux недоступний",
+        {"uk_UA.UTF-8", 0, "Об'єкт OLE\nу Linux недоступний", "Елемент ActiveX\nу Linux недоступний",
          "Вбудовувані об'єкти не встановлено."},
-        {QLocale::English, "OLE object\nnot available on Linux", "ActiveX control\nnot available on Linux",
+        {"en_US.UTF-8", 0, "OLE object\nnot available on Linux", "ActiveX control\nnot available on Linux",
          "No embeddable objects are installed."},
-        {QLocale::C, "Объект OLE\nв Linux недоступен", "Элемент ActiveX\nв Linux недоступен",
+        {"C", 0, "Объект OLE\nв Linux недоступен", "Элемент ActiveX\nв Linux недоступен",
          "Встраиваемые объекты не установлены."},
+        {"en_US.UTF-8", 0x0419, "Объект OLE\nв Linux недоступен", "Элемент ActiveX\nв Linux недоступен",
+         "Встраиваемые объекты не установлены."},
+        {"ru_RU.UTF-8", 0x0409, "OLE object\nnot available on Linux", "ActiveX control\nnot available on Linux",
+         "No embeddable objects are installed."},
     };
-    const QLocale before;
+    const QByteArray kept = qgetenv("LC_ALL");
+    const auto restore = qScopeGuard([&] {
+        kept.isNull() ? qunsetenv("LC_ALL") : qputenv("LC_ALL", kept);
+        SetChosenLanguage(0);
+    });
     for (const auto &c : cases) {
-        QLocale::setDefault(QLocale(c.Language));
+        qputenv("LC_ALL", c.Locale);
+        SetChosenLanguage(c.Chosen);
         auto *container = Add<TOleContainer>(Form);
         auto *control = Add<TOleControl>(Form);
         control->SetBounds(130, 0, 120, 60);
@@ -348,7 +361,6 @@ TEST_F(ControlsTest, OleFramesSayInTheInterfaceLanguageThatOleIsNotHere)
         container->Free();
         control->Free();
     }
-    QLocale::setDefault(before);
 }
 
 // An animated picture plays in the clip player: the frames shown advance from the start

@@ -57,13 +57,23 @@ inline bool WaitUntilSpinning(qint64 Pid, int Timeout)
     return false;
 }
 
-// The most memory the process has held (VmHWM), in bytes; 0 when it cannot be read.
-inline qint64 PeakResidentBytes(qint64 Pid)
+// A memory figure of the process's status in bytes (VmHWM: the most it has held; VmRSS:
+// what it holds now); 0 when it cannot be read.
+inline qint64 StatusBytes(qint64 Pid, const QByteArray &Field)
 {
     for (const QByteArray &line : ProcFile(Pid, "status").split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+        if (line.startsWith(Field + ':'))
+            return line.mid(Field.size() + 1).trimmed().split(' ').value(0).toLongLong() * 1024;
     return 0;
+}
+
+inline qint64 PeakResidentBytes(qint64 Pid)
+{
+    return StatusBytes(Pid, "VmHWM");
+}
+inline qint64 ResidentBytes(qint64 Pid)
+{
+    return StatusBytes(Pid, "VmRSS");
 }
 
 } // namespace vel::test

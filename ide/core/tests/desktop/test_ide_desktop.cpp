@@ -263,39 +263,6 @@ protected:
         EXPECT_TRUE(WaitUntil([&] { return typer.Typed(); }, 5000)) << Name.toStdString() << ": no lines dialog came up";
         Pause(200);
     }
-
-    // The palette's page brought up by a click on its tab, the bar's arrows clicked first
-    // while the tab is out of sight.
-    static void ShowPage(QTabWidget *Pages, int Index)
-    {
-        QTabBar *bar = Pages->tabBar();
-        for (int guard = 0; guard < 50 && !bar->rect().contains(bar->tabRect(Index)); ++guard) {
-            const Qt::ArrowType way = bar->tabRect(Index).left() < 0 ? Qt::LeftArrow : Qt::RightArrow;
-            QToolButton *arrow = nullptr;
-            for (QToolButton *b : bar->findChildren<QToolButton *>())
-                if (b->isVisible() && b->arrowType() == way)
-                    arrow = b;
-            if (!arrow)
-                break;
-            Click(arrow);
-        }
-        Click(bar, bar->tabRect(Index).center());
-    }
-
-    // The palette's button of the class, its page brought up by a click on the page's tab.
-    QToolButton *PaletteButton(const QString &ClassName)
-    {
-        for (QTabWidget *pages : Main->findChildren<QTabWidget *>()) {
-            for (int i = 0; i < pages->count(); ++i)
-                for (QToolButton *b : pages->widget(i)->findChildren<QToolButton *>())
-                    if (b->toolTip() == ClassName || b->toolTip().startsWith(ClassName + QLatin1Char(' '))) {
-                        if (pages->currentIndex() != i)
-                            ShowPage(pages, i);
-                        return b->isVisible() ? b : nullptr;
-                    }
-        }
-        return nullptr;
-    }
 };
 
 } // namespace

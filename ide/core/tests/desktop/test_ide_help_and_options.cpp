@@ -7,6 +7,8 @@
 #include "ide/debugger/tests/SampleBuild.h"
 #include "platform/forms/WindowPlacement.h"
 #include <QCheckBox>
+#include <QComboBox>
+#include <QAbstractItemView>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QScreen>
@@ -129,13 +131,7 @@ TEST_F(HelpAndOptions, TheDebuggerPageKeepsItsOptionAcrossARestartAndTheDebugger
     demo.close();
 
     // On a Russian system the script engine's texts are Russian as the dialogs' are.
-    const QByteArray keptAll = qgetenv("LC_ALL"), keptMessages = qgetenv("LC_MESSAGES");
-    const auto restore = qScopeGuard([&] {
-        keptAll.isNull() ? qunsetenv("LC_ALL") : qputenv("LC_ALL", keptAll);
-        keptMessages.isNull() ? qunsetenv("LC_MESSAGES") : qputenv("LC_MESSAGES", keptMessages);
-    });
-    qunsetenv("LC_ALL");
-    qputenv("LC_MESSAGES", "ru_RU.UTF-8");
+    const TRussianMessages russian;
     QStringList dialogText;
 
     // One run of the application from the editor with a breakpoint after the failing line:
@@ -222,6 +218,73 @@ TEST_F(HelpAndOptions, TheDebuggerPageKeepsItsOptionAcrossARestartAndTheDebugger
         Click(ButtonShowing(QStringLiteral("Отмена"), dialog));
     });
     ASSERT_NO_FATAL_FAILURE(run(false));
+}
+
+// The interface-language list of the page "Десктоп" offers the system's languages, the one
+// the texts are shown in chosen; a person's choice is there when the options open again, and
+// at the next start the texts speak it: a damaged project is reported in English.
+TEST_F(HelpAndOptions, TheInterfaceLanguageChosenInTheOptionsIsKeptAndUsedAtTheNextStart)
+{
+    const TRussianMessages russian;
+    const auto languages = [](QWidget *Dialog) {
+        return Visible<QComboBox>(
+                   [Dialog](QComboBox *c) { return c->window() == Dialog && c->findText("Русский") >= 0; })
+            .value(0);
+    };
+    const QString project = MakeProjectFile(QStringLiteral("kassa.vapp"));
+    Start(project);
+    QStringList offered;
+    QString warning;
+    // The warning comes once the dialog has gone.
+    const QList<onscreen::ShownText> box = BoxDuring(
+        [&] {
+            OpenOptions([&] {
+                QWidget *dialog = OptionsPage(QStringLiteral("Десктоп"));
+                ASSERT_TRUE(dialog) << "no page Десктоп";
+                QComboBox *combo = languages(dialog);
+                ASSERT_TRUE(combo) << "the interface-language list is empty";
+                for (int i = 0; i < combo->count(); ++i)
+                    offered << combo->itemText(i);
+                EXPECT_EQ(combo->currentText(), QStringLiteral("Русский"));
+                EXPECT_GE(combo->width(), combo->sizeHint().width()) << "the list's texts are cut";
+                Click(combo);
+                QAbstractItemView *list = combo->view();
+                ASSERT_TRUE(WaitUntil([&] { return list->isVisible(); }, 3000)) << "the list did not open";
+                Shot(QStringLiteral("options_language_list"));
+                const QModelIndex english =
+                    list->model()->index(combo->findText(QStringLiteral("Английский (США)")), 0);
+                ASSERT_TRUE(english.isValid());
+                Pause(QApplication::doubleClickInterval() + 100);
+                Click(list->viewport(), list->visualRect(english).center());
+                ASSERT_TRUE(
+                    WaitUntil([&] { return combo->currentText() == QStringLiteral("Английский (США)"); }, 3000));
+                Click(ButtonShowing(QStringLiteral("OK"), dialog));
+            });
+        },
+        QStringLiteral("language_warning"),
+        [](QWidget *w) { return w->windowTitle() != QStringLiteral("Параметры среды разработки"); });
+    for (const onscreen::ShownText &t : box)
+        warning += t.Text + QLatin1Char('|');
+    EXPECT_EQ(offered, (QStringList{QStringLiteral("Английский (США)"), QStringLiteral("Русский"),
+                                    QStringLiteral("Украинский")}));
+    EXPECT_TRUE(warning.contains(QStringLiteral("Изменения вступят в силу после перезапуска программы.")))
+        << warning.toStdString();
+    OpenOptions([&] {
+        QWidget *dialog = OptionsPage(QStringLiteral("Десктоп"));
+        ASSERT_TRUE(dialog);
+        QComboBox *combo = languages(dialog);
+        ASSERT_TRUE(combo);
+        EXPECT_EQ(combo->currentText(), QStringLiteral("Английский (США)")) << "the choice is not kept";
+        Click(ButtonShowing(QStringLiteral("Отмена"), dialog));
+    });
+    Quit();
+
+    // The next start: the system's texts speak the chosen language, the locale's no more.
+    ASSERT_FALSE(DamageProjectFile(project).isEmpty());
+    QString reported;
+    for (const onscreen::ShownText &t : BoxDuring([&] { Start(project); }, QStringLiteral("damaged_project_english")))
+        reported += t.Text + QLatin1Char('|');
+    EXPECT_TRUE(reported.contains(QStringLiteral("The compound file is damaged."))) << reported.toStdString();
 }
 
 // The editor's "Настройки..." brings up its own two pages; a change there shows at once in

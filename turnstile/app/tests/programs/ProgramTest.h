@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QProcessEnvironment>
 #include <QString>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -44,6 +45,20 @@ inline QProcessEnvironment WithPassDatabase(QProcessEnvironment env, const QTemp
     env.insert("FIREBIRD", VEL_DB_FIREBIRD_ROOT);
     env.insert("FIREBIRD_LOCK", dir.filePath("lock"));
     return env;
+}
+
+// Why the programs' fixed controller port cannot be taken now; empty when it is free.
+inline QString ControllerPortTaken(quint16 port)
+{
+    QTcpServer probe;
+    return probe.listen(QHostAddress::Any, port) ? QString() : probe.errorString();
+}
+
+// A loopback port free now (for the monitor server).
+inline quint16 FreeLoopbackPort()
+{
+    QTcpServer probe;
+    return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
 }
 
 inline bool WaitFor(const std::function<bool()> &condition, int ms)

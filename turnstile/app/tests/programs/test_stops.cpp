@@ -36,18 +36,12 @@ class ProgramStops : public ::testing::TestWithParam<ProgramCase> {};
 TEST_P(ProgramStops, SigtermEndsTheProgramCleanly)
 {
     const ProgramCase &c = GetParam();
-    if (c.ServerType == 1) {
-        QTcpServer probe;
-        if (!probe.listen(QHostAddress::Any, kControllerPort))
-            GTEST_SKIP() << "port " << kControllerPort << " is taken: " << probe.errorString().toStdString();
-    }
+    if (const QString taken = c.ServerType == 1 ? test::ControllerPortTaken(kControllerPort) : QString();
+        !taken.isEmpty())
+        GTEST_SKIP() << "port " << kControllerPort << " is taken: " << taken.toStdString();
     // The monitor server on a port free now.
-    quint16 monitorPort = 0;
-    {
-        QTcpServer probe;
-        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-        monitorPort = probe.serverPort();
-    }
+    const quint16 monitorPort = test::FreeLoopbackPort();
+    ASSERT_NE(monitorPort, 0);
     // The programs read the defaults beside them and this test's own user folders.
     const test::TUserFolders user;
     QTemporaryDir dir;
