@@ -9,8 +9,17 @@ void SaveFloatingWindow(const QString &Name, const QRect &Normal, bool Visible)
 {
     // The window placement record: length 44, flags, show command 1 (normal), the minimised
     // and maximised corners, the normal rectangle (left, top, right, bottom), little-endian.
-    const qint32 fields[11] = {44, 0, 1, -1, -1, -1, -1, Normal.left(), Normal.top(),
-                               Normal.left() + Normal.width(), Normal.top() + Normal.height()};
+    const qint32 fields[11] = {44,
+                               0,
+                               1,
+                               -1,
+                               -1,
+                               -1,
+                               -1,
+                               Normal.left(),
+                               Normal.top(),
+                               Normal.left() + Normal.width(),
+                               Normal.top() + Normal.height()};
     QByteArray record(44, '\0');
     for (int i = 0; i < 11; ++i)
         qToLittleEndian<qint32>(fields[i], record.data() + 4 * i);
