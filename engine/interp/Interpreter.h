@@ -198,7 +198,7 @@ private:
     [[gnu::always_inline]] void OpenFrame(TBinProgThreadVars &t, qint32 locals, qint32 routine, qint32 params)
     {
         // Locals come with one slot more.
-        t.FrameStack.Push({t.FrameBase, locals + params + (locals > 0 ? 1 : 0), routine});
+        t.FrameStack.Push({t.FrameBase, locals + params + (locals > 0 ? 1 : 0), routine, {}});
         t.FrameBase = t.ValueStack.Count();
         if (locals > 0)
             t.ValueStack.Expand(locals + 1);
