@@ -70,6 +70,11 @@ public:
     // The same for a call from another program's run: Routine at its address, Args the
     // argument variants in call order (a reference among them is followed).
     void RunBound(const TIdentListItem &routine, Variant *const *args, int argCount, Variant *result);
+    // An event handler's call: Routine at its address, Args in DISPPARAMS order (last first). On a
+    // thread where nothing of the program is open, with every parameter given a plain value, the
+    // arguments are moved straight into the routine's frame (the caller drops what is left of
+    // them); any other call goes as RunRoutine with TakeArgs.
+    void RunHandler(const TIdentListItem &routine, Variant *args, int argCount, Variant *result);
     // The main block.
     void RunMain() { RunRoutine(0, nullptr, nullptr, nullptr); }
     // Step mode on, then the loop from the calling thread's current instruction.
