@@ -155,6 +155,14 @@ bool TInterpreter::RunUntraced(TBinProgThreadVars &t, qint32 &current)
         if (!w.Base)
             w = t.ValueStack.Window(t.FrameBase);
     };
+    // After a pop only the top came down: the frame's page stays (an emptied top page is kept).
+    auto shrinkWindow = [&]() __attribute__((always_inline))
+    {
+        if (const qint32 top = t.ValueStack.Count() - t.FrameBase; top >= 0 && w.Base)
+            w.Hi = std::min(w.Hi, top);
+        else
+            w = t.ValueStack.Window(t.FrameBase);
+    };
     // One handler body per operator family, its second operand a slot or a constant; false
     // takes the general path.
     auto compareInto = [&](Variant *d, const Variant *s, qint32 op) __attribute__((always_inline)) {
@@ -324,7 +332,7 @@ bool TInterpreter::RunUntraced(TBinProgThreadVars &t, qint32 &current)
         call_routine:
             t.ReturnStack.Push(pc + 1);
             jump = a;
-            goto done;
+            goto enter_callee;
         enter_frame: {
             // EnterProc without the trace hook, for a routine whose parameter count is known.
             if (p.Tracing || t.FrameStack.Count() >= FMaxCallDepth)
@@ -347,7 +355,7 @@ bool TInterpreter::RunUntraced(TBinProgThreadVars &t, qint32 &current)
             t.ReturnStack.Push(f.Last + 1);
             pc = f.Last;
             jump = f.Target;
-            goto done;
+            goto enter_callee;
         }
         fused_move_return: {
             // ocmov d, s; ocreturn (the return as this loop's instance takes it).
@@ -387,11 +395,7 @@ bool TInterpreter::RunUntraced(TBinProgThreadVars &t, qint32 &current)
             if (!d)
                 goto general;
             t.ValueStack.PopLast(d);
-            // Only the top came down: the frame's page stays (an emptied top page is kept).
-            if (const qint32 top = t.ValueStack.Count() - t.FrameBase; top >= 0 && w.Base)
-                w.Hi = std::min(w.Hi, top);
-            else
-                w = t.ValueStack.Window(t.FrameBase);
+            shrinkWindow();
             goto done;
         }
         call_bound: {
@@ -519,7 +523,7 @@ bool TInterpreter::RunUntraced(TBinProgThreadVars &t, qint32 &current)
                     ++pc;
                     t.ReturnStack.Push(pc + 1);
                     jump = f.Target;
-                    goto done;
+                    goto enter_callee;
                 }
             }
             pc = f.Last;
@@ -639,8 +643,45 @@ bool TInterpreter::RunUntraced(TBinProgThreadVars &t, qint32 &current)
                 return true;
             }
             t.ReturnStack.DropLast();
-            w = t.ValueStack.Window(t.FrameBase);
+            // The caller's window as the call left it; its top may only have come down to the result.
+            if (frame.CallerWindow.Base) {
+                w = frame.CallerWindow;
+                w.Hi = std::min(w.Hi, t.ValueStack.Count() - t.FrameBase);
+            } else {
+                w = t.ValueStack.Window(t.FrameBase);
+            }
             jump = back;
+            // The caller mostly pops the result next (and may push the next call's result slot).
+            if (fast[back].Opcode == ocPop) {
+                if (Variant *d = at(fast[back].Operand1)) {
+                    if (fast[back].Dense == FusedDense + fkPopPush0) {
+                        t.ValueStack.TakeTop(*d);
+                        windowAfterPush();
+                        jump = back + 2;
+                    } else {
+                        t.ValueStack.PopLast(d);
+                        shrinkWindow();
+                        jump = back + 1;
+                    }
+                }
+            }
+            goto done;
+        }
+        enter_callee : {
+            // A call enters its routine at once when the routine's ocEnterProc would take its fast
+            // way: the frame is opened here and the loop goes on at the routine's second instruction.
+            if (quint32(jump) >= quint32(count) || fast[jump].Opcode != ocEnterProc || p.Tracing ||
+                t.FrameStack.Count() >= FMaxCallDepth)
+                goto done;
+            const TFastItem &e = fast[jump];
+            const qint32 params = KnownParamCount(e.Operand2);
+            if (params < 0)
+                goto done;
+            const qint32 locals = e.Operand1, own = locals > 0 ? locals + 1 : 0; // locals come with one slot more
+            t.FrameStack.Push({t.FrameBase, own + params, e.Operand2, w});
+            t.FrameBase = t.ValueStack.Count();
+            w = t.ValueStack.OpenFrameWindow(own);
+            ++jump;
             goto done;
         }
         foreign_return:

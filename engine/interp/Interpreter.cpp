@@ -420,6 +420,25 @@ void TInterpreter::RunBound(const TIdentListItem &routine, Variant *const *args,
     });
 }
 
+void TInterpreter::RunHandler(const TIdentListItem &routine, Variant *args, int argCount, Variant *result)
+{
+    const int n = int(routine.Params().size());
+    bool plain = argCount == n;
+    for (int i = 0; plain && i < n; ++i)
+        plain = routine.GetParam(i) != ptVar && !args[n - 1 - i].IsByRef();
+    if (plain) {
+        TBinProgThreadVars &t = EnterThread();
+        if (IsIdle(t))
+            return RunIdle(t, routine.Address, &routine, result, [&](TBinProgThreadVars &t, const TIdentListItem &) {
+                for (int i = n - 1; i >= 0; --i)
+                    t.ValueStack.Push(std::move(args[i]));
+            });
+        LeaveThread(t);
+    }
+    const DISPPARAMS dp{args, nullptr, uint32_t(argCount), 0};
+    RunRoutine(routine.Address, &dp, &routine, result, true);
+}
+
 void TInterpreter::RunInStepMode()
 {
     FProg->StepMode = true;

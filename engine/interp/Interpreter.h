@@ -70,6 +70,11 @@ public:
     // The same for a call from another program's run: Routine at its address, Args the
     // argument variants in call order (a reference among them is followed).
     void RunBound(const TIdentListItem &routine, Variant *const *args, int argCount, Variant *result);
+    // An event handler's call: Routine at its address, Args in DISPPARAMS order (last first). On a
+    // thread where nothing of the program is open, with every parameter given a plain value, the
+    // arguments are moved straight into the routine's frame (the caller drops what is left of
+    // them); any other call goes as RunRoutine with TakeArgs.
+    void RunHandler(const TIdentListItem &routine, Variant *args, int argCount, Variant *result);
     // The main block.
     void RunMain() { RunRoutine(0, nullptr, nullptr, nullptr); }
     // Step mode on, then the loop from the calling thread's current instruction.
@@ -198,7 +203,7 @@ private:
     [[gnu::always_inline]] void OpenFrame(TBinProgThreadVars &t, qint32 locals, qint32 routine, qint32 params)
     {
         // Locals come with one slot more.
-        t.FrameStack.Push({t.FrameBase, locals + params + (locals > 0 ? 1 : 0), routine});
+        t.FrameStack.Push({t.FrameBase, locals + params + (locals > 0 ? 1 : 0), routine, {}});
         t.FrameBase = t.ValueStack.Count();
         if (locals > 0)
             t.ValueStack.Expand(locals + 1);

@@ -151,7 +151,7 @@ void TInterpreter::EnterProc(TBinProgThreadVars &t, qint32 locals, qint32 routin
     if (t.FrameStack.Count() >= FMaxCallDepth)
         RaiseStackOverflow();
     const qint32 params = ParamCount(routine);
-    t.FrameStack.Push({t.FrameBase, locals + params + (locals > 0 ? 1 : 0), routine});
+    t.FrameStack.Push({t.FrameBase, locals + params + (locals > 0 ? 1 : 0), routine, {}});
     t.FrameBase = t.ValueStack.Count();
     if (FProg->Tracing && routine >= 0)
         if (const TIdentListItem *r = FHost->Identifier(routine))

@@ -41,6 +41,8 @@ struct TOpenFrame {
     qint32 CallerBase = 0;  // the caller's frame base
     qint32 Cleanup = 0;     // the slots its return removes
     qint32 Routine = -1;    // its identifier (-1: the main block), for the evaluator and the exit hook
+    // The caller's window when the untraced loop made the call (no base: worked out again on return).
+    TSlotWindow CallerWindow;
 };
 
 // Where the statement a traced frame began last began, and the thread's stacks then:

@@ -139,6 +139,18 @@ public:
         FCount += n;
         return FPages.data()[page].get() + in;
     }
+    // N empty slots on top for a new frame that begins at them, and the frame's window: in one
+    // step while they fit in the top page (the window then reaches down to the page's start).
+    TSlotWindow OpenFrameWindow(qint32 n)
+    {
+        const quint32 c = quint32(FCount), page = c / PageSlots, in = c % PageSlots;
+        if (n < 0 || page >= FPages.size() || in + quint32(n) > quint32(PageSlots)) {
+            Expand(n);
+            return Window(qint32(c));
+        }
+        FCount += n;
+        return {FPages.data()[page].get() + in, -qint32(in), n};
+    }
     // Removes the top N slots that ReserveInPage gave from First.
     void DropReserved(Variant *first, qint32 n)
     {

@@ -490,11 +490,10 @@ Variant TDelphiRunner::DispatchBound(TBoundCall &bound, const QString &name, int
     // one variable: the result is made where the caller wants it.)
     const auto run = [&]() -> Variant {
         Variant result;
-        DISPPARAMS args{params, nullptr, uint32_t(paramCount), 0};
         try {
             if (!FProg) [[unlikely]]
                 CheckCompiled();
-            FProg->RunRoutine(d.Address, &args, &d, &result, true);
+            FProg->RunHandler(d, params, paramCount, &result);
         } catch (...) {
             if (UsesExceptions())
                 throw;

@@ -293,11 +293,14 @@ private:
 
     bool NeedsRelease() const
     {
-        // Numbers, dates and Booleans below the first owning type: one test for the usual values.
+        // Numbers and dates below the first owning type: one test for the usual values; the
+        // other basic types by one bit test (text, dispatch and unknown own something, errors
+        // and Booleans do not).
         if (FType < varOleStr)
             return false;
-        return FType == varOleStr || FType == varString || FType == varDispatch || FType == varUnknown
-            || ((FType & varArray) != 0 && (FType & varByRef) == 0);
+        if (FType < 16)
+            return ((1u << varOleStr | 1u << varDispatch | 1u << varUnknown) >> FType) & 1u;
+        return FType == varString || ((FType & varArray) != 0 && (FType & varByRef) == 0);
     }
     void InitDispatch(IDispatch *d) noexcept
     {

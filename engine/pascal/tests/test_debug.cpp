@@ -360,6 +360,43 @@ TEST_F(PascalDebug, DisconnectingRemovesTheHooks)
     EXPECT_FALSE(Runner()->Prog()->Prog().Tracing);
 }
 
+// A debugger that connects while calls made the untraced way are open: the frames those calls
+// opened return under tracing, a breakpoint after them stops, and stepping into the next call
+// stops in the routine called.
+TEST_F(PascalDebug, ConnectingWhileUntracedCallsAreOpenStopsAndStepsIntoTheNextCall)
+{
+    Host->Add(QStringLiteral("Attach"), [this](std::vector<Variant> &) {
+        IDebugUnit *unit = Runner()->DebugUnit();
+        unit->OnDebuggerConnect(unit);
+        return Variant();
+    });
+    AddHost();
+    SetText(QStringLiteral("var a;\n"                       // 0
+                           "procedure Inner(n);\n"          // 1
+                           "begin\n"                        // 2
+                           "  a := a + n;\n"                // 3
+                           "end;\n"                         // 4
+                           "procedure Outer(n);\n"          // 5
+                           "begin\n"                        // 6
+                           "  if n > 0 then Outer(n - 1)\n" // 7
+                           "  else Host.Attach;\n"          // 8
+                           "  Inner(n);\n"                  // 9
+                           "end;\n"                         // 10
+                           "begin\n"                        // 11
+                           "  a := 0;\n"                    // 12
+                           "  Outer(3);\n"                  // 13
+                           "  a := a + 100;\n"              // 14
+                           "end."));                        // 15
+    ASSERT_TRUE(S->CreateScriptRunner());
+    ASSERT_NE(Runner()->DebugUnit(), nullptr);
+    Project.Breakpoints = {9};
+    Project.Resumes = {brtStepInto, brtContinue};
+    S->Run();
+    EXPECT_EQ(Project.Stops, (QList<qint32>{9, 3, 9, 9, 9}));
+    EXPECT_EQ(Var(QStringLiteral("a")), Variant(106));
+    EXPECT_TRUE(Errors.isEmpty()) << FirstError().toStdString();
+}
+
 TEST_F(PascalDebug, TheExecuteLineHandlerSwitchesTracing)
 {
     Connect(Program);

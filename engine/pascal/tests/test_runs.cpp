@@ -3,6 +3,9 @@
 // read and written from the host, and every statement form with the result a
 // Pascal programmer expects.
 #include "PascalFixture.h"
+#include "engine/registry/NativeThunks.h"
+#include "platform/forms/DataModule.h"
+#include "platform/forms/StdCtrls.h"
 
 namespace vel::test {
 
@@ -216,6 +219,84 @@ TEST_F(PascalTest, NestedRunErrorsReachTheOuterTryOnlyAsTheCallsError)
     const Variant r = Call(QStringLiteral("Outer"));
     EXPECT_TRUE(r.AsString().startsWith(QStringLiteral("in "))) << r.AsString().toStdString();
     EXPECT_TRUE(r.AsString().endsWith(QStringLiteral("caught"))) << r.AsString().toStdString();
+}
+
+// A call opens its routine's frame in one step and gives the caller its own back on return:
+// what the caller computed before a call is there after it, also where the frames cross the
+// value stack's pages, and what the frames held is let go on return and when an error
+// unwinds them.
+TEST_F(PascalTest, DeepCallsKeepTheCallersValuesAndLetGoOfWhatTheirFramesHeld)
+{
+    AddHost();
+    SetText(QStringLiteral(
+        "function Sum(n); var k, o, t; begin k := n * 2; o := Host; t := 'x'; t := t + t;\n"
+        "  if n = 0 then Result := 0 else Result := Sum(n - 1) + k + Length(t) - Length(t) end;\n"
+        "function Deep(n); var o; begin o := Host; if n = 0 then Result := 1 div n else Result := Deep(n - 1) end;\n"
+        "function Guarded(n); begin try Result := Deep(n) except Result := -1 end end;\n"
+        "function Fib(n); begin if n < 2 then Result := n else Result := Fib(n - 1) + Fib(n - 2) end;\n"
+        "begin end."));
+    S->Run();
+    const uint32_t held = Host->RefCount();
+    EXPECT_EQ(Call(QStringLiteral("Sum"), {Variant(3000)}), Variant(3000 * 3001));
+    EXPECT_EQ(Host->RefCount(), held);
+    EXPECT_EQ(Call(QStringLiteral("Guarded"), {Variant(3000)}), Variant(-1));
+    EXPECT_EQ(Host->RefCount(), held);
+    EXPECT_EQ(Call(QStringLiteral("Fib"), {Variant(20)}), Variant(6765));
+    EXPECT_TRUE(Errors.isEmpty()) << FirstError().toStdString();
+}
+
+// An event's handler runs on the prepared way when nothing of the script is open, the general
+// way when it is raised again while it runs: each run sees its own Sender and values, and a
+// handler that fails is reported and leaves the next event as before.
+TEST_F(PascalTest, AnEventRaisedAgainInsideItsHandlerOrFailingThereLeavesTheNextEventAsBefore)
+{
+    RegisterNativeEvent<TNotifyEvent>();
+    auto *form = new TDataModule(nullptr);
+    auto *button = new TButton(form);
+    button->SetName(QStringLiteral("Button1"));
+    button->OnClick = NamedMethod(QStringLiteral("Button1Click"), form);
+    bool fail = false, nest = true;
+    Host->Add(QStringLiteral("Again"), [&](std::vector<Variant> &) {
+        if (nest)
+            button->Click();
+        return Variant();
+    });
+    Host->Add(QStringLiteral("ShouldFail"), [&](std::vector<Variant> &) { return Variant(fail); });
+    AddHost();
+    S->SetModule(form);
+    SetText(QStringLiteral("var depth, log;\n"
+                           "procedure Button1Click(Sender); var s; begin\n"
+                           "  depth := depth + 1; s := depth; if Sender.Name <> 'Button1' then s := 9;\n"
+                           "  try\n"
+                           "    if depth < 3 then Host.Again;\n"
+                           "    if Host.ShouldFail then raise('handler failed');\n"
+                           "    log := log * 10 + s\n"
+                           "  finally depth := depth - 1 end\n"
+                           "end;\n"
+                           "begin depth := 0; log := 0 end."));
+    S->SetHookAllEvents(true);
+    S->Run();
+    button->Click();
+    EXPECT_EQ(Var(QStringLiteral("log")), Variant(321));
+    EXPECT_EQ(Var(QStringLiteral("depth")), Variant(0));
+    EXPECT_TRUE(Errors.isEmpty()) << FirstError().toStdString();
+    // Failing in the outermost run only.
+    nest = false;
+    fail = true;
+    button->Click();
+    ASSERT_EQ(Errors.size(), 1);
+    EXPECT_TRUE(Errors[0].Description.contains(QStringLiteral("handler failed")))
+        << Errors[0].Description.toStdString();
+    EXPECT_EQ(Var(QStringLiteral("depth")), Variant(0));
+    fail = false;
+    for (int i = 0; i < 3; ++i)
+        button->Click();
+    EXPECT_EQ(Var(QStringLiteral("log")), Variant(321111));
+    EXPECT_EQ(Var(QStringLiteral("depth")), Variant(0));
+    EXPECT_EQ(Errors.size(), 1);
+    S->Free();
+    S = nullptr;
+    form->Free();
 }
 
 } // namespace vel::test
