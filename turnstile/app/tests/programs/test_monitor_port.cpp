@@ -125,9 +125,12 @@ TEST(MonitorPort, MonitorsThatDoNotReadAreDroppedAndTheServiceMemoryStaysBounded
         deaf.push_back(fd);
     }
     // The sender reads what it is sent, with room for what is on the way.
-    const int sender = MonitorSocket(monitorPort, 8 * 1024 * 1024);
+    int sender = MonitorSocket(monitorPort, 8 * 1024 * 1024);
     ASSERT_GE(sender, 0);
-    const auto closeSender = qScopeGuard([&] { ::close(sender); });
+    const auto closeSender = qScopeGuard([&] {
+        if (sender >= 0)
+            ::close(sender);
+    });
     QThread::msleep(500); // the service takes them in
 
     const qint64 before = vel::test::ResidentBytes(p.processId());
@@ -172,7 +175,11 @@ TEST(MonitorPort, MonitorsThatDoNotReadAreDroppedAndTheServiceMemoryStaysBounded
     }
     EXPECT_EQ(p.state(), QProcess::Running) << p.readAll().constData();
 
-    // A monitor that reads is served: what it sends comes back mirrored as a log message.
+    // A monitor that reads is served: what it sends comes back mirrored as a log message. The
+    // sender goes first: what the service still holds of it is mirrored ahead of the ping, which
+    // on a slow (sanitized) build took longer than the wait.
+    ::close(sender);
+    sender = -1;
     QTcpSocket monitor;
     monitor.connectToHost(QHostAddress::LocalHost, monitorPort);
     ASSERT_TRUE(monitor.waitForConnected(5000)) << monitor.errorString().toStdString();
@@ -187,7 +194,7 @@ TEST(MonitorPort, MonitorsThatDoNotReadAreDroppedAndTheServiceMemoryStaysBounded
             // The wire carries the service's code page: the message's frame and what was read.
             return mirrored.contains("LOG!") && mirrored.contains("% " + ping + "&");
         },
-        10000))
+        30000))
         << mirrored.left(400).constData() << ReadFile(errors).right(2000).constData() << p.readAll().constData();
 }
 
