@@ -185,10 +185,11 @@ TEST(MonitorPort, MonitorsThatDoNotReadAreDroppedAndTheServiceMemoryStaysBounded
     ASSERT_TRUE(monitor.waitForConnected(5000)) << monitor.errorString().toStdString();
     QByteArray mirrored;
     const QByteArray ping = "#0.0.0.0:001APING";
+    // Written once: written again while the service had not yet answered, the pings were read
+    // as one and mirrored so.
+    monitor.write(ping);
     ASSERT_TRUE(WaitFor(
         [&] {
-            if (mirrored.isEmpty())
-                monitor.write(ping);
             monitor.waitForReadyRead(200);
             mirrored += monitor.readAll();
             // The wire carries the service's code page: the message's frame and what was read.
