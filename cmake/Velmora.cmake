@@ -123,6 +123,41 @@ function(vel_add_tests name)
   endif()
 endfunction()
 
+# vel_add_server_test(<kind> COMMAND <program> [RUN <test name>] [DIR_ENV <variable>] [ENV k=v...]
+#                     [LIBRARY <UDF library>])
+# A test program run once against the system's Firebird server: tests <kind>_server_setup and
+# _cleanup start the server for it (allowing the library, where one is given) and stop it again
+# (platform/db/testing/server_fixture.sh); the run (<kind>_server_run unless named) is told the
+# server's folder in DIR_ENV (VELMORA_DB_SERVER_DIR unless named) and skips when there is none.
+# Not in the sanitizer trees.
+function(vel_add_server_test kind)
+  cmake_parse_arguments(S "" "RUN;DIR_ENV" "COMMAND;ENV;LIBRARY" ${ARGN})
+  if(VELMORA_SANITIZE OR VELMORA_TSAN)
+    return()
+  endif()
+  if(NOT S_RUN)
+    set(S_RUN ${kind}_server_run)
+  endif()
+  if(NOT S_DIR_ENV)
+    set(S_DIR_ENV VELMORA_DB_SERVER_DIR)
+  endif()
+  string(MD5 tree "${CMAKE_BINARY_DIR}")
+  string(SUBSTRING "${tree}" 0 8 tree)
+  set(dir /tmp/velmora-${kind}-server-${tree})
+  set(fixture bash ${VEL_DB_SERVER_FIXTURE})
+  add_test(NAME ${kind}_server_setup COMMAND ${fixture} setup ${dir} ${S_LIBRARY})
+  add_test(NAME ${S_RUN} COMMAND ${S_COMMAND})
+  add_test(NAME ${kind}_server_cleanup COMMAND ${fixture} cleanup ${dir} ${S_LIBRARY})
+  set_tests_properties(${kind}_server_setup PROPERTIES FIXTURES_SETUP ${kind}_server)
+  set_tests_properties(${kind}_server_cleanup PROPERTIES FIXTURES_CLEANUP ${kind}_server)
+  set(env ${S_ENV} ${S_DIR_ENV}=${dir} QT_QPA_PLATFORM=offscreen)
+  set_tests_properties(${S_RUN} PROPERTIES FIXTURES_REQUIRED ${kind}_server ENVIRONMENT "${env}"
+    SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+  # One server for the machine: whatever else starts or stops it takes the same lock.
+  set_tests_properties(${kind}_server_setup ${S_RUN} ${kind}_server_cleanup PROPERTIES
+    RESOURCE_LOCK firebird_server LABELS firebird)
+endfunction()
+
 # vel_add_fuzzer(<name> SOURCE file LIBS ... [RUNS n])
 # With VELMORA_FUZZ a libFuzzer program run for a bounded number of inputs;
 # otherwise the same entry point driven by a small deterministic replay driver.
