@@ -1,5 +1,6 @@
 // The suite's own texts in Russian, Ukrainian or English, and the user's language from the locale.
 #include "platform/cx/CxTexts.h"
+#include "platform/rtl/UserLanguage.h"
 #include <QLocale>
 #include <array>
 #include <optional>
@@ -116,7 +117,7 @@ const TText Texts[] = {
       u"No end date\nEnd after\nEnd by"}},
 };
 
-std::optional<TcxLanguage> &ChosenLanguage()
+std::optional<TcxLanguage> &SetLanguage()
 {
     static std::optional<TcxLanguage> chosen;
     return chosen;
@@ -124,6 +125,13 @@ std::optional<TcxLanguage> &ChosenLanguage()
 
 TcxLanguage LocaleLanguage()
 {
+    // The language chosen in the settings wins, as for every other text of the interface.
+    switch (ChosenLanguage() & 0x3FF) {
+    case 0: break;
+    case 0x19: return TcxLanguage::Russian;
+    case 0x22: return TcxLanguage::Ukrainian;
+    default: return TcxLanguage::English;
+    }
     // QLocale::system() reads LC_ALL / LC_MESSAGES / LANG; LANGUAGE comes first, as gettext has it.
     QString name = qEnvironmentVariable("LANGUAGE").section(QLatin1Char(':'), 0, 0);
     const QLocale locale = name.isEmpty() ? QLocale::system() : QLocale(name);
@@ -140,9 +148,18 @@ TcxLanguage LocaleLanguage()
 
 } // namespace
 
-TcxLanguage cxUserLanguage() { return ChosenLanguage().value_or(LocaleLanguage()); }
-void cxSetUserLanguage(TcxLanguage Language) { ChosenLanguage() = Language; }
-void cxRestoreUserLanguage() { ChosenLanguage().reset(); }
+TcxLanguage cxUserLanguage()
+{
+    return SetLanguage().value_or(LocaleLanguage());
+}
+void cxSetUserLanguage(TcxLanguage Language)
+{
+    SetLanguage() = Language;
+}
+void cxRestoreUserLanguage()
+{
+    SetLanguage().reset();
+}
 
 QString cxGetResourceString(const QString &Key)
 {

@@ -7,8 +7,9 @@ namespace vel {
 
 enum class TcxLanguage { Russian, Ukrainian, English };
 
-// The user's language from the locale (LANGUAGE, LC_ALL, LC_MESSAGES, LANG): Russian and
-// Ukrainian by name, English for any other.
+// The user's language: the one chosen in the settings (Russian, Ukrainian, English for any
+// other), else from the locale (LANGUAGE, LC_ALL, LC_MESSAGES, LANG): Ukrainian by name,
+// Russian for any other, so that an English system shows no English among Russian captions.
 TcxLanguage cxUserLanguage();
 // Tests and settings choose the language; Restore goes back to the locale's.
 void cxSetUserLanguage(TcxLanguage Language);

@@ -1,6 +1,7 @@
-// The table of error numbers with their English and Russian texts, chosen by the system's
-// message language, and the error sources.
+// The table of error numbers with their English and Russian texts, chosen by the language the
+// user chose, else by the system's message language, and the error sources.
 #include "platform/vbscript/VbsErrors.h"
+#include "platform/rtl/UserLanguage.h"
 #include <QHash>
 
 namespace vel::vbs {
@@ -107,6 +108,9 @@ constexpr TErrorText ErrorTexts[] = {
 
 bool VbsRussianTexts()
 {
+    // The language chosen in the settings wins, as for every other text of the interface.
+    if (const quint16 chosen = ChosenLanguage())
+        return (chosen & 0x3FF) == 0x19;
     // The locale of messages as the C library reads it: LC_ALL, else LC_MESSAGES, else LANG.
     QByteArray locale;
     for (const char *var : {"LC_ALL", "LC_MESSAGES", "LANG"})

@@ -3,6 +3,7 @@
 #include "project/run/Uvelmora.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/UserLanguage.h"
 #include "project/run/UfrmProjectsList.h"
 #include <QCoreApplication>
 #include <QDir>
@@ -88,6 +89,9 @@ void RefreshDesktopDatabases()
 
 int AppListLanguage()
 {
+    // The language chosen in the settings wins, as for every other text of the interface.
+    if (const quint16 chosen = ChosenLanguage())
+        return chosen & 0x3FF;
     switch (QLocale().language()) {
     case QLocale::Hungarian: return LangHungarian;
     // No language chosen (the C locale of a fresh system): the interface's own, as the

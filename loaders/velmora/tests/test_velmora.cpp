@@ -144,7 +144,8 @@ TEST(Velmora, WithoutADesktopAnUnusableArgumentEndsWithAMessage)
 }
 
 // The interface language chosen in the IDE's options, stored for the runtime package beside
-// the program, wins over the locale: a damaged project file is reported in it.
+// the program, wins over the locale: a damaged project file is reported in it, and so is a
+// form's VBScript failing (the engine has English and Russian texts).
 TEST(Velmora, TheInterfaceLanguageChosenForTheRuntimeWinsOverTheLocale)
 {
     QTemporaryDir dir;
@@ -156,15 +157,17 @@ TEST(Velmora, TheInterfaceLanguageChosenForTheRuntimeWinsOverTheLocale)
     damaged.replace(56, 4, QByteArray::fromHex("00100000"));
     WriteBytes(dir.filePath("kassa.vapp"), damaged);
     const QString runtime = QFileInfo(QStringLiteral(VEL_VELMORA)).absolutePath() + "/libvel_core.so";
+    ASSERT_NO_FATAL_FAILURE(BuildChangedSample(dir, "hellovbs.vappsrc", "MainForm.vbs", "  MainForm.Release\n",
+                                               "  MainForm.Release\n  Count = 1 / (Count - Count)\n"));
     const struct {
         const char *Locale;
         const char *Stored; // for the runtime package; empty: none
-        const char *Says;
+        const char *Says, *ScriptSays;
     } cases[] = {
-        {"ru_RU.UTF-8", "", "Составной файл повреждён."},
-        {"ru_RU.UTF-8", "ENU", "The compound file is damaged."},
-        {"en_US.UTF-8", "RUS", "Составной файл повреждён."},
-        {"en_US.UTF-8", "UKR", "Складений файл пошкоджено."},
+        {"ru_RU.UTF-8", "", "Составной файл повреждён.", "Деление на ноль"},
+        {"ru_RU.UTF-8", "ENU", "The compound file is damaged.", "Division by zero"},
+        {"en_US.UTF-8", "RUS", "Составной файл повреждён.", "Деление на ноль"},
+        {"en_US.UTF-8", "UKR", "Складений файл пошкоджено.", "Division by zero"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.Locale) + " " + c.Stored);
@@ -181,6 +184,10 @@ TEST(Velmora, TheInterfaceLanguageChosenForTheRuntimeWinsOverTheLocale)
         const TRunResult r = vel::test::RunMerged(QStringLiteral(VEL_VELMORA), {dir.filePath("kassa.vapp")}, options);
         EXPECT_NE(r.Code, 0) << r.Output.constData();
         EXPECT_TRUE(QString::fromUtf8(r.Output).contains(QString::fromUtf8(c.Says))) << r.Output.constData();
+        const TRunResult script =
+            vel::test::RunMerged(QStringLiteral(VEL_VELMORA), {dir.filePath("broken.vapp")}, options);
+        EXPECT_TRUE(QString::fromUtf8(script.Output).contains(QString::fromUtf8(c.ScriptSays)))
+            << script.Output.constData();
     }
 }
 

@@ -7,6 +7,7 @@
 #include "platform/cx/CxPropertiesStore.h"
 #include "platform/cx/DxPrinting.h"
 #include "platform/cx/CxTexts.h"
+#include "platform/rtl/UserLanguage.h"
 #include "platform/cx/CxTreeList.h"
 #include "platform/forms/ExtCtrls.h"
 #include "platform/forms/StdCtrls.h"
@@ -453,6 +454,14 @@ TEST(CxTexts, BuiltInTextsFollowTheUserLanguage)
         qputenv("LANGUAGE", language);
         EXPECT_EQ(cxGetResourceString(QStringLiteral("scxGridNoDataInfoText")), QString::fromUtf16(noData)) << language;
     }
+    // A language chosen in the settings wins over the locale, as for every other text.
+    qputenv("LANGUAGE", "ru_RU");
+    for (const auto &[chosen, noData] :
+         {std::pair{0x0409, u"<No data to display>"}, std::pair{0x0422, u"<Немає даних для відображення>"}}) {
+        SetChosenLanguage(quint16(chosen));
+        EXPECT_EQ(cxGetResourceString(QStringLiteral("scxGridNoDataInfoText")), QString::fromUtf16(noData)) << chosen;
+    }
+    SetChosenLanguage(0);
     qputenv("LANGUAGE", kept);
 }
 

@@ -3,6 +3,7 @@
 #include "platform/forms/Dialogs.h"
 #include "platform/forms/Screen.h"
 #include "platform/rtl/IniFiles.h"
+#include "platform/rtl/UserLanguage.h"
 #include "platform/testing/TestFiles.h"
 #include "project/run/UfrmProjectsFile.h"
 #include "project/run/UfrmProjectsList.h"
@@ -112,6 +113,14 @@ TEST_F(AppListTest, WindowTextsFollowTheUsersLanguage)
     TfrmProjectsFile editor(nullptr);
     EXPECT_EQ(editor.Label2->Caption(), QStringLiteral("І`мя файла"));
     EXPECT_EQ(editor.cxButton2->Caption(), QStringLiteral("Скасувати"));
+    // A language chosen in the settings wins over the locale, as for every other text.
+    for (const auto &[chosen, caption] :
+         {std::pair{0x0409, "Application List"}, std::pair{0x0419, "Список приложений"}}) {
+        SetChosenLanguage(quint16(chosen));
+        TfrmProjectsList form(nullptr);
+        EXPECT_EQ(form.Caption(), QString::fromUtf8(caption)) << chosen;
+    }
+    SetChosenLanguage(0);
 }
 
 TEST_F(AppListTest, StartOnAMissingFileShowsTheErrorAndStillReturnsIt)
