@@ -103,7 +103,13 @@ inline constexpr int32_t RefIndex(int32_t r) { return int32_t(uint32_t(r) & 0x0F
     X(Erase,    "variable ref A; B: 1 a fixed array (cleared), 0 a dynamic one (freed)") \
     X(Raise,    "raise run-time error A") \
     X(Stop,     "Stop: a break when a debugger is set, else nothing") \
-    X(Ret,      "return from the procedure")
+    X(Ret,      "return from the procedure") \
+    X(LdLK,     "fused LdL A; OpK: the operation on two integers, straight onto the stack") \
+    X(LdLKJmpF, "fused LdL A; OpK (a comparison); JmpF, on two integers") \
+    X(LdLKStL,  "fused LdL A; OpK (arithmetic); StL, on two integers") \
+    X(LdLLStL,  "fused LdL A; LdL; Add, Sub or Mul; StL, on two integers") \
+    X(LdLKStIdx, "fused LdL A; Const; StIdxL with one index and a plain constant") \
+    X(LdLIdxJmpF, "fused LdL A; IdxL with one index; JmpF, on a Boolean element")
 // clang-format on
 
 enum class TOp : uint8_t {
@@ -124,6 +130,12 @@ struct TInstr {
     int32_t B = 0;
     int32_t C = 0;
 };
+
+// Short runs of instructions that the loop can take as one (the fused opcodes above) are
+// marked on their first instruction; the rest stay in place, so a jump into the run, and
+// the run itself wherever its operands are not the integers or the plain values it takes,
+// execute the original instructions.
+void FuseInstructions(std::vector<TInstr> &code);
 
 struct TClassInfo;
 

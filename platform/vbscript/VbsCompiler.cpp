@@ -356,6 +356,8 @@ private:
     {
         if (S().Fn && !S().Global)
             S().Fn->LocalSlots = S().Locals;
+        if (S().Fn && !S().Fn->Code.empty() && S().Fn->Code.back().Op == TOp::Ret)
+            FuseInstructions(S().Fn->Code);
         Scopes.pop_back();
     }
     int NewSlot() { return S().Fn->LocalCount++; }

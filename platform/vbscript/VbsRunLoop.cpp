@@ -40,6 +40,11 @@ inline bool CompareOp(TOp op, int c)
     }
 }
 
+inline bool IsComparisonOp(TOp op)
+{
+    return op >= TOp::Eq && op <= TOp::Ge;
+}
+
 inline Variant ArithOp(TOp op, const Variant &a, const Variant &b)
 {
     switch (op) {
@@ -57,6 +62,28 @@ inline Variant ArithOp(TOp op, const Variant &a, const Variant &b)
     case TOp::Eqv: return OpEqv(a, b);
     default: return OpImp(a, b);
     }
+}
+
+// OpK's and the arithmetic opcodes' integer result of A op B: false where the operation is
+// not one of the five, or divides by zero (the general way raises).
+[[gnu::always_inline]] inline bool IntArith(TOp op, int64_t x, int64_t y, int64_t &r)
+{
+    switch (op) {
+    case TOp::Add: r = x + y; return true;
+    case TOp::Sub: r = x - y; return true;
+    case TOp::Mul: r = x * y; return true;
+    case TOp::IntDiv: r = y ? x / y : 0; return y != 0;
+    case TOp::Mod: r = y ? x % y : 0; return y != 0;
+    default: return false;
+    }
+}
+
+// A Let of an integer result into a variable, as StL stores the value the operator left.
+[[gnu::always_inline]] inline void StoreIntResult(Variant &dst, int64_t r, bool narrow)
+{
+    Variant v;
+    SetIntResult(v, r, narrow);
+    MoveInto(dst, std::move(v));
 }
 
 } // namespace
@@ -568,6 +595,89 @@ void TVbsRuntime::Loop(size_t baseDepth)
                 VBS_RELOAD();
             }
             break;
+        // The fused runs (FuseInstructions): pc is at the run's second instruction; where the
+        // operands are not what the run takes, its first instruction (LdL) runs alone.
+        case TOp::LdLK: {
+            const TInstr &k = pc[0];
+            int64_t x, y, r;
+            bool narrow;
+            if (BothInts(*L[I.A], Constants[size_t(k.A)], x, y, narrow)) {
+                if (IsComparisonOp(TOp(k.B))) {
+                    Sp->SetBoolean(CompareOp(TOp(k.B), x < y ? -1 : x > y ? 1 : 0));
+                } else if (IntArith(TOp(k.B), x, y, r)) {
+                    SetIntResult(*Sp, r, narrow);
+                } else {
+                    CopyInto(*Sp++, *L[I.A]);
+                    break;
+                }
+                ++Sp;
+                ++pc;
+                break;
+            }
+            CopyInto(*Sp++, *L[I.A]);
+            break;
+        }
+        case TOp::LdLKJmpF: {
+            const TInstr &k = pc[0];
+            int64_t x, y;
+            bool narrow;
+            if (BothInts(*L[I.A], Constants[size_t(k.A)], x, y, narrow)) {
+                pc = CompareOp(TOp(k.B), x < y ? -1 : x > y ? 1 : 0) ? pc + 2 : f->Fn->Code.data() + pc[1].A;
+                break;
+            }
+            CopyInto(*Sp++, *L[I.A]);
+            break;
+        }
+        case TOp::LdLKStL: {
+            const TInstr &k = pc[0];
+            int64_t x, y, r;
+            bool narrow;
+            if (BothInts(*L[I.A], Constants[size_t(k.A)], x, y, narrow) && IntArith(TOp(k.B), x, y, r)) {
+                StoreIntResult(*L[pc[1].A], r, narrow);
+                pc += 2;
+                break;
+            }
+            CopyInto(*Sp++, *L[I.A]);
+            break;
+        }
+        case TOp::LdLLStL: {
+            int64_t x, y, r;
+            bool narrow;
+            if (BothInts(*L[I.A], *L[pc[0].A], x, y, narrow) && IntArith(pc[1].Op, x, y, r)) {
+                StoreIntResult(*L[pc[2].A], r, narrow);
+                pc += 3;
+                break;
+            }
+            CopyInto(*Sp++, *L[I.A]);
+            break;
+        }
+        case TOp::LdLKStIdx: {
+            const Variant &v = Constants[size_t(pc[0].A)];
+            int32_t k;
+            if (!v.IsByRef() && !IsObjectValue(v) && PlainIndex(*L[I.A], k)) {
+                if (Variant *slot = L[pc[1].A]->MutableArrayItem1(k)) {
+                    Variant copy;
+                    CopyInto(copy, v);
+                    MoveInto(*slot, std::move(copy));
+                    pc += 2;
+                    break;
+                }
+            }
+            CopyInto(*Sp++, *L[I.A]);
+            break;
+        }
+        case TOp::LdLIdxJmpF: {
+            int32_t k;
+            if (PlainIndex(*L[I.A], k)) {
+                const Variant *e = L[pc[0].A]->ArrayItem1(k);
+                if (e && e->VarType() == varBoolean) {
+                    pc = e->VBoolean() ? pc + 2 : f->Fn->Code.data() + pc[1].A;
+                    break;
+                }
+            }
+            CopyInto(*Sp++, *L[I.A]);
+            break;
+        }
         case TOp::Ret: {
             Variant result;
             if (f->Fn->ResultSlot >= 0)

@@ -450,6 +450,50 @@ TEST(VbsLanguage, DynamicCodeAndReferences)
     });
 }
 
+// Inside a procedure the loop takes short runs on local variables as one step (a variable and
+// a constant or another variable, stored, compared or indexed): the results, their types and
+// the errors are the operators' own, whatever the variables hold.
+TEST(VbsLanguage, OperatorsOnLocalVariablesKeepTheirRules)
+{
+    const struct {
+        const char *Setup, *Statement, *Expected;
+    } cases[] = {
+        {"a = 32767", "a = a + 1 : r = a", "Long:32768"},
+        {"a = 2147483647", "a = a + 1 : r = a", "Double:2147483648"},
+        {"a = 7", "a = a \\ 2 : r = a", "Integer:3"},
+        {"a = -7", "a = a Mod 3 : r = a", "Integer:-1"},
+        {"a = 1", "a = a \\ 0", "error 11"},
+        {"a = 1", "a = a Mod 0", "error 11"},
+        {"a = \"3\"", "a = a + 4 : r = a", "Double:7"},
+        {"a = \"x\"", "a = a + 4", "error 13"},
+        {"a = 200 : b = 200", "a = a * b : r = a", "Long:40000"},
+        {"a = \"a\" : b = \"b\"", "a = a + b : r = a", "String:ab"},
+        {"a = Null : b = 1", "a = a + b : r = a", "Null:Null"},
+        {"a = 32767", "r = (a + 1) * 2", "Long:65536"},
+        {"a = 3", "r = a > 2", "Boolean:True"},
+        {"a = 1.5", "If a < 2 Then r = 1 Else r = 2", "Integer:1"},
+        {"a = 5", "If a < 2 Then r = 1 Else r = 2", "Integer:2"},
+        {"a = \"b\"", "If a = \"b\" Then r = 1 Else r = 2", "Integer:1"},
+        {"Dim x(3) : a = 1", "x(a) = \"s\" : r = x(1)", "String:s"},
+        {"Dim x(3) : a = 5", "x(a) = 1", "error 9"},
+        {"Dim x(3) : a = 1.6", "x(a) = 7 : r = x(2)", "Integer:7"},
+        {"Dim x(3) : x(1) = True : a = 1", "If x(a) Then r = 1 Else r = 2", "Integer:1"},
+        {"Dim x(3) : x(1) = 0 : a = 1", "If x(a) Then r = 1 Else r = 2", "Integer:2"},
+        {"Dim x(3) : a = 1", "If x(a) Then r = 1 Else r = 2", "Integer:2"},
+        {"Dim x(3) : a = 4", "If x(a) Then r = 1", "error 9"},
+    };
+    for (const auto &c : cases) {
+        TEngine e;
+        const QString script = QStringLiteral("Function F()\n Dim a, b, r\n %1\n %2\n F = r\nEnd Function")
+                                   .arg(QString::fromUtf8(c.Setup), QString::fromUtf8(c.Statement));
+        EXPECT_EQ(Describe(e, script, QStringLiteral("F()")).toStdString(), std::string(c.Expected))
+            << c.Setup << " : " << c.Statement;
+    }
+    // A parameter passed by reference is the caller's variable.
+    RunTable({{"Sub Inc(n) : n = n + 1 : End Sub\nFunction F() : Dim c : c = 5 : Inc c : F = c : End Function", "F()",
+               "Integer:6"}});
+}
+
 // The engine's texts come in the language of the system's messages; the numbers stay.
 TEST(VbsLanguage, ErrorTextsFollowTheLanguageOfTheSystem)
 {
