@@ -243,15 +243,10 @@ void TVbsRuntime::Loop(size_t baseDepth)
         case TOp::Const: CopyInto(*Sp++, Constants[size_t(I.A)]); break;
         case TOp::Pop: Drop(*--Sp); break;
         case TOp::LdL: CopyInto(*Sp++, *L[I.A]); break;
-        case TOp::StL: {
-            Variant &v = Sp[-1];
-            if (v.IsByRef() || IsObjectValue(v))
-                LetAssign(*L[I.A], std::move(v));
-            else
-                MoveInto(*L[I.A], std::move(v));
+        case TOp::StL:
+            LetInto(*L[I.A], std::move(Sp[-1]));
             Drop(*--Sp);
             break;
-        }
         case TOp::AppL:
             AppendTo(*L[I.A], Sp[-1]);
             Drop(*--Sp);
@@ -271,7 +266,7 @@ void TVbsRuntime::Loop(size_t baseDepth)
         case TOp::RefL: Push(Variant::MakeRef(L[I.A])); break;
         case TOp::LdG: CopyInto(*Sp++, *GlobalSlots[size_t(I.A)]); break;
         case TOp::StG:
-            LetAssign(*GlobalSlots[size_t(I.A)], std::move(Sp[-1]));
+            LetInto(*GlobalSlots[size_t(I.A)], std::move(Sp[-1]));
             Drop(*--Sp);
             break;
         case TOp::SetG:

@@ -86,6 +86,15 @@ inline void LetAssign(Variant &dst, Variant &&v)
     dst = std::move(v);
 }
 
+// A Let of a value from the stack: a plain one moved in without the general assignment.
+[[gnu::always_inline]] inline void LetInto(Variant &dst, Variant &&v)
+{
+    if (v.IsByRef() || IsObjectValue(v))
+        LetAssign(dst, std::move(v));
+    else
+        MoveInto(dst, std::move(v));
+}
+
 inline void SetAssign(Variant &dst, Variant &&v)
 {
     if (v.IsByRef())
