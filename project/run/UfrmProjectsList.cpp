@@ -58,7 +58,8 @@ TfrmProjectsList::TfrmProjectsList(TComponent *AOwner) : TForm(AOwner)
     cxButton6 = MakeButton("cxButton6", 200);
     cxButton6->OnClick = TNotifyEvent::FromFunction([this](TObject *) { ConfigClick(); });
     SetTexts();
-    for (const TAppListEntry &e : ReadAppList(AppListFileName()))
+    FRead = ReadAppList(AppListFileName());
+    for (const TAppListEntry &e : FRead)
         cxTreeList1->AddRow({e.Name, e.File, e.Desc});
     if (cxTreeList1->Count() > 0)
         cxTreeList1->SetFocusedRow(0);
@@ -159,12 +160,19 @@ void TfrmProjectsList::ConfigClick()
     SetActiveControl(cxTreeList1);
 }
 
-void TfrmProjectsList::DoClose(TCloseAction &Action)
+std::vector<TAppListEntry> TfrmProjectsList::Entries() const
 {
     std::vector<TAppListEntry> entries;
     for (int i = 0; i < cxTreeList1->Count(); ++i)
         entries.push_back({cxTreeList1->Text(i, 0), cxTreeList1->Text(i, 1), cxTreeList1->Text(i, 2)});
-    WriteAppList(AppListFileName(), entries);
+    return entries;
+}
+
+void TfrmProjectsList::DoClose(TCloseAction &Action)
+{
+    // An unchanged list is not copied to the user's folder: the installed one stays in force.
+    if (const std::vector<TAppListEntry> entries = Entries(); entries != FRead)
+        WriteAppList(AppListSaveFileName(), entries);
     TForm::DoClose(Action);
 }
 

@@ -3,6 +3,7 @@
 #include "platform/forms/Forms.h"
 #include "platform/forms/StdCtrls.h"
 #include "platform/cx/CxTreeList.h"
+#include "project/run/Uvelmora.h"
 
 namespace vel {
 
@@ -23,13 +24,16 @@ public:
     void ConfigClick();
 
 protected:
-    // Closing in any way writes the list back.
+    // Closing in any way keeps the list when it was changed (AppListSaveFileName).
     void DoClose(TCloseAction &Action) override;
 
 private:
     TButton *MakeButton(const char *Name, int Left);
     void SetTexts();
     QStringList FocusedTexts() const;
+    std::vector<TAppListEntry> Entries() const;
+
+    std::vector<TAppListEntry> FRead; // the list as it was read
 };
 
 } // namespace vel

@@ -4,10 +4,12 @@
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/UserLanguage.h"
+#include "platform/settings/SettingsRegistry.h"
 #include "project/run/UfrmProjectsList.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QProcess>
 #include <QSaveFile>
@@ -103,11 +105,31 @@ int AppListLanguage()
     }
 }
 
+namespace {
+
+QString UserAppListFileName()
+{
+    return TSettingsFolders::FromEnvironment().User + QStringLiteral("/VelmoraAppList.txt");
+}
+
+} // namespace
+
 QString AppListFileName()
 {
     if (!gAppListFileName.isEmpty())
         return gAppListFileName;
+    if (const QString user = UserAppListFileName(); QFileInfo::exists(user))
+        return user;
     return QCoreApplication::applicationDirPath() + QStringLiteral("/VelmoraAppList.txt");
+}
+
+QString AppListSaveFileName()
+{
+    if (!gAppListFileName.isEmpty())
+        return gAppListFileName;
+    const QString user = UserAppListFileName();
+    QDir().mkpath(QFileInfo(user).absolutePath());
+    return user;
 }
 
 void SetAppListFileName(const QString &FileName) { gAppListFileName = FileName; }

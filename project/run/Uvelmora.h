@@ -16,11 +16,16 @@ int AppListLanguage();
 
 struct TAppListEntry {
     QString Name, File, Desc;
+    bool operator==(const TAppListEntry &) const = default;
 };
 
-// "VelmoraAppList.txt" in the running executable's folder; tests may point it elsewhere
-// (an empty name restores the default).
+// The list to read: the user's own "VelmoraAppList.txt" in the settings folder once the user
+// has edited the list, else the one installed in the running executable's folder. Tests may
+// point both it and AppListSaveFileName elsewhere (an empty name restores the defaults).
 QString AppListFileName();
+// Where an edited list is kept: the user's settings folder (the program's folder is not the
+// user's to write, and is left as installed).
+QString AppListSaveFileName();
 void SetAppListFileName(const QString &FileName);
 
 // The entries of section "Projects"; a missing file is an empty list, a missing key reads as

@@ -9,6 +9,9 @@
 #include "project/run/UfrmProjectsList.h"
 #include "project/run/Uvelmora.h"
 #include <QDir>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QFile>
 #include <QLocale>
 #include <QTemporaryDir>
@@ -161,6 +164,46 @@ TEST_F(AppListTest, CancelStillWritesTheEditedListBack)
     const auto entries = ReadAppList(ListFile);
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].Name, "B");
+}
+
+// The list installed beside the program is not the user's to write: an edited list is kept in
+// the user's settings folder and read from there afterwards; an unchanged one is not copied.
+TEST_F(AppListTest, AnEditedListIsKeptInTheUsersSettingsFolder)
+{
+    SetAppListFileName(QString());
+    const QString installed = QCoreApplication::applicationDirPath() + "/VelmoraAppList.txt";
+    ASSERT_FALSE(QFileInfo::exists(installed)) << "the build folder holds a list of its own";
+    const QByteArray kept = qgetenv("XDG_CONFIG_HOME");
+    const auto restore =
+        qScopeGuard([&] { kept.isNull() ? qunsetenv("XDG_CONFIG_HOME") : qputenv("XDG_CONFIG_HOME", kept); });
+    qputenv("XDG_CONFIG_HOME", Dir.filePath("config").toUtf8());
+    const QString user = Dir.filePath("config/velmora/VelmoraAppList.txt");
+
+    GetFileWith([](TfrmProjectsList *f) { f->cxButton2->Click(); });
+    EXPECT_FALSE(QFileInfo::exists(user)) << "an unchanged list was copied";
+
+    GetFileWith([](TfrmProjectsList *f) {
+        QTimer::singleShot(0, [] {
+            for (int i = 0; i < Screen->FormCount(); ++i)
+                if (auto *e = dynamic_cast<TfrmProjectsFile *>(Screen->Forms(i))) {
+                    e->Name1->SetText("Gate");
+                    e->File1->SetText("/gate.vapp");
+                    e->cxButton1->Click();
+                }
+        });
+        f->cxButton3->Click();
+        f->cxButton2->Click();
+    });
+    EXPECT_FALSE(QFileInfo::exists(installed));
+    ASSERT_EQ(ReadAppList(user).size(), 1u);
+    EXPECT_EQ(AppListFileName(), user);
+    QStringList shown;
+    GetFileWith([&](TfrmProjectsList *f) {
+        for (int i = 0; i < f->cxTreeList1->Count(); ++i)
+            shown << f->cxTreeList1->Text(i, 0);
+        f->cxButton2->Click();
+    });
+    EXPECT_EQ(shown, QStringList{"Gate"});
 }
 
 TEST_F(AppListTest, AddAndEditGoThroughTheEntryEditor)
