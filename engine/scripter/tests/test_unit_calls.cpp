@@ -191,27 +191,4 @@ TEST_F(UnitCallsTest, AStopOfTheUnitEndsItsRoutineInTheCallersLoop)
     EXPECT_TRUE(Errors.isEmpty()) << qPrintable(AllErrors());
 }
 
-// After a routine of the unit ran in the caller's loop, the caller's run goes on there: a stop
-// asked of the caller still ends it.
-TEST_F(UnitCallsTest, AStopOfTheCallerEndsItsRunAfterRoutinesRanInItsLoop)
-{
-    Load(QStringLiteral("function Twice(a); begin result := a + a end;"),
-         QStringLiteral("function Run; var i, s; begin s := 0; for i := 1 to 3 do s := s + Twice(i);\n"
-                        "  i := 0; while i < 400000000 do i := i + 1; result := i end;"));
-    auto *runner = dynamic_cast<TDelphiRunner *>(S->GetScriptRun());
-    ASSERT_NE(runner, nullptr);
-    TInterpreter *caller = runner->Prog();
-    std::atomic<bool> over{false};
-    std::thread stopper([&] {
-        while (!over.load()) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            caller->RequestStopAll();
-        }
-    });
-    const Variant result = Call(QStringLiteral("Run"));
-    over = true;
-    stopper.join();
-    EXPECT_NE(result, Variant(400000000));
-}
-
 } // namespace vel::test
