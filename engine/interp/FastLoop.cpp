@@ -128,12 +128,10 @@ quint8 TInterpreter::DenseOpcode(qint32 op) { return Dense(op); }
 // Anything off the fast path (another type, a slot outside the window, a jump out
 // of a protected block) takes Execute too. True when the run is over.
 //
-// Spanning: a routine of another module bound at a call site may run here, in a foreign
-// frame (ForeignFrame.h): the loop reads that module's instructions, forms and constants,
-// and a handler table of their own, until the routine returns or leaves the frame. The
-// loop that cannot (its program's view fixed, and so kept in registers) goes on in the
-// one that can at the first such call, for the rest of the run.
-template <bool Spanning> bool TInterpreter::RunUntraced(TBinProgThreadVars &t, qint32 &current)
+// A routine of another module bound at a call site may run here, in a foreign frame
+// (ForeignFrame.h): the loop reads that module's instructions, forms and constants, and
+// its own handler table, until the routine returns or leaves the frame.
+bool TInterpreter::RunUntraced(TBinProgThreadVars &t, qint32 &current)
 {
     TBinProg &p = *FProg;
     const qint32 ownCount = p.InstructionCount();
@@ -198,6 +196,8 @@ template <bool Spanning> bool TInterpreter::RunUntraced(TBinProgThreadVars &t, q
             VEL_FUSED_HANDLERS(VEL_FILL_FORM)
 #undef VEL_FILL_OPCODE
 #undef VEL_FILL_FORM
+            // A chain that ends in a call is looked at before it runs.
+            foreignTable[FusedDense + fkChain] = &&foreign_chain;
             tableReady.store(true, std::memory_order_release);
         }
     }
@@ -226,6 +226,7 @@ template <bool Spanning> bool TInterpreter::RunUntraced(TBinProgThreadVars &t, q
         backHome();
     };
     // Where an error arose, for the loop's handler (nothing to pay while none does).
+restart:
     try {
     if (quint32(pc) >= quint32(count)) {
         t.InstructionIndex = pc;
@@ -445,13 +446,8 @@ template <bool Spanning> bool TInterpreter::RunUntraced(TBinProgThreadVars &t, q
                     goto general;
                 // Its result dropped at once, as mostly: it may run here, in a foreign frame.
                 const qint32 next = pc + 1 + (b + 3) / 3;
-                if (!Spanning && bound.Unit && bound.Foreign >= 0 && next < count && fast[next].Opcode == ocPopIDisp &&
-                    !p.Tracing) {
-                    t.InstructionIndex = pc;
-                    goto spanning;
-                }
-                if (Spanning && bound.Unit && bound.Foreign >= 0 && next < count && fast[next].Opcode == ocPopIDisp &&
-                    !p.Tracing && OpenForeign(t, site.Script, args, b, ff, w)) {
+                if (bound.Unit && bound.Foreign >= 0 && next < count && fast[next].Opcode == ocPopIDisp && !p.Tracing &&
+                    OpenForeign(t, site.Script, args, b, ff, w)) {
                     const TInterpreter &u = *ff.Unit;
                     ff.Dest = d;
                     ff.Call = pc;
@@ -550,9 +546,6 @@ template <bool Spanning> bool TInterpreter::RunUntraced(TBinProgThreadVars &t, q
                 if (f.Tail == ftGoto || f.Tail == ftInternalGoto)
                     jump = f.Target;
                 if (f.Chain.PushCall) {
-                    // A foreign frame's writes so far were its own.
-                    if (Spanning && ff.Unit)
-                        goto foreign_leave;
                     // As ocPush and occall do it, from the push on.
                     pc = f.Last + 1;
                     t.ValueStack.PushInt(r);
@@ -724,24 +717,23 @@ template <bool Spanning> bool TInterpreter::RunUntraced(TBinProgThreadVars &t, q
         foreign_return:
             // The foreign frame's routine returns (or its module was asked to stop: it ends as its
             // nested run would), and the caller goes on after the call.
-            if constexpr (Spanning) {
-                CloseForeign(t, ff, true);
-                pc = ff.Next;
-                backHome();
-                if (t.StopRequested.load(std::memory_order_relaxed) || p.Tracing) {
-                    t.InstructionIndex = pc;
-                    return false;
-                }
-                continue;
+            CloseForeign(t, ff, true);
+            pc = ff.Next;
+            backHome();
+            if (t.StopRequested.load(std::memory_order_relaxed) || p.Tracing) {
+                t.InstructionIndex = pc;
+                return false;
             }
-            goto general;
+            continue;
         foreign_leave:
             // What a foreign frame cannot do: the call is made again the nested way.
-            if constexpr (Spanning) {
-                leaveForeign();
-                continue;
-            }
-            goto general;
+            leaveForeign();
+            continue;
+        foreign_chain:
+            // A chain that ends in a call leaves before it writes anything.
+            if (forms[item.Form].Chain.PushCall)
+                goto foreign_leave;
+            goto fused_chain;
         member_path:
             // Member reads and calls whose sites hold (MemberPath.cpp); they may call out.
             if (fast[pc].Shape >= 0 ? !RunMemberShape(t, pc, FShapes[std::size_t(fast[pc].Shape)]) : !RunMemberPath(t, pc))
@@ -771,8 +763,8 @@ template <bool Spanning> bool TInterpreter::RunUntraced(TBinProgThreadVars &t, q
         // A backward jump (and a call): the stop request and the tracing flag are looked at (in a
         // foreign frame its own module's: tracing turned on there leaves the frame, and the routine
         // runs nested under the debugger).
-        if (t.StopRequested.load(std::memory_order_relaxed) || p.Tracing || (Spanning && ff.Unit)) {
-            if (!Spanning || !ff.Unit) {
+        if (t.StopRequested.load(std::memory_order_relaxed) || p.Tracing || ff.Unit) {
+            if (!ff.Unit) {
                 t.InstructionIndex = jump;
                 return false;
             }
@@ -784,7 +776,7 @@ template <bool Spanning> bool TInterpreter::RunUntraced(TBinProgThreadVars &t, q
         pc = jump;
         continue;
     general:
-        if (Spanning && ff.Unit)
+        if (ff.Unit)
             goto foreign_leave;
         if (pc < 0 || pc >= count) {
             t.InstructionIndex = pc;
@@ -805,20 +797,14 @@ template <bool Spanning> bool TInterpreter::RunUntraced(TBinProgThreadVars &t, q
         }
     }
     } catch (...) {
-        if (!Spanning || !ff.Unit) {
+        if (!ff.Unit) {
             current = pc;
             throw;
         }
         // A foreign frame that raised (a division by zero) is made again nested, and raises there.
         leaveForeign();
-        t.InstructionIndex = pc;
+        goto restart;
     }
-spanning:
-    // The rest of the run in the loop that can open a foreign frame, from the call on.
-    return RunUntraced<true>(t, current);
 }
-
-template bool TInterpreter::RunUntraced<false>(TBinProgThreadVars &t, qint32 &current);
-template bool TInterpreter::RunUntraced<true>(TBinProgThreadVars &t, qint32 &current);
 
 } // namespace vel

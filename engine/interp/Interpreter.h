@@ -160,8 +160,7 @@ private:
 
     // The loop and the instructions (RunLoop.cpp).
     void RunLoop(TBinProgThreadVars &t);
-    // Spanning: it may run a routine of another module in a foreign frame (FastLoop.cpp).
-    template <bool Spanning = false> bool RunUntraced(TBinProgThreadVars &t, qint32 &current);
+    bool RunUntraced(TBinProgThreadVars &t, qint32 &current);
     static quint8 DenseOpcode(qint32 op);
     bool Execute(TBinProgThreadVars &t, qint32 index, const TProgItem &item);
     void TraceStep(TBinProgThreadVars &t);
