@@ -1,8 +1,6 @@
 // The untraced run loop: one handler per instruction kind and per fused form, reached by
 // one indirect jump through a table filled once per process.
 #include "engine/interp/Execute.h"
-#include "engine/interp/ForeignFrame.h"
-#include <algorithm>
 #include <atomic>
 #include <mutex>
 
@@ -30,7 +28,7 @@ constexpr quint8 Dense(qint32 op)
 quint8 TInterpreter::DenseOpcode(qint32 op) { return Dense(op); }
 
 // The instructions the untraced loop takes itself: opcode, the label of its handler, and
-// the label in a foreign frame (foreign_leave: the frame is left, see ForeignFrame.h). Every
+// the label in a foreign frame (foreign_leave: the frame is left, see CallForeign). Every
 // other opcode takes the general path (general_op; in a foreign frame foreign_leave).
 // Opcodes that share a label are done by one handler, which looks at the opcode. A listed
 // label without its handler does not compile; a handler left out of the list is an unused label.
@@ -128,20 +126,20 @@ quint8 TInterpreter::DenseOpcode(qint32 op) { return Dense(op); }
 // Anything off the fast path (another type, a slot outside the window, a jump out
 // of a protected block) takes Execute too. True when the run is over.
 //
-// A routine of another module bound at a call site may run here, in a foreign frame
-// (ForeignFrame.h): the loop reads that module's instructions, forms and constants, and
-// its own handler table, until the routine returns or leaves the frame.
+// Foreign: a routine of this module, called from another module's loop, runs on that
+// thread's stack (CallForeign in ForeignCall.cpp). It may touch nothing but its own frame: no globals, no
+// calls, no references, no protected blocks. True when it returned (or its module was asked
+// to stop: it ends as its nested run would); false, at anything else, leaves it unfinished, and
+// as it changed nothing outside its frame the call can be made again the nested way.
+template <bool Foreign>
 bool TInterpreter::RunUntraced(TBinProgThreadVars &t, qint32 &current)
 {
     TBinProg &p = *FProg;
-    const qint32 ownCount = p.InstructionCount();
-    qint32 count = ownCount;
+    const qint32 count = p.InstructionCount();
     const TProgItem *code = p.Instructions().data();
-    const Variant *const ownConsts = p.ConstCount() > 0 ? &p.Const(0) : nullptr;
-    const Variant *consts = ownConsts;
+    const Variant *consts = p.ConstCount() > 0 ? &p.Const(0) : nullptr;
     Variant *globals = p.Globals().data();
-    const quint32 ownGlobalCount = quint32(p.GlobalCount());
-    quint32 globalCount = ownGlobalCount;
+    const quint32 globalCount = Foreign ? 0 : quint32(p.GlobalCount());
     TSlotWindow w = t.ValueStack.Window(t.FrameBase);
     auto at = [&](qint32 a) __attribute__((always_inline)) -> Variant * {
         if (Variant *v = w.At(a))
@@ -181,54 +179,32 @@ bool TInterpreter::RunUntraced(TBinProgThreadVars &t, qint32 &current)
         return true;
     };
     // One indirect jump per instruction kind, from a table of the handlers (filled once).
-    static void *table[256], *foreignTable[256];
+    static void *table[256];
     static std::atomic<bool> tableReady{false};
     if (!tableReady.load(std::memory_order_acquire)) {
         static std::mutex tableLock;
         std::lock_guard guard(tableLock);
         if (!tableReady.load(std::memory_order_relaxed)) {
-            std::fill(std::begin(table), std::end(table), &&general_op);
-            std::fill(std::begin(foreignTable), std::end(foreignTable), &&foreign_leave);
-#define VEL_FILL_OPCODE(op, label, foreignLabel) table[Dense(op)] = &&label, foreignTable[Dense(op)] = &&foreignLabel;
-#define VEL_FILL_FORM(kind, label, foreignLabel)                                                                       \
-    table[FusedDense + kind] = &&label, foreignTable[FusedDense + kind] = &&foreignLabel;
+            for (void *&e : table)
+                e = Foreign ? &&foreign_leave : &&general_op;
+#define VEL_FILL_OPCODE(op, label, foreignLabel) table[Dense(op)] = Foreign ? &&foreignLabel : &&label;
+#define VEL_FILL_FORM(kind, label, foreignLabel) table[FusedDense + kind] = Foreign ? &&foreignLabel : &&label;
             VEL_FAST_OPCODES(VEL_FILL_OPCODE)
             VEL_FUSED_HANDLERS(VEL_FILL_FORM)
 #undef VEL_FILL_OPCODE
 #undef VEL_FILL_FORM
-            // A chain that ends in a call is looked at before it runs.
-            foreignTable[FusedDense + fkChain] = &&foreign_chain;
             tableReady.store(true, std::memory_order_release);
         }
     }
     const TFastItem *fast = FFast.data();
     const TFusedForm *forms = FForms.data();
-    void *const *handlers = table; // foreignTable in a foreign frame
-    TForeignFrame ff;              // the foreign frame open, if any
     qint64 lastStore = 0;  // the index of the last fused store
-    qint32 pc = t.InstructionIndex;
-    // The program's own view again, when a foreign frame is closed.
-    auto backHome = [&]() __attribute__((always_inline))
-    {
-        count = ownCount;
-        consts = ownConsts;
-        globalCount = ownGlobalCount;
-        fast = FFast.data();
-        forms = FForms.data();
-        handlers = table;
-        w = ff.CallerWindow;
-        ff.Unit = nullptr;
-    };
-    // A foreign frame left half-way changed nothing outside itself: on at the call, now nested.
-    auto leaveForeign = [&]() {
-        CloseForeign(t, ff, false);
-        pc = ff.Call;
-        backHome();
-    };
+    qint32 pc = Foreign ? current : t.InstructionIndex;
     // Where an error arose, for the loop's handler (nothing to pay while none does).
-restart:
     try {
     if (quint32(pc) >= quint32(count)) {
+        if (Foreign)
+            return false;
         t.InstructionIndex = pc;
         throw Exception(SInvalidOpcode);
     }
@@ -237,7 +213,7 @@ restart:
         const TFastItem &item = fast[pc];
         const qint32 op = item.Opcode, a = item.Operand1, b = item.Operand2;
         qint32 jump = -1;  // a taken jump's target
-        goto *handlers[item.Dense];
+        goto *table[item.Dense];
         {
         jump_always:
             jump = a;
@@ -388,7 +364,7 @@ restart:
                 goto general;
             PutInt(*d, s->VInteger());
             ++pc;
-            goto *handlers[Dense(ocreturn)];
+            goto *table[Dense(ocreturn)];
         }
         fused_pop_push_empty: {
             // ocPop d; ocPush0.
@@ -444,21 +420,15 @@ restart:
                 Variant *d = at(a);
                 if (!d)
                     goto general;
-                // Its result dropped at once, as mostly: it may run here, in a foreign frame.
+                // Its result dropped at once, as mostly: it may run in its module's loop, unnested.
                 const qint32 next = pc + 1 + (b + 3) / 3;
-                if (bound.Unit && bound.Foreign >= 0 && next < count && fast[next].Opcode == ocPopIDisp && !p.Tracing &&
-                    OpenForeign(t, site.Script, args, b, ff, w)) {
-                    const TInterpreter &u = *ff.Unit;
-                    ff.Dest = d;
-                    ff.Call = pc;
-                    ff.Next = next + 1;
-                    count = bound.UnitCount;
-                    consts = static_cast<const Variant *>(bound.UnitConsts);
-                    globalCount = 0; // its globals are out of reach
-                    fast = u.FFast.data();
-                    forms = u.FForms.data();
-                    handlers = foreignTable;
-                    pc = bound.Entry;
+                if (bound.Unit && bound.Foreign >= 0 && next < count && fast[next].Opcode == ocPopIDisp && !p.Tracing
+                    && CallForeign(t, site.Script, args, b, *d)) {
+                    pc = next + 1;
+                    if (t.StopRequested.load(std::memory_order_relaxed) || p.Tracing) {
+                        t.InstructionIndex = pc;
+                        return false;
+                    }
                     continue;
                 }
                 t.InstructionIndex = pc + 1;
@@ -515,7 +485,7 @@ restart:
                 yv = at(f.Chain.MoveTo);
                 if (!yv || !OwnsNothing(*yv))
                     goto general;
-            } else if (f.Tail == ftGoto && !t.BlockStack.IsEmpty()) {
+            } else if (f.Tail == ftGoto && !Foreign && !t.BlockStack.IsEmpty()) {
                 goto general;
             }
             qint32 r = xv->VInteger();
@@ -545,7 +515,7 @@ restart:
                     PutInt(*yv, r);
                 if (f.Tail == ftGoto || f.Tail == ftInternalGoto)
                     jump = f.Target;
-                if (f.Chain.PushCall) {
+                if (f.Chain.PushCall && !Foreign) {
                     // As ocPush and occall do it, from the push on.
                     pc = f.Last + 1;
                     t.ValueStack.PushInt(r);
@@ -636,7 +606,7 @@ restart:
             // if a rel b then jump (else past the jump).
             const TFusedForm &f = forms[item.Form];
             const Variant *d = at(a);
-            if (!d || d->VarType() != varInteger || (f.Tail == ftGoto && !t.BlockStack.IsEmpty()))
+            if (!d || d->VarType() != varInteger || (f.Tail == ftGoto && !Foreign && !t.BlockStack.IsEmpty()))
                 goto general;
             qint32 v = b;
             if (IsConstOperandOpcode(op)) {
@@ -715,25 +685,9 @@ restart:
             goto done;
         }
         foreign_return:
-            // The foreign frame's routine returns (or its module was asked to stop: it ends as its
-            // nested run would), and the caller goes on after the call.
-            CloseForeign(t, ff, true);
-            pc = ff.Next;
-            backHome();
-            if (t.StopRequested.load(std::memory_order_relaxed) || p.Tracing) {
-                t.InstructionIndex = pc;
-                return false;
-            }
-            continue;
+            return true;
         foreign_leave:
-            // What a foreign frame cannot do: the call is made again the nested way.
-            leaveForeign();
-            continue;
-        foreign_chain:
-            // A chain that ends in a call leaves before it writes anything.
-            if (forms[item.Form].Chain.PushCall)
-                goto foreign_leave;
-            goto fused_chain;
+            return false;
         member_path:
             // Member reads and calls whose sites hold (MemberPath.cpp); they may call out.
             if (fast[pc].Shape >= 0 ? !RunMemberShape(t, pc, FShapes[std::size_t(fast[pc].Shape)]) : !RunMemberPath(t, pc))
@@ -760,24 +714,22 @@ restart:
             pc = jump;
             continue;
         }
-        // A backward jump (and a call): the stop request and the tracing flag are looked at (in a
-        // foreign frame its own module's: tracing turned on there leaves the frame, and the routine
-        // runs nested under the debugger).
-        if (t.StopRequested.load(std::memory_order_relaxed) || p.Tracing || ff.Unit) {
-            if (!ff.Unit) {
-                t.InstructionIndex = jump;
+        // A backward jump (and a call): the stop request and the tracing flag are looked at
+        // (a foreign frame's: its own module's).
+        if (Foreign) {
+            if (FMain.StopRequested.load(std::memory_order_relaxed))
+                return true;
+            if (p.Tracing)
                 return false;
-            }
-            if (ff.Unit->FMain.StopRequested.load(std::memory_order_relaxed))
-                goto foreign_return;
-            if (ff.Unit->FProg->Tracing)
-                goto foreign_leave;
+        } else if (t.StopRequested.load(std::memory_order_relaxed) || p.Tracing) {
+            t.InstructionIndex = jump;
+            return false;
         }
         pc = jump;
         continue;
     general:
-        if (ff.Unit)
-            goto foreign_leave;
+        if (Foreign)
+            return false;
         if (pc < 0 || pc >= count) {
             t.InstructionIndex = pc;
             throw Exception(SInvalidOpcode);
@@ -797,14 +749,15 @@ restart:
         }
     }
     } catch (...) {
-        if (!ff.Unit) {
-            current = pc;
-            throw;
-        }
         // A foreign frame that raised (a division by zero) is made again nested, and raises there.
-        leaveForeign();
-        goto restart;
+        if (Foreign)
+            return false;
+        current = pc;
+        throw;
     }
 }
+
+template bool TInterpreter::RunUntraced<false>(TBinProgThreadVars &t, qint32 &current);
+template bool TInterpreter::RunUntraced<true>(TBinProgThreadVars &t, qint32 &current);
 
 } // namespace vel

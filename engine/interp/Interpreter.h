@@ -26,8 +26,6 @@
 
 namespace vel {
 
-struct TForeignFrame;
-
 // The previous and the current instruction, for the line and exception hooks.
 struct TLineDebugInfo {
     const TProgItem *Previous = nullptr;
@@ -160,6 +158,8 @@ private:
 
     // The loop and the instructions (RunLoop.cpp).
     void RunLoop(TBinProgThreadVars &t);
+    // Foreign: a routine of this module for another module's loop, from Current on.
+    template <bool Foreign = false>
     bool RunUntraced(TBinProgThreadVars &t, qint32 &current);
     static quint8 DenseOpcode(qint32 op);
     bool Execute(TBinProgThreadVars &t, qint32 index, const TProgItem &item);
@@ -274,12 +274,10 @@ private:
     void FinishMemberCall(TBinProgThreadVars &t, qint32 index, qint32 dest, Variant &result, HRESULT code);
     struct TFastItem;
     static qint32 ArgWord(const TFastItem *fast, qint32 pc, qint32 k);
-    // A routine of another module run in this module's untraced loop on this thread's stack,
-    // without a nested run (ForeignFrame.h, ForeignCall.cpp); false when it must run nested
-    // (nothing done).
-    bool OpenForeign(TBinProgThreadVars &t, TScriptRoutineBinding &bound, Variant *const *args, qint32 argCount,
-                     TForeignFrame &f, TSlotWindow &window);
-    void CloseForeign(TBinProgThreadVars &t, TForeignFrame &f, bool returned);
+    // A routine of another module run by that module's loop on this thread's stack, without a
+    // nested run (RunLoop.cpp); false when it must run nested (nothing done).
+    bool CallForeign(TBinProgThreadVars &t, TScriptRoutineBinding &bound, Variant *const *args, qint32 argCount,
+                     Variant &dest);
     bool PrepareForeign(TScriptRoutineBinding &bound, qint32 argCount);
     template <class Settle>
     bool ArgumentStep(TBinProgThreadVars &t, const TFastItem &item, const Variant *holder, Settle &settle);

@@ -19,18 +19,13 @@ struct TScriptRoutineBinding {
     // The module's program generation as it moves, and the one the site bound at.
     const std::atomic<quint64> *Generation = nullptr;
     quint64 BoundGeneration = 0;
-    // The module's interpreter: the routine may run in the caller's loop on the caller's
-    // stack (a routine that touches only its own frame). Foreign: not known yet (0), it does
-    // (1, with its frame laid out below), or it takes the nested run (-1, also once it had to).
+    // The module's interpreter: the routine may run in its loop on the caller's stack
+    // (a routine that touches only its own frame). Foreign: not known yet (0), it does
+    // (1, with its frame's size), or it takes the nested run (-1, also once it had to).
     TInterpreter *Unit = nullptr;
     qint8 Foreign = 0;
     bool Function = false;
     qint32 FrameSize = 0;
-    // Where the routine's code goes on after its ocEnterProc, the module's instruction count and
-    // its constants (they stand while Generation does).
-    qint32 Entry = 0;
-    qint32 UnitCount = 0;
-    const void *UnitConsts = nullptr;
 
     bool Stands() const { return Module && Generation->load(std::memory_order_acquire) == BoundGeneration; }
 };
