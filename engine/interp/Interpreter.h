@@ -158,9 +158,9 @@ private:
 
     // The loop and the instructions (RunLoop.cpp).
     void RunLoop(TBinProgThreadVars &t);
-    // Foreign: a routine of this module for another module's loop, from Current on.
-    template <bool Foreign = false>
-    bool RunUntraced(TBinProgThreadVars &t, qint32 &current);
+    // Foreign: a routine of this module for another module's loop, from Current on, its frame
+    // seen through Window.
+    template <bool Foreign = false> bool RunUntraced(TBinProgThreadVars &t, qint32 &current, TSlotWindow window = {});
     static quint8 DenseOpcode(qint32 op);
     bool Execute(TBinProgThreadVars &t, qint32 index, const TProgItem &item);
     void TraceStep(TBinProgThreadVars &t);
