@@ -131,7 +131,8 @@ quint8 TInterpreter::DenseOpcode(qint32 op) { return Dense(op); }
 // calls, no references, no protected blocks. True when it returned (or its module was asked
 // to stop: it ends as its nested run would); false, at anything else, leaves it unfinished, and
 // as it changed nothing outside its frame the call can be made again the nested way.
-template <bool Foreign> bool TInterpreter::RunUntraced(TBinProgThreadVars &t, qint32 &current, TSlotWindow window)
+template <bool Foreign>
+bool TInterpreter::RunUntraced(TBinProgThreadVars &t, qint32 &current)
 {
     TBinProg &p = *FProg;
     const qint32 count = p.InstructionCount();
@@ -139,7 +140,7 @@ template <bool Foreign> bool TInterpreter::RunUntraced(TBinProgThreadVars &t, qi
     const Variant *consts = p.ConstCount() > 0 ? &p.Const(0) : nullptr;
     Variant *globals = p.Globals().data();
     const quint32 globalCount = Foreign ? 0 : quint32(p.GlobalCount());
-    TSlotWindow w = Foreign ? window : t.ValueStack.Window(t.FrameBase);
+    TSlotWindow w = Foreign ? FForeignWindow : t.ValueStack.Window(t.FrameBase);
     auto at = [&](qint32 a) __attribute__((always_inline)) -> Variant * {
         if (Variant *v = w.At(a))
             return v;
@@ -756,7 +757,7 @@ template <bool Foreign> bool TInterpreter::RunUntraced(TBinProgThreadVars &t, qi
     }
 }
 
-template bool TInterpreter::RunUntraced<false>(TBinProgThreadVars &t, qint32 &current, TSlotWindow window);
-template bool TInterpreter::RunUntraced<true>(TBinProgThreadVars &t, qint32 &current, TSlotWindow window);
+template bool TInterpreter::RunUntraced<false>(TBinProgThreadVars &t, qint32 &current);
+template bool TInterpreter::RunUntraced<true>(TBinProgThreadVars &t, qint32 &current);
 
 } // namespace vel

@@ -74,7 +74,8 @@ bool TInterpreter::CallForeign(TBinProgThreadVars &t, TScriptRoutineBinding &bou
     ut.StopRequested.store(false, std::memory_order_relaxed);
     qint32 start = bound.Routine->Address + 1;
     // The frame's own slots: the routine reaches nothing below them.
-    const bool done = u.RunUntraced<true>(t, start, {frame + fixed, -fixed, bound.FrameSize - fixed});
+    u.FForeignWindow = {frame + fixed, -fixed, bound.FrameSize - fixed};
+    const bool done = u.RunUntraced<true>(t, start);
     if (done) {
         Variant &r = frame[0];
         if (!function)

@@ -158,9 +158,9 @@ private:
 
     // The loop and the instructions (RunLoop.cpp).
     void RunLoop(TBinProgThreadVars &t);
-    // Foreign: a routine of this module for another module's loop, from Current on, its frame
-    // seen through Window.
-    template <bool Foreign = false> bool RunUntraced(TBinProgThreadVars &t, qint32 &current, TSlotWindow window = {});
+    // Foreign: a routine of this module for another module's loop, from Current on.
+    template <bool Foreign = false>
+    bool RunUntraced(TBinProgThreadVars &t, qint32 &current);
     static quint8 DenseOpcode(qint32 op);
     bool Execute(TBinProgThreadVars &t, qint32 index, const TProgItem &item);
     void TraceStep(TBinProgThreadVars &t);
@@ -279,6 +279,8 @@ private:
     bool CallForeign(TBinProgThreadVars &t, TScriptRoutineBinding &bound, Variant *const *args, qint32 argCount,
                      Variant &dest);
     bool PrepareForeign(TScriptRoutineBinding &bound, qint32 argCount);
+    // The foreign frame's own slots, as CallForeign gives them to this module's loop (main thread only).
+    TSlotWindow FForeignWindow;
     template <class Settle>
     bool ArgumentStep(TBinProgThreadVars &t, const TFastItem &item, const Variant *holder, Settle &settle);
     void CallUnbound(const QString &name, Variant *argv, Variant &result, bool &found, HRESULT &code,
