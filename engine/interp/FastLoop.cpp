@@ -140,7 +140,7 @@ bool TInterpreter::RunUntraced(TBinProgThreadVars &t, qint32 &current)
     const Variant *consts = p.ConstCount() > 0 ? &p.Const(0) : nullptr;
     Variant *globals = p.Globals().data();
     const quint32 globalCount = Foreign ? 0 : quint32(p.GlobalCount());
-    TSlotWindow w = t.ValueStack.Window(t.FrameBase);
+    TSlotWindow w = Foreign ? FForeignWindow : t.ValueStack.Window(t.FrameBase);
     auto at = [&](qint32 a) __attribute__((always_inline)) -> Variant * {
         if (Variant *v = w.At(a))
             return v;

@@ -12,6 +12,13 @@ bool TInterpreter::PrepareForeign(TScriptRoutineBinding &bound, qint32 argCount)
     const TIdentListItem &routine = *bound.Routine;
     const qint32 entry = routine.Address;
     bound.Foreign = -1;
+    // Only between the main threads' states; an unfinished initialisation is asked again next time.
+    if (u.FMain.ThreadId != FMain.ThreadId)
+        return false;
+    if (!u.FInitDone.load(std::memory_order_acquire)) {
+        bound.Foreign = 0;
+        return false;
+    }
     if (u.FMaxCallDepth <= 0 || u.FMaxNestedRuns < 1 || quint32(entry) >= quint32(u.FProg->InstructionCount())
         || qint32(routine.Params().size()) != argCount)
         return false;
@@ -44,15 +51,14 @@ bool TInterpreter::CallForeign(TBinProgThreadVars &t, TScriptRoutineBinding &bou
     TInterpreter &u = *bound.Unit;
     // Only on the main thread of both, with the other module idle there, as its idle run would be.
     TBinProgThreadVars &ut = u.FMain;
-    if (&t != &FMain || ut.ThreadId != FMain.ThreadId || ut.RunDepth.load(std::memory_order_relaxed) != 0
-        || ut.OpenOutsideRun || !u.FInitDone.load(std::memory_order_acquire)
-        || u.FDestroying.load(std::memory_order_relaxed) || u.FProg->Tracing || u.FProg->StepMode)
+    if (&t != &FMain || ut.RunDepth.load(std::memory_order_relaxed) != 0 || ut.OpenOutsideRun ||
+        u.FDestroying.load(std::memory_order_relaxed) || u.FProg->Tracing || u.FProg->StepMode)
         return false;
     const qint32 base = t.ValueStack.Count();
     Variant *frame = t.ValueStack.ReserveInPage(bound.FrameSize);
     if (!frame)
         return false;
-    const qint32 function = bound.Function ? 1 : 0;
+    const qint32 function = bound.Function ? 1 : 0, fixed = function + argCount;
     for (qint32 k = 0; k < argCount; ++k) {
         const Variant *arg = FollowArgument(args[k]);
         Variant &slot = frame[function + k];
@@ -62,11 +68,13 @@ bool TInterpreter::CallForeign(TBinProgThreadVars &t, TScriptRoutineBinding &bou
             slot = arg->Value();
     }
     const qint32 callerFrame = t.FrameBase;
-    t.FrameBase = base + function + argCount;
+    t.FrameBase = base + fixed;
     // It counts as a run of that module, which starts without a stop request.
     ut.RunDepth.store(1, std::memory_order_relaxed);
     ut.StopRequested.store(false, std::memory_order_relaxed);
     qint32 start = bound.Routine->Address + 1;
+    // The frame's own slots: the routine reaches nothing below them.
+    u.FForeignWindow = {frame + fixed, -fixed, bound.FrameSize - fixed};
     const bool done = u.RunUntraced<true>(t, start);
     if (done) {
         Variant &r = frame[0];

@@ -279,6 +279,8 @@ private:
     bool CallForeign(TBinProgThreadVars &t, TScriptRoutineBinding &bound, Variant *const *args, qint32 argCount,
                      Variant &dest);
     bool PrepareForeign(TScriptRoutineBinding &bound, qint32 argCount);
+    // The foreign frame's own slots, as CallForeign gives them to this module's loop (main thread only).
+    TSlotWindow FForeignWindow;
     template <class Settle>
     bool ArgumentStep(TBinProgThreadVars &t, const TFastItem &item, const Variant *holder, Settle &settle);
     void CallUnbound(const QString &name, Variant *argv, Variant &result, bool &found, HRESULT &code,

@@ -151,10 +151,11 @@ public:
         FCount += n;
         return {FPages.data()[page].get() + in, -qint32(in), n};
     }
-    // Removes the top N slots that ReserveInPage gave from First.
+    // Removes the top N slots that ReserveInPage gave from First: a small frame, cleared inline.
     void DropReserved(Variant *first, qint32 n)
     {
-        ClearSlots(first, first + n);
+        for (Variant *v = first, *end = first + n; v != end; ++v)
+            v->Clear();
         FCount -= n;
     }
     bool IsEmpty() const { return FCount == 0; }
