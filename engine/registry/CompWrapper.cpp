@@ -502,8 +502,12 @@ DISPID TDCompWrapper::SiteID(const QString &Name, TMemberSite &Site, TObject *O)
 HRESULT TDCompWrapper::ReadAtSite(const TMemberSite &Site, TObject *O, Variant *const *Args, int Count, Variant &Result)
 {
     // Taken before the call: a nested run may renew the site meanwhile.
-    const TSiteAccess access = Site.Access;
-    const void *record = Site.Entry.Record;
+    return ReadBy(Site.Access, Site.Entry.Record, O, Args, Count, Result);
+}
+
+HRESULT TDCompWrapper::ReadBy(TSiteAccess access, const void *record, TObject *O, Variant *const *Args, int Count,
+                              Variant &Result)
+{
     switch (access) {
     case TSiteAccess::Reader:
         Result = static_cast<const TPropertyInfo *>(record)->ReadProc(O, TArgs{});
