@@ -254,7 +254,7 @@ TEST_F(PascalMembers, AnIntegerMethodFollowsItsObjectAndRegistrationAndConvertsO
         "function R; var k; begin k := 5; result := ByRef(k); end;\n"
         "function P; var i; begin for i := 1 to 2 do Probe1.Store(i + 6); result := Probe1.Value; end;\n"
         "function W(a); var i, s, b; begin b := a; s := 0; for i := 1 to 2 do s := s + Probe1.Scaled(b); result := s;\n"
-                           "end;"));
+        "end;"));
     EXPECT_EQ(Call(QStringLiteral("F")), Variant(3 * (1 + 2 + 3)));
     EXPECT_EQ(Call(QStringLiteral("F")), Variant(3 * (1 + 2 + 3)));
     EXPECT_EQ(Call(QStringLiteral("R")), Variant(2 * 5 * 3));
