@@ -499,14 +499,10 @@ DISPID TDCompWrapper::SiteID(const QString &Name, TMemberSite &Site, TObject *O)
     return Site.Id;
 }
 
-HRESULT TDCompWrapper::ReadAtSite(const TMemberSite &Site, TObject *O, Variant *const *Args, int Count, Variant &Result)
-{
-    // Taken before the call: a nested run may renew the site meanwhile.
-    return ReadBy(Site.Access, Site.Entry.Record, O, Args, Count, Result);
-}
-
-HRESULT TDCompWrapper::ReadBy(TSiteAccess access, const void *record, TObject *O, Variant *const *Args, int Count,
-                              Variant &Result)
+namespace {
+// What ReadAtSite and ReadBy do, inline in both (the member path calls one per member).
+[[gnu::always_inline]] inline HRESULT ReadByAccess(TSiteAccess access, const void *record, TObject *O,
+                                                   Variant *const *Args, int Count, Variant &Result)
 {
     switch (access) {
     case TSiteAccess::Reader:
@@ -524,6 +520,19 @@ HRESULT TDCompWrapper::ReadBy(TSiteAccess access, const void *record, TObject *O
     default:
         return DISP_E_MEMBERNOTFOUND;
     }
+}
+} // namespace
+
+HRESULT TDCompWrapper::ReadAtSite(const TMemberSite &Site, TObject *O, Variant *const *Args, int Count, Variant &Result)
+{
+    // Taken before the call: a nested run may renew the site meanwhile.
+    return ReadByAccess(Site.Access, Site.Entry.Record, O, Args, Count, Result);
+}
+
+HRESULT TDCompWrapper::ReadBy(TSiteAccess access, const void *record, TObject *O, Variant *const *Args, int Count,
+                              Variant &Result)
+{
+    return ReadByAccess(access, record, O, Args, Count, Result);
 }
 
 bool TDCompWrapper::InvokeAtSite(const QString &Name, TMemberSite &Site, uint16_t Flags, TArgs Args, Variant &Result,
