@@ -501,17 +501,14 @@ DISPID TDCompWrapper::SiteID(const QString &Name, TMemberSite &Site, TObject *O)
 
 namespace {
 // What ReadAtSite and ReadBy do, inline in both (the member path calls one per member).
-[[gnu::always_inline]] inline HRESULT ReadByAccess(TSiteAccess access, const void *record, TObject *O,
+[[gnu::always_inline]] inline HRESULT ReadByAccess(TSiteAccess Access, const void *Record, TObject *O,
                                                    Variant *const *Args, int Count, Variant &Result)
 {
-    switch (access) {
-    case TSiteAccess::Reader:
-        Result = static_cast<const TPropertyInfo *>(record)->ReadProc(O, TArgs{});
-        return S_OK;
-    case TSiteAccess::Published:
-        return ReadPublished(static_cast<const TPropInfo *>(record), O, TArgs{}, Result);
+    switch (Access) {
+    case TSiteAccess::Reader: Result = static_cast<const TPropertyInfo *>(Record)->ReadProc(O, TArgs{}); return S_OK;
+    case TSiteAccess::Published: return ReadPublished(static_cast<const TPropInfo *>(Record), O, TArgs{}, Result);
     case TSiteAccess::SlotThunk: {
-        auto *m = static_cast<const TMethodInfo *>(record);
+        auto *m = static_cast<const TMethodInfo *>(Record);
         if (Count != m->ParamCount)  // TakesAtSite says so first; the record is not trusted blindly
             return DISP_E_BADPARAMCOUNT;
         m->SlotThunk(*m, O, Args, Result);
@@ -529,10 +526,10 @@ HRESULT TDCompWrapper::ReadAtSite(const TMemberSite &Site, TObject *O, Variant *
     return ReadByAccess(Site.Access, Site.Entry.Record, O, Args, Count, Result);
 }
 
-HRESULT TDCompWrapper::ReadBy(TSiteAccess access, const void *record, TObject *O, Variant *const *Args, int Count,
+HRESULT TDCompWrapper::ReadBy(TSiteAccess Access, const void *Record, TObject *O, Variant *const *Args, int Count,
                               Variant &Result)
 {
-    return ReadByAccess(access, record, O, Args, Count, Result);
+    return ReadByAccess(Access, Record, O, Args, Count, Result);
 }
 
 bool TDCompWrapper::InvokeAtSite(const QString &Name, TMemberSite &Site, uint16_t Flags, TArgs Args, Variant &Result,

@@ -85,15 +85,15 @@ public:
     std::vector<Variant> Items;
 
 private:
-    // New elements up to Count, of the element type's initial value: made empty, then set by
+    // New elements up to count, of the element type's initial value: made empty, then set by
     // the assignment's plain store (a copy of a value that owns nothing), not copied one by one.
-    void Grow(size_t Count)
+    void Grow(size_t count)
     {
         const size_t from = Items.size();
         const Variant initial = InitialElement(ElementType);
-        Items.resize(Count);
+        Items.resize(count);
         if (initial.VarType() != varEmpty)
-            for (size_t i = from; i < Count; ++i)
+            for (size_t i = from; i < count; ++i)
                 Items[i] = initial;
     }
     static Variant InitialElement(TVarType t)
