@@ -324,16 +324,39 @@ bool TInterpreter::RunMemberShape(TBinProgThreadVars &t, qint32 &pc, const TMemb
     if (s.MaxSlot >= w.Hi)
         return RunMemberPath(t, pc);
     Variant *const frame = w.Base;
-    const quint64 tree = ComponentTreeEpoch();
-    const uint32_t counter = RegistrationCounter();
-    IDispatch *value = SiteReceiver(t, t.Sites[std::size_t(s.ReceiverSite)], FHost->BindingEpoch(), tree, counter);
-    if (!value)
-        return false;
-    TDCompWrapper *cw = Disp2PlainWrapper(value);
-    TMemberSite &member = t.Sites[std::size_t(s.CallSite)].Member;
-    TObject *o = cw ? cw->SiteObject(member, tree, counter) : nullptr;
-    if (!o || !TakesAtSite(member, s.Argc))
-        return RunMemberPath(t, pc);
+    // What the sites gave last time holds while the one epoch does: their checks are made
+    // again only when it moved.
+    TShapeHold &hold = t.Sites[std::size_t(s.CallSite)].Shape;
+    const quint64 epoch = MemberSiteEpoch();
+    if (hold.Epoch != epoch || hold.Module != CurrentModuleObject() || !t.WithStack.IsEmpty()) {
+        if (!t.WithStack.IsEmpty())
+            return RunMemberPath(t, pc);
+        const quint64 tree = ComponentTreeEpoch();
+        const uint32_t counter = RegistrationCounter();
+        IDispatch *found = SiteReceiver(t, t.Sites[std::size_t(s.ReceiverSite)], FHost->BindingEpoch(), tree, counter);
+        if (!found)
+            return false;
+        TDCompWrapper *cw = Disp2PlainWrapper(found);
+        const TMemberSite &member = t.Sites[std::size_t(s.CallSite)].Member;
+        TObject *served = cw ? cw->SiteObject(member, tree, counter) : nullptr;
+        if (!served || !TakesAtSite(member, s.Argc))
+            return RunMemberPath(t, pc);
+        hold.Epoch = epoch;
+        hold.Module = CurrentModuleObject();
+        hold.Receiver = found;
+        hold.Object = served;
+        hold.Access = member.Access;
+        hold.Record = member.Entry.Record;
+        hold.Int = {};
+        // The integer thunk's class check, made once for the object the hold keeps.
+        if (member.Access == TSiteAccess::SlotThunk)
+            if (const TMethodIntEntry &f = static_cast<const TMethodInfo *>(member.Entry.Record)->IntThunk;
+                f.Call && f.Fits(served))
+                hold.Int = f;
+    }
+    // Taken out of the hold: the call may renew it.
+    IDispatch *const value = hold.Receiver.Get();
+    TObject *const o = hold.Object;
 
     Variant &holder = frame[s.Receiver];
     StoreDispatch(holder, value);
@@ -361,9 +384,45 @@ bool TInterpreter::RunMemberShape(TBinProgThreadVars &t, qint32 &pc, const TMemb
     pc = s.Call;
     t.InstructionIndex = next;
     Variant result;
-    const HRESULT code = NativeDispatchGuard(&t.CallInfo, [&] {
-        return TDCompWrapper::ReadAtSite(member, o, argv, s.Argc, result);
-    });
+    HRESULT code = S_OK;
+    if (const TMethodIntEntry f = hold.Int; f.Call) {
+        // Integers given (a reference followed once) go to the integer thunk; anything else
+        // takes the slot thunk, with its conversions.
+        qint32 ints[MaxShapeArgs];
+        qint32 k = 0;
+        for (; k < s.Argc; ++k) {
+            const Variant *a = argv[k];
+            if (const Variant *target = a->RefTarget())
+                a = target;
+            if (a->VarType() != varInteger)
+                break;
+            ints[k] = a->VInteger();
+        }
+        if (k == s.Argc) {
+            qint32 r = 0;
+            code = NativeDispatchGuard(&t.CallInfo, [&] {
+                r = f.Call(o, ints);
+                return S_OK;
+            });
+            if (FDestroying.load(std::memory_order_relaxed) || code != S_OK) {
+                FinishMemberCall(t, s.Call, s.Dest, result, code);
+                pc = next;
+                return true;
+            }
+            // The call may have run scripts on this thread: the slot is looked up again.
+            Variant &d = Slot(t, s.Dest);
+            if (f.Result)
+                d.SetInteger(r);
+            else
+                d.Clear();
+            pc = s.End;
+            return true;
+        }
+    }
+    const TSiteAccess access = hold.Access;
+    const void *const record = hold.Record;
+    code = NativeDispatchGuard(&t.CallInfo,
+                               [&] { return TDCompWrapper::ReadBy(access, record, o, argv, s.Argc, result); });
     if (FDestroying.load(std::memory_order_relaxed) || code != S_OK) {
         FinishMemberCall(t, s.Call, s.Dest, result, code);
         pc = next;

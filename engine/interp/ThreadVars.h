@@ -57,9 +57,26 @@ struct TStatementMark {
     qint32 ReturnCount = 0;
 };
 
+// What a member shape (MemberPath.cpp) found through the sites of a receiver by name and
+// its member: the receiver, the object served, how the member is reached. It holds while
+// MemberSiteEpoch stands at Epoch (the binding, the component tree and the registrations),
+// no with block is open and the thread's module object is Module; the general path's own
+// memory (the sites) is not read on the way, as a nested run may renew it meanwhile.
+struct TShapeHold {
+    quint64 Epoch = ~quint64(0);
+    TObject *Module = nullptr;
+    ComPtr<IDispatch> Receiver;
+    TObject *Object = nullptr;
+    TSiteAccess Access = TSiteAccess::General;
+    const void *Record = nullptr;
+    // The member's integer thunk, Object being of its class.
+    TMethodIntEntry Int;
+};
+
 // What one call by name remembers between executions on one thread (so it takes no lock).
 struct TCallSiteCache {
     TMemberSite Member;              // the member a receiver's class resolved the name to
+    TShapeHold Shape;                // a member shape whose call this is
     // A procedure call: the global object whose member the name is, while the host's epoch stands.
     quint64 Epoch = ~quint64(0);
     // Not held: while the epoch stands the host's items hold it, and any change of the

@@ -499,19 +499,16 @@ DISPID TDCompWrapper::SiteID(const QString &Name, TMemberSite &Site, TObject *O)
     return Site.Id;
 }
 
-HRESULT TDCompWrapper::ReadAtSite(const TMemberSite &Site, TObject *O, Variant *const *Args, int Count, Variant &Result)
+namespace {
+// What ReadAtSite and ReadBy do, inline in both (the member path calls one per member).
+[[gnu::always_inline]] inline HRESULT ReadByAccess(TSiteAccess Access, const void *Record, TObject *O,
+                                                   Variant *const *Args, int Count, Variant &Result)
 {
-    // Taken before the call: a nested run may renew the site meanwhile.
-    const TSiteAccess access = Site.Access;
-    const void *record = Site.Entry.Record;
-    switch (access) {
-    case TSiteAccess::Reader:
-        Result = static_cast<const TPropertyInfo *>(record)->ReadProc(O, TArgs{});
-        return S_OK;
-    case TSiteAccess::Published:
-        return ReadPublished(static_cast<const TPropInfo *>(record), O, TArgs{}, Result);
+    switch (Access) {
+    case TSiteAccess::Reader: Result = static_cast<const TPropertyInfo *>(Record)->ReadProc(O, TArgs{}); return S_OK;
+    case TSiteAccess::Published: return ReadPublished(static_cast<const TPropInfo *>(Record), O, TArgs{}, Result);
     case TSiteAccess::SlotThunk: {
-        auto *m = static_cast<const TMethodInfo *>(record);
+        auto *m = static_cast<const TMethodInfo *>(Record);
         if (Count != m->ParamCount)  // TakesAtSite says so first; the record is not trusted blindly
             return DISP_E_BADPARAMCOUNT;
         m->SlotThunk(*m, O, Args, Result);
@@ -520,6 +517,19 @@ HRESULT TDCompWrapper::ReadAtSite(const TMemberSite &Site, TObject *O, Variant *
     default:
         return DISP_E_MEMBERNOTFOUND;
     }
+}
+} // namespace
+
+HRESULT TDCompWrapper::ReadAtSite(const TMemberSite &Site, TObject *O, Variant *const *Args, int Count, Variant &Result)
+{
+    // Taken before the call: a nested run may renew the site meanwhile.
+    return ReadByAccess(Site.Access, Site.Entry.Record, O, Args, Count, Result);
+}
+
+HRESULT TDCompWrapper::ReadBy(TSiteAccess Access, const void *Record, TObject *O, Variant *const *Args, int Count,
+                              Variant &Result)
+{
+    return ReadByAccess(Access, Record, O, Args, Count, Result);
 }
 
 bool TDCompWrapper::InvokeAtSite(const QString &Name, TMemberSite &Site, uint16_t Flags, TArgs Args, Variant &Result,

@@ -142,6 +142,9 @@ public:
     // A read of the member Site reaches on O by Site.Access (not General or Child), with
     // Count arguments in call order where they lie: what InvokeAtSite would answer.
     static HRESULT ReadAtSite(const TMemberSite &Site, TObject *O, Variant *const *Args, int Count, Variant &Result);
+    // The same by what a caller took of such a site (its Access and Entry.Record).
+    static HRESULT ReadBy(TSiteAccess Access, const void *Record, TObject *O, Variant *const *Args, int Count,
+                          Variant &Result);
 
 protected:
     ~TDCompWrapper() override;

@@ -25,6 +25,8 @@ public:
     TMethodThunk Thunk = nullptr;
     // Thunk's form with the arguments in place (typed instance methods; see TMethodSlotThunk).
     TMethodSlotThunk SlotThunk = nullptr;
+    // The integer form of SlotThunk, where the signature has one (see TMethodIntThunk).
+    TMethodIntEntry IntThunk;
     TTypeDesc ResultType;
     int StackSize = 0;
     QList<TParamRec> Params;

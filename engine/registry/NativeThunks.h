@@ -190,6 +190,7 @@ template <typename T> void ToVariant(T &&value, Variant &out)
 template <typename Sig> struct Signature;
 template <typename R, typename... A> struct Signature<R(A...)> {
     static constexpr int Arity = sizeof...(A);
+    using Result = R;
 
     template <typename P> static quint8 FlagsOf()
     {
@@ -283,6 +284,53 @@ template <auto M> void MethodSlotThunk(const TMethodInfo &info, TObject *self, V
     Signature<typename Traits::Sig>::CallInPlace(
         [obj](auto &&...a) -> decltype(auto) { return (obj->*M)(std::forward<decltype(a)>(a)...); }, info, args, result);
 }
+// The integer form of M's thunk where its parameters are all `int` by value and its result
+// an `int` or none, on a class reached from TObject without a virtual base; else none.
+template <typename C, typename Sig> struct IntForm {
+    static constexpr bool Has = false;
+};
+template <typename C, typename R, typename... A> struct IntForm<C, R(A...)> {
+    static constexpr bool Has = (std::is_same_v<A, int> && ...) &&
+                                (std::is_same_v<R, int> || std::is_void_v<R>)&&std::is_base_of_v<TObject, C> &&
+                                requires(TObject * o)
+    {
+        static_cast<C *>(o);
+    };
+    template <auto M> static qint32 Call(TObject *self, [[maybe_unused]] const qint32 *args)
+    {
+        auto *obj = static_cast<C *>(self);
+        return [&]<size_t... I>(std::index_sequence<I...>)->qint32
+        {
+            if constexpr (std::is_void_v<R>) {
+                (obj->*M)(args[I]...);
+                return 0;
+            } else {
+                return (obj->*M)(args[I]...);
+            }
+        }
+        (std::index_sequence_for<A...>{});
+    }
+    static bool Fits(TObject *self)
+    {
+        if (!self)
+            return false;
+        if constexpr (HasStaticClass<C>::value)
+            if (self->ClassType() == C::StaticClass())
+                return true;
+        auto *c = dynamic_cast<C *>(self);
+        return c && c == static_cast<C *>(self);
+    }
+};
+template <auto M> TMethodIntEntry MethodIntEntry()
+{
+    using Traits = Member<decltype(M)>;
+    using Form = IntForm<typename Traits::Class, typename Traits::Sig>;
+    if constexpr (Form::Has)
+        return {&Form::template Call<M>, &Form::Fits,
+                !std::is_void_v<typename Signature<typename Traits::Sig>::Result>};
+    else
+        return {};
+}
 template <auto F> void ProcThunk(const TMethodInfo &info, TInstance, int, Variant *args, Variant &result)
 {
     Signature<typename Free<decltype(F)>::Sig>::Call(F, info, args, result);
@@ -310,7 +358,7 @@ template <auto M> TMethodInfo *RegisterNativeMethod(TClass cls, const QString &n
 {
     using Sig = thunk::Signature<typename thunk::Member<decltype(M)>::Sig>;
     return RegisterThunk(cls, name, mtMethod, Sig::TypeData(), Sig::Types(), &thunk::MethodThunk<M>, nullptr,
-                         &thunk::MethodSlotThunk<M>);
+                         &thunk::MethodSlotThunk<M>, thunk::MethodIntEntry<M>());
 }
 // A global routine (AClass nullptr) or a routine filed under a class without Self.
 template <auto F> TMethodInfo *RegisterNativeProc(const QString &name, TClass cls = nullptr)

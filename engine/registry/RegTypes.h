@@ -126,5 +126,15 @@ using TMethodThunk = void (*)(const TMethodInfo &Info, TInstance Self, int ArgCo
 // (Args[0] the first argument; a slot holding a reference passes it, so the callee writes
 // through it): the interpreter's member calls need no argument array.
 using TMethodSlotThunk = void (*)(const TMethodInfo &Info, TObject *Self, Variant *const *Args, Variant &Result);
+// An instance method whose parameters are all Integers by value, with an Integer result or
+// none (then it answers 0): called with the arguments as integers, on an object its caller has
+// found of the method's class once (TMethodSelfFits) and holds to be the same object since.
+using TMethodIntThunk = qint32 (*)(TObject *Self, const qint32 *Args);
+using TMethodSelfFits = bool (*)(TObject *Self);
+struct TMethodIntEntry {
+    TMethodIntThunk Call = nullptr;
+    TMethodSelfFits Fits = nullptr;
+    bool Result = false; // the method's result is Call's; else the method gives none
+};
 
 } // namespace vel

@@ -1,6 +1,7 @@
 // The process-wide registry of script-visible names: routines, methods, properties, variables,
 // constants, classes, with its lookup cache and census.
 #include "engine/registry/ScriptNameRegistry.h"
+#include "platform/vcl/ComponentTree.h"
 #include "engine/registry/DispTable.h"
 #include "engine/registry/CompWrapper.h"
 #include <QHash>
@@ -157,7 +158,11 @@ TRegistryData &Data()
 }
 
 std::atomic<uint32_t> gCounter{0};
-void Bump() { gCounter.fetch_add(1, std::memory_order_acq_rel); }
+void Bump()
+{
+    gCounter.fetch_add(1, std::memory_order_acq_rel);
+    MoveMemberSiteEpoch();
+}
 
 QString Key(const QString &Name) { return Name.toUpper(); }
 
@@ -318,11 +323,12 @@ TMethodInfo *RegisterScriptMethod(TClass AClass, const QString &Name, TScriptMet
 
 TMethodInfo *RegisterThunk(TClass AClass, const QString &Name, TMethodType MethodType, const TMethodTypeData &TypeData,
                            const QList<TTypeDesc> &Params, TMethodThunk Thunk, const void *ThunkData,
-                           TMethodSlotThunk SlotThunk)
+                           TMethodSlotThunk SlotThunk, TMethodIntEntry IntThunk)
 {
     const bool withSelf = AClass != nullptr && MethodType != mtProc;
     TMethodInfo *info = NewMethod(AClass, Name, MethodType, TypeData, Params, 0, cRegister, withSelf, Thunk, ThunkData);
     info->SlotThunk = SlotThunk;  // before the record is filed: readers take it without a lock
+    info->IntThunk = IntThunk;
     return FileMethod(AClass, Name, info);
 }
 

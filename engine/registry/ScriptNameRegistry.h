@@ -136,7 +136,7 @@ TMethodInfo *RegisterScriptMethod(TClass AClass, const QString &Name, TScriptMet
 // and Params as usual and calls Thunk instead of a native address.
 TMethodInfo *RegisterThunk(TClass AClass, const QString &Name, TMethodType MethodType, const TMethodTypeData &TypeData,
                            const QList<TTypeDesc> &Params, TMethodThunk Thunk, const void *ThunkData = nullptr,
-                           TMethodSlotThunk SlotThunk = nullptr);
+                           TMethodSlotThunk SlotThunk = nullptr, TMethodIntEntry IntThunk = {});
 // Routines reserved to a runner class: visible only through a wrapper bound to a
 // runner of that class or a descendant.
 TMethodInfo *RegisterReservedProcEx(TClass AClass, const QString &Name, const TMethodTypeData &TypeData,

@@ -9,6 +9,7 @@
 #include "engine/scripter/ScriptErrorHandler.h"
 #include "platform/rtl/StringList.h"
 #include "platform/vcl/Component.h"
+#include "platform/vcl/ComponentTree.h"
 #include <QIODevice>
 #include <QPointer>
 #include <atomic>
@@ -143,7 +144,11 @@ private:
     // The scripter while it may be touched.
     TDCScripter *LiveScripter() const { return ScripterDestroyed ? nullptr : FScripter; }
 
-    void ItemsChanged() { FItemsEpoch.fetch_add(1, std::memory_order_acq_rel); }
+    void ItemsChanged()
+    {
+        FItemsEpoch.fetch_add(1, std::memory_order_acq_rel);
+        MoveMemberSiteEpoch();
+    }
 
     TStringList FItems;
     TStringList FGlobalItems;

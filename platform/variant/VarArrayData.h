@@ -20,7 +20,7 @@ public:
         int64_t total = 1;
         for (const TVarArrayBound &b : Bounds)
             total *= b.ElementCount;
-        Items.assign(size_t(total), InitialElement(elementType));
+        Grow(size_t(total));
     }
     VarArrayData(const VarArrayData &other) : ElementType(other.ElementType), Bounds(other.Bounds), Items(other.Items) {}
 
@@ -62,7 +62,10 @@ public:
             varerr::ArrayCreate();
         CheckScriptAllocation(inner * count * qint64(sizeof(Variant)));
         last.ElementCount = int32_t(count);
-        Items.resize(size_t(inner * count), InitialElement(ElementType));
+        if (size_t(inner * count) <= Items.size())
+            Items.resize(size_t(inner * count));
+        else
+            Grow(size_t(inner * count));
     }
 
     static bool IsElementType(TVarType t)
@@ -82,6 +85,17 @@ public:
     std::vector<Variant> Items;
 
 private:
+    // New elements up to count, of the element type's initial value: made empty, then set by
+    // the assignment's plain store (a copy of a value that owns nothing), not copied one by one.
+    void Grow(size_t count)
+    {
+        const size_t from = Items.size();
+        const Variant initial = InitialElement(ElementType);
+        Items.resize(count);
+        if (initial.VarType() != varEmpty)
+            for (size_t i = from; i < count; ++i)
+                Items[i] = initial;
+    }
     static Variant InitialElement(TVarType t)
     {
         switch (t) {

@@ -17,8 +17,14 @@ TClass ActualClass(const TComponent *AComponent, TClass StaticClass)
 
 namespace {
 std::atomic<quint64> gTreeEpoch{0};
-void TreeChanged() { gTreeEpoch.fetch_add(1, std::memory_order_relaxed); }
+void TreeChanged()
+{
+    gTreeEpoch.fetch_add(1, std::memory_order_relaxed);
+    MoveMemberSiteEpoch();
+}
 } // namespace
+
+std::atomic<quint64> detail::gMemberSiteEpoch{0};
 
 quint64 ComponentTreeEpoch() { return gTreeEpoch.load(std::memory_order_relaxed); }
 

@@ -19,6 +19,9 @@ public:
     void SetValue(qint32 v) { FValue = v; }
     qint32 Tenfold() const { return FValue * 10; }
     qint32 Add(qint32 a, qint32 b) const { return a + b; }
+    qint32 Scaled(qint32 a) const { return a * FValue; }
+    qint32 Offset(qint32 a) const { return a + FValue; }
+    void Store(qint32 a) { FValue = a; }
     QString Join(const QString &a, qint32 b) const { return a + QString::number(b); }
     void Bump(qint32 &x) const { x += FValue; }
     qint32 Broken() const { throw Exception(QStringLiteral("the probe is broken")); }
@@ -48,6 +51,8 @@ protected:
             RegisterNativeMethod<&TMemberProbe::Join>(cls, "Join");
             RegisterNativeMethod<&TMemberProbe::Bump>(cls, "Bump");
             RegisterNativeMethod<&TMemberProbe::Hook>(cls, "Hook");
+            RegisterNativeMethod<&TMemberProbe::Scaled>(cls, "Scaled");
+            RegisterNativeMethod<&TMemberProbe::Store>(cls, "Store");
             return true;
         }();
         (void)registered;
@@ -233,6 +238,85 @@ TEST_F(PascalMembers, ASiteLetsGoWhenObjectsNamesItemsOrRegistrationsChange)
     ASSERT_FALSE(Errors.isEmpty());
     EXPECT_TRUE(Errors[0].Description.contains(QStringLiteral("Undeclared identifier: Thing")))
         << FirstError().toStdString();
+}
+
+// A method of Integer parameters called in a loop takes its integer form while the same
+// object stands behind the name and the registration holds: freed and made again, renamed,
+// registered anew, or the named item replaced, the new one answers. Arguments that are not
+// Integers are converted as the language converts a variant to an Integer.
+TEST_F(PascalMembers, AnIntegerMethodFollowsItsObjectAndRegistrationAndConvertsOtherArguments)
+{
+    SetText(QStringLiteral(
+        "function F; var i, s; begin s := 0; for i := 1 to 3 do s := s + Probe1.Scaled(i); result := s; end;\n"
+        "function G; var i, s; begin s := 0; for i := 1 to 2 do s := s + Thing.Scaled(i); result := s; end;\n"
+        "function ByRef(var n); var i, s; begin s := 0; for i := 1 to 2 do s := s + Probe1.Scaled(n); result := s; "
+        "end;\n"
+        "function R; var k; begin k := 5; result := ByRef(k); end;\n"
+        "function P; var i; begin for i := 1 to 2 do Probe1.Store(i + 6); result := Probe1.Value; end;\n"
+        "function W(a); var i, s, b; begin b := a; s := 0; for i := 1 to 2 do s := s + Probe1.Scaled(b); result := s;\n"
+        "end;"));
+    EXPECT_EQ(Call(QStringLiteral("F")), Variant(3 * (1 + 2 + 3)));
+    EXPECT_EQ(Call(QStringLiteral("F")), Variant(3 * (1 + 2 + 3)));
+    EXPECT_EQ(Call(QStringLiteral("R")), Variant(2 * 5 * 3));
+    EXPECT_EQ(Call(QStringLiteral("P")), Variant(8)); // a method without a result
+    Probe->FValue = 3;
+
+    // Freed, and a new one of the name made (maybe where the old one was).
+    Probe->Free();
+    auto *next = new TMemberProbe(Module);
+    next->SetName(QStringLiteral("Probe1"));
+    next->FValue = 4;
+    EXPECT_EQ(Call(QStringLiteral("F")), Variant(4 * 6));
+    // Renamed away: the other takes the name.
+    auto *other = new TMemberProbe(Module);
+    other->FValue = 6;
+    next->SetName(QStringLiteral("Probe0"));
+    other->SetName(QStringLiteral("Probe1"));
+    EXPECT_EQ(Call(QStringLiteral("F")), Variant(6 * 6));
+
+    // Registered anew under the name: the new method answers, then the old one again.
+    const TClass cls = TMemberProbe::StaticClass();
+    TMethodInfo *scaled = GetMethodInfo(cls, QStringLiteral("Scaled"));
+    ASSERT_NE(scaled, nullptr);
+    UnregisterProc(cls, QStringLiteral("Scaled"), scaled);
+    TMethodInfo *offset = RegisterNativeMethod<&TMemberProbe::Offset>(cls, "Scaled");
+    EXPECT_EQ(Call(QStringLiteral("F")), Variant((1 + 6) + (2 + 6) + (3 + 6)));
+    UnregisterProc(cls, QStringLiteral("Scaled"), offset);
+    RegisterNativeMethod<&TMemberProbe::Scaled>(cls, "Scaled");
+    EXPECT_EQ(Call(QStringLiteral("F")), Variant(6 * 6));
+
+    // A named item replaced by another of the name.
+    const ComPtr<IDispatch> first = GetObjectDispatch(next), second = GetObjectDispatch(other);
+    S->AddItem(QStringLiteral("Thing"), false, first.Get());
+    EXPECT_EQ(Call(QStringLiteral("G")), Variant(4 * 3));
+    Runner()->RemoveItem(QStringLiteral("Thing"));
+    Runner()->AddItem(QStringLiteral("Thing"), false, second.Get());
+    EXPECT_EQ(Call(QStringLiteral("G")), Variant(6 * 3));
+    EXPECT_TRUE(Errors.isEmpty()) << FirstError().toStdString();
+
+    // Other arguments: a Double is rounded to the nearest (an even one from a half), a
+    // numeric text is read; the integer form is not taken for them.
+    const struct {
+        const char *Name;
+        Variant Argument;
+        qint32 Expected; // the argument as an Integer
+    } arguments[] = {
+        {"Double", Variant(2.6), 3},
+        {"Double at a half", Variant(2.5), 2},
+        {"text", Variant(QStringLiteral("7")), 7},
+        {"Integer", Variant(9), 9},
+    };
+    for (const auto &a : arguments) {
+        SCOPED_TRACE(a.Name);
+        EXPECT_EQ(Call(QStringLiteral("W"), {a.Argument}), Variant(2 * 6 * a.Expected));
+    }
+    EXPECT_TRUE(Errors.isEmpty()) << FirstError().toStdString();
+    Errors.clear();
+    Call(QStringLiteral("W"), {Variant(QStringLiteral("seven"))});
+    ASSERT_EQ(Errors.size(), 1);
+    EXPECT_TRUE(Errors[0].Description.startsWith(QStringLiteral("Could not convert variant of type (OleStr)")))
+        << Errors[0].Description.toStdString();
+    EXPECT_EQ(Errors[0].Line, 6);
 }
 
 } // namespace vel::test

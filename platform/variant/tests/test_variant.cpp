@@ -305,6 +305,45 @@ TEST(VariantArray, TypedArraysConvertWhatIsStored)
     EXPECT_EQ(s.ArrayGet({0}).VarType(), varOleStr);
 }
 
+// A typed array's elements start as its type's zero (False, 0, an empty text), made anew or
+// grown; a grown array keeps what it held.
+TEST(VariantArray, TypedElementsStartAtTheirTypesZeroMadeOrGrown)
+{
+    const struct {
+        TVarType Type;
+        Variant Stored;
+        Variant Zero;
+    } cases[] = {
+        {varBoolean, Variant(true), Variant(false)},
+        {varInteger, Variant(7), Variant(0)},
+        {varDouble, Variant(2.5), Variant(0.0)},
+        {varOleStr, Variant(QStringLiteral("x")), Variant(QString())},
+    };
+    const auto same = [](const Variant &a, const Variant &b) {
+        return a.VarType() == b.VarType() && a.AsString() == b.AsString();
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Type);
+        Variant a = VarArrayCreate({1, 2}, c.Type);
+        for (int32_t i : {1, 2}) {
+            EXPECT_EQ(a.ArrayGet({i}).VarType(), c.Type);
+            EXPECT_TRUE(same(a.ArrayGet({i}), c.Zero));
+        }
+        a.ArrayPut({1}, c.Stored);
+        a.ArrayPut({2}, c.Stored);
+        VarArrayRedim(a, 4);
+        for (int32_t i : {1, 2})
+            EXPECT_TRUE(same(a.ArrayGet({i}), c.Stored)) << i;
+        for (int32_t i : {3, 4}) {
+            EXPECT_EQ(a.ArrayGet({i}).VarType(), c.Type) << i;
+            EXPECT_TRUE(same(a.ArrayGet({i}), c.Zero)) << i;
+        }
+        VarArrayRedim(a, 1);
+        EXPECT_EQ(a.ArrayElementCount(), 1);
+        EXPECT_TRUE(same(a.ArrayGet({1}), c.Stored));
+    }
+}
+
 TEST(VariantArray, RedimKeepsElementsAndCreationIsBounded)
 {
     Variant a = VarArrayOf({1, 2, 3});
