@@ -320,24 +320,12 @@ inline void TInterpreter::EndRun(TBinProgThreadVars &t, qint32 errorIndex, const
         std::rethrow_exception(failure);
 }
 
-// The same run on an idle thread (nothing of this program open: the usual event from the
-// application, a call from another module's run): there is no outer run to save and give
-// back, and the routine opens its frame here. Whatever happens, the stacks end empty.
-template <class PushArgs>
-void TInterpreter::RunIdle(TBinProgThreadVars &t, qint32 entry, const TIdentListItem *descriptor, Variant *result,
-                           PushArgs &&pushArgs)
+// Whatever happened, an idle thread's run leaves the stacks empty and the thread as it found it.
+[[gnu::always_inline]] inline void TInterpreter::EndIdleRun(TBinProgThreadVars &t, const TIdentListItem *descriptor,
+                                                            Variant *result, qint32 instructionIndex,
+                                                            qint32 pendingTarget, qint32 errorIndex,
+                                                            const std::exception_ptr &failure)
 {
-    const qint32 instructionIndex = t.InstructionIndex;
-    const qint32 pendingTarget = t.PendingTarget;
-    qint32 errorIndex = t.ErrorIndex;
-    std::exception_ptr failure;
-    try {
-        errorIndex = StartRun(t, entry, descriptor, pushArgs);
-        OpenFrameAt(t, entry);
-        RunLoop(t);
-    } catch (...) {
-        failure = std::current_exception();
-    }
     TakeResult(t, descriptor, result, 0);
     t.FrameBase = 0;
     if (failure || !StacksEmpty(t)) {
@@ -356,6 +344,27 @@ void TInterpreter::RunIdle(TBinProgThreadVars &t, qint32 entry, const TIdentList
         t.RunFrameBase = 0;
     }
     EndRun(t, errorIndex, failure);
+}
+
+// The same run on an idle thread (nothing of this program open: the usual event from the
+// application, a call from another module's run): there is no outer run to save and give
+// back, and the routine opens its frame here. Whatever happens, the stacks end empty.
+template <class PushArgs>
+void TInterpreter::RunIdle(TBinProgThreadVars &t, qint32 entry, const TIdentListItem *descriptor, Variant *result,
+                           PushArgs &&pushArgs)
+{
+    const qint32 instructionIndex = t.InstructionIndex;
+    const qint32 pendingTarget = t.PendingTarget;
+    qint32 errorIndex = t.ErrorIndex;
+    std::exception_ptr failure;
+    try {
+        errorIndex = StartRun(t, entry, descriptor, pushArgs);
+        OpenFrameAt(t, entry);
+        RunLoop(t);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    EndIdleRun(t, descriptor, result, instructionIndex, pendingTarget, errorIndex, failure);
 }
 
 template <class PushArgs>
@@ -420,7 +429,82 @@ void TInterpreter::RunBound(const TIdentListItem &routine, Variant *const *args,
     });
 }
 
+// An event handler's run on the main thread with nothing of the program open and every
+// parameter given a plain value: the frame ocEnterProc would lay out (the result slot, the
+// arguments moved into their slots, the locals) made here in one step, and the untraced loop
+// entered at the routine's second instruction. False, with nothing done, for any other call.
+[[gnu::always_inline]] inline bool TInterpreter::RunPrepared(const TIdentListItem &routine, Variant *args, int argCount,
+                                                             Variant *result)
+{
+    TBinProgThreadVars &t = FMain;
+    const qint32 entry = routine.Address;
+    if (std::this_thread::get_id() != t.ThreadId || t.RunDepth.load(std::memory_order_relaxed) != 0 ||
+        t.OpenOutsideRun || FProg->Tracing || FMaxCallDepth <= 0 ||
+        quint32(entry) >= quint32(FProg->InstructionCount()) || !FInitDone.load(std::memory_order_acquire) ||
+        FDestroying.load(std::memory_order_relaxed))
+        return false;
+    const TFastItem &e = FFast[std::size_t(entry)];
+    const qint32 n = qint32(routine.Params().size());
+    // The parameter count is known once the routine ran the general way (its first event).
+    if (e.Opcode != ocEnterProc || e.Operand1 < 0 || argCount != n || KnownParamCount(e.Operand2) != n)
+        return false;
+    for (qint32 k = 0; k < n; ++k)
+        if (routine.GetParam(k) == ptVar || args[n - 1 - k].IsByRef())
+            return false;
+    const qint32 function = routine.IdentType == tifunction ? 1 : 0;
+    const qint32 own = e.Operand1 > 0 ? e.Operand1 + 1 : 0; // locals come with one slot more
+    Variant *frame = t.ValueStack.IsEmpty() ? t.ValueStack.ReserveInPage(function + n + own) : nullptr;
+    if (!frame)
+        return false;
+    // Into empty slots: nothing there to release.
+    for (qint32 k = 0; k < n; ++k)
+        std::construct_at(frame + function + k, std::move(args[n - 1 - k]));
+    t.RunDepth.store(1, std::memory_order_relaxed);
+    const qint32 errorIndex = t.ErrorIndex;
+    const qint32 instructionIndex = t.InstructionIndex;
+    const qint32 pendingTarget = t.PendingTarget;
+    t.ErrorIndex = -1;
+    t.StopRequested.store(false, std::memory_order_relaxed);
+    qint32 current = entry + 1;
+    std::exception_ptr raised;
+    bool over = false;
+    try {
+        t.FrameStack.Push({0, own + n, e.Operand2, {}});
+        t.FrameBase = function + n;
+        t.InstructionIndex = current;
+        over = RunUntraced(t, current);
+    } catch (...) {
+        raised = std::current_exception();
+    }
+    if (!over) [[unlikely]] {
+        // An error, a stop request, a debugger that starts tracing: the general loop goes on from there.
+        FinishPrepared(t, routine, result, current, std::move(raised), instructionIndex, pendingTarget, errorIndex);
+        return true;
+    }
+    EndIdleRun(t, &routine, result, instructionIndex, pendingTarget, errorIndex, nullptr);
+    return true;
+}
+
+void TInterpreter::FinishPrepared(TBinProgThreadVars &t, const TIdentListItem &routine, Variant *result, qint32 current,
+                                  std::exception_ptr raised, qint32 instructionIndex, qint32 pendingTarget,
+                                  qint32 errorIndex)
+{
+    std::exception_ptr failure;
+    try {
+        ResumeLoop(t, current, std::move(raised));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    EndIdleRun(t, &routine, result, instructionIndex, pendingTarget, errorIndex, failure);
+}
+
 void TInterpreter::RunHandler(const TIdentListItem &routine, Variant *args, int argCount, Variant *result)
+{
+    if (!RunPrepared(routine, args, argCount, result))
+        RunHandlerGeneral(routine, args, argCount, result);
+}
+
+void TInterpreter::RunHandlerGeneral(const TIdentListItem &routine, Variant *args, int argCount, Variant *result)
 {
     const int n = int(routine.Params().size());
     bool plain = argCount == n;

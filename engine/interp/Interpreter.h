@@ -133,6 +133,15 @@ private:
     template <class PushArgs>
     void RunIdle(TBinProgThreadVars &t, qint32 entry, const TIdentListItem *descriptor, Variant *result,
                  PushArgs &&pushArgs);
+    void EndIdleRun(TBinProgThreadVars &t, const TIdentListItem *descriptor, Variant *result, qint32 instructionIndex,
+                    qint32 pendingTarget, qint32 errorIndex, const std::exception_ptr &failure);
+    bool RunPrepared(const TIdentListItem &routine, Variant *args, int argCount, Variant *result);
+    [[gnu::noinline]] void FinishPrepared(TBinProgThreadVars &t, const TIdentListItem &routine, Variant *result,
+                                          qint32 current, std::exception_ptr raised, qint32 instructionIndex,
+                                          qint32 pendingTarget, qint32 errorIndex);
+    // Any other handler's call (another thread, a nested run, a var parameter).
+    [[gnu::noinline]] void RunHandlerGeneral(const TIdentListItem &routine, Variant *args, int argCount,
+                                             Variant *result);
     template <class PushArgs>
     qint32 StartRun(TBinProgThreadVars &t, qint32 entry, const TIdentListItem *descriptor, PushArgs &pushArgs);
     void TakeResult(TBinProgThreadVars &t, const TIdentListItem *descriptor, Variant *result, qint32 valueBase);
@@ -158,6 +167,9 @@ private:
 
     // The loop and the instructions (RunLoop.cpp).
     void RunLoop(TBinProgThreadVars &t);
+    // The loop from Current on, the stop request as it stands; Raised, when given, is what the
+    // untraced loop raised at Current, taken as the loop takes an error of its own.
+    void ResumeLoop(TBinProgThreadVars &t, qint32 current, std::exception_ptr raised);
     // Foreign: a routine of this module for another module's loop, from Current on.
     template <bool Foreign = false>
     bool RunUntraced(TBinProgThreadVars &t, qint32 &current);
