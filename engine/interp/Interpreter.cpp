@@ -4,6 +4,7 @@
 #include "engine/interp/PlainInterpreterHost.h"
 #include "engine/interp/ScriptLimits.h"
 #include "engine/pcode/Opcodes.h"
+#include <cstring>
 #include <exception>
 #include <malloc.h>
 
@@ -429,6 +430,14 @@ void TInterpreter::RunBound(const TIdentListItem &routine, Variant *const *args,
     });
 }
 
+// A value moved into an empty variant as it lies (its text too: a string's payload does not
+// depend on where it is), the source left empty: no test of its kind, no count of a reference.
+[[gnu::always_inline]] static inline void Relocate(Variant &to, Variant &from)
+{
+    std::memcpy(static_cast<void *>(&to), static_cast<const void *>(&from), sizeof(Variant));
+    std::construct_at(&from);
+}
+
 // An event handler's run on the main thread with nothing of the program open and every
 // parameter given a plain value: the frame ocEnterProc would lay out (the result slot, the
 // arguments moved into their slots, the locals) made here in one step, and the untraced loop
@@ -456,9 +465,8 @@ void TInterpreter::RunBound(const TIdentListItem &routine, Variant *const *args,
     Variant *frame = t.ValueStack.IsEmpty() ? t.ValueStack.ReserveInPage(function + n + own) : nullptr;
     if (!frame)
         return false;
-    // Into empty slots: nothing there to release.
     for (qint32 k = 0; k < n; ++k)
-        std::construct_at(frame + function + k, std::move(args[n - 1 - k]));
+        Relocate(frame[function + k], args[n - 1 - k]);
     t.RunDepth.store(1, std::memory_order_relaxed);
     const qint32 errorIndex = t.ErrorIndex;
     const qint32 instructionIndex = t.InstructionIndex;
@@ -469,7 +477,8 @@ void TInterpreter::RunBound(const TIdentListItem &routine, Variant *const *args,
     std::exception_ptr raised;
     bool over = false;
     try {
-        t.FrameStack.Push({0, own + n, e.Operand2, {}});
+        // The return leaves the slots to this run's end, which gives the arguments back first.
+        t.FrameStack.Push({0, 0, e.Operand2, {}});
         t.FrameBase = function + n;
         t.InstructionIndex = current;
         over = RunUntraced(t, current);
@@ -480,6 +489,15 @@ void TInterpreter::RunBound(const TIdentListItem &routine, Variant *const *args,
         // An error, a stop request, a debugger that starts tracing: the general loop goes on from there.
         FinishPrepared(t, routine, result, current, std::move(raised), instructionIndex, pendingTarget, errorIndex);
         return true;
+    }
+    // Whatever the routine left in its parameters goes back to the caller's variants (a reference
+    // lent with them comes back where it was); the locals go with the run's slots.
+    if (const qint32 size = function + n + own; t.ValueStack.Count() == size) [[likely]] {
+        for (qint32 k = 0; k < n; ++k)
+            Relocate(args[n - 1 - k], frame[function + k]);
+        if (function && result)
+            *result = std::move(frame[0]);
+        t.ValueStack.DropReserved(frame, size);
     }
     EndIdleRun(t, &routine, result, instructionIndex, pendingTarget, errorIndex, nullptr);
     return true;

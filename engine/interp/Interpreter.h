@@ -72,8 +72,9 @@ public:
     void RunBound(const TIdentListItem &routine, Variant *const *args, int argCount, Variant *result);
     // An event handler's call: Routine at its address, Args in DISPPARAMS order (last first). On a
     // thread where nothing of the program is open, with every parameter given a plain value, the
-    // arguments are moved straight into the routine's frame (the caller drops what is left of
-    // them); any other call goes as RunRoutine with TakeArgs.
+    // arguments are moved straight into the routine's frame; on the main thread what the routine
+    // left in its parameters is moved back into Args when it returns. Any other call goes as
+    // RunRoutine with TakeArgs. Either way the caller drops what is in Args afterwards.
     void RunHandler(const TIdentListItem &routine, Variant *args, int argCount, Variant *result);
     // The main block.
     void RunMain() { RunRoutine(0, nullptr, nullptr, nullptr); }
