@@ -40,6 +40,7 @@ TInterpreter::TInterpreter(std::unique_ptr<TBinProg> prog, IInterpreterHost *hos
     for (qint32 r = 0; r < routines; ++r)
         FParamCountStore[std::size_t(r)].store(-1, std::memory_order_relaxed);
     FParamCounts = std::span(FParamCountStore.get(), std::size_t(routines));
+    FPrepared.resize(std::size_t(routines));
     FuseInstructions();
     FInterruptEntry = std::make_unique<TRunInterrupt>([this] {
         if (RunsInProgress() == 0)
@@ -453,15 +454,17 @@ void TInterpreter::RunBound(const TIdentListItem &routine, Variant *const *args,
         FDestroying.load(std::memory_order_relaxed))
         return false;
     const TFastItem &e = FFast[std::size_t(entry)];
-    const qint32 n = qint32(routine.Params().size());
-    // The parameter count is known once the routine ran the general way (its first event).
-    if (e.Opcode != ocEnterProc || e.Operand1 < 0 || argCount != n || KnownParamCount(e.Operand2) != n)
+    if (e.Opcode != ocEnterProc || quint32(e.Operand2) >= FPrepared.size())
+        return false;
+    const TPreparedFrame &f = FPrepared[std::size_t(e.Operand2)];
+    if (f.Routine != &routine && !PrepareFrame(routine, e)) [[unlikely]]
+        return false;
+    const qint32 n = f.Params, function = f.Function, own = f.Own;
+    if (argCount != n)
         return false;
     for (qint32 k = 0; k < n; ++k)
-        if (routine.GetParam(k) == ptVar || args[n - 1 - k].IsByRef())
+        if (args[k].IsByRef())
             return false;
-    const qint32 function = routine.IdentType == tifunction ? 1 : 0;
-    const qint32 own = e.Operand1 > 0 ? e.Operand1 + 1 : 0; // locals come with one slot more
     Variant *frame = t.ValueStack.IsEmpty() ? t.ValueStack.ReserveInPage(function + n + own) : nullptr;
     if (!frame)
         return false;
@@ -497,10 +500,32 @@ void TInterpreter::RunBound(const TIdentListItem &routine, Variant *const *args,
             Relocate(args[n - 1 - k], frame[function + k]);
         if (function && result)
             *result = std::move(frame[0]);
-        t.ValueStack.DropReserved(frame, size);
+        else if (function)
+            frame[0].Clear();
+        // The arguments' slots are empty now: only the locals' may hold something.
+        for (Variant *v = frame + function + n, *end = frame + size; v != end; ++v)
+            if (!v->IsEmpty())
+                v->Clear();
+        t.ValueStack.DropEmpty(size);
     }
     EndIdleRun(t, &routine, result, instructionIndex, pendingTarget, errorIndex, nullptr);
     return true;
+}
+
+// Once per routine, on the main thread: its frame as ocEnterProc lays it out, known once its
+// parameter count is (the routine ran the general way: its first event). A routine with a var
+// parameter never takes the prepared way.
+bool TInterpreter::PrepareFrame(const TIdentListItem &routine, const TFastItem &e)
+{
+    const qint32 n = qint32(routine.Params().size());
+    if (e.Operand1 < 0 || KnownParamCount(e.Operand2) != n)
+        return false;
+    TPreparedFrame f{&routine, n, routine.IdentType == tifunction ? 1 : 0, e.Operand1 > 0 ? e.Operand1 + 1 : 0};
+    for (qint32 k = 0; k < n; ++k)
+        if (routine.GetParam(k) == ptVar)
+            f.Params = -1;
+    FPrepared[std::size_t(e.Operand2)] = f;
+    return f.Params >= 0;
 }
 
 void TInterpreter::FinishPrepared(TBinProgThreadVars &t, const TIdentListItem &routine, Variant *result, qint32 current,

@@ -286,6 +286,7 @@ private:
     // A member call of the short way that failed or saw the module go: reported as the general path would.
     void FinishMemberCall(TBinProgThreadVars &t, qint32 index, qint32 dest, Variant &result, HRESULT code);
     struct TFastItem;
+    [[gnu::noinline]] bool PrepareFrame(const TIdentListItem &routine, const TFastItem &e);
     static qint32 ArgWord(const TFastItem *fast, qint32 pc, qint32 k);
     // A routine of another module run by that module's loop on this thread's stack, without a
     // nested run (RunLoop.cpp); false when it must run nested (nothing done).
@@ -360,6 +361,14 @@ private:
     // Parameter counts by routine identifier (-1: not asked yet), for every routine ocEnterProc names.
     std::unique_ptr<std::atomic<qint32>[]> FParamCountStore;
     std::span<std::atomic<qint32>> FParamCounts;
+    // By routine identifier, the frame an event's prepared run lays out (PrepareFrame; main thread only).
+    struct TPreparedFrame {
+        const TIdentListItem *Routine = nullptr; // none: not worked out yet
+        qint32 Params = -1;                      // -1: the routine does not take the prepared way
+        qint32 Function = 0;                     // its result's slot
+        qint32 Own = 0;                          // the locals' slots
+    };
+    std::vector<TPreparedFrame> FPrepared;
     qint32 FSiteCount = 0;
 };
 
