@@ -175,14 +175,20 @@ TEST_F(PascalTest, NamesTheScriptDoesNotDeclareAreFoundAtRunTime)
     EXPECT_TRUE(Errors.isEmpty()) << FirstError().toStdString();
 }
 
+// Host.Tick, which counts its calls in Ticks and interrupts the script at the After-th.
+static void AddStoppingTick(THostObject &Host, TDCScripter *Scripter, int &Ticks, int After)
+{
+    Host.Add(QStringLiteral("Tick"), [Scripter, &Ticks, After](std::vector<Variant> &) {
+        if (++Ticks == After)
+            Scripter->InterruptScript();
+        return Variant();
+    });
+}
+
 TEST_F(PascalTest, AnInterruptEndsARunningLoop)
 {
     int ticks = 0;
-    Host->Add(QStringLiteral("Tick"), [&](std::vector<Variant> &) {
-        if (++ticks == 5)
-            S->InterruptScript();
-        return Variant();
-    });
+    AddStoppingTick(*Host, S, ticks, 5);
     AddHost();
     SetText(QStringLiteral("var n;\nbegin n := 0; while true do begin Host.Tick; n := n + 1; end; end."));
     S->Run();
@@ -245,16 +251,23 @@ TEST_F(PascalTest, DeepCallsKeepTheCallersValuesAndLetGoOfWhatTheirFramesHeld)
     EXPECT_TRUE(Errors.isEmpty()) << FirstError().toStdString();
 }
 
+// A form's button whose click a script procedure Button1Click handles, as a form read from its file has it.
+static TButton *ClickableButton(TDataModule *Form)
+{
+    RegisterNativeEvent<TNotifyEvent>();
+    auto *button = new TButton(Form);
+    button->SetName(QStringLiteral("Button1"));
+    button->OnClick = NamedMethod(QStringLiteral("Button1Click"), Form);
+    return button;
+}
+
 // An event's handler runs on the prepared way when nothing of the script is open, the general
 // way when it is raised again while it runs: each run sees its own Sender and values, and a
 // handler that fails is reported and leaves the next event as before.
 TEST_F(PascalTest, AnEventRaisedAgainInsideItsHandlerOrFailingThereLeavesTheNextEventAsBefore)
 {
-    RegisterNativeEvent<TNotifyEvent>();
     auto *form = new TDataModule(nullptr);
-    auto *button = new TButton(form);
-    button->SetName(QStringLiteral("Button1"));
-    button->OnClick = NamedMethod(QStringLiteral("Button1Click"), form);
+    TButton *button = ClickableButton(form);
     bool fail = false, nest = true;
     Host->Add(QStringLiteral("Again"), [&](std::vector<Variant> &) {
         if (nest)
@@ -305,22 +318,15 @@ TEST_F(PascalTest, AnEventRaisedAgainInsideItsHandlerOrFailingThereLeavesTheNext
 // before (one more while a script variable keeps it) and the next event sees it whole.
 TEST_F(PascalTest, AnEventsSenderHoldsAfterEachEventWhatItHeldBeforeWhateverItsHandlerDidWithIt)
 {
-    RegisterNativeEvent<TNotifyEvent>();
     auto *form = new TDataModule(nullptr);
-    auto *button = new TButton(form);
-    button->SetName(QStringLiteral("Button1"));
-    button->OnClick = NamedMethod(QStringLiteral("Button1Click"), form);
+    TButton *button = ClickableButton(form);
     IDispatch *sender = nullptr;
     Host->Add(QStringLiteral("See"), [&](std::vector<Variant> &Args) {
         sender = Args.at(0).VDispatch();
         return Variant();
     });
     int ticks = 0;
-    Host->Add(QStringLiteral("Tick"), [&](std::vector<Variant> &) {
-        if (++ticks == 3)
-            S->InterruptScript();
-        return Variant();
-    });
+    AddStoppingTick(*Host, S, ticks, 3);
     AddHost();
     S->SetModule(form);
     SetText(QStringLiteral("var mode, kept, names;\n"
