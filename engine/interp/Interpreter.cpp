@@ -468,8 +468,9 @@ void TInterpreter::RunBound(const TIdentListItem &routine, Variant *const *args,
     Variant *frame = t.ValueStack.IsEmpty() ? t.ValueStack.ReserveInPage(function + n + own) : nullptr;
     if (!frame)
         return false;
-    for (qint32 k = 0; k < n; ++k)
-        Relocate(frame[function + k], args[n - 1 - k]);
+    Variant *const params = frame + function, *const locals = params + n;
+    for (Variant *slot = params, *arg = args + n; slot != locals;)
+        Relocate(*slot++, *--arg);
     t.RunDepth.store(1, std::memory_order_relaxed);
     const qint32 errorIndex = t.ErrorIndex;
     const qint32 instructionIndex = t.InstructionIndex;
@@ -496,14 +497,14 @@ void TInterpreter::RunBound(const TIdentListItem &routine, Variant *const *args,
     // Whatever the routine left in its parameters goes back to the caller's variants (a reference
     // lent with them comes back where it was); the locals go with the run's slots.
     if (const qint32 size = function + n + own; t.ValueStack.Count() == size) [[likely]] {
-        for (qint32 k = 0; k < n; ++k)
-            Relocate(args[n - 1 - k], frame[function + k]);
+        for (Variant *slot = params, *arg = args + n; slot != locals;)
+            Relocate(*--arg, *slot++);
         if (function && result)
             *result = std::move(frame[0]);
         else if (function)
             frame[0].Clear();
         // The arguments' slots are empty now: only the locals' may hold something.
-        for (Variant *v = frame + function + n, *end = frame + size; v != end; ++v)
+        for (Variant *v = locals, *end = frame + size; v != end; ++v)
             if (!v->IsEmpty())
                 v->Clear();
         t.ValueStack.DropEmpty(size);
