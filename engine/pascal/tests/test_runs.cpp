@@ -251,16 +251,6 @@ TEST_F(PascalTest, DeepCallsKeepTheCallersValuesAndLetGoOfWhatTheirFramesHeld)
     EXPECT_TRUE(Errors.isEmpty()) << FirstError().toStdString();
 }
 
-// A form's button whose click a script procedure Button1Click handles, as a form read from its file has it.
-static TButton *ClickableButton(TDataModule *Form)
-{
-    RegisterNativeEvent<TNotifyEvent>();
-    auto *button = new TButton(Form);
-    button->SetName(QStringLiteral("Button1"));
-    button->OnClick = NamedMethod(QStringLiteral("Button1Click"), Form);
-    return button;
-}
-
 // An event's handler runs on the prepared way when nothing of the script is open, the general
 // way when it is raised again while it runs: each run sees its own Sender and values, and a
 // handler that fails is reported and leaves the next event as before.
