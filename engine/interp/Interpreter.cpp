@@ -4,6 +4,7 @@
 #include "engine/interp/PlainInterpreterHost.h"
 #include "engine/interp/ScriptLimits.h"
 #include "engine/pcode/Opcodes.h"
+#include <cstring>
 #include <exception>
 #include <malloc.h>
 
@@ -39,6 +40,7 @@ TInterpreter::TInterpreter(std::unique_ptr<TBinProg> prog, IInterpreterHost *hos
     for (qint32 r = 0; r < routines; ++r)
         FParamCountStore[std::size_t(r)].store(-1, std::memory_order_relaxed);
     FParamCounts = std::span(FParamCountStore.get(), std::size_t(routines));
+    FPrepared.resize(std::size_t(routines));
     FuseInstructions();
     FInterruptEntry = std::make_unique<TRunInterrupt>([this] {
         if (RunsInProgress() == 0)
@@ -320,24 +322,12 @@ inline void TInterpreter::EndRun(TBinProgThreadVars &t, qint32 errorIndex, const
         std::rethrow_exception(failure);
 }
 
-// The same run on an idle thread (nothing of this program open: the usual event from the
-// application, a call from another module's run): there is no outer run to save and give
-// back, and the routine opens its frame here. Whatever happens, the stacks end empty.
-template <class PushArgs>
-void TInterpreter::RunIdle(TBinProgThreadVars &t, qint32 entry, const TIdentListItem *descriptor, Variant *result,
-                           PushArgs &&pushArgs)
+// Whatever happened, an idle thread's run leaves the stacks empty and the thread as it found it.
+[[gnu::always_inline]] inline void TInterpreter::EndIdleRun(TBinProgThreadVars &t, const TIdentListItem *descriptor,
+                                                            Variant *result, qint32 instructionIndex,
+                                                            qint32 pendingTarget, qint32 errorIndex,
+                                                            const std::exception_ptr &failure)
 {
-    const qint32 instructionIndex = t.InstructionIndex;
-    const qint32 pendingTarget = t.PendingTarget;
-    qint32 errorIndex = t.ErrorIndex;
-    std::exception_ptr failure;
-    try {
-        errorIndex = StartRun(t, entry, descriptor, pushArgs);
-        OpenFrameAt(t, entry);
-        RunLoop(t);
-    } catch (...) {
-        failure = std::current_exception();
-    }
     TakeResult(t, descriptor, result, 0);
     t.FrameBase = 0;
     if (failure || !StacksEmpty(t)) {
@@ -356,6 +346,27 @@ void TInterpreter::RunIdle(TBinProgThreadVars &t, qint32 entry, const TIdentList
         t.RunFrameBase = 0;
     }
     EndRun(t, errorIndex, failure);
+}
+
+// The same run on an idle thread (nothing of this program open: the usual event from the
+// application, a call from another module's run): there is no outer run to save and give
+// back, and the routine opens its frame here. Whatever happens, the stacks end empty.
+template <class PushArgs>
+void TInterpreter::RunIdle(TBinProgThreadVars &t, qint32 entry, const TIdentListItem *descriptor, Variant *result,
+                           PushArgs &&pushArgs)
+{
+    const qint32 instructionIndex = t.InstructionIndex;
+    const qint32 pendingTarget = t.PendingTarget;
+    qint32 errorIndex = t.ErrorIndex;
+    std::exception_ptr failure;
+    try {
+        errorIndex = StartRun(t, entry, descriptor, pushArgs);
+        OpenFrameAt(t, entry);
+        RunLoop(t);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    EndIdleRun(t, descriptor, result, instructionIndex, pendingTarget, errorIndex, failure);
 }
 
 template <class PushArgs>
@@ -420,7 +431,124 @@ void TInterpreter::RunBound(const TIdentListItem &routine, Variant *const *args,
     });
 }
 
+// A value moved into an empty variant as it lies (its text too: a string's payload does not
+// depend on where it is), the source left empty: no test of its kind, no count of a reference.
+[[gnu::always_inline]] static inline void Relocate(Variant &to, Variant &from)
+{
+    std::memcpy(static_cast<void *>(&to), static_cast<const void *>(&from), sizeof(Variant));
+    std::construct_at(&from);
+}
+
+// An event handler's run on the main thread with nothing of the program open and every
+// parameter given a plain value: the frame ocEnterProc would lay out (the result slot, the
+// arguments moved into their slots, the locals) made here in one step, and the untraced loop
+// entered at the routine's second instruction. False, with nothing done, for any other call.
+[[gnu::always_inline]] inline bool TInterpreter::RunPrepared(const TIdentListItem &routine, Variant *args, int argCount,
+                                                             Variant *result)
+{
+    TBinProgThreadVars &t = FMain;
+    const qint32 entry = routine.Address;
+    if (std::this_thread::get_id() != t.ThreadId || t.RunDepth.load(std::memory_order_relaxed) != 0 ||
+        t.OpenOutsideRun || FProg->Tracing || FMaxCallDepth <= 0 ||
+        quint32(entry) >= quint32(FProg->InstructionCount()) || !FInitDone.load(std::memory_order_acquire) ||
+        FDestroying.load(std::memory_order_relaxed))
+        return false;
+    const TFastItem &e = FFast[std::size_t(entry)];
+    if (e.Opcode != ocEnterProc || quint32(e.Operand2) >= FPrepared.size())
+        return false;
+    const TPreparedFrame &f = FPrepared[std::size_t(e.Operand2)];
+    if (f.Routine != &routine && !PrepareFrame(routine, e)) [[unlikely]]
+        return false;
+    const qint32 n = f.Params, function = f.Function, own = f.Own;
+    if (argCount != n)
+        return false;
+    for (qint32 k = 0; k < n; ++k)
+        if (args[k].IsByRef())
+            return false;
+    Variant *frame = t.ValueStack.IsEmpty() ? t.ValueStack.ReserveInPage(function + n + own) : nullptr;
+    if (!frame)
+        return false;
+    Variant *const params = frame + function, *const locals = params + n;
+    for (Variant *slot = params, *arg = args + n; slot != locals;)
+        Relocate(*slot++, *--arg);
+    t.RunDepth.store(1, std::memory_order_relaxed);
+    const qint32 errorIndex = t.ErrorIndex;
+    const qint32 instructionIndex = t.InstructionIndex;
+    const qint32 pendingTarget = t.PendingTarget;
+    t.ErrorIndex = -1;
+    t.StopRequested.store(false, std::memory_order_relaxed);
+    qint32 current = entry + 1;
+    std::exception_ptr raised;
+    bool over = false;
+    try {
+        // The return leaves the slots to this run's end, which gives the arguments back first.
+        t.FrameStack.Push({0, 0, e.Operand2, {}});
+        t.FrameBase = function + n;
+        t.InstructionIndex = current;
+        over = RunUntraced(t, current);
+    } catch (...) {
+        raised = std::current_exception();
+    }
+    if (!over) [[unlikely]] {
+        // An error, a stop request, a debugger that starts tracing: the general loop goes on from there.
+        FinishPrepared(t, routine, result, current, std::move(raised), instructionIndex, pendingTarget, errorIndex);
+        return true;
+    }
+    // Whatever the routine left in its parameters goes back to the caller's variants (a reference
+    // lent with them comes back where it was); the locals go with the run's slots.
+    if (const qint32 size = function + n + own; t.ValueStack.Count() == size) [[likely]] {
+        for (Variant *slot = params, *arg = args + n; slot != locals;)
+            Relocate(*--arg, *slot++);
+        if (function && result)
+            *result = std::move(frame[0]);
+        else if (function)
+            frame[0].Clear();
+        // The arguments' slots are empty now: only the locals' may hold something.
+        for (Variant *v = locals, *end = frame + size; v != end; ++v)
+            if (!v->IsEmpty())
+                v->Clear();
+        t.ValueStack.DropEmpty(size);
+    }
+    EndIdleRun(t, &routine, result, instructionIndex, pendingTarget, errorIndex, nullptr);
+    return true;
+}
+
+// Once per routine, on the main thread: its frame as ocEnterProc lays it out, known once its
+// parameter count is (the routine ran the general way: its first event). A routine with a var
+// parameter never takes the prepared way.
+bool TInterpreter::PrepareFrame(const TIdentListItem &routine, const TFastItem &e)
+{
+    const qint32 n = qint32(routine.Params().size());
+    if (e.Operand1 < 0 || KnownParamCount(e.Operand2) != n)
+        return false;
+    TPreparedFrame f{&routine, n, routine.IdentType == tifunction ? 1 : 0, e.Operand1 > 0 ? e.Operand1 + 1 : 0};
+    for (qint32 k = 0; k < n; ++k)
+        if (routine.GetParam(k) == ptVar)
+            f.Params = -1;
+    FPrepared[std::size_t(e.Operand2)] = f;
+    return f.Params >= 0;
+}
+
+void TInterpreter::FinishPrepared(TBinProgThreadVars &t, const TIdentListItem &routine, Variant *result, qint32 current,
+                                  std::exception_ptr raised, qint32 instructionIndex, qint32 pendingTarget,
+                                  qint32 errorIndex)
+{
+    std::exception_ptr failure;
+    try {
+        ResumeLoop(t, current, std::move(raised));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    EndIdleRun(t, &routine, result, instructionIndex, pendingTarget, errorIndex, failure);
+}
+
 void TInterpreter::RunHandler(const TIdentListItem &routine, Variant *args, int argCount, Variant *result)
+{
+    if (!RunPrepared(routine, args, argCount, result))
+        RunHandlerGeneral(routine, args, argCount, result);
+}
+
+void TInterpreter::RunHandlerGeneral(const TIdentListItem &routine, Variant *args, int argCount, Variant *result)
 {
     const int n = int(routine.Params().size());
     bool plain = argCount == n;

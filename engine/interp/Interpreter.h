@@ -72,8 +72,9 @@ public:
     void RunBound(const TIdentListItem &routine, Variant *const *args, int argCount, Variant *result);
     // An event handler's call: Routine at its address, Args in DISPPARAMS order (last first). On a
     // thread where nothing of the program is open, with every parameter given a plain value, the
-    // arguments are moved straight into the routine's frame (the caller drops what is left of
-    // them); any other call goes as RunRoutine with TakeArgs.
+    // arguments are moved straight into the routine's frame; on the main thread what the routine
+    // left in its parameters is moved back into Args when it returns. Any other call goes as
+    // RunRoutine with TakeArgs. Either way the caller drops what is in Args afterwards.
     void RunHandler(const TIdentListItem &routine, Variant *args, int argCount, Variant *result);
     // The main block.
     void RunMain() { RunRoutine(0, nullptr, nullptr, nullptr); }
@@ -133,6 +134,15 @@ private:
     template <class PushArgs>
     void RunIdle(TBinProgThreadVars &t, qint32 entry, const TIdentListItem *descriptor, Variant *result,
                  PushArgs &&pushArgs);
+    void EndIdleRun(TBinProgThreadVars &t, const TIdentListItem *descriptor, Variant *result, qint32 instructionIndex,
+                    qint32 pendingTarget, qint32 errorIndex, const std::exception_ptr &failure);
+    bool RunPrepared(const TIdentListItem &routine, Variant *args, int argCount, Variant *result);
+    [[gnu::noinline]] void FinishPrepared(TBinProgThreadVars &t, const TIdentListItem &routine, Variant *result,
+                                          qint32 current, std::exception_ptr raised, qint32 instructionIndex,
+                                          qint32 pendingTarget, qint32 errorIndex);
+    // Any other handler's call (another thread, a nested run, a var parameter).
+    [[gnu::noinline]] void RunHandlerGeneral(const TIdentListItem &routine, Variant *args, int argCount,
+                                             Variant *result);
     template <class PushArgs>
     qint32 StartRun(TBinProgThreadVars &t, qint32 entry, const TIdentListItem *descriptor, PushArgs &pushArgs);
     void TakeResult(TBinProgThreadVars &t, const TIdentListItem *descriptor, Variant *result, qint32 valueBase);
@@ -158,6 +168,9 @@ private:
 
     // The loop and the instructions (RunLoop.cpp).
     void RunLoop(TBinProgThreadVars &t);
+    // The loop from Current on, the stop request as it stands; Raised, when given, is what the
+    // untraced loop raised at Current, taken as the loop takes an error of its own.
+    void ResumeLoop(TBinProgThreadVars &t, qint32 current, std::exception_ptr raised);
     // Foreign: a routine of this module for another module's loop, from Current on.
     template <bool Foreign = false>
     bool RunUntraced(TBinProgThreadVars &t, qint32 &current);
@@ -273,6 +286,7 @@ private:
     // A member call of the short way that failed or saw the module go: reported as the general path would.
     void FinishMemberCall(TBinProgThreadVars &t, qint32 index, qint32 dest, Variant &result, HRESULT code);
     struct TFastItem;
+    [[gnu::noinline]] bool PrepareFrame(const TIdentListItem &routine, const TFastItem &e);
     static qint32 ArgWord(const TFastItem *fast, qint32 pc, qint32 k);
     // A routine of another module run by that module's loop on this thread's stack, without a
     // nested run (RunLoop.cpp); false when it must run nested (nothing done).
@@ -349,6 +363,14 @@ private:
     // Parameter counts by routine identifier (-1: not asked yet), for every routine ocEnterProc names.
     std::unique_ptr<std::atomic<qint32>[]> FParamCountStore;
     std::span<std::atomic<qint32>> FParamCounts;
+    // By routine identifier, the frame an event's prepared run lays out (PrepareFrame; main thread only).
+    struct TPreparedFrame {
+        const TIdentListItem *Routine = nullptr; // none: not worked out yet
+        qint32 Params = -1;                      // -1: the routine does not take the prepared way
+        qint32 Function = 0;                     // its result's slot
+        qint32 Own = 0;                          // the locals' slots
+    };
+    std::vector<TPreparedFrame> FPrepared;
     qint32 FSiteCount = 0;
 };
 

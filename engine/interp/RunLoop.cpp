@@ -1,6 +1,7 @@
 // The traced run loop (the debugger's), the error handler around both loops, frames,
 // returns, protected blocks and the trace hooks. The untraced loop is in FastLoop.cpp.
 #include "engine/interp/Execute.h"
+#include <utility>
 
 namespace vel {
 
@@ -17,13 +18,21 @@ void TInterpreter::RunLoop(TBinProgThreadVars &t)
         p.ReportedLine = 0;
         p.TracePosition = 0;
     }
+    ResumeLoop(t, t.InstructionIndex, nullptr);
+}
+
+void TInterpreter::ResumeLoop(TBinProgThreadVars &t, qint32 current, std::exception_ptr raised)
+{
+    TBinProg &p = *FProg;
     const qint32 count = p.InstructionCount();
     const TProgItem *code = p.Instructions().data();
-    qint32 current = t.InstructionIndex;
     // The instruction being executed by the traced loop (-1 while the loop itself traces).
     qint32 executing = -1;
     for (;;) {
         try {
+            // What the untraced loop raised before: taken here as any error of the loop.
+            if (raised) [[unlikely]]
+                std::rethrow_exception(std::exchange(raised, nullptr));
             while (!t.StopRequested.load(std::memory_order_relaxed)) {
                 if (!p.Tracing) {
                     executing = -1;

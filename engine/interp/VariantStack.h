@@ -159,6 +159,8 @@ public:
         FCount -= n;
     }
     bool IsEmpty() const { return FCount == 0; }
+    // Removes the top N slots, each of them already empty (its value moved out or cleared).
+    void DropEmpty(qint32 n) { FCount -= n; }
     // Gives back the pages above the top one in use (the spare page kept for the next push).
     void ReleaseSpare();
     // The addresses of N consecutive slots from Start; false when they are not all there.

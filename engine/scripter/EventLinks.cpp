@@ -10,6 +10,7 @@
 #include <memory>
 #include <QtEndian>
 #include <algorithm>
+#include <cstring>
 
 static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "staged ordinals are read through their low bytes");
 
@@ -318,27 +319,61 @@ private:
 
 } // namespace
 
+namespace {
+
+// A wrapper's reference from one variant to an empty one as it lies: no test of its kind
+// (the general move looks for text first).
+[[gnu::always_inline]] inline void MoveWrapper(Variant &To, Variant &From)
+{
+    std::memcpy(static_cast<void *>(&To), static_cast<const void *>(&From), sizeof(Variant));
+    std::construct_at(&From);
+}
+
+} // namespace
+
 // An object argument on the handler's own thread gets the wrapper of last time
 // while that wrapper still wraps the object; anything else converts as registered.
-[[gnu::always_inline]] inline void TEventHandlerCode::ReadArg(const TArgSlot &Slot, const void *Address,
-                                                             Variant &Value) const
+[[gnu::always_inline]] inline void TEventHandlerCode::ReadArg(const TArgSlot &Slot, const void *Address, Variant &Value,
+                                                              Variant **Lent) const
 {
     if (Slot.Object && Address && ThisThreadMark() == FThread) {
         TObject *object = Slot.Access->GetObject(Address);
         if (object) {
             if (FLastWrapped && FLastWrapped->WrappObject() == object) {
-                std::destroy_at(&Value);
-                std::construct_at(&Value, FLastWrapper.Get());
+                if (Lent && !*Lent && !FSpare.IsEmpty()) {
+                    MoveWrapper(Value, FSpare);
+                    *Lent = &Value;
+                } else {
+                    std::destroy_at(&Value);
+                    std::construct_at(&Value, FLastWrapper.Get());
+                }
                 return;
             }
             // The arguments stay the event caller's: nothing is released through them.
             Slot.Rec.FromNative(&object, Value, Slot.Rec.ParamFlags | KeepNative);
             FLastWrapper = Value.VarType() == varDispatch ? Value.VDispatch() : nullptr;
             FLastWrapped = Disp2Wrapper(FLastWrapper.Get());
+            // A spare still lent (an event raised inside its own handler) stays with its argument.
+            FSpare = FLastWrapped ? Variant(FLastWrapper.Get()) : Variant();
             return;
         }
     }
     ReadOtherArg(Slot, Address, Value);
+}
+
+// The spare is this handler's again when the wrapper it was lent for is still the one of last
+// time: out of the argument if that still holds it, else paid again (the call kept or dropped
+// the one it was lent). A wrapper cached anew meanwhile left the lent reference to the argument.
+[[gnu::always_inline]] inline void TEventHandlerCode::TakeBackSpare(Variant &Arg, IDispatch *Lent) const
+{
+    if (!FSpare.IsEmpty() || FLastWrapper.Get() != Lent)
+        return;
+    if (Arg.VarType() == varDispatch && Arg.VDispatch() == Lent) {
+        MoveWrapper(FSpare, Arg);
+    } else {
+        std::destroy_at(&FSpare);
+        std::construct_at(&FSpare, Lent);
+    }
 }
 
 // Classes and sets are staged: the conversion table's native class value is the
@@ -407,8 +442,18 @@ void TEventHandlerCode::WriteArg(const TArgSlot &Slot, void *Address, const Vari
 template <int N> [[gnu::always_inline]] inline Variant TEventHandlerCode::CallByValue(TEventFrame &Frame) const
 {
     Variant args[N > 0 ? N : 1];
+    Variant *lent = nullptr;
     for (int i = 0; i < N; ++i)
-        ReadArg(FParams[i], Frame.Args[i], args[N - 1 - i]);
+        ReadArg(FParams[i], Frame.Args[i], args[N - 1 - i], &lent);
+    if (!lent)
+        return Dispatch(N, args);
+    // Taken back also when the call raises.
+    struct TSpareBack {
+        const TEventHandlerCode &Code;
+        Variant &Arg;
+        IDispatch *Lent;
+        ~TSpareBack() { Code.TakeBackSpare(Arg, Lent); }
+    } back{*this, *lent, lent->VDispatch()};
     return Dispatch(N, args);
 }
 

@@ -82,8 +82,10 @@ public:
     const TPropInfo *PropInfo() const { return FPropInfo; }
 
 private:
-    // Value is empty.
-    void ReadArg(const TArgSlot &Slot, const void *Address, Variant &Value) const;
+    // Value is empty. With Lent, an object argument may get the spare reference (see FSpare).
+    void ReadArg(const TArgSlot &Slot, const void *Address, Variant &Value, Variant **Lent = nullptr) const;
+    // After the call: the spare reference back from the argument it was lent to.
+    void TakeBackSpare(Variant &Arg, IDispatch *Lent) const;
     void ReadOtherArg(const TArgSlot &Slot, const void *Address, Variant &Value) const;
     void WriteArg(const TArgSlot &Slot, void *Address, const Variant &Value) const;
     // The arguments of up to four parameters, none of them var or out, in place.
@@ -117,6 +119,11 @@ private:
     const void *const FThread;
     mutable ComPtr<IDispatch> FLastWrapper;
     mutable TDCompWrapper *FLastWrapped = nullptr;  // FLastWrapper's wrapper, held through it
+    // A second reference to FLastWrapper's wrapper, moved into an argument for the length of a
+    // call and taken back when the argument still holds it after the call: the event counts no
+    // reference up and down. Empty while it is lent; whatever the call did with the argument,
+    // FLastWrapper's own reference keeps the wrapper alive until the spare is back or paid again.
+    mutable Variant FSpare;
     // The routine the name resolved to last (see TBoundCall). Read without a lock
     // (a version that is odd while it is written, a read torn by a write is dropped);
     // written by one call at a time.

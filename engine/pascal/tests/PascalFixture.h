@@ -7,7 +7,10 @@
 #include "engine/scripter/DCScripter.h"
 #include "engine/scripter/ErrorLog.h"
 #include "platform/com/ComObject.h"
+#include "platform/forms/DataModule.h"
 #include "platform/forms/Dialogs.h"
+#include "platform/forms/StdCtrls.h"
+#include "platform/vcl/Events.h"
 #include "platform/variant/VariantOps.h"
 #include <QTemporaryDir>
 #include <algorithm>
@@ -68,6 +71,16 @@ private:
     QStringList FNames;
     std::vector<TMember> FMembers;
 };
+
+// A form's button whose click a script procedure Button1Click handles, as a form read from its file has it.
+inline TButton *ClickableButton(TDataModule *Form)
+{
+    RegisterNativeEvent<TNotifyEvent>();
+    auto *button = new TButton(Form);
+    button->SetName(QStringLiteral("Button1"));
+    button->OnClick = NamedMethod(QStringLiteral("Button1Click"), Form);
+    return button;
+}
 
 struct TReportedError {
     QString Description;

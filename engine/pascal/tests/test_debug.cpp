@@ -223,6 +223,35 @@ TEST_F(PascalDebug, WatchesAreEvaluatedAgainstTheStoppedModule)
     EXPECT_EQ(Var(QStringLiteral("a")), Variant(111));
 }
 
+// An event's handler runs traced while a debugger follows the module: a breakpoint set in it
+// stops each event from then on there, with the handler's values to watch.
+TEST_F(PascalDebug, ABreakpointInAnEventsHandlerStopsEveryEventThere)
+{
+    auto *form = new TDataModule(nullptr);
+    TButton *button = ClickableButton(form);
+    S->SetModule(form);
+    S->SetHookAllEvents(true);
+    Connect(QStringLiteral("var hits;\n"                       // 0
+                           "procedure Button1Click(Sender);\n" // 1
+                           "begin\n"                           // 2
+                           "  hits := hits + 1;\n"             // 3
+                           "end;\n"                            // 4
+                           "begin hits := 0 end."));           // 5
+    S->Run();
+    button->Click();
+    Project.Breakpoints = {3};
+    QStringList seen;
+    Project.OnStop = [&](qint32) { seen << VarToStr(Runner()->EvaluateExpression(QStringLiteral("hits"))); };
+    button->Click();
+    button->Click();
+    EXPECT_EQ(Project.Stops, (QList<qint32>{3, 3}));
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
+    EXPECT_EQ(Var(QStringLiteral("hits")), Variant(3));
+    S->Free();
+    S = nullptr;
+    form->Free();
+}
+
 TEST_F(PascalDebug, RunToLineStopsThere)
 {
     Connect(Program);

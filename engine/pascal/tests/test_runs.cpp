@@ -175,14 +175,20 @@ TEST_F(PascalTest, NamesTheScriptDoesNotDeclareAreFoundAtRunTime)
     EXPECT_TRUE(Errors.isEmpty()) << FirstError().toStdString();
 }
 
+// Host.Tick, which counts its calls in Ticks and interrupts the script at the After-th.
+static void AddStoppingTick(THostObject &Host, TDCScripter *Scripter, int &Ticks, int After)
+{
+    Host.Add(QStringLiteral("Tick"), [Scripter, &Ticks, After](std::vector<Variant> &) {
+        if (++Ticks == After)
+            Scripter->InterruptScript();
+        return Variant();
+    });
+}
+
 TEST_F(PascalTest, AnInterruptEndsARunningLoop)
 {
     int ticks = 0;
-    Host->Add(QStringLiteral("Tick"), [&](std::vector<Variant> &) {
-        if (++ticks == 5)
-            S->InterruptScript();
-        return Variant();
-    });
+    AddStoppingTick(*Host, S, ticks, 5);
     AddHost();
     SetText(QStringLiteral("var n;\nbegin n := 0; while true do begin Host.Tick; n := n + 1; end; end."));
     S->Run();
@@ -250,11 +256,8 @@ TEST_F(PascalTest, DeepCallsKeepTheCallersValuesAndLetGoOfWhatTheirFramesHeld)
 // handler that fails is reported and leaves the next event as before.
 TEST_F(PascalTest, AnEventRaisedAgainInsideItsHandlerOrFailingThereLeavesTheNextEventAsBefore)
 {
-    RegisterNativeEvent<TNotifyEvent>();
     auto *form = new TDataModule(nullptr);
-    auto *button = new TButton(form);
-    button->SetName(QStringLiteral("Button1"));
-    button->OnClick = NamedMethod(QStringLiteral("Button1Click"), form);
+    TButton *button = ClickableButton(form);
     bool fail = false, nest = true;
     Host->Add(QStringLiteral("Again"), [&](std::vector<Variant> &) {
         if (nest)
@@ -294,6 +297,68 @@ TEST_F(PascalTest, AnEventRaisedAgainInsideItsHandlerOrFailingThereLeavesTheNext
     EXPECT_EQ(Var(QStringLiteral("log")), Variant(321111));
     EXPECT_EQ(Var(QStringLiteral("depth")), Variant(0));
     EXPECT_EQ(Errors.size(), 1);
+    S->Free();
+    S = nullptr;
+    form->Free();
+}
+
+// A handler on the prepared way lends its Sender the handler's own reference: whatever the
+// script does with its parameter (drops it, puts another object in its place, keeps it in a
+// variable or a local, fails, is stopped), the Sender holds after each event what it held
+// before (one more while a script variable keeps it) and the next event sees it whole.
+TEST_F(PascalTest, AnEventsSenderHoldsAfterEachEventWhatItHeldBeforeWhateverItsHandlerDidWithIt)
+{
+    auto *form = new TDataModule(nullptr);
+    TButton *button = ClickableButton(form);
+    IDispatch *sender = nullptr;
+    Host->Add(QStringLiteral("See"), [&](std::vector<Variant> &Args) {
+        sender = Args.at(0).VDispatch();
+        return Variant();
+    });
+    int ticks = 0;
+    AddStoppingTick(*Host, S, ticks, 3);
+    AddHost();
+    S->SetModule(form);
+    SetText(QStringLiteral("var mode, kept, names;\n"
+                           "procedure Button1Click(Sender); var o; begin\n"
+                           "  Host.See(Sender); o := Sender; names := names + Sender.Name + ';';\n"
+                           "  if mode = 1 then Sender := nil;\n"
+                           "  if mode = 2 then kept := Sender;\n"
+                           "  if mode = 3 then kept := nil;\n"
+                           "  if mode = 4 then raise('failed with ' + Sender.Name);\n"
+                           "  if mode = 5 then Sender := Host;\n"
+                           "  if mode = 6 then while true do Host.Tick;\n"
+                           "end;\n"
+                           "begin mode := 0; names := '' end."));
+    S->SetHookAllEvents(true);
+    S->Run();
+    // What holds the Sender between events (the handler's cache among them).
+    auto held = [&] {
+        sender->AddRef();
+        return sender->Release();
+    };
+    button->Click();
+    ASSERT_NE(sender, nullptr);
+    const uint32_t base = held(), hostHeld = Host->RefCount();
+    struct TStep {
+        int Mode;
+        uint32_t Kept; // references a script variable holds after the event
+    };
+    const TStep steps[] = {{0, 0}, {1, 0}, {0, 0}, {2, 1}, {0, 1}, {1, 1},
+                           {3, 0}, {4, 0}, {0, 0}, {5, 0}, {6, 0}, {0, 0}};
+    QString names = QStringLiteral("Button1;");
+    for (const TStep &step : steps) {
+        S->SetScriptVar(QStringLiteral("mode"), Variant(step.Mode));
+        button->Click();
+        names += QStringLiteral("Button1;");
+        EXPECT_EQ(held(), base + step.Kept) << "mode " << step.Mode;
+        EXPECT_EQ(Host->RefCount(), hostHeld) << "mode " << step.Mode;
+    }
+    EXPECT_EQ(Var(QStringLiteral("names")).AsString(), names);
+    ASSERT_EQ(Errors.size(), 1);
+    EXPECT_TRUE(Errors[0].Description.contains(QStringLiteral("failed with Button1")))
+        << Errors[0].Description.toStdString();
+    EXPECT_EQ(ticks, 3);
     S->Free();
     S = nullptr;
     form->Free();
