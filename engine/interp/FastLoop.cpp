@@ -632,40 +632,41 @@ bool TInterpreter::RunUntraced(TBinProgThreadVars &t, qint32 &current)
             // No return address: the routine the run was called for ends, and with it the run.
             const bool last = t.ReturnStack.IsEmpty();
             const qint32 back = last ? 0 : t.ReturnStack.Last();
-            const TOpenFrame frame = t.FrameStack.Last();  // there is one: the test above
-            if (quint32(back) >= quint32(count) || frame.Cleanup < 0 || t.ValueStack.Count() - frame.Cleanup < t.RunValueBase)
+            const TOpenFrame &frame = t.FrameStack.Last(); // there is one: the test above
+            const qint32 cleanup = frame.Cleanup;
+            if (quint32(back) >= quint32(count) || cleanup < 0 || t.ValueStack.Count() - cleanup < t.RunValueBase)
                 goto general;
-            t.FrameStack.DropLast();
-            t.ValueStack.Collapse(frame.Cleanup);
             t.FrameBase = frame.CallerBase;
+            w = frame.CallerWindow;
+            t.FrameStack.DropLast();
+            t.ValueStack.CollapseKnown(cleanup);
             if (last) {
                 t.InstructionIndex = pc + 1;
                 return true;
             }
             t.ReturnStack.DropLast();
             // The caller's window as the call left it; its top may only have come down to the result.
-            if (frame.CallerWindow.Base) {
-                w = frame.CallerWindow;
+            if (w.Base)
                 w.Hi = std::min(w.Hi, t.ValueStack.Count() - t.FrameBase);
-            } else {
+            else
                 w = t.ValueStack.Window(t.FrameBase);
-            }
-            jump = back;
+            pc = back;
             // The caller mostly pops the result next (and may push the next call's result slot).
             if (fast[back].Opcode == ocPop) {
                 if (Variant *d = at(fast[back].Operand1)) {
                     if (fast[back].Dense == FusedDense + fkPopPush0) {
                         t.ValueStack.TakeTop(*d);
                         windowAfterPush();
-                        jump = back + 2;
+                        pc = back + 2;
                     } else {
                         t.ValueStack.PopLast(d);
                         shrinkWindow();
-                        jump = back + 1;
+                        pc = back + 1;
                     }
                 }
             }
-            goto done;
+            // No stop check: a run returns no more often than it called, and calls check.
+            continue;
         }
         enter_callee : {
             // A call enters its routine at once when the routine's ocEnterProc would take its fast
@@ -681,8 +682,13 @@ bool TInterpreter::RunUntraced(TBinProgThreadVars &t, qint32 &current)
             t.FrameStack.Push({t.FrameBase, own + params, e.Operand2, w});
             t.FrameBase = t.ValueStack.Count();
             w = t.ValueStack.OpenFrameWindow(own);
-            ++jump;
-            goto done;
+            // The stop request as on a backward jump (the tracing flag was looked at above).
+            if (t.StopRequested.load(std::memory_order_relaxed)) {
+                t.InstructionIndex = jump + 1;
+                return false;
+            }
+            pc = jump + 1;
+            continue;
         }
         foreign_return:
             return true;
