@@ -164,6 +164,19 @@ public:
         FCount += n;
         return {FPages.data()[page].get() + in, -qint32(in), n};
     }
+    // A call's slots in one step while they fit in the top page: N for the caller to fill (the
+    // result and the arguments), then the Own empty slots of the callee's frame, which begins
+    // after them, with its window in W. Null (nothing done) when they would need another page.
+    Variant *OpenCallFrame(qint32 n, qint32 own, TSlotWindow &w)
+    {
+        const quint32 c = quint32(FCount), page = c / PageSlots, in = c % PageSlots;
+        if (n < 0 || own < 0 || page >= FPages.size() || in + quint32(n + own) > quint32(PageSlots))
+            return nullptr;
+        FCount += n + own;
+        Variant *first = FPages.data()[page].get() + in;
+        w = {first + n, -qint32(in) - n, own};
+        return first;
+    }
     // Removes the top N slots that ReserveInPage gave from First.
     void DropReserved(Variant *first, qint32 n)
     {
