@@ -93,17 +93,26 @@ INSTANTIATE_TEST_SUITE_P(Cases, FusedForms, ::testing::Values(
     FusedCase{"AReturnThroughAFinallyBlock", u"var log;\nfunction G(n); begin try if n > 0 then begin result := G(n - 1) + 1; exit end; result := 0 finally log := log + 'f' end end;\n"
               u"function F; begin log := ''; result := G(3); Print(log) end;",
               u"3:3", -1},
-    FusedCase{"ArgumentCallsWrapAroundAndTakeTextTheGeneralWay", u"function G(n); begin result := n end;\n"
-              u"function F; var x; begin x := -2147483647; Print(G(x - 2)); x := '5'; Print(G(x - 1)); x := 2147483647; result := G(x + 1) end;",
-              u"3:-2147483648", -1},
-    FusedCase{"ArgumentCallsAfterOtherArgumentsAndIntoAProcedure", u"var total;\nfunction G(a, n); begin if n = 0 then result := a else result := G(a + 1, n - 1) end;\n"
-              u"procedure P(n); begin total := total + n; if n > 0 then P(n - 1) end;\n"
-              u"function F; begin total := 0; P(2000); Print(total); result := G(0, 3000) end;",
-              u"3:3000", -1},
     FusedCase{"EndlessRecursionOverflows", u"function G(n); begin result := G(n + 1) end;\nfunction F; begin result := G(0) end;",
               u"Переполнение стека", 0},
     FusedCase{"ATextIndex", u"function F; var a: array[0..2] of Boolean; i; begin i := '2'; a[i] := True; i := 2; if a[i] then result := 'converted' end;",
               u"8:converted", -1}),
+    [](const ::testing::TestParamInfo<FusedCase> &i) { return std::string(i.param.Name); });
+
+// A call of one argument "s +- k" made with its frame in one step.
+INSTANTIATE_TEST_SUITE_P(
+    Calls, FusedForms,
+    ::testing::Values(
+        FusedCase{"ArgumentCallsWrapAroundAndTakeTextTheGeneralWay",
+                  u"function G(n); begin result := n end;\n"
+                  u"function F; var x; begin x := -2147483647; Print(G(x - 2)); x := '5'; Print(G(x - 1)); x := "
+                  u"2147483647; result := G(x + 1) end;",
+                  u"3:-2147483648", -1},
+        FusedCase{"ArgumentCallsAfterOtherArgumentsAndIntoAProcedure",
+                  u"var total;\nfunction G(a, n); begin if n = 0 then result := a else result := G(a + 1, n - 1) end;\n"
+                  u"procedure P(n); begin total := total + n; if n > 0 then P(n - 1) end;\n"
+                  u"function F; begin total := 0; P(2000); Print(total); result := G(0, 3000) end;",
+                  u"3:3000", -1}),
     [](const ::testing::TestParamInfo<FusedCase> &i) { return std::string(i.param.Name); });
 
 } // namespace
