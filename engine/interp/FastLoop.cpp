@@ -776,6 +776,7 @@ bool TInterpreter::RunUntraced(TBinProgThreadVars &t, qint32 &current)
         pc = jump;
         continue;
     general:
+        __attribute__((cold));
         if (Foreign)
             return false;
         if (pc < 0 || pc >= count) {
