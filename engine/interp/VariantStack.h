@@ -88,27 +88,22 @@ public:
                 CollapseAcrossPages(n);
             return;
         }
-        const quint32 last = quint32(FCount - 1);
-        const qint32 inPage = qint32(last % PageSlots) + 1;
-        if (n > inPage)
-            return CollapseAcrossPages(n);
-        Variant *page = FPages.data()[last / PageSlots].get();
-        EmptySlots(page + (inPage - n), n);
-        FCount -= n;
-        // Emptied the top page: it stays for the next push, a second empty one above goes.
-        if (n == inPage && FPages.size() > std::size_t(FCount / PageSlots) + 1)
-            DropTopPage();
+        CollapseKnown(n);
     }
     // Collapse where the caller has seen that there are N slots (a return, after its checks).
     [[gnu::always_inline]] void CollapseKnown(qint32 n)
     {
         const quint32 last = quint32(FCount - 1);
         const qint32 inPage = qint32(last % PageSlots) + 1;
-        if (n <= 0 || n > inPage) [[unlikely]]
-            return Collapse(n);
+        if (n <= 0 || n > inPage) [[unlikely]] {
+            if (n != 0)
+                CollapseAcrossPages(n);
+            return;
+        }
         Variant *page = FPages.data()[last / PageSlots].get();
         EmptySlots(page + (inPage - n), n);
         FCount -= n;
+        // Emptied the top page: it stays for the next push, a second empty one above goes.
         if (n == inPage && FPages.size() > std::size_t(FCount / PageSlots) + 1)
             DropTopPage();
     }
