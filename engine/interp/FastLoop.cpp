@@ -109,16 +109,15 @@ quint8 TInterpreter::DenseOpcode(qint32 op) { return Dense(op); }
     X(ocScriptDispatch, member_path, foreign_leave)
 
 // The fused forms (engine/pcode/FusedForms.h), as above: kind, label, label in a foreign frame.
-#define VEL_FUSED_HANDLERS(X)                                                                                          \
-    X(fkChain, fused_chain, fused_chain)                                                                               \
-    X(fkForStep, fused_for_step, fused_for_step)                                                                       \
-    X(fkStore, fused_store_const, fused_store_const)                                                                   \
-    X(fkGet, fused_read_element, fused_read_element)                                                                   \
-    X(fkSkipJump, fused_skip_jump, fused_skip_jump)                                                                    \
-    X(fkPushCall, fused_push_call, foreign_leave)                                                                      \
-    X(fkPopPush0, fused_pop_push_empty, foreign_leave)                                                                 \
-    X(fkMoveReturn, fused_move_return, fused_move_return)                                                              \
-    X(fkArgCall, fused_arg_call, foreign_leave)
+#define VEL_FUSED_HANDLERS(X) \
+    X(fkChain, fused_chain, fused_chain) \
+    X(fkForStep, fused_for_step, fused_for_step) \
+    X(fkStore, fused_store_const, fused_store_const) \
+    X(fkGet, fused_read_element, fused_read_element) \
+    X(fkSkipJump, fused_skip_jump, fused_skip_jump) \
+    X(fkPushCall, fused_push_call, foreign_leave) \
+    X(fkPopPush0, fused_pop_push_empty, foreign_leave) \
+    X(fkMoveReturn, fused_move_return, fused_move_return)
 
 // The untraced loop. The instructions on 32-bit integers, moves, jumps and skips
 // run here with their operands read through the frame's page window and without
@@ -199,18 +198,6 @@ bool TInterpreter::RunUntraced(TBinProgThreadVars &t, qint32 &current)
     }
     const TFastItem *fast = FFast.data();
     const TFusedForm *forms = FForms.data();
-    // Whether a call of the routine at Entry opens its frame itself (the routine's ocEnterProc
-    // would take its fast way): then its own slots and its parameter count.
-    auto entersAtOnce = [&](qint32 entry, qint32 & own, qint32 & params) __attribute__((always_inline))
-    {
-        if (quint32(entry) >= quint32(count) || fast[entry].Opcode != ocEnterProc || p.Tracing ||
-            t.FrameStack.Count() >= FMaxCallDepth)
-            return false;
-        const qint32 locals = fast[entry].Operand1;
-        own = locals > 0 ? locals + 1 : 0; // locals come with one slot more
-        params = KnownParamCount(fast[entry].Operand2);
-        return params >= 0;
-    };
     qint64 lastStore = 0;  // the index of the last fused store
     qint32 pc = Foreign ? current : t.InstructionIndex;
     // Where an error arose, for the loop's handler (nothing to pay while none does).
@@ -645,93 +632,58 @@ bool TInterpreter::RunUntraced(TBinProgThreadVars &t, qint32 &current)
             // No return address: the routine the run was called for ends, and with it the run.
             const bool last = t.ReturnStack.IsEmpty();
             const qint32 back = last ? 0 : t.ReturnStack.Last();
-            const TOpenFrame &frame = t.FrameStack.Last(); // there is one: the test above
-            const qint32 cleanup = frame.Cleanup;
-            if (quint32(back) >= quint32(count) || cleanup < 0 || t.ValueStack.Count() - cleanup < t.RunValueBase)
+            const TOpenFrame frame = t.FrameStack.Last();  // there is one: the test above
+            if (quint32(back) >= quint32(count) || frame.Cleanup < 0 || t.ValueStack.Count() - frame.Cleanup < t.RunValueBase)
                 goto general;
-            t.FrameBase = frame.CallerBase;
-            w = frame.CallerWindow;
             t.FrameStack.DropLast();
-            t.ValueStack.CollapseKnown(cleanup);
+            t.ValueStack.Collapse(frame.Cleanup);
+            t.FrameBase = frame.CallerBase;
             if (last) {
                 t.InstructionIndex = pc + 1;
                 return true;
             }
             t.ReturnStack.DropLast();
             // The caller's window as the call left it; its top may only have come down to the result.
-            if (w.Base)
+            if (frame.CallerWindow.Base) {
+                w = frame.CallerWindow;
                 w.Hi = std::min(w.Hi, t.ValueStack.Count() - t.FrameBase);
-            else
+            } else {
                 w = t.ValueStack.Window(t.FrameBase);
-            pc = back;
+            }
+            jump = back;
             // The caller mostly pops the result next (and may push the next call's result slot).
             if (fast[back].Opcode == ocPop) {
                 if (Variant *d = at(fast[back].Operand1)) {
                     if (fast[back].Dense == FusedDense + fkPopPush0) {
                         t.ValueStack.TakeTop(*d);
                         windowAfterPush();
-                        pc = back + 2;
+                        jump = back + 2;
                     } else {
                         t.ValueStack.PopLast(d);
                         shrinkWindow();
-                        pc = back + 1;
+                        jump = back + 1;
                     }
                 }
             }
-            // No stop check: a run returns no more often than it called, and calls check.
-            continue;
+            goto done;
         }
         enter_callee : {
             // A call enters its routine at once when the routine's ocEnterProc would take its fast
             // way: the frame is opened here and the loop goes on at the routine's second instruction.
-            qint32 own, params;
-            if (!entersAtOnce(jump, own, params))
+            if (quint32(jump) >= quint32(count) || fast[jump].Opcode != ocEnterProc || p.Tracing ||
+                t.FrameStack.Count() >= FMaxCallDepth)
                 goto done;
-            t.FrameStack.Push({t.FrameBase, own + params, fast[jump].Operand2, w});
+            const TFastItem &e = fast[jump];
+            const qint32 params = KnownParamCount(e.Operand2);
+            if (params < 0)
+                goto done;
+            const qint32 locals = e.Operand1, own = locals > 0 ? locals + 1 : 0; // locals come with one slot more
+            t.FrameStack.Push({t.FrameBase, own + params, e.Operand2, w});
             t.FrameBase = t.ValueStack.Count();
             w = t.ValueStack.OpenFrameWindow(own);
-            goto entered;
+            ++jump;
+            goto done;
         }
-        fused_arg_call : {
-            // [result slot;] w := s +- k; push w; call. The result slot, the argument and the
-            // callee's frame are made in one step, the argument written straight into its slot.
-            const TFusedForm &f = forms[item.Form];
-            const TFusedArgCall &c = f.ArgCall;
-            Variant *tv = at(c.Work), *xv = at(c.Source);
-            if (!tv || !xv || xv->VarType() != varInteger || !OwnsNothing(*tv))
-                goto general;
-            const qint32 r = int32ops::Add(xv->VInteger(), c.Delta);
-            PutInt(*tv, r);
-            pc = f.Last;
-            jump = f.Target;
-            t.ReturnStack.Push(pc + 1);
-            qint32 own, params;
-            const qint32 made = c.ResultSlot ? 2 : 1;
-            TSlotWindow callee;
-            if (entersAtOnce(jump, own, params)) {
-                if (Variant *first = t.ValueStack.OpenCallFrame(made, own, callee)) {
-                    first[made - 1].SetInteger(r);
-                    t.FrameStack.Push({t.FrameBase, own + params, fast[jump].Operand2, w});
-                    t.FrameBase = t.ValueStack.Count() - own;
-                    w = callee;
-                    goto entered;
-                }
-            }
-            // Otherwise as the pushes and the call do it.
-            if (c.ResultSlot)
-                t.ValueStack.Expand(1);
-            t.ValueStack.PushInt(r);
-            windowAfterPush();
-            goto enter_callee;
-        }
-        entered:
-            // The stop request as on a backward jump (the tracing flag was looked at on the way in).
-            if (t.StopRequested.load(std::memory_order_relaxed)) {
-                t.InstructionIndex = jump + 1;
-                return false;
-            }
-            pc = jump + 1;
-            continue;
         foreign_return:
             return true;
         foreign_leave:
@@ -776,7 +728,6 @@ bool TInterpreter::RunUntraced(TBinProgThreadVars &t, qint32 &current)
         pc = jump;
         continue;
     general:
-        __attribute__((cold));
         if (Foreign)
             return false;
         if (pc < 0 || pc >= count) {

@@ -249,33 +249,10 @@ bool FindChain(const TScan &s, qint32 h, TFusedForm &f)
     return f.Last > h || c.PushCall;
 }
 
-// A call of one argument a slot plus or minus a constant ("f(n - 1)"), maybe with its result
-// slot pushed first.
-bool FindArgCall(const TScan &s, qint32 h, TFusedForm &f)
-{
-    TFusedArgCall &c = f.ArgCall;
-    c.ResultSlot = s.At(h)->Opcode == ocPush0;
-    const qint32 m = h + (c.ResultSlot ? 1 : 0);
-    const TProgItem *move = s.At(m), *step = s.At(m + 1), *push = s.At(m + 2), *call = s.At(m + 3);
-    if (!move || move->Opcode != ocmov || !step || !push || !call || push->Opcode != ocPush || call->Opcode != occall)
-        return false;
-    c.Work = move->Operand1;
-    c.Source = move->Operand2;
-    TFusedOp o{};
-    if (c.Work == c.Source || !s.Operation(*step, c.Work, o) || !o.Const || (o.Op != ocAdd && o.Op != ocSub) ||
-        push->Operand1 != c.Work)
-        return false;
-    c.Delta = o.Op == ocAdd ? o.Operand : int32ops::Neg(o.Operand);
-    f.Kind = fkArgCall;
-    f.Target = call->Operand1;
-    f.Last = m + 3;
-    return true;
-}
-
 // Tried in this order at each instruction; the first that fits makes the form.
 using TRecogniser = bool (*)(const TScan &, qint32, TFusedForm &);
-constexpr TRecogniser Recognisers[] = {FindForStep, FindSkipJump, FindPushCall, FindPopPush0, FindMoveReturn,
-                                       FindStore,   FindGet,      FindArgCall,  FindChain};
+constexpr TRecogniser Recognisers[] = {FindForStep, FindSkipJump, FindPushCall, FindPopPush0,
+                                       FindMoveReturn, FindStore, FindGet, FindChain};
 
 } // namespace
 

@@ -88,18 +88,10 @@ public:
                 CollapseAcrossPages(n);
             return;
         }
-        CollapseKnown(n);
-    }
-    // Collapse where the caller has seen that there are N slots (a return, after its checks).
-    [[gnu::always_inline]] void CollapseKnown(qint32 n)
-    {
         const quint32 last = quint32(FCount - 1);
         const qint32 inPage = qint32(last % PageSlots) + 1;
-        if (n <= 0 || n > inPage) [[unlikely]] {
-            if (n != 0)
-                CollapseAcrossPages(n);
-            return;
-        }
+        if (n > inPage)
+            return CollapseAcrossPages(n);
         Variant *page = FPages.data()[last / PageSlots].get();
         EmptySlots(page + (inPage - n), n);
         FCount -= n;
@@ -158,19 +150,6 @@ public:
         }
         FCount += n;
         return {FPages.data()[page].get() + in, -qint32(in), n};
-    }
-    // A call's slots in one step while they fit in the top page: N for the caller to fill (the
-    // result and the arguments), then the Own empty slots of the callee's frame, which begins
-    // after them, with its window in W. Null (nothing done) when they would need another page.
-    Variant *OpenCallFrame(qint32 n, qint32 own, TSlotWindow &w)
-    {
-        const quint32 c = quint32(FCount), page = c / PageSlots, in = c % PageSlots;
-        if (n < 0 || own < 0 || page >= FPages.size() || in + quint32(n + own) > quint32(PageSlots))
-            return nullptr;
-        FCount += n + own;
-        Variant *first = FPages.data()[page].get() + in;
-        w = {first + n, -qint32(in) - n, own};
-        return first;
     }
     // Removes the top N slots that ReserveInPage gave from First.
     void DropReserved(Variant *first, qint32 n)

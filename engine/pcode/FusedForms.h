@@ -25,9 +25,6 @@
 // fkPushCall    ocPush s; occall Target.
 // fkPopPush0    ocPop d; ocPush0.
 // fkMoveReturn  ocmov d, s; ocreturn.
-// fkArgCall     [ocPush0;] ocmov w, s; ocAddConst or ocSubConst w, k (an integer), ocincvar or
-//               ocdecvar w; ocPush w; occall Target: a call of one argument s +- k (Last is the
-//               occall). Fields: ArgCall.
 //
 // Where a form's first instruction holds an operand the loop reads it from there (the
 // counter and bound of fkForStep, the slots of fkSkipJump, fkPushCall, fkPopPush0 and
@@ -36,17 +33,7 @@
 
 namespace vel {
 
-enum TFusedKind : quint8 {
-    fkChain,
-    fkForStep,
-    fkStore,
-    fkGet,
-    fkSkipJump,
-    fkPushCall,
-    fkPopPush0,
-    fkMoveReturn,
-    fkArgCall
-};
+enum TFusedKind : quint8 { fkChain, fkForStep, fkStore, fkGet, fkSkipJump, fkPushCall, fkPopPush0, fkMoveReturn };
 
 // What follows a chain or a read of an element.
 enum TFusedTail : quint8 { ftNone, ftMove, ftIf, ftGoto, ftInternalGoto };
@@ -99,14 +86,6 @@ struct TFusedSkip {
     qint32 Bound;  // b's value when it is a constant (…Const forms)
 };
 
-// fkArgCall: "[push the result slot;] Work := Source + Delta; push Work; call".
-struct TFusedArgCall {
-    qint32 Work;
-    qint32 Source;
-    qint32 Delta;    // k, or -k for a subtraction (the same under wrap-around)
-    bool ResultSlot; // begins with ocPush0
-};
-
 struct TFusedForm {
     TFusedKind Kind = fkChain;
     TFusedTail Tail = ftNone;
@@ -118,7 +97,6 @@ struct TFusedForm {
         TFusedStore Store;
         TFusedGet Get;
         TFusedSkip Skip;
-        TFusedArgCall ArgCall;
     };
     TFusedForm() : Chain{} {}
 };

@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, FusedForms, ::testing::Values(
               u"8:converted", -1}),
     [](const ::testing::TestParamInfo<FusedCase> &i) { return std::string(i.param.Name); });
 
-// A call of one argument "s +- k" made with its frame in one step.
+// Calls of one argument "s +- k": the chain, its push and the call done as one.
 INSTANTIATE_TEST_SUITE_P(
     Calls, FusedForms,
     ::testing::Values(
