@@ -14,6 +14,11 @@ void TVariantStack::ClearSlots(Variant *first, Variant *end)
         v->Clear();
 }
 
+void TVariantStack::ReleaseSlot(Variant &v)
+{
+    v.Clear();
+}
+
 void TVariantStack::AddPage()
 {
     const qint64 pageBytes = qint64(PageSlots) * qint64(sizeof(Variant));

@@ -81,7 +81,7 @@ public:
             ExpandAcrossPages(n);
     }
     // Removes the top N slots; "Стек пуст" when there are fewer.
-    void Collapse(qint32 n)
+    [[gnu::always_inline]] void Collapse(qint32 n)
     {
         if (n <= 0 || n > FCount) {
             if (n != 0)
@@ -93,7 +93,7 @@ public:
         if (n > inPage)
             return CollapseAcrossPages(n);
         Variant *page = FPages.data()[last / PageSlots].get();
-        ClearSlots(page + (inPage - n), page + inPage);
+        EmptySlots(page + (inPage - n), n);
         FCount -= n;
         // Emptied the top page: it stays for the next push, a second empty one above goes.
         if (n == inPage && FPages.size() > std::size_t(FCount / PageSlots) + 1)
@@ -154,8 +154,7 @@ public:
     // Removes the top N slots that ReserveInPage gave from First: a small frame, cleared inline.
     void DropReserved(Variant *first, qint32 n)
     {
-        for (Variant *v = first, *end = first + n; v != end; ++v)
-            v->Clear();
+        EmptySlots(first, n);
         FCount -= n;
     }
     bool IsEmpty() const { return FCount == 0; }
@@ -169,6 +168,33 @@ public:
 private:
     // Out of line: inside the run loop the loop's registers are taken, and it spills.
     [[gnu::noinline]] static void ClearSlots(Variant *first, Variant *end);
+    [[gnu::noinline]] static void ReleaseSlot(Variant &v);
+    // A frame's slots mostly hold numbers or nothing: emptied by plain stores, one slot after
+    // another (from the first, as ClearSlots does) without a loop for the usual few, the owning
+    // ones released out of line.
+    [[gnu::always_inline]] static void EmptySlots(Variant *first, qint32 n)
+    {
+        Variant *end = first + n;
+        auto empty = [end](qint32 k) __attribute__((always_inline))
+        {
+            Variant &v = end[-k];
+            if (v.VarType() >= varOleStr) [[unlikely]]
+                ReleaseSlot(v);
+            new (&v) Variant();
+        };
+        switch (n) {
+        case 8: empty(8); [[fallthrough]];
+        case 7: empty(7); [[fallthrough]];
+        case 6: empty(6); [[fallthrough]];
+        case 5: empty(5); [[fallthrough]];
+        case 4: empty(4); [[fallthrough]];
+        case 3: empty(3); [[fallthrough]];
+        case 2: empty(2); [[fallthrough]];
+        case 1: empty(1); [[fallthrough]];
+        case 0: return;
+        default: ClearSlots(first, end);
+        }
+    }
     // Removed slots are cleared and new pages are made of empty variants, so a new top is empty.
     Variant &NewTop()
     {

@@ -99,4 +99,20 @@ INSTANTIATE_TEST_SUITE_P(Cases, FusedForms, ::testing::Values(
               u"8:converted", -1}),
     [](const ::testing::TestParamInfo<FusedCase> &i) { return std::string(i.param.Name); });
 
+// Calls of one argument "s +- k": the chain, its push and the call done as one.
+INSTANTIATE_TEST_SUITE_P(
+    Calls, FusedForms,
+    ::testing::Values(
+        FusedCase{"ArgumentCallsWrapAroundAndTakeTextTheGeneralWay",
+                  u"function G(n); begin result := n end;\n"
+                  u"function F; var x; begin x := -2147483647; Print(G(x - 2)); x := '5'; Print(G(x - 1)); x := "
+                  u"2147483647; result := G(x + 1) end;",
+                  u"3:-2147483648", -1},
+        FusedCase{"ArgumentCallsAfterOtherArgumentsAndIntoAProcedure",
+                  u"var total;\nfunction G(a, n); begin if n = 0 then result := a else result := G(a + 1, n - 1) end;\n"
+                  u"procedure P(n); begin total := total + n; if n > 0 then P(n - 1) end;\n"
+                  u"function F; begin total := 0; P(2000); Print(total); result := G(0, 3000) end;",
+                  u"3:3000", -1}),
+    [](const ::testing::TestParamInfo<FusedCase> &i) { return std::string(i.param.Name); });
+
 } // namespace

@@ -251,6 +251,49 @@ TEST_F(PascalTest, DeepCallsKeepTheCallersValuesAndLetGoOfWhatTheirFramesHeld)
     EXPECT_TRUE(Errors.isEmpty()) << FirstError().toStdString();
 }
 
+// A frame lets go of what its slots held whatever their number (a routine of a few slots
+// and one of many are emptied different ways), its first and last local and its parameter
+// alike, on a return and when an error unwinds it through several frames.
+TEST_F(PascalTest, FramesOfEverySizeLetGoOfTheirObjectsAndArrays)
+{
+    Host->Add(QStringLiteral("Refs"), [&](std::vector<Variant> &) { return Variant(int(Host->RefCount())); });
+    AddHost();
+    // Run gives how Host's count moved over the calls, read right after them (nothing pushed since);
+    // over no call at all it moves by what the reading itself holds.
+    SetText(QStringLiteral(
+        "var fail;\n"
+        "procedure Keep(p); begin end;\n"
+        "function None(p, n); begin\n"
+        "  if n > 0 then Result := None(Host, n - 1) else Result := 1 div (1 - fail) end;\n"
+        "function One(p, n); var a; begin a := Host;\n"
+        "  if n > 0 then Result := One(Host, n - 1) else Result := 1 div (1 - fail) end;\n"
+        "function Six(p, n); var f: array[0..1] of Variant; a, b, c, d, e; begin a := Host; f[0] := Host; f[1] := "
+        "Host;\n"
+        "  if n > 0 then Result := Six(Host, n - 1) else Result := 1 div (1 - fail) end;\n"
+        "function Nine(p, n); var a, b, c, d, e, f, g, h, i; begin a := Host; i := Host; e := 'text' + 'x';\n"
+        "  if n > 0 then Result := Nine(Host, n - 1) else Result := 1 div (1 - fail) end;\n"
+        "function Calls(which); begin\n"
+        "  if which < 0 then Result := 0 else if which = 2 then begin Keep(Host); Keep(Host); Result := 1 div (1 - "
+        "fail) end\n"
+        "  else if which = 0 then Result := None(Host, 3) else if which = 1 then Result := One(Host, 3)\n"
+        "  else if which = 6 then Result := Six(Host, 3) else Result := Nine(Host, 3) end;\n"
+        "function Run(which, failing); var before, r; begin fail := failing; before := Host.Refs;\n"
+        "  if failing = 0 then begin r := Calls(which); r := Host.Refs - before end\n"
+        "  else try r := Calls(which) except r := Host.Refs - before end;\n"
+        "  Result := r end;\n"
+        "begin end."));
+    S->Run();
+    const uint32_t held = Host->RefCount();
+    const Variant reading = Call(QStringLiteral("Run"), {Variant(-1), Variant(0)});
+    for (const int which : {0, 1, 2, 6, 9}) {
+        EXPECT_EQ(Call(QStringLiteral("Run"), {Variant(which), Variant(0)}), reading) << which << " after a return";
+        // Four frames deep the last one divides by zero.
+        EXPECT_EQ(Call(QStringLiteral("Run"), {Variant(which), Variant(1)}), reading) << which << " after an error";
+        EXPECT_EQ(Host->RefCount(), held) << which;
+    }
+    EXPECT_TRUE(Errors.isEmpty()) << FirstError().toStdString();
+}
+
 // An event's handler runs on the prepared way when nothing of the script is open, the general
 // way when it is raised again while it runs: each run sees its own Sender and values, and a
 // handler that fails is reported and leaves the next event as before.
