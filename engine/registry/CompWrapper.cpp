@@ -511,6 +511,31 @@ namespace {
         auto *m = static_cast<const TMethodInfo *>(Record);
         if (Count != m->ParamCount)  // TakesAtSite says so first; the record is not trusted blindly
             return DISP_E_BADPARAMCOUNT;
+        // Integers given (a reference followed once) go to the integer form, no variant per
+        // argument; anything else, or an object not of the method's class, takes the slot thunk.
+        if (const TMethodIntEntry &f = m->IntThunk; f.Call && Count <= 8) {
+            qint32 ints[8];
+            int k = 0;
+            for (; k < Count; ++k) {
+                const Variant *a = Args[k];
+                if (const Variant *target = a->RefTarget())
+                    a = target;
+                if (a->VarType() == varInteger)
+                    ints[k] = a->VInteger();
+                else if (a->VarType() == varSmallint) // VBScript's Integer
+                    ints[k] = a->VSmallint();
+                else
+                    break;
+            }
+            if (k == Count && f.Fits(O)) {
+                const qint32 r = f.Call(O, ints);
+                if (f.Result)
+                    Result.SetInteger(r);
+                else
+                    Result.Clear();
+                return S_OK;
+            }
+        }
         m->SlotThunk(*m, O, Args, Result);
         return S_OK;
     }
