@@ -355,6 +355,10 @@ TEST(PaletteToRun, ADataFormPlacedFromThePaletteAndLinkedInTheInspectorShowsTheT
             while (!grid.IsNull() && (rows = reader.Rows(grid.Node)).size() < 3 && !loaded.hasExpired())
                 QTest::qWait(100);
             columns = grid.IsNull() ? QStringList() : reader.ColumnTitles(grid.Node);
+            // The focus comes when the window is activated, after the grid first appears.
+            QDeadlineTimer settled(5000);
+            while (!grid.IsNull() && !(grid = reader.Read(grid.Node)).Focused && !settled.hasExpired())
+                QTest::qWait(100);
             focused = reader.Focused(window.Node);
             for (const screenreader::TNode &child : grid.IsNull() ? QList<screenreader::TNode>{} : reader.Children(grid.Node))
                 if (reader.Read(child).Role == u"cell")
