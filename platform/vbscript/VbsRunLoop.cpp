@@ -45,6 +45,12 @@ inline bool IsComparisonOp(TOp op)
     return op >= TOp::Eq && op <= TOp::Ge;
 }
 
+// A comparison opcode's answer for two integers.
+[[gnu::always_inline]] inline bool IntRelation(TOp op, int64_t x, int64_t y)
+{
+    return CompareOp(op, x < y ? -1 : x > y ? 1 : 0);
+}
+
 inline Variant ArithOp(TOp op, const Variant &a, const Variant &b)
 {
     switch (op) {
@@ -76,6 +82,20 @@ inline Variant ArithOp(TOp op, const Variant &a, const Variant &b)
     case TOp::Mod: r = y ? x % y : 0; return y != 0;
     default: return false;
     }
+}
+
+// OpK on two integers into Dst (the left operand's slot, or an empty one): the comparison's
+// Boolean or the operation's integer; false where the general way must run (a division by zero).
+[[gnu::always_inline]] inline bool IntOpK(TOp op, int64_t x, int64_t y, bool narrow, Variant &dst)
+{
+    int64_t r;
+    if (IsComparisonOp(op))
+        dst.SetBoolean(IntRelation(op, x, y));
+    else if (IntArith(op, x, y, r))
+        SetIntResult(dst, r, narrow);
+    else
+        return false;
+    return true;
 }
 
 // A Let of an integer result into a variable, as StL stores the value the operator left.
@@ -414,8 +434,8 @@ void TVbsRuntime::Loop(size_t baseDepth)
             const Variant &b = Sp[-1];
             int64_t x, y;
             bool narrow;
-            if (BothInts(a, b, x, y, narrow)) {
-                SetIntResult(a, I.Op == TOp::Add ? x + y : I.Op == TOp::Sub ? x - y : x * y, narrow);
+            if (int64_t r; BothInts(a, b, x, y, narrow) && IntArith(I.Op, x, y, r)) {
+                SetIntResult(a, r, narrow);
             } else if (I.Op == TOp::Add && a.VarType() == varOleStr && b.VarType() == varOleStr) {
                 AppendScriptText(*a.MutableString(), b.VString());
             } else {
@@ -430,8 +450,8 @@ void TVbsRuntime::Loop(size_t baseDepth)
             const Variant &b = Sp[-1];
             int64_t x, y;
             bool narrow;
-            if (BothInts(a, b, x, y, narrow) && y != 0) {
-                SetIntResult(a, I.Op == TOp::IntDiv ? x / y : x % y, narrow);
+            if (int64_t r; BothInts(a, b, x, y, narrow) && IntArith(I.Op, x, y, r)) {
+                SetIntResult(a, r, narrow);
             } else {
                 a = ArithOp(I.Op, a, b);
             }
@@ -473,7 +493,7 @@ void TVbsRuntime::Loop(size_t baseDepth)
             int64_t x, y;
             bool narrow;
             if (BothInts(a, b, x, y, narrow)) {
-                a.SetBoolean(CompareOp(I.Op, x < y ? -1 : x > y ? 1 : 0));
+                a.SetBoolean(IntRelation(I.Op, x, y));
             } else {
                 const int c = Compare(a, b, I.B);
                 if (c == 2)
@@ -490,16 +510,9 @@ void TVbsRuntime::Loop(size_t baseDepth)
             const TOp op = TOp(I.B);
             int64_t x, y;
             bool narrow;
-            if (BothInts(a, b, x, y, narrow) && !((op == TOp::IntDiv || op == TOp::Mod) && y == 0)) {
-                switch (op) {
-                case TOp::Add: SetIntResult(a, x + y, narrow); break;
-                case TOp::Sub: SetIntResult(a, x - y, narrow); break;
-                case TOp::Mul: SetIntResult(a, x * y, narrow); break;
-                case TOp::IntDiv: SetIntResult(a, x / y, narrow); break;
-                case TOp::Mod: SetIntResult(a, x % y, narrow); break;
-                default: a.SetBoolean(CompareOp(op, x < y ? -1 : x > y ? 1 : 0)); break;
-                }
-            } else if (op >= TOp::Eq && op <= TOp::Ge) {
+            if (BothInts(a, b, x, y, narrow) && IntOpK(op, x, y, narrow, a))
+                break;
+            if (IsComparisonOp(op)) {
                 const int c = Compare(a, b, I.C);
                 if (c == 2)
                     a.SetNull();
@@ -594,17 +607,9 @@ void TVbsRuntime::Loop(size_t baseDepth)
         // operands are not what the run takes, its first instruction (LdL) runs alone.
         case TOp::LdLK: {
             const TInstr &k = pc[0];
-            int64_t x, y, r;
+            int64_t x, y;
             bool narrow;
-            if (BothInts(*L[I.A], Constants[size_t(k.A)], x, y, narrow)) {
-                if (IsComparisonOp(TOp(k.B))) {
-                    Sp->SetBoolean(CompareOp(TOp(k.B), x < y ? -1 : x > y ? 1 : 0));
-                } else if (IntArith(TOp(k.B), x, y, r)) {
-                    SetIntResult(*Sp, r, narrow);
-                } else {
-                    CopyInto(*Sp++, *L[I.A]);
-                    break;
-                }
+            if (BothInts(*L[I.A], Constants[size_t(k.A)], x, y, narrow) && IntOpK(TOp(k.B), x, y, narrow, *Sp)) {
                 ++Sp;
                 ++pc;
                 break;
@@ -617,7 +622,7 @@ void TVbsRuntime::Loop(size_t baseDepth)
             int64_t x, y;
             bool narrow;
             if (BothInts(*L[I.A], Constants[size_t(k.A)], x, y, narrow)) {
-                pc = CompareOp(TOp(k.B), x < y ? -1 : x > y ? 1 : 0) ? pc + 2 : f->Fn->Code.data() + pc[1].A;
+                pc = IntRelation(TOp(k.B), x, y) ? pc + 2 : f->Fn->Code.data() + pc[1].A;
                 break;
             }
             CopyInto(*Sp++, *L[I.A]);
