@@ -389,16 +389,7 @@ bool TInterpreter::RunMemberShape(TBinProgThreadVars &t, qint32 &pc, const TMemb
         // Integers given (a reference followed once) go to the integer thunk; anything else
         // takes the slot thunk, with its conversions.
         qint32 ints[MaxShapeArgs];
-        qint32 k = 0;
-        for (; k < s.Argc; ++k) {
-            const Variant *a = argv[k];
-            if (const Variant *target = a->RefTarget())
-                a = target;
-            if (a->VarType() != varInteger)
-                break;
-            ints[k] = a->VInteger();
-        }
-        if (k == s.Argc) {
+        if (TMethodIntEntry::TakeArguments(argv, s.Argc, ints)) {
             qint32 r = 0;
             code = NativeDispatchGuard(&t.CallInfo, [&] {
                 r = f.Call(o, ints);
@@ -410,11 +401,7 @@ bool TInterpreter::RunMemberShape(TBinProgThreadVars &t, qint32 &pc, const TMemb
                 return true;
             }
             // The call may have run scripts on this thread: the slot is looked up again.
-            Variant &d = Slot(t, s.Dest);
-            if (f.Result)
-                d.SetInteger(r);
-            else
-                d.Clear();
+            f.Answer(r, Slot(t, s.Dest));
             pc = s.End;
             return true;
         }

@@ -515,24 +515,8 @@ namespace {
         // argument; anything else, or an object not of the method's class, takes the slot thunk.
         if (const TMethodIntEntry &f = m->IntThunk; f.Call && Count <= 8) {
             qint32 ints[8];
-            int k = 0;
-            for (; k < Count; ++k) {
-                const Variant *a = Args[k];
-                if (const Variant *target = a->RefTarget())
-                    a = target;
-                if (a->VarType() == varInteger)
-                    ints[k] = a->VInteger();
-                else if (a->VarType() == varSmallint) // VBScript's Integer
-                    ints[k] = a->VSmallint();
-                else
-                    break;
-            }
-            if (k == Count && f.Fits(O)) {
-                const qint32 r = f.Call(O, ints);
-                if (f.Result)
-                    Result.SetInteger(r);
-                else
-                    Result.Clear();
+            if (TMethodIntEntry::TakeArguments(Args, Count, ints) && f.Fits(O)) {
+                f.Answer(f.Call(O, ints), Result);
                 return S_OK;
             }
         }

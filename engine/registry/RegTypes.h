@@ -135,6 +135,32 @@ struct TMethodIntEntry {
     TMethodIntThunk Call = nullptr;
     TMethodSelfFits Fits = nullptr;
     bool Result = false; // the method's result is Call's; else the method gives none
+
+    // The arguments as integers: Integers and VBScript's Integers, a reference followed once;
+    // false for any other value, which takes the slot thunk with its conversions.
+    static bool TakeArguments(Variant *const *Args, int Count, qint32 *Ints)
+    {
+        for (int k = 0; k < Count; ++k) {
+            const Variant *a = Args[k];
+            if (const Variant *target = a->RefTarget())
+                a = target;
+            if (a->VarType() == varInteger)
+                Ints[k] = a->VInteger();
+            else if (a->VarType() == varSmallint)
+                Ints[k] = a->VSmallint();
+            else
+                return false;
+        }
+        return true;
+    }
+    // What Call answered, as the slot thunk leaves it in the result.
+    void Answer(qint32 R, Variant &Result) const
+    {
+        if (this->Result)
+            Result.SetInteger(R);
+        else
+            Result.Clear();
+    }
 };
 
 } // namespace vel
