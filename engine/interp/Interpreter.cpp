@@ -4,7 +4,6 @@
 #include "engine/interp/PlainInterpreterHost.h"
 #include "engine/interp/ScriptLimits.h"
 #include "engine/pcode/Opcodes.h"
-#include <cstring>
 #include <exception>
 #include <malloc.h>
 
@@ -431,14 +430,6 @@ void TInterpreter::RunBound(const TIdentListItem &routine, Variant *const *args,
     });
 }
 
-// A value moved into an empty variant as it lies (its text too: a string's payload does not
-// depend on where it is), the source left empty: no test of its kind, no count of a reference.
-[[gnu::always_inline]] static inline void Relocate(Variant &to, Variant &from)
-{
-    std::memcpy(static_cast<void *>(&to), static_cast<const void *>(&from), sizeof(Variant));
-    std::construct_at(&from);
-}
-
 // An event handler's run on the main thread with nothing of the program open and every
 // parameter given a plain value: the frame ocEnterProc would lay out (the result slot, the
 // arguments moved into their slots, the locals) made here in one step, and the untraced loop
@@ -470,7 +461,7 @@ void TInterpreter::RunBound(const TIdentListItem &routine, Variant *const *args,
         return false;
     Variant *const params = frame + function, *const locals = params + n;
     for (Variant *slot = params, *arg = args + n; slot != locals;)
-        Relocate(*slot++, *--arg);
+        RelocateVariant(*slot++, *--arg);
     t.RunDepth.store(1, std::memory_order_relaxed);
     const qint32 errorIndex = t.ErrorIndex;
     const qint32 instructionIndex = t.InstructionIndex;
@@ -498,7 +489,7 @@ void TInterpreter::RunBound(const TIdentListItem &routine, Variant *const *args,
     // lent with them comes back where it was); the locals go with the run's slots.
     if (const qint32 size = function + n + own; t.ValueStack.Count() == size) [[likely]] {
         for (Variant *slot = params, *arg = args + n; slot != locals;)
-            Relocate(*--arg, *slot++);
+            RelocateVariant(*--arg, *slot++);
         if (function && result)
             *result = std::move(frame[0]);
         else if (function)

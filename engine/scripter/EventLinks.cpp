@@ -10,7 +10,6 @@
 #include <memory>
 #include <QtEndian>
 #include <algorithm>
-#include <cstring>
 
 static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "staged ordinals are read through their low bytes");
 
@@ -319,18 +318,6 @@ private:
 
 } // namespace
 
-namespace {
-
-// A wrapper's reference from one variant to an empty one as it lies: no test of its kind
-// (the general move looks for text first).
-[[gnu::always_inline]] inline void MoveWrapper(Variant &To, Variant &From)
-{
-    std::memcpy(static_cast<void *>(&To), static_cast<const void *>(&From), sizeof(Variant));
-    std::construct_at(&From);
-}
-
-} // namespace
-
 // An object argument on the handler's own thread gets the wrapper of last time
 // while that wrapper still wraps the object; anything else converts as registered.
 [[gnu::always_inline]] inline void TEventHandlerCode::ReadArg(const TArgSlot &Slot, const void *Address, Variant &Value,
@@ -341,7 +328,7 @@ namespace {
         if (object) {
             if (FLastWrapped && FLastWrapped->WrappObject() == object) {
                 if (Lent && !*Lent && !FSpare.IsEmpty()) {
-                    MoveWrapper(Value, FSpare);
+                    RelocateVariant(Value, FSpare);
                     *Lent = &Value;
                 } else {
                     std::destroy_at(&Value);
@@ -369,7 +356,7 @@ namespace {
     if (!FSpare.IsEmpty() || FLastWrapper.Get() != Lent)
         return;
     if (Arg.VarType() == varDispatch && Arg.VDispatch() == Lent) {
-        MoveWrapper(FSpare, Arg);
+        RelocateVariant(FSpare, Arg);
     } else {
         std::destroy_at(&FSpare);
         std::construct_at(&FSpare, Lent);

@@ -11,6 +11,8 @@
 #include <QString>
 #include <bit>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <initializer_list>
 #include <span>
 #include <type_traits>
@@ -347,6 +349,14 @@ private:
 };
 
 inline const Variant Unassigned{};
+
+// From moved into To, an empty variant, as it lies (a text's payload does not depend on where
+// it is), From left empty: no test of its kind, no count of a reference.
+[[gnu::always_inline]] inline void RelocateVariant(Variant &To, Variant &From)
+{
+    std::memcpy(static_cast<void *>(&To), static_cast<const void *>(&From), sizeof(Variant));
+    std::construct_at(&From);
+}
 
 // ---- type tests and names ----
 inline TVarType VarType(const Variant &v) { return v.VarType(); }
