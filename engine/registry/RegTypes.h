@@ -138,28 +138,28 @@ struct TMethodIntEntry {
 
     // The arguments as integers: Integers and VBScript's Integers, a reference followed once;
     // false for any other value, which takes the slot thunk with its conversions.
-    static bool TakeArguments(Variant *const *Args, int Count, qint32 *Ints)
+    static bool TakeArguments(Variant *const *args, int count, qint32 *ints)
     {
-        for (int k = 0; k < Count; ++k) {
-            const Variant *a = Args[k];
+        for (int k = 0; k < count; ++k) {
+            const Variant *a = args[k];
             if (const Variant *target = a->RefTarget())
                 a = target;
             if (a->VarType() == varInteger)
-                Ints[k] = a->VInteger();
+                ints[k] = a->VInteger();
             else if (a->VarType() == varSmallint)
-                Ints[k] = a->VSmallint();
+                ints[k] = a->VSmallint();
             else
                 return false;
         }
         return true;
     }
     // What Call answered, as the slot thunk leaves it in the result.
-    void Answer(qint32 R, Variant &Result) const
+    void Answer(qint32 r, Variant &result) const
     {
-        if (this->Result)
-            Result.SetInteger(R);
+        if (Result)
+            result.SetInteger(r);
         else
-            Result.Clear();
+            result.Clear();
     }
 };
 

@@ -350,12 +350,12 @@ private:
 
 inline const Variant Unassigned{};
 
-// From moved into To, an empty variant, as it lies (a text's payload does not depend on where
-// it is), From left empty: no test of its kind, no count of a reference.
-[[gnu::always_inline]] inline void RelocateVariant(Variant &To, Variant &From)
+// from moved into to, an empty variant, as it lies (a text's payload does not depend on where
+// it is), from left empty: no test of its kind, no count of a reference.
+[[gnu::always_inline]] inline void RelocateVariant(Variant &to, Variant &from)
 {
-    std::memcpy(static_cast<void *>(&To), static_cast<const void *>(&From), sizeof(Variant));
-    std::construct_at(&From);
+    std::memcpy(static_cast<void *>(&to), static_cast<const void *>(&from), sizeof(Variant));
+    std::construct_at(&from);
 }
 
 // ---- type tests and names ----
